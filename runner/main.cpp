@@ -1,0 +1,84 @@
+#include "app_loader.h"
+#include "host_window.h"
+#include "single_instance.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+    const char byte = 1;
+    // Only async-signal-safe work here: the event loop picks the byte up.
+    [[maybe_unused]] auto n = ::write(g_signalPipe[0], &byte, 1);
+}
+
+// Lets the desktop session end the program cleanly with SIGTERM or SIGINT:
+// the window closes as if the user had closed it.
+void quitOnTerminate(QApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        [[maybe_unused]] auto n = ::read(g_signalPipe[1], &byte, 1);
+        app.closeAllWindows();
+        app.quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The application gets the arguments as given, before Qt takes its own.
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Harrowdene"));
+    QApplication::setApplicationName(QStringLiteral("Quillmere"));
+    QApplication::setApplicationVersion(QStringLiteral("0.1.0+9"));
+
+    SingleInstance instance(QStringLiteral("Harrowdene.Quillmere.Instance"));
+    if (!instance.acquire()) {
+        instance.askOtherToShow();
+        return 0;
+    }
+
+    const QString libraryPath = QDir(QCoreApplication::applicationDirPath())
+                                    .filePath(QStringLiteral("data/libapp.so"));
+    AppLoader loader(libraryPath);
+    QString error;
+    QuillAppStartFn start = loader.load(&error);
+    if (start == nullptr) {
+        std::fprintf(stderr, "quillmere: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    HostWindow window;
+    QObject::connect(&instance, &SingleInstance::showRequested, &window, &HostWindow::comeForward);
+    quitOnTerminate(app);
+
+    std::vector<const char*> argvOut;
+    for (const auto& a : args) argvOut.push_back(a.c_str());
+    if (start(&window, static_cast<int>(argvOut.size()), argvOut.data()) != 0) {
+        std::fprintf(stderr, "quillmere: the application could not start\n");
+        return 1;
+    }
+    return app.exec() == 0 ? 0 : 1;
+}

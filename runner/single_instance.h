@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// Keeps Quillmere to one running instance per user.
+//
+// The first instance holds a lock file in the user's runtime folder and listens
+// on a local socket beside it; a later start finds the lock taken, asks the first
+// instance to come forward through the socket and ends. Lives on the UI thread.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // `key` names the lock and the socket ("Harrowdene.Quillmere.Instance").
+    explicit SingleInstance(const QString& key, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process is now the only instance. When the lock cannot be
+    // made at all (no writable folder), the start goes on without the guard and
+    // this also returns true.
+    bool acquire();
+
+    // Asks the instance that holds the lock to show its window. Waits at most a
+    // second; returns false when nobody answered (the first instance may still be
+    // starting), which changes nothing.
+    bool askOtherToShow() const;
+
+    QString socketPath() const { return m_socketPath; }
+
+Q_SIGNALS:
+    // Another start asked this instance to show its window.
+    void showRequested();
+
+private:
+    void onNewConnection();
+
+    QString m_lockPath;
+    QString m_socketPath;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer m_server;
+};

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test.
+# Packages already present are skipped, so a second run takes a moment.
+set -euo pipefail
+
+packages=(
+  build-essential g++ cmake ninja-build pkg-config python3 git
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev
+  qt6-multimedia-dev qt6-speech-dev qt6-speech-flite-plugin
+  qt6-declarative-dev qcoro-qt6-dev libgl-dev libx11-dev libxkbcommon-dev
+  libsqlite3-dev nlohmann-json3-dev libssl-dev zlib1g-dev libqrencode-dev
+  libharfbuzz-dev libfreetype-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth dbus dbus-x11 fonts-dejavu-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -y
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,92 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// Starts the real program off screen, in a private home and runtime folder.
+namespace {
+
+QProcessEnvironment isolatedEnv(const QTemporaryDir& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    return env;
+}
+
+// Waits for the first instance to listen for other starts: its socket appears.
+bool waitForSocket(const QTemporaryDir& home) {
+    const QString sock = home.filePath(QStringLiteral("Harrowdene.Quillmere.Instance.sock"));
+    for (int i = 0; i < 200; ++i) {
+        if (QFileInfo::exists(sock)) return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+TEST(Runner, StartsAndEndsCleanly) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess first;
+    first.setProcessEnvironment(isolatedEnv(home));
+    first.start(QStringLiteral(QUILL_PROGRAM), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(waitForSocket(home)) << first.readAllStandardError().toStdString();
+
+    // A second start hands over to the first and ends with 0.
+    QProcess second;
+    second.setProcessEnvironment(isolatedEnv(home));
+    second.start(QStringLiteral(QUILL_PROGRAM), {QStringLiteral("--at-login")});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // The desktop session ending the program closes its window cleanly.
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+}
+
+TEST(Runner, MissingLibraryEndsWithOneAndSaysWhy) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString copy = home.filePath(QStringLiteral("quillmere"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILL_PROGRAM), copy));
+    QProcess run;
+    run.setProcessEnvironment(isolatedEnv(home));
+    run.start(copy, {});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitCode(), 1);
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("application library is missing"))) << err.toStdString();
+}
+
+TEST(Runner, BrokenLibraryEndsWithOne) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString copy = home.filePath(QStringLiteral("quillmere"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILL_PROGRAM), copy));
+    QDir(home.path()).mkdir(QStringLiteral("data"));
+    QFile broken(home.filePath(QStringLiteral("data/libapp.so")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a library");
+    broken.close();
+    QProcess run;
+    run.setProcessEnvironment(isolatedEnv(home));
+    run.start(copy, {});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(run.readAllStandardError()).contains(QStringLiteral("cannot be loaded")));
+}
+
+}  // namespace
