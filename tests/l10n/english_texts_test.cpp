@@ -1,0 +1,138 @@
+// The English texts whose forms and joins other code relies on.
+
+#include "l10n/app_localizations.h"
+#include "l10n/l10n.h"
+#include "l10n/pseudo_locale.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace quill::l10n {
+namespace {
+
+std::shared_ptr<const AppLocalizations> english() {
+    return lookupAppLocalizations({QStringLiteral("en"), {}});
+}
+
+struct TextCase {
+    const char* what;
+    std::function<QString(const AppLocalizations&)> make;
+    QString expected;
+};
+
+class EnglishText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(EnglishText, Reads) {
+    EXPECT_EQ(GetParam().make(*english()), GetParam().expected);
+}
+
+const QString kFocus = QStringLiteral("Focus");
+const QString kEmpty;
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EnglishText,
+    testing::Values(
+        TextCase{"cues 0", [](auto& t) { return t.editorCueCount(0); }, "0 cues"},
+        TextCase{"cues 1", [](auto& t) { return t.editorCueCount(1); }, "1 cue"},
+        TextCase{"cues 2", [](auto& t) { return t.editorCueCount(2); }, "2 cues"},
+        TextCase{"cues -3", [](auto& t) { return t.editorCueCount(-3); }, "-3 cues"},
+        TextCase{"timeline 1", [](auto& t) { return t.editorTimelineLabel(1, "25 min"); },
+                 "Timeline, 1 period, 25 min. Tap a block to change it."},
+        TextCase{"timeline 3", [](auto& t) { return t.editorTimelineLabel(3, "1 h"); },
+                 "Timeline, 3 periods, 1 h. Tap a block to change it."},
+        TextCase{"round suffix", [](auto& t) { return t.editorRoundSuffix(2, 4); },
+                 QStringLiteral(" \u00B7 Round 2 of 4")},
+        TextCase{"skipped row", [](auto& t) { return t.editorSkippedRow(kFocus, 3); },
+                 "Focus, round 3"},
+        TextCase{"info about empty", [](auto& t) { return t.infoAbout(kEmpty); }, "About "},
+        TextCase{"cue in empty", [](auto& t) { return t.editorCueIn(kEmpty); }, "In ."},
+        TextCase{"periods 0", [](auto& t) { return t.textModePeriodCount(0); }, "0 periods"},
+        TextCase{"periods 1", [](auto& t) { return t.textModePeriodCount(1); }, "1 period"},
+        TextCase{"periods 2", [](auto& t) { return t.textModePeriodCount(2); }, "2 periods"},
+        TextCase{"unknown word",
+                 [](auto& t) { return t.textModeUnknownWord(kEmpty, QStringLiteral("focus")); },
+                 "\"\" is not a period we know. Did you mean \"focus\"?"},
+        TextCase{"use", [](auto& t) { return t.textModeUse(QStringLiteral("break")); },
+                 "Use \"break\""},
+        TextCase{"from by",
+                 [](auto& t) {
+                     return t.presetFromSourceBy(QStringLiteral("Ada"), QStringLiteral("Deep"));
+                 },
+                 "From Ada's Deep"},
+        TextCase{"end by", [](auto& t) { return t.presetEndByTime(QStringLiteral("09:07")); },
+                 "End by 09:07"},
+        TextCase{"strip 0", [](auto& t) { return t.uiStripLabel(0, "0 min"); }, "0 periods, 0 min"},
+        TextCase{"strip 1", [](auto& t) { return t.uiStripLabel(1, "25 min"); },
+                 "1 period, 25 min"},
+        TextCase{"strip 2 running", [](auto& t) { return t.uiStripLabelRunning(2, "30 min"); },
+                 "2 periods, 30 min, in progress"},
+        TextCase{"rounds 1", [](auto& t) { return t.modelsRounds(1); },
+                 QStringLiteral("\u00D71 round")},
+        TextCase{"rounds 4", [](auto& t) { return t.modelsRounds(4); },
+                 QStringLiteral("\u00D74 rounds")},
+        TextCase{"for some 1", [](auto& t) { return t.scenesForSomeCount(1); },
+                 QStringLiteral(" \u00B7 1 for some periods")},
+        TextCase{"steps 1", [](auto& t) { return t.setupStepsLeft(1); }, "1 step left"},
+        TextCase{"steps 7", [](auto& t) { return t.setupStepsLeft(7); }, "7 steps left"},
+        TextCase{"percent", [](auto& t) { return t.setupPercent(13); }, "Your set-up is 13% done"},
+        TextCase{"page", [](auto& t) { return t.introPage(1, 3); }, "Page 1 of 3"},
+        TextCase{"brand", [](auto& t) { return t.batteryBrandBody(QStringLiteral("Samsung")); },
+                 "Samsung phones can stop apps in the background to save battery. That can make "
+                 "alarms late or silent."},
+        TextCase{"two lines", [](auto& t) { return t.onboardingTitle(); },
+                 "Pick a rhythm.\nPress start."},
+        TextCase{"ellipsis", [](auto& t) { return t.presetEndByPick(); },
+                 QStringLiteral("End by\u2026")},
+        TextCase{"app name", [](auto& t) { return t.appName(); }, "Quillmere"}));
+
+// Keys that repeat another key read exactly like it, in English and in the
+// pseudo-locale, wherever both keys exist.
+TEST(RepeatedKeys, ReadLikeTheKeyTheyRepeat) {
+    QFile f(QStringLiteral(QUILL_SOURCE_DIR "/src/l10n/texts/en/repeated.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject repeats = QJsonDocument::fromJson(f.readAll()).object();
+    std::map<std::string, std::size_t> index;
+    const auto keys = AppLocalizations::getterKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) index[keys[i]] = i;
+
+    const auto xa = lookupAppLocalizations({QStringLiteral("en"), QStringLiteral("XA")});
+    int compared = 0;
+    for (auto it = repeats.begin(); it != repeats.end(); ++it) {
+        const auto key = index.find(it.key().toStdString());
+        const auto target =
+            index.find(it.value().toObject().value(u"sameAs").toString().toStdString());
+        if (key == index.end() || target == index.end()) continue;
+        EXPECT_EQ(english()->getterText(key->second), english()->getterText(target->second))
+            << key->first;
+        EXPECT_EQ(xa->getterText(key->second), xa->getterText(target->second)) << key->first;
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
+
+    const QString from = QStringLiteral("Alex");
+    for (const auto& texts : {english(), xa}) {
+        EXPECT_EQ(texts->presetFrom(from), texts->presetFromSource(from));
+        EXPECT_EQ(texts->presetRowFrom(from), texts->presetFromSource(from));
+        EXPECT_EQ(texts->homeTabFocus(), texts->homeTitle());
+        EXPECT_EQ(texts->kindFocus(), texts->homeTitle());
+        EXPECT_EQ(texts->scenesFocus(), texts->homeTitle());
+    }
+    EXPECT_EQ(xa->kindFocus(), pseudoText(u"Focus"));
+}
+
+TEST(EnglishTexts, NoTextIsEmpty) {
+    const auto en = english();
+    for (std::size_t i = 0; i < AppLocalizations::getterKeys().size(); ++i) {
+        EXPECT_FALSE(en->getterText(i).trimmed().isEmpty()) << AppLocalizations::getterKeys()[i];
+    }
+}
+
+}  // namespace
+}  // namespace quill::l10n
