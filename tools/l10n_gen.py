@@ -21,7 +21,9 @@ A straight apostrophe followed by a brace quotes up to the next apostrophe,
 and two apostrophes give one, as in the usual message syntax.
 
 English ("en") is the reference: every other language must define exactly its
-keys, with the same parameters and the same plural and select forms. Any fault
+keys, with the same parameters and the same plural and select forms. A key that
+repeats another in English repeats the same key in a translation unless the
+translation's own files say otherwise. Any fault
 stops the build with a message naming the file and the key.
 
 With --expected, the list of every key of the interface (lines "key kind file")
@@ -417,7 +419,12 @@ def check_english(en, folder, expected, require_all):
     return present, missing
 
 
-def check_translation(locale, entries, english):
+def check_translation(locale, entries, english, en_entries):
+    # A key that repeats another in English repeats the same key in a translation,
+    # unless the translation names another one itself.
+    for key, e in en_entries.items():
+        if key in english and e.same_as is not None and key not in entries:
+            entries[key] = Entry(key, os.path.join(locale, "(as in English)"), same_as=e.same_as)
     resolved = {}
     for key, e in entries.items():
         if key not in english:
@@ -659,7 +666,7 @@ def run(texts, out, expected_path, require_all):
         folder = os.path.join(texts, loc)
         if loc in ("en", PSEUDO) or not os.path.isdir(folder):
             continue
-        catalogues[loc] = check_translation(folder, read_locale(folder), english)
+        catalogues[loc] = check_translation(folder, read_locale(folder), english, en)
     if out:
         generate(out, english, catalogues, missing)
     return english, missing

@@ -18,6 +18,7 @@ using Files = std::map<std::string, std::string>;  // path under the texts folde
 struct GeneratorRun {
     int exitCode = -1;
     QString errors;
+    QString data;  // the generated texts, on success
 };
 
 GeneratorRun runGenerator(const Files& files, const std::string& expected = {},
@@ -50,6 +51,9 @@ GeneratorRun runGenerator(const Files& files, const std::string& expected = {},
     r.errors = QString::fromUtf8(p.readAllStandardError());
     if (r.exitCode == 0) {
         EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out/l10n/app_localizations.h"))));
+        QFile data(dir.filePath(QStringLiteral("out/l10n/app_localizations_data.cpp")));
+        EXPECT_TRUE(data.open(QIODevice::ReadOnly));
+        r.data = QString::fromUtf8(data.readAll());
     }
     return r;
 }
@@ -59,6 +63,18 @@ const std::string kEnglish = R"({
   "b": {"params": [["count", "int"]], "text": "{count, plural, one{1 cue} other{{count} cues}}"},
   "c": {"params": [["name", "text"], ["kind", "text"]], "text": "{name}: {kind, select, class{Class} other{Group}}"}
 })";
+
+TEST(Generator, ARepeatingKeyRepeatsTheSameKeyInATranslation) {
+    const GeneratorRun r = runGenerator({
+        {"en/a.json", R"({"a": "Alpha", "b": "Beta", "d": {"sameAs": "a"}, "e": {"sameAs": "a"}})"},
+        {"ig/a.json", R"({"a": "Alfa", "b": "Bieta", "e": {"sameAs": "b"}})"},
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    // Getters in key order: a, b, d (as in English: a), e (its own choice: b).
+    EXPECT_TRUE(r.data.contains(
+        QStringLiteral("u\"Alfa\",\n    u\"Bieta\",\n    u\"Alfa\",\n    u\"Bieta\",")))
+        << r.data.toStdString();
+}
 
 TEST(Generator, AcceptsWellFormedTextsAndTranslations) {
     const GeneratorRun r = runGenerator({
