@@ -540,7 +540,9 @@ def generate(out, english, catalogues, missing):
         "    static std::span<const char* const> getterKeys();\n"
         "    static std::span<const char* const> methodKeys();\n"
         "    // The text of the getter at `index` of getterKeys() (for checks over all keys).\n"
-        "    QString getterText(std::size_t index) const;\n\n")
+        "    QString getterText(std::size_t index) const;\n\n"
+        "    // One member per key, named by it; the English texts are in\n"
+        "    // src/l10n/texts/en/*.json.\n")
     for k in getters:
         h.append("    QString %s() const;\n" % k)
     h.append("\n")

@@ -68,13 +68,13 @@ std::shared_ptr<const AppLocalizations>& currentSlot() {
 }
 
 // The keys below come from the texts of other areas; until those texts exist the
-// interface lacks them, and these fall back as documented at each use.
+// interface lacks them, and the callers fall back as documented at each use.
 template <class Texts>
-QString transitionKindName(const Texts& texts) {
+std::optional<QString> transitionKindName(const Texts& texts) {
     if constexpr (requires { texts.kindTransition(); }) {
         return texts.kindTransition();
     } else {
-        return texts.kindCustom();
+        return std::nullopt;
     }
 }
 
@@ -251,7 +251,10 @@ QString kindName(const QString& kind, const AppLocalizations* texts) {
     if (kind == u"focus") return texts->kindFocus();
     if (kind == u"short-break") return texts->kindShortBreak();
     if (kind == u"long-break") return texts->kindLongBreak();
-    if (kind == u"transition") return transitionKindName(*texts);
+    if (kind == u"transition") {
+        // Without its own text yet, a transition is named like any other kind.
+        if (std::optional<QString> name = transitionKindName(*texts)) return *name;
+    }
     return texts->kindCustom();
 }
 
@@ -266,7 +269,12 @@ QString periodName(const QString& kind, const QString& label, const AppLocalizat
         {u"custom", u"Custom"},
     }};
     for (const auto& [k, defaultLabel] : kDefaultLabels) {
-        if (kind == k) return label == defaultLabel ? kindName(kind, texts) : label;
+        if (kind != k || label != defaultLabel) continue;
+        // Until the transition's own text exists, its default label stays as it is.
+        if (kind == u"transition" && !transitionKindName(texts ? *texts : *current())) {
+            return label;
+        }
+        return kindName(kind, texts);
     }
     return label;
 }

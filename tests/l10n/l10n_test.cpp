@@ -20,6 +20,16 @@ bool offered(const QString& language) {
                        [&](const AppLocale& l) { return l.language == language; });
 }
 
+// The transition kind's text, once the texts that hold it exist.
+template <class Texts>
+std::optional<QString> transitionText(const Texts& texts) {
+    if constexpr (requires { texts.kindTransition(); }) {
+        return texts.kindTransition();
+    } else {
+        return std::nullopt;
+    }
+}
+
 // Restores the current catalogue after a test that changes it.
 class CurrentGuard {
 public:
@@ -175,6 +185,10 @@ TEST(KindName, NamesTheFourKindsAndCustomForTheRest) {
     EXPECT_EQ(kindName(QStringLiteral("long-break"), en.get()), QStringLiteral("Long break"));
     EXPECT_EQ(kindName(QStringLiteral("custom"), en.get()), QStringLiteral("Custom"));
     EXPECT_EQ(kindName(QStringLiteral("warm-up"), en.get()), en->kindCustom());
+    // A transition is named "Get ready" once its text exists.
+    if (transitionText(*en)) {
+        EXPECT_EQ(kindName(QStringLiteral("transition"), en.get()), QStringLiteral("Get ready"));
+    }
     // Without a catalogue, the current one speaks.
     CurrentGuard guard;
     setCurrent(lookupAppLocalizations(loc("en", "XA")));
@@ -199,6 +213,8 @@ TEST(PeriodName, TranslatesOnlyAnUntouchedDefaultLabel) {
         {"custom", "Custom", xa->kindCustom()},
         {"warm-up", "Custom", QStringLiteral("Custom")},
         {"focus", "Writing", QStringLiteral("Writing")},
+        {"transition", "Focus", QStringLiteral("Focus")},
+        {"transition", "Get ready", transitionText(*xa).value_or(QStringLiteral("Get ready"))},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(periodName(QString::fromLatin1(c.kind), QString::fromLatin1(c.label)), c.expected)
