@@ -127,6 +127,27 @@ TEST(RepeatedKeys, ReadLikeTheKeyTheyRepeat) {
     EXPECT_EQ(xa->kindFocus(), pseudoText(u"Focus"));
 }
 
+// The English texts of the repeating getters, listed with them (key, a tab, text):
+// the keys they repeat must read exactly so.
+TEST(RepeatedKeys, ReadTheirListedEnglishText) {
+    QFile f(QStringLiteral(QUILL_SOURCE_DIR "/tests/l10n/repeated_english.tsv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::map<std::string, std::size_t> index;
+    const auto keys = AppLocalizations::getterKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) index[keys[i]] = i;
+    const auto en = english();
+    int listed = 0;
+    while (!f.atEnd()) {
+        const QStringList parts = QString::fromUtf8(f.readLine()).chopped(1).split(u'\t');
+        ASSERT_EQ(parts.size(), 2);
+        ++listed;
+        const auto it = index.find(parts[0].toStdString());
+        if (it == index.end()) continue;  // its text arrives with another area's file
+        EXPECT_EQ(en->getterText(it->second), parts[1]) << it->first;
+    }
+    EXPECT_EQ(listed, 104);
+}
+
 TEST(EnglishTexts, NoTextIsEmpty) {
     const auto en = english();
     for (std::size_t i = 0; i < AppLocalizations::getterKeys().size(); ++i) {
