@@ -123,8 +123,218 @@ TEST(RepeatedKeys, ReadLikeTheKeyTheyRepeat) {
         EXPECT_EQ(texts->homeTabFocus(), texts->homeTitle());
         EXPECT_EQ(texts->kindFocus(), texts->homeTitle());
         EXPECT_EQ(texts->scenesFocus(), texts->homeTitle());
+        EXPECT_EQ(texts->groupsFocus(), texts->homeTitle());
     }
     EXPECT_EQ(xa->kindFocus(), pseudoText(u"Focus"));
+}
+
+struct RepeatedMethod {
+    const char* key;
+    std::function<QString(const AppLocalizations&)> repeat;
+    std::function<QString(const AppLocalizations&)> original;
+    QString english;
+};
+
+// Methods that repeat another key's message give its text for the same arguments,
+// in English and in the pseudo-locale.
+TEST(RepeatedKeys, MethodsReadLikeTheMethodTheyRepeat) {
+    const RepeatedMethod methods[] = {
+        {"alarmBackTo",
+         [](const AppLocalizations& t) { return t.alarmBackTo(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.desktopBackTo(QStringLiteral("Alpha")); },
+         QStringLiteral("Back to Alpha")},
+        {"alarmStartQuestion",
+         [](const AppLocalizations& t) { return t.alarmStartQuestion(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.runStartQuestion(QStringLiteral("Alpha")); },
+         QStringLiteral("Start Alpha?")},
+        {"alarmTitleLine",
+         [](const AppLocalizations& t) {
+             return t.alarmTitleLine(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.examPlanSessionTitle(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha: Beta")},
+        {"breakLeftIn",
+         [](const AppLocalizations& t) {
+             return t.breakLeftIn(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.runLeftIn(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha left in Beta")},
+        {"editorInRoundRange", [](const AppLocalizations& t) { return t.editorInRoundRange(2, 4); },
+         [](const AppLocalizations& t) { return t.tasksInRoundRange(2, 4); },
+         QStringLiteral("In rounds 2 to 4")},
+        {"examsRemoveTopic",
+         [](const AppLocalizations& t) { return t.examsRemoveTopic(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.tasksRemove(QStringLiteral("Alpha")); },
+         QStringLiteral("Remove Alpha")},
+        {"focusWeekPair",
+         [](const AppLocalizations& t) {
+             return t.focusWeekPair(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.tasksPeriodRounds(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha, Beta")},
+        {"frameAt",
+         [](const AppLocalizations& t) {
+             return t.frameAt(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.missedWhen(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha at Beta")},
+        {"frameNext",
+         [](const AppLocalizations& t) {
+             return t.frameNext(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.runNext(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Next: Alpha, Beta")},
+        {"groupsDeleteQuestion",
+         [](const AppLocalizations& t) { return t.groupsDeleteQuestion(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.presetDeleteTitle(QStringLiteral("Alpha")); },
+         QStringLiteral("Delete Alpha?")},
+        {"historyAt",
+         [](const AppLocalizations& t) {
+             return t.historyAt(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.missedWhen(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha at Beta")},
+        {"historyCalendarLabel",
+         [](const AppLocalizations& t) {
+             return t.historyCalendarLabel(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.insightsBestTimeLabel(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha Beta")},
+        {"missedAt",
+         [](const AppLocalizations& t) {
+             return t.missedAt(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.missedWhen(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha at Beta")},
+        {"missedMoveTo",
+         [](const AppLocalizations& t) { return t.missedMoveTo(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.tasksMoveTo(QStringLiteral("Alpha")); },
+         QStringLiteral("Move to Alpha")},
+        {"plannerAt",
+         [](const AppLocalizations& t) {
+             return t.plannerAt(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.missedWhen(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha at Beta")},
+        {"prayerAt",
+         [](const AppLocalizations& t) {
+             return t.prayerAt(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.missedWhen(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha at Beta")},
+        {"presetFrom",
+         [](const AppLocalizations& t) { return t.presetFrom(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.presetFromSource(QStringLiteral("Alpha")); },
+         QStringLiteral("From Alpha")},
+        {"presetRowFrom",
+         [](const AppLocalizations& t) { return t.presetRowFrom(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.presetFromSource(QStringLiteral("Alpha")); },
+         QStringLiteral("From Alpha")},
+        {"presetStartTotal",
+         [](const AppLocalizations& t) { return t.presetStartTotal(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.runWithStartTotal(QStringLiteral("Alpha")); },
+         QStringLiteral("Start \u00B7 Alpha")},
+        {"roomsMemberLine",
+         [](const AppLocalizations& t) {
+             return t.roomsMemberLine(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.examPlanSessionTitle(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha: Beta")},
+        {"roomsRemoveQuestion",
+         [](const AppLocalizations& t) { return t.roomsRemoveQuestion(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.examsRemoveTitle(QStringLiteral("Alpha")); },
+         QStringLiteral("Remove Alpha?")},
+        {"runPeriodRound",
+         [](const AppLocalizations& t) { return t.runPeriodRound(QStringLiteral("Alpha"), 2, 4); },
+         [](const AppLocalizations& t) {
+             return t.alarmPeriodRound(QStringLiteral("Alpha"), 2, 4);
+         },
+         QStringLiteral("Alpha \u00B7 Round 2 of 4")},
+        {"scenesPair",
+         [](const AppLocalizations& t) {
+             return t.scenesPair(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.tasksPeriodRounds(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha, Beta")},
+        {"scenesRound", [](const AppLocalizations& t) { return t.scenesRound(2); },
+         [](const AppLocalizations& t) { return t.tasksRound(2); }, QStringLiteral("round 2")},
+        {"scenesRounds", [](const AppLocalizations& t) { return t.scenesRounds(2, 4); },
+         [](const AppLocalizations& t) { return t.tasksRounds(2, 4); },
+         QStringLiteral("rounds 2 to 4")},
+        {"taskAppsDisconnectQuestion",
+         [](const AppLocalizations& t) {
+             return t.taskAppsDisconnectQuestion(QStringLiteral("Alpha"));
+         },
+         [](const AppLocalizations& t) {
+             return t.calendarSyncDisconnectQuestion(QStringLiteral("Alpha"));
+         },
+         QStringLiteral("Disconnect Alpha?")},
+        {"tasksPair",
+         [](const AppLocalizations& t) {
+             return t.tasksPair(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.tasksPeriodRounds(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha, Beta")},
+        {"trayCountingUp",
+         [](const AppLocalizations& t) { return t.trayCountingUp(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.runCountingUp(QStringLiteral("Alpha")); },
+         QStringLiteral("Alpha \u00B7 counting up")},
+        {"trayLeft", [](const AppLocalizations& t) { return t.trayLeft(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.runLeft(QStringLiteral("Alpha")); },
+         QStringLiteral("Alpha left")},
+        {"trayPeriodDone",
+         [](const AppLocalizations& t) { return t.trayPeriodDone(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.runPeriodDone(QStringLiteral("Alpha")); },
+         QStringLiteral("Alpha done")},
+        {"traySoFar",
+         [](const AppLocalizations& t) { return t.traySoFar(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.runSoFar(QStringLiteral("Alpha")); },
+         QStringLiteral("Alpha so far")},
+        {"trayStart",
+         [](const AppLocalizations& t) { return t.trayStart(QStringLiteral("Alpha")); },
+         [](const AppLocalizations& t) { return t.alarmStartPeriod(QStringLiteral("Alpha")); },
+         QStringLiteral("Start Alpha")},
+        {"voicePeriodLine",
+         [](const AppLocalizations& t) {
+             return t.voicePeriodLine(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         [](const AppLocalizations& t) {
+             return t.voicePeriodLength(QStringLiteral("Alpha"), QStringLiteral("Beta"));
+         },
+         QStringLiteral("Alpha, Beta.")},
+    };
+    const auto xa = lookupAppLocalizations({QStringLiteral("en"), QStringLiteral("XA")});
+    for (const RepeatedMethod& m : methods) {
+        EXPECT_EQ(m.repeat(*english()), m.english) << m.key;
+        EXPECT_EQ(m.original(*english()), m.english) << m.key;
+        EXPECT_EQ(m.repeat(*xa), m.original(*xa)) << m.key;
+    }
 }
 
 // The English texts of the repeating getters, listed with them (key, a tab, text):

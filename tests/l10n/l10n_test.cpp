@@ -20,16 +20,6 @@ bool offered(const QString& language) {
                        [&](const AppLocale& l) { return l.language == language; });
 }
 
-// The transition kind's text, once the texts that hold it exist.
-template <class Texts>
-std::optional<QString> transitionText(const Texts& texts) {
-    if constexpr (requires { texts.kindTransition(); }) {
-        return texts.kindTransition();
-    } else {
-        return std::nullopt;
-    }
-}
-
 // Restores the current catalogue after a test that changes it.
 class CurrentGuard {
 public:
@@ -175,6 +165,13 @@ TEST(LanguageName, NamesEachLanguageInItself) {
     EXPECT_EQ(languageName(loc("ha")), QStringLiteral("Hausa"));
     EXPECT_EQ(languageName(loc("fr")), QStringLiteral("fr"));
     EXPECT_EQ(languageName(loc("yo", "NG")), QStringLiteral("yo_NG"));
+    // The pseudo-locale is named by the current catalogue.
+    CurrentGuard guard;
+    setCurrent(lookupAppLocalizations(loc("en")));
+    EXPECT_EQ(languageName(loc("en", "XA")), QStringLiteral("Pseudo (for testing)"));
+    setCurrent(lookupAppLocalizations(loc("en", "XA")));
+    EXPECT_EQ(languageName(loc("en", "XA")), current()->languagePseudo());
+    EXPECT_EQ(languageName(loc("en")), QStringLiteral("English"));
 }
 
 TEST(KindName, NamesTheFourKindsAndCustomForTheRest) {
@@ -185,10 +182,8 @@ TEST(KindName, NamesTheFourKindsAndCustomForTheRest) {
     EXPECT_EQ(kindName(QStringLiteral("long-break"), en.get()), QStringLiteral("Long break"));
     EXPECT_EQ(kindName(QStringLiteral("custom"), en.get()), QStringLiteral("Custom"));
     EXPECT_EQ(kindName(QStringLiteral("warm-up"), en.get()), en->kindCustom());
-    // A transition is named "Get ready" once its text exists.
-    if (transitionText(*en)) {
-        EXPECT_EQ(kindName(QStringLiteral("transition"), en.get()), QStringLiteral("Get ready"));
-    }
+    EXPECT_EQ(kindName(QStringLiteral("transition"), en.get()), QStringLiteral("Get ready"));
+    EXPECT_EQ(kindName(QStringLiteral("transition"), en.get()), en->kindTransition());
     // Without a catalogue, the current one speaks.
     CurrentGuard guard;
     setCurrent(lookupAppLocalizations(loc("en", "XA")));
@@ -214,7 +209,7 @@ TEST(PeriodName, TranslatesOnlyAnUntouchedDefaultLabel) {
         {"warm-up", "Custom", QStringLiteral("Custom")},
         {"focus", "Writing", QStringLiteral("Writing")},
         {"transition", "Focus", QStringLiteral("Focus")},
-        {"transition", "Get ready", transitionText(*xa).value_or(QStringLiteral("Get ready"))},
+        {"transition", "Get ready", xa->kindTransition()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(periodName(QString::fromLatin1(c.kind), QString::fromLatin1(c.label)), c.expected)

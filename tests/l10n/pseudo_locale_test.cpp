@@ -120,5 +120,28 @@ TEST(PseudoCatalogue, IsDerivedFromEveryEnglishText) {
                              "\u0155\u00FB\u00F1\u00F1\u00EE\u00F1\u011D one two]"));
 }
 
+TEST(PseudoCatalogue, GivesTheExamplesOfItsRules) {
+    const auto xa = lookupAppLocalizations({QStringLiteral("en"), QStringLiteral("XA")});
+    EXPECT_EQ(xa->cloudSomethingWrong(503),
+              QStringLiteral("[\u0160\u00F6\u0271\u00E9\u0163\u0125\u00EE\u00F1\u011D "
+                             "\u0175\u00E9\u00F1\u0163 \u0175\u0155\u00F6\u00F1\u011D ( one two "
+                             "three503). one]"));
+    EXPECT_EQ(xa->aiTopicsAdded(1),
+              QStringLiteral("[\u00C5\u00F0\u00F0\u00E9\u00F0 1 \u0163\u00F6\u00FE\u00EE\u00E7 "
+                             "one two]"));
+    EXPECT_EQ(xa->aiTopicsAdded(12),
+              QStringLiteral("[\u00C5\u00F0\u00F0\u00E9\u00F0 one 12 \u0163\u00F6\u00FE\u00EE"
+                             "\u00E7\u0161 one]"));
+    EXPECT_EQ(xa->groupsKind(QStringLiteral("class")),
+              QStringLiteral("[\u00C7\u013C\u00E5\u0161\u0161 one]"));
+    EXPECT_EQ(xa->groupsKind(QStringLiteral("GroupKind.team")),
+              QStringLiteral("[\u0162\u00E9\u00E5\u0271 one]"));
+    EXPECT_EQ(xa->groupsKind(QStringLiteral("club")),
+              QStringLiteral("[\u011C\u0155\u00F6\u00FB\u00FE one]"));
+    // A text that ends with a parameter ends with its value and the bracket.
+    EXPECT_EQ(xa->infoAbout(QStringLiteral("Rounds")),
+              QStringLiteral("[\u00C5\u0180\u00F6\u00FB\u0163 one Rounds]"));
+}
+
 }  // namespace
 }  // namespace quill::l10n
