@@ -90,7 +90,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "Pick a rhythm.\nPress start."},
         TextCase{"ellipsis", [](auto& t) { return t.presetEndByPick(); },
                  QStringLiteral("End by\u2026")},
-        TextCase{"app name", [](auto& t) { return t.appName(); }, "Quillmere"}));
+        TextCase{"app name", [](auto& t) { return t.appName(); }, "Quillmere"},
+        // The messages with unusual forms: zero, two, other alone, and a select
+        // between two plurals of one count.
+        TextCase{"live 0", [](auto& t) { return t.groupsLive(0); }, "Room open"},
+        TextCase{"live 1", [](auto& t) { return t.groupsLive(1); }, "1 person focusing together"},
+        TextCase{"live 3", [](auto& t) { return t.groupsLive(3); }, "3 people focusing together"},
+        TextCase{"distractions 1", [](auto& t) { return t.nudgeDistractions(1); },
+                 "Picked up the phone once during focus."},
+        TextCase{"distractions 2", [](auto& t) { return t.nudgeDistractions(2); },
+                 "Picked up the phone twice during focus."},
+        TextCase{"distractions 3", [](auto& t) { return t.nudgeDistractions(3); },
+                 "Picked up the phone 3 times during focus."},
+        TextCase{"here 1", [](auto& t) { return t.roomsHereCount(1); }, "1 here"},
+        TextCase{"here 0", [](auto& t) { return t.roomsHereCount(0); }, "0 here"},
+        TextCase{"members class 1",
+                 [](auto& t) { return t.groupsMemberCount(QStringLiteral("class"), 1); },
+                 "1 student"},
+        TextCase{"members enum class 2",
+                 [](auto& t) { return t.groupsMemberCount(QStringLiteral("GroupKind.class"), 2); },
+                 "2 students"},
+        TextCase{"members team 1",
+                 [](auto& t) { return t.groupsMemberCount(QStringLiteral("team"), 1); },
+                 "1 member"},
+        TextCase{"members other 0",
+                 [](auto& t) { return t.groupsMemberCount(QStringLiteral(""), 0); }, "0 members"}));
 
 // Keys that repeat another key read exactly like it, in English and in the
 // pseudo-locale, wherever both keys exist.
