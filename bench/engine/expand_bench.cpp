@@ -9,7 +9,9 @@ namespace {
 
 using quill::Json;
 
-Json parsed(const std::string& text) { return *quill::json::parse(text); }
+Json parsed(const std::string& text) {
+    return *quill::json::parse(text);
+}
 
 // Documents of the sizes of the built-in techniques.
 const char* const kPomodoro = R"({"format":"seq/1","name":"Pomodoro","sequence":[{"repeat":8,
@@ -68,9 +70,8 @@ void expandLargestFlat(benchmark::State& state) {
                             {"duration", "PT10M"},
                             {"cues", Json::array({{{"at", "PT5M"}, {"label", "Half"}}})}});
     }
-    const Json doc = {{"format", "seq/1"},
-                      {"anchor", {{"slot", "PT2000H"}}},
-                      {"sequence", std::move(sequence)}};
+    const Json doc = {
+        {"format", "seq/1"}, {"anchor", {{"slot", "PT2000H"}}}, {"sequence", std::move(sequence)}};
     for (auto _ : state) benchmark::DoNotOptimize(quill::engine::expand(doc));
 }
 BENCHMARK(expandLargestFlat)->Unit(benchmark::kMillisecond);

@@ -31,8 +31,8 @@ struct FourHours {
             t += 40;
             session.log.push_back({LogType::extend, t, std::nullopt, 60.0});
             t += 50;
-            session.log.push_back({LogType::advance, i % 7 == 0 ? t - 100 : t, std::nullopt,
-                                   std::nullopt});
+            session.log.push_back(
+                {LogType::advance, i % 7 == 0 ? t - 100 : t, std::nullopt, std::nullopt});
         }
         now = t + 60;
     }

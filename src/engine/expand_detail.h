@@ -54,6 +54,11 @@ struct ExpandCounts {
 // The message of an arithmetic overflow of lengths.
 extern const char* const kTooLong;
 
+// Throws SeqError at the path of the first map or list that lies more than
+// kMaxNesting levels deep. Copying, comparing or writing a JSON value recurses
+// once per level, so a document must pass this before it is copied.
+void checkNesting(const Json& document);
+
 // a + b, or SeqError kTooLong at `path` when the sum does not fit 64 bits.
 int64_t addLengths(int64_t a, int64_t b, const std::string& path);
 

@@ -357,3 +357,35 @@ TEST(ExpandBounds, LengthsThatOverflow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list nested `levels` deep, built without recursion.
+Json deepList(int levels) {
+    Json value = Json::array();
+    for (int i = 1; i < levels; ++i) value = Json::array({std::move(value)});
+    return value;
+}
+
+TEST(ExpandBounds, DeeplyNestedValuesNeverExhaustTheStack) {
+    // As a kind: the message only hints at the value.
+    Json doc = docOf(R"([{"kind":"focus","duration":"PT1M"}])");
+    doc["sequence"][0]["kind"] = deepList(200000);
+    EXPECT_EQ(errorOf([&] { expand(doc); }), "sequence[0].kind|unknown kind [...]");
+    doc["sequence"][0]["kind"] = deepList(3);
+    EXPECT_EQ(errorOf([&] { expand(doc); }), "sequence[0].kind|unknown kind [[[]]]");
+
+    // Anywhere in a document that has to be copied to resolve its parameters.
+    Json withParams = docOf(R"([{"kind":"focus","duration":"PT1M"}])");
+    withParams["params"] = Json::array();
+    withParams["scenes"] = {{"deep", deepList(200000)}};
+    std::string path = "scenes.deep";
+    for (int i = 2; i < 256; ++i) path += "[0]";
+    EXPECT_EQ(errorOf([&] { expand(withParams); }),
+              path + "|the document nests more than 256 levels deep");
+    // 256 levels, the document itself included, are fine.
+    withParams["scenes"]["deep"] = deepList(254);
+    EXPECT_NO_THROW(expand(withParams));
+}
+
+}  // namespace

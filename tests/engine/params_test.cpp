@@ -262,12 +262,18 @@ TEST(Params, ReferenceOfTheWrongType) {
 }
 
 TEST(Params, DeepNestingIsBoundedHereToo) {
-    std::string node = R"({"kind":"focus","duration":"PT1M"})";
-    for (int i = 0; i < 3000; ++i) node = R"({"repeat":1,"body":[)" + node + "]}";
-    const Json doc = withParams(std::string("[") + kCount + "]", "[" + node + "]");
+    auto nested = [](int groups) {
+        std::string node = R"({"kind":"focus","duration":"PT1M"})";
+        for (int i = 0; i < groups; ++i) node = R"({"repeat":1,"body":[)" + node + "]}";
+        return withParams(std::string("[") + kCount + "]", "[" + node + "]");
+    };
     std::string path = "sequence[0]";
     for (int i = 0; i < 16; ++i) path += ".body[0]";
-    EXPECT_EQ(errorOf([&] { resolveParams(doc); }), path + "|repeat groups nest more than 16 deep");
+    EXPECT_EQ(errorOf([&] { resolveParams(nested(40)); }),
+              path + "|repeat groups nest more than 16 deep");
+    // Far deeper, the document is refused before it is copied.
+    const std::string deep = errorOf([&] { resolveParams(nested(3000)); });
+    EXPECT_EQ(deep.substr(deep.find('|')), "|the document nests more than 256 levels deep");
 }
 
 }  // namespace

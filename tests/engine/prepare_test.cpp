@@ -98,3 +98,16 @@ TEST(AnchoredAt, Errors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AnchoredAt, DeepDocumentsAreRefusedBeforeTheyAreCopied) {
+    Json doc = *preset(R"({"end":"17:30"})");
+    Json deep = Json::object();
+    for (int i = 0; i < 200000; ++i) deep = Json::object({{"a", std::move(deep)}});
+    doc["scenes"] = std::move(deep);
+    const JsonPtr ptr = makeJson(std::move(doc));
+    EXPECT_THROW(anchoredAt(ptr, localAt(16, 0)), SeqError);
+}
+
+}  // namespace
