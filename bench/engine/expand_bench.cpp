@@ -77,3 +77,25 @@ void expandLargestFlat(benchmark::State& state) {
 BENCHMARK(expandLargestFlat)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A group inside a group is unrolled in every outer round; its 5,000 overrides
+// are read once, not once per round.
+void expandNestedOverrides(benchmark::State& state) {
+    Json overrides = Json::array();
+    for (int i = 0; i < 5000; ++i) {
+        overrides.push_back({{"round", 1}, {"index", 0}, {"label", "L" + std::to_string(i)}});
+    }
+    Json inner = {{"repeat", 1},
+                  {"body", Json::array({{{"kind", "focus"}, {"duration", "PT1M"}}})},
+                  {"overrides", std::move(overrides)}};
+    const Json doc = {
+        {"format", "seq/1"},
+        {"sequence",
+         Json::array({{{"repeat", 10000}, {"body", Json::array({std::move(inner)})}}})}};
+    for (auto _ : state) benchmark::DoNotOptimize(quill::engine::expand(doc));
+}
+BENCHMARK(expandNestedOverrides)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The pieces of the expansion shared by its files: the records of a period as
@@ -45,10 +46,16 @@ struct Draft {
     std::shared_ptr<const std::string> path;  // the period node's path, for errors
 };
 
-// Running counts of one expansion, checked against the bounds of expand.h.
+// A repeat group as read: its keys and its body periods.
+struct GroupPlan;
+
+// Running counts of one expansion, checked against the bounds of expand.h, and
+// the groups read so far: a group inside a group is unrolled again in every
+// round of the outer one, and is read only the first time.
 struct ExpandCounts {
     int64_t periods = 0;   // drafts that joined the result
     int64_t unrolled = 0;  // copies a repeat group made, skipped ones included
+    std::unordered_map<const Json*, std::shared_ptr<const GroupPlan>> groups;
 };
 
 // The message of an arithmetic overflow of lengths.
