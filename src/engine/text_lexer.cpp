@@ -71,47 +71,78 @@ bool readNumber(std::string_view s, size_t& i, int64_t& value) {
 
 }  // namespace
 
-std::vector<Token> tokenize(std::u16string_view text) {
+namespace {
+
+bool endsWord(char c) {
+    return endsWord(static_cast<char16_t>(static_cast<unsigned char>(c)));
+}
+bool isSpace(char c) {
+    return utf16::isEcmaSpace(static_cast<unsigned char>(c));
+}
+bool isSpace(char16_t c) {
+    return utf16::isEcmaSpace(c);
+}
+
+std::string lowerWord(std::string_view ascii) {
+    std::string out(ascii);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return out;
+}
+
+std::string utf8Of(const std::string& ascii) {
+    return ascii;
+}
+std::string utf8Of(const std::u16string& units) {
+    return utf16::toUtf8(units);
+}
+
+// The tokenizer over code units: ASCII bytes (where a byte is a UTF-16 unit) or
+// UTF-16 units.
+template <typename Unit>
+std::vector<Token> tokenizeUnits(std::basic_string_view<Unit> text) {
     std::vector<Token> tokens;
     const size_t n = text.size();
+    tokens.reserve(n / 4 + 1);
     size_t i = 0;
     while (i < n) {
-        const char16_t c = text[i];
-        if (utf16::isEcmaSpace(c)) {
+        const Unit c = text[i];
+        if (isSpace(c)) {
             ++i;
-        } else if (c == u'(' || c == u')' || c == u',') {
-            tokens.push_back({c == u'('   ? TokenKind::open
-                              : c == u')' ? TokenKind::close
-                                          : TokenKind::comma,
+        } else if (c == '(' || c == ')' || c == ',') {
+            tokens.push_back({c == '('   ? TokenKind::open
+                              : c == ')' ? TokenKind::close
+                                         : TokenKind::comma,
                               std::string(1, static_cast<char>(c)), i});
             ++i;
-        } else if (c == u'"') {
+        } else if (c == '"') {
             const size_t start = i++;
-            std::u16string content;
+            std::basic_string<Unit> content;
             bool closed = false;
             while (i < n) {
-                const char16_t d = text[i];
-                if (d == u'"') {
+                // Copy the run up to the next quote or backslash at once.
+                size_t end = i;
+                while (end < n && text[end] != '"' && text[end] != '\\') ++end;
+                content.append(text.substr(i, end - i));
+                i = end;
+                if (i >= n) break;
+                if (text[i] == '"') {
                     closed = true;
                     ++i;
                     break;
                 }
-                if (d == u'\\') {
-                    if (i + 1 >= n || (text[i + 1] != u'"' && text[i + 1] != u'\\')) {
-                        throw SeqError("unknown escape at column " + std::to_string(i + 1));
-                    }
-                    content.push_back(text[i + 1]);
-                    i += 2;
-                    continue;
+                if (i + 1 >= n || (text[i + 1] != '"' && text[i + 1] != '\\')) {
+                    throw SeqError("unknown escape at column " + std::to_string(i + 1));
                 }
-                content.push_back(d);
-                ++i;
+                content.push_back(text[i + 1]);
+                i += 2;
             }
             if (!closed) {
                 throw SeqError("unterminated label starting at column " +
                                std::to_string(start + 1));
             }
-            tokens.push_back({TokenKind::string, utf16::toUtf8(content), start});
+            tokens.push_back({TokenKind::string, utf8Of(content), start});
         } else {
             const size_t start = i;
             while (i < n && !endsWord(text[i])) ++i;
@@ -119,6 +150,25 @@ std::vector<Token> tokenize(std::u16string_view text) {
         }
     }
     return tokens;
+}
+
+}  // namespace
+
+std::vector<Token> tokenize(std::string_view utf8) {
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const std::u16string units = utf16::fromUtf8(utf8);
+            return tokenizeUnits<char16_t>(units);
+        }
+    }
+    return tokenizeUnits<char>(utf8);
+}
+
+size_t unitLength(std::string_view utf8) {
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) return utf16::length(utf8);
+    }
+    return utf8.size();
 }
 
 std::optional<std::string_view> kindOfWord(std::string_view word) {

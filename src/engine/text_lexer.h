@@ -20,9 +20,13 @@ struct Token {
     size_t offset = 0;
 };
 
-// Splits a text (UTF-16 units) into tokens. Throws SeqError with the empty path
-// for a label with an unknown escape or without its closing quote.
-std::vector<Token> tokenize(std::u16string_view text);
+// Splits a UTF-8 text into tokens; bytes that are not UTF-8 read as U+FFFD.
+// Throws SeqError with the empty path for a label with an unknown escape or
+// without its closing quote.
+std::vector<Token> tokenize(std::string_view utf8);
+
+// The length of a UTF-8 text in UTF-16 units (the position past its end).
+size_t unitLength(std::string_view utf8);
 
 // The document kind that a kind word names ("break" gives "short-break"), or
 // nothing for a word that is not a kind word.

@@ -2,7 +2,6 @@
 #include "engine/text.h"
 #include "engine/text_lexer.h"
 #include "engine/types.h"
-#include "engine/utf16.h"
 
 #include <initializer_list>
 #include <limits>
@@ -39,6 +38,14 @@ std::optional<int64_t> numberOf(std::string_view digits) {
 bool isCountWord(std::string_view word) {
     return word.size() >= 2 && word.back() == 'x' &&
            text::isDigits(word.substr(0, word.size() - 1));
+}
+
+// An empty object with room for `keys` keys, so that filling it does not grow
+// it step by step.
+Json objectOf(size_t keys) {
+    Json map = Json::object();
+    map.get_ref<Json::object_t&>().reserve(keys);
+    return map;
 }
 
 bool isGroup(const Json& node) {
@@ -174,7 +181,7 @@ private:
     }
 
     Json period() {
-        Json node = Json::object();
+        Json node = objectOf(8);
         node["kind"] = *kind();
         if (auto label = string()) node["label"] = std::move(*label);
         node["duration"] = formatDuration(duration());
@@ -202,7 +209,7 @@ private:
             } else if (isWord({"cue"})) {
                 ++m_pos;
                 const std::string where = expectWord({"at", "every"});
-                Json cue = Json::object();
+                Json cue = objectOf(4);
                 cue[where] = formatDuration(duration(where == "at"));
                 if (isWord({"for"})) {
                     ++m_pos;
@@ -260,7 +267,7 @@ private:
             }
         }
 
-        Json group = Json::object();
+        Json group = objectOf(5);
         group["repeat"] = *count;
         group["body"] = std::move(body);
         if (!ramp.empty()) group["ramp"] = std::move(ramp);
@@ -288,7 +295,7 @@ private:
         if (size.seconds == 0) fail(kStepExpected);
         const bool minus = token->text[0] == '-';
         ++m_pos;
-        Json entry = Json::object();
+        Json entry = objectOf(2);
         entry["index"] = index;
         entry["step"] = (minus ? "-" : "") + formatDuration(size.seconds);
         return entry;
@@ -313,7 +320,7 @@ private:
         }
         ++m_pos;
         const int64_t index = target(body);
-        Json entry = Json::object();
+        Json entry = objectOf(5);
         entry["round"] = std::move(round);
         entry["index"] = index;
         if (isWord({"skip"})) {
@@ -373,8 +380,7 @@ private:
 }  // namespace
 
 Json parseText(std::string_view text) {
-    const std::u16string units = utf16::fromUtf8(text);
-    return Parser(text::tokenize(units), units.size()).parse();
+    return Parser(text::tokenize(text), text::unitLength(text)).parse();
 }
 
 }  // namespace quill::engine
