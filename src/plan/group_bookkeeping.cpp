@@ -1,0 +1,83 @@
+#include "plan/group_bookkeeping.h"
+
+#include "plan/document_access.h"
+#include "plan/state_error.h"
+
+namespace quill::plan {
+namespace {
+
+constexpr const char* kLists[] = {"overrides", "ramp"};
+
+template <typename Change>
+void eachIndexed(Json& group, Change change) {
+    for (const char* name : kLists) {
+        auto list = group.find(name);
+        if (list == group.end() || !list->is_array()) continue;
+        for (Json& entry : *list) {
+            if (auto index = detail::wholeAt(entry, "index")) change(entry, *index);
+        }
+    }
+}
+
+bool changesNothing(const Json& entry) {
+    if (!entry.is_object()) return false;
+    for (auto it = entry.begin(); it != entry.end(); ++it) {
+        if (it.key() != "round" && it.key() != "index") return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void shiftIndices(Json& group, int64_t from, int64_t delta) {
+    eachIndexed(group, [&](Json& entry, int64_t index) {
+        if (index >= from) entry["index"] = index + delta;
+    });
+}
+
+void swapIndices(Json& group, int64_t a, int64_t b) {
+    eachIndexed(group, [&](Json& entry, int64_t index) {
+        if (index == a) {
+            entry["index"] = b;
+        } else if (index == b) {
+            entry["index"] = a;
+        }
+    });
+}
+
+void removeIndex(Json& group, int64_t index) {
+    for (const char* name : kLists) {
+        auto list = group.find(name);
+        if (list == group.end() || !list->is_array()) continue;
+        Json kept = Json::array();
+        for (const Json& entry : *list) {
+            if (!detail::indexIs(entry, index)) kept.push_back(entry);
+        }
+        if (kept.empty()) {
+            group.erase(name);
+        } else {
+            *list = std::move(kept);
+        }
+    }
+}
+
+Json overridesOf(const Json& group) {
+    auto it = group.find("overrides");
+    if (it == group.end() || it->is_null()) return Json::array();
+    if (!it->is_array()) throw StateError(kNoSuchPlace);
+    return *it;
+}
+
+void setOverrides(Json& group, Json overrides) {
+    Json kept = Json::array();
+    for (Json& entry : overrides) {
+        if (!changesNothing(entry)) kept.push_back(std::move(entry));
+    }
+    if (kept.empty()) {
+        group.erase("overrides");
+    } else {
+        group["overrides"] = std::move(kept);
+    }
+}
+
+}  // namespace quill::plan

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/json.h"
+
+#include <cstdint>
+
+// Keeping a repeat group's "ramp" and "overrides" pointing at the right body
+// elements while the body changes. Each helper changes the group map it is given
+// (a map of a document copy). Pure apart from that; any thread.
+namespace quill::plan {
+
+// Adds `delta` to the "index" of every "overrides" and "ramp" entry whose index
+// is at least `from`.
+void shiftIndices(Json& group, int64_t from, int64_t delta);
+
+// Exchanges the indices `a` and `b` in "overrides" and "ramp", so that the entries
+// follow two body elements that swapped places.
+void swapIndices(Json& group, int64_t a, int64_t b);
+
+// Removes the "overrides" and "ramp" entries of body element `index`, and each of
+// the two keys whose list becomes empty.
+void removeIndex(Json& group, int64_t index);
+
+// The group's "overrides" as a list of its own (none when absent).
+Json overridesOf(const Json& group);
+
+// Sets "overrides" to `overrides` without the entries that change nothing (no key
+// but "round" and "index"), or removes the key when none are left.
+void setOverrides(Json& group, Json overrides);
+
+}  // namespace quill::plan
