@@ -94,8 +94,8 @@ TEST(SourceRefValue, EqualAndHashedByAllThreeFields) {
 }
 
 // A group at position 1 with overrides and ramps on its two body periods.
-const Json kGroupDoc = Json::parse(preset("[" + kFocus + R"(,{"repeat":4,"body":[)" + kFocus + "," +
-                                          kBreak + R"(],
+const Json kGroupDoc =
+    Json::parse(preset("[" + kFocus + R"(,{"repeat":4,"body":[)" + kFocus + "," + kBreak + R"(],
     "ramp":[{"index":0,"step":"-PT5M"}],
     "overrides":[{"round":2,"index":1,"skip":true},
                  {"round":2,"index":1,"duration":"PT10M"},
@@ -120,8 +120,8 @@ TEST(RampAndSkips, ReadTheGroupsBookkeeping) {
 
 TEST(GroupFor, ActsOnTheReferencesGroupOrTheFirstGroup) {
     const Json noGroups = Json::parse(preset("[" + kFocus + "," + kBreak + "]"));
-    const Json groupAtTwo = Json::parse(preset("[" + kFocus + "," + kBreak + R"(,{"repeat":2,"body":[)" +
-                                               kFocus + "]}]"));
+    const Json groupAtTwo = Json::parse(
+        preset("[" + kFocus + "," + kBreak + R"(,{"repeat":2,"body":[)" + kFocus + "]}]"));
     EXPECT_EQ(groupFor(groupAtTwo, std::nullopt), 2);
     EXPECT_EQ(groupFor(groupAtTwo, SourceRef{0, std::nullopt, std::nullopt}), 2);
     EXPECT_EQ(groupFor(noGroups, std::nullopt), std::nullopt);
@@ -138,10 +138,15 @@ TEST(PeriodAt, GivesACopyToChangeFreely) {
 
 TEST(Lookups, RefuseReferencesThatNoLongerExist) {
     const std::string gone = std::string("StateError: ") + kNoSuchPlace;
-    EXPECT_EQ(failureOf([] { periodAt(kGroupDoc, SourceRef{2, std::nullopt, std::nullopt}); }), gone);
+    EXPECT_EQ(failureOf([] {
+                  periodAt(kGroupDoc, SourceRef{2, std::nullopt, std::nullopt});
+              }),
+              gone);
     EXPECT_EQ(failureOf([] { periodAt(kGroupDoc, SourceRef{1, 2, 1}); }), gone);
     EXPECT_EQ(failureOf([] { periodAt(kGroupDoc, SourceRef{0, 0, 1}); }), gone);  // not a group
-    EXPECT_EQ(failureOf([] { periodAt(kGroupDoc, SourceRef{1, std::nullopt, std::nullopt}); }),
+    EXPECT_EQ(failureOf([] {
+                  periodAt(kGroupDoc, SourceRef{1, std::nullopt, std::nullopt});
+              }),
               gone);  // a group, not a period
     EXPECT_EQ(failureOf([] { rampOf(kGroupDoc, 0, 0); }), gone);
     EXPECT_EQ(failureOf([] { skippedRounds(Json::parse("{}"), 0, 0); }), gone);

@@ -25,7 +25,9 @@ const std::string kWithGroup = preset("[" + kFocus + R"(,{"repeat":3,"body":[)" 
     "overrides":[{"round":2,"index":1,"label":"Walk"}]}])");
 
 class PeriodEdit : public testing::TestWithParam<EditCase> {};
-TEST_P(PeriodEdit, GivesTheEditedCopy) { expectEdit(GetParam()); }
+TEST_P(PeriodEdit, GivesTheEditedCopy) {
+    expectEdit(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, PeriodEdit,
@@ -50,27 +52,33 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const JsonPtr& d) { return setPeriodField(d, kTop0, "label", "Deep"); }, ""},
         EditCase{"removingAnAbsentKeyGivesTheSameDocument", preset("[" + kFocus + "]"),
                  [](const JsonPtr& d) { return setPeriodField(d, kTop0, "music", Json()); }, ""},
-        EditCase{"confirmWithGrace", preset("[" + kFocus + "]"),
-                 [](const JsonPtr& d) { return setAdvance(d, kTop0, true, 60); },
-                 preset(R"([{"kind":"focus","duration":"PT25M","advance":"confirm","grace":"PT1M"}])")},
-        EditCase{"confirmWithoutGraceDropsTheGrace",
-                 preset(R"([{"kind":"focus","duration":"PT25M","advance":"confirm","grace":"PT1M"}])"),
-                 [](const JsonPtr& d) { return setAdvance(d, kTop0, true, std::nullopt); },
-                 preset(R"([{"kind":"focus","duration":"PT25M","advance":"confirm"}])")},
-        EditCase{"autoDropsAdvanceAndGrace",
-                 preset(R"([{"kind":"focus","duration":"PT25M","advance":"confirm","grace":"PT1M"}])"),
-                 [](const JsonPtr& d) { return setAdvance(d, kTop0, false, 60); },
-                 preset("[" + kFocus + "]")},
+        EditCase{
+            "confirmWithGrace", preset("[" + kFocus + "]"),
+            [](const JsonPtr& d) { return setAdvance(d, kTop0, true, 60); },
+            preset(R"([{"kind":"focus","duration":"PT25M","advance":"confirm","grace":"PT1M"}])")},
+        EditCase{
+            "confirmWithoutGraceDropsTheGrace",
+            preset(R"([{"kind":"focus","duration":"PT25M","advance":"confirm","grace":"PT1M"}])"),
+            [](const JsonPtr& d) { return setAdvance(d, kTop0, true, std::nullopt); },
+            preset(R"([{"kind":"focus","duration":"PT25M","advance":"confirm"}])")},
+        EditCase{
+            "autoDropsAdvanceAndGrace",
+            preset(R"([{"kind":"focus","duration":"PT25M","advance":"confirm","grace":"PT1M"}])"),
+            [](const JsonPtr& d) { return setAdvance(d, kTop0, false, 60); },
+            preset("[" + kFocus + "]")},
         EditCase{"openWithMinOnly", preset("[" + kFocus + "]"),
                  [](const JsonPtr& d) { return setOpen(d, kTop0, true, 300, std::nullopt); },
                  preset(R"([{"kind":"focus","duration":"PT25M","open":{"min":"PT5M"}}])")},
-        EditCase{"openWithoutBoundsIsTheEmptyMap", preset("[" + kFocus + "]"),
-                 [](const JsonPtr& d) { return setOpen(d, kTop0, true, std::nullopt, std::nullopt); },
-                 preset(R"([{"kind":"focus","duration":"PT25M","open":{}}])")},
-        EditCase{"openReplacedMinThenMax",
-                 preset(R"([{"kind":"focus","duration":"PT25M","open":{"max":"PT1H"}}])"),
-                 [](const JsonPtr& d) { return setOpen(d, kTop0, true, 600, 5400); },
-                 preset(R"([{"kind":"focus","duration":"PT25M","open":{"min":"PT10M","max":"PT1H30M"}}])")},
+        EditCase{
+            "openWithoutBoundsIsTheEmptyMap", preset("[" + kFocus + "]"),
+            [](const JsonPtr& d) { return setOpen(d, kTop0, true, std::nullopt, std::nullopt); },
+            preset(R"([{"kind":"focus","duration":"PT25M","open":{}}])")},
+        EditCase{
+            "openReplacedMinThenMax",
+            preset(R"([{"kind":"focus","duration":"PT25M","open":{"max":"PT1H"}}])"),
+            [](const JsonPtr& d) { return setOpen(d, kTop0, true, 600, 5400); },
+            preset(
+                R"([{"kind":"focus","duration":"PT25M","open":{"min":"PT10M","max":"PT1H30M"}}])")},
         EditCase{"notOpenRemovesTheRange",
                  preset(R"([{"kind":"focus","duration":"PT25M","open":{"max":"PT1H"}}])"),
                  [](const JsonPtr& d) { return setOpen(d, kTop0, false, 600, std::nullopt); },
@@ -83,13 +91,13 @@ const std::string kTwoCues = preset(R"([{"kind":"focus","duration":"PT25M","cues
 INSTANTIATE_TEST_SUITE_P(
     Cues, PeriodEdit,
     testing::Values(
-        EditCase{"replaceACue", kTwoCues,
-                 [](const JsonPtr& d) {
-                     return setCue(d, kTop0, 0, Json::parse(R"({"at":"PT6M"})"));
-                 },
-                 preset(R"([{"kind":"focus","duration":"PT25M","cues":[
+        EditCase{
+            "replaceACue", kTwoCues,
+            [](const JsonPtr& d) { return setCue(d, kTop0, 0, Json::parse(R"({"at":"PT6M"})")); },
+            preset(R"([{"kind":"focus","duration":"PT25M","cues":[
                     {"at":"PT6M"},{"every":"PT10M","mode":"pause","duration":"PT1M"}]}])")},
-        EditCase{"removeACue", kTwoCues, [](const JsonPtr& d) { return setCue(d, kTop0, 1, Json()); },
+        EditCase{"removeACue", kTwoCues,
+                 [](const JsonPtr& d) { return setCue(d, kTop0, 1, Json()); },
                  preset(R"([{"kind":"focus","duration":"PT25M","cues":[
                     {"at":"PT5M","label":"Stretch"}]}])")},
         EditCase{"removingTheLastCueDropsTheList",
@@ -158,7 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                      R"(],"target":{"duration":"PT1H30M","policy":"warn"}})"},
         EditCase{"nothingRemovesIt",
                  R"({"format":"seq/1","target":{"duration":"PT1H"},"sequence":[)" + kFocus + "]}",
-                 [](const JsonPtr& d) { return setTarget(d, std::nullopt); }, preset("[" + kFocus + "]")},
+                 [](const JsonPtr& d) { return setTarget(d, std::nullopt); },
+                 preset("[" + kFocus + "]")},
         EditCase{"noTargetToRemoveGivesTheSameDocument", preset("[" + kFocus + "]"),
                  [](const JsonPtr& d) { return setTarget(d, std::nullopt); }, ""},
         EditCase{"theSameTargetGivesTheSameDocument",
@@ -168,11 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"aTargetThatAsksGetsANewDefault",
                  R"({"format":"seq/1","params":[{"key":"total","label":"Total","type":"duration",
                     "default":"PT1H","max":"PT2H"}],"target":{"duration":"{total}","policy":"warn"},
-                    "sequence":[)" + kFocus + "]}",
+                    "sequence":[)" +
+                     kFocus + "]}",
                  [](const JsonPtr& d) { return setTarget(d, 9000); },
                  R"({"format":"seq/1","params":[{"key":"total","label":"Total","type":"duration",
                     "default":"PT2H","max":"PT2H"}],"target":{"duration":"{total}","policy":"warn"},
-                    "sequence":[)" + kFocus + "]}"}),
+                    "sequence":[)" +
+                     kFocus + "]}"}),
     caseName);
 
 TEST(StepLength, MovesAlongTheLadder) {
@@ -181,9 +192,9 @@ TEST(StepLength, MovesAlongTheLadder) {
         int direction;
         int64_t next;
     };
-    const Step steps[] = {{1500, 1, 1800}, {1500, -1, 1200}, {1000, 1, 1200},  {1000, 0, 900},
-                          {10, -1, 10},    {28800, 1, 28800}, {3000, 1, 3120}, {3120, 2, 3300},
-                          {5, 1, 10},      {40000, -1, 28800}, {0, 0, 0},      {28800, -5, 21600}};
+    const Step steps[] = {{1500, 1, 1800}, {1500, -1, 1200},   {1000, 1, 1200}, {1000, 0, 900},
+                          {10, -1, 10},    {28800, 1, 28800},  {3000, 1, 3120}, {3120, 2, 3300},
+                          {5, 1, 10},      {40000, -1, 28800}, {0, 0, 0},       {28800, -5, 21600}};
     for (const Step& s : steps) {
         EXPECT_EQ(stepLength(s.seconds, s.direction), s.next)
             << s.seconds << " direction " << s.direction;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace plan_test {
@@ -41,6 +42,10 @@ struct EditCase {
     std::string after;
 };
 
+inline void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 inline std::string caseName(const testing::TestParamInfo<EditCase>& info) {
     return info.param.name;
 }
@@ -54,8 +59,8 @@ inline void expectEdit(const EditCase& c) {
     ASSERT_TRUE(result);
     EXPECT_EQ(*before, untouched) << "the argument was changed";
     if (c.after.empty()) {
-        EXPECT_EQ(result.get(), before.get()) << "expected the same document, got "
-                                              << result->dump();
+        EXPECT_EQ(result.get(), before.get())
+            << "expected the same document, got " << result->dump();
     } else {
         EXPECT_NE(result.get(), before.get());
         EXPECT_EQ(result->dump(), quill::Json::parse(c.after).dump());
@@ -69,6 +74,10 @@ struct FailCase {
     std::function<quill::JsonPtr(const quill::JsonPtr&)> edit;
     std::string failure;
 };
+
+inline void PrintTo(const FailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 inline std::string failName(const testing::TestParamInfo<FailCase>& info) {
     return info.param.name;
