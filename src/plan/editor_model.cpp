@@ -64,6 +64,9 @@ std::optional<std::vector<SourceRef>> sourceMap(const Json& doc) {
         }
     }
 
+    // The tags replace every label, which would hide a bad label (or a bad label of
+    // an override) from the expansion: the document itself must expand first.
+    engine::expand(doc);
     const engine::Timeline timeline = engine::expand(tagged);
     std::vector<SourceRef> refs;
     refs.reserve(timeline.periods.size());

@@ -83,6 +83,16 @@ TEST(SourceMap, PassesOnTheExpansionError) {
     EXPECT_EQ(failureOf([&] { sourceMap(bad); }),
               "SeqError: sequence[1].duration: must be longer than zero");
     EXPECT_EQ(failureOf([] { sourceMap(Json::array()); }), "SeqError: a preset must be an object");
+    // Labels are where the map keeps its tags; a bad one is still reported.
+    const Json badLabel =
+        Json::parse(preset(R"([{"kind":"focus","duration":"PT25M","label":""}])"));
+    EXPECT_EQ(failureOf([&] { sourceMap(badLabel); }),
+              "SeqError: sequence[0].label: label must be a non-empty string");
+    const Json badOverride =
+        Json::parse(preset(R"([{"repeat":2,"body":[)" + kFocus +
+                           R"(],"overrides":[{"round":1,"index":0,"label":3}]}])"));
+    EXPECT_EQ(failureOf([&] { sourceMap(badOverride); }),
+              "SeqError: sequence[0].overrides[0].label: label must be a non-empty string");
 }
 
 TEST(SourceRefValue, EqualAndHashedByAllThreeFields) {
