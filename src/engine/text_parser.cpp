@@ -1,4 +1,5 @@
 #include "engine/duration.h"
+#include "engine/expand.h"
 #include "engine/text.h"
 #include "engine/text_lexer.h"
 #include "engine/types.h"
@@ -239,9 +240,8 @@ private:
         const std::optional<int64_t> count = numberOf(digits);
         if (!count) fail("the number is too large", &countWord);
         if (*count < 1) fail("a group must repeat at least once", &countWord);
-        if (depth > kMaxTextGroupDepth) {
-            fail("groups nest at most " + std::to_string(kMaxTextGroupDepth) + " levels deep",
-                 &countWord);
+        if (depth > kMaxDepth) {
+            fail("repeat groups nest more than " + std::to_string(kMaxDepth) + " deep", &countWord);
         }
         ++m_pos;
         expect(TokenKind::open, "(");

@@ -1,4 +1,5 @@
 #include "engine/duration.h"
+#include "engine/expand.h"
 #include "engine/json.h"
 #include "engine/text.h"
 #include "engine/text_lexer.h"
@@ -128,9 +129,8 @@ std::string targetText(const Json& body, const Json* index) {
 std::string listText(const Json& nodes, int depth);
 
 std::string groupText(const Json& group, int depth) {
-    if (depth > kMaxTextGroupDepth) {
-        throw SeqError("groups nest at most " + std::to_string(kMaxTextGroupDepth) +
-                       " levels deep");
+    if (depth > kMaxDepth) {
+        throw SeqError("repeat groups nest more than " + std::to_string(kMaxDepth) + " deep");
     }
     const Json& body = asList(valueOf(group, "body"), "a body");
     std::string out = plain(group["repeat"]) + "x (" + listText(body, depth) + ")";

@@ -1,3 +1,4 @@
+#include "engine/expand.h"
 #include "engine/text.h"
 #include "engine/types.h"
 
@@ -122,8 +123,8 @@ TEST(ToText, RefusesGroupsNestedTooDeeply) {
         return Json::array({node});
     };
     EXPECT_EQ(toText(nested(2)), "1x (1x (focus 1m))");
-    EXPECT_NO_THROW(toText(nested(kMaxTextGroupDepth)));
-    EXPECT_THROW(toText(nested(kMaxTextGroupDepth + 1)), SeqError);
+    EXPECT_NO_THROW(toText(nested(kMaxDepth)));
+    EXPECT_THROW(toText(nested(kMaxDepth + 1)), SeqError);
 }
 
 }  // namespace
