@@ -43,7 +43,9 @@ std::string kindWord(const Json& kind) {
             return std::string(*word);
         }
     }
-    throw std::invalid_argument("unknown kind " + json::dump(kind));
+    throw std::invalid_argument(kind.is_string()
+                                    ? "unknown kind \"" + kind.get<std::string>() + "\""
+                                    : std::string("a kind is not text"));
 }
 
 // The label in double quotes, backslashes doubled first and quotes escaped.
@@ -62,9 +64,12 @@ std::string compactOf(const Json& iso) {
     return formatCompact(parseDuration(iso));
 }
 
-// The plain text form of a value: a text as it stands, anything else as JSON.
+// The plain text form of a count or a round: a text as it stands, a number or
+// another single value as JSON. Lists and maps are no count.
 std::string plain(const Json& value) {
-    return value.is_string() ? value.get<std::string>() : json::dump(value);
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_structured()) throw std::invalid_argument("a count is a list or a map");
+    return json::dump(value);
 }
 
 std::string periodText(const Json& period) {

@@ -116,6 +116,18 @@ TEST(ToText, RefusesInvalidNodesWithoutSeqError) {
     }
 }
 
+// A deeply nested value where a kind or a count belongs is refused without
+// walking it.
+TEST(ToText, RefusesDeepValuesInPlaceOfAKindOrACount) {
+    Json deep = Json::array();
+    for (int i = 0; i < 100000; ++i) deep = Json::array({std::move(deep)});
+    Json period = Json{{"kind", deep}, {"duration", "PT1M"}};
+    EXPECT_THROW(toText(Json::array({period})), std::invalid_argument);
+    Json group = Json{{"repeat", deep},
+                      {"body", Json::array({Json{{"kind", "focus"}, {"duration", "PT1M"}}})}};
+    EXPECT_THROW(toText(Json::array({group})), std::invalid_argument);
+}
+
 TEST(ToText, RefusesGroupsNestedTooDeeply) {
     auto nested = [](int levels) {
         Json node = Json{{"kind", "focus"}, {"duration", "PT1M"}};
