@@ -119,13 +119,23 @@ TEST(ToText, RefusesInvalidNodesWithoutSeqError) {
 // A deeply nested value where a kind or a count belongs is refused without
 // walking it.
 TEST(ToText, RefusesDeepValuesInPlaceOfAKindOrACount) {
-    Json deep = Json::array();
-    for (int i = 0; i < 100000; ++i) deep = Json::array({std::move(deep)});
-    Json period = Json{{"kind", deep}, {"duration", "PT1M"}};
-    EXPECT_THROW(toText(Json::array({period})), std::invalid_argument);
-    Json group = Json{{"repeat", deep},
-                      {"body", Json::array({Json{{"kind", "focus"}, {"duration", "PT1M"}}})}};
-    EXPECT_THROW(toText(Json::array({group})), std::invalid_argument);
+    // Built by moves only: copying such a value is itself deeply recursive.
+    auto deep = [] {
+        Json value = Json::array();
+        for (int i = 0; i < 100000; ++i) {
+            Json outer = Json::array();
+            outer.push_back(std::move(value));
+            value = std::move(outer);
+        }
+        return value;
+    };
+    Json nodes = Json::array();
+    nodes.push_back(Json{{"duration", "PT1M"}});
+    nodes[0]["kind"] = deep();
+    EXPECT_THROW(toText(nodes), std::invalid_argument);
+    nodes[0] = Json{{"body", Json::array({Json{{"kind", "focus"}, {"duration", "PT1M"}}})}};
+    nodes[0]["repeat"] = deep();
+    EXPECT_THROW(toText(nodes), std::invalid_argument);
 }
 
 TEST(ToText, RefusesGroupsNestedTooDeeply) {
