@@ -246,6 +246,7 @@ private:
         ++m_pos;
         expect(TokenKind::open, "(");
         Json body = sequence(depth);
+        const text::BodyKinds kinds(body);
         expect(TokenKind::close, ")");
 
         Json ramp = Json::array();
@@ -261,9 +262,9 @@ private:
                 expectWord({"focus"});
                 endOnFocus = true;
             } else if (option == "ramp") {
-                ramp.push_back(rampStep(body));
+                ramp.push_back(rampStep(body, kinds));
             } else {
-                overrides.push_back(roundOverride(body, *count));
+                overrides.push_back(roundOverride(body, kinds, *count));
             }
         }
 
@@ -276,8 +277,8 @@ private:
         return group;
     }
 
-    Json rampStep(const Json& body) {
-        const int64_t index = target(body);
+    Json rampStep(const Json& body, const text::BodyKinds& kinds) {
+        const int64_t index = target(body, kinds);
         const Token* token = current();
         if (!token || token->kind != TokenKind::word || token->text.empty() ||
             (token->text[0] != '+' && token->text[0] != '-')) {
@@ -301,7 +302,7 @@ private:
         return entry;
     }
 
-    Json roundOverride(const Json& body, int64_t count) {
+    Json roundOverride(const Json& body, const text::BodyKinds& kinds, int64_t count) {
         Json round;
         const Token* token = current();
         if (isWord({"last"})) {
@@ -319,7 +320,7 @@ private:
             round = *number;
         }
         ++m_pos;
-        const int64_t index = target(body);
+        const int64_t index = target(body, kinds);
         Json entry = objectOf(5);
         entry["round"] = std::move(round);
         entry["index"] = index;
@@ -341,7 +342,7 @@ private:
     }
 
     // The body position that a target names, counted from 0.
-    int64_t target(const Json& body) {
+    int64_t target(const Json& body, const text::BodyKinds& kinds) {
         const Token* token = current();
         if (token && token->kind == TokenKind::word && token->text.size() >= 2 &&
             token->text[0] == '#' && text::isDigits(std::string_view(token->text).substr(1))) {
@@ -356,15 +357,8 @@ private:
         const Token* kindToken = token;
         const auto wanted = kind();
         if (!wanted) fail("expected a period such as \"break\" or \"#2\"");
-        int64_t found = -1;
-        int matches = 0;
-        for (size_t j = 0; j < body.size(); ++j) {
-            const Json& element = body[j];
-            if (isGroup(element)) continue;
-            if (element.is_object() && element.value("kind", Json()) == *wanted) {
-                if (matches++ == 0) found = static_cast<int64_t>(j);
-            }
-        }
+        int64_t found = 0;
+        const int64_t matches = kinds.count(*wanted, &found);
         if (matches == 1) return found;
         if (matches > 1) {
             fail("more than one " + kindToken->text + " in the group; use #n", kindToken);

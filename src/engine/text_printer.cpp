@@ -107,25 +107,17 @@ std::string periodText(const Json& period) {
 }
 
 // A body position by its kind word where that kind is unique, else as #n.
-std::string targetText(const Json& body, const Json* index) {
+std::string targetText(const Json& body, const text::BodyKinds& kinds, const Json* index) {
     const auto position = index ? json::wholeNumber(*index) : std::nullopt;
     if (!position || *position < 0 || static_cast<uint64_t>(*position) >= body.size()) {
         throw std::invalid_argument("a target is not a body position");
     }
     const Json& element = body[static_cast<size_t>(*position)];
     const Json* kind = element.is_object() && !isGroup(element) ? field(element, "kind") : nullptr;
-    if (kind) {
-        int same = 0;
-        for (const Json& other : body) {
-            if (other.is_object() && !isGroup(other) && other.value("kind", Json()) == *kind)
-                ++same;
-        }
-        if (same == 1) {
-            if (auto word = kind->is_string()
-                                ? text::wordOfKind(kind->get_ref<const std::string&>())
-                                : std::nullopt) {
-                return std::string(*word);
-            }
+    if (kind && kind->is_string()) {
+        const auto& name = kind->get_ref<const std::string&>();
+        if (kinds.count(name) == 1) {
+            if (auto word = text::wordOfKind(name)) return std::string(*word);
         }
     }
     return "#" + std::to_string(*position + 1);
@@ -139,11 +131,12 @@ std::string groupText(const Json& group, int depth) {
     }
     const Json& body = asList(valueOf(group, "body"), "a body");
     std::string out = plain(group["repeat"]) + "x (" + listText(body, depth) + ")";
+    const text::BodyKinds kinds(body);
     if (const Json* ramp = field(group, "ramp")) {
         for (const Json& element : asList(*ramp, "ramp")) {
             const Json& entry = asMap(element, "a ramp");
             const int64_t step = parseStep(valueOf(entry, "step"));
-            out += ", ramp " + targetText(body, field(entry, "index")) + " " +
+            out += ", ramp " + targetText(body, kinds, field(entry, "index")) + " " +
                    (step < 0 ? "-" : "+") + formatCompact(step < 0 ? -step : step);
         }
     }
@@ -151,7 +144,7 @@ std::string groupText(const Json& group, int depth) {
         for (const Json& element : asList(*overrides, "overrides")) {
             const Json& entry = asMap(element, "an override");
             out += ", round " + plain(valueOf(entry, "round")) + " " +
-                   targetText(body, field(entry, "index")) + " ";
+                   targetText(body, kinds, field(entry, "index")) + " ";
             const Json* skip = field(entry, "skip");
             if (skip && *skip == true) {
                 out += "skip";
