@@ -216,6 +216,13 @@ int64_t BodyKinds::count(std::string_view kind, int64_t* first) const {
     return 0;
 }
 
+std::optional<int64_t> numberOf(std::string_view digits) {
+    size_t i = 0;
+    int64_t value = 0;
+    if (!readNumber(digits, i, value) || i != digits.size()) return std::nullopt;
+    return value;
+}
+
 bool isDigits(std::string_view word) {
     if (word.empty()) return false;
     for (char c : word) {

@@ -64,6 +64,9 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// The value of a run of ASCII digits, or nothing when it exceeds 64 bits.
+std::optional<int64_t> numberOf(std::string_view digits);
+
 // True when `word` is one or more ASCII digits.
 bool isDigits(std::string_view word);
 

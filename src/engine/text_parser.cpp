@@ -5,7 +5,6 @@
 #include "engine/types.h"
 
 #include <initializer_list>
-#include <limits>
 #include <optional>
 
 namespace quill::engine {
@@ -22,18 +21,6 @@ std::string plainDigits(std::string_view digits) {
     size_t i = 0;
     while (i + 1 < digits.size() && digits[i] == '0') ++i;
     return std::string(digits.substr(i));
-}
-
-// Reads digits that are known to be digits; nothing when they exceed 64 bits.
-std::optional<int64_t> numberOf(std::string_view digits) {
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    int64_t value = 0;
-    for (char c : digits) {
-        const int d = c - '0';
-        if (value > (kMax - d) / 10) return std::nullopt;
-        value = value * 10 + d;
-    }
-    return value;
 }
 
 bool isCountWord(std::string_view word) {
@@ -237,7 +224,7 @@ private:
         const Token& countWord = *current();
         const std::string_view digits =
             std::string_view(countWord.text).substr(0, countWord.text.size() - 1);
-        const std::optional<int64_t> count = numberOf(digits);
+        const std::optional<int64_t> count = text::numberOf(digits);
         if (!count) fail("the number is too large", &countWord);
         if (*count < 1) fail("a group must repeat at least once", &countWord);
         if (depth > kMaxDepth) {
@@ -311,7 +298,7 @@ private:
             if (!token || token->kind != TokenKind::word || !text::isDigits(token->text)) {
                 fail("expected a round number or \"last\"");
             }
-            const std::optional<int64_t> number = numberOf(token->text);
+            const std::optional<int64_t> number = text::numberOf(token->text);
             if (!number || *number < 1 || *number > count) {
                 fail("there is no round " + plainDigits(token->text) + " in " +
                          std::to_string(count),
@@ -346,7 +333,8 @@ private:
         const Token* token = current();
         if (token && token->kind == TokenKind::word && token->text.size() >= 2 &&
             token->text[0] == '#' && text::isDigits(std::string_view(token->text).substr(1))) {
-            const std::optional<int64_t> number = numberOf(std::string_view(token->text).substr(1));
+            const std::optional<int64_t> number =
+                text::numberOf(std::string_view(token->text).substr(1));
             if (number && *number >= 1 && static_cast<uint64_t>(*number) <= body.size() &&
                 !isGroup(body[static_cast<size_t>(*number - 1)])) {
                 ++m_pos;
