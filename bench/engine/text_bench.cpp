@@ -50,3 +50,20 @@ void BM_ParseAndPrint200Lines(benchmark::State& state) {
 BENCHMARK(BM_ParseAndPrint200Lines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// A group of n periods with n round options naming their period by kind: the
+// work stays linear in the size of the text.
+void BM_ParseWideGroup(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    std::string text = "2x (focus 1m";
+    for (int64_t i = 1; i < n; ++i) text += ", break 1m";
+    text += ")";
+    for (int64_t i = 0; i < n; ++i) text += ", round 1 focus 2m";
+    for (auto _ : state) benchmark::DoNotOptimize(quill::engine::parseText(text));
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ParseWideGroup)->RangeMultiplier(4)->Range(64, 16384)->Complexity(benchmark::oN);
+
+}  // namespace

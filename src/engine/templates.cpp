@@ -56,10 +56,10 @@ Json period(const char* kind, const char* label, std::string duration) {
 // The node of the round-based techniques.
 Json looped(const Json& values, Json body, Json overrides = Json::array()) {
     Json group = Json::object();
-    group["repeat"] = values["rounds"];
+    group["repeat"] = values.at("rounds");
     group["body"] = std::move(body);
     if (!overrides.empty()) group["overrides"] = std::move(overrides);
-    if (values["endOnFocus"] == true) group["endOnFocus"] = true;
+    if (values.at("endOnFocus") == true) group["endOnFocus"] = true;
     return group;
 }
 
@@ -79,23 +79,23 @@ Json workBlock(const Json& hours, std::string every, const char* label,
 }
 
 Json pomodoro(const Json& v) {
-    const int64_t rounds = v["rounds"].get<int64_t>();
-    const int64_t every = v["longEvery"].get<int64_t>();
+    const int64_t rounds = v.at("rounds").get<int64_t>();
+    const int64_t every = v.at("longEvery").get<int64_t>();
     Json overrides = Json::array();
     // every >= 1 is checked beforehand; 0 would never advance.
     for (int64_t c = every; every > 0 && c <= rounds; c += every) {
-        if (c == rounds && v["endOnFocus"] == true) break;
+        if (c == rounds && v.at("endOnFocus") == true) break;
         Json entry = Json::object();
         entry["round"] = c;
         entry["index"] = 1;
         entry["kind"] = "long-break";
-        entry["duration"] = m(v["longBreak"]);
+        entry["duration"] = m(v.at("longBreak"));
         overrides.push_back(std::move(entry));
         if (c > std::numeric_limits<int64_t>::max() - every) break;
     }
     return looped(v,
-                  Json::array({period("focus", nullptr, m(v["focus"])),
-                               period("short-break", nullptr, m(v["shortBreak"]))}),
+                  Json::array({period("focus", nullptr, m(v.at("focus"))),
+                               period("short-break", nullptr, m(v.at("shortBreak")))}),
                   std::move(overrides));
 }
 
@@ -115,9 +115,9 @@ std::vector<Template> makeTemplates() {
                     {minutesKnob("focus", "Focus", 52, 10, 120),
                      minutesKnob("break", "Break", 17, 5, 45), roundsKnob(2, 8), kEndOnFocus},
                     [](const Json& v) {
-                        return looped(v,
-                                      Json::array({period("focus", nullptr, m(v["focus"])),
-                                                   period("short-break", nullptr, m(v["break"]))}));
+                        return looped(
+                            v, Json::array({period("focus", nullptr, m(v.at("focus"))),
+                                            period("short-break", nullptr, m(v.at("break")))}));
                     }});
     list.push_back({"ultradian",
                     "Ultradian",
@@ -126,8 +126,8 @@ std::vector<Template> makeTemplates() {
                      minutesKnob("break", "Recovery", 20, 10, 40), roundsKnob(3, 6), kEndOnFocus},
                     [](const Json& v) {
                         return looped(
-                            v, Json::array({period("focus", "Deep work", m(v["focus"])),
-                                            period("long-break", "Recovery", m(v["break"]))}));
+                            v, Json::array({period("focus", "Deep work", m(v.at("focus"))),
+                                            period("long-break", "Recovery", m(v.at("break")))}));
                     }});
     list.push_back({"animedoro",
                     "Animedoro",
@@ -135,31 +135,32 @@ std::vector<Template> makeTemplates() {
                     {minutesKnob("study", "Study", 50, 20, 90),
                      minutesKnob("episode", "Episode", 20, 10, 60), roundsKnob(3, 8), kEndOnFocus},
                     [](const Json& v) {
-                        return looped(v,
-                                      Json::array({period("focus", "Study", m(v["study"])),
-                                                   period("custom", "Episode", m(v["episode"]))}));
+                        return looped(
+                            v, Json::array({period("focus", "Study", m(v.at("study"))),
+                                            period("custom", "Episode", m(v.at("episode")))}));
                     }});
     list.push_back({"20-20-20",
                     "20-20-20",
                     "A long work block; every 20 minutes, look 20 feet away for 20 seconds.",
                     {kHours, minutesKnob("every", "Every", 20, 5, 60), kLook},
                     [](const Json& v) {
-                        return workBlock(v["hours"], m(v["every"]), "Look 20 feet away",
-                                         iso(v["look"], KnobUnit::s));
+                        return workBlock(v.at("hours"), m(v.at("every")), "Look 20 feet away",
+                                         iso(v.at("look"), KnobUnit::s));
                     }});
-    list.push_back(
-        {"hydration",
-         "Hydration",
-         "A long work block with a nudge to drink some water every 45 minutes.",
-         {kHours, minutesKnob("every", "Every", 45, 15, 120)},
-         [](const Json& v) { return workBlock(v["hours"], m(v["every"]), "Drink some water"); }});
+    list.push_back({"hydration",
+                    "Hydration",
+                    "A long work block with a nudge to drink some water every 45 minutes.",
+                    {kHours, minutesKnob("every", "Every", 45, 15, 120)},
+                    [](const Json& v) {
+                        return workBlock(v.at("hours"), m(v.at("every")), "Drink some water");
+                    }});
     list.push_back({"posture",
                     "Posture",
                     "A long work block; every 30 minutes, stand up and stretch for a minute.",
                     {kHours, minutesKnob("every", "Every", 30, 10, 90), kStretch},
                     [](const Json& v) {
-                        return workBlock(v["hours"], m(v["every"]), "Stand up and stretch",
-                                         iso(v["stretch"], KnobUnit::s));
+                        return workBlock(v.at("hours"), m(v.at("every")), "Stand up and stretch",
+                                         iso(v.at("stretch"), KnobUnit::s));
                     }});
     list.push_back({"flowtime",
                     "Flowtime",
@@ -168,9 +169,9 @@ std::vector<Template> makeTemplates() {
                      minutesKnob("max", "Longest focus", 90, 30, 180),
                      minutesKnob("break", "Break", 10, 3, 30), roundsKnob(2, 8), kEndOnFocus},
                     [](const Json& v) {
-                        Json flow = period("focus", "Flow", m(v["focus"]));
-                        flow["open"] = Json{{"max", m(v["max"])}};
-                        Json rest = period("short-break", nullptr, m(v["break"]));
+                        Json flow = period("focus", "Flow", m(v.at("focus")));
+                        flow["open"] = Json{{"max", m(v.at("max"))}};
+                        Json rest = period("short-break", nullptr, m(v.at("break")));
                         rest["advance"] = "confirm";
                         rest["grace"] = "PT30S";
                         return looped(v, Json::array({std::move(flow), std::move(rest)}));

@@ -26,7 +26,9 @@ struct Knob {
 };
 
 // A built-in technique: its knobs and the function that turns knob values (key
-// to value, every knob present) into one sequence node.
+// to value, every knob present as a whole number or, for a toggle, any value)
+// into one sequence node; a missing knob throws nlohmann::json::out_of_range.
+// buildTemplate completes and checks the values first.
 struct Template {
     std::string id;
     std::string name;

@@ -185,6 +185,44 @@ std::optional<std::string_view> wordOfKind(std::string_view kind) {
     return std::nullopt;
 }
 
+BodyKinds::BodyKinds(const Json& body) {
+    if (!body.is_array()) return;
+    int64_t position = 0;
+    for (const Json& element : body) {
+        const auto repeat = element.is_object() ? element.find("repeat") : element.end();
+        const bool period = element.is_object() && (repeat == element.end() || repeat->is_null());
+        const auto kind = period ? element.find("kind") : element.end();
+        if (period && kind != element.end() && kind->is_string()) {
+            const auto& text = kind->get_ref<const std::string&>();
+            auto it = m_entries.begin();
+            while (it != m_entries.end() && it->kind != text) ++it;
+            if (it == m_entries.end()) {
+                m_entries.push_back({text, 1, position});
+            } else {
+                ++it->count;
+            }
+        }
+        ++position;
+    }
+}
+
+int64_t BodyKinds::count(std::string_view kind, int64_t* first) const {
+    for (const Entry& e : m_entries) {
+        if (e.kind == kind) {
+            if (first) *first = e.first;
+            return e.count;
+        }
+    }
+    return 0;
+}
+
+std::optional<int64_t> numberOf(std::string_view digits) {
+    size_t i = 0;
+    int64_t value = 0;
+    if (!readNumber(digits, i, value) || i != digits.size()) return std::nullopt;
+    return value;
+}
+
 bool isDigits(std::string_view word) {
     if (word.empty()) return false;
     for (char c : word) {

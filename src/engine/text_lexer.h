@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/json.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +45,27 @@ struct WordSeconds {
     int64_t seconds = 0;
 };
 WordSeconds wordSeconds(std::string_view word);
+
+// How many periods of a group's body (elements that are objects and not groups)
+// have each kind, and where the first of them stands; built once per body so
+// that naming a target by its kind costs no walk over the body.
+class BodyKinds {
+public:
+    explicit BodyKinds(const Json& body);
+    // How many periods have the kind; `first` receives the first one's position.
+    int64_t count(std::string_view kind, int64_t* first = nullptr) const;
+
+private:
+    struct Entry {
+        std::string kind;
+        int64_t count = 0;
+        int64_t first = 0;
+    };
+    std::vector<Entry> m_entries;
+};
+
+// The value of a run of ASCII digits, or nothing when it exceeds 64 bits.
+std::optional<int64_t> numberOf(std::string_view digits);
 
 // True when `word` is one or more ASCII digits.
 bool isDigits(std::string_view word);

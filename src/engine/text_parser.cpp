@@ -1,10 +1,10 @@
 #include "engine/duration.h"
+#include "engine/expand.h"
 #include "engine/text.h"
 #include "engine/text_lexer.h"
 #include "engine/types.h"
 
 #include <initializer_list>
-#include <limits>
 #include <optional>
 
 namespace quill::engine {
@@ -21,18 +21,6 @@ std::string plainDigits(std::string_view digits) {
     size_t i = 0;
     while (i + 1 < digits.size() && digits[i] == '0') ++i;
     return std::string(digits.substr(i));
-}
-
-// Reads digits that are known to be digits; nothing when they exceed 64 bits.
-std::optional<int64_t> numberOf(std::string_view digits) {
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    int64_t value = 0;
-    for (char c : digits) {
-        const int d = c - '0';
-        if (value > (kMax - d) / 10) return std::nullopt;
-        value = value * 10 + d;
-    }
-    return value;
 }
 
 bool isCountWord(std::string_view word) {
@@ -236,16 +224,16 @@ private:
         const Token& countWord = *current();
         const std::string_view digits =
             std::string_view(countWord.text).substr(0, countWord.text.size() - 1);
-        const std::optional<int64_t> count = numberOf(digits);
+        const std::optional<int64_t> count = text::numberOf(digits);
         if (!count) fail("the number is too large", &countWord);
         if (*count < 1) fail("a group must repeat at least once", &countWord);
-        if (depth > kMaxTextGroupDepth) {
-            fail("groups nest at most " + std::to_string(kMaxTextGroupDepth) + " levels deep",
-                 &countWord);
+        if (depth > kMaxDepth) {
+            fail("repeat groups nest more than " + std::to_string(kMaxDepth) + " deep", &countWord);
         }
         ++m_pos;
         expect(TokenKind::open, "(");
         Json body = sequence(depth);
+        const text::BodyKinds kinds(body);
         expect(TokenKind::close, ")");
 
         Json ramp = Json::array();
@@ -261,9 +249,9 @@ private:
                 expectWord({"focus"});
                 endOnFocus = true;
             } else if (option == "ramp") {
-                ramp.push_back(rampStep(body));
+                ramp.push_back(rampStep(body, kinds));
             } else {
-                overrides.push_back(roundOverride(body, *count));
+                overrides.push_back(roundOverride(body, kinds, *count));
             }
         }
 
@@ -276,8 +264,8 @@ private:
         return group;
     }
 
-    Json rampStep(const Json& body) {
-        const int64_t index = target(body);
+    Json rampStep(const Json& body, const text::BodyKinds& kinds) {
+        const int64_t index = target(body, kinds);
         const Token* token = current();
         if (!token || token->kind != TokenKind::word || token->text.empty() ||
             (token->text[0] != '+' && token->text[0] != '-')) {
@@ -301,7 +289,7 @@ private:
         return entry;
     }
 
-    Json roundOverride(const Json& body, int64_t count) {
+    Json roundOverride(const Json& body, const text::BodyKinds& kinds, int64_t count) {
         Json round;
         const Token* token = current();
         if (isWord({"last"})) {
@@ -310,7 +298,7 @@ private:
             if (!token || token->kind != TokenKind::word || !text::isDigits(token->text)) {
                 fail("expected a round number or \"last\"");
             }
-            const std::optional<int64_t> number = numberOf(token->text);
+            const std::optional<int64_t> number = text::numberOf(token->text);
             if (!number || *number < 1 || *number > count) {
                 fail("there is no round " + plainDigits(token->text) + " in " +
                          std::to_string(count),
@@ -319,7 +307,7 @@ private:
             round = *number;
         }
         ++m_pos;
-        const int64_t index = target(body);
+        const int64_t index = target(body, kinds);
         Json entry = objectOf(5);
         entry["round"] = std::move(round);
         entry["index"] = index;
@@ -341,11 +329,12 @@ private:
     }
 
     // The body position that a target names, counted from 0.
-    int64_t target(const Json& body) {
+    int64_t target(const Json& body, const text::BodyKinds& kinds) {
         const Token* token = current();
         if (token && token->kind == TokenKind::word && token->text.size() >= 2 &&
             token->text[0] == '#' && text::isDigits(std::string_view(token->text).substr(1))) {
-            const std::optional<int64_t> number = numberOf(std::string_view(token->text).substr(1));
+            const std::optional<int64_t> number =
+                text::numberOf(std::string_view(token->text).substr(1));
             if (number && *number >= 1 && static_cast<uint64_t>(*number) <= body.size() &&
                 !isGroup(body[static_cast<size_t>(*number - 1)])) {
                 ++m_pos;
@@ -356,15 +345,8 @@ private:
         const Token* kindToken = token;
         const auto wanted = kind();
         if (!wanted) fail("expected a period such as \"break\" or \"#2\"");
-        int64_t found = -1;
-        int matches = 0;
-        for (size_t j = 0; j < body.size(); ++j) {
-            const Json& element = body[j];
-            if (isGroup(element)) continue;
-            if (element.is_object() && element.value("kind", Json()) == *wanted) {
-                if (matches++ == 0) found = static_cast<int64_t>(j);
-            }
-        }
+        int64_t found = 0;
+        const int64_t matches = kinds.count(*wanted, &found);
         if (matches == 1) return found;
         if (matches > 1) {
             fail("more than one " + kindToken->text + " in the group; use #n", kindToken);

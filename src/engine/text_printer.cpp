@@ -1,4 +1,5 @@
 #include "engine/duration.h"
+#include "engine/expand.h"
 #include "engine/json.h"
 #include "engine/text.h"
 #include "engine/text_lexer.h"
@@ -42,7 +43,9 @@ std::string kindWord(const Json& kind) {
             return std::string(*word);
         }
     }
-    throw std::invalid_argument("unknown kind " + json::dump(kind));
+    throw std::invalid_argument(kind.is_string()
+                                    ? "unknown kind \"" + kind.get<std::string>() + "\""
+                                    : std::string("a kind is not text"));
 }
 
 // The label in double quotes, backslashes doubled first and quotes escaped.
@@ -61,9 +64,12 @@ std::string compactOf(const Json& iso) {
     return formatCompact(parseDuration(iso));
 }
 
-// The plain text form of a value: a text as it stands, anything else as JSON.
+// The plain text form of a count or a round: a text as it stands, a number or
+// another single value as JSON. Lists and maps are no count.
 std::string plain(const Json& value) {
-    return value.is_string() ? value.get<std::string>() : json::dump(value);
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_structured()) throw std::invalid_argument("a count is a list or a map");
+    return json::dump(value);
 }
 
 std::string periodText(const Json& period) {
@@ -101,25 +107,17 @@ std::string periodText(const Json& period) {
 }
 
 // A body position by its kind word where that kind is unique, else as #n.
-std::string targetText(const Json& body, const Json* index) {
+std::string targetText(const Json& body, const text::BodyKinds& kinds, const Json* index) {
     const auto position = index ? json::wholeNumber(*index) : std::nullopt;
     if (!position || *position < 0 || static_cast<uint64_t>(*position) >= body.size()) {
         throw std::invalid_argument("a target is not a body position");
     }
     const Json& element = body[static_cast<size_t>(*position)];
     const Json* kind = element.is_object() && !isGroup(element) ? field(element, "kind") : nullptr;
-    if (kind) {
-        int same = 0;
-        for (const Json& other : body) {
-            if (other.is_object() && !isGroup(other) && other.value("kind", Json()) == *kind)
-                ++same;
-        }
-        if (same == 1) {
-            if (auto word = kind->is_string()
-                                ? text::wordOfKind(kind->get_ref<const std::string&>())
-                                : std::nullopt) {
-                return std::string(*word);
-            }
+    if (kind && kind->is_string()) {
+        const auto& name = kind->get_ref<const std::string&>();
+        if (kinds.count(name) == 1) {
+            if (auto word = text::wordOfKind(name)) return std::string(*word);
         }
     }
     return "#" + std::to_string(*position + 1);
@@ -128,17 +126,17 @@ std::string targetText(const Json& body, const Json* index) {
 std::string listText(const Json& nodes, int depth);
 
 std::string groupText(const Json& group, int depth) {
-    if (depth > kMaxTextGroupDepth) {
-        throw SeqError("groups nest at most " + std::to_string(kMaxTextGroupDepth) +
-                       " levels deep");
+    if (depth > kMaxDepth) {
+        throw SeqError("repeat groups nest more than " + std::to_string(kMaxDepth) + " deep");
     }
     const Json& body = asList(valueOf(group, "body"), "a body");
     std::string out = plain(group["repeat"]) + "x (" + listText(body, depth) + ")";
+    const text::BodyKinds kinds(body);
     if (const Json* ramp = field(group, "ramp")) {
         for (const Json& element : asList(*ramp, "ramp")) {
             const Json& entry = asMap(element, "a ramp");
             const int64_t step = parseStep(valueOf(entry, "step"));
-            out += ", ramp " + targetText(body, field(entry, "index")) + " " +
+            out += ", ramp " + targetText(body, kinds, field(entry, "index")) + " " +
                    (step < 0 ? "-" : "+") + formatCompact(step < 0 ? -step : step);
         }
     }
@@ -146,7 +144,7 @@ std::string groupText(const Json& group, int depth) {
         for (const Json& element : asList(*overrides, "overrides")) {
             const Json& entry = asMap(element, "an override");
             out += ", round " + plain(valueOf(entry, "round")) + " " +
-                   targetText(body, field(entry, "index")) + " ";
+                   targetText(body, kinds, field(entry, "index")) + " ";
             const Json* skip = field(entry, "skip");
             if (skip && *skip == true) {
                 out += "skip";

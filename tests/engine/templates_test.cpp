@@ -1,4 +1,5 @@
 #include "engine/templates.h"
+#include "engine/expand.h"
 #include "engine/text.h"
 #include "engine/types.h"
 
@@ -152,6 +153,14 @@ TEST(BuildTemplate, RefusesValuesThatAreNoLength) {
             EXPECT_EQ(e.message(), c.message) << c.values;
         }
     }
+}
+
+TEST(BuildTemplate, EveryDocumentExpands) {
+    for (const Template& t : templates()) {
+        EXPECT_NO_THROW(expand(buildTemplate(t.id))) << t.id;
+    }
+    // pomodoro: 4 rounds of focus and break, the last break dropped
+    EXPECT_EQ(expand(buildTemplate("pomodoro")).total, 4 * 1500 + 3 * 300);
 }
 
 // Every template prints and reads back as the same sequence.

@@ -1,3 +1,4 @@
+#include "engine/expand.h"
 #include "engine/text.h"
 #include "engine/types.h"
 
@@ -214,14 +215,14 @@ TEST(ParseText, CapsTheNestingOfGroups) {
         for (int i = 0; i < levels; ++i) text += ")";
         return text;
     };
-    Json nodes = parseText(nested(kMaxTextGroupDepth));
-    for (int i = 0; i < kMaxTextGroupDepth; ++i) nodes = nodes[0]["body"];
+    Json nodes = parseText(nested(kMaxDepth));
+    for (int i = 0; i < kMaxDepth; ++i) nodes = nodes[0]["body"];
     EXPECT_EQ(nodes[0]["kind"], "focus");
     try {
-        parseText(nested(kMaxTextGroupDepth + 1));
+        parseText(nested(kMaxDepth + 1));
         FAIL();
     } catch (const SeqError& e) {
-        EXPECT_EQ(e.message(), "groups nest at most 16 levels deep at column 65");
+        EXPECT_EQ(e.message(), "repeat groups nest more than 16 deep at column 65");
     }
     // A very deep text is refused without exhausting the stack.
     EXPECT_THROW(parseText(nested(200000)), SeqError);

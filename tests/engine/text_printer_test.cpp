@@ -1,3 +1,4 @@
+#include "engine/expand.h"
 #include "engine/text.h"
 #include "engine/types.h"
 
@@ -115,6 +116,28 @@ TEST(ToText, RefusesInvalidNodesWithoutSeqError) {
     }
 }
 
+// A deeply nested value where a kind or a count belongs is refused without
+// walking it.
+TEST(ToText, RefusesDeepValuesInPlaceOfAKindOrACount) {
+    // Built by moves only: copying such a value is itself deeply recursive.
+    auto deep = [] {
+        Json value = Json::array();
+        for (int i = 0; i < 100000; ++i) {
+            Json outer = Json::array();
+            outer.push_back(std::move(value));
+            value = std::move(outer);
+        }
+        return value;
+    };
+    Json nodes = Json::array();
+    nodes.push_back(Json{{"duration", "PT1M"}});
+    nodes[0]["kind"] = deep();
+    EXPECT_THROW(toText(nodes), std::invalid_argument);
+    nodes[0] = Json{{"body", Json::array({Json{{"kind", "focus"}, {"duration", "PT1M"}}})}};
+    nodes[0]["repeat"] = deep();
+    EXPECT_THROW(toText(nodes), std::invalid_argument);
+}
+
 TEST(ToText, RefusesGroupsNestedTooDeeply) {
     auto nested = [](int levels) {
         Json node = Json{{"kind", "focus"}, {"duration", "PT1M"}};
@@ -122,8 +145,8 @@ TEST(ToText, RefusesGroupsNestedTooDeeply) {
         return Json::array({node});
     };
     EXPECT_EQ(toText(nested(2)), "1x (1x (focus 1m))");
-    EXPECT_NO_THROW(toText(nested(kMaxTextGroupDepth)));
-    EXPECT_THROW(toText(nested(kMaxTextGroupDepth + 1)), SeqError);
+    EXPECT_NO_THROW(toText(nested(kMaxDepth)));
+    EXPECT_THROW(toText(nested(kMaxDepth + 1)), SeqError);
 }
 
 }  // namespace

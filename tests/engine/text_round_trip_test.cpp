@@ -1,4 +1,6 @@
 #include "engine/duration.h"
+#include "engine/expand.h"
+#include "engine/prepare.h"
 #include "engine/text.h"
 #include "engine/types.h"
 
@@ -180,6 +182,38 @@ private:
         return g;
     }
 
+public:
+    // A document that declares a duration, a count and a text parameter, with
+    // references to them in place of some lengths, counts and labels.
+    Json documentWithParams() {
+        Json sequence = this->sequence();
+        for (Json& node : sequence) addReferences(node);
+        Json params = Json::array();
+        params.push_back(Json{{"key", "focusLength"},
+                              {"label", "Focus"},
+                              {"type", "duration"},
+                              {"default", iso(length())}});
+        params.push_back(Json{
+            {"key", "rounds"}, {"label", "Rounds"}, {"type", "count"}, {"default", pick(1, 4)}});
+        params.push_back(
+            Json{{"key", "subject"}, {"label", "Subject"}, {"type", "text"}, {"default", label()}});
+        return Json{{"format", "seq/1"},
+                    {"name", "Revise {subject}"},
+                    {"params", params},
+                    {"sequence", sequence}};
+    }
+
+private:
+    void addReferences(Json& node) {
+        if (node.contains("repeat")) {
+            if (chance(40)) node["repeat"] = "{rounds}";
+            for (Json& child : node["body"]) addReferences(child);
+            return;
+        }
+        if (chance(40)) node["duration"] = "{focusLength}";
+        if (chance(30)) node["label"] = "Study {subject} {unknown}";
+    }
+
     std::mt19937 m_random;
     int m_nextId = 0;
 };
@@ -272,12 +306,37 @@ Json expectedNode(const Json& node) {
     return out;
 }
 
-// Printing any sequence and parsing the text gives what the notation can say of
-// it; printing that again gives the same text, and parsing it the same nodes.
+// The timeline without what the notation does not carry: ids, colours, sounds
+// and music links.
+Json meaningOf(const Timeline& timeline) {
+    Json periods = Json::array();
+    for (Period p : timeline.periods) {
+        p.ref.clear();
+        p.color.reset();
+        p.sound.reset();
+        p.music.reset();
+        periods.push_back(p.toJson());
+    }
+    return Json{{"periods", periods}, {"total", timeline.total}};
+}
+
+// Printing a valid sequence and parsing the text gives what the notation can
+// say of it, and that expands to the same plan; printing again gives the same
+// text.
 TEST(TextRoundTrip, GeneratedSequencesReadBackAsTheNotationSaysThem) {
     SequenceGenerator generator(20261214);
-    for (int i = 0; i < 3000; ++i) {
+    int valid = 0;
+    int refused = 0;
+    while (valid < 3000) {
         const Json sequence = generator.sequence();
+        Timeline timeline;
+        try {
+            timeline = expandSequence(sequence);
+        } catch (const SeqError&) {
+            ++refused;  // such as every period skipped; the generator aims at valid ones
+            continue;
+        }
+        ++valid;
         const std::string text = toText(sequence);
         Json parsed;
         try {
@@ -287,7 +346,33 @@ TEST(TextRoundTrip, GeneratedSequencesReadBackAsTheNotationSaysThem) {
         }
         ASSERT_EQ(parsed.dump(), expectedList(sequence).dump()) << text;
         ASSERT_EQ(toText(parsed), text);
+        ASSERT_EQ(meaningOf(expandSequence(parsed)), meaningOf(timeline)) << text;
     }
+    EXPECT_LT(refused, valid / 20);
+}
+
+// A document with parameters is printed as it runs by default (plainOf), and
+// reads back as that plain sequence.
+TEST(TextRoundTrip, DocumentsWithParamsReadBackAsTheirPlainForm) {
+    SequenceGenerator generator(7);
+    int valid = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const quill::JsonPtr document = quill::makeJson(generator.documentWithParams());
+        Timeline timeline;
+        try {
+            timeline = expand(*document);
+        } catch (const SeqError&) {
+            continue;
+        }
+        ++valid;
+        const Json plain = (*plainOf(document))["sequence"];
+        const std::string text = toText(plain);
+        ASSERT_EQ(text.find('{'), text.find("{unknown}")) << text;
+        const Json parsed = parseText(text);
+        ASSERT_EQ(parsed.dump(), expectedList(plain).dump()) << text;
+        ASSERT_EQ(meaningOf(expandSequence(parsed)), meaningOf(timeline)) << text;
+    }
+    EXPECT_GT(valid, 900);
 }
 
 }  // namespace
