@@ -3,7 +3,7 @@
 #include "plan/document_access.h"
 #include "plan/state_error.h"
 
-namespace quill::plan {
+namespace quill::plan::detail {
 namespace {
 
 constexpr const char* kLists[] = {"overrides", "ramp"};
@@ -80,4 +80,4 @@ void setOverrides(Json& group, Json overrides) {
     }
 }
 
-}  // namespace quill::plan
+}  // namespace quill::plan::detail

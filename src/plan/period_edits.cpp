@@ -155,7 +155,7 @@ JsonPtr addPeriod(const JsonPtr& doc, const Json& period, const std::optional<So
         detail::bodyAt(copy, after->node, *after->body);
         Json& body = group["body"];
         body.insert(body.begin() + *after->body + 1, period);
-        shiftIndices(group, *after->body + 1, +1);
+        detail::shiftIndices(group, *after->body + 1, +1);
     }
     return makeJson(std::move(copy));
 }
@@ -181,7 +181,7 @@ JsonPtr movePeriod(const JsonPtr& doc, const SourceRef& ref, int offset) {
     Json moving = std::move((*list)[static_cast<size_t>(from)]);
     list->erase(static_cast<size_t>(from));
     list->insert(list->begin() + to, std::move(moving));
-    if (group) swapIndices(*group, from, to);
+    if (group) detail::swapIndices(*group, from, to);
     return detail::sameOrNew(doc, std::move(copy));
 }
 
@@ -193,8 +193,8 @@ JsonPtr removePeriod(const JsonPtr& doc, const SourceRef& ref) {
         Json& body = group["body"];
         if (body.size() > 1) {
             body.erase(static_cast<size_t>(*ref.body));
-            removeIndex(group, *ref.body);
-            shiftIndices(group, *ref.body + 1, -1);
+            detail::removeIndex(group, *ref.body);
+            detail::shiftIndices(group, *ref.body + 1, -1);
             return makeJson(std::move(copy));
         }
     }
@@ -219,7 +219,7 @@ JsonPtr setLength(const JsonPtr& doc, const SourceRef& ref, int64_t seconds, boo
     } else if (thisRoundOnly) {
         if (!ref.round) throw StateError(kNoSuchPlace);
         Json& group = detail::groupAt(copy, ref.node);
-        Json overrides = overridesOf(group);
+        Json overrides = detail::overridesOf(group);
         bool found = false;
         for (Json& entry : overrides) {
             if (detail::roundIs(entry, *ref.round) && detail::indexIs(entry, *ref.body) &&
@@ -237,11 +237,11 @@ JsonPtr setLength(const JsonPtr& doc, const SourceRef& ref, int64_t seconds, boo
     } else {
         period["duration"] = iso;
         Json& group = detail::groupAt(copy, ref.node);
-        Json overrides = overridesOf(group);
+        Json overrides = detail::overridesOf(group);
         for (Json& entry : overrides) {
             if (detail::indexIs(entry, *ref.body)) entry.erase("duration");
         }
-        setOverrides(group, std::move(overrides));
+        detail::setOverrides(group, std::move(overrides));
     }
     return detail::sameOrNew(doc, std::move(copy));
 }

@@ -26,7 +26,7 @@ JsonPtr setRounds(const JsonPtr& doc, int node, int64_t count, bool endOnFocus) 
     }
     if (group.contains("overrides")) {
         Json kept = Json::array();
-        for (const Json& entry : overridesOf(group)) {
+        for (const Json& entry : detail::overridesOf(group)) {
             const std::optional<int64_t> round = detail::wholeAt(entry, "round");
             if (!round || *round <= count) kept.push_back(entry);
         }
@@ -94,12 +94,12 @@ JsonPtr skipInRound(const JsonPtr& doc, int node, int body, int64_t round, bool 
     detail::bodyAt(copy, node, body);
     Json& group = detail::groupAt(copy, node);
     Json overrides = Json::array();
-    for (const Json& entry : overridesOf(group)) {
+    for (const Json& entry : detail::overridesOf(group)) {
         const bool here = detail::roundIs(entry, round) && detail::indexIs(entry, body);
         if (!(here && (skip || detail::skips(entry)))) overrides.push_back(entry);
     }
     if (skip) overrides.push_back(Json{{"round", round}, {"index", body}, {"skip", true}});
-    setOverrides(group, std::move(overrides));
+    detail::setOverrides(group, std::move(overrides));
     return detail::sameOrNew(doc, std::move(copy));
 }
 
@@ -109,7 +109,7 @@ JsonPtr setInRound(const JsonPtr& doc, const SourceRef& ref, const std::string& 
     Json copy = clone(*doc);
     detail::periodIn(copy, ref);
     Json& group = detail::groupAt(copy, ref.node);
-    Json overrides = overridesOf(group);
+    Json overrides = detail::overridesOf(group);
     auto matches = [&ref](const Json& entry) {
         return detail::roundIs(entry, *ref.round) && detail::indexIs(entry, *ref.body) &&
                !detail::skips(entry);
@@ -126,7 +126,7 @@ JsonPtr setInRound(const JsonPtr& doc, const SourceRef& ref, const std::string& 
             overrides.push_back(Json{{"round", *ref.round}, {"index", *ref.body}, {key, value}});
         }
     }
-    setOverrides(group, std::move(overrides));
+    detail::setOverrides(group, std::move(overrides));
     return detail::sameOrNew(doc, std::move(copy));
 }
 
