@@ -89,6 +89,21 @@ std::optional<int64_t> wholeAt(const Json& object, const char* key) {
     return json::wholeNumber(*it);
 }
 
+Json listAt(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return Json::array();
+    if (!it->is_array()) missing();
+    return *it;
+}
+
+void putList(Json& object, const char* key, Json list) {
+    if (list.empty()) {
+        object.erase(key);
+    } else {
+        object[key] = std::move(list);
+    }
+}
+
 bool indexIs(const Json& entry, int64_t index) {
     return wholeAt(entry, "index") == index;
 }

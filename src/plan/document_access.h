@@ -38,6 +38,13 @@ const Json& periodIn(const Json& doc, const SourceRef& ref);
 // A whole number held under `key` of an object, or nothing.
 std::optional<int64_t> wholeAt(const Json& object, const char* key);
 
+// A copy of the list under `key` of an object: empty when the key is absent or
+// null; StateError(kNoSuchPlace) when it holds something else.
+Json listAt(const Json& object, const char* key);
+
+// Sets `key` of an object to `list`, or removes the key when the list is empty.
+void putList(Json& object, const char* key, Json list);
+
 // For "overrides" and "ramp" entries: the entry is an object whose "index" is
 // `index`, whose "round" is `round`, whose "skip" is true.
 bool indexIs(const Json& entry, int64_t index);

@@ -53,19 +53,12 @@ void removeIndex(Json& group, int64_t index) {
         for (const Json& entry : *list) {
             if (!detail::indexIs(entry, index)) kept.push_back(entry);
         }
-        if (kept.empty()) {
-            group.erase(name);
-        } else {
-            *list = std::move(kept);
-        }
+        putList(group, name, std::move(kept));
     }
 }
 
 Json overridesOf(const Json& group) {
-    auto it = group.find("overrides");
-    if (it == group.end() || it->is_null()) return Json::array();
-    if (!it->is_array()) throw StateError(kNoSuchPlace);
-    return *it;
+    return listAt(group, "overrides");
 }
 
 void setOverrides(Json& group, Json overrides) {
@@ -73,11 +66,7 @@ void setOverrides(Json& group, Json overrides) {
     for (Json& entry : overrides) {
         if (!changesNothing(entry)) kept.push_back(std::move(entry));
     }
-    if (kept.empty()) {
-        group.erase("overrides");
-    } else {
-        group["overrides"] = std::move(kept);
-    }
+    putList(group, "overrides", std::move(kept));
 }
 
 }  // namespace quill::plan::detail

@@ -15,21 +15,15 @@ std::string reference(const std::string& key) {
     return "{" + key + "}";
 }
 
-// The declarations of a copy, as its own list ("params" absent or null: none).
+// The declarations of a document, as a list of its own ("params" absent or null:
+// none).
 Json paramsOf(const Json& doc) {
-    auto it = doc.find("params");
-    if (it == doc.end() || it->is_null()) return Json::array();
-    if (!it->is_array()) throw StateError(kNoSuchPlace);
-    return *it;
+    return detail::listAt(doc, "params");
 }
 
 // `doc` with "params" set to `params`, or without "params" when there are none.
 void putParams(Json& doc, Json params) {
-    if (params.empty()) {
-        doc.erase("params");
-    } else {
-        doc["params"] = std::move(params);
-    }
+    detail::putList(doc, "params", std::move(params));
 }
 
 bool keyIs(const Json& param, const std::string& key) {

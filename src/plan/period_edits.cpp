@@ -16,14 +16,6 @@ namespace {
 
 constexpr size_t kDescriptionUnits = 2000;
 
-// The period's "cues" as a list of its own; absent means none.
-Json cuesOf(const Json& period) {
-    auto it = period.find("cues");
-    if (it == period.end() || it->is_null()) return Json::array();
-    if (!it->is_array()) throw StateError(kNoSuchPlace);
-    return *it;
-}
-
 bool isTrimmedSpace(char16_t unit) {
     // Every white-space character is a single UTF-16 unit; next line (U+0085) is
     // white space too, though the notation's \s does not match it.
@@ -88,25 +80,21 @@ JsonPtr setOpen(const JsonPtr& doc, const SourceRef& ref, bool open, std::option
 JsonPtr setCue(const JsonPtr& doc, const SourceRef& ref, int i, const Json& cue) {
     Json copy = clone(*doc);
     Json& period = detail::periodIn(copy, ref);
-    Json cues = cuesOf(period);
+    Json cues = detail::listAt(period, "cues");
     if (i < 0 || static_cast<size_t>(i) >= cues.size()) throw StateError(kNoSuchPlace);
     if (cue.is_null()) {
         cues.erase(static_cast<size_t>(i));
     } else {
         cues[static_cast<size_t>(i)] = cue;
     }
-    if (cues.empty()) {
-        period.erase("cues");
-    } else {
-        period["cues"] = std::move(cues);
-    }
+    detail::putList(period, "cues", std::move(cues));
     return detail::sameOrNew(doc, std::move(copy));
 }
 
 JsonPtr addCue(const JsonPtr& doc, const SourceRef& ref, const Json& cue) {
     Json copy = clone(*doc);
     Json& period = detail::periodIn(copy, ref);
-    Json cues = cuesOf(period);
+    Json cues = detail::listAt(period, "cues");
     cues.push_back(cue);
     period["cues"] = std::move(cues);
     return makeJson(std::move(copy));

@@ -30,11 +30,7 @@ JsonPtr setRounds(const JsonPtr& doc, int node, int64_t count, bool endOnFocus) 
             const std::optional<int64_t> round = detail::wholeAt(entry, "round");
             if (!round || *round <= count) kept.push_back(entry);
         }
-        if (kept.empty()) {
-            group.erase("overrides");
-        } else {
-            group["overrides"] = std::move(kept);
-        }
+        detail::putList(group, "overrides", std::move(kept));
     }
     return detail::sameOrNew(doc, std::move(copy));
 }
@@ -81,11 +77,7 @@ JsonPtr setRamp(const JsonPtr& doc, int node, int body, int64_t step) {
         std::stable_sort(ramp.begin(), ramp.end(),
                          [&key](const Json& a, const Json& b) { return key(a) < key(b); });
     }
-    if (ramp.empty()) {
-        group.erase("ramp");
-    } else {
-        group["ramp"] = std::move(ramp);
-    }
+    detail::putList(group, "ramp", std::move(ramp));
     return detail::sameOrNew(doc, std::move(copy));
 }
 

@@ -12,9 +12,6 @@ using namespace plan_test;
 
 namespace {
 
-const std::string kFocus = R"({"kind":"focus","duration":"PT25M"})";
-const std::string kBreak = R"({"kind":"short-break","duration":"PT5M"})";
-
 // "0 1.0@1 1.1@1": node, body position and round of every reference.
 std::string written(const std::vector<SourceRef>& refs) {
     std::string out;

@@ -20,9 +20,6 @@ using namespace plan_test;
 
 namespace {
 
-const std::string kFocus = R"({"kind":"focus","duration":"PT25M"})";
-const std::string kBreak = R"({"kind":"short-break","duration":"PT5M"})";
-
 // Four 25-minute focus periods with three 5-minute breaks between them: 115 minutes.
 const std::string kClassic = preset("[" + kFocus + "," + kBreak + "," + kFocus + "," + kBreak +
                                     "," + kFocus + "," + kBreak + "," + kFocus + "]");

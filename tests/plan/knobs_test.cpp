@@ -12,12 +12,6 @@ using namespace plan_test;
 
 namespace {
 
-const SourceRef kTop0{0, std::nullopt, std::nullopt};
-const SourceRef kTop1{1, std::nullopt, std::nullopt};
-
-const std::string kFocus = R"({"kind":"focus","duration":"PT25M"})";
-const std::string kBreak = R"({"kind":"short-break","duration":"PT5M"})";
-
 const std::string kLengthParam =
     R"({"key":"length","label":"Focus length","type":"duration","default":"PT25M",
         "min":"PT8M20S","max":"PT1H15M"})";

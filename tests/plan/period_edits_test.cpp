@@ -12,12 +12,6 @@ using namespace plan_test;
 
 namespace {
 
-const SourceRef kTop0{0, std::nullopt, std::nullopt};
-const SourceRef kTop1{1, std::nullopt, std::nullopt};
-
-const std::string kFocus = R"({"kind":"focus","duration":"PT25M"})";
-const std::string kBreak = R"({"kind":"short-break","duration":"PT5M"})";
-
 // Focus, then a group of three rounds whose body is [focus, break] with a ramp on
 // the focus period and an override on the break.
 const std::string kWithGroup = preset("[" + kFocus + R"(,{"repeat":3,"body":[)" + kFocus + "," +

@@ -2,6 +2,7 @@
 
 #include "engine/json.h"
 #include "engine/types.h"
+#include "plan/source_ref.h"
 #include "plan/state_error.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,12 @@
 #include <string>
 
 namespace plan_test {
+
+// Two top-level places, and a focus period and a break to build documents from.
+inline const quill::plan::SourceRef kTop0{0, std::nullopt, std::nullopt};
+inline const quill::plan::SourceRef kTop1{1, std::nullopt, std::nullopt};
+inline const std::string kFocus = R"({"kind":"focus","duration":"PT25M"})";
+inline const std::string kBreak = R"({"kind":"short-break","duration":"PT5M"})";
 
 // A preset of the given "sequence" (JSON text), with nothing else but its format.
 inline std::string preset(const std::string& sequence) {

@@ -11,11 +11,6 @@ using namespace plan_test;
 
 namespace {
 
-const SourceRef kTop0{0, std::nullopt, std::nullopt};
-const SourceRef kTop1{1, std::nullopt, std::nullopt};
-
-const std::string kFocus = R"({"kind":"focus","duration":"PT25M"})";
-const std::string kBreak = R"({"kind":"short-break","duration":"PT5M"})";
 const std::string kLong = R"({"kind":"long-break","duration":"PT15M"})";
 
 // A group at position `node` of a sequence that starts with `before` nodes.
