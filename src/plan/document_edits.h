@@ -57,8 +57,9 @@ JsonPtr setTarget(const JsonPtr& doc, std::optional<int64_t> seconds);
 // keeping ramps and overrides on their periods), or appends it to "sequence".
 JsonPtr addPeriod(const JsonPtr& doc, const Json& period, const std::optional<SourceRef>& after);
 
-// Moves a period (or a top-level group) by one place, -1 up or +1 down; `doc`
-// itself when the new place would lie outside its list.
+// Moves a period (or a top-level group) by `offset` places: -1 up, +1 down (the
+// editor's moves), or further, with the group's ramps and overrides following
+// every body element; `doc` itself when the new place would lie outside its list.
 JsonPtr movePeriod(const JsonPtr& doc, const SourceRef& ref, int offset);
 
 // Removes the period; the only period of a group's body takes the group with it.

@@ -35,12 +35,14 @@ void shiftIndices(Json& group, int64_t from, int64_t delta) {
     });
 }
 
-void swapIndices(Json& group, int64_t a, int64_t b) {
+void moveIndex(Json& group, int64_t from, int64_t to) {
     eachIndexed(group, [&](Json& entry, int64_t index) {
-        if (index == a) {
-            entry["index"] = b;
-        } else if (index == b) {
-            entry["index"] = a;
+        if (index == from) {
+            entry["index"] = to;
+        } else if (from < to && index > from && index <= to) {
+            entry["index"] = index - 1;
+        } else if (to < from && index >= to && index < from) {
+            entry["index"] = index + 1;
         }
     });
 }

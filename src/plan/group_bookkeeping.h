@@ -13,9 +13,10 @@ namespace quill::plan::detail {
 // is at least `from`.
 void shiftIndices(Json& group, int64_t from, int64_t delta);
 
-// Exchanges the indices `a` and `b` in "overrides" and "ramp", so that the entries
-// follow two body elements that swapped places.
-void swapIndices(Json& group, int64_t a, int64_t b);
+// Renumbers "overrides" and "ramp" after the body element at `from` moved to `to`
+// and the elements in between moved one place towards `from`, so that every entry
+// follows its element (for a move by one place: the two indices swap).
+void moveIndex(Json& group, int64_t from, int64_t to);
 
 // Removes the "overrides" and "ramp" entries of body element `index`, and each of
 // the two keys whose list becomes empty.

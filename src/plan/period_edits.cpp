@@ -169,7 +169,7 @@ JsonPtr movePeriod(const JsonPtr& doc, const SourceRef& ref, int offset) {
     Json moving = std::move((*list)[static_cast<size_t>(from)]);
     list->erase(static_cast<size_t>(from));
     list->insert(list->begin() + to, std::move(moving));
-    if (group) detail::swapIndices(*group, from, to);
+    if (group) detail::moveIndex(*group, from, to);
     return detail::sameOrNew(doc, std::move(copy));
 }
 

@@ -60,6 +60,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"(,"ramp":[{"index":0,"step":"PT1M"}],
                                          "overrides":[{"round":2,"index":1,"label":"First"}])") +
                         "]")},
+        EditCase{"moveFurtherRenumbersThePeriodsPassedOver",
+                 preset("[" +
+                        groupOf(kFocus + "," + kBreak + "," + kLong,
+                                R"(,"ramp":[{"index":0,"step":"PT1M"}],
+                                         "overrides":[{"round":2,"index":1,"label":"Walk"},
+                                                      {"round":1,"index":2,"skip":true}])") +
+                        "]"),
+                 [](const JsonPtr& d) {
+                     return movePeriod(d, SourceRef{0, 0, 1}, 2);
+                 },
+                 preset("[" +
+                        groupOf(kBreak + "," + kLong + "," + kFocus,
+                                R"(,"ramp":[{"index":2,"step":"PT1M"}],
+                                         "overrides":[{"round":2,"index":0,"label":"Walk"},
+                                                      {"round":1,"index":1,"skip":true}])") +
+                        "]")},
         EditCase{"moveATopLevelGroupDown", preset("[" + groupOf(kFocus) + "," + kLong + "]"),
                  [](const JsonPtr& d) { return movePeriod(d, kTop0, 1); },
                  preset("[" + kLong + "," + groupOf(kFocus) + "]")},
