@@ -305,6 +305,11 @@ INSTANTIATE_TEST_SUITE_P(
                         groupOf(kFocus + "," + kBreak,
                                 R"(,"overrides":[{"round":2,"index":1,"duration":"PT9M"}])", 4) +
                         "]")},
+        EditCase{"theLengthsItHasGiveTheSameDocument", kRounds,
+                 [](const JsonPtr& d) {
+                     return applyLengths(d, {{0, 1500}, {2, 300}, {4, 300}, {6, 300}, {8, 300}});
+                 },
+                 ""},
         EditCase{"noLengthsGiveTheSameDocument", kRounds,
                  [](const JsonPtr& d) { return applyLengths(d, {}); }, ""}),
     caseName);
