@@ -11,8 +11,8 @@
 namespace quill::plan {
 namespace {
 
-// Labels carry a period's place through the expansion; the marker cannot begin a
-// label that the reader of the tags would mistake.
+// The source map carries each period's place through the expansion in its label:
+// this marker, then "node" or "node.body".
 constexpr char kTagMark = '\x01';
 
 int readNumber(std::string_view text) {
