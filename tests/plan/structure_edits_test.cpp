@@ -76,6 +76,20 @@ INSTANTIATE_TEST_SUITE_P(
                                          "overrides":[{"round":2,"index":0,"label":"Walk"},
                                                       {"round":1,"index":1,"skip":true}])") +
                         "]")},
+        EditCase{"moveFurtherUp",
+                 preset("[" +
+                        groupOf(kFocus + "," + kBreak + "," + kLong,
+                                R"(,"ramp":[{"index":2,"step":"PT1M"}],
+                                         "overrides":[{"round":2,"index":0,"label":"Walk"}])") +
+                        "]"),
+                 [](const JsonPtr& d) {
+                     return movePeriod(d, SourceRef{0, 2, 1}, -2);
+                 },
+                 preset("[" +
+                        groupOf(kLong + "," + kFocus + "," + kBreak,
+                                R"(,"ramp":[{"index":0,"step":"PT1M"}],
+                                         "overrides":[{"round":2,"index":1,"label":"Walk"}])") +
+                        "]")},
         EditCase{"moveATopLevelGroupDown", preset("[" + groupOf(kFocus) + "," + kLong + "]"),
                  [](const JsonPtr& d) { return movePeriod(d, kTop0, 1); },
                  preset("[" + kLong + "," + groupOf(kFocus) + "]")},
