@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/provider_descriptor.h"
+#include "platform/select.h"
 
 #include <optional>
 
@@ -72,6 +73,7 @@ private:
     friend class detail::NotifierElement;
     detail::ValueElement<S>* m_element = nullptr;
     std::optional<Ref> m_ref;
+    std::weak_ptr<void> m_self;
 };
 
 namespace detail {
@@ -98,8 +100,9 @@ protected:
     void performBuild(Ref& ref) override {
         try {
             if (!m_notifier) {
-                m_notifier = m_recipe->build(ref);
+                m_notifier = std::shared_ptr<N>(m_recipe->build(ref));
                 m_notifier->m_element = this;
+                m_notifier->m_self = m_notifier;
             }
             m_notifier->m_ref = ref;
             this->setValue(static_cast<Notifier<S>&>(*m_notifier).build());
@@ -113,14 +116,7 @@ protected:
 
 private:
     std::shared_ptr<const Recipe<std::unique_ptr<N>>> m_recipe;
-    std::unique_ptr<N> m_notifier;
-};
-
-// A selector that never reports a change: watching the notifier object itself does
-// not rebuild on each new state.
-class NeverChanged final : public SelectorBase {
-public:
-    bool changed(ElementBase&) override { return false; }
+    std::shared_ptr<N> m_notifier;
 };
 
 }  // namespace detail
@@ -147,6 +143,7 @@ public:
         return static_cast<detail::NotifierElement<N>&>(element).notifier();
     }
     N& watchValue(detail::ElementBase& element) const { return valueOf(element); }
+    N& readValue(detail::ElementBase& element) const { return valueOf(element); }
 
 private:
     NotifierProvider<N> m_entry;
@@ -174,6 +171,19 @@ public:
         return static_cast<detail::ValueElement<State>&>(element).get();
     }
     const State& watchValue(detail::ElementBase& element) const { return valueOf(element); }
+    State readValue(detail::ElementBase& element) const { return valueOf(element); }
+    template <typename F>
+    std::unique_ptr<detail::ListenerBase> makeListener(
+        F callback, std::function<void(std::exception_ptr)> onError) const {
+        return detail::makeValueListener<State>(std::move(callback), std::move(onError));
+    }
+    // The value of one part of the entry; watchers and listeners of the selection
+    // are told only when that part changes.
+    template <typename F>
+    auto select(F select) const {
+        return Selection<NotifierProvider, std::decay_t<std::invoke_result_t<F&, const State&>>>(
+            *this, std::move(select));
+    }
 };
 
 }  // namespace quill::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/provider_descriptor.h"
+#include "platform/select.h"
 
 #include <QString>
 
@@ -79,6 +80,19 @@ public:
         return static_cast<detail::ValueElement<T>&>(element).get();
     }
     const T& watchValue(detail::ElementBase& element) const { return valueOf(element); }
+    T readValue(detail::ElementBase& element) const { return valueOf(element); }
+    template <typename F>
+    std::unique_ptr<detail::ListenerBase> makeListener(
+        F callback, std::function<void(std::exception_ptr)> onError) const {
+        return detail::makeValueListener<T>(std::move(callback), std::move(onError));
+    }
+    // The value of one part of the entry; watchers and listeners of the selection
+    // are told only when that part changes.
+    template <typename F>
+    auto select(F select) const {
+        return Selection<Provider, std::decay_t<std::invoke_result_t<F&, const T&>>>(
+            *this, std::move(select));
+    }
 };
 
 }  // namespace quill::platform

@@ -140,8 +140,8 @@ void Subscription::cancel() {
     m_element = nullptr;
 }
 
-KeepAlive::KeepAlive(detail::ElementBase& element)
-    : m_alive(element.container().aliveToken()), m_element(&element) {
+KeepAlive::KeepAlive(detail::ElementBase& element, std::shared_ptr<void> object)
+    : m_alive(element.container().aliveToken()), m_element(&element), m_object(std::move(object)) {
     element.retain();
 }
 
@@ -150,6 +150,7 @@ KeepAlive& KeepAlive::operator=(KeepAlive&& other) noexcept {
         reset();
         m_alive = std::move(other.m_alive);
         m_element = std::exchange(other.m_element, nullptr);
+        m_object = std::move(other.m_object);
     }
     return *this;
 }
@@ -160,6 +161,7 @@ void KeepAlive::reset() {
         m_element->release();
     }
     m_element = nullptr;
+    m_object.reset();
 }
 
 }  // namespace quill::platform

@@ -204,9 +204,12 @@ private:
 class KeepAlive {
 public:
     KeepAlive() = default;
-    explicit KeepAlive(detail::ElementBase& element);
+    // Holds `element`, and `object` (a notifier) for as long as this handle exists.
+    explicit KeepAlive(detail::ElementBase& element, std::shared_ptr<void> object = nullptr);
     KeepAlive(KeepAlive&& other) noexcept
-        : m_alive(std::move(other.m_alive)), m_element(std::exchange(other.m_element, nullptr)) {}
+        : m_alive(std::move(other.m_alive)),
+          m_element(std::exchange(other.m_element, nullptr)),
+          m_object(std::move(other.m_object)) {}
     KeepAlive& operator=(KeepAlive&& other) noexcept;
     ~KeepAlive() { reset(); }
     void reset();
@@ -214,6 +217,7 @@ public:
 private:
     std::weak_ptr<void> m_alive;
     detail::ElementBase* m_element = nullptr;
+    std::shared_ptr<void> m_object;
 };
 
 // ---- template definitions ----
@@ -250,21 +254,24 @@ typename P::ReadResult ProviderContainer::read(const P& entry) {
     detail::ElementBase& element = entry.elementIn(*this);
     element.ensureFresh();
     considerDisposal(&element);
-    return P::valueOf(element);
+    return entry.readValue(element);
 }
 
 template <typename P, typename F>
 Subscription ProviderContainer::listen(const P& entry, F callback, ListenOptions options) {
     checkThread();
-    using T = typename P::Value;
     Batch batch(*this);
     detail::ElementBase& element = entry.elementIn(*this);
     element.ensureFresh();
-    auto listener = std::make_unique<detail::ValueListener<T>>(
-        detail::adaptCallback<T>(std::move(callback)), std::move(options.onError));
-    listener->seenVersion = element.version();
+    std::unique_ptr<detail::ListenerBase> listener =
+        entry.makeListener(std::move(callback), std::move(options.onError));
     element.addListener(listener.get());
-    if (options.fireImmediately) listener->fireNow(element);
+    if (options.fireImmediately) {
+        listener->fireNow(element);
+    } else {
+        listener->seenVersion = element.version();
+        listener->prime(element);
+    }
     return Subscription(m_alive, &element, std::move(listener));
 }
 

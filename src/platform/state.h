@@ -29,11 +29,17 @@
 //   QObject: a destroyed owner is never called back.
 // - Everything runs on the UI thread.
 
+#include "platform/async_notifier.h"
 #include "platform/async_value.h"
+#include "platform/consumer.h"
+#include "platform/future_provider.h"
 #include "platform/notifier.h"
 #include "platform/provider.h"
 #include "platform/provider_container.h"
 #include "platform/provider_descriptor.h"
 #include "platform/ref.h"
+#include "platform/select.h"
 #include "platform/state_errors.h"
+#include "platform/stream.h"
+#include "platform/stream_provider.h"
 #include "platform/timer_service.h"

@@ -27,6 +27,11 @@ void reportUnhandled(const ElementBase& element, const std::exception_ptr& error
     }
 }
 
+void ListenerBase::fireNow(ElementBase& element) {
+    seenVersion = element.version() - 1;
+    deliver(element);
+}
+
 ElementBase::ElementBase(ProviderContainer& container, const ProviderOptions& options)
     : m_container(container), m_options(options) {}
 
@@ -84,6 +89,8 @@ void ElementBase::rebuild() {
     for (Edge& edge : previous) edge.source->removeDependent(this);
     // A source that changed while this build ran makes it stale again.
     if (m_freshness != Freshness::Clean && (m_eager || hasListeners())) m_container.enqueue(this);
+    // Its last user may have let go while it was building.
+    m_container.considerDisposal(this);
 }
 
 void ElementBase::retireBuild() {

@@ -65,6 +65,10 @@ public:
     virtual ~ListenerBase() = default;
     // Called after the element's value may have changed; delivers when its version moved.
     virtual void deliver(ElementBase& element) = 0;
+    // Remembers the current value as the `previous` of the first change.
+    virtual void prime(ElementBase& element) { (void)element; }
+    // Delivers the current value at once (for fireImmediately), with no previous.
+    void fireNow(ElementBase& element);
     std::uint64_t seenVersion = 0;
 };
 

@@ -83,10 +83,8 @@ public:
         m_callback(previous ? &*previous : nullptr, *next);
     }
 
-    // Delivers the current value at once (for fireImmediately).
-    void fireNow(ElementBase& element) {
-        seenVersion = element.version() - 1;
-        deliver(element);
+    void prime(ElementBase& element) override {
+        if (const T* now = static_cast<ValueElement<T>&>(element).peek()) m_last.emplace(*now);
     }
 
 private:
@@ -107,6 +105,13 @@ typename ValueListener<T>::Callback adaptCallback(F callback) {
                       "a listener takes (const T& next) or (const T* previous, const T& next)");
         return [cb = std::move(callback)](const T*, const T& next) mutable { cb(next); };
     }
+}
+
+template <typename T, typename F>
+std::unique_ptr<ListenerBase> makeValueListener(F callback,
+                                                std::function<void(std::exception_ptr)> onError) {
+    return std::make_unique<ValueListener<T>>(adaptCallback<T>(std::move(callback)),
+                                              std::move(onError));
 }
 
 }  // namespace quill::platform::detail

@@ -84,7 +84,7 @@ TEST(ProviderTest, ListenGetsPreviousAndNextOnEveryRealChange) {
     counter.set(1);
     counter.set(1);  // equal: nobody is told
     counter.set(2);
-    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{-1, 1}, {1, 2}}));
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
 }
 
 TEST(ProviderTest, ListenCanFireImmediately) {
