@@ -134,6 +134,7 @@ template <typename N>
 class AsyncNotifierHandle {
 public:
     using ReadResult = N&;
+    static constexpr bool kHoldsUntilIdle = true;
     explicit AsyncNotifierHandle(AsyncNotifierProvider<N> entry) : m_entry(std::move(entry)) {}
 
     // ---- internal ----

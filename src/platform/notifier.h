@@ -130,6 +130,7 @@ class NotifierHandle {
 public:
     using Value = N*;
     using ReadResult = N&;
+    static constexpr bool kHoldsUntilIdle = true;
     explicit NotifierHandle(NotifierProvider<N> entry) : m_entry(std::move(entry)) {}
 
     // ---- internal ----

@@ -12,6 +12,7 @@
 //   stream.h              a small stream type and its sources
 //   stream_provider.h     entries that follow a stream (StreamProvider<T>)
 //   async_notifier.h      notifiers with an asynchronous state (AsyncNotifier<S>)
+//   await_value.h         waiting in a coroutine for an asynchronous entry to settle
 //   consumer.h            screens that rebuild when what they watch changes
 //   timer_service.h       one-shot and periodic timers, real and fake
 //
@@ -31,6 +32,7 @@
 
 #include "platform/async_notifier.h"
 #include "platform/async_value.h"
+#include "platform/await_value.h"
 #include "platform/consumer.h"
 #include "platform/future_provider.h"
 #include "platform/notifier.h"
