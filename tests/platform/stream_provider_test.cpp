@@ -165,3 +165,31 @@ TEST(StreamTest, CancelledSubscriptionGetsNothing) {
 
 }  // namespace
 }  // namespace quill::platform
+
+namespace quill::platform {
+namespace {
+
+TEST(StreamProviderTest, ARowThatCannotBeDecodedMakesTheEntryAnError) {
+    StreamController<QString> rows;
+    const StreamProvider<int> entry{[&rows](Ref&) {
+        return rows.stream().map([](const QString& text) {
+            bool ok = false;
+            const int v = text.toInt(&ok);
+            if (!ok) throw std::runtime_error("unreadable row");
+            return v;
+        });
+    }};
+    ProviderContainer c;
+    Subscription sub = c.listen(entry, [](const AsyncValue<int>&) {});
+    rows.add(QStringLiteral("4"));
+    rows.add(QStringLiteral("x"));
+    AsyncValue<int> v = c.read(entry);
+    EXPECT_TRUE(v.hasError());
+    EXPECT_EQ(v.errorMessage(), QStringLiteral("unreadable row"));
+    EXPECT_EQ(*v.valueOrNull(), 4);
+    rows.add(QStringLiteral("5"));
+    EXPECT_EQ(c.read(entry).value(), 5);
+}
+
+}  // namespace
+}  // namespace quill::platform
