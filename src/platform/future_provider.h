@@ -19,6 +19,10 @@
 //
 //     const AsyncValue<MyGroups>& groups = ref.watch(myGroupsProvider);
 //
+// A builder that is itself a coroutine must not capture anything: a lambda's captures
+// die when the builder returns, long before the coroutine resumes. Take what it needs
+// through the Ref (by value) or call a free coroutine function with value parameters.
+//
 // A failed load is retried by itself (RetryPolicy: 0.2 s, doubling up to 6.4 s, ten
 // times) unless the entry says `.retry = RetryPolicy::none()`. A load that finishes
 // after its entry was rebuilt, invalidated or disposed is dropped.

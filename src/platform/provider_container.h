@@ -268,9 +268,14 @@ typename P::ReadResult ProviderContainer::read(const P& entry) {
     checkThread();
     Batch batch(*this);
     detail::ElementBase& element = entry.elementIn(*this);
+    // Let an unused auto-disposed entry go afterwards, even when reading it throws.
+    struct Release {
+        ProviderContainer& container;
+        detail::ElementBase& element;
+        ~Release() { container.considerDisposal(&element); }
+    } release{*this, element};
     element.ensureFresh();
     if constexpr (detail::holdsUntilIdle<P>()) holdUntilIdle(element);
-    considerDisposal(&element);
     return entry.readValue(element);
 }
 

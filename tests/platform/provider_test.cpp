@@ -521,3 +521,28 @@ TEST(ProviderTest, NotifierOfAnUnwatchedAutoDisposedEntryLastsTheTurn) {
 
 }  // namespace
 }  // namespace quill::platform
+
+namespace quill::platform {
+namespace {
+
+class EagerNotifier : public Notifier<int> {
+protected:
+    int build() override { return state() + 1; }  // reads a state that is not there yet
+};
+
+TEST(ProviderTest, ReadingTheStateInsideTheFirstBuildFailsCleanly) {
+    const NotifierProvider<EagerNotifier> eager;
+    ProviderContainer c;
+    EXPECT_THROW(c.read(eager), StateError);
+}
+
+TEST(ProviderTest, AFailedAutoDisposedReadIsLetGo) {
+    const Provider<int> failing{[](Ref&) -> int { throw std::runtime_error("no"); },
+                                {.autoDispose = true}};
+    ProviderContainer c;
+    EXPECT_THROW(c.read(failing), std::runtime_error);
+    EXPECT_FALSE(c.exists(failing));
+}
+
+}  // namespace
+}  // namespace quill::platform
