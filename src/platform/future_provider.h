@@ -56,12 +56,11 @@ private:
 }  // namespace detail
 
 template <typename T>
-class FutureProvider : public detail::Descriptor<QCoro::Task<T>, detail::FutureElement<T>> {
+class FutureProvider : public detail::Descriptor<QCoro::Task<T>, detail::FutureElement<T>>,
+                       public detail::ValueAccess<FutureProvider<T>, AsyncValue<T>> {
     using Base = detail::Descriptor<QCoro::Task<T>, detail::FutureElement<T>>;
 
 public:
-    using Value = AsyncValue<T>;
-    using ReadResult = AsyncValue<T>;
     using Base::Base;
 
     // An entry whose builder returns a QFuture<T>.
@@ -80,18 +79,6 @@ public:
     // ---- internal ----
     static const AsyncValue<T>& valueOf(detail::ElementBase& element) {
         return static_cast<detail::AsyncElement<T>&>(element).current();
-    }
-    const AsyncValue<T>& watchValue(detail::ElementBase& element) const { return valueOf(element); }
-    AsyncValue<T> readValue(detail::ElementBase& element) const { return valueOf(element); }
-    template <typename F>
-    std::unique_ptr<detail::ListenerBase> makeListener(
-        F callback, std::function<void(std::exception_ptr)> onError) const {
-        return detail::makeValueListener<AsyncValue<T>>(std::move(callback), std::move(onError));
-    }
-    template <typename F>
-    auto select(F select) const {
-        return Selection<FutureProvider, std::decay_t<std::invoke_result_t<F&, const Value&>>>(
-            *this, std::move(select));
     }
 
 private:
