@@ -1,6 +1,8 @@
 #include "platform/fake_timers.h"
 #include "platform/state.h"
 
+#include "platform/counter.h"
+
 #include "platform/completer.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +21,7 @@ namespace {
 
 using testing::Loads;
 
-class Counter : public Notifier<int> {
-public:
-    void set(int v) { setState(v); }
-
-protected:
-    int build() override { return 0; }
-};
+using testing::Counter;
 
 std::exception_ptr failure(const char* message) {
     return std::make_exception_ptr(std::runtime_error(message));

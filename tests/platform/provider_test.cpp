@@ -1,5 +1,7 @@
 #include "platform/state.h"
 
+#include "platform/counter.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -14,15 +16,7 @@
 namespace quill::platform {
 namespace {
 
-// A notifier whose state tests set from outside.
-class CounterNotifier : public Notifier<int> {
-public:
-    void set(int value) { setState(value); }
-    void increment() { setState(state() + 1); }
-
-protected:
-    int build() override { return 0; }
-};
+using CounterNotifier = testing::Counter;
 
 const NotifierProvider<CounterNotifier> counterProvider{{.name = "counter"}};
 

@@ -1,6 +1,8 @@
 #include "platform/fake_timers.h"
 #include "platform/state.h"
 
+#include "platform/counter.h"
+
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -18,13 +20,7 @@ std::string describe(const AsyncValue<int>& v) {
     return out;
 }
 
-class Counter : public Notifier<int> {
-public:
-    void set(int v) { setState(v); }
-
-protected:
-    int build() override { return 0; }
-};
+using testing::Counter;
 
 TEST(StreamProviderTest, FollowsValuesAndKeepsTheLastOneOnError) {
     StreamController<int> source;
