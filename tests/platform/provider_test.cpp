@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quill::platform {
@@ -536,6 +537,27 @@ TEST(ProviderTest, AFailedAutoDisposedReadIsLetGo) {
     ProviderContainer c;
     EXPECT_THROW(c.read(failing), std::runtime_error);
     EXPECT_FALSE(c.exists(failing));
+}
+
+}  // namespace
+}  // namespace quill::platform
+
+namespace quill::platform {
+namespace {
+
+TEST(ProviderDeathTest, UseFromAnotherThreadIsCaughtInDebugBuilds) {
+#ifdef QT_NO_DEBUG
+    GTEST_SKIP() << "the thread check is an assertion of debug builds";
+#else
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    ProviderContainer c;
+    EXPECT_DEATH(
+        {
+            std::thread other([&c] { c.read(counterProvider); });
+            other.join();
+        },
+        "");
+#endif
 }
 
 }  // namespace
