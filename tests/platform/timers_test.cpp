@@ -72,6 +72,26 @@ TEST_F(FakeTimersFixture, HandlesMayOutliveTheService) {
     t.cancel();
 }
 
+TEST(EventLoopTimersTest, LongDelaysAreWaitedInParts) {
+    struct Case {
+        double remainingMs;
+        int nowMs;
+        double laterMs;
+    };
+    const Case cases[] = {
+        {-5, 0, 0},
+        {0, 0, 0},
+        {1500.4, 1500, 0},
+        {2147483647, 2147483647, 0},
+        {3e9, 2147483647, 3e9 - 2147483647},
+    };
+    for (const auto& c : cases) {
+        const auto chunk = detail::nextTimerChunk(c.remainingMs);
+        EXPECT_EQ(chunk.nowMs, c.nowMs) << c.remainingMs;
+        EXPECT_EQ(chunk.laterMs, c.laterMs) << c.remainingMs;
+    }
+}
+
 TEST(EventLoopTimersTest, SingleShotFiresFromTheEventLoop) {
     EventLoopTimers timers;
     int fired = 0;
