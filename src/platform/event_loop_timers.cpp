@@ -23,13 +23,20 @@ namespace {
 class QtTimerBackend final : public detail::TimerBackend {
 public:
     QtTimerBackend(double seconds, bool single, std::function<void()> callback)
-        : m_single(single), m_callback(std::move(callback)) {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setSingleShot(single);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { onTimeout(); });
+        : m_timer(new QTimer), m_single(single), m_callback(std::move(callback)) {
+        m_timer->setTimerType(Qt::PreciseTimer);
+        m_timer->setSingleShot(single);
+        m_connection = QObject::connect(m_timer, &QTimer::timeout, [this] { onTimeout(); });
         arm(seconds * 1000.0);
     }
-    bool active() const override { return m_timer.isActive(); }
+    // The handle may be dropped from inside the timer's own callback, while the QTimer
+    // is still delivering its signal: stop it now and let the event loop delete it.
+    ~QtTimerBackend() override {
+        QObject::disconnect(m_connection);
+        m_timer->stop();
+        m_timer->deleteLater();
+    }
+    bool active() const override { return m_timer->isActive(); }
 
 private:
     // A QTimer counts in int milliseconds (about 24.8 days); a longer one-shot delay is
@@ -37,7 +44,7 @@ private:
     void arm(double ms) {
         const detail::TimerChunk chunk = detail::nextTimerChunk(ms);
         m_leftMs = chunk.laterMs;
-        m_timer.start(chunk.nowMs);
+        m_timer->start(chunk.nowMs);
     }
     void onTimeout() {
         if (m_single && m_leftMs > 0) {
@@ -49,7 +56,8 @@ private:
         callback();
     }
 
-    QTimer m_timer;
+    QTimer* m_timer;  // deleted later (see the destructor)
+    QMetaObject::Connection m_connection;
     bool m_single;
     double m_leftMs = 0;
     std::function<void()> m_callback;

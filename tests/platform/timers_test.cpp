@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,22 @@ TEST(EventLoopTimersTest, SingleShotFiresFromTheEventLoop) {
     }
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(t.active());
+}
+
+TEST(EventLoopTimersTest, TimerDroppedInsideItsOwnCallback) {
+    EventLoopTimers timers;
+    int fired = 0;
+    auto handle = std::make_unique<Timer>();
+    *handle = timers.periodic(0.001, [&] {
+        ++fired;
+        handle.reset();
+    });
+    const QDeadlineTimer deadline(5000);
+    while (handle && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QCoreApplication::processEvents();  // the QTimer itself goes here
+    EXPECT_EQ(fired, 1);
 }
 
 TEST(EventLoopTimersTest, CancelledTimerDoesNotFire) {
