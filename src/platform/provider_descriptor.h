@@ -134,7 +134,8 @@ protected:
 //     ref.watch(presetProvider(id));                 // the member for `id`
 //     container.invalidate(presetProvider);          // every member
 //
-// `Arg` needs operator< and copying (QString, int, QDate, std::pair...). `P` is the
+// `Arg` needs operator< and copying (QString, int, QDate, std::pair, or a record with
+// `auto operator<=>(const X&) const = default;`). `P` is the
 // kind of entry of each member (Provider<T>, FutureProvider<T>, StreamProvider<T>,
 // NotifierProvider<N>, AsyncNotifierProvider<N>); its builder also gets the argument.
 template <typename Arg, typename P>
