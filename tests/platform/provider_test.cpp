@@ -505,6 +505,18 @@ TEST(ProviderTest, InvalidateSelfFromACallback) {
     EXPECT_THROW(refs[0].invalidateSelf(), DisposedRefError);
 }
 
+TEST(ProviderTest, InvalidatingItselfWhileBuildingIsIgnored) {
+    int builds = 0;
+    const Provider<int> restless{[&](Ref& ref) {
+        ref.invalidateSelf();
+        return ++builds;
+    }};
+    ProviderContainer c;
+    Subscription sub = c.listen(restless, [](const int&) {});
+    EXPECT_EQ(c.read(restless), 1);
+    EXPECT_EQ(builds, 1);
+}
+
 TEST(ProviderTest, NotifierOfAnUnwatchedAutoDisposedEntryLastsTheTurn) {
     const NotifierProvider<CounterNotifier> temporary{{.autoDispose = true}};
     ProviderContainer c;
