@@ -110,7 +110,13 @@ void FocusIcon::setColor(std::optional<QColor> color) {
     update();
 }
 
+void FocusIcon::setColorRole(ColorRole role) {
+    m_role = role;
+    update();
+}
+
 QColor FocusIcon::effectiveColor() const {
+    if (m_role) return theme::FocusContext::c(this).*m_role;
     return m_color ? *m_color : theme::FocusContext::c(this).ink;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit_paint.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QWidget>
@@ -58,6 +60,8 @@ public:
 
     void setIcon(FocusIcons icon);
     void setColor(std::optional<QColor> color);
+    // A palette role to paint with (re-read on every paint); wins over a colour.
+    void setColorRole(ColorRole role);
     FocusIcons icon() const { return m_icon; }
     // The colour it paints with now.
     QColor effectiveColor() const;
@@ -72,6 +76,7 @@ private:
     FocusIcons m_icon;
     double m_size;
     std::optional<QColor> m_color;
+    ColorRole m_role = nullptr;
     const QPainterPath* m_path;
 };
 

@@ -53,8 +53,13 @@ void Pressable::setButtonFlag(bool button) {
 
 void Pressable::setTooltipText(const QString& text) { m_tooltip = text; }
 
+void Pressable::setDimWhenDisabled(bool dim) {
+    m_dimDisabled = dim;
+    refreshState();
+}
+
 double Pressable::targetOpacity() const {
-    if (!m_onTap) return 0.45;
+    if (!m_onTap) return m_dimDisabled ? 0.45 : 1.0;
     return m_pressed ? 0.7 : 1.0;
 }
 

@@ -32,6 +32,10 @@ public:
     void setTooltipText(const QString& text);
     QString tooltipText() const { return m_tooltip; }
 
+    // Whether a target without a tap is drawn at 45 % (true by default; rows
+    // without an action stay at full opacity).
+    void setDimWhenDisabled(bool dim);
+
     bool isPressed() const { return m_pressed; }
     // The opacity the target is at or animating to.
     double targetOpacity() const;
@@ -58,6 +62,7 @@ private:
 
     std::function<void()> m_onTap;
     bool m_button = true;
+    bool m_dimDisabled = true;
     bool m_pressed = false;
     QString m_tooltip;
     QTimer m_tooltipTimer;
