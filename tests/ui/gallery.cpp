@@ -2,6 +2,9 @@
 
 #include "theme/focus_context.h"
 #include "ui/avatar.h"
+#include "ui/brand.h"
+#include "ui/preset_icons.h"
+#include "ui/toast.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -223,12 +226,50 @@ void statesPage(QWidget* page) {
     c->addWidget(new EmptyState(FocusIcons::calendar, std::nullopt, std::nullopt, std::nullopt, {}, false));
 }
 
+void brandPage(QWidget* page) {
+    auto* c = column(page);
+    c->addWidget(hbox({new BrandMark(96), new BrandMark(48), new BrandMark(24)}, 20));
+    c->addWidget(new BrandLockup(56));
+    c->addWidget(new BrandLockup(28));
+    c->addWidget(new BrandLockup(14));
+    c->addWidget(new Wordmark(40));
+    c->addWidget(new HarrowdeneLogo(36));
+}
+
+void presetsPage(QWidget* page) {
+    auto* c = column(page);
+    QList<QWidget*> badges;
+    const QStringList colors{"lamp", "clay", "rose", "plum", "dusk", "sea", "leaf", "stone"};
+    for (int i = 0; i < presetIconNames().size(); ++i)
+        badges << new PresetBadge(presetIconNames()[i], colors[i % colors.size()], 40);
+    c->addWidget(hbox(badges.mid(0, 6), 8));
+    c->addWidget(hbox(badges.mid(6), 8));
+    auto* picker = new PresetIconPicker("moon", "dusk", [](const QString&) {});
+    c->addWidget(picker);
+}
+
+void toastPage(QWidget* page) {
+    auto* c = column(page);
+    auto* area = new QWidget();
+    area->setFixedHeight(200);
+    c->addWidget(area);
+    auto* host = new ToastHost(area);
+    host->show({"Link copied. Anyone with it can open the preset.", FocusIcons::copy, false,
+                QString("Undo"), [] {}});
+    auto* area2 = new QWidget();
+    area2->setFixedHeight(110);
+    c->addWidget(area2);
+    auto* host2 = new ToastHost(area2);
+    host2->show({"Could not save: the disk is full.", FocusIcons::web, true, std::nullopt, {}});
+}
+
 }  // namespace
 
 std::vector<GalleryPage> galleryPages() {
     return {
         {"icons", 420, iconsPage},   {"strip", 520, stripPage}, {"buttons", 420, buttonsPage},
         {"rows", 420, rowsPage},     {"choice", 420, choicePage}, {"states", 460, statesPage},
+        {"brand", 420, brandPage},   {"presets", 420, presetsPage}, {"toasts", 460, toastPage},
     };
 }
 
