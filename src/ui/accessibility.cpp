@@ -48,7 +48,10 @@ public:
 QAccessibleInterface* factory(const QString&, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (w == nullptr) return nullptr;
-    if (!w->property(kRole).isValid() && !w->property(kHidden).isValid() &&
+    // Every kit widget gets the marks-reading interface, so a mark set after the
+    // interface was first asked for (a name change announces itself) still counts.
+    const bool kit = QByteArray(w->metaObject()->className()).startsWith("quill::");
+    if (!kit && !w->property(kRole).isValid() && !w->property(kHidden).isValid() &&
         !w->property(kChecked).isValid() && !w->property(kSelected).isValid())
         return nullptr;
     return new KitAccessible(w);

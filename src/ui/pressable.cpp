@@ -130,13 +130,13 @@ void Pressable::mousePressEvent(QMouseEvent* event) {
 
 void Pressable::mouseMoveEvent(QMouseEvent* event) {
     // Dragging off the target cancels the tap.
-    if (m_pressed && !rect().contains(event->position().toPoint())) setPressed(false);
+    if (m_pressed && !QRectF(rect()).contains(event->position())) setPressed(false);
     event->accept();
 }
 
 void Pressable::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
+    const bool tap = m_pressed && QRectF(rect()).contains(event->position());
     setPressed(false);
     if (tap) activate();
 }

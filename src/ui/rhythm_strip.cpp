@@ -138,7 +138,7 @@ void RhythmStrip::mousePressEvent(QMouseEvent* event) {
 }
 
 void RhythmStrip::mouseReleaseEvent(QMouseEvent* event) {
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
+    const bool tap = m_pressed && QRectF(rect()).contains(event->position());
     m_pressed = false;
     if (!tap || !m_onTap) return;
     const auto index = stripTapIndex(*m_model, stripSpan(*m_model, m_options),

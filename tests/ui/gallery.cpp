@@ -10,6 +10,7 @@
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/input.h"
+#include "ui/motion.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "ui/period_bar.h"
@@ -274,6 +275,11 @@ std::vector<GalleryPage> galleryPages() {
 }
 
 QImage renderGalleryPage(const GalleryPage& page, FocusTheme theme) {
+    // Pictures show every control at rest, not in the middle of a transition.
+    setReducedMotion(true);
+    struct Restore {
+        ~Restore() { setReducedMotion(false); }
+    } restore;
     Page root;
     FocusContext::setScope(&root, theme);
     auto* layout = new QVBoxLayout(&root);
