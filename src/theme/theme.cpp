@@ -1,5 +1,7 @@
 #include "theme/theme.h"
 
+#include "l10n/l10n.h"
+
 namespace quill::theme {
 
 const FocusColors& FocusColors::lerp(const FocusColors& from, const FocusColors* to, double t) {
@@ -124,12 +126,8 @@ KindNamer& namer() {
     return n;
 }
 
-QString englishKindName(std::string_view kind) {
-    if (kind == "focus") return QStringLiteral("Focus");
-    if (kind == "short-break") return QStringLiteral("Short break");
-    if (kind == "long-break") return QStringLiteral("Long break");
-    if (kind == "transition") return QStringLiteral("Get ready");
-    return QStringLiteral("Custom");
+QString catalogueKindName(std::string_view kind) {
+    return l10n::kindName(QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size())));
 }
 
 }  // namespace
@@ -137,7 +135,7 @@ QString englishKindName(std::string_view kind) {
 void setKindNamer(KindNamer n) { namer() = std::move(n); }
 
 QString kindDisplayName(std::string_view kind) {
-    return namer() ? namer()(kind) : englishKindName(kind);
+    return namer() ? namer()(kind) : catalogueKindName(kind);
 }
 
 namespace PaletteKinds {

@@ -88,8 +88,8 @@ struct SwatchColors {
     bool operator==(const SwatchColors&) const = default;
 };
 
-// The source of the kinds' display names. The default gives the English names;
-// the start-up code points it at the current catalogue. UI thread.
+// The source of the kinds' display names. By default the current catalogue's
+// (`kindName`); a namer set here replaces it (tests, previews). UI thread.
 using KindNamer = std::function<QString(std::string_view kind)>;
 void setKindNamer(KindNamer namer);
 QString kindDisplayName(std::string_view kind);

@@ -231,7 +231,7 @@ EmptyNote::EmptyNote(FocusIcons icon, std::optional<FocusIcons> badge, std::opti
         column->addWidget(label);
     }
     setAccessibleRole(this, QAccessible::Grouping);
-    setAccessibleName(text.value_or(kitTexts().nothingYet));
+    setAccessibleName(text.value_or(kit_text::nothingYet()));
 }
 
 EmptyState::EmptyState(FocusIcons icon, std::optional<FocusIcons> badge,
@@ -248,7 +248,7 @@ EmptyState::EmptyState(FocusIcons icon, std::optional<FocusIcons> badge,
         // The art speaks only when nothing else does.
         art->setProperty("quillA11yHidden", QVariant());
         setAccessibleRole(art, QAccessible::Graphic);
-        art->setAccessibleName(kitTexts().nothingYet);
+        art->setAccessibleName(kit_text::nothingYet());
     }
     column->addWidget(art, 0, Qt::AlignHCenter);
     if (title) {

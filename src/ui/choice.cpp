@@ -361,10 +361,10 @@ FocusStepper::FocusStepper(const QString& value, std::function<void()> onLess,
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_less = new StepButton(FocusIcons::remove);
-    m_less->setSemanticLabel((kitTexts().less + QLatin1Char(' ') + name).trimmed());
+    m_less->setSemanticLabel((kit_text::less() + QLatin1Char(' ') + name).trimmed());
     m_less->setOnTap(std::move(onLess));
     m_more = new StepButton(FocusIcons::add);
-    m_more->setSemanticLabel((kitTexts().more + QLatin1Char(' ') + name).trimmed());
+    m_more->setSemanticLabel((kit_text::more() + QLatin1Char(' ') + name).trimmed());
     m_more->setOnTap(std::move(onMore));
     auto* box = new KitLabel(value, type::numeralSm(), &Palette::ink);
     box->setMaxLines(1);

@@ -1,75 +1,79 @@
 #include "ui/kit_texts.h"
 
-#include <QHash>
+#include "l10n/l10n.h"
 
 #include <cmath>
+
+namespace quill::ui::kit_text {
+
+namespace {
+std::shared_ptr<const l10n::AppLocalizations> texts() { return l10n::current(); }
+}  // namespace
+
+QString back() { return texts()->uiBack(); }
+QString less() { return texts()->uiLess(); }
+QString more() { return texts()->uiMore(); }
+QString nothingYet() { return texts()->commonNothingYet(); }
+QString gotIt() { return texts()->infoGotIt(); }
+QString cue() { return texts()->alarmCue(); }
+QString unitHour() { return texts()->unitHour(); }
+QString unitMinute() { return texts()->unitMinute(); }
+QString unitSecond() { return texts()->unitSecond(); }
+QString infoAbout(const QString& topic) { return texts()->infoAbout(topic); }
+QString stripLabel(int count, const QString& total) { return texts()->uiStripLabel(count, total); }
+QString stripLabelRunning(int count, const QString& total) {
+    return texts()->uiStripLabelRunning(count, total);
+}
+QString stripTarget(const QString& length) { return texts()->uiStripTarget(length); }
+
+QString presetIconLabel(const QString& icon) {
+    const auto t = texts();
+    if (icon == QLatin1String("timer")) return t->presetIconTimer();
+    if (icon == QLatin1String("edit")) return t->presetIconWriting();
+    if (icon == QLatin1String("keyboard")) return t->presetIconTyping();
+    if (icon == QLatin1String("web")) return t->presetIconScreen();
+    if (icon == QLatin1String("headphones")) return t->presetIconListening();
+    if (icon == QLatin1String("music")) return t->presetIconMusic();
+    if (icon == QLatin1String("ambient")) return t->presetIconSound();
+    if (icon == QLatin1String("water")) return t->presetIconWater();
+    if (icon == QLatin1String("moon")) return t->presetIconNight();
+    if (icon == QLatin1String("flag")) return t->presetIconGoal();
+    if (icon == QLatin1String("calendar")) return t->presetIconPlan();
+    if (icon == QLatin1String("eye")) return t->presetIconReading();
+    return t->presetIconNone();
+}
+
+}  // namespace quill::ui::kit_text
 
 namespace quill::ui {
 
 namespace {
-
-KitTexts withDefaults(KitTexts t) {
-    if (!t.infoAbout) t.infoAbout = [](const QString& topic) { return "About " + topic; };
-    if (!t.stripLabel)
-        t.stripLabel = [](int n, const QString& total) {
-            return n == 1 ? QStringLiteral("1 period, %1").arg(total)
-                          : QStringLiteral("%1 periods, %2").arg(n).arg(total);
-        };
-    if (!t.stripLabelRunning)
-        t.stripLabelRunning = [](int n, const QString& total) {
-            return n == 1 ? QStringLiteral("1 period, %1, in progress").arg(total)
-                          : QStringLiteral("%1 periods, %2, in progress").arg(n).arg(total);
-        };
-    if (!t.stripTarget) t.stripTarget = [](const QString& len) { return len + " target"; };
-    if (!t.presetIconLabel)
-        t.presetIconLabel = [](const QString& icon) {
-            static const QHash<QString, QString> names = {
-                {"timer", "Timer"},   {"edit", "Writing"},     {"keyboard", "Typing"},
-                {"web", "Screen"},    {"headphones", "Listening"}, {"music", "Music"},
-                {"ambient", "Sound"}, {"water", "Water"},      {"moon", "Night"},
-                {"flag", "Goal"},     {"calendar", "Plan"},    {"eye", "Reading"}};
-            return names.value(icon, QStringLiteral("No icon"));
-        };
-    return t;
-}
-
-KitTexts& current() {
-    static KitTexts texts = withDefaults({});
-    return texts;
-}
-
 QString two(int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
-
 }  // namespace
 
-const KitTexts& kitTexts() { return current(); }
-
-void setKitTexts(KitTexts texts) { current() = withDefaults(std::move(texts)); }
-
 QString fmtShort(double seconds) {
-    const KitTexts& t = kitTexts();
     const auto whole = static_cast<int64_t>(std::llround(seconds));
-    if (whole < 60) return QStringLiteral("%1 %2").arg(whole).arg(t.unitSecond);
+    if (whole < 60) return QStringLiteral("%1 %2").arg(whole).arg(kit_text::unitSecond());
     const auto minutes = static_cast<int64_t>(std::floor(seconds / 60.0 + 0.5));
     const int64_t h = minutes / 60, m = minutes % 60;
-    if (h == 0) return QStringLiteral("%1 %2").arg(m).arg(t.unitMinute);
-    if (m == 0) return QStringLiteral("%1 %2").arg(h).arg(t.unitHour);
-    return QStringLiteral("%1 %2 %3").arg(h).arg(t.unitHour, two(m));
+    if (h == 0) return QStringLiteral("%1 %2").arg(m).arg(kit_text::unitMinute());
+    if (m == 0) return QStringLiteral("%1 %2").arg(h).arg(kit_text::unitHour());
+    return QStringLiteral("%1 %2 %3").arg(h).arg(kit_text::unitHour(), two(m));
 }
 
 QString fmtDuration(double seconds) {
-    const KitTexts& t = kitTexts();
     const auto whole = static_cast<int64_t>(std::llround(seconds));
-    if (whole < 60) return QStringLiteral("%1 %2").arg(whole).arg(t.unitSecond);
+    if (whole < 60) return QStringLiteral("%1 %2").arg(whole).arg(kit_text::unitSecond());
     const int64_t h = whole / 3600, m = whole % 3600 / 60, s = whole % 60;
     QString out;
     if (h == 0)
-        out = QStringLiteral("%1 %2").arg(m).arg(t.unitMinute);
+        out = QStringLiteral("%1 %2").arg(m).arg(kit_text::unitMinute());
     else if (m == 0)
-        out = QStringLiteral("%1 %2").arg(h).arg(t.unitHour);
+        out = QStringLiteral("%1 %2").arg(h).arg(kit_text::unitHour());
     else
-        out = QStringLiteral("%1 %2 %3 %4").arg(h).arg(t.unitHour, two(m), t.unitMinute);
-    if (s > 0) out += QStringLiteral(" %1 %2").arg(s).arg(t.unitSecond);
+        out = QStringLiteral("%1 %2 %3 %4").arg(h).arg(kit_text::unitHour(), two(m),
+                                                 kit_text::unitMinute());
+    if (s > 0) out += QStringLiteral(" %1 %2").arg(s).arg(kit_text::unitSecond());
     return out;
 }
 

@@ -25,7 +25,7 @@ PeriodBarGeometry layoutPeriodBar(const engine::Period& period, double elapsed, 
         c.x = length > 0 ? static_cast<double>(cue.at) / length * width : 0;
         c.alpha = static_cast<double>(cue.at) > elapsed ? 1.0 : 0.35;
         c.filled = cue.mode == engine::CueMode::pause;
-        c.label = cue.label ? QString::fromStdString(*cue.label) : kitTexts().cue;
+        c.label = cue.label ? QString::fromStdString(*cue.label) : kit_text::cue();
         if (cue.duration > 0)
             c.label += QStringLiteral(" · ") + fmtDuration(static_cast<double>(cue.duration));
         const double w = measure(c.label);

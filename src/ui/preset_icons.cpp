@@ -45,7 +45,7 @@ std::optional<FocusIcons> presetIconOf(const QString& name) {
 }
 
 QString presetIconLabel(const QString& name) {
-    return kitTexts().presetIconLabel(presetIconOf(name) ? name : QStringLiteral("none"));
+    return kit_text::presetIconLabel(presetIconOf(name) ? name : QStringLiteral("none"));
 }
 
 PresetBadge::PresetBadge(const QString& icon, const QString& color, double size, QWidget* parent)

@@ -70,8 +70,8 @@ void RhythmStrip::refreshAccessibleName() {
     }
     const int n = static_cast<int>(m_model->blocks.size());
     const QString total = fmtDuration(m_model->total());
-    setAccessibleName(m_options.now ? kitTexts().stripLabelRunning(n, total)
-                                    : kitTexts().stripLabel(n, total));
+    setAccessibleName(m_options.now ? kit_text::stripLabelRunning(n, total)
+                                    : kit_text::stripLabel(n, total));
 }
 
 QColor RhythmStrip::background() const {

@@ -181,7 +181,7 @@ TopBar::TopBar(std::optional<QString> title, const QList<QWidget*>& actions,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(0);
-    auto* back = new IconAction(FocusIcons::back, kitTexts().back,
+    auto* back = new IconAction(FocusIcons::back, kit_text::back(),
                                 onBack ? std::move(onBack) : std::function<void()>([] {}));
     row->addWidget(back);
     row->addSpacing(4);

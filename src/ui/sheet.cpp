@@ -291,7 +291,7 @@ InfoButton::InfoButton(const QString& title, const QString& body, QWidget* paren
     setFixedSize(40, 40);
     auto* target = new InfoTarget(this);
     target->setGeometry(0, 0, 40, 40);
-    const QString about = kitTexts().infoAbout(title);
+    const QString about = kit_text::infoAbout(title);
     target->setSemanticLabel(about);
     target->setTooltipText(about);
     target->setOnTap([this, title, body] {
@@ -299,7 +299,7 @@ InfoButton::InfoButton(const QString& title, const QString& body, QWidget* paren
             this,
             [title, body](const SheetHandle& sheet) {
                 auto* text = new KitLabel(body, theme::FocusType::body(), &theme::Palette::ink);
-                auto* gotIt = new QuietButton(kitTexts().gotIt, [sheet] { sheet.dismiss(); });
+                auto* gotIt = new QuietButton(kit_text::gotIt(), [sheet] { sheet.dismiss(); });
                 gotIt->setExpand(true);
                 return new Gap({new SheetTitle(title), text, gotIt}, 12);
             },

@@ -111,7 +111,7 @@ StripGeometry layoutStrip(const StripModel& model, const StripOptions& o, double
         t.lineTop = 1;
         t.lineBottom = base + 3;
         if (s.bottom > 0)
-            t.label = StripText{kitTexts().stripTarget(fmtShort(T)), QPointF(x(T) - 5, base + 6),
+            t.label = StripText{kit_text::stripTarget(fmtShort(T)), QPointF(x(T) - 5, base + 6),
                                 TextAlign::right, -1};
         g.target = t;
     }
