@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-using quill::theme::FocusType::numeralXl;
 using quill::theme::SoraText;
+using quill::theme::FocusType::numeralXl;
 
 namespace {
 

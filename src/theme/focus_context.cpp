@@ -67,7 +67,9 @@ FocusTheme FocusContext::focusTheme(const QWidget* widget) {
     return instance().theme();
 }
 
-const Palette& FocusContext::c(const QWidget* widget) { return paletteOf(focusTheme(widget)); }
+const Palette& FocusContext::c(const QWidget* widget) {
+    return paletteOf(focusTheme(widget));
+}
 
 void FocusContext::setScope(QWidget* widget, FocusTheme theme) {
     ensureFonts();

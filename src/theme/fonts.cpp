@@ -8,9 +8,9 @@ namespace quill::theme {
 bool ensureFonts() {
     static const bool loaded = [] {
         bool ok = true;
-        for (const char* name : {":/quill/fonts/FiraSans-400.ttf", ":/quill/fonts/FiraSans-500.ttf",
-                                 ":/quill/fonts/FiraSans-600.ttf",
-                                 ":/quill/fonts/Sora-Variable.ttf"})
+        for (const char* name :
+             {":/quill/fonts/FiraSans-400.ttf", ":/quill/fonts/FiraSans-500.ttf",
+              ":/quill/fonts/FiraSans-600.ttf", ":/quill/fonts/Sora-Variable.ttf"})
             ok = QFontDatabase::addApplicationFont(QString::fromLatin1(name)) >= 0 && ok;
         return ok;
     }();

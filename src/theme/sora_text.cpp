@@ -22,7 +22,9 @@ struct Decompose {
     QPainterPath* path;
 };
 
-QPointF pt(const FT_Vector* v) { return QPointF(v->x, v->y); }
+QPointF pt(const FT_Vector* v) {
+    return QPointF(v->x, v->y);
+}
 
 int moveTo(const FT_Vector* to, void* user) {
     auto* d = static_cast<Decompose*>(user);
@@ -95,9 +97,13 @@ SoraText::SoraText() {
 
 SoraText::~SoraText() = default;
 
-bool SoraText::ok() const { return m_face != nullptr && m_face->font != nullptr; }
+bool SoraText::ok() const {
+    return m_face != nullptr && m_face->font != nullptr;
+}
 
-void SoraText::clearCache() { m_weights.clear(); }
+void SoraText::clearCache() {
+    m_weights.clear();
+}
 
 double SoraText::baselineOffset(const TextStyle& style) const {
     if (!ok()) return style.lineHeight * 0.8;
@@ -108,7 +114,7 @@ double SoraText::baselineOffset(const TextStyle& style) const {
 }
 
 std::vector<SoraText::Glyph> SoraText::shape(const QString& text, const TextStyle& style,
-                                              double* advance) {
+                                             double* advance) {
     std::vector<Glyph> glyphs;
     *advance = 0;
     if (!ok() || text.isEmpty()) return glyphs;
@@ -196,8 +202,8 @@ double SoraText::width(const QString& text, const TextStyle& style) {
     return advance;
 }
 
-void SoraText::draw(QPainter& painter, QPointF topLeft, const QString& text,
-                    const TextStyle& style, const QColor& color) {
+void SoraText::draw(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style,
+                    const QColor& color) {
     const QPainterPath p = path(text, style);
     if (p.isEmpty()) return;
     painter.save();

@@ -132,7 +132,9 @@ QString catalogueKindName(std::string_view kind) {
 
 }  // namespace
 
-void setKindNamer(KindNamer n) { namer() = std::move(n); }
+void setKindNamer(KindNamer n) {
+    namer() = std::move(n);
+}
 
 QString kindDisplayName(std::string_view kind) {
     return namer() ? namer()(kind) : catalogueKindName(kind);

@@ -100,8 +100,7 @@ QString kindDisplayName(std::string_view kind);
 namespace PaletteKinds {
 KindStyle kind(const Palette& c, std::string_view kind);
 SwatchColors swatch(const Palette& c, std::string_view name);
-KindStyle period(const Palette& c, std::string_view kind,
-                 const std::optional<std::string>& color);
+KindStyle period(const Palette& c, std::string_view kind, const std::optional<std::string>& color);
 }  // namespace PaletteKinds
 
 // The eight swatch names in display order.

@@ -17,7 +17,12 @@ struct RoleValues {
     QRgb values[3];
 };
 
-#define ROLE(n, a, b, c) {#n, &Palette::n, {a, b, c}}
+#define ROLE(n, a, b, c)   \
+    {                      \
+#n, &Palette::n, { \
+            a, b, c        \
+        }                  \
+    }
 const RoleValues kRoles[] = {
     ROLE(bg, 0xFF0F1114, 0xFFF8F4EC, 0xFFFFFFFF),
     ROLE(stage, 0xFF000000, 0xFFFCFAF6, 0xFFFFFFFF),
@@ -82,9 +87,12 @@ std::array<Palette, 3> makePalettes() {
 
 const char* themeName(FocusTheme theme) {
     switch (theme) {
-        case FocusTheme::lamplight: return "lamplight";
-        case FocusTheme::daylight: return "daylight";
-        case FocusTheme::sunlight: return "sunlight";
+        case FocusTheme::lamplight:
+            return "lamplight";
+        case FocusTheme::daylight:
+            return "daylight";
+        case FocusTheme::sunlight:
+            return "sunlight";
     }
     return "lamplight";
 }
@@ -141,23 +149,71 @@ TextStyle sora(double size, double lineHeight, double weight, double letterSpaci
     return s;
 }
 
-const TextStyle& body() { static const TextStyle s = fira(400, 16, 24); return s; }
-const TextStyle& bodyStrong() { static const TextStyle s = fira(500, 16, 24); return s; }
-const TextStyle& caption() { static const TextStyle s = fira(400, 13, 18); return s; }
-const TextStyle& label() { static const TextStyle s = fira(500, 15, 20); return s; }
-const TextStyle& labelStrong() { static const TextStyle s = fira(600, 15, 20); return s; }
-const TextStyle& title() { static const TextStyle s = fira(600, 20, 26); return s; }
-const TextStyle& titleLg() { static const TextStyle s = fira(600, 28, 34, -0.28); return s; }
-const TextStyle& kindLabel() { static const TextStyle s = fira(600, 14, 20, 0.14); return s; }
-const TextStyle& micro() { static const TextStyle s = fira(500, 12, 16); return s; }
-const TextStyle& stripNote() { return micro(); }
-const TextStyle& stripLabel() { static const TextStyle s = fira(600, 13, 16); return s; }
-const TextStyle& stripSmall() { static const TextStyle s = fira(600, 11, 14); return s; }
-const TextStyle& stripNum() { static const TextStyle s = sora(12, 16, 500); return s; }
-const TextStyle& numeralSm() { static const TextStyle s = sora(15, 20, 500); return s; }
-const TextStyle& numeralMd() { static const TextStyle s = sora(28, 32, 500, -0.28); return s; }
-TextStyle numeralLg(double weight) { return sora(64, 64, weight, -1.28); }
-TextStyle numeralXl(double weight) { return sora(88, 88, weight, -1.76); }
+const TextStyle& body() {
+    static const TextStyle s = fira(400, 16, 24);
+    return s;
+}
+const TextStyle& bodyStrong() {
+    static const TextStyle s = fira(500, 16, 24);
+    return s;
+}
+const TextStyle& caption() {
+    static const TextStyle s = fira(400, 13, 18);
+    return s;
+}
+const TextStyle& label() {
+    static const TextStyle s = fira(500, 15, 20);
+    return s;
+}
+const TextStyle& labelStrong() {
+    static const TextStyle s = fira(600, 15, 20);
+    return s;
+}
+const TextStyle& title() {
+    static const TextStyle s = fira(600, 20, 26);
+    return s;
+}
+const TextStyle& titleLg() {
+    static const TextStyle s = fira(600, 28, 34, -0.28);
+    return s;
+}
+const TextStyle& kindLabel() {
+    static const TextStyle s = fira(600, 14, 20, 0.14);
+    return s;
+}
+const TextStyle& micro() {
+    static const TextStyle s = fira(500, 12, 16);
+    return s;
+}
+const TextStyle& stripNote() {
+    return micro();
+}
+const TextStyle& stripLabel() {
+    static const TextStyle s = fira(600, 13, 16);
+    return s;
+}
+const TextStyle& stripSmall() {
+    static const TextStyle s = fira(600, 11, 14);
+    return s;
+}
+const TextStyle& stripNum() {
+    static const TextStyle s = sora(12, 16, 500);
+    return s;
+}
+const TextStyle& numeralSm() {
+    static const TextStyle s = sora(15, 20, 500);
+    return s;
+}
+const TextStyle& numeralMd() {
+    static const TextStyle s = sora(28, 32, 500, -0.28);
+    return s;
+}
+TextStyle numeralLg(double weight) {
+    return sora(64, 64, weight, -1.28);
+}
+TextStyle numeralXl(double weight) {
+    return sora(88, 88, weight, -1.76);
+}
 
 }  // namespace FocusType
 

@@ -56,8 +56,8 @@ struct TextStyle {
     QString family;
     double size = 0;
     double lineHeight = 0;
-    double weight = 400;     // the exact weight (axis value for Sora)
-    int nominalWeight = 400; // the standard weight step nearest to `weight`
+    double weight = 400;      // the exact weight (axis value for Sora)
+    int nominalWeight = 400;  // the standard weight step nearest to `weight`
     double letterSpacing = 0;
     bool tabularFigures = false;
     std::optional<double> axisWeight;  // set for Sora styles

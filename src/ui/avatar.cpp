@@ -28,7 +28,8 @@ QString avatarInitial(const QString& name) {
     return QString::fromUcs4(&first, 1).toUpper();
 }
 
-std::optional<QImage> decodeAvatar(const QByteArray& bytes, int maxSide, const AvatarLimits& limits) {
+std::optional<QImage> decodeAvatar(const QByteArray& bytes, int maxSide,
+                                   const AvatarLimits& limits) {
     if (bytes.isEmpty() || bytes.size() > limits.maxBytes) return std::nullopt;
     QBuffer buffer;
     buffer.setData(bytes);
@@ -62,9 +63,13 @@ QCache<QString, QImage>& photoCache() {
 
 }  // namespace
 
-void ProfileAvatar::setNetworkAccessManager(QNetworkAccessManager* m) { manager() = m; }
+void ProfileAvatar::setNetworkAccessManager(QNetworkAccessManager* m) {
+    manager() = m;
+}
 
-void ProfileAvatar::setLimits(const AvatarLimits& l) { limits() = l; }
+void ProfileAvatar::setLimits(const AvatarLimits& l) {
+    limits() = l;
+}
 
 ProfileAvatar::ProfileAvatar(std::optional<QString> photoUrl, const QString& name, double size,
                              QWidget* parent)
@@ -78,7 +83,9 @@ ProfileAvatar::~ProfileAvatar() {
     if (m_reply) m_reply->abort();
 }
 
-QSize ProfileAvatar::sizeHint() const { return QSize(qRound(m_size), qRound(m_size)); }
+QSize ProfileAvatar::sizeHint() const {
+    return QSize(qRound(m_size), qRound(m_size));
+}
 
 void ProfileAvatar::load(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
@@ -96,16 +103,18 @@ void ProfileAvatar::load(const QString& address) {
     m_reply = manager()->get(request);
     m_state = State::loading;
     const qint64 cap = limits().maxBytes;
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this, cap](qint64 received, qint64 total) {
-        if (m_reply && (received > cap || total > cap)) m_reply->abort();
-    });
+    connect(m_reply, &QNetworkReply::downloadProgress, this,
+            [this, cap](qint64 received, qint64 total) {
+                if (m_reply && (received > cap || total > cap)) m_reply->abort();
+            });
     connect(m_reply, &QNetworkReply::finished, this, [this, key = url.toString()] {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
         if (!reply) return;
         reply->deleteLater();
         std::optional<QImage> image;
-        if (reply->error() == QNetworkReply::NoError && reply->url().scheme() == QLatin1String("https"))
+        if (reply->error() == QNetworkReply::NoError &&
+            reply->url().scheme() == QLatin1String("https"))
             image = decodeAvatar(reply->read(limits().maxBytes + 1),
                                  static_cast<int>(std::ceil(m_size * 3)), limits());
         if (image) {
@@ -128,15 +137,18 @@ void ProfileAvatar::paintEvent(QPaintEvent*) {
     circle.addEllipse(QRectF(rect()));
     p.setClipPath(circle);
     switch (m_state) {
-        case State::loading: return;  // nothing while it loads
+        case State::loading:
+            return;  // nothing while it loads
         case State::photo: {
-            const QSizeF scaled = QSizeF(m_photo.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+            const QSizeF scaled =
+                QSizeF(m_photo.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
             const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
                                 scaled.width(), scaled.height());
             p.drawImage(target, m_photo);
             return;
         }
-        case State::initial: break;
+        case State::initial:
+            break;
     }
     p.fillRect(rect(), c.sunken);
     // The initial fills the inner area (insets of a fifth), keeping its proportions.

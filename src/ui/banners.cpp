@@ -25,8 +25,9 @@ bool alertActionBeside(double offered, double actionWidth, double textScale) {
     return offered - (actionWidth + 40) >= 160 * textScale;
 }
 
-AlertBanner::AlertBanner(const QString& message, FocusIcons icon, std::optional<QString> actionLabel,
-                         std::function<void()> onAction, QWidget* parent)
+AlertBanner::AlertBanner(const QString& message, FocusIcons icon,
+                         std::optional<QString> actionLabel, std::function<void()> onAction,
+                         QWidget* parent)
     : QWidget(parent), m_icon(icon) {
     m_message = new KitLabel(message, type::label(), &Palette::error, this);
     if (actionLabel) {
@@ -44,7 +45,8 @@ AlertBanner::Layout AlertBanner::layoutFor(double width) const {
     Layout l;
     auto messageRow = [&](double left, double top, double rowWidth) {
         const double textWidth = std::max(1.0, rowWidth - 32);
-        const double h = std::max(20.0, static_cast<double>(m_message->heightForWidth(static_cast<int>(textWidth))));
+        const double h = std::max(
+            20.0, static_cast<double>(m_message->heightForWidth(static_cast<int>(textWidth))));
         l.icon = QRectF(left, top + (std::min(h, 20.0) == h ? (h - 20) / 2 : 0), 20, 20);
         l.message = QRectF(left + 32, top, textWidth, h);
         return h;
@@ -63,7 +65,8 @@ AlertBanner::Layout AlertBanner::layoutFor(double width) const {
         const double rowH = std::max<double>(h, actionSize.height());
         l.message.moveTop(4 + (rowH - h) / 2);
         l.icon.moveTop(l.message.top() + (std::min(h, 20.0) == h ? (h - 20) / 2 : 0));
-        l.action = QRectF(width - 4 - aw, 4 + (rowH - actionSize.height()) / 2, aw, actionSize.height());
+        l.action =
+            QRectF(width - 4 - aw, 4 + (rowH - actionSize.height()) / 2, aw, actionSize.height());
         l.height = rowH + 8;
     } else {
         const double h = messageRow(16, 4 + 8, offered - 12);
@@ -74,7 +77,9 @@ AlertBanner::Layout AlertBanner::layoutFor(double width) const {
     return l;
 }
 
-QSize AlertBanner::sizeHint() const { return QSize(360, heightForWidth(360)); }
+QSize AlertBanner::sizeHint() const {
+    return QSize(360, heightForWidth(360));
+}
 
 int AlertBanner::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(layoutFor(width).height));
@@ -184,7 +189,9 @@ void paintShape(QPainter& p, const Palette& c, const ArtShape& s) {
 
 }  // namespace
 
-int EmptyArt::parsedShapeCount() { return static_cast<int>(shapePaths().size()); }
+int EmptyArt::parsedShapeCount() {
+    return static_cast<int>(shapePaths().size());
+}
 
 EmptyArt::EmptyArt(std::optional<FocusIcons> icon, std::optional<FocusIcons> badge, double scale,
                    QWidget* parent)
@@ -193,7 +200,9 @@ EmptyArt::EmptyArt(std::optional<FocusIcons> icon, std::optional<FocusIcons> bad
     hideFromAccessibility(this);
 }
 
-QSize EmptyArt::sizeHint() const { return QSize(qRound(160 * m_scale), qRound(128 * m_scale)); }
+QSize EmptyArt::sizeHint() const {
+    return QSize(qRound(160 * m_scale), qRound(128 * m_scale));
+}
 
 void EmptyArt::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);

@@ -59,7 +59,9 @@ BrandMark::BrandMark(double size, QWidget* parent) : QWidget(parent), m_size(siz
     setAccessibleName(QStringLiteral("Quillmere"));
 }
 
-DialColors BrandMark::colors() const { return dialColors(FocusContext::focusTheme(this)); }
+DialColors BrandMark::colors() const {
+    return dialColors(FocusContext::focusTheme(this));
+}
 
 void BrandMark::paintEvent(QPaintEvent*) {
     const DialColors colors = this->colors();
@@ -129,7 +131,8 @@ const std::vector<QPainterPath>& HarrowdeneLogo::shapes() {
         const char* data[] = {
             "M9 14a9 9 0 1 0 18 0a9 9 0 1 0 -18 0Z M13 14a5 5 0 1 0 10 0a5 5 0 1 0 -10 0Z",
             "M2 34C10 22 20 18 30 20C38 22 44 28 50 34Z",
-            "M26 34C34 27 42 25 50 27C56 29 60 31 64 34Z M40 30.5C44 29.3 49 29.5 53 31L52.5 32C48.8 "
+            "M26 34C34 27 42 25 50 27C56 29 60 31 64 34Z M40 30.5C44 29.3 49 29.5 53 31L52.5 "
+            "32C48.8 "
             "30.7 44.3 30.6 40.4 31.6Z",
         };
         std::vector<QPainterPath> out;

@@ -8,15 +8,18 @@
 namespace quill::ui {
 
 using theme::FocusContext;
+using theme::Palette;
 using theme::FocusType::label;
 using theme::FocusType::labelStrong;
-using theme::Palette;
 
 // ---- PrimaryButton
 
 PrimaryButton::PrimaryButton(const QString& text, std::function<void()> onTap,
                              std::optional<FocusIcons> icon, QWidget* parent)
-    : Pressable(parent), m_label(text), m_icon(icon), m_fill(&Palette::focus),
+    : Pressable(parent),
+      m_label(text),
+      m_icon(icon),
+      m_fill(&Palette::focus),
       m_content(&Palette::onLamp) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(text);
@@ -36,7 +39,9 @@ void PrimaryButton::setLabel(const QString& text) {
     update();
 }
 
-QColor PrimaryButton::fillColor() const { return FocusContext::c(this).*m_fill; }
+QColor PrimaryButton::fillColor() const {
+    return FocusContext::c(this).*m_fill;
+}
 
 int PrimaryButton::heightForWidth(int width) const {
     const double room = width - 48 - (m_icon ? 28 : 0);
@@ -49,7 +54,9 @@ QSize PrimaryButton::sizeHint() const {
     return QSize(static_cast<int>(std::ceil(w)), 56);
 }
 
-QSize PrimaryButton::minimumSizeHint() const { return QSize(96, 56); }
+QSize PrimaryButton::minimumSizeHint() const {
+    return QSize(96, 56);
+}
 
 void PrimaryButton::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
@@ -98,7 +105,9 @@ void SecondaryButton::setExpand(bool expand) {
     updateGeometry();
 }
 
-double SecondaryButton::leadWidth() const { return (m_icon ? 28 : 0) + (m_logo ? 30 : 0); }
+double SecondaryButton::leadWidth() const {
+    return (m_icon ? 28 : 0) + (m_logo ? 30 : 0);
+}
 
 QSize SecondaryButton::sizeHint() const {
     const double w = textWidth(label(), m_label) + leadWidth() + 2 * m_inset + 1;
@@ -169,14 +178,18 @@ void QuietButton::setExpand(bool expand) {
     updateGeometry();
 }
 
-QColor QuietButton::contentColor() const { return FocusContext::c(this).*m_content; }
+QColor QuietButton::contentColor() const {
+    return FocusContext::c(this).*m_content;
+}
 
 QSize QuietButton::sizeHint() const {
     const double w = textWidth(label(), m_label) + leadWidth() + 24 + 1;
     return QSize(static_cast<int>(std::ceil(w)), heightForWidth(static_cast<int>(std::ceil(w))));
 }
 
-QSize QuietButton::minimumSizeHint() const { return QSize(48, 48); }
+QSize QuietButton::minimumSizeHint() const {
+    return QSize(48, 48);
+}
 
 int QuietButton::heightForWidth(int width) const {
     const WrappedText t = measureWrapped(label(), m_label, width - 24 - leadWidth());

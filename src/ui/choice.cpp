@@ -186,10 +186,9 @@ void FocusToggle::setValue(bool value) {
 }
 
 static QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
-                            a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t,
-                            a.alphaF() + (b.alphaF() - a.alphaF()) * t);
+    return QColor::fromRgbF(
+        a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
 void FocusToggle::paintEvent(QPaintEvent*) {
@@ -257,7 +256,10 @@ double choiceRowNeededWidth(double titleWidth, const std::vector<double>& option
 
 ChoiceRow::ChoiceRow(const QString& title, const QStringList& options, int selected,
                      std::function<void(int)> onChanged, QWidget* parent)
-    : QWidget(parent), m_title(title), m_options(options), m_selected(selected),
+    : QWidget(parent),
+      m_title(title),
+      m_options(options),
+      m_selected(selected),
       m_onChanged(std::move(onChanged)) {
     QList<QWidget*> pills;
     auto* pillRow = new QWidget();
@@ -273,10 +275,11 @@ ChoiceRow::ChoiceRow(const QString& title, const QStringList& options, int selec
     inlineRow->row()->setStretch(0, 1);
     m_inlineForm = inlineRow;
     m_inlineForm->setParent(this);
-    const std::optional<QString> value =
-        selected >= 0 && selected < options.size() ? std::optional<QString>(options[selected])
-                                                   : std::nullopt;
-    m_sheetForm = new NavRow(std::nullopt, title, std::nullopt, value, [this] { openSheet(); }, this);
+    const std::optional<QString> value = selected >= 0 && selected < options.size()
+                                             ? std::optional<QString>(options[selected])
+                                             : std::nullopt;
+    m_sheetForm = new NavRow(
+        std::nullopt, title, std::nullopt, value, [this] { openSheet(); }, this);
     m_sheetForm->hide();
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -293,7 +296,9 @@ QSize ChoiceRow::sizeHint() const {
     return QSize(static_cast<int>(std::ceil(neededWidth())), m_inlineForm->sizeHint().height());
 }
 
-QSize ChoiceRow::minimumSizeHint() const { return QSize(120, m_sheetForm->minimumSizeHint().height()); }
+QSize ChoiceRow::minimumSizeHint() const {
+    return QSize(120, m_sheetForm->minimumSizeHint().height());
+}
 
 int ChoiceRow::heightForWidth(int width) const {
     if (neededWidth() <= width) return m_inlineForm->sizeHint().height();
@@ -323,7 +328,8 @@ void ChoiceRow::openSheet() {
         [=](const SheetHandle& sheet) {
             QList<QWidget*> rows;
             for (int i = 0; i < options.size(); ++i)
-                rows << new PickRow(options[i], std::nullopt, i == selected, [sheet, i] { sheet.close(i); });
+                rows << new PickRow(options[i], std::nullopt, i == selected,
+                                    [sheet, i] { sheet.close(i); });
             return new Gap({new SheetTitle(title), new ListGroup(rows, true)}, 8);
         },
         // Runs even when the row has gone meanwhile: the caller gets the index.
@@ -424,6 +430,8 @@ SwatchRow::SwatchRow(std::optional<QString> selected, std::function<void(const Q
     setSizePolicy(policy);
 }
 
-int SwatchRow::heightForWidth(int width) const { return layout()->heightForWidth(width); }
+int SwatchRow::heightForWidth(int width) const {
+    return layout()->heightForWidth(width);
+}
 
 }  // namespace quill::ui

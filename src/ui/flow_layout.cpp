@@ -13,7 +13,9 @@ FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+void FlowLayout::addItem(QLayoutItem* item) {
+    m_items.append(item);
+}
 
 QLayoutItem* FlowLayout::itemAt(int index) const {
     return index >= 0 && index < m_items.size() ? m_items[index] : nullptr;
@@ -78,7 +80,8 @@ int FlowLayout::place(const QRect& rect, bool apply, int* lines) const {
             double x = rect.x();
             for (int k = i; k < j; ++k) {
                 const QSize s = m_items[k]->sizeHint();
-                m_items[k]->setGeometry(QRect(QPoint(qRound(x), y + (lineHeight - s.height()) / 2), s));
+                m_items[k]->setGeometry(
+                    QRect(QPoint(qRound(x), y + (lineHeight - s.height()) / 2), s));
                 x += s.width() + gap;
             }
         }

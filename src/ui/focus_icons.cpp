@@ -19,7 +19,9 @@ extern const std::string_view kPaths[kFocusIconCount];
 extern const std::string_view kGoogle[4];
 }  // namespace icon_data
 
-std::string_view iconName(FocusIcons icon) { return icon_data::kNames[static_cast<int>(icon)]; }
+std::string_view iconName(FocusIcons icon) {
+    return icon_data::kNames[static_cast<int>(icon)];
+}
 
 std::string_view iconPathData(FocusIcons icon) {
     return icon_data::kPaths[static_cast<int>(icon)];
@@ -31,7 +33,8 @@ const std::vector<LogoPart>& logoParts(BrandLogos logo) {
                                                  {0xFFFBBC05, icon_data::kGoogle[2]},
                                                  {0xFFEA4335, icon_data::kGoogle[3]}};
     switch (logo) {
-        case BrandLogos::google: return google;
+        case BrandLogos::google:
+            return google;
     }
     return google;
 }
@@ -120,7 +123,9 @@ QColor FocusIcon::effectiveColor() const {
     return m_color ? *m_color : theme::FocusContext::c(this).ink;
 }
 
-QSize FocusIcon::sizeHint() const { return QSize(qRound(m_size), qRound(m_size)); }
+QSize FocusIcon::sizeHint() const {
+    return QSize(qRound(m_size), qRound(m_size));
+}
 
 void FocusIcon::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -137,12 +142,15 @@ BrandLogo::BrandLogo(BrandLogos logo, double size, QWidget* parent)
     hideFromAccessibility(this);
 }
 
-QSize BrandLogo::sizeHint() const { return QSize(qRound(m_size), qRound(m_size)); }
+QSize BrandLogo::sizeHint() const {
+    return QSize(qRound(m_size), qRound(m_size));
+}
 
 std::vector<QColor> BrandLogo::colors() const {
     std::vector<QColor> out;
     for (const LogoPart& part : logoParts(m_logo))
-        out.push_back(part.color ? QColor::fromRgba(*part.color) : theme::FocusContext::c(this).ink);
+        out.push_back(part.color ? QColor::fromRgba(*part.color)
+                                 : theme::FocusContext::c(this).ink);
     return out;
 }
 

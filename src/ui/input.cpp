@@ -83,10 +83,13 @@ QWidget* FocusInput::editor() const {
     return m_line ? static_cast<QWidget*>(m_line) : static_cast<QWidget*>(m_plain);
 }
 
-QString FocusInput::text() const { return m_line ? m_line->text() : m_plain->toPlainText(); }
+QString FocusInput::text() const {
+    return m_line ? m_line->text() : m_plain->toPlainText();
+}
 
 void FocusInput::setText(const QString& text) {
-    const QString limited = m_options.maxLength ? limitText(QString(), text, *m_options.maxLength) : text;
+    const QString limited =
+        m_options.maxLength ? limitText(QString(), text, *m_options.maxLength) : text;
     m_applying = true;
     if (m_line)
         m_line->setText(limited);
@@ -96,9 +99,13 @@ void FocusInput::setText(const QString& text) {
     m_last = limited;
 }
 
-bool FocusInput::hasEditorFocus() const { return editor()->hasFocus(); }
+bool FocusInput::hasEditorFocus() const {
+    return editor()->hasFocus();
+}
 
-QSize FocusInput::sizeHint() const { return QSize(240, height()); }
+QSize FocusInput::sizeHint() const {
+    return QSize(240, height());
+}
 
 void FocusInput::onEdited() {
     if (m_applying) return;
@@ -137,7 +144,8 @@ void FocusInput::showEvent(QShowEvent* event) {
 }
 
 bool FocusInput::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == editor() &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();
     return QWidget::eventFilter(watched, event);
 }

@@ -40,15 +40,18 @@ void blurAlpha(QImage& image, double sigma) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < w; ++x) a[static_cast<size_t>(y) * w + x] = qAlpha(line[x]);
     }
-    const int radius = std::max(1, static_cast<int>(std::lround(std::sqrt(12.0 * sigma * sigma / 3 + 1) / 2)));
+    const int radius =
+        std::max(1, static_cast<int>(std::lround(std::sqrt(12.0 * sigma * sigma / 3 + 1) / 2)));
     auto pass = [&](std::vector<float>& src, std::vector<float>& dst, bool horizontal) {
         const int n = horizontal ? w : h, m = horizontal ? h : w;
         for (int j = 0; j < m; ++j) {
             auto at = [&](int i) -> float& {
-                return horizontal ? src[static_cast<size_t>(j) * w + i] : src[static_cast<size_t>(i) * w + j];
+                return horizontal ? src[static_cast<size_t>(j) * w + i]
+                                  : src[static_cast<size_t>(i) * w + j];
             };
             auto out = [&](int i) -> float& {
-                return horizontal ? dst[static_cast<size_t>(j) * w + i] : dst[static_cast<size_t>(i) * w + j];
+                return horizontal ? dst[static_cast<size_t>(j) * w + i]
+                                  : dst[static_cast<size_t>(i) * w + j];
             };
             float sum = 0;
             for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < n) ? at(i) : 0;
@@ -67,7 +70,8 @@ void blurAlpha(QImage& image, double sigma) {
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const int alpha = std::clamp(static_cast<int>(std::lround(a[static_cast<size_t>(y) * w + x])), 0, 255);
+            const int alpha = std::clamp(
+                static_cast<int>(std::lround(a[static_cast<size_t>(y) * w + x])), 0, 255);
             line[x] = qRgba(0, 0, 0, alpha);
         }
     }
@@ -101,11 +105,8 @@ QImage shadowLayer(QSizeF size, double radius, qreal dpr, QPointF offset, double
 
 const ShadowImage& surfaceShadow(QSizeF size, double radius, qreal dpr) {
     static QHash<QString, ShadowImage> cache;
-    const QString key = QStringLiteral("%1x%2r%3d%4")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(radius)
-                            .arg(dpr);
+    const QString key =
+        QStringLiteral("%1x%2r%3d%4").arg(size.width()).arg(size.height()).arg(radius).arg(dpr);
     auto found = cache.find(key);
     if (found != cache.end()) return *found;
     if (cache.size() > 64) cache.clear();

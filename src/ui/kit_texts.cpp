@@ -7,24 +7,50 @@
 namespace quill::ui::kit_text {
 
 namespace {
-std::shared_ptr<const l10n::AppLocalizations> texts() { return l10n::current(); }
+std::shared_ptr<const l10n::AppLocalizations> texts() {
+    return l10n::current();
+}
 }  // namespace
 
-QString back() { return texts()->uiBack(); }
-QString less() { return texts()->uiLess(); }
-QString more() { return texts()->uiMore(); }
-QString nothingYet() { return texts()->commonNothingYet(); }
-QString gotIt() { return texts()->infoGotIt(); }
-QString cue() { return texts()->alarmCue(); }
-QString unitHour() { return texts()->unitHour(); }
-QString unitMinute() { return texts()->unitMinute(); }
-QString unitSecond() { return texts()->unitSecond(); }
-QString infoAbout(const QString& topic) { return texts()->infoAbout(topic); }
-QString stripLabel(int count, const QString& total) { return texts()->uiStripLabel(count, total); }
+QString back() {
+    return texts()->uiBack();
+}
+QString less() {
+    return texts()->uiLess();
+}
+QString more() {
+    return texts()->uiMore();
+}
+QString nothingYet() {
+    return texts()->commonNothingYet();
+}
+QString gotIt() {
+    return texts()->infoGotIt();
+}
+QString cue() {
+    return texts()->alarmCue();
+}
+QString unitHour() {
+    return texts()->unitHour();
+}
+QString unitMinute() {
+    return texts()->unitMinute();
+}
+QString unitSecond() {
+    return texts()->unitSecond();
+}
+QString infoAbout(const QString& topic) {
+    return texts()->infoAbout(topic);
+}
+QString stripLabel(int count, const QString& total) {
+    return texts()->uiStripLabel(count, total);
+}
 QString stripLabelRunning(int count, const QString& total) {
     return texts()->uiStripLabelRunning(count, total);
 }
-QString stripTarget(const QString& length) { return texts()->uiStripTarget(length); }
+QString stripTarget(const QString& length) {
+    return texts()->uiStripTarget(length);
+}
 
 QString presetIconLabel(const QString& icon) {
     const auto t = texts();
@@ -48,7 +74,9 @@ QString presetIconLabel(const QString& icon) {
 namespace quill::ui {
 
 namespace {
-QString two(int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString two(int64_t n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 }  // namespace
 
 QString fmtShort(double seconds) {
@@ -71,8 +99,9 @@ QString fmtDuration(double seconds) {
     else if (m == 0)
         out = QStringLiteral("%1 %2").arg(h).arg(kit_text::unitHour());
     else
-        out = QStringLiteral("%1 %2 %3 %4").arg(h).arg(kit_text::unitHour(), two(m),
-                                                 kit_text::unitMinute());
+        out = QStringLiteral("%1 %2 %3 %4")
+                  .arg(h)
+                  .arg(kit_text::unitHour(), two(m), kit_text::unitMinute());
     if (s > 0) out += QStringLiteral(" %1 %2").arg(s).arg(kit_text::unitSecond());
     return out;
 }

@@ -42,11 +42,14 @@ void KitLabel::setAlignment(Qt::Alignment align) {
     update();
 }
 
-QColor KitLabel::color() const { return theme::FocusContext::c(this).*m_color; }
+QColor KitLabel::color() const {
+    return theme::FocusContext::c(this).*m_color;
+}
 
 QSize KitLabel::sizeHint() const {
     const double w = textWidth(m_style, m_text);
-    return QSize(static_cast<int>(std::ceil(w)) + 1, static_cast<int>(std::ceil(m_style.lineHeight)));
+    return QSize(static_cast<int>(std::ceil(w)) + 1,
+                 static_cast<int>(std::ceil(m_style.lineHeight)));
 }
 
 QSize KitLabel::minimumSizeHint() const {
@@ -61,7 +64,8 @@ QSize KitLabel::minimumSizeHint() const {
 
 int KitLabel::heightForWidth(int width) const {
     if (m_maxLines == 1) return static_cast<int>(std::ceil(m_style.lineHeight));
-    return static_cast<int>(std::ceil(measureWrapped(m_style, m_text, width, m_maxLines).size.height()));
+    return static_cast<int>(
+        std::ceil(measureWrapped(m_style, m_text, width, m_maxLines).size.height()));
 }
 
 void KitLabel::paintEvent(QPaintEvent*) {

@@ -9,8 +9,14 @@ bool& flag() {
 }
 }  // namespace
 
-bool reducedMotion() { return flag(); }
-void setReducedMotion(bool reduced) { flag() = reduced; }
-int motionMs(int ms) { return flag() ? 0 : ms; }
+bool reducedMotion() {
+    return flag();
+}
+void setReducedMotion(bool reduced) {
+    flag() = reduced;
+}
+int motionMs(int ms) {
+    return flag() ? 0 : ms;
+}
 
 }  // namespace quill::ui

@@ -61,7 +61,8 @@ public:
         if (*first == '+') ++first;
         double value = 0;
         const auto [end, ec] = std::from_chars(first, m_s.data() + i, value);
-        if (ec != std::errc() || end != m_s.data() + i || !std::isfinite(value)) return std::nullopt;
+        if (ec != std::errc() || end != m_s.data() + i || !std::isfinite(value))
+            return std::nullopt;
         m_i = i;
         return value;
     }
@@ -76,7 +77,9 @@ public:
     }
 
 private:
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+    static bool isSpace(char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+    }
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
     std::string_view m_s;
@@ -242,7 +245,8 @@ PathDataResult parsePathData(std::string_view data, Qt::FillRule fillRule) {
                 const auto c2 = pair();
                 const auto p = c2 ? pair() : std::nullopt;
                 if (!p) return fail();
-                const bool smooth = std::string_view("CcSs").find(previous) != std::string_view::npos;
+                const bool smooth =
+                    std::string_view("CcSs").find(previous) != std::string_view::npos;
                 const QPointF c1 = smooth ? 2 * current - lastControl : current;
                 path.cubicTo(c1, *c2, *p);
                 lastControl = *c2;
@@ -263,7 +267,8 @@ PathDataResult parsePathData(std::string_view data, Qt::FillRule fillRule) {
             case 't': {
                 const auto p = pair();
                 if (!p) return fail();
-                const bool smooth = std::string_view("QqTt").find(previous) != std::string_view::npos;
+                const bool smooth =
+                    std::string_view("QqTt").find(previous) != std::string_view::npos;
                 const QPointF c1 = smooth ? 2 * current - lastControl : current;
                 path.quadTo(c1, *p);
                 lastControl = c1;

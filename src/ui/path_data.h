@@ -10,7 +10,7 @@
 namespace quill::ui {
 
 struct PathDataResult {
-    QPainterPath path;   // empty when parsing failed
+    QPainterPath path;  // empty when parsing failed
     bool ok = false;
     size_t errorAt = 0;  // byte offset of the first bad character when !ok
 };

@@ -62,15 +62,17 @@ void PeriodBar::setBackground(const QColor& background) {
     update();
 }
 
-QSize PeriodBar::sizeHint() const { return QSize(320, m_period.cues.empty() ? 32 : 62); }
+QSize PeriodBar::sizeHint() const {
+    return QSize(320, m_period.cues.empty() ? 32 : 62);
+}
 
 void PeriodBar::paintEvent(QPaintEvent*) {
     const theme::Palette& c = theme::FocusContext::c(this);
     const QColor bg = m_background.value_or(c.bg);
     const theme::TextStyle& note = theme::FocusType::stripNote();
-    const PeriodBarGeometry g = layoutPeriodBar(
-        m_period, m_elapsed, m_length, width(),
-        [&](const QString& text) { return textWidth(note, text); });
+    const PeriodBarGeometry g =
+        layoutPeriodBar(m_period, m_elapsed, m_length, width(),
+                        [&](const QString& text) { return textWidth(note, text); });
     const theme::KindStyle style = theme::PaletteKinds::period(c, m_period.kind, m_period.color);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -98,9 +100,10 @@ void PeriodBar::paintEvent(QPaintEvent*) {
     }
     const theme::TextStyle& small = theme::FocusType::stripSmall();
     drawTextLine(p, small, g.zero.text, g.zero.topLeft, c.inkSoft);
-    drawTextLine(p, small, g.length.text,
-                 QPointF(g.length.topLeft.x() - textWidth(small, g.length.text), g.length.topLeft.y()),
-                 c.inkSoft);
+    drawTextLine(
+        p, small, g.length.text,
+        QPointF(g.length.topLeft.x() - textWidth(small, g.length.text), g.length.topLeft.y()),
+        c.inkSoft);
 }
 
 }  // namespace quill::ui

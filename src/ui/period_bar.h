@@ -30,7 +30,8 @@ struct PeriodBarGeometry {
 // Lays out a period bar `width` wide. `measure` gives a cue label's width in the
 // cue label style. Pure.
 PeriodBarGeometry layoutPeriodBar(const engine::Period& period, double elapsed, double length,
-                                  double width, const std::function<double(const QString&)>& measure);
+                                  double width,
+                                  const std::function<double(const QString&)>& measure);
 
 class PeriodBar : public QWidget {
     Q_OBJECT

@@ -20,10 +20,17 @@ struct IconName {
 };
 
 const IconName kIcons[] = {
-    {"timer", FocusIcons::timer}, {"edit", FocusIcons::edit},   {"keyboard", FocusIcons::keyboard},
-    {"web", FocusIcons::web},     {"headphones", FocusIcons::headphones},
-    {"music", FocusIcons::music}, {"ambient", FocusIcons::ambient}, {"water", FocusIcons::water},
-    {"moon", FocusIcons::moon},   {"flag", FocusIcons::flag},   {"calendar", FocusIcons::calendar},
+    {"timer", FocusIcons::timer},
+    {"edit", FocusIcons::edit},
+    {"keyboard", FocusIcons::keyboard},
+    {"web", FocusIcons::web},
+    {"headphones", FocusIcons::headphones},
+    {"music", FocusIcons::music},
+    {"ambient", FocusIcons::ambient},
+    {"water", FocusIcons::water},
+    {"moon", FocusIcons::moon},
+    {"flag", FocusIcons::flag},
+    {"calendar", FocusIcons::calendar},
     {"eye", FocusIcons::eye},
 };
 
@@ -125,6 +132,8 @@ PresetIconPicker::PresetIconPicker(const QString& value, const QString& color,
     setSizePolicy(policy);
 }
 
-int PresetIconPicker::heightForWidth(int width) const { return layout()->heightForWidth(width); }
+int PresetIconPicker::heightForWidth(int width) const {
+    return layout()->heightForWidth(width);
+}
 
 }  // namespace quill::ui

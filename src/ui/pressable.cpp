@@ -44,14 +44,18 @@ void Pressable::setOnTap(std::function<void()> onTap) {
     refreshState();
 }
 
-void Pressable::setSemanticLabel(const QString& label) { setAccessibleName(label); }
+void Pressable::setSemanticLabel(const QString& label) {
+    setAccessibleName(label);
+}
 
 void Pressable::setButtonFlag(bool button) {
     m_button = button;
     refreshState();
 }
 
-void Pressable::setTooltipText(const QString& text) { m_tooltip = text; }
+void Pressable::setTooltipText(const QString& text) {
+    m_tooltip = text;
+}
 
 void Pressable::setDimWhenDisabled(bool dim) {
     m_dimDisabled = dim;

@@ -82,9 +82,13 @@ QSize RhythmStrip::sizeHint() const {
     return QSize(320, static_cast<int>(std::ceil(stripHeight(m_options.size, m_options.ruler))));
 }
 
-QSize RhythmStrip::minimumSizeHint() const { return QSize(40, sizeHint().height()); }
+QSize RhythmStrip::minimumSizeHint() const {
+    return QSize(40, sizeHint().height());
+}
 
-StripGeometry RhythmStrip::geometry() const { return layoutStrip(*m_model, m_options, width()); }
+StripGeometry RhythmStrip::geometry() const {
+    return layoutStrip(*m_model, m_options, width());
+}
 
 void RhythmStrip::resizeEvent(QResizeEvent* event) {
     m_geometryValid = false;
@@ -141,8 +145,8 @@ void RhythmStrip::mouseReleaseEvent(QMouseEvent* event) {
     const bool tap = m_pressed && QRectF(rect()).contains(event->position());
     m_pressed = false;
     if (!tap || !m_onTap) return;
-    const auto index = stripTapIndex(*m_model, stripSpan(*m_model, m_options),
-                                     event->position().x(), width());
+    const auto index =
+        stripTapIndex(*m_model, stripSpan(*m_model, m_options), event->position().x(), width());
     if (index) m_onTap(*index);
 }
 

@@ -25,9 +25,13 @@ ListGroup::ListGroup(const QList<QWidget*>& children, bool forceBorder, QWidget*
     for (QWidget* child : children) addRow(child);
 }
 
-void ListGroup::addRow(QWidget* row) { m_column->addWidget(row); }
+void ListGroup::addRow(QWidget* row) {
+    m_column->addWidget(row);
+}
 
-int ListGroup::dividerCount() const { return std::max(0, m_column->count() - 1); }
+int ListGroup::dividerCount() const {
+    return std::max(0, m_column->count() - 1);
+}
 
 void ListGroup::paintEvent(QPaintEvent* event) {
     Surface::paintEvent(event);
@@ -114,7 +118,9 @@ FocusCard::FocusCard(const QList<QWidget*>& children, double gap, double inset, 
     for (QWidget* child : children) addChild(child);
 }
 
-void FocusCard::addChild(QWidget* child) { m_column->addWidget(child); }
+void FocusCard::addChild(QWidget* child) {
+    m_column->addWidget(child);
+}
 
 Fact::Fact(const QString& label, const QString& value, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);

@@ -14,8 +14,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace quill::ui {
 
@@ -168,7 +168,7 @@ private:
         const double cap = m_heightFactor ? height() * *m_heightFactor : height();
         m_inner->setFixedWidth(w);
         const int wanted = m_inner->heightForWidth(w) > 0 ? m_inner->heightForWidth(w)
-                                                           : m_inner->sizeHint().height();
+                                                          : m_inner->sizeHint().height();
         m_inner->setMinimumWidth(0);
         m_inner->setMaximumWidth(QWIDGETSIZE_MAX);
         const int h = static_cast<int>(std::min<double>(wanted, cap));
@@ -223,11 +223,12 @@ void SheetHandle::dismiss() const {
     if (m_overlay) m_overlay->finish(std::any());
 }
 
-QWidget* SheetHandle::sheet() const { return m_overlay ? m_overlay->panel() : nullptr; }
+QWidget* SheetHandle::sheet() const {
+    return m_overlay ? m_overlay->panel() : nullptr;
+}
 
 QWidget* showFocusSheetAny(QWidget* context, const SheetBuilder& builder,
-                           std::function<void(std::any)> done,
-                           std::optional<double> heightFactor) {
+                           std::function<void(std::any)> done, std::optional<double> heightFactor) {
     QWidget* window = context->window();
     auto* overlay = new SheetOverlay(window, heightFactor, std::move(done));
     overlay->setContent(builder ? builder(SheetHandle(overlay)) : nullptr);
@@ -261,7 +262,8 @@ SheetTitle::SheetTitle(const QString& title, std::optional<QString> caption, QWi
     setAccessibleRole(heading, QAccessible::Heading);
     column->addWidget(heading);
     if (caption)
-        column->addWidget(new KitLabel(*caption, theme::FocusType::caption(), &theme::Palette::inkSoft));
+        column->addWidget(
+            new KitLabel(*caption, theme::FocusType::caption(), &theme::Palette::inkSoft));
 }
 
 Gap::Gap(const QList<QWidget*>& children, double gap, QWidget* parent) : QWidget(parent) {

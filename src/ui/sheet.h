@@ -88,7 +88,9 @@ class InfoButton : public QWidget {
 public:
     InfoButton(const QString& title, const QString& body, QWidget* parent = nullptr);
     // The target inside (for tests).
-    class Pressable* target() const { return m_target; }
+    class Pressable* target() const {
+        return m_target;
+    }
 
 private:
     class Pressable* m_target;

@@ -13,9 +13,12 @@ const StripSizeSpec& stripSpec(StripSize size) {
     static const StripSizeSpec run{36, 16, 18, 2, 3.5, 1.5, 3, false};
     static const StripSizeSpec editor{112, 26, 30, 3, 5, 1.75, 3, true};
     switch (size) {
-        case StripSize::micro: return micro;
-        case StripSize::run: return run;
-        case StripSize::editor: return editor;
+        case StripSize::micro:
+            return micro;
+        case StripSize::run:
+            return run;
+        case StripSize::editor:
+            return editor;
     }
     return run;
 }
@@ -90,8 +93,9 @@ StripGeometry layoutStrip(const StripModel& model, const StripOptions& o, double
                 shape.label = StripText{text, QPointF(left + 8, top + 7), TextAlign::left, room};
                 shape.length = StripText{len, QPointF(left + 8, top + 25), TextAlign::left, room};
             } else if (room >= 7.0 * len.size()) {
-                shape.length = StripText{len, QPointF(left + 8, top + std::min(height / 2 - 7, 14.0)),
-                                         TextAlign::left, -1};
+                shape.length =
+                    StripText{len, QPointF(left + 8, top + std::min(height / 2 - 7, 14.0)),
+                              TextAlign::left, -1};
             }
         }
         const double v = std::max(s.cueRadius + 1, h / 2 - 1);
@@ -147,8 +151,8 @@ StripGeometry layoutStrip(const StripModel& model, const StripOptions& o, double
             const TextAlign align = sec == 0 ? TextAlign::left
                                     : last   ? TextAlign::right
                                              : TextAlign::center;
-            tick.label = StripText{text, QPointF(sec == 0 ? 0 : x(sec), base + s.bottom + 9),
-                                   align, -1};
+            tick.label =
+                StripText{text, QPointF(sec == 0 ? 0 : x(sec), base + s.bottom + 9), align, -1};
             g.ticks.push_back(std::move(tick));
         }
     }

@@ -66,8 +66,9 @@ StripModel StripModel::fromWalk(const engine::Timeline& timeline,
             const double end = pause.end.value_or(pEnd);
             if (pause.start < pEnd && end > pStart) overlapping.push_back(pause);
         }
-        std::stable_sort(overlapping.begin(), overlapping.end(),
-                         [](const StripPause& a, const StripPause& b) { return a.start < b.start; });
+        std::stable_sort(
+            overlapping.begin(), overlapping.end(),
+            [](const StripPause& a, const StripPause& b) { return a.start < b.start; });
         auto run = [&](double seconds, bool open) {
             StripBlock b;
             b.kind = tp.kind;

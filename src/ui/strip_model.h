@@ -75,14 +75,14 @@ struct StripModel {
     static StripModel fromReplay(const engine::Timeline& timeline, const Replay& replay) {
         std::vector<StripWalked> walked;
         for (const auto& p : replay.periods)
-            walked.push_back({static_cast<int>(p.index), static_cast<double>(p.start),
-                              p.end ? std::optional<double>(static_cast<double>(*p.end))
-                                    : std::nullopt});
+            walked.push_back(
+                {static_cast<int>(p.index), static_cast<double>(p.start),
+                 p.end ? std::optional<double>(static_cast<double>(*p.end)) : std::nullopt});
         std::vector<StripPause> pauses;
         for (const auto& p : replay.pauses)
-            pauses.push_back({static_cast<double>(p.start),
-                              p.end ? std::optional<double>(static_cast<double>(*p.end))
-                                    : std::nullopt});
+            pauses.push_back(
+                {static_cast<double>(p.start),
+                 p.end ? std::optional<double>(static_cast<double>(*p.end)) : std::nullopt});
         return fromWalk(timeline, walked, pauses);
     }
 

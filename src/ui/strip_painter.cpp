@@ -87,8 +87,8 @@ void paintBlockOverlay(QPainter& p, const StripPaintContext& c, size_t i) {
     const StripBlock& b = c.model.blocks[i];
     const StripBlockShape& s = c.geometry.blocks[i];
     if (s.label || s.length) {
-        const QColor on = withAlpha(theme::PaletteKinds::period(c.palette, b.kind, b.color).onFill,
-                                    s.alpha);
+        const QColor on =
+            withAlpha(theme::PaletteKinds::period(c.palette, b.kind, b.color).onFill, s.alpha);
         if (s.label) drawStripText(p, theme::FocusType::stripLabel(), *s.label, on);
         if (s.length) drawStripText(p, theme::FocusType::stripNum(), *s.length, on);
     }
@@ -116,7 +116,8 @@ void paintDecorations(QPainter& p, const StripPaintContext& c) {
         QPen dash(c.palette.inkSoft, 1.25, Qt::CustomDashLine, Qt::FlatCap);
         dash.setDashPattern({3 / 1.25, 3 / 1.25});
         p.setPen(dash);
-        p.drawLine(QPointF(g.target->x, g.target->lineTop), QPointF(g.target->x, g.target->lineBottom));
+        p.drawLine(QPointF(g.target->x, g.target->lineTop),
+                   QPointF(g.target->x, g.target->lineBottom));
         if (g.target->label)
             drawPatchedText(p, small, *g.target->label, c.palette.inkSoft, c.background, 2);
     }

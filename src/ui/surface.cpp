@@ -16,8 +16,10 @@ SurfaceLook surfaceLook(FocusTheme theme, bool forceBorder) {
         case FocusTheme::daylight:
             if (forceBorder) return {false, 1, &theme::Palette::line};
             return {true, 0, nullptr};
-        case FocusTheme::sunlight: return {false, 2, &theme::Palette::ink};
-        case FocusTheme::lamplight: return {false, 1, &theme::Palette::line};
+        case FocusTheme::sunlight:
+            return {false, 2, &theme::Palette::ink};
+        case FocusTheme::lamplight:
+            return {false, 1, &theme::Palette::line};
     }
     return {};
 }
@@ -54,7 +56,9 @@ Surface::Surface(double radius, QWidget* parent)
     connect(&FocusContext::instance(), &FocusContext::themeChanged, this, [this] { syncShadow(); });
 }
 
-Surface::~Surface() { delete m_shadow; }
+Surface::~Surface() {
+    delete m_shadow;
+}
 
 void Surface::setFillRole(ColorRole fill) {
     m_fill = fill;
@@ -67,9 +71,13 @@ void Surface::setForceBorder(bool force) {
     update();
 }
 
-SurfaceLook Surface::look() const { return surfaceLook(FocusContext::focusTheme(this), m_forceBorder); }
+SurfaceLook Surface::look() const {
+    return surfaceLook(FocusContext::focusTheme(this), m_forceBorder);
+}
 
-bool Surface::showsShadow() const { return m_shadow && !m_shadow->isHidden(); }
+bool Surface::showsShadow() const {
+    return m_shadow && !m_shadow->isHidden();
+}
 
 bool Surface::event(QEvent* e) {
     switch (e->type()) {

@@ -20,7 +20,8 @@ double textWidth(const TextStyle& style, const QString& text) {
 
 QString elideText(const TextStyle& style, const QString& text, double maxWidth) {
     if (maxWidth < 0 || textWidth(style, text) <= maxWidth) return text;
-    if (!style.isSora()) return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, maxWidth);
+    if (!style.isSora())
+        return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, maxWidth);
     QString cut = text;
     while (!cut.isEmpty() && textWidth(style, cut + QStringLiteral("…")) > maxWidth) cut.chop(1);
     return cut.isEmpty() ? QString() : cut + QStringLiteral("…");
@@ -101,8 +102,8 @@ WrappedText measureWrapped(const TextStyle& style, const QString& text, double w
             l.cut};
 }
 
-void drawWrapped(QPainter& painter, const TextStyle& style, const QString& text,
-                 const QRectF& rect, const QColor& color, int maxLines, Qt::Alignment align) {
+void drawWrapped(QPainter& painter, const TextStyle& style, const QString& text, const QRectF& rect,
+                 const QColor& color, int maxLines, Qt::Alignment align) {
     const Lines l = breakLines(style, text, rect.width(), maxLines);
     for (size_t i = 0; i < l.lines.size(); ++i) {
         double x = rect.left();

@@ -77,11 +77,18 @@ void Toast::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
     QPainter p(this);
     switch (FocusContext::focusTheme(this)) {
-        case theme::FocusTheme::lamplight: paintBox(p, rect(), 12, c.raised, c.line, 1); break;
-        case theme::FocusTheme::daylight: paintBox(p, rect(), 12, c.raised); break;
-        case theme::FocusTheme::sunlight: paintBox(p, rect(), 12, c.raised, c.ink, 2); break;
+        case theme::FocusTheme::lamplight:
+            paintBox(p, rect(), 12, c.raised, c.line, 1);
+            break;
+        case theme::FocusTheme::daylight:
+            paintBox(p, rect(), 12, c.raised);
+            break;
+        case theme::FocusTheme::sunlight:
+            paintBox(p, rect(), 12, c.raised, c.ink, 2);
+            break;
     }
-    paintIcon(p, m_data.icon, QPointF(16, (height() - 20) / 2.0), 20, m_data.error ? c.error : c.ink);
+    paintIcon(p, m_data.icon, QPointF(16, (height() - 20) / 2.0), 20,
+              m_data.error ? c.error : c.ink);
 }
 
 void Toast::enterEvent(QEnterEvent* event) {
@@ -94,7 +101,9 @@ void Toast::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-void Toast::mousePressEvent(QMouseEvent* event) { m_pressY = event->globalPosition().y(); }
+void Toast::mousePressEvent(QMouseEvent* event) {
+    m_pressY = event->globalPosition().y();
+}
 
 void Toast::mouseReleaseEvent(QMouseEvent* event) {
     // A swipe up dismisses the toast.
@@ -103,7 +112,8 @@ void Toast::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- ToastHost
 
-ToastHost::ToastHost(QWidget* content, std::optional<ToastData> initial, std::function<void()> onGone)
+ToastHost::ToastHost(QWidget* content, std::optional<ToastData> initial,
+                     std::function<void()> onGone)
     : QWidget(content), m_onGone(std::move(onGone)) {
     m_hideTimer.setSingleShot(true);
     m_removalTimer.setSingleShot(true);
@@ -128,7 +138,9 @@ ToastHost::~ToastHost() {
     if (m_registered && appHost() == this) appHost() = nullptr;
 }
 
-ToastHost* ToastHost::applicationHost() { return appHost(); }
+ToastHost* ToastHost::applicationHost() {
+    return appHost();
+}
 
 ToastHost* ToastHost::nearest(QWidget* context) {
     for (QWidget* w = context; w != nullptr; w = w->parentWidget()) {
@@ -173,7 +185,9 @@ void ToastHost::hide() {
     if (m_onGone) m_removalTimer.start(200);
 }
 
-void ToastHost::pointerEntered() { m_hideTimer.stop(); }
+void ToastHost::pointerEntered() {
+    m_hideTimer.stop();
+}
 
 void ToastHost::pointerLeft() {
     if (m_current) m_hideTimer.start(m_current->displayMs());

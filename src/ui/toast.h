@@ -3,8 +3,8 @@
 #include "ui/focus_icons.h"
 
 #include <QPointer>
-#include <QVariantAnimation>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>

@@ -1,5 +1,5 @@
-#include "theme/fonts.h"
 #include "theme/sora_text.h"
+#include "theme/fonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,5 +1,5 @@
-#include "theme/focus_context.h"
 #include "theme/theme.h"
+#include "theme/focus_context.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -31,8 +31,10 @@ TEST(BuildThemeTest, ColorsSwitchAtTheMidpointNeverBlend) {
         double t;
         const FocusColors* to;
         FocusTheme expected;
-    } cases[] = {{0.0, &b, FocusTheme::lamplight}, {0.49, &b, FocusTheme::lamplight},
-                 {0.5, &b, FocusTheme::daylight},  {1.0, &b, FocusTheme::daylight},
+    } cases[] = {{0.0, &b, FocusTheme::lamplight},
+                 {0.49, &b, FocusTheme::lamplight},
+                 {0.5, &b, FocusTheme::daylight},
+                 {1.0, &b, FocusTheme::daylight},
                  {0.8, nullptr, FocusTheme::lamplight}};
     for (const auto& c : cases) EXPECT_EQ(FocusColors::lerp(a, c.to, c.t).theme, c.expected);
 }

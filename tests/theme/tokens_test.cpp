@@ -74,8 +74,8 @@ struct SoraCase {
 };
 
 TEST(FocusTypeTest, SoraNominalWeightRoundsHalfAwayAndAxisKeepsExactWeight) {
-    const SoraCase cases[] = {{387.5, 400}, {350, 400}, {349.9, 300}, {300, 300}, {450, 500},
-                              {500, 500}, {10, 100}, {990, 900}};
+    const SoraCase cases[] = {{387.5, 400}, {350, 400}, {349.9, 300}, {300, 300},
+                              {450, 500},   {500, 500}, {10, 100},    {990, 900}};
     for (const SoraCase& c : cases) {
         const TextStyle s = FocusType::numeralXl(c.weight);
         EXPECT_EQ(s.nominalWeight, c.nominal) << c.weight;

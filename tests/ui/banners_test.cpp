@@ -1,7 +1,7 @@
+#include "ui/banners.h"
 #include "kit_test_util.h"
 #include "ui/accessibility.h"
 #include "ui/avatar.h"
-#include "ui/banners.h"
 #include "ui/buttons.h"
 
 #include <QBuffer>
@@ -14,7 +14,7 @@ using namespace kit_test;
 
 TEST(AlertBannerTest, ActionBesideOrBelow) {
     EXPECT_TRUE(alertActionBeside(400, 60));
-    EXPECT_TRUE(alertActionBeside(260, 60));   // 260 - 100 = 160
+    EXPECT_TRUE(alertActionBeside(260, 60));  // 260 - 100 = 160
     EXPECT_FALSE(alertActionBeside(259, 60));
     EXPECT_TRUE(alertActionBeside(400, 60, 1.5));   // 300 >= 240
     EXPECT_FALSE(alertActionBeside(300, 60, 1.5));  // a larger text scale needs more room
@@ -42,7 +42,8 @@ TEST(EmptyArtTest, AccessibilityOfEmptyStatesAndNotes) {
     EXPECT_EQ(accessibleRoleOf(bare.art()), QAccessible::Graphic);
     EXPECT_EQ(bare.art()->accessibleName(), "Nothing here yet");
 
-    EmptyState titled(FocusIcons::history, std::nullopt, QString("No sessions"), QString("Start one."));
+    EmptyState titled(FocusIcons::history, std::nullopt, QString("No sessions"),
+                      QString("Start one."));
     EXPECT_EQ(accessibleRoleOf(titled.art()), QAccessible::NoRole);  // hidden
 
     EmptyNote note(FocusIcons::history);
@@ -71,8 +72,12 @@ TEST(AvatarTest, Initials) {
         const char* name;
         const char* initial;
     } cases[] = {
-        {"ada", "A"},          {"  émile", "É"}, {"", "?"}, {"   ", "?"},
-        {"\xF0\x9F\x98\x80 Sam", "\xF0\x9F\x98\x80"},  {"<b>x</b>", "<"},
+        {"ada", "A"},
+        {"  émile", "É"},
+        {"", "?"},
+        {"   ", "?"},
+        {"\xF0\x9F\x98\x80 Sam", "\xF0\x9F\x98\x80"},
+        {"<b>x</b>", "<"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(avatarInitial(QString::fromUtf8(c.name)), QString::fromUtf8(c.initial)) << c.name;

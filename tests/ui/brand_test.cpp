@@ -1,6 +1,6 @@
+#include "ui/brand.h"
 #include "kit_test_util.h"
 #include "ui/accessibility.h"
-#include "ui/brand.h"
 #include "ui/preset_icons.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +49,8 @@ TEST(BrandTest, AccessibilityNodes) {
 TEST(PresetIconTest, NamesGlyphsAndLabels) {
     EXPECT_EQ(presetIconOf("timer"), FocusIcons::timer);
     EXPECT_EQ(presetIconOf("moon"), FocusIcons::moon);
-    for (const char* none : {"none", "", "Timer", "unknown"}) EXPECT_EQ(presetIconOf(none), std::nullopt);
+    for (const char* none : {"none", "", "Timer", "unknown"})
+        EXPECT_EQ(presetIconOf(none), std::nullopt);
     EXPECT_EQ(presetIconLabel("moon"), "Night");
     EXPECT_EQ(presetIconLabel("edit"), "Writing");
     EXPECT_EQ(presetIconLabel("zzz"), "No icon");
@@ -68,7 +69,7 @@ TEST(PresetIconTest, PickerChoices) {
     const auto choices = picker.choices();
     ASSERT_EQ(choices.size(), 13);
     const QStringList order{"No icon", "Timer", "Writing", "Typing", "Screen", "Listening", "Music",
-                            "Sound", "Water", "Night", "Goal", "Plan", "Reading"};
+                            "Sound",   "Water", "Night",   "Goal",   "Plan",   "Reading"};
     for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(choices[i]->accessibleName(), order[i]);
         EXPECT_EQ(choices[i]->tooltipText(), order[i]);

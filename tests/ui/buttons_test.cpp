@@ -1,6 +1,6 @@
+#include "ui/buttons.h"
 #include "kit_test_util.h"
 #include "ui/accessibility.h"
-#include "ui/buttons.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -73,7 +73,8 @@ TEST_F(ButtonsTest, LabelLines) {
 TEST_F(ButtonsTest, TooltipsAndLabels) {
     StartButton plain(FocusIcons::play, "Start", [] {});
     EXPECT_EQ(plain.tooltipText(), "Start");
-    StartButton own(FocusIcons::pause, "Pause", [] {}, false, QString("Pause (Space)"));
+    StartButton own(
+        FocusIcons::pause, "Pause", [] {}, false, QString("Pause (Space)"));
     EXPECT_EQ(own.tooltipText(), "Pause (Space)");
     EXPECT_EQ(own.accessibleName(), "Pause");
     IconAction action(FocusIcons::more, "More", [] {});
@@ -86,7 +87,8 @@ TEST_F(ButtonsTest, TooltipsAndLabels) {
 TEST_F(ButtonsTest, SecondaryButtonHugsOrExpands) {
     QWidget parent;
     parent.resize(400, 100);
-    auto* hug = new SecondaryButton("Sign in", [] {}, std::nullopt, &parent);
+    auto* hug = new SecondaryButton(
+        "Sign in", [] {}, std::nullopt, &parent);
     hug->setBrandLogo(BrandLogos::google);
     EXPECT_LT(hug->sizeHint().width(), 200);
     EXPECT_EQ(hug->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);

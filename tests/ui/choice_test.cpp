@@ -1,7 +1,7 @@
+#include "ui/choice.h"
 #include "kit_test_util.h"
 #include "ui/accessibility.h"
 #include "ui/buttons.h"
-#include "ui/choice.h"
 #include "ui/input.h"
 
 #include <QLineEdit>
@@ -32,8 +32,8 @@ TEST_F(ChoiceTest, ChoiceRowSwitchesFormWithTheWidth) {
     window.resize(800, 600);
     window.show();
     std::vector<int> changes;
-    auto* row = new ChoiceRow("Sound", {"Bell", "Bowl", "Off"}, 0,
-                              [&](int i) { changes.push_back(i); }, &window);
+    auto* row = new ChoiceRow(
+        "Sound", {"Bell", "Bowl", "Off"}, 0, [&](int i) { changes.push_back(i); }, &window);
     row->show();
     const int needed = static_cast<int>(std::ceil(row->neededWidth()));
     row->setGeometry(0, 0, needed + 10, 60);
@@ -84,7 +84,8 @@ TEST_F(ChoiceTest, ToggleStates) {
     EXPECT_TRUE(inert.value());
 
     std::vector<bool> got;
-    FocusToggle live(false, [&](bool v) { got.push_back(v); }, QString("Sounds"));
+    FocusToggle live(
+        false, [&](bool v) { got.push_back(v); }, QString("Sounds"));
     tap(&live);
     EXPECT_EQ(got, std::vector<bool>{true});
     EXPECT_EQ(live.accessibleName(), "Sounds");
@@ -105,12 +106,14 @@ TEST_F(ChoiceTest, ToggleRowFlipsOnceFromTitleOrSwitch) {
 }
 
 TEST_F(ChoiceTest, StepperLabels) {
-    FocusStepper named("25 min", [] {}, {}, "Focus");
+    FocusStepper named(
+        "25 min", [] {}, {}, "Focus");
     EXPECT_EQ(named.less()->accessibleName(), "Less Focus");
     EXPECT_EQ(named.more()->accessibleName(), "More Focus");
     EXPECT_EQ(named.valueBox()->accessibleName(), "Focus: 25 min");
     EXPECT_FALSE(named.more()->isTapEnabled());
-    FocusStepper bare("3", [] {}, [] {}, "");
+    FocusStepper bare(
+        "3", [] {}, [] {}, "");
     EXPECT_EQ(bare.less()->accessibleName(), "Less");
     EXPECT_EQ(bare.more()->accessibleName(), "More");
 }

@@ -2,19 +2,19 @@
 
 #include "theme/focus_context.h"
 #include "ui/avatar.h"
-#include "ui/brand.h"
-#include "ui/preset_icons.h"
-#include "ui/toast.h"
 #include "ui/banners.h"
+#include "ui/brand.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/input.h"
 #include "ui/motion.h"
+#include "ui/period_bar.h"
+#include "ui/preset_icons.h"
+#include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
-#include "ui/period_bar.h"
-#include "ui/rhythm_strip.h"
+#include "ui/toast.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -87,7 +87,8 @@ std::shared_ptr<const StripModel> sampleModel(bool withTarget) {
     }
     add("long-break", 900);
     add("custom", 600, "Review");
-    m->blocks[1].cues = {{600, quill::engine::CueMode::pause}, {1200, quill::engine::CueMode::along}};
+    m->blocks[1].cues = {{600, quill::engine::CueMode::pause},
+                         {1200, quill::engine::CueMode::along}};
     m->blocks.back().open = true;
     m->brackets = {{1, 6, 3}};
     if (withTarget) m->target = 6000;
@@ -99,16 +100,19 @@ void stripPage(QWidget* page) {
     for (StripSize size : {StripSize::micro, StripSize::run, StripSize::editor}) {
         auto* strip = new RhythmStrip();
         strip->setModel(sampleModel(size == StripSize::editor));
-        strip->setOptions({.size = size,
-                           .now = size == StripSize::run ? std::optional<double>(2400) : std::nullopt,
-                           .selected = size == StripSize::editor ? std::optional<int>(3) : std::nullopt,
-                           .showTarget = size == StripSize::editor,
-                           .ruler = size == StripSize::editor});
+        strip->setOptions(
+            {.size = size,
+             .now = size == StripSize::run ? std::optional<double>(2400) : std::nullopt,
+             .selected = size == StripSize::editor ? std::optional<int>(3) : std::nullopt,
+             .showTarget = size == StripSize::editor,
+             .ruler = size == StripSize::editor});
         layout->addWidget(strip);
     }
     auto paused = std::make_shared<StripModel>();
-    for (auto [kind, s, pause] : {std::tuple{"focus", 700.0, false}, {"pause", 200.0, true},
-                                  {"focus", 800.0, false}, {"short-break", 300.0, false}}) {
+    for (auto [kind, s, pause] : {std::tuple{"focus", 700.0, false},
+                                  {"pause", 200.0, true},
+                                  {"focus", 800.0, false},
+                                  {"short-break", 300.0, false}}) {
         StripBlock b;
         b.kind = kind;
         b.seconds = s;
@@ -130,7 +134,9 @@ void stripPage(QWidget* page) {
     layout->addWidget(bar);
 }
 
-QVBoxLayout* column(QWidget* page) { return static_cast<QVBoxLayout*>(page->layout()); }
+QVBoxLayout* column(QWidget* page) {
+    return static_cast<QVBoxLayout*>(page->layout());
+}
 
 QWidget* hbox(const QList<QWidget*>& items, int spacing = 12) {
     auto* w = new QWidget();
@@ -144,7 +150,8 @@ QWidget* hbox(const QList<QWidget*>& items, int spacing = 12) {
 
 void buttonsPage(QWidget* page) {
     auto* c = column(page);
-    c->addWidget(new PrimaryButton("Start focus", [] {}, FocusIcons::play));
+    c->addWidget(new PrimaryButton(
+        "Start focus", [] {}, FocusIcons::play));
     auto* danger = new PrimaryButton("Delete preset", [] {});
     danger->setColors(&Palette::error, &Palette::bg);
     c->addWidget(danger);
@@ -153,14 +160,17 @@ void buttonsPage(QWidget* page) {
     google->setBrandLogo(BrandLogos::google);
     google->setExpand(true);
     c->addWidget(google);
-    c->addWidget(hbox({new SecondaryButton("Share", [] {}, FocusIcons::share),
+    c->addWidget(hbox({new SecondaryButton(
+                           "Share", [] {}, FocusIcons::share),
                        new QuietButton("Not now", [] {})}));
-    auto* quiet = new QuietButton("A quiet button whose label is long enough to wrap onto a second line", [] {});
+    auto* quiet = new QuietButton(
+        "A quiet button whose label is long enough to wrap onto a second line", [] {});
     quiet->setIcon(FocusIcons::info);
     quiet->setExpand(true);
     c->addWidget(quiet);
     c->addWidget(hbox({new StartButton(FocusIcons::play, "Start", [] {}),
-                       new StartButton(FocusIcons::pause, "Pause", [] {}, true),
+                       new StartButton(
+                           FocusIcons::pause, "Pause", [] {}, true),
                        new PlayButton("Start Deep work", [] {}),
                        new IconAction(FocusIcons::more, "More", [] {}),
                        new IconAction(FocusIcons::close, "Close")}));
@@ -173,38 +183,50 @@ void rowsPage(QWidget* page) {
                             {new IconAction(FocusIcons::share, "Share", [] {})}, [] {}));
     c->addWidget(new SectionLabel("SOUND"));
     c->addWidget(new ListGroup({
-        new NavRow(FocusIcons::bell, "Alerts", QString("Sound and vibration"), QString("Bell"), [] {}),
+        new NavRow(FocusIcons::bell, "Alerts", QString("Sound and vibration"), QString("Bell"),
+                   [] {}),
         new NavRow(FocusIcons::ambient, "Ambient sound", std::nullopt,
                    QString("Rain on a tin roof with distant thunder"), [] {}),
         new ToggleRow("Keep screen on", QString("While a session runs"), true, [](bool) {}),
-        new ToggleRow("Spoken cues", std::nullopt, false, [](bool) {},
-                      new InfoButton("Spoken cues", "Announces each period.")),
+        new ToggleRow(
+            "Spoken cues", std::nullopt, false, [](bool) {},
+            new InfoButton("Spoken cues", "Announces each period.")),
         new PickRow("Night", QString("Dims after sunset"), true, [] {}),
     }));
-    auto* card = new FocusCard({new KitLabel("This week", quill::theme::FocusType::title(), &Palette::ink),
-                                hbox({new Fact("Focus", "12 h 30"), new Fact("Sessions", "18"),
-                                      new Fact("Streak", "6")}, 28),
-                                hbox({new TagChip("Deep work"), new TagChip("<b>plain</b>"),
-                                      new CountBadge(7, "7 new"), new CountBadge(240, "240 new")}, 8)});
+    auto* card = new FocusCard(
+        {new KitLabel("This week", quill::theme::FocusType::title(), &Palette::ink),
+         hbox({new Fact("Focus", "12 h 30"), new Fact("Sessions", "18"), new Fact("Streak", "6")},
+              28),
+         hbox({new TagChip("Deep work"), new TagChip("<b>plain</b>"), new CountBadge(7, "7 new"),
+               new CountBadge(240, "240 new")},
+              8)});
     c->addWidget(card);
-    auto* forced = new ListGroup({new NavRow(std::nullopt, "Forced border", std::nullopt, std::nullopt)}, true);
+    auto* forced = new ListGroup(
+        {new NavRow(std::nullopt, "Forced border", std::nullopt, std::nullopt)}, true);
     c->addWidget(forced);
     c->addWidget(new Footer({new PrimaryButton("Save", [] {})}));
 }
 
 void choicePage(QWidget* page) {
     auto* c = column(page);
-    c->addWidget(new PillGroup({"Focus", "Short break", "Long break", "Get ready", "Custom"}, 1, [](int) {}));
-    c->addWidget(hbox({new Pill("Small", false, [] {}, true), new Pill("Chosen", true, [] {}, true)}, 8));
+    c->addWidget(new PillGroup({"Focus", "Short break", "Long break", "Get ready", "Custom"}, 1,
+                               [](int) {}));
+    c->addWidget(hbox({new Pill(
+                           "Small", false, [] {}, true),
+                       new Pill(
+                           "Chosen", true, [] {}, true)},
+                      8));
     c->addWidget(new Segmented({"Day", "Week", "Month"}, 1, [](int) {}));
-    c->addWidget(new ListGroup({new ChoiceRow("Sound", {"Bell", "Bowl", "Off"}, 0, [](int) {}),
-                                new ChoiceRow("Theme", {"System", "Lamplight", "Daylight", "Sunlight"}, 2,
-                                              [](int) {})}));
-    c->addWidget(hbox({new FocusStepper("25 min", [] {}, [] {}, "Focus"),
+    c->addWidget(new ListGroup(
+        {new ChoiceRow("Sound", {"Bell", "Bowl", "Off"}, 0, [](int) {}),
+         new ChoiceRow("Theme", {"System", "Lamplight", "Daylight", "Sunlight"}, 2, [](int) {})}));
+    c->addWidget(hbox({new FocusStepper(
+                           "25 min", [] {}, [] {}, "Focus"),
                        new FocusToggle(true, [](bool) {}), new FocusToggle(false, [](bool) {}),
                        new FocusToggle(true)}));
     c->addWidget(new SwatchRow(QString("sea"), [](const QString&) {}));
-    c->addWidget(new Field("Name", new FocusInput({.hint = QString("Deep work"), .maxLength = 80})));
+    c->addWidget(
+        new Field("Name", new FocusInput({.hint = QString("Deep work"), .maxLength = 80})));
     auto* filled = new FocusInput({.lines = 3, .maxLength = 200});
     filled->setText("Notes with <b>markup</b> shown as typed");
     c->addWidget(new Field("Notes", filled));
@@ -212,19 +234,23 @@ void choicePage(QWidget* page) {
 
 void statesPage(QWidget* page) {
     auto* c = column(page);
-    c->addWidget(new AlertBanner("Could not reach the server. Your changes are kept on this device.",
-                                 FocusIcons::web, QString("Retry"), [] {}));
+    c->addWidget(
+        new AlertBanner("Could not reach the server. Your changes are kept on this device.",
+                        FocusIcons::web, QString("Retry"), [] {}));
     c->addWidget(new AlertBanner("Offline", FocusIcons::web));
-    c->addWidget(hbox({new HeroIcon(FocusIcons::timer), new ProfileAvatar(std::nullopt, "ada", 48),
-                       new ProfileAvatar(std::nullopt, "  ", 40), new ProfileAvatar(std::nullopt, "Zoë", 32),
-                       new ProfileAvatar(std::nullopt, "\xF0\x9F\x98\x80", 24),
-                       new ProfileAvatar(QString("http://insecure.example/a.png"), "Ben", 96)}));
-    c->addWidget(hbox({new EmptyNote(FocusIcons::history, FocusIcons::close, QString("No sessions yet")),
-                       new EmptyNote(FocusIcons::timer)}));
+    c->addWidget(
+        hbox({new HeroIcon(FocusIcons::timer), new ProfileAvatar(std::nullopt, "ada", 48),
+              new ProfileAvatar(std::nullopt, "  ", 40), new ProfileAvatar(std::nullopt, "Zoë", 32),
+              new ProfileAvatar(std::nullopt, "\xF0\x9F\x98\x80", 24),
+              new ProfileAvatar(QString("http://insecure.example/a.png"), "Ben", 96)}));
+    c->addWidget(
+        hbox({new EmptyNote(FocusIcons::history, FocusIcons::close, QString("No sessions yet")),
+              new EmptyNote(FocusIcons::timer)}));
     c->addWidget(new EmptyState(FocusIcons::calendar, FocusIcons::close, QString("Nothing planned"),
                                 QString("Schedules you make show up here."),
                                 {new PrimaryButton("Plan a session", [] {})}, false));
-    c->addWidget(new EmptyState(FocusIcons::calendar, std::nullopt, std::nullopt, std::nullopt, {}, false));
+    c->addWidget(
+        new EmptyState(FocusIcons::calendar, std::nullopt, std::nullopt, std::nullopt, {}, false));
 }
 
 void brandPage(QWidget* page) {
@@ -268,9 +294,9 @@ void toastPage(QWidget* page) {
 
 std::vector<GalleryPage> galleryPages() {
     return {
-        {"icons", 420, iconsPage},   {"strip", 520, stripPage}, {"buttons", 420, buttonsPage},
-        {"rows", 420, rowsPage},     {"choice", 420, choicePage}, {"states", 460, statesPage},
-        {"brand", 420, brandPage},   {"presets", 420, presetsPage}, {"toasts", 460, toastPage},
+        {"icons", 420, iconsPage}, {"strip", 520, stripPage},     {"buttons", 420, buttonsPage},
+        {"rows", 420, rowsPage},   {"choice", 420, choicePage},   {"states", 460, statesPage},
+        {"brand", 420, brandPage}, {"presets", 420, presetsPage}, {"toasts", 460, toastPage},
     };
 }
 

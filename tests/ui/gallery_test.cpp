@@ -29,8 +29,8 @@ TEST(GalleryTest, RendersEveryPageInEveryTheme) {
         for (FocusTheme theme : kAllThemes) {
             const QImage image = renderGalleryPage(page, theme);
             ASSERT_FALSE(image.isNull()) << page.name.toStdString();
-            const QString file =
-                QStringLiteral("%1/%2-%3.png").arg(dir, page.name, QString::fromLatin1(themeName(theme)));
+            const QString file = QStringLiteral("%1/%2-%3.png")
+                                     .arg(dir, page.name, QString::fromLatin1(themeName(theme)));
             EXPECT_TRUE(image.save(file)) << file.toStdString();
         }
     }

@@ -15,7 +15,8 @@ TEST(FocusIconTest, EveryGlyphParsesAndStaysInItsBox) {
         const auto icon = static_cast<FocusIcons>(i);
         const QPainterPath& path = iconPath(icon);
         EXPECT_FALSE(path.isEmpty()) << iconName(icon);
-        EXPECT_TRUE(QRectF(0, 0, 24, 24).adjusted(-0.5, -0.5, 0.5, 0.5).contains(path.boundingRect()))
+        EXPECT_TRUE(
+            QRectF(0, 0, 24, 24).adjusted(-0.5, -0.5, 0.5, 0.5).contains(path.boundingRect()))
             << iconName(icon);
         EXPECT_EQ(path.fillRule(), Qt::WindingFill);
     }

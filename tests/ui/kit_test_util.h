@@ -23,8 +23,8 @@ inline void move(QWidget* w, QPointF at) {
 }
 
 inline void release(QWidget* w, QPointF at) {
-    QMouseEvent e(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                  Qt::NoButton, Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
 
@@ -33,7 +33,9 @@ inline void tap(QWidget* w, QPointF at) {
     release(w, at);
 }
 
-inline void tap(QWidget* w) { tap(w, QRectF(w->rect()).center()); }
+inline void tap(QWidget* w) {
+    tap(w, QRectF(w->rect()).center());
+}
 
 // Runs posted events and deferred deletions.
 inline void settle() {

@@ -1,6 +1,6 @@
+#include "ui/kit_texts.h"
 #include "l10n/l10n.h"
 #include "theme/theme.h"
-#include "ui/kit_texts.h"
 
 #include <gtest/gtest.h>
 

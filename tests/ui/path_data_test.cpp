@@ -21,7 +21,9 @@ std::vector<QPointF> ends(const QPainterPath& p) {
     return out;
 }
 
-bool near(QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6; }
+bool near(QPointF a, QPointF b) {
+    return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
+}
 
 }  // namespace
 
@@ -41,7 +43,9 @@ TEST(PathDataTest, AbsoluteAndRelativeCommandsReachTheSamePoints) {
         {"relative cubic", "M1 1c1 1 2 1 3 0s2-1 3 0", {{1, 1}, {4, 1}, {7, 1}}},
         {"quadratic and smooth", "M0 0Q1 1 2 0T4 0", {{0, 0}, {2, 0}, {4, 0}}},
         {"relative quadratic", "M0 0q1 1 2 0t2 0", {{0, 0}, {2, 0}, {4, 0}}},
-        {"drawing after a close starts at the start", "M1 1L2 1Z l0 5", {{1, 1}, {2, 1}, {1, 1}, {1, 1}, {1, 6}}},
+        {"drawing after a close starts at the start",
+         "M1 1L2 1Z l0 5",
+         {{1, 1}, {2, 1}, {1, 1}, {1, 1}, {1, 6}}},
     };
     for (const auto& c : cases) {
         const PathDataResult r = parsePathData(c.data);
@@ -88,7 +92,8 @@ TEST(PathDataTest, Arcs) {
         EXPECT_NEAR(b.bottom(), c.bounds.bottom(), 0.05) << c.name;
     }
     // The circle covers its centre with the nonzero rule.
-    EXPECT_TRUE(parsePathData("M2 12a10 10 0 1 0 20 0a10 10 0 1 0 -20 0Z").path.contains(QPointF(12, 12)));
+    EXPECT_TRUE(
+        parsePathData("M2 12a10 10 0 1 0 20 0a10 10 0 1 0 -20 0Z").path.contains(QPointF(12, 12)));
 }
 
 TEST(PathDataTest, MalformedDataFailsWhole) {
@@ -96,15 +101,15 @@ TEST(PathDataTest, MalformedDataFailsWhole) {
         const char* data;
         size_t at;
     } cases[] = {
-        {"L1 1", 1},           // must start with a move
-        {"M1", 2},             // half a pair
-        {"M1 1 L2 x", 8},      // not a number
-        {"M1 1 K2 2", 5},      // unknown command
+        {"L1 1", 1},                 // must start with a move
+        {"M1", 2},                   // half a pair
+        {"M1 1 L2 x", 8},            // not a number
+        {"M1 1 K2 2", 5},            // unknown command
         {"M0 0A1 1 0 2 1 3 3", 11},  // a flag must be 0 or 1
-        {"M0 0Z 3 3", 6},      // numbers after a close
-        {"M0 0L1 1 -", 9},     // a sign without digits
-        {"M0 0 C1 1 2 2", 13}, // a cubic missing its end point
-        {"M1e400 0", 1},       // out of range
+        {"M0 0Z 3 3", 6},            // numbers after a close
+        {"M0 0L1 1 -", 9},           // a sign without digits
+        {"M0 0 C1 1 2 2", 13},       // a cubic missing its end point
+        {"M1e400 0", 1},             // out of range
     };
     for (const auto& c : cases) {
         const PathDataResult r = parsePathData(c.data);

@@ -1,6 +1,6 @@
+#include "ui/rhythm_strip.h"
 #include "kit_test_util.h"
 #include "ui/period_bar.h"
-#include "ui/rhythm_strip.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
+#include "ui/rows.h"
 #include "kit_test_util.h"
 #include "ui/accessibility.h"
-#include "ui/rows.h"
 
 #include <QVBoxLayout>
 
@@ -32,7 +32,8 @@ TEST(SurfaceTest, DaylightGroupsShowAShadowLayer) {
     quill::theme::FocusContext::setScope(&page, FocusTheme::daylight);
     auto* layout = new QVBoxLayout(&page);
     layout->setContentsMargins(40, 40, 40, 40);
-    auto* plain = new ListGroup({new ListRow({new KitLabel("A", quill::theme::FocusType::body(), &Palette::ink)})});
+    auto* plain = new ListGroup(
+        {new ListRow({new KitLabel("A", quill::theme::FocusType::body(), &Palette::ink)})});
     auto* forced = new ListGroup({new ListRow()}, true);
     layout->addWidget(plain);
     layout->addWidget(forced);
@@ -52,7 +53,9 @@ TEST(RowsTest, DividersBetweenRows) {
 }
 
 TEST(RowsTest, RowHeights) {
-    auto text = [] { return new KitLabel("Short", quill::theme::FocusType::body(), &Palette::ink); };
+    auto text = [] {
+        return new KitLabel("Short", quill::theme::FocusType::body(), &Palette::ink);
+    };
     ListRow inert({text()});
     ListRow tappable({text()}, [] {});
     EXPECT_EQ(inert.minimumSizeHint().height(), 48);

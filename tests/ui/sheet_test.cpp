@@ -1,7 +1,7 @@
+#include "ui/sheet.h"
 #include "kit_test_util.h"
 #include "ui/accessibility.h"
 #include "ui/buttons.h"
-#include "ui/sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,7 @@ TEST_F(SheetTest, ConfirmResolvesTrueOnlyForConfirm) {
     } cases[] = {
         {"confirm", [](QWidget* s) { tap(findChild<PrimaryButton>(s, "Delete")); }, true},
         {"cancel", [](QWidget* s) { tap(findChild<QuietButton>(s, "Keep")); }, false},
-        {"tap outside",
-         [this](QWidget* s) { tap(s->parentWidget(), QPointF(200, 5)); }, false},
+        {"tap outside", [this](QWidget* s) { tap(s->parentWidget(), QPointF(200, 5)); }, false},
     };
     for (const auto& c : cases) {
         std::optional<bool> result;
@@ -82,9 +81,7 @@ TEST_F(SheetTest, TypedResultsAndGap) {
     bool called = false;
     QWidget* sheet = showFocusSheet<int>(
         &window,
-        [](const SheetHandle& s) {
-            return new PrimaryButton("Pick", [s] { s.close(7); });
-        },
+        [](const SheetHandle& s) { return new PrimaryButton("Pick", [s] { s.close(7); }); },
         [&](std::optional<int> v) {
             got = v;
             called = true;

@@ -28,8 +28,8 @@ TEST(StripLayoutTest, BlockHeightsFollowTheKindWeight) {
     const struct {
         const char* kind;
         double micro, editor;
-    } cases[] = {{"focus", 24, 112},     {"short-break", 10, 47}, {"long-break", 10, 47},
-                 {"transition", 7, 34},  {"custom", 19, 90},      {"pause", 7, 34}};
+    } cases[] = {{"focus", 24, 112},    {"short-break", 10, 47}, {"long-break", 10, 47},
+                 {"transition", 7, 34}, {"custom", 19, 90},      {"pause", 7, 34}};
     for (const auto& c : cases) {
         const StripModel m = model({block(c.kind, 600)});
         const StripGeometry micro = layoutStrip(m, {.size = StripSize::micro}, 300);
@@ -165,15 +165,16 @@ TEST(StripLayoutTest, RulerSteps) {
         {5 * 3600, {"0", "1 h", "2 h", "3 h", "4 h", "5 h"}},
     };
     for (const auto& c : cases) {
-        const StripGeometry g =
-            layoutStrip(model({block("focus", c.span)}), {.size = StripSize::editor, .ruler = true}, 600);
+        const StripGeometry g = layoutStrip(model({block("focus", c.span)}),
+                                            {.size = StripSize::editor, .ruler = true}, 600);
         ASSERT_EQ(g.ticks.size(), c.labels.size()) << c.span;
         for (size_t i = 0; i < c.labels.size(); ++i) EXPECT_EQ(g.ticks[i].label.text, c.labels[i]);
         EXPECT_EQ(g.ticks.front().label.align, TextAlign::left);
         if (g.ticks.size() > 2) {
             EXPECT_EQ(g.ticks[1].label.align, TextAlign::center);
         }
-        EXPECT_EQ(g.ticks.back().label.align, c.labels.size() > 1 ? TextAlign::right : TextAlign::left);
+        EXPECT_EQ(g.ticks.back().label.align,
+                  c.labels.size() > 1 ? TextAlign::right : TextAlign::left);
     }
 }
 

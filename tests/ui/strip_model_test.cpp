@@ -143,7 +143,9 @@ TEST(StripModelTest, ReplayCutsPausesIn) {
         {"only the last block of an open period is open",
          {{1, 0, 700.0}},
          {{200, 300.0}},
-         {{"custom", 200, false, false}, {"pause", 100, true, false}, {"custom", 400, false, true}}},
+         {{"custom", 200, false, false},
+          {"pause", 100, true, false},
+          {"custom", 400, false, true}}},
         {"an index outside the timeline is skipped", {{7, 0, 10.0}}, {}, {}},
     };
     for (const WalkCase& c : cases) {

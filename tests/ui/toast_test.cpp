@@ -1,6 +1,6 @@
+#include "ui/toast.h"
 #include "kit_test_util.h"
 #include "ui/buttons.h"
-#include "ui/toast.h"
 
 #include <gtest/gtest.h>
 
