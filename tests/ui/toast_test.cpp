@@ -47,12 +47,13 @@ TEST_F(ToastTest, DisplayTimes) {
 
 TEST_F(ToastTest, HoverKeepsTheToastAndLeavingRestartsTheFullTime) {
     ToastHost host(&window);
-    showToast(&window, "Saved");
+    showToast(&window, "Saved", QString("Undo"));
     host.pointerEntered();
     EXPECT_FALSE(host.hideTimer().isActive());
     host.pointerLeft();
+    // The full display time again, not what was left.
     EXPECT_TRUE(host.hideTimer().isActive());
-    EXPECT_EQ(host.hideTimer().remainingTime() > 3900, true);
+    EXPECT_EQ(host.hideTimer().interval(), 6000);
 }
 
 TEST_F(ToastTest, ASecondToastReplacesTheFirst) {
