@@ -12,6 +12,51 @@ using theme::Palette;
 using theme::FocusType::label;
 using theme::FocusType::labelStrong;
 
+namespace {
+
+// What sits in a label button's centred row: an optional icon (20 and a gap of 8),
+// an optional brand logo (20 and a gap of 10), then the wrapped label.
+struct ContentRow {
+    std::optional<FocusIcons> icon;
+    QColor iconColor;
+    std::optional<BrandLogos> logo;
+    const theme::TextStyle& style;
+    const QString& label;
+    QColor color;
+    int maxLines;
+
+    double lead() const { return (icon ? 28 : 0) + (logo ? 30 : 0); }
+
+    // Draws the row centred in `r`, the label wrapped to `r`'s width less `insets`.
+    void paint(QPainter& p, const QRectF& r, double insets, const Palette& c) const {
+        const WrappedText t = measureWrapped(style, label, r.width() - insets - lead(), maxLines);
+        double x = r.left() + (r.width() - (t.size.width() + lead())) / 2;
+        const double iconTop = r.top() + (r.height() - 20) / 2;
+        if (icon) {
+            paintIcon(p, *icon, QPointF(x, iconTop), 20, iconColor);
+            x += 28;
+        }
+        if (logo) {
+            p.save();
+            p.translate(x, iconTop);
+            p.scale(20.0 / 24, 20.0 / 24);
+            p.setRenderHint(QPainter::Antialiasing);
+            const auto& paths = logoPaths(*logo);
+            const auto& parts = logoParts(*logo);
+            for (size_t i = 0; i < paths.size(); ++i)
+                p.fillPath(paths[i], parts[i].color ? QColor::fromRgba(*parts[i].color) : c.ink);
+            p.restore();
+            x += 30;
+        }
+        drawWrapped(p, style, label,
+                    QRectF(x, r.top() + (r.height() - t.size.height()) / 2, t.size.width() + 1,
+                           t.size.height()),
+                    color, maxLines, Qt::AlignHCenter);
+    }
+};
+
+}  // namespace
+
 // ---- PrimaryButton
 
 PrimaryButton::PrimaryButton(const QString& text, std::function<void()> onTap,
@@ -62,20 +107,10 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
     QPainter p(this);
     const QRectF r = rect();
-    const double radius = r.height() / 2;
-    paintBox(p, r, radius, c.*m_fill, c.edge, 1.5);
-    const double room = r.width() - 48 - (m_icon ? 28 : 0);
-    const WrappedText t = measureWrapped(labelStrong(), m_label, room, 2);
-    const double rowWidth = t.size.width() + (m_icon ? 28 : 0);
-    double x = (r.width() - rowWidth) / 2;
+    paintBox(p, r, r.height() / 2, c.*m_fill, c.edge, 1.5);
     const QColor content = c.*m_content;
-    if (m_icon) {
-        paintIcon(p, *m_icon, QPointF(x, (r.height() - 20) / 2), 20, content);
-        x += 28;
-    }
-    drawWrapped(p, labelStrong(), m_label,
-                QRectF(x, (r.height() - t.size.height()) / 2, t.size.width() + 1, t.size.height()),
-                content, 2, Qt::AlignHCenter);
+    ContentRow{m_icon, content, std::nullopt, labelStrong(), m_label, content, 2}.paint(p, r, 48,
+                                                                                        c);
 }
 
 // ---- SecondaryButton
@@ -126,30 +161,8 @@ int SecondaryButton::heightForWidth(int width) const {
 void SecondaryButton::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
     QPainter p(this);
-    const QRectF r = rect();
-    paintBox(p, r, 12, c.surface, c.lineStrong, 1.5);
-    const double room = r.width() - 2 * m_inset - leadWidth();
-    const WrappedText t = measureWrapped(label(), m_label, room, 2);
-    double x = (r.width() - (t.size.width() + leadWidth())) / 2;
-    if (m_icon) {
-        paintIcon(p, *m_icon, QPointF(x, (r.height() - 20) / 2), 20, c.ink);
-        x += 28;
-    }
-    if (m_logo) {
-        p.save();
-        p.translate(x, (r.height() - 20) / 2);
-        p.scale(20.0 / 24, 20.0 / 24);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& paths = logoPaths(*m_logo);
-        const auto& parts = logoParts(*m_logo);
-        for (size_t i = 0; i < paths.size(); ++i)
-            p.fillPath(paths[i], parts[i].color ? QColor::fromRgba(*parts[i].color) : c.ink);
-        p.restore();
-        x += 30;
-    }
-    drawWrapped(p, label(), m_label,
-                QRectF(x, (r.height() - t.size.height()) / 2, t.size.width() + 1, t.size.height()),
-                c.ink, 2, Qt::AlignHCenter);
+    paintBox(p, rect(), 12, c.surface, c.lineStrong, 1.5);
+    ContentRow{m_icon, c.ink, m_logo, label(), m_label, c.ink, 2}.paint(p, rect(), 2 * m_inset, c);
 }
 
 // ---- QuietButton
@@ -199,17 +212,8 @@ int QuietButton::heightForWidth(int width) const {
 void QuietButton::paintEvent(QPaintEvent*) {
     const QColor content = contentColor();
     QPainter p(this);
-    const QRectF r = rect();
-    const double room = r.width() - 24 - leadWidth();
-    const WrappedText t = measureWrapped(label(), m_label, room);
-    double x = (r.width() - (t.size.width() + leadWidth())) / 2;
-    if (m_icon) {
-        paintIcon(p, *m_icon, QPointF(x, (r.height() - 20) / 2), 20, content);
-        x += 28;
-    }
-    drawWrapped(p, label(), m_label,
-                QRectF(x, (r.height() - t.size.height()) / 2, t.size.width() + 1, t.size.height()),
-                content, 0, Qt::AlignHCenter);
+    ContentRow{m_icon, content, std::nullopt, label(), m_label, content, 0}.paint(
+        p, rect(), 24, FocusContext::c(this));
 }
 
 // ---- StartButton, PlayButton, IconAction
