@@ -78,16 +78,33 @@ namespace {
 
 class Segment : public Pressable {
 public:
-    Segment(const QString& label, bool selected) : m_label(label), m_selected(selected) {
+    Segment(const QString& label, bool selected)
+        : m_label(label), m_selected(selected), m_t(selected ? 1 : 0) {
         setSemanticLabel(label);
         setAccessibleSelected(this, selected);
         setMinimumHeight(42);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setSelected(bool selected) {
+        if (selected == m_selected) return;
         m_selected = selected;
         setAccessibleSelected(this, selected);
-        update();
+        // The fill and outline fade in or out over 200 ms, linearly.
+        const int ms = motionMs(200);
+        if (ms == 0 || !isVisible()) {
+            m_t = selected ? 1 : 0;
+            update();
+            return;
+        }
+        auto* a = new QVariantAnimation(this);
+        a->setDuration(ms);
+        a->setStartValue(m_t);
+        a->setEndValue(selected ? 1.0 : 0.0);
+        connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_t = v.toDouble();
+            update();
+        });
+        a->start(QAbstractAnimation::DeleteWhenStopped);
     }
     QSize sizeHint() const override {
         return QSize(static_cast<int>(textWidth(type::label(), m_label)) + 9, 42);
@@ -97,7 +114,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const Palette& c = FocusContext::c(this);
         QPainter p(this);
-        if (m_selected) paintBox(p, rect(), 9, c.raised, c.lineStrong, 1.5);
+        if (m_t > 0)
+            paintBox(p, rect(), 9, theme::withAlpha(c.raised, m_t * c.raised.alphaF()),
+                     theme::withAlpha(c.lineStrong, m_t * c.lineStrong.alphaF()), 1.5);
         const QString shown = elideText(type::label(), m_label, width() - 8);
         const double w = textWidth(type::label(), shown);
         drawTextLine(p, type::label(), shown,
@@ -108,6 +127,7 @@ protected:
 private:
     QString m_label;
     bool m_selected;
+    double m_t;  // 0 plain, 1 selected look
 };
 
 }  // namespace
