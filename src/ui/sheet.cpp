@@ -253,6 +253,20 @@ QWidget* confirmSheet(QWidget* context, const QString& confirm, const QString& c
         });
 }
 
+QCoro::Task<bool> awaitConfirmSheet(QWidget* context, QString confirm, QString cancel,
+                                    QString title, std::optional<QString> body, bool destructive) {
+    auto result = std::make_shared<SheetResult>();
+    confirmSheet(
+        context, confirm, cancel, title,
+        [result](bool chosen) {
+            result->value = chosen;
+            emit result->closed();
+        },
+        body, destructive);
+    co_await qCoro(result.get(), &SheetResult::closed);
+    co_return std::any_cast<bool>(result->value);
+}
+
 SheetTitle::SheetTitle(const QString& title, std::optional<QString> caption, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);

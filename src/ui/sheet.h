@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroSignal>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -59,12 +61,44 @@ QWidget* showFocusSheet(QWidget* context, const SheetBuilder& builder,
         heightFactor);
 }
 
+// Carries a sheet's result to a coroutine awaiting it.
+class SheetResult : public QObject {
+    Q_OBJECT
+public:
+    std::any value;
+signals:
+    void closed();
+};
+
+// The awaitable form: resumes when the sheet has closed, with its value or none.
+// Keep `context` alive across the await or check it afterwards.
+template <class T>
+QCoro::Task<std::optional<T>> awaitFocusSheet(QWidget* context, SheetBuilder builder,
+                                              std::optional<double> heightFactor = std::nullopt) {
+    auto result = std::make_shared<SheetResult>();
+    showFocusSheetAny(
+        context, builder,
+        [result](std::any value) {
+            result->value = std::move(value);
+            emit result->closed();
+        },
+        heightFactor);
+    co_await qCoro(result.get(), &SheetResult::closed);
+    if (const T* v = std::any_cast<T>(&result->value)) co_return *v;
+    co_return std::nullopt;
+}
+
 // A question with a confirm and a cancel button; `done` gets true only when the
 // confirm button was chosen. Destructive questions fill the confirm button with
 // the error colour.
 QWidget* confirmSheet(QWidget* context, const QString& confirm, const QString& cancel,
                       const QString& title, std::function<void(bool)> done,
                       std::optional<QString> body = std::nullopt, bool destructive = true);
+
+// The awaitable confirmSheet: true only for the confirm button.
+QCoro::Task<bool> awaitConfirmSheet(QWidget* context, QString confirm, QString cancel,
+                                    QString title, std::optional<QString> body = std::nullopt,
+                                    bool destructive = true);
 
 // The title of a sheet (a header for assistive technology) with an optional caption.
 class SheetTitle : public QWidget {

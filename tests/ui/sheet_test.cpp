@@ -113,3 +113,28 @@ TEST_F(SheetTest, InfoButtonSpeaksAboutItsTitle) {
     settle();
     EXPECT_EQ(findChild<QuietButton>(&window, "Got it"), nullptr);
 }
+
+TEST_F(SheetTest, AwaitableFormsResumeWhenTheSheetCloses) {
+    std::optional<bool> confirmed;
+    awaitConfirmSheet(&window, "Delete", "Keep", "Delete?").then([&](bool v) { confirmed = v; });
+    EXPECT_FALSE(confirmed.has_value());
+    tap(findChild<PrimaryButton>(&window, "Delete"));
+    settle();
+    EXPECT_EQ(confirmed, true);
+
+    bool resumed = false;
+    std::optional<int> picked;
+    awaitFocusSheet<int>(&window, [](const SheetHandle& s) {
+        return new PrimaryButton("Three", [s] { s.close(3); });
+    }).then([&](std::optional<int> v) {
+        resumed = true;
+        picked = v;
+    });
+    QWidget* overlay = findChild<PrimaryButton>(&window, "Three");
+    ASSERT_NE(overlay, nullptr);
+    while (overlay->parentWidget() != &window) overlay = overlay->parentWidget();
+    tap(overlay, QPointF(200, 5));  // the dimmed area
+    settle();
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(picked, std::nullopt);
+}
