@@ -8,6 +8,7 @@
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/input.h"
+#include "ui/label.h"
 #include "ui/motion.h"
 #include "ui/period_bar.h"
 #include "ui/preset_icons.h"
@@ -290,6 +291,36 @@ void toastPage(QWidget* page) {
     host2->show({"Could not save: the disk is full.", FocusIcons::web, true, std::nullopt, {}});
 }
 
+void sheetPage(QWidget* page) {
+    auto* c = column(page);
+    auto* behind = new ListGroup(
+        {new NavRow(FocusIcons::timer, "Deep work", QString("4 × 25 min"), std::nullopt, [] {}),
+         new NavRow(FocusIcons::moon, "Evening wind-down", std::nullopt, std::nullopt, [] {})});
+    c->addWidget(behind);
+    auto* spacer = new QWidget();
+    spacer->setFixedHeight(360);
+    c->addWidget(spacer);
+    confirmSheet(page, "Delete", "Keep it", "Delete this preset?", {},
+                 QString("Its sessions stay in your history."));
+}
+
+void numeralsPage(QWidget* page) {
+    auto* c = column(page);
+    for (double weight : {300.0, 400.0, 500.0}) {
+        auto* clock =
+            new KitLabel("24:59", quill::theme::FocusType::numeralXl(weight), &Palette::ink);
+        clock->setMaxLines(1);
+        c->addWidget(clock);
+    }
+    auto* lg = new KitLabel("1:05:00", quill::theme::FocusType::numeralLg(420), &Palette::focusInk);
+    lg->setMaxLines(1);
+    c->addWidget(lg);
+    c->addWidget(new KitLabel("Sora 28 / 500: 0123456789", quill::theme::FocusType::numeralMd(),
+                              &Palette::inkSoft));
+    c->addWidget(new KitLabel("Fira Sans: Ẹ kú àárọ̀ · Sannu · Ndeewo · How far",
+                              quill::theme::FocusType::title(), &Palette::ink));
+}
+
 }  // namespace
 
 std::vector<GalleryPage> galleryPages() {
@@ -297,6 +328,7 @@ std::vector<GalleryPage> galleryPages() {
         {"icons", 420, iconsPage}, {"strip", 520, stripPage},     {"buttons", 420, buttonsPage},
         {"rows", 420, rowsPage},   {"choice", 420, choicePage},   {"states", 460, statesPage},
         {"brand", 420, brandPage}, {"presets", 420, presetsPage}, {"toasts", 460, toastPage},
+        {"sheet", 420, sheetPage}, {"numerals", 460, numeralsPage},
     };
 }
 
