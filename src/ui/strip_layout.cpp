@@ -8,10 +8,10 @@
 
 namespace quill::ui {
 
-const StripSizeSpec& stripSpec(StripSize size) {
-    static const StripSizeSpec micro{24, 8, 0, 1.5, 2.5, 1.0, 1.5, false};
-    static const StripSizeSpec run{36, 16, 18, 2, 3.5, 1.5, 3, false};
-    static const StripSizeSpec editor{112, 26, 30, 3, 5, 1.75, 3, true};
+const StripMetrics& stripMetrics(StripSize size) {
+    static const StripMetrics micro{24, 8, 0, 1.5, 2.5, 1.0, 1.5, false};
+    static const StripMetrics run{36, 16, 18, 2, 3.5, 1.5, 3, false};
+    static const StripMetrics editor{112, 26, 30, 3, 5, 1.75, 3, true};
     switch (size) {
         case StripSize::micro:
             return micro;
@@ -24,7 +24,7 @@ const StripSizeSpec& stripSpec(StripSize size) {
 }
 
 double stripHeight(StripSize size, bool ruler) {
-    const StripSizeSpec& s = stripSpec(size);
+    const StripMetrics& s = stripMetrics(size);
     return s.top + s.barHeight + s.bottom + (ruler ? 20 : 0);
 }
 
@@ -48,8 +48,8 @@ std::optional<int> stripTapIndex(const StripModel& model, double span, double x,
 
 StripGeometry layoutStrip(const StripModel& model, const StripOptions& o, double width) {
     StripGeometry g;
-    g.spec = stripSpec(o.size);
-    const StripSizeSpec& s = g.spec;
+    g.metrics = stripMetrics(o.size);
+    const StripMetrics& s = g.metrics;
     g.width = width;
     g.height = stripHeight(o.size, o.ruler);
     g.span = stripSpan(model, o);

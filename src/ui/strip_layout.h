@@ -17,11 +17,11 @@ namespace quill::ui {
 enum class StripSize { micro, run, editor };
 
 // The constants of one strip size.
-struct StripSizeSpec {
+struct StripMetrics {
     double barHeight, top, bottom, gap, cueRadius, cueStroke, radius;
     bool texts;
 };
-const StripSizeSpec& stripSpec(StripSize size);
+const StripMetrics& stripMetrics(StripSize size);
 
 // What the strip shows besides its model.
 struct StripOptions {
@@ -101,7 +101,7 @@ struct StripGeometry {
     double height = 0;
     double top = 0;
     double base = 0;
-    StripSizeSpec spec{};
+    StripMetrics metrics{};
     std::vector<StripBlockShape> blocks;  // one per model block, in order
     std::optional<StripTargetShape> target;
     std::vector<StripBracketShape> brackets;

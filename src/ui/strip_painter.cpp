@@ -48,7 +48,7 @@ void drawPatchedText(QPainter& p, const theme::TextStyle& style, const StripText
 void paintBlockFill(QPainter& p, const StripPaintContext& c, size_t i) {
     const StripBlock& b = c.model.blocks[i];
     const StripBlockShape& s = c.geometry.blocks[i];
-    const double radius = c.geometry.spec.radius;
+    const double radius = c.geometry.metrics.radius;
     switch (s.fill) {
         case StripBlockShape::Fill::pause: {
             const QColor col = withAlpha(c.palette.inkSoft, s.alpha);
@@ -92,19 +92,19 @@ void paintBlockOverlay(QPainter& p, const StripPaintContext& c, size_t i) {
         if (s.label) drawStripText(p, theme::FocusType::stripLabel(), *s.label, on);
         if (s.length) drawStripText(p, theme::FocusType::stripNum(), *s.length, on);
     }
-    const StripSizeSpec& spec = c.geometry.spec;
+    const StripMetrics& m = c.geometry.metrics;
     const QColor mark = withAlpha(c.palette.mark, s.alpha);
     for (const StripCueMark& cue : s.cues) {
-        p.setPen(QPen(mark, spec.cueStroke, Qt::SolidLine, Qt::FlatCap));
+        p.setPen(QPen(mark, m.cueStroke, Qt::SolidLine, Qt::FlatCap));
         p.drawLine(QPointF(cue.x, cue.lineTop), QPointF(cue.x, cue.dotY));
         if (cue.filled) {
             p.setPen(Qt::NoPen);
             p.setBrush(mark);
         } else {
-            p.setPen(QPen(mark, spec.cueStroke));
+            p.setPen(QPen(mark, m.cueStroke));
             p.setBrush(c.background);
         }
-        p.drawEllipse(QPointF(cue.x, cue.dotY), spec.cueRadius, spec.cueRadius);
+        p.drawEllipse(QPointF(cue.x, cue.dotY), m.cueRadius, m.cueRadius);
     }
 }
 
