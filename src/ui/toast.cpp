@@ -154,7 +154,11 @@ void ToastHost::show(const ToastData& data) {
     m_removalTimer.stop();
     m_current = data;
     ++m_serial;
-    delete m_toast;
+    // Deferred: the old toast's own action button may be what is showing this one.
+    if (m_toast) {
+        m_toast->hide();
+        m_toast->deleteLater();
+    }
     m_toast = new Toast(
         data,
         [this, onAction = data.onAction] {
@@ -178,7 +182,8 @@ void ToastHost::hide() {
     m_current.reset();
     animateTo(0, [this] {
         if (!m_current) {
-            delete m_toast;
+            if (m_toast) m_toast->deleteLater();
+            m_toast = nullptr;
             QWidget::hide();
         }
     });

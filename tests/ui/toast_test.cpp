@@ -93,6 +93,16 @@ TEST_F(ToastTest, ActionHidesThenRuns) {
     EXPECT_EQ(undone, 1);
 }
 
+TEST_F(ToastTest, AnActionMayShowTheNextToast) {
+    ToastHost host(&window);
+    showToast(&window, "Deleted", QString("Undo"), false, FocusIcons::info,
+              [&] { showToast(&window, "Restored"); });
+    tap(host.toast()->actionButton());
+    settle();
+    ASSERT_TRUE(host.current().has_value());
+    EXPECT_EQ(host.current()->message, "Restored");
+}
+
 TEST_F(ToastTest, ApplicationHostAndAnywhere) {
     EXPECT_EQ(ToastHost::applicationHost(), nullptr);
     showToastAnywhere("Nobody listens");  // no host: nothing, no failure
