@@ -28,17 +28,23 @@ void FocusContext::setTheme(FocusTheme theme, bool animate) {
     }
     const FocusColors from = m_colors;
     const FocusColors to{theme, paletteOf(theme)};
+    const QPalette fromColors = buildTheme(from.theme).qtPalette();
+    const QPalette toColors = buildTheme(theme).qtPalette();
     auto* animation = new QVariantAnimation(this);
     animation->setDuration(200);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
+    // The kit's palette switches at the midpoint; the stock widgets' colours blend.
     connect(animation, &QVariantAnimation::valueChanged, this,
-            [this, from, to](const QVariant& value) {
-                const FocusColors& now = FocusColors::lerp(from, &to, value.toDouble());
+            [this, from, to, fromColors, toColors](const QVariant& value) {
+                const double t = value.toDouble();
+                const FocusColors& now = FocusColors::lerp(from, &to, t);
                 if (now.theme != m_colors.theme) apply(now.theme);
+                QApplication::setPalette(blendPalettes(fromColors, toColors, t));
             });
-    connect(animation, &QVariantAnimation::finished, this, [this, to] {
+    connect(animation, &QVariantAnimation::finished, this, [this, to, toColors] {
         if (m_colors.theme != to.theme) apply(to.theme);
+        QApplication::setPalette(toColors);
     });
     m_animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);

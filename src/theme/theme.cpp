@@ -80,6 +80,23 @@ QPalette FocusThemeData::qtPalette() const {
     return p;
 }
 
+QPalette blendPalettes(const QPalette& from, const QPalette& to, double t) {
+    QPalette out = from;
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        const auto group = static_cast<QPalette::ColorGroup>(g);
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            const QColor a = from.color(group, role), b = to.color(group, role);
+            out.setColor(group, role,
+                         QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
+                                          a.greenF() + (b.greenF() - a.greenF()) * t,
+                                          a.blueF() + (b.blueF() - a.blueF()) * t,
+                                          a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+        }
+    }
+    return out;
+}
+
 QString FocusThemeData::styleSheet() const {
     const Palette& c = colors.palette;
     auto rgba = [](const QColor& col) {
@@ -98,7 +115,8 @@ QString FocusThemeData::styleSheet() const {
                .arg(tooltipRadius)
                .arg(tooltipInsetV)
                .arg(tooltipInsetH);
-    // Text fields are framed by FocusInput itself; the stock frame stays hidden.
+    // Text fields are framed by FocusInput itself; the stock frame stays hidden. A
+    // style sheet's colours win over a parent's palette, so they are set here.
     css += QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit { background: transparent; color: %1; "
                "border: none; selection-background-color: %2; selection-color: %1; "

@@ -70,6 +70,10 @@ struct FocusThemeData {
     QString styleSheet() const;
 };
 
+// The stock widgets' colours at fraction t (0 to 1) of a theme change: each colour
+// blended linearly. Pure.
+QPalette blendPalettes(const QPalette& from, const QPalette& to, double t);
+
 // Builds the theme object of a theme. Pure; any thread.
 FocusThemeData buildTheme(FocusTheme theme);
 

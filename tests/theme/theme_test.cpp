@@ -39,6 +39,18 @@ TEST(BuildThemeTest, ColorsSwitchAtTheMidpointNeverBlend) {
     for (const auto& c : cases) EXPECT_EQ(FocusColors::lerp(a, c.to, c.t).theme, c.expected);
 }
 
+TEST(BuildThemeTest, StockColoursBlend) {
+    const QPalette dark = buildTheme(FocusTheme::lamplight).qtPalette();
+    const QPalette light = buildTheme(FocusTheme::daylight).qtPalette();
+    EXPECT_EQ(blendPalettes(dark, light, 0).color(QPalette::Text), dark.color(QPalette::Text));
+    EXPECT_EQ(blendPalettes(dark, light, 1).color(QPalette::Text).rgba(),
+              light.color(QPalette::Text).rgba());
+    const QColor half = blendPalettes(dark, light, 0.5).color(QPalette::Window);
+    const QColor a = dark.color(QPalette::Window), b = light.color(QPalette::Window);
+    EXPECT_NEAR(half.red(), (a.red() + b.red()) / 2.0, 1);
+    EXPECT_NEAR(half.blue(), (a.blue() + b.blue()) / 2.0, 1);
+}
+
 TEST(KindStyleTest, KindTable) {
     const Palette& c = paletteOf(FocusTheme::daylight);
     const struct {
