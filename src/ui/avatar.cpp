@@ -80,7 +80,12 @@ ProfileAvatar::ProfileAvatar(std::optional<QString> photoUrl, const QString& nam
 }
 
 ProfileAvatar::~ProfileAvatar() {
-    if (m_reply) m_reply->abort();
+    // The load stops with the avatar, without calling back into it.
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
 }
 
 QSize ProfileAvatar::sizeHint() const {
