@@ -68,7 +68,6 @@ private:
         double span = 0;
         QRgb background = 0;
         int theme = -1;
-        bool operator==(const Cache&) const = delete;
     } m_cache;
     StripGeometry m_geometry;
     bool m_geometryValid = false;

@@ -166,11 +166,10 @@ private:
     void layoutPanel() {
         const int w = std::min(width(), 640);
         const double cap = m_heightFactor ? height() * *m_heightFactor : height();
-        m_inner->setFixedWidth(w);
-        const int wanted = m_inner->heightForWidth(w) > 0 ? m_inner->heightForWidth(w)
-                                                          : m_inner->sizeHint().height();
-        m_inner->setMinimumWidth(0);
-        m_inner->setMaximumWidth(QWIDGETSIZE_MAX);
+        // The sheet follows its content's height at its width, up to the cap; taller
+        // content scrolls inside it.
+        const int forWidth = m_inner->layout()->heightForWidth(w);
+        const int wanted = forWidth > 0 ? forWidth : m_inner->sizeHint().height();
         const int h = static_cast<int>(std::min<double>(wanted, cap));
         m_panel->resize(w, h);
         m_panel->move((width() - w) / 2, panelTop());
