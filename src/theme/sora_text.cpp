@@ -2,6 +2,7 @@
 
 #include "theme/fonts.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <ft2build.h>
@@ -9,6 +10,8 @@
 #include FT_MULTIPLE_MASTERS_H
 #include FT_OUTLINE_H
 #include <hb.h>
+
+#include <optional>
 
 namespace quill::theme {
 
@@ -43,6 +46,14 @@ int conicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
 int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
     static_cast<Decompose*>(user)->path->cubicTo(pt(c1), pt(c2), pt(to));
     return 0;
+}
+
+// The text family at the style's size and nominal weight.
+QFont fallbackFont(const TextStyle& style) {
+    QFont f(QStringLiteral("Fira Sans"));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(style.size))));
+    f.setWeight(static_cast<QFont::Weight>(style.nominalWeight));
+    return f;
 }
 
 }  // namespace
@@ -138,8 +149,23 @@ std::vector<SoraText::Glyph> SoraText::shape(const QString& text, const TextStyl
     const double scale = style.size / m_face->upem;
     double pen = 0;
     glyphs.reserve(count);
+    std::optional<QFontMetricsF> fallbackMetrics;  // made only when needed
     for (unsigned i = 0; i < count; ++i) {
-        glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset * scale});
+        if (info[i].codepoint == 0) {
+            // A character the bundled subset lacks (a letter of another language):
+            // drawn from the text family at the same size, never as a box.
+            const auto from = static_cast<qsizetype>(info[i].cluster);
+            qsizetype to = text.size();
+            for (unsigned j = 0; j < count; ++j)
+                if (info[j].cluster > info[i].cluster)
+                    to = std::min<qsizetype>(to, info[j].cluster);
+            const QString chars = text.mid(from, to - from);
+            glyphs.push_back({0, pen, chars});
+            if (!fallbackMetrics) fallbackMetrics.emplace(fallbackFont(style));
+            pen += fallbackMetrics->horizontalAdvance(chars) + style.letterSpacing;
+            continue;
+        }
+        glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset * scale, {}});
         pen += pos[i].x_advance * scale + style.letterSpacing;
     }
     hb_buffer_destroy(buffer);
@@ -171,6 +197,12 @@ QPainterPath SoraText::path(const QString& text, const TextStyle& style) {
     bool axisSet = false;
     const double scale = style.size / m_face->upem;
     for (const Glyph& g : glyphs) {
+        if (g.id == 0) {
+            QPainterPath fallback;
+            fallback.addText(QPointF(g.x, 0), fallbackFont(style), g.fallback);
+            out.addPath(fallback);
+            continue;
+        }
         auto found = outlines.find(g.id);
         if (found == outlines.end()) {
             if (!axisSet) {

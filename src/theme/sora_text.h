@@ -49,8 +49,9 @@ private:
     SoraText();
     struct Face;
     struct Glyph {
-        uint32_t id;
-        double x;  // pen position in pixels
+        uint32_t id;  // 0: a character the font lacks, drawn from `fallback`
+        double x;     // pen position in pixels
+        QString fallback;
     };
     using Outlines = std::unordered_map<uint32_t, QPainterPath>;
 

@@ -46,3 +46,13 @@ TEST(SoraTextTest, OutlinesAreCachedPerWeight) {
     EXPECT_EQ(s.cachedWeights(), 2u);
     EXPECT_TRUE(s.path("", FocusType::numeralLg(400)).isEmpty());
 }
+
+TEST(SoraTextTest, CharactersMissingFromTheFontFallBackToTheTextFamily) {
+    SoraText& s = SoraText::instance();
+    const TextStyle style = FocusType::stripNum();
+    const QString yoruba = QString::fromUtf8("\xe1\xBA\xB9");  // e with a dot below
+    EXPECT_GT(s.width(yoruba, style), 3);
+    EXPECT_FALSE(s.path(yoruba, style).isEmpty());
+    // Mixed runs keep the digits' own advance around the fallback.
+    EXPECT_GT(s.width("25 " + yoruba, style), s.width("25 ", style));
+}
