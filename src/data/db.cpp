@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <utility>
 
 namespace quill::data {
@@ -40,10 +41,10 @@ DbError invalidData(const std::vector<IntegrityFinding>& findings, const std::st
 }
 
 template <class Row, class Table>
-std::vector<Row> mapRows(const Table& table, const std::vector<SqlRow>& result) {
+std::vector<Row> mapRows(const Table& table, std::vector<SqlRow> result) {
     std::vector<Row> out;
     out.reserve(result.size());
-    for (const auto& row : result) out.push_back(table.map(row));
+    for (auto& row : result) out.push_back(table.map(std::move(row)));
     return out;
 }
 
@@ -261,12 +262,21 @@ SqlSubscription AppDatabase::watchSession(std::string id, OnRows<std::optional<S
 }
 
 SqlSubscription AppDatabase::watchHistory(OnRows<std::vector<SessionRow>> onRows, OnError onError) {
-    return watchRows<SessionRow>(
-        sessions,
-        selectFrom(sessions, "WHERE " + col(sessions, "deletedAt") + " IS NULL AND " +
-                                 col(sessions, "status") + " <> ? ORDER BY " +
-                                 col(sessions, "startedAt") + " DESC"),
-        {std::string(kRunning)}, std::move(onRows), std::move(onError));
+    // The history can hold thousands of rows with their documents and logs. Without
+    // an index, an ORDER BY would copy every row through SQLite's sorter; sorting the
+    // records here only moves pointers.
+    std::string sql = selectFrom(sessions, "WHERE " + col(sessions, "deletedAt") + " IS NULL AND " +
+                                               col(sessions, "status") + " <> ?");
+    return m_sql->watch<std::vector<SessionRow>>(
+        {sessions.actualTableName()},
+        [this, sql = std::move(sql)](SqlConnection& c) {
+            auto rows = mapRows<SessionRow>(sessions, c.query(sql, {std::string(kRunning)}));
+            std::stable_sort(
+                rows.begin(), rows.end(),
+                [](const SessionRow& a, const SessionRow& b) { return a.startedAt > b.startedAt; });
+            return rows;
+        },
+        std::move(onRows), std::move(onError));
 }
 
 QFuture<std::optional<SessionRow>> AppDatabase::runningSession() {

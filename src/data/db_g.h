@@ -94,7 +94,8 @@ public:
     PresetsTable createAlias(std::string alias) const { return PresetsTable(std::move(alias)); }
     // The row record of one result row, each column looked up as "prefix.name"
     // with a prefix. Throws DbError when a non-nullable column reads null.
-    PresetRow map(const SqlRow& row, std::string_view tablePrefix = {}) const;
+    // The row is taken by value: pass an rvalue to let its texts move.
+    PresetRow map(SqlRow row, std::string_view tablePrefix = {}) const;
     using TableInfo::validateIntegrity;
     // The companion's findings, keyed by record field (empty when it may be written).
     std::vector<IntegrityFinding> validateIntegrity(const PresetsCompanion& companion,
@@ -181,7 +182,8 @@ public:
     SessionsTable createAlias(std::string alias) const { return SessionsTable(std::move(alias)); }
     // The row record of one result row, each column looked up as "prefix.name"
     // with a prefix. Throws DbError when a non-nullable column reads null.
-    SessionRow map(const SqlRow& row, std::string_view tablePrefix = {}) const;
+    // The row is taken by value: pass an rvalue to let its texts move.
+    SessionRow map(SqlRow row, std::string_view tablePrefix = {}) const;
     using TableInfo::validateIntegrity;
     // The companion's findings, keyed by record field (empty when it may be written).
     std::vector<IntegrityFinding> validateIntegrity(const SessionsCompanion& companion,
@@ -228,7 +230,8 @@ public:
     KeyValuesTable createAlias(std::string alias) const { return KeyValuesTable(std::move(alias)); }
     // The row record of one result row, each column looked up as "prefix.name"
     // with a prefix. Throws DbError when a non-nullable column reads null.
-    KeyValue map(const SqlRow& row, std::string_view tablePrefix = {}) const;
+    // The row is taken by value: pass an rvalue to let its texts move.
+    KeyValue map(SqlRow row, std::string_view tablePrefix = {}) const;
     using TableInfo::validateIntegrity;
     // The companion's findings, keyed by record field (empty when it may be written).
     std::vector<IntegrityFinding> validateIntegrity(const KeyValuesCompanion& companion,
@@ -312,7 +315,8 @@ public:
     SchedulesTable createAlias(std::string alias) const { return SchedulesTable(std::move(alias)); }
     // The row record of one result row, each column looked up as "prefix.name"
     // with a prefix. Throws DbError when a non-nullable column reads null.
-    ScheduleRow map(const SqlRow& row, std::string_view tablePrefix = {}) const;
+    // The row is taken by value: pass an rvalue to let its texts move.
+    ScheduleRow map(SqlRow row, std::string_view tablePrefix = {}) const;
     using TableInfo::validateIntegrity;
     // The companion's findings, keyed by record field (empty when it may be written).
     std::vector<IntegrityFinding> validateIntegrity(const SchedulesCompanion& companion,
@@ -395,7 +399,8 @@ public:
     TasksTable createAlias(std::string alias) const { return TasksTable(std::move(alias)); }
     // The row record of one result row, each column looked up as "prefix.name"
     // with a prefix. Throws DbError when a non-nullable column reads null.
-    TaskRow map(const SqlRow& row, std::string_view tablePrefix = {}) const;
+    // The row is taken by value: pass an rvalue to let its texts move.
+    TaskRow map(SqlRow row, std::string_view tablePrefix = {}) const;
     using TableInfo::validateIntegrity;
     // The companion's findings, keyed by record field (empty when it may be written).
     std::vector<IntegrityFinding> validateIntegrity(const TasksCompanion& companion,

@@ -129,6 +129,9 @@ SqlConnection& SqlWorker::connection() {
     QDir().mkpath(file.absolutePath());
     std::unique_ptr<SqlConnection> connection = SqlConnection::open(
         QFile::encodeName(file.absoluteFilePath()).toStdString(), m_options.busyTimeoutMs);
+    // Room for the pages of a large history (64 MiB at most, taken only as used), so
+    // that re-running a watched query does not read the file again.
+    connection->execute("PRAGMA cache_size = -65536");
     if (m_options.afterOpen) m_options.afterOpen(*connection);
     // A file that is not a database, or one locked by another process, fails here;
     // nothing has been written, and the next statement tries to open it again.

@@ -105,8 +105,11 @@ std::string readText(const SqlValue& value) {
     return describe(value);
 }
 
-const SqlValue* SqlRow::find(std::string_view name) const {
+const SqlValue* SqlRow::find(std::string_view name, size_t hint) const {
     const auto& names = *m_names;
+    if (hint < names.size() && hint < m_values.size() && names[hint] == name) {
+        return &m_values[hint];
+    }
     for (size_t i = 0; i < names.size() && i < m_values.size(); ++i) {
         if (names[i] == name) return &m_values[i];
     }
