@@ -104,15 +104,20 @@ void AppDatabase::migration(SqlConnection& connection, int storedVersion) {
 
 // ---- shared forms ----
 
+// The lookup of one row by its id, run on the worker.
+template <class Row, class Table>
+std::function<std::optional<Row>(SqlConnection&)> lookupById(const Table& table, std::string id) {
+    std::string sql = selectFrom(table, "WHERE " + col(table, "id") + " = ?");
+    return [&table, sql = std::move(sql), id = std::move(id)](SqlConnection& c) {
+        auto result = c.query(sql, {id});
+        if (result.empty()) return std::optional<Row>();
+        return std::optional<Row>(table.map(std::move(result.front())));
+    };
+}
+
 template <class Row, class Table>
 QFuture<std::optional<Row>> AppDatabase::byId(const Table& table, std::string id) {
-    std::string sql = selectFrom(table, "WHERE " + col(table, "id") + " = ?");
-    return m_sql->run<std::optional<Row>>(
-        [&table, sql = std::move(sql), id = std::move(id)](SqlConnection& c) {
-            auto result = c.query(sql, {id});
-            if (result.empty()) return std::optional<Row>();
-            return std::optional<Row>(table.map(result.front()));
-        });
+    return m_sql->run<std::optional<Row>>(lookupById<Row>(table, std::move(id)));
 }
 
 template <class Row, class Table>
@@ -137,15 +142,9 @@ SqlSubscription AppDatabase::watchRows(const Table& table, std::string sql, SqlP
 template <class Row, class Table>
 SqlSubscription AppDatabase::watchById(const Table& table, std::string id,
                                        OnRows<std::optional<Row>> onRows, OnError onError) {
-    std::string sql = selectFrom(table, "WHERE " + col(table, "id") + " = ?");
-    return m_sql->watch<std::optional<Row>>(
-        {table.actualTableName()},
-        [&table, sql = std::move(sql), id = std::move(id)](SqlConnection& c) {
-            auto result = c.query(sql, {id});
-            if (result.empty()) return std::optional<Row>();
-            return std::optional<Row>(table.map(result.front()));
-        },
-        std::move(onRows), std::move(onError));
+    return m_sql->watch<std::optional<Row>>({table.actualTableName()},
+                                            lookupById<Row>(table, std::move(id)),
+                                            std::move(onRows), std::move(onError));
 }
 
 template <class Table, class Companion>

@@ -43,6 +43,12 @@ using OnError = std::function<void(const DbError&)>;
 // `deleted_at` is set, and list and watch operations hide such rows. Every local
 // change sets `dirty`; only the mark-clean operations clear it.
 //
+// For example, from a QCoro::Task on the UI thread:
+//     std::optional<PresetRow> row = co_await db.preset(id);   // throws DbError on failure
+//     SqlSubscription watch = db.watchHistory(
+//         [](const std::vector<SessionRow>& rows) { /* current rows, then each change */ },
+//         [](const DbError& error) { /* a run of the query failed */ });
+//
 // One instance lives from start-up until the process ends. Construction runs no
 // statement; the file opens and its schema is checked and migrated before the
 // first statement. A failed schema check or migration fails that statement and

@@ -35,6 +35,10 @@ TEST_F(AppDatabaseTest, FreshFileHasEveryTableAtTheCurrentVersionAndNoRunningSes
     int version = await(db->sql().run<int>([](SqlConnection& c) { return c.userVersion(); }));
     EXPECT_EQ(version, AppDatabase::schemaVersion);
     ASSERT_NE(sqlite3_temp_directory, nullptr);
+
+    // A running session synced in from another device is not taken for this one's.
+    await(db->saveSession(sessionInsert("remote", 2.0, "running")));
+    EXPECT_FALSE(await(db->runningSession()));
 }
 
 TEST_F(AppDatabaseTest, InsertsTakeColumnDefaults) {
