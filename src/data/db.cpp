@@ -197,9 +197,9 @@ QFuture<SettingsMap> AppDatabase::readSettings() {
     std::string sql = selectFrom(keyValues);
     return m_sql->run<SettingsMap>([this, sql = std::move(sql)](SqlConnection& c) {
         SettingsMap settings;
-        for (const auto& row : c.query(sql)) {
-            KeyValue kv = keyValues.map(row);
-            settings[kv.key] = kv.value;
+        for (auto& row : c.query(sql)) {
+            KeyValue kv = keyValues.map(std::move(row));
+            settings[std::move(kv.key)] = std::move(kv.value);
         }
         return settings;
     });
@@ -293,13 +293,13 @@ QFuture<std::optional<SessionRow>> AppDatabase::runningSession() {
                 // A file from before the key existed: the newest running session.
                 auto newest = c.query(newestSql, {std::string(kRunning)});
                 if (newest.empty()) return std::nullopt;
-                return sessions.map(newest.front());
+                return sessions.map(std::move(newest.front()));
             }
             std::string id = readText(setting.front().values().front());
             if (id.empty()) return std::nullopt;
             auto found = c.query(byIdSql, {id});
             if (found.empty()) return std::nullopt;
-            SessionRow row = sessions.map(found.front());
+            SessionRow row = sessions.map(std::move(found.front()));
             if (row.status != kRunning || row.deletedAt) return std::nullopt;
             return row;
         });

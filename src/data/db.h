@@ -22,7 +22,7 @@ namespace quill::data {
 using SettingsMap = std::map<std::string, std::string>;
 
 // Callbacks of watched queries: the current result, then each new one; or the
-// failure of a run. Both are called on the UI thread.
+// failure of a run. Both are called on the UI thread and must not throw.
 template <class T>
 using OnRows = std::function<void(const T&)>;
 using OnError = std::function<void(const DbError&)>;

@@ -58,7 +58,8 @@ struct PresetsInsertOptions {
 };
 
 // A partial row of `presets`. The plain form is an aggregate whose fields
-// are all absent unless given (designated initialisers name them).
+// are all absent unless given; designated initialisers name them in column order:
+//     PresetsCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct PresetsCompanion {
     ColumnValue<std::string> id;
     ColumnValue<std::string> name;
@@ -141,7 +142,8 @@ struct SessionsInsertOptions {
 };
 
 // A partial row of `sessions`. The plain form is an aggregate whose fields
-// are all absent unless given (designated initialisers name them).
+// are all absent unless given; designated initialisers name them in column order:
+//     SessionsCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct SessionsCompanion {
     ColumnValue<std::string> id;
     ColumnValue<std::optional<std::string>> presetId;
@@ -207,7 +209,8 @@ struct KeyValue {
 };
 
 // A partial row of `key_values`. The plain form is an aggregate whose fields
-// are all absent unless given (designated initialisers name them).
+// are all absent unless given; designated initialisers name them in column order:
+//     KeyValuesCompanion{.key = "k", .value = "v"}
 struct KeyValuesCompanion {
     ColumnValue<std::string> key;
     ColumnValue<std::string> value;
@@ -279,7 +282,8 @@ struct SchedulesInsertOptions {
 };
 
 // A partial row of `schedules`. The plain form is an aggregate whose fields
-// are all absent unless given (designated initialisers name them).
+// are all absent unless given; designated initialisers name them in column order:
+//     SchedulesCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct SchedulesCompanion {
     ColumnValue<std::string> id;
     ColumnValue<std::string> presetId;
@@ -363,7 +367,8 @@ struct TasksInsertOptions {
 };
 
 // A partial row of `tasks`. The plain form is an aggregate whose fields
-// are all absent unless given (designated initialisers name them).
+// are all absent unless given; designated initialisers name them in column order:
+//     TasksCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct TasksCompanion {
     ColumnValue<std::string> id;
     ColumnValue<std::string> presetId;
