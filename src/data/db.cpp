@@ -270,10 +270,16 @@ SqlSubscription AppDatabase::watchHistory(OnRows<std::vector<SessionRow>> onRows
         {sessions.actualTableName()},
         [this, sql = std::move(sql)](SqlConnection& c) {
             auto rows = mapRows<SessionRow>(sessions, c.query(sql, {std::string(kRunning)}));
-            std::stable_sort(
-                rows.begin(), rows.end(),
-                [](const SessionRow& a, const SessionRow& b) { return a.startedAt > b.startedAt; });
-            return rows;
+            // Sort positions, then move each row once.
+            std::vector<size_t> order(rows.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&rows](size_t a, size_t b) {
+                return rows[a].startedAt > rows[b].startedAt;
+            });
+            std::vector<SessionRow> sorted;
+            sorted.reserve(rows.size());
+            for (size_t i : order) sorted.push_back(std::move(rows[i]));
+            return sorted;
         },
         std::move(onRows), std::move(onError));
 }
