@@ -1,4 +1,5 @@
 #include "data/db.h"
+#include "data/sql_transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

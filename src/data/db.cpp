@@ -1,6 +1,7 @@
 #include "data/db.h"
 
 #include "data/db_steps.h"
+#include "data/sql_transaction.h"
 
 #include <QDir>
 #include <QStandardPaths>
