@@ -21,7 +21,9 @@ A straight apostrophe followed by a brace quotes up to the next apostrophe,
 and two apostrophes give one, as in the usual message syntax.
 
 English ("en") is the reference: every other language must define exactly its
-keys, with the same parameters and the same plural and select forms. Any fault
+keys, with the same parameters and the same plural and select forms. A key that
+repeats another in English repeats the same key in a translation unless the
+translation's own files say otherwise. Any fault
 stops the build with a message naming the file and the key.
 
 With --expected, the list of every key of the interface (lines "key kind file")
@@ -417,7 +419,12 @@ def check_english(en, folder, expected, require_all):
     return present, missing
 
 
-def check_translation(locale, entries, english):
+def check_translation(locale, entries, english, en_entries):
+    # A key that repeats another in English repeats the same key in a translation,
+    # unless the translation names another one itself.
+    for key, e in en_entries.items():
+        if key in english and e.same_as is not None and key not in entries:
+            entries[key] = Entry(key, os.path.join(locale, "(as in English)"), same_as=e.same_as)
     resolved = {}
     for key, e in entries.items():
         if key not in english:
@@ -533,7 +540,9 @@ def generate(out, english, catalogues, missing):
         "    static std::span<const char* const> getterKeys();\n"
         "    static std::span<const char* const> methodKeys();\n"
         "    // The text of the getter at `index` of getterKeys() (for checks over all keys).\n"
-        "    QString getterText(std::size_t index) const;\n\n")
+        "    QString getterText(std::size_t index) const;\n\n"
+        "    // One member per key, named by it; the English texts are in\n"
+        "    // src/l10n/texts/en/*.json.\n")
     for k in getters:
         h.append("    QString %s() const;\n" % k)
     h.append("\n")
@@ -659,7 +668,7 @@ def run(texts, out, expected_path, require_all):
         folder = os.path.join(texts, loc)
         if loc in ("en", PSEUDO) or not os.path.isdir(folder):
             continue
-        catalogues[loc] = check_translation(folder, read_locale(folder), english)
+        catalogues[loc] = check_translation(folder, read_locale(folder), english, en)
     if out:
         generate(out, english, catalogues, missing)
     return english, missing

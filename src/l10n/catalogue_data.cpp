@@ -55,18 +55,16 @@ QString CatalogueData::format(std::size_t index, std::initializer_list<MessageAr
                          m_localeName);
 }
 
-std::shared_ptr<const CatalogueData> catalogueData(std::string_view localeName) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const CatalogueData>, std::less<>> cache;
-    const std::lock_guard lock(mutex);
-    if (auto it = cache.find(localeName); it != cache.end()) return it->second;
+namespace {
 
+using Cache = std::map<std::string, std::shared_ptr<const CatalogueData>, std::less<>>;
+
+// Reads a catalogue into the cache; the caller holds the cache's lock.
+std::shared_ptr<const CatalogueData> cached(Cache& cache, std::string_view localeName) {
+    if (auto it = cache.find(localeName); it != cache.end()) return it->second;
     std::shared_ptr<const CatalogueData> made;
     if (localeName == "en_XA") {
-        for (const RawCatalogue& raw : rawCatalogues()) {
-            if (std::string_view(raw.localeName) == "en")
-                made = CatalogueData::fromRaw(raw)->pseudo();
-        }
+        if (auto english = cached(cache, "en")) made = english->pseudo();
     } else {
         for (const RawCatalogue& raw : rawCatalogues()) {
             if (std::string_view(raw.localeName) == localeName) made = CatalogueData::fromRaw(raw);
@@ -74,6 +72,15 @@ std::shared_ptr<const CatalogueData> catalogueData(std::string_view localeName) 
     }
     if (made) cache.emplace(std::string(localeName), made);
     return made;
+}
+
+}  // namespace
+
+std::shared_ptr<const CatalogueData> catalogueData(std::string_view localeName) {
+    static std::mutex mutex;
+    static Cache cache;
+    const std::lock_guard lock(mutex);
+    return cached(cache, localeName);
 }
 
 }  // namespace quill::l10n

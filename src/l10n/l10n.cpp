@@ -67,26 +67,6 @@ std::shared_ptr<const AppLocalizations>& currentSlot() {
     return slot;
 }
 
-// The keys below come from the texts of other areas; until those texts exist the
-// interface lacks them, and these fall back as documented at each use.
-template <class Texts>
-QString transitionKindName(const Texts& texts) {
-    if constexpr (requires { texts.kindTransition(); }) {
-        return texts.kindTransition();
-    } else {
-        return texts.kindCustom();
-    }
-}
-
-template <class Texts>
-QString pseudoLanguageName(const Texts& texts) {
-    if constexpr (requires { texts.languagePseudo(); }) {
-        return texts.languagePseudo();
-    } else {
-        return QStringLiteral("en_XA");
-    }
-}
-
 }  // namespace
 
 AppLocale AppLocale::canonical() const {
@@ -238,7 +218,7 @@ QString languageName(const AppLocale& locale) {
     if (tag == u"yo") return QStringLiteral("Yor\u00F9b\u00E1");
     if (tag == u"ig") return QStringLiteral("Igbo");
     if (tag == u"ha") return QStringLiteral("Hausa");
-    if (tag == u"en_XA") return pseudoLanguageName(*current());
+    if (tag == u"en_XA") return current()->languagePseudo();
     return tag;
 }
 
@@ -251,7 +231,7 @@ QString kindName(const QString& kind, const AppLocalizations* texts) {
     if (kind == u"focus") return texts->kindFocus();
     if (kind == u"short-break") return texts->kindShortBreak();
     if (kind == u"long-break") return texts->kindLongBreak();
-    if (kind == u"transition") return transitionKindName(*texts);
+    if (kind == u"transition") return texts->kindTransition();
     return texts->kindCustom();
 }
 
