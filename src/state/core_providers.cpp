@@ -4,8 +4,8 @@
 
 namespace quill::state {
 
-int64_t nowMsOf(const platform::Ref& ref) {
-    return roundHalfAway(ref.read(clockProvider)() * 1000.0);
+int64_t nowMsOf(const ClockFn& clock) {
+    return roundHalfAway(clock() * 1000.0);
 }
 
 }  // namespace quill::state

@@ -33,9 +33,10 @@ inline const platform::Provider<AppSettingsPtr> initialSettingsProvider{
     [](platform::Ref&) { return std::make_shared<const AppSettings>(); },
     {.name = "initialSettingsProvider"}};
 
-// The clock entry's time in epoch milliseconds, rounded to the nearest whole
-// number (halves away from zero): the time every action object writes.
-int64_t nowMsOf(const platform::Ref& ref);
+// The clock's time in epoch milliseconds, rounded to the nearest whole number
+// (halves away from zero): with the clock entry's function, the time every action
+// object writes.
+int64_t nowMsOf(const ClockFn& clock);
 
 // The database watch `watch` as a stream of the container: each listener gets its
 // own watched query (the current rows, then the rows after each change); a failing
