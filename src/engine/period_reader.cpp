@@ -1,6 +1,7 @@
 // Reading the period nodes and cues of a document into drafts, with the small
 // readers that the rest of the expansion shares.
 #include "engine/duration.h"
+#include "engine/expand.h"
 #include "engine/expand_detail.h"
 #include "engine/patterns.h"
 
@@ -25,28 +26,25 @@ bool isOneOf(const Json* value, const std::array<const char*, N>& names) {
     return false;
 }
 
-// Reads a duration with the given reader and puts `path` + `suffix` on its error.
-// The path is only built when something fails.
-template <typename Reader>
-int64_t durationAt(Reader reader, const Json& value, const std::string& path, const char* suffix) {
+// The duration readers with `path` + `suffix` on their errors; the path is only
+// built when something fails.
+int64_t positive(const Json& value, const std::string& path, const char* suffix) {
     try {
-        return reader(value, std::string{});
+        return parsePositive(value);
     } catch (const SeqError& e) {
         throw e.at(path + suffix);
     }
 }
 
-int64_t positive(const Json& value, const std::string& path, const char* suffix) {
-    return durationAt([](const Json& v, const std::string& p) { return parsePositive(v, p); },
-                      value, path, suffix);
-}
-
 int64_t nonNegative(const Json& value, const std::string& path, const char* suffix) {
-    return durationAt([](const Json& v, const std::string& p) { return parseDuration(v, p); },
-                      value, path, suffix);
+    try {
+        return parseDuration(value);
+    } catch (const SeqError& e) {
+        throw e.at(path + suffix);
+    }
 }
 
-detail::CueDef readCue(const Json& node, const std::string& path, int index) {
+CueDef readCue(const Json& node, const std::string& path, int index) {
     if (!node.is_object()) throw SeqError("a cue must be an object", path);
     const Json* at = field(node, "at");
     const Json* every = field(node, "every");
@@ -81,9 +79,65 @@ int64_t addLengths(int64_t a, int64_t b, const std::string& path) {
     return sum;
 }
 
+namespace {
+
+// True when `value` nests at most `levels` maps and lists; the recursion is
+// bounded by `levels`.
+bool nestsAtMost(const Json& value, int levels) {
+    if (!value.is_structured()) return true;
+    if (levels == 0) return false;
+    for (const Json& child : value) {
+        if (!nestsAtMost(child, levels - 1)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string quoted(const Json& value) {
     if (value.is_string()) return "\"" + value.get<std::string>() + "\"";
+    // Writing a value recurses once per level: a deep one is only hinted at.
+    if (!nestsAtMost(value, 16)) return value.is_array() ? "[...]" : "{...}";
     return json::dump(value);
+}
+
+void checkNesting(const Json& document) {
+    struct Frame {
+        const Json* value;
+        Json::const_iterator next;
+        size_t index;
+    };
+    if (!document.is_structured()) return;
+    std::vector<Frame> stack;
+    stack.push_back({&document, document.cbegin(), 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.value->cend()) {
+            stack.pop_back();
+            continue;
+        }
+        const Json& child = *top.next;
+        ++top.next;
+        ++top.index;
+        if (!child.is_structured()) continue;
+        if (stack.size() >= static_cast<size_t>(kMaxNesting)) {
+            // The path of the child, built from the frames.
+            std::string path;
+            for (const Frame& frame : stack) {
+                if (frame.value->is_object()) {
+                    auto it = frame.next;
+                    --it;
+                    path += (path.empty() ? "" : ".") + it.key();
+                } else {
+                    path += "[" + std::to_string(frame.index - 1) + "]";
+                }
+            }
+            throw SeqError(
+                "the document nests more than " + std::to_string(kMaxNesting) + " levels deep",
+                path);
+        }
+        stack.push_back({&child, child.cbegin(), 0});
+    }
 }
 
 const Json* field(const Json& object, const char* key) {

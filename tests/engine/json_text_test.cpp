@@ -104,3 +104,20 @@ TEST(Rounding, HalvesAwayFromZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Json, ParseRefusesValuesNestedTooDeep) {
+    const int limit = quill::json::kMaxParseDepth;
+    const std::string ok = std::string(limit, '[') + std::string(limit, ']');
+    EXPECT_TRUE(json::parse(ok).has_value());
+    const std::string deep = std::string(limit + 1, '[') + std::string(limit + 1, ']');
+    EXPECT_FALSE(json::parse(deep).has_value());
+    // A million levels would overflow the stack when copied; it is refused up front.
+    EXPECT_FALSE(json::parse(std::string(1000000, '{')).has_value());
+    // Brackets inside texts, escaped quotes included, do not count.
+    const std::string quoted = "[\"" + std::string(2000, '[') + "\\\"" + std::string(10, '{') + "\"]";
+    EXPECT_TRUE(json::parse(quoted).has_value());
+}
+
+}  // namespace
