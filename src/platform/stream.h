@@ -9,6 +9,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,6 +66,27 @@ struct StreamSink {
     std::function<void()> onDone = {};
 };
 
+namespace detail {
+// Calls `map` with the longest leading part of `args` that it accepts (so that a map
+// may leave out trailing signal arguments, such as Qt's private-signal tag).
+template <std::size_t N, typename Map, typename Tuple>
+decltype(auto) applyLeading(Map& map, Tuple& args) {
+    constexpr bool fits = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::is_invocable_v<Map&, std::tuple_element_t<I, Tuple>...>;
+    }
+    (std::make_index_sequence<N>{});
+    if constexpr (fits) {
+        return [&]<std::size_t... I>(std::index_sequence<I...>)->decltype(auto) {
+            return map(std::get<I>(args)...);
+        }
+        (std::make_index_sequence<N>{});
+    } else {
+        static_assert(N > 0, "the map does not accept the signal's arguments");
+        return applyLeading<N - 1>(map, args);
+    }
+}
+}  // namespace detail
+
 template <typename T>
 class Stream {
 public:
@@ -76,16 +100,25 @@ public:
         return m_start(std::move(sink));
     }
 
-    // A stream of the values of `f` applied to this stream's values.
+    // A stream of the values of `f` applied to this stream's values. When `f` throws,
+    // the listener gets that error instead of a value (and the stream goes on).
     template <typename F>
     auto map(F f) const {
         using R = std::decay_t<std::invoke_result_t<F&, const T&>>;
         return Stream<R>([start = m_start, f = std::move(f)](StreamSink<R> sink) mutable {
             auto onData = sink.onData;
-            return start(StreamSink<T>{[onData, f](const T& v) mutable {
-                                           if (onData) onData(f(v));
-                                       },
-                                       sink.onError, sink.onDone});
+            auto onError = sink.onError;
+            auto forward = [onData, onError, f](const T& v) mutable {
+                std::optional<R> mapped;
+                try {
+                    mapped.emplace(f(v));
+                } catch (...) {
+                    if (onError) onError(std::current_exception());
+                    return;
+                }
+                if (onData) onData(*mapped);
+            };
+            return start(StreamSink<T>{std::move(forward), sink.onError, sink.onDone});
         });
     }
 
@@ -110,7 +143,8 @@ public:
     }
 
     // The emissions of a Qt signal, each turned into a value by `map` (which takes the
-    // signal's arguments). The stream ends when the sender is destroyed.
+    // signal's arguments, or a leading part of them). The stream ends when the sender
+    // is destroyed.
     template <typename Sender, typename Base, typename... Args, typename Map>
     static Stream fromSignal(Sender* sender, void (Base::*signal)(Args...), Map map) {
         QPointer<Sender> guard(sender);
@@ -120,8 +154,9 @@ public:
                 return StreamSubscription();
             }
             auto onData = sink.onData;
-            auto data = QObject::connect(guard.data(), signal, [onData, map](Args... args) {
-                if (onData) onData(map(args...));
+            auto data = QObject::connect(guard.data(), signal, [onData, map](Args... args) mutable {
+                auto all = std::forward_as_tuple(args...);
+                if (onData) onData(detail::applyLeading<sizeof...(Args)>(map, all));
             });
             auto onDone = sink.onDone;
             auto done = QObject::connect(guard.data(), &QObject::destroyed, [onDone] {
