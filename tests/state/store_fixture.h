@@ -1,13 +1,13 @@
 #pragma once
 
 #include "data/db.h"
+#include "data/db_test_support.h"
 #include "platform/state.h"
 #include "state/core_providers.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,13 +62,7 @@ protected:
 
     // Turns the event loop until `done` holds (false after `timeoutMs`).
     static bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
+        return quill::data::testing::spinUntil(done, timeoutMs);
     }
 
     QTemporaryDir dir;
