@@ -1,6 +1,7 @@
 #include "data/table_info.h"
 
 #include <cassert>
+#include <functional>
 
 namespace quill::data {
 
@@ -39,9 +40,10 @@ TableInfo::TableInfo(std::string name, std::vector<ColumnSpec> columns, std::str
                      std::string alias)
     : m_name(std::move(name)), m_alias(std::move(alias)), m_primaryKey(std::move(primaryKey)) {
     m_columns.reserve(columns.size());
-    for (auto& spec : columns) {
-        m_columns.push_back(ColumnInfo{std::move(spec.name), std::move(spec.field), spec.kind,
-                                       spec.nullable, std::move(spec.defaultValue), aliasedName()});
+    for (auto& given : columns) {
+        m_columns.push_back(ColumnInfo{std::move(given.name), std::move(given.field), given.kind,
+                                       given.nullable, std::move(given.defaultValue),
+                                       aliasedName()});
     }
 }
 
@@ -167,13 +169,20 @@ SqlParams TableInfo::bindings(const ColumnMap& columns) const {
 const SqlValue* TableInfo::cell(const SqlRow& row, const ColumnInfo& column,
                                 std::string_view prefix) const {
     const SqlValue* value = nullptr;
+    // Columns of a description are stored in table order, so the column's position is
+    // the likely position of its cell.
+    std::less<const ColumnInfo*> before;
+    const ColumnInfo* first = m_columns.data();
+    size_t hint = !before(&column, first) && before(&column, first + m_columns.size())
+                      ? static_cast<size_t>(&column - first)
+                      : 0;
     if (prefix.empty()) {
-        value = row.find(column.name);
+        value = row.find(column.name, hint);
     } else {
         std::string name(prefix);
         name += ".";
         name += column.name;
-        value = row.find(name);
+        value = row.find(name, hint);
     }
     if (!value || isNull(*value)) return nullptr;
     return value;
