@@ -1,5 +1,7 @@
 #include "state/settings_notifier.h"
 
+#include "data/sql_connection.h"
+
 #include "store_fixture.h"
 #include "util/epoch.h"
 
@@ -152,4 +154,22 @@ TEST(CrashReports, WithoutAnAddressDoesNothing) {
     EXPECT_TRUE(CrashReports::reportAddress.empty());
     CrashReports::apply(true);
     CrashReports::apply(false);
+}
+
+TEST_F(SettingsNotifierTest, AFailingWriteKeepsTheNewStateAndWritesNoStamp) {
+    // A store that refuses every write, on a file made beforehand.
+    wait(db->readSettings());
+    db.reset();
+    db = std::make_shared<data::AppDatabase>(data::AppDatabase::Options{
+        .supportFolder = dir.path(),
+        .afterOpen = [](data::SqlConnection& c) { c.execute("PRAGMA query_only = ON"); }});
+    EXPECT_THROW(wait(notifier().update([](const AppSettings& s) {
+                     return s.copyWith({.theme = ThemeChoice::daylight});
+                 })),
+                 data::DbError);
+    EXPECT_EQ(current()->theme, ThemeChoice::daylight);
+    EXPECT_EQ(stored().count("settingStamps"), 0u);
+    // The queue goes on after a failure.
+    EXPECT_THROW(wait(notifier().markSetup("period")), data::DbError);
+    EXPECT_EQ(current()->setupDone, std::vector<std::string>{"period"});
 }
