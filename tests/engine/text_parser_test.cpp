@@ -250,3 +250,18 @@ TEST(ParseText, InvalidUtf8IsReadAsReplacementCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// A short text may ask for a huge plan; parsing it is cheap and the expansion
+// that follows refuses it at its bound instead of building it.
+TEST(ParseText, HugePlansAreRefusedByTheExpansionThatFollows) {
+    for (const char* text :
+         {"9223372036854775807x (focus 1m, break 1m)", "100x (100x (100x (focus 1s)))",
+          "focus 2562047788015215h cue every 1s", "2x (focus 1h), ramp focus +2562047788015215h"}) {
+        const Json nodes = parseText(text);
+        EXPECT_THROW(expandSequence(nodes), SeqError) << text;
+    }
+}
+
+}  // namespace
