@@ -96,6 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
             "5m\xE2\x80\xA8,\xEF\xBB\xBF"
             "break\n1m",
             R"([{"kind":"focus","duration":"PT5M"},{"kind":"short-break","duration":"PT1M"}])"},
+        // the ASCII white space alone
+        ParseCase{"focus\v5m,\fbreak\r1m\t", R"([{"kind":"focus","duration":"PT5M"},
+                      {"kind":"short-break","duration":"PT1M"}])"},
         // a Kelvin sign lower-cases to k, as Unicode lower case does
         ParseCase{"2x (focus 5m), round 1 focus s\xE2\x84\xAAip",
                   R"([{"repeat":2,"body":[{"kind":"focus","duration":"PT5M"}],
