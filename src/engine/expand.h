@@ -24,6 +24,8 @@ inline constexpr int64_t kMaxUnrolled = 100000;      // period copies made, skip
 inline constexpr int64_t kMaxCuePlacements = 10000;  // cues laid out in one period
 inline constexpr int64_t kMaxTimelineCues = 200000;  // cues laid out in one timeline
 inline constexpr int kMaxDepth = 16;                 // repeat groups inside repeat groups
+inline constexpr int kMaxNesting =
+    256;  // maps and lists inside each other, where a document is copied
 
 // The timeline of a whole document: checks "format", resolves the parameters to
 // their defaults when "params" is present, reads the anchor, and expands

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The pieces of the expansion shared by its files: the records of a period as
@@ -45,14 +46,25 @@ struct Draft {
     std::shared_ptr<const std::string> path;  // the period node's path, for errors
 };
 
-// Running counts of one expansion, checked against the bounds of expand.h.
+// A repeat group as read: its keys and its body periods.
+struct GroupPlan;
+
+// Running counts of one expansion, checked against the bounds of expand.h, and
+// the groups read so far: a group inside a group is unrolled again in every
+// round of the outer one, and is read only the first time.
 struct ExpandCounts {
     int64_t periods = 0;   // drafts that joined the result
     int64_t unrolled = 0;  // copies a repeat group made, skipped ones included
+    std::unordered_map<const Json*, std::shared_ptr<const GroupPlan>> groups;
 };
 
 // The message of an arithmetic overflow of lengths.
 extern const char* const kTooLong;
+
+// Throws SeqError at the path of the first map or list that lies more than
+// kMaxNesting levels deep. Copying, comparing or writing a JSON value recurses
+// once per level, so a document must pass this before it is copied.
+void checkNesting(const Json& document);
 
 // a + b, or SeqError kTooLong at `path` when the sum does not fit 64 bits.
 int64_t addLengths(int64_t a, int64_t b, const std::string& path);

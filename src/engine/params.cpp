@@ -237,6 +237,7 @@ std::vector<Param> paramsOf(const Json& preset) {
 
 JsonPtr resolveParams(const Json& preset, const Json& values) {
     if (!preset.is_object()) throw SeqError("a preset must be an object");
+    detail::checkNesting(preset);
     const std::vector<Param> params = paramsOf(preset);
     if (!values.is_null() && !values.is_object()) throw SeqError("values must be a map", "values");
 

@@ -1,6 +1,7 @@
 // Reading the period nodes and cues of a document into drafts, with the small
 // readers that the rest of the expansion shares.
 #include "engine/duration.h"
+#include "engine/expand.h"
 #include "engine/expand_detail.h"
 #include "engine/patterns.h"
 
@@ -81,9 +82,65 @@ int64_t addLengths(int64_t a, int64_t b, const std::string& path) {
     return sum;
 }
 
+namespace {
+
+// True when `value` nests at most `levels` maps and lists; the recursion is
+// bounded by `levels`.
+bool nestsAtMost(const Json& value, int levels) {
+    if (!value.is_structured()) return true;
+    if (levels == 0) return false;
+    for (const Json& child : value) {
+        if (!nestsAtMost(child, levels - 1)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string quoted(const Json& value) {
     if (value.is_string()) return "\"" + value.get<std::string>() + "\"";
+    // Writing a value recurses once per level: a deep one is only hinted at.
+    if (!nestsAtMost(value, 16)) return value.is_array() ? "[...]" : "{...}";
     return json::dump(value);
+}
+
+void checkNesting(const Json& document) {
+    struct Frame {
+        const Json* value;
+        Json::const_iterator next;
+        size_t index;
+    };
+    if (!document.is_structured()) return;
+    std::vector<Frame> stack;
+    stack.push_back({&document, document.cbegin(), 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.value->cend()) {
+            stack.pop_back();
+            continue;
+        }
+        const Json& child = *top.next;
+        ++top.next;
+        ++top.index;
+        if (!child.is_structured()) continue;
+        if (stack.size() >= static_cast<size_t>(kMaxNesting)) {
+            // The path of the child, built from the frames.
+            std::string path;
+            for (const Frame& frame : stack) {
+                if (frame.value->is_object()) {
+                    auto it = frame.next;
+                    --it;
+                    path += (path.empty() ? "" : ".") + it.key();
+                } else {
+                    path += "[" + std::to_string(frame.index - 1) + "]";
+                }
+            }
+            throw SeqError(
+                "the document nests more than " + std::to_string(kMaxNesting) + " levels deep",
+                path);
+        }
+        stack.push_back({&child, child.cbegin(), 0});
+    }
 }
 
 const Json* field(const Json& object, const char* key) {

@@ -2,6 +2,7 @@
 
 #include "engine/duration.h"
 #include "engine/expand.h"
+#include "engine/expand_detail.h"
 #include "engine/params.h"
 #include "engine/types.h"
 
@@ -50,6 +51,7 @@ JsonPtr anchoredAt(const JsonPtr& preset, double now) {
     if (end == anchor->end() || end->is_null()) return preset;
 
     const std::optional<int64_t> slot = slotFor(document, localSecondOfDay(now));
+    detail::checkNesting(document);
     Json unanchored = document;
     unanchored.erase("anchor");
     if (!slot) return makeJson(std::move(unanchored));

@@ -99,57 +99,87 @@ std::vector<Override> readOverrides(const Json& node, const std::string& path, c
 
 }  // namespace
 
-void expandRepeat(const Json& node, const std::string& path, const std::string& id, int depth,
-                  ExpandCounts& counts, std::vector<Draft>& out) {
-    checkDepth(depth, path);
-    const int64_t rounds = intOf(field(node, "repeat"), path + ".repeat", 1);
+struct GroupPlan {
+    int64_t rounds = 0;
+    bool endOnFocus = false;
+    std::vector<std::string> paths;             // of each body element
+    std::vector<std::string> ids;               // default id of each body element
+    std::vector<std::optional<Draft>> periods;  // body periods; empty for other elements
+    // The ramp steps of each body position, in document order.
+    std::vector<std::vector<int64_t>> stepsAt;
+    // What the overrides of one body position and round do together: applied in
+    // document order, later ones win field by field and one skip is enough. The
+    // "last" ones count for the last round.
+    std::map<std::pair<size_t, int64_t>, Override> effectAt;
+};
+
+namespace {
+
+// Tests and reads the group's keys in their order, then every body period once.
+std::shared_ptr<const GroupPlan> readGroup(const Json& node, const std::string& path,
+                                           const std::string& id) {
+    auto plan = std::make_shared<GroupPlan>();
+    plan->rounds = intOf(field(node, "repeat"), path + ".repeat", 1);
     const Json* body = field(node, "body");
     if (body == nullptr || !body->is_array() || body->empty()) {
         throw SeqError("must be a non-empty list", path + ".body");
     }
     const std::vector<Ramp> ramps = readRamps(node, path, *body);
-    const std::vector<Override> overrides = readOverrides(node, path, *body, rounds);
-    bool endOnFocus = false;
+    const std::vector<Override> overrides = readOverrides(node, path, *body, plan->rounds);
     if (const Json* flag = field(node, "endOnFocus")) {
         if (!flag->is_boolean()) {
             throw SeqError("endOnFocus must be true or false", path + ".endOnFocus");
         }
-        endOnFocus = flag->get<bool>();
+        plan->endOnFocus = flag->get<bool>();
     }
 
-    // Every body period is read once, before any round is built.
     const size_t size = body->size();
-    std::vector<std::string> paths(size);
-    std::vector<std::string> ids(size);
-    std::vector<std::optional<Draft>> periods(size);
+    plan->paths.resize(size);
+    plan->ids.resize(size);
+    plan->periods.resize(size);
     for (size_t j = 0; j < size; ++j) {
-        paths[j] = path + ".body[" + std::to_string(j) + "]";
-        ids[j] = id.empty() ? std::to_string(j) : id + "." + std::to_string(j);
+        plan->paths[j] = path + ".body[" + std::to_string(j) + "]";
+        plan->ids[j] = id.empty() ? std::to_string(j) : id + "." + std::to_string(j);
         const Json& element = (*body)[j];
         if (element.is_object() && !isGroup(element)) {
-            periods[j] = readPeriod(element, paths[j], ids[j]);
+            plan->periods[j] = readPeriod(element, plan->paths[j], plan->ids[j]);
         }
     }
+    plan->stepsAt.resize(size);
+    for (const Ramp& ramp : ramps) plan->stepsAt[ramp.index].push_back(ramp.step);
+    for (const Override& o : overrides) {
+        Override& effect = plan->effectAt[{o.index, o.round == 0 ? plan->rounds : o.round}];
+        effect.skip = effect.skip || o.skip;
+        if (o.kind) effect.kind = o.kind;
+        if (o.label) effect.label = o.label;
+        if (o.duration) effect.duration = o.duration;
+    }
+    return plan;
+}
 
-    // Ramps and overrides by body position, each list in document order; an
-    // override for the last round is kept under round 0.
-    std::vector<std::vector<const Ramp*>> rampsAt(size);
-    for (const Ramp& ramp : ramps) rampsAt[ramp.index].push_back(&ramp);
-    std::map<std::pair<size_t, int64_t>, std::vector<const Override*>> overridesAt;
-    for (const Override& o : overrides) overridesAt[{o.index, o.round}].push_back(&o);
-    const std::vector<const Override*> none;
-    auto overridesFor = [&](size_t j, int64_t round) -> const std::vector<const Override*>& {
-        auto it = overridesAt.find({j, round});
-        return it == overridesAt.end() ? none : it->second;
-    };
+}  // namespace
 
-    std::vector<const Override*> matching;
+void expandRepeat(const Json& node, const std::string& path, const std::string& id, int depth,
+                  ExpandCounts& counts, std::vector<Draft>& out) {
+    checkDepth(depth, path);
+    auto& cached = counts.groups[&node];
+    if (!cached) cached = readGroup(node, path, id);
+    // Held here: the map may grow while nested groups are unrolled.
+    const std::shared_ptr<const GroupPlan> plan = cached;
+    const Json& body = *field(node, "body");
+    const int64_t rounds = plan->rounds;
+    const size_t size = plan->periods.size();
+    const auto& periods = plan->periods;
+    const auto& paths = plan->paths;
+    const auto& ids = plan->ids;
+    const bool endOnFocus = plan->endOnFocus;
+
     for (int64_t i = 1; i <= rounds; ++i) {
         const bool last = i == rounds;
         const size_t roundStart = out.size();
         for (size_t j = 0; j < size; ++j) {
             if (!periods[j]) {
-                expandNode((*body)[j], paths[j], ids[j], depth, counts, out);
+                expandNode(body[j], paths[j], ids[j], depth, counts, out);
                 continue;
             }
             if (++counts.unrolled > kMaxUnrolled) {
@@ -160,30 +190,25 @@ void expandRepeat(const Json& node, const std::string& path, const std::string& 
             Draft copy = *periods[j];
             copy.round = static_cast<int>(i);
             copy.of = static_cast<int>(rounds);
-            for (const Ramp* ramp : rampsAt[j]) {
+            for (const int64_t step : plan->stepsAt[j]) {
                 int64_t growth = 0;
-                if (__builtin_mul_overflow(i - 1, ramp->step, &growth)) {
+                if (__builtin_mul_overflow(i - 1, step, &growth) ||
+                    __builtin_add_overflow(copy.duration, growth, &copy.duration)) {
                     throw SeqError(kTooLong, path + ".ramp");
                 }
-                copy.duration = addLengths(copy.duration, growth, path + ".ramp");
                 if (copy.duration < 1) {
                     throw SeqError(
                         "the ramp brings round " + std::to_string(i) + " to zero or less",
                         path + ".ramp");
                 }
             }
-            // The overrides of this round, in document order, "last" ones included.
-            const auto& numbered = overridesFor(j, i);
-            const auto& lastOnes = last ? overridesFor(j, 0) : none;
-            matching.clear();
-            std::merge(numbered.begin(), numbered.end(), lastOnes.begin(), lastOnes.end(),
-                       std::back_inserter(matching));
             bool dropped = false;
-            for (const Override* o : matching) {
-                dropped = dropped || o->skip;
-                if (o->kind) copy.kind = *o->kind;
-                if (o->label) copy.label = o->label;
-                if (o->duration) copy.duration = *o->duration;
+            if (auto effect = plan->effectAt.find({j, i}); effect != plan->effectAt.end()) {
+                const Override& o = effect->second;
+                dropped = o.skip;
+                if (o.kind) copy.kind = *o.kind;
+                if (o.label) copy.label = o.label;
+                if (o.duration) copy.duration = *o.duration;
             }
             if (dropped) continue;
             out.push_back(std::move(copy));
