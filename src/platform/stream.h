@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -63,6 +65,27 @@ struct StreamSink {
     std::function<void()> onDone = {};
 };
 
+namespace detail {
+// Calls `map` with the longest leading part of `args` that it accepts (so that a map
+// may leave out trailing signal arguments, such as Qt's private-signal tag).
+template <std::size_t N, typename Map, typename Tuple>
+decltype(auto) applyLeading(Map& map, Tuple& args) {
+    constexpr bool fits = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::is_invocable_v<Map&, std::tuple_element_t<I, Tuple>...>;
+    }
+    (std::make_index_sequence<N>{});
+    if constexpr (fits) {
+        return [&]<std::size_t... I>(std::index_sequence<I...>)->decltype(auto) {
+            return map(std::get<I>(args)...);
+        }
+        (std::make_index_sequence<N>{});
+    } else {
+        static_assert(N > 0, "the map does not accept the signal's arguments");
+        return applyLeading<N - 1>(map, args);
+    }
+}
+}  // namespace detail
+
 template <typename T>
 class Stream {
 public:
@@ -110,7 +133,8 @@ public:
     }
 
     // The emissions of a Qt signal, each turned into a value by `map` (which takes the
-    // signal's arguments). The stream ends when the sender is destroyed.
+    // signal's arguments, or a leading part of them). The stream ends when the sender
+    // is destroyed.
     template <typename Sender, typename Base, typename... Args, typename Map>
     static Stream fromSignal(Sender* sender, void (Base::*signal)(Args...), Map map) {
         QPointer<Sender> guard(sender);
@@ -120,8 +144,9 @@ public:
                 return StreamSubscription();
             }
             auto onData = sink.onData;
-            auto data = QObject::connect(guard.data(), signal, [onData, map](Args... args) {
-                if (onData) onData(map(args...));
+            auto data = QObject::connect(guard.data(), signal, [onData, map](Args... args) mutable {
+                auto all = std::forward_as_tuple(args...);
+                if (onData) onData(detail::applyLeading<sizeof...(Args)>(map, all));
             });
             auto onDone = sink.onDone;
             auto done = QObject::connect(guard.data(), &QObject::destroyed, [onDone] {

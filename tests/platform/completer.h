@@ -42,7 +42,11 @@ private:
             return std::move(*state->value);
         }
     };
-    static QCoro::Task<T> wait(std::shared_ptr<State> state) { co_return co_await Awaiter{state}; }
+    static QCoro::Task<T> wait(std::shared_ptr<State> state) {
+        // A named awaiter: GCC 12 destroys a temporary inside co_await twice.
+        Awaiter awaiter{std::move(state)};
+        co_return co_await awaiter;
+    }
     void resume() {
         if (auto h = std::exchange(m_state->waiter, {})) h.resume();
     }
