@@ -16,8 +16,8 @@ struct BusNotification {
     uint32_t replacesId = 0;  // the service's id of a shown notification to replace, or 0
     QString summary;
     QString body;
-    QStringList actions;    // alternately action key and label; "default" is a click
-    QVariantMap hints;      // "suppress-sound", "category", ...
+    QStringList actions;           // alternately action key and label; "default" is a click
+    QVariantMap hints;             // "suppress-sound", "category", ...
     int32_t expireTimeoutMs = -1;  // -1: the service decides; 0: never expires
 };
 

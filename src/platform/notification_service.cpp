@@ -88,8 +88,8 @@ void NotificationService::arm() {
         return;
     }
     m_armedAt = earliest;
-    m_timer = m_timers.singleShot(std::max(0.0, earliest - m_clock.nowSeconds()),
-                                  [this] { fireDue(); });
+    m_timer =
+        m_timers.singleShot(std::max(0.0, earliest - m_clock.nowSeconds()), [this] { fireDue(); });
 }
 
 void NotificationService::fireDue() {

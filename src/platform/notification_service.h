@@ -20,7 +20,7 @@ namespace quill::platform {
 struct NotificationContent {
     QString title;
     QString body;
-    std::optional<QString> payload;                   // handed back with a tap or an action
+    std::optional<QString> payload;                    // handed back with a tap or an action
     std::vector<std::pair<QString, QString>> actions;  // id and label, in order
     bool silent = false;
     std::optional<double> timeout;  // seconds; none lets the desktop decide

@@ -1,8 +1,8 @@
 #include "run/alarm_plan.h"
 
-#include "engine/rounding.h"
 #include "l10n/l10n.h"
 #include "util/epoch.h"
+#include "util/format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,9 +62,7 @@ private:
         return l10n::periodName(QString::fromStdString(p.kind), QString::fromStdString(p.label),
                                 m_texts.get());
     }
-    static QString timeOfDay(double at) {
-        return util::fromEpochSeconds(at).toString(QStringLiteral("HH:mm"));
-    }
+    static QString timeOfDay(double at) { return util::fmtTimeOfDay(util::fromEpochSeconds(at)); }
     // The replay behind `snoozable` is the costly part of a plan; each period
     // is asked at most once per plan.
     bool snoozable(int index) {
@@ -133,7 +131,7 @@ private:
         alarm.title =
             p.of && *p.of > 1 ? m_texts->alarmPeriodRound(name, p.round.value_or(1), *p.of) : name;
         alarm.body =
-            m_texts->alarmPeriodFor(alarmDuration(static_cast<double>(p.duration)), endText);
+            m_texts->alarmPeriodFor(util::fmtDuration(static_cast<double>(p.duration)), endText);
         alarm.channel = p.kind == "focus" || p.kind == "custom" ? "focus" : "break";
         alarm.countdownTo = end;
         alarm.timeout = static_cast<double>(p.duration);
@@ -146,7 +144,8 @@ private:
         m_alarms.push_back(std::move(alarm));
         auto texts = m_texts;
         m_noted.push_back({m_alarms.size() - 1, end, [texts, name, endText](double offset) {
-                               return texts->alarmStartedAgo(alarmDuration(offset), name, endText);
+                               return texts->alarmStartedAgo(util::fmtDuration(offset), name,
+                                                             endText);
                            }});
     }
 
@@ -159,7 +158,7 @@ private:
         switch (cue.mode) {
             case engine::CueMode::pause:
                 alarm.body = m_texts->alarmCueWaits(
-                    alarmDuration(static_cast<double>(cue.duration)), nameOf(p));
+                    util::fmtDuration(static_cast<double>(cue.duration)), nameOf(p));
                 break;
             case engine::CueMode::along:
                 alarm.body = m_texts->alarmCueCarriesOn(nameOf(p));
@@ -191,9 +190,10 @@ private:
         PlannedAlarm alarm;
         alarm.at = b.at;
         alarm.title = m_texts->alarmIsDone(nameOf(p));
-        alarm.body = hasNext && p.grace ? m_texts->alarmStartsByItself(
-                                              plain, alarmDuration(static_cast<double>(*p.grace)))
-                                        : plain;
+        alarm.body = hasNext && p.grace
+                         ? m_texts->alarmStartsByItself(
+                               plain, util::fmtDuration(static_cast<double>(*p.grace)))
+                         : plain;
         alarm.channel = !hasNext || period(i + 1).kind == "focus" ? "focus" : "break";
         alarm.action = hasNext ? m_texts->alarmStartPeriod(nextName) : m_texts->alarmFinish();
         alarm.actionId = "advance";
@@ -203,7 +203,7 @@ private:
         const double limit = p.grace ? b.at + static_cast<double>(*p.grace) : unbounded;
         auto texts = m_texts;
         m_noted.push_back({m_alarms.size() - 1, limit, [texts, plain](double offset) {
-                               return texts->alarmWaiting(alarmDuration(offset), plain);
+                               return texts->alarmWaiting(util::fmtDuration(offset), plain);
                            }});
     }
 
@@ -213,7 +213,7 @@ private:
         alarm.at = b.at;
         // The overtime title shares its text ("name: length") with other title lines.
         alarm.title =
-            m_texts->alarmTitleLine(nameOf(p), alarmDuration(static_cast<double>(p.duration)));
+            m_texts->alarmTitleLine(nameOf(p), util::fmtDuration(static_cast<double>(p.duration)));
         alarm.body = m_texts->alarmKeepGoingDone();
         alarm.channel = "cue";
         alarm.timeout = 60;
@@ -317,28 +317,6 @@ std::vector<int> reminderPattern(const std::vector<int>& pattern, int count) {
         out.push_back(600);
         if (!pattern.empty()) out.insert(out.end(), pattern.begin() + 1, pattern.end());
     }
-    return out;
-}
-
-QString alarmDuration(double seconds) {
-    const auto texts = l10n::current();
-    const int64_t total = static_cast<int64_t>(roundHalfAway(seconds));
-    const auto num = [](int64_t n) { return QString::number(n); };
-    if (total < 60) return num(total) + u' ' + texts->unitSecond();
-    const int64_t hours = total / 3600;
-    const int64_t minutes = total % 3600 / 60;
-    const int64_t rest = total % 60;
-    QString out;
-    if (hours == 0) {
-        out = num(minutes) + u' ' + texts->unitMinute();
-    } else if (minutes == 0) {
-        out = num(hours) + u' ' + texts->unitHour();
-    } else {
-        out = num(hours) + u' ' + texts->unitHour() + u' ' +
-              QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0')) + u' ' +
-              texts->unitMinute();
-    }
-    if (rest != 0) out += u' ' + num(rest) + u' ' + texts->unitSecond();
     return out;
 }
 

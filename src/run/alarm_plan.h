@@ -42,8 +42,4 @@ ScheduleMode scheduleModeFor(const PlannedAlarm& alarm, bool exact);
 // times with 600 ms between plays.
 std::vector<int> reminderPattern(const std::vector<int>& pattern, int count);
 
-// A length of time as the notifications write it ("1 h 02 min 5 s"), rounded
-// to whole seconds, with the unit words of the current catalogue.
-QString alarmDuration(double seconds);
-
 }  // namespace quill::run

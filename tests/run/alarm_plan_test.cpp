@@ -343,11 +343,4 @@ TEST(AlarmPlanHelpers, ModesPatternsAndMarks) {
     EXPECT_EQ(snoozeLabel(), "5 more minutes");
 }
 
-TEST(AlarmPlanHelpers, LengthsWithHoursMinutesAndSeconds) {
-    const std::pair<double, const char*> cases[] = {{59.4, "59 s"},    {59.5, "1 min"},
-                                                    {61, "1 min 1 s"}, {3600, "1 h"},
-                                                    {3605, "1 h 5 s"}, {3725, "1 h 02 min 5 s"}};
-    for (auto [seconds, text] : cases) EXPECT_EQ(alarmDuration(seconds), text) << seconds;
-}
-
 }  // namespace
