@@ -179,7 +179,8 @@ protected:
                 quill::state::databaseProvider.overrideWithValue(db),
                 quill::state::clockProvider.overrideWithValue(
                     [this] { return clock.nowSeconds(); }),
-                alarmsProvider.overrideWithValue(std::shared_ptr<Alarms>(alarms)),
+                alarmsProvider.overrideWithValue(alarmService ? alarmService
+                                                              : std::shared_ptr<Alarms>(alarms)),
                 scenesProvider.overrideWithValue(
                     std::make_shared<Following<Scenes>>(calls, "scenes")),
                 ambientProvider.overrideWithValue(
@@ -234,6 +235,16 @@ protected:
         return it == settings.end() ? "<missing>" : it->second;
     }
     void advanceClock(double seconds) { timers.advance(seconds); }
+    // Turns the event loop until `done` holds; false after `timeoutMs`.
+    static bool spin(const std::function<bool()>& done, int timeoutMs = 5000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > timeoutMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
 
     ZoneGuard zone{"UTC"};
     QTemporaryDir dir;
@@ -244,6 +255,8 @@ protected:
     std::shared_ptr<RecordingAlarms> alarms;
     std::shared_ptr<RecordingServices> services;
     std::vector<quill::platform::Override> extraOverrides;
+    // Replaces the recording alarm service when set before the container is made.
+    std::shared_ptr<quill::run::Alarms> alarmService;
 
 private:
     template <class T>
