@@ -1,6 +1,6 @@
+#include "run/backup_index.h"
 #include "controller_fixture.h"
 #include "platform/fake_notification_bus.h"
-#include "run/backup_index.h"
 #include "run/local_alarms.h"
 
 #include <QFile>
