@@ -24,15 +24,16 @@ inline constexpr int64_t kMaxUnrolled = 100000;      // period copies made, skip
 inline constexpr int64_t kMaxCuePlacements = 10000;  // cues laid out in one period
 inline constexpr int64_t kMaxTimelineCues = 200000;  // cues laid out in one timeline
 inline constexpr int kMaxDepth = 16;                 // repeat groups inside repeat groups
-inline constexpr int kMaxNesting =
-    256;  // maps and lists inside each other, where a document is copied
+// Maps and lists inside each other, the document itself included, in a document
+// that has to be copied (to resolve its parameters or replace its anchor).
+inline constexpr int kMaxNesting = 256;
 
 // The timeline of a whole document: checks "format", resolves the parameters to
 // their defaults when "params" is present, reads the anchor, and expands
 // "sequence", fitted to the anchor's slot when there is a "slot" anchor (an
 // "end" anchor is checked but must be turned into a slot by the caller first,
 // see slotFor and anchoredAt). `preset` may be any JSON value.
-// Throws SeqError for the first problem found.
+// Throws SeqError for the first problem found, including the bounds above.
 Timeline expand(const Json& preset);
 
 // The timeline of a "sequence" value alone, without parameters or anchor; when

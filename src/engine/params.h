@@ -39,7 +39,8 @@ std::vector<Param> paramsOf(const Json& preset);
 // never changed.
 // Throws SeqError for a value that is not an object, bad declarations, a value
 // for an undeclared key (path values.<key>), a value the parameter refuses, a
-// `values` that is not a map (path values) and a reference of the wrong type.
+// `values` that is not a map (path values), a reference of the wrong type, and a
+// document nested more than kMaxNesting levels deep (it could not be copied).
 JsonPtr resolveParams(const Json& preset, const Json& values = Json::object());
 
 }  // namespace quill::engine

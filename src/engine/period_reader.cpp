@@ -26,28 +26,25 @@ bool isOneOf(const Json* value, const std::array<const char*, N>& names) {
     return false;
 }
 
-// Reads a duration with the given reader and puts `path` + `suffix` on its error.
-// The path is only built when something fails.
-template <typename Reader>
-int64_t durationAt(Reader reader, const Json& value, const std::string& path, const char* suffix) {
+// The duration readers with `path` + `suffix` on their errors; the path is only
+// built when something fails.
+int64_t positive(const Json& value, const std::string& path, const char* suffix) {
     try {
-        return reader(value, std::string{});
+        return parsePositive(value);
     } catch (const SeqError& e) {
         throw e.at(path + suffix);
     }
 }
 
-int64_t positive(const Json& value, const std::string& path, const char* suffix) {
-    return durationAt([](const Json& v, const std::string& p) { return parsePositive(v, p); },
-                      value, path, suffix);
-}
-
 int64_t nonNegative(const Json& value, const std::string& path, const char* suffix) {
-    return durationAt([](const Json& v, const std::string& p) { return parseDuration(v, p); },
-                      value, path, suffix);
+    try {
+        return parseDuration(value);
+    } catch (const SeqError& e) {
+        throw e.at(path + suffix);
+    }
 }
 
-detail::CueDef readCue(const Json& node, const std::string& path, int index) {
+CueDef readCue(const Json& node, const std::string& path, int index) {
     if (!node.is_object()) throw SeqError("a cue must be an object", path);
     const Json* at = field(node, "at");
     const Json* every = field(node, "every");

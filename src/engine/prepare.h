@@ -20,7 +20,8 @@ JsonPtr plainOf(const JsonPtr& preset);
 // from `now` (seconds since the epoch, read in the local time zone) to that end;
 // without an anchor when the end is not ahead, or when the anchored document
 // would not expand. The very same pointer when there is no "end" anchor.
-// Throws SeqError for a malformed anchor or bad parameters, and
+// Throws SeqError for a malformed anchor, bad parameters or a document nested
+// more than kMaxNesting levels deep, and
 // std::out_of_range when `now` is not a representable date and time.
 // `preset` must not be null.
 JsonPtr anchoredAt(const JsonPtr& preset, double now);

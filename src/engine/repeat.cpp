@@ -38,10 +38,6 @@ size_t bodyIndexOf(const Json* value, const std::string& path, const Json& body)
     return static_cast<size_t>(index);
 }
 
-int64_t positiveAt(const Json& value, const std::string& path) {
-    return parsePositive(value, path);
-}
-
 std::vector<Ramp> readRamps(const Json& node, const std::string& path, const Json& body) {
     std::vector<Ramp> ramps;
     const Json* list = field(node, "ramp");
@@ -90,7 +86,7 @@ std::vector<Override> readOverrides(const Json& node, const std::string& path, c
         if (const Json* kind = field(entry, "kind")) override.kind = kindOf(kind, o + ".kind");
         override.label = labelOf(field(entry, "label"), o + ".label");
         if (const Json* duration = field(entry, "duration")) {
-            override.duration = positiveAt(*duration, o + ".duration");
+            override.duration = parsePositive(*duration, o + ".duration");
         }
         overrides.push_back(std::move(override));
     }

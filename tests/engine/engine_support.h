@@ -14,7 +14,7 @@ namespace enginetest {
 inline quill::Json parse(const std::string& text) {
     auto value = quill::json::parse(text);
     if (!value) ADD_FAILURE() << "test JSON does not parse: " << text;
-    return value ? *value : quill::Json();
+    return value ? std::move(*value) : quill::Json();
 }
 
 // A "seq/1" document around a sequence given as JSON text.
