@@ -25,7 +25,36 @@ std::string dump(const Json& value, int indent) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// True when the lists and maps of `text` nest deeper than `limit`. Brackets
+// inside strings do not count. Runs in one pass without recursion.
+bool nestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<Json> parse(std::string_view text) {
+    if (nestsDeeperThan(text, kMaxParseDepth)) return std::nullopt;
     Json out = Json::parse(text.begin(), text.end(), nullptr, false);
     if (out.is_discarded()) return std::nullopt;
     return out;

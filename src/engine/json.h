@@ -38,7 +38,12 @@ std::optional<double> number(const Json& value);
 // U+FFFD. `indent` < 0 gives the compact form.
 std::string dump(const Json& value, int indent = -1);
 
-// Parses a JSON text; returns nothing for malformed input instead of throwing.
+// The deepest nesting of lists and maps that parse() accepts. Values nested
+// deeper cannot be copied, compared or written without exhausting the stack.
+inline constexpr int kMaxParseDepth = 512;
+
+// Parses a JSON text; returns nothing for malformed input, and for input nested
+// more than kMaxParseDepth levels deep, instead of throwing. Any thread.
 std::optional<Json> parse(std::string_view text);
 
 }  // namespace json

@@ -10,11 +10,16 @@
 
 namespace enginetest {
 
-// Parses JSON text written in a test; a typo in a test fails loudly.
+// Parses JSON text written in a test; a typo in a test fails loudly. Unlike the
+// program's parser this one takes any depth, so tests can build the deeply nested
+// values that the engine must refuse on its own.
 inline quill::Json parse(const std::string& text) {
-    auto value = quill::json::parse(text);
-    if (!value) ADD_FAILURE() << "test JSON does not parse: " << text;
-    return value ? std::move(*value) : quill::Json();
+    quill::Json value = quill::Json::parse(text, nullptr, false);
+    if (value.is_discarded()) {
+        ADD_FAILURE() << "test JSON does not parse: " << text.substr(0, 200);
+        return quill::Json();
+    }
+    return value;
 }
 
 // A "seq/1" document around a sequence given as JSON text.

@@ -21,7 +21,7 @@ TEST(Json, WholeNumbersStayApartFromFractions) {
         {"3.0", false},
         {"3e0", false},
         {"9223372036854775807", true},
-        {"9223372036854775808", false},   // above the signed range: never wrapped
+        {"9223372036854775808", false},  // above the signed range: never wrapped
         {"18446744073709551615", false},
         {"-9223372036854775808", true},
         {"\"3\"", false},
@@ -42,8 +42,12 @@ TEST(Json, KeysKeepTheirOrder) {
 }
 
 TEST(Json, DumpNeverThrowsOnBadUtf8) {
-    Json j = std::string("a\xff" "b");
-    EXPECT_EQ(json::dump(j), "\"a\xEF\xBF\xBD" "b\"");
+    Json j = std::string(
+        "a\xff"
+        "b");
+    EXPECT_EQ(json::dump(j),
+              "\"a\xEF\xBF\xBD"
+              "b\"");
 }
 
 TEST(Json, ParseReportsMalformedText) {
@@ -55,15 +59,17 @@ TEST(Json, ParseReportsMalformedText) {
 TEST(Utf16, LengthCountsCodeUnits) {
     EXPECT_EQ(utf16::length(""), 0u);
     EXPECT_EQ(utf16::length("abc"), 3u);
-    EXPECT_EQ(utf16::length("\xC3\xA9"), 1u);              // é
-    EXPECT_EQ(utf16::length("\xE2\x82\xAC"), 1u);          // €
-    EXPECT_EQ(utf16::length("\xF0\x9F\x98\x80"), 2u);      // 😀
-    EXPECT_EQ(utf16::length("\xFF\xFE"), 2u);              // two bad bytes
-    EXPECT_EQ(utf16::length("\xF0\x9F\x98"), 3u);          // cut-off sequence
+    EXPECT_EQ(utf16::length("\xC3\xA9"), 1u);          // é
+    EXPECT_EQ(utf16::length("\xE2\x82\xAC"), 1u);      // €
+    EXPECT_EQ(utf16::length("\xF0\x9F\x98\x80"), 2u);  // 😀
+    EXPECT_EQ(utf16::length("\xFF\xFE"), 2u);          // two bad bytes
+    EXPECT_EQ(utf16::length("\xF0\x9F\x98"), 3u);      // cut-off sequence
 }
 
 TEST(Utf16, CutNeverSplitsASurrogatePair) {
-    const std::string text = "ab\xF0\x9F\x98\x80" "c";  // a b 😀 c = 5 units
+    const std::string text =
+        "ab\xF0\x9F\x98\x80"
+        "c";  // a b 😀 c = 5 units
     EXPECT_EQ(utf16::cut(text, 5), text);
     EXPECT_EQ(utf16::cut(text, 4), "ab\xF0\x9F\x98\x80");
     EXPECT_EQ(utf16::cut(text, 3), "ab");  // would split the pair: one unit earlier
@@ -99,8 +105,26 @@ TEST(Rounding, HalvesAwayFromZero) {
     struct {
         double in;
         int64_t out;
-    } cases[] = {{2.5, 3}, {-2.5, -3}, {2.4999, 2}, {0.5, 1}, {-0.5, -1}, {0.0, 0}, {1e6 + 0.5, 1000001}};
+    } cases[] = {{2.5, 3},   {-2.5, -3}, {2.4999, 2},         {0.5, 1},
+                 {-0.5, -1}, {0.0, 0},   {1e6 + 0.5, 1000001}};
     for (const auto& c : cases) EXPECT_EQ(quill::roundHalfAway(c.in), c.out) << c.in;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Json, ParseRefusesValuesNestedTooDeep) {
+    const int limit = quill::json::kMaxParseDepth;
+    const std::string ok = std::string(limit, '[') + std::string(limit, ']');
+    EXPECT_TRUE(json::parse(ok).has_value());
+    const std::string deep = std::string(limit + 1, '[') + std::string(limit + 1, ']');
+    EXPECT_FALSE(json::parse(deep).has_value());
+    // A million levels would overflow the stack when copied; it is refused up front.
+    EXPECT_FALSE(json::parse(std::string(1000000, '{')).has_value());
+    // Brackets inside texts, escaped quotes included, do not count.
+    const std::string quoted = "[\"" + std::string(2000, '[') + "\\\"" + std::string(10, '{') + "\"]";
+    EXPECT_TRUE(json::parse(quoted).has_value());
 }
 
 }  // namespace
