@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db.h"
+#include "data/db_test_support.h"
 #include "platform/fake_timers.h"
 #include "platform/state.h"
 #include "run/followers.h"
@@ -149,11 +150,8 @@ T wait(QCoro::Task<T> task) {
         o->done = true;
     };
     auto driver = drive(std::move(task), out);
-    QElapsedTimer timer;
-    timer.start();
-    while (!out->done) {
-        if (timer.elapsed() > 15000) throw std::runtime_error("the task never finished");
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!quill::data::testing::spinUntil([&] { return out->done; }, 15000)) {
+        throw std::runtime_error("the task never finished");
     }
     if (out->error) std::rethrow_exception(out->error);
     if constexpr (!std::is_void_v<T>) return std::move(*out->value);
@@ -237,13 +235,7 @@ protected:
     void advanceClock(double seconds) { timers.advance(seconds); }
     // Turns the event loop until `done` holds; false after `timeoutMs`.
     static bool spin(const std::function<bool()>& done, int timeoutMs = 5000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
+        return quill::data::testing::spinUntil(done, timeoutMs);
     }
 
     ZoneGuard zone{"UTC"};

@@ -3,6 +3,7 @@
 #include "platform/fake_notification_bus.h"
 #include "platform/notification_service.h"
 #include "run/alarm_plan.h"
+#include "run/no_alarms.h"
 
 #include <QFile>
 
@@ -170,6 +171,27 @@ TEST_F(LocalAlarmsTest, TheCheckAlarmComesAMinuteLater) {
     EXPECT_TRUE(bus.onScreen.empty());
     timers.advance(1);
     EXPECT_EQ(onScreen(), (std::vector<QString>{"Alarm check"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NoAlarmsTest, KeepsWhatItWasAskedWithoutWarnings) {
+    ZoneGuard zone("UTC");
+    NoAlarms alarms;
+    auto r = std::make_shared<const ActiveRun>(runOf(kFocusThenBreak));
+    wait(alarms.schedule(r, kStart));
+    ASSERT_EQ(alarms.runAlarms.size(), 2u);  // the break and the end; no warnings
+    EXPECT_EQ(alarms.runAlarms[0].title, "Short break");
+    wait(alarms.schedule(nullptr, kStart));
+    EXPECT_TRUE(alarms.runAlarms.empty());
+    wait(alarms.feel("warn"));
+    wait(alarms.clearGroupNotice(5000));
+    EXPECT_EQ(alarms.felt, (std::vector<std::string>{"warn"}));
+    EXPECT_EQ(alarms.clearedGroupNotices, (std::vector<int>{5000}));
+    EXPECT_TRUE(alarms.canVibrate());
+    EXPECT_TRUE(wait(alarms.requestBattery()));
 }
 
 }  // namespace
