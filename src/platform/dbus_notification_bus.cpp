@@ -3,6 +3,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QMetaObject>
 #include <QPointer>
 
 namespace quill::platform {
@@ -28,6 +29,17 @@ DBusNotificationBus::~DBusNotificationBus() = default;
 
 void DBusNotificationBus::notify(const BusNotification& n, QObject* context,
                                  std::function<void(std::optional<uint32_t>)> done) {
+    if (!m_connection.isConnected()) {
+        // No bus at all: a call would never be answered, so answer it here, later,
+        // as the bus would.
+        QMetaObject::invokeMethod(
+            context ? context : this,
+            [done = std::move(done)] {
+                if (done) done(std::nullopt);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
                                                        QStringLiteral("Notify"));
     call << m_appName << static_cast<uint>(n.replacesId) << QString() << n.summary << n.body

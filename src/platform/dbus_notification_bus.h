@@ -13,8 +13,8 @@ namespace quill::platform {
 // The freedesktop notification service (org.freedesktop.Notifications) on a
 // D-Bus connection, normally the session bus. Signals are taken only from the
 // current owner of the service's name (the peer that answered our last Notify);
-// anybody else on the bus who sends a look-alike signal is ignored. Without a
-// service on the bus every notify reports nothing and nothing fails. UI thread.
+// anybody else on the bus who sends a look-alike signal is ignored. Without a bus or a
+// service on it every notify reports nothing and nothing fails. UI thread.
 class DBusNotificationBus final : public NotificationBus {
     Q_OBJECT
 public:

@@ -1,6 +1,6 @@
+#include "platform/notification_service.h"
 #include "platform/fake_notification_bus.h"
 #include "platform/fake_timers.h"
-#include "platform/notification_service.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +47,9 @@ TEST_F(NotificationServiceTest, ShowsPlannedNotificationsAtTheirTimeWithOneTimer
     service.schedule(3, 990, content("Late"));
     EXPECT_EQ(timers.pending(), 1);
     EXPECT_EQ(service.pending(),
-              (std::vector<PendingNotification>{
-                  {1, QString("p"), QString("A")}, {2, std::nullopt, QString("B")},
-                  {3, std::nullopt, QString("Late")}}));
+              (std::vector<PendingNotification>{{1, QString("p"), QString("A")},
+                                                {2, std::nullopt, QString("B")},
+                                                {3, std::nullopt, QString("Late")}}));
     timers.advance(0);  // a time already passed shows at once
     EXPECT_EQ(service.shown(), (std::vector<int>{3}));
     timers.advance(10);
@@ -65,9 +65,8 @@ TEST_F(NotificationServiceTest, ResponsesOnlyForItsOwnNotifications) {
     FakeNotificationBus bus;
     NotificationService service(bus, timers, clock);
     std::vector<std::pair<std::optional<QString>, std::optional<QString>>> heard;
-    service.setResponseHandler([&](const NotificationResponse& r) {
-        heard.emplace_back(r.actionId, r.payload);
-    });
+    service.setResponseHandler(
+        [&](const NotificationResponse& r) { heard.emplace_back(r.actionId, r.payload); });
     service.show(7, content("Mine", "run:0"));
     const uint32_t mine = bus.idOf("Mine");
     bus.invoke(mine, "default");
@@ -124,6 +123,34 @@ TEST_F(NotificationServiceTest, ContentBecomesTheBusForm) {
     EXPECT_TRUE(n.hints.value("suppress-sound").toBool());
     EXPECT_EQ(n.expireTimeoutMs, 30000);
     EXPECT_FALSE(service.launchResponse().has_value());
+}
+
+}  // namespace
+
+#include "platform/dbus_notification_bus.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+
+namespace {
+
+TEST(DBusNotificationBusTest, WithoutABusEveryPostReportsNothing) {
+    // A connection that was never made: no bus, so no notification service.
+    quill::platform::DBusNotificationBus bus(QDBusConnection(QStringLiteral("quill-no-bus")));
+    bool answered = false;
+    std::optional<uint32_t> id = 7;
+    QObject context;
+    bus.notify(quill::platform::BusNotification{}, &context, [&](std::optional<uint32_t> got) {
+        answered = true;
+        id = got;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!answered && timer.elapsed() < 5000) QCoreApplication::processEvents();
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(id.has_value());
+    bus.close(1);  // ignored
 }
 
 }  // namespace
