@@ -370,3 +370,16 @@ TEST_F(RunControllerTest, RunStateTicksOnlyWhileSomebodyListens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunControllerTest, TheFirstStateIsTheRunStartUpRestored) {
+    const auto restored = std::make_shared<const ActiveRun>(runtest::runOf(kFocusThenBreak));
+    extraOverrides.push_back(initialRunProvider.overrideWithValue(restored));
+    EXPECT_EQ(current(), restored);
+    EXPECT_EQ(container().read(runStateProvider)->periodIndex, 0);
+    clock.set(kStart + 1600);
+    EXPECT_EQ(container().read(runStateProvider)->periodIndex, 1);
+}
+
+}  // namespace
