@@ -2,8 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
-// The store and the state container deliver on the application's event loop: give
-// the benchmarks an application object.
+// The logic benchmarks await work that answers through Qt's event loop, so they
+// need an application object.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

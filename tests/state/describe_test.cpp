@@ -1,5 +1,7 @@
 #include "state/describe.h"
 
+#include "l10n/l10n.h"
+
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -29,4 +31,14 @@ TEST(Describe, SummarisesDocuments) {
     for (const auto& c : cases) {
         EXPECT_EQ(describe(Json::parse(c.document)).toStdString(), c.expected) << c.document;
     }
+}
+
+TEST(Describe, ReadsTheCurrentCatalogue) {
+    const auto english = l10n::current();
+    const auto pseudo = l10n::lookupAppLocalizations({QStringLiteral("en"), QStringLiteral("XA")});
+    l10n::setCurrent(pseudo);
+    const QString text = describe(Json::parse(R"({"format":"seq/1","sequence":"x"})"));
+    l10n::setCurrent(english);
+    EXPECT_EQ(text, pseudo->modelsCannotRead());
+    EXPECT_NE(text, english->modelsCannotRead());
 }

@@ -1,5 +1,6 @@
 #include "util/format.h"
 
+#include "l10n/l10n.h"
 #include "util/zone_guard.h"
 
 #include <QDate>
@@ -135,4 +136,22 @@ TEST(FmtDay, WhenJoinsDayAndTime) {
               "Yesterday · 21:05");
     // Without a second argument the current local time is used.
     EXPECT_EQ(fmtDay(QDateTime::currentDateTime()).toStdString(), "Today");
+}
+
+TEST(FmtCatalogue, WordsComeFromTheCurrentCatalogue) {
+    const auto english = quill::l10n::current();
+    const auto pseudo =
+        quill::l10n::lookupAppLocalizations({QStringLiteral("en"), QStringLiteral("XA")});
+    quill::l10n::setCurrent(pseudo);
+    const QString shortText = fmtShort(45);
+    const QString rounds = fmtDuration(3725);
+    const QString day = fmtDay(QDateTime::currentDateTime());
+    const QString month = monthName(3);
+    quill::l10n::setCurrent(english);
+    EXPECT_EQ(shortText, QStringLiteral("45 ") + pseudo->unitSecond());
+    EXPECT_EQ(rounds, QStringLiteral("1 ") + pseudo->unitHour() + QStringLiteral(" 02 ") +
+                          pseudo->unitMinute() + QStringLiteral(" 5 ") + pseudo->unitSecond());
+    EXPECT_EQ(day, pseudo->dayToday());
+    EXPECT_EQ(month, pseudo->monthMarch());
+    EXPECT_NE(pseudo->unitSecond(), english->unitSecond());
 }
