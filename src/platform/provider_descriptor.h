@@ -2,6 +2,8 @@
 
 #include "platform/ref.h"
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 
@@ -79,8 +81,10 @@ public:
 
     const ProviderOptions& options() const { return m_recipe->options; }
 
-    // Replaces this entry's builder in the container made with the override.
+    // Replaces this entry's builder in the container made with the override. (A family
+    // is replaced as a whole: Family::overrideWith.)
     Override overrideWith(Builder build) const {
+        Q_ASSERT_X(!m_member, "overrideWith", "override the family, not one member");
         return Override{identity(), std::make_shared<const Recipe<Result>>(
                                         Recipe<Result>{std::move(build), m_recipe->options})};
     }
@@ -130,9 +134,11 @@ protected:
 //     ref.watch(presetProvider(id));                 // the member for `id`
 //     container.invalidate(presetProvider);          // every member
 //
-// `Arg` needs operator< and copying (QString, int, QDate, std::pair...). `P` is the
-// kind of entry of each member (Provider<T>, FutureProvider<T>, StreamProvider<T>,
-// NotifierProvider<N>, AsyncNotifierProvider<N>); its builder also gets the argument.
+// `Arg` needs operator< and copying (QString, int, QDate, std::pair, or a record with
+// `auto operator<=>(const X&) const = default;`). `P` is the kind of entry of each
+// member (Provider<T>, FutureProvider<T>, StreamProvider<T>, NotifierProvider<N>,
+// AsyncNotifierProvider<N>); its builder also gets the argument. Overrides replace
+// the whole family (Family::overrideWith), not one member.
 template <typename Arg, typename P>
 class Family {
 public:

@@ -1,6 +1,8 @@
 #include "platform/fake_timers.h"
 #include "platform/state.h"
 
+#include "platform/counter.h"
+
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -18,13 +20,7 @@ std::string describe(const AsyncValue<int>& v) {
     return out;
 }
 
-class Counter : public Notifier<int> {
-public:
-    void set(int v) { setState(v); }
-
-protected:
-    int build() override { return 0; }
-};
+using testing::Counter;
 
 TEST(StreamProviderTest, FollowsValuesAndKeepsTheLastOneOnError) {
     StreamController<int> source;
@@ -129,6 +125,39 @@ TEST_F(TickFixture, TicksOnlyWhileListenedAndFirstAfterOnePeriod) {
     EXPECT_EQ(ticks.size(), 2u);
 }
 
+// A state derived from a run and the latest tick (or the clock before the first tick),
+// dropped when nobody listens.
+TEST_F(TickFixture, DerivedStateTicksAndFollowsTheRunOnlyWhileListened) {
+    const NotifierProvider<Counter> run;  // 0 = no run; else the run's start time offset
+    int builds = 0;
+    const Provider<double> elapsed{[&](Ref& ref) {
+                                       ++builds;
+                                       const int started = ref.watch(run);
+                                       if (started == 0) return -1.0;
+                                       const double* t = ref.watch(tick).valueOrNull();
+                                       const double now = t ? *t : ref.watch(clockEntry)();
+                                       return now - (1000.0 + started);
+                                   },
+                                   {.autoDispose = true}};
+    EXPECT_EQ(timers.pending(), 0);
+    std::vector<double> seen;
+    {
+        Subscription sub = container.listen(elapsed, [&](const double& v) { seen.push_back(v); },
+                                            {.fireImmediately = true});
+        EXPECT_EQ(timers.pending(), 0);  // no run: the tick is not even watched
+        container.read(run.notifier()).set(-10);
+        EXPECT_EQ(timers.pending(), 1);
+        timers.advance(0.5);
+        container.read(run.notifier()).set(-20);
+    }
+    EXPECT_EQ(seen, (std::vector<double>{-1, 10, 10.25, 10.5, 20.5}));
+    EXPECT_EQ(timers.pending(), 0);
+    const int before = builds;
+    timers.advance(5);
+    EXPECT_EQ(builds, before);
+    EXPECT_FALSE(container.exists(tick));
+}
+
 TEST(StreamTest, SignalSourceDeliversAndEndsWithItsSender) {
     auto sender = std::make_unique<QObject>();
     auto stream = Stream<QString>::fromSignal(sender.get(), &QObject::objectNameChanged,
@@ -161,6 +190,34 @@ TEST(StreamTest, CancelledSubscriptionGetsNothing) {
     source.close();
     source.add(3);  // closed: refused
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace quill::platform
+
+namespace quill::platform {
+namespace {
+
+TEST(StreamProviderTest, ARowThatCannotBeDecodedMakesTheEntryAnError) {
+    StreamController<QString> rows;
+    const StreamProvider<int> entry{[&rows](Ref&) {
+        return rows.stream().map([](const QString& text) {
+            bool ok = false;
+            const int v = text.toInt(&ok);
+            if (!ok) throw std::runtime_error("unreadable row");
+            return v;
+        });
+    }};
+    ProviderContainer c;
+    Subscription sub = c.listen(entry, [](const AsyncValue<int>&) {});
+    rows.add(QStringLiteral("4"));
+    rows.add(QStringLiteral("x"));
+    AsyncValue<int> v = c.read(entry);
+    EXPECT_TRUE(v.hasError());
+    EXPECT_EQ(v.errorMessage(), QStringLiteral("unreadable row"));
+    EXPECT_EQ(*v.valueOrNull(), 4);
+    rows.add(QStringLiteral("5"));
+    EXPECT_EQ(c.read(entry).value(), 5);
 }
 
 }  // namespace
