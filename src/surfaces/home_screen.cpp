@@ -14,12 +14,12 @@ QCoro::Task<> NoHomeScreenWidget::show(std::vector<WidgetFrame> frames) {
 }
 
 QCoro::Task<> AndroidHomeScreenWidget::show(std::vector<WidgetFrame> frames) {
-    co_await m_queue.run(
-        [frames = std::move(frames)](run::LatestOnly::Superseded) -> QCoro::Task<> {
-            // No home-screen widget here: the timetable is planned and dropped.
-            (void)frames;
-            co_return;
-        });
+    // No home-screen widget here: the timetable is planned and dropped. The work
+    // is made outside the awaited expression: GCC 12 destroys the temporaries of
+    // such an expression twice.
+    frames.clear();
+    run::LatestOnly::Work deliver = [](run::LatestOnly::Superseded) -> QCoro::Task<> { co_return; };
+    co_await m_queue.run(std::move(deliver));
 }
 
 WidgetSync::WidgetSync(platform::ProviderContainer& container) : m_container(container) {}
@@ -43,7 +43,7 @@ QCoro::Task<> WidgetSync::refresh(
         return it->second;
     };
     auto frames = planWidget(presetOf, run.get(), coming, now);
-    auto widget = m_container.read(homeScreenWidgetProvider);
+    const auto widget = m_container.read(homeScreenWidgetProvider);
     co_await widget->show(std::move(frames));
 }
 

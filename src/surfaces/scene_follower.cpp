@@ -66,10 +66,14 @@ QCoro::Task<> SceneFollower::refresh() {
     }
     if (!other && !m_followedId) co_return;
     m_followedId = other ? std::optional<std::string>(other->id()) : std::nullopt;
-    co_await m_container.read(run::scenesProvider)->follow(other, now);
+    const auto scenes = m_container.read(run::scenesProvider);
+    co_await scenes->follow(other, now);
+    // Named before the awaits: GCC 12 destroys a conditional's temporaries twice
+    // inside co_await.
     const auto settings = m_container.read(state::settingsProvider);
-    co_await m_container.read(run::appBlockerProvider)
-        ->follow(settings->blockApps ? other : nullptr, settings->blockedApps, now);
+    const run::RunPtr blocked = settings->blockApps ? other : nullptr;
+    const auto blocker = m_container.read(run::appBlockerProvider);
+    co_await blocker->follow(blocked, settings->blockedApps, now);
 }
 
 }  // namespace quill::surfaces

@@ -1,4 +1,6 @@
 #include "surfaces/start_links.h"
+
+#include <QCoroTask>
 #include "records_support.h"
 #include "run/run_support.h"
 #include "surfaces/auto_start.h"
@@ -151,6 +153,17 @@ INSTANTIATE_TEST_SUITE_P(Links, QuietUntil, testing::ValuesIn(kQuiet),
 
 TEST(QuietUntil, NoRun) {
     EXPECT_EQ(quietUntil(nullptr, kStart), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NoAutoStart, OffersNothing) {
+    NoAutoStart autoStart;
+    EXPECT_EQ(QCoro::waitFor(autoStart.nfc()), (NfcState{false, false}));
+    EXPECT_TRUE(QCoro::waitFor(autoStart.requestNearby()));
+    QCoro::waitFor(autoStart.follow(nullptr, kStart));
 }
 
 }  // namespace
