@@ -1,10 +1,11 @@
 #include "surfaces/nudges.h"
 
 #include "l10n/l10n.h"
+#include "surfaces/number_text.h"
 #include "surfaces/run_walk.h"
 #include "surfaces/scenes.h"
 
-#include <sstream>
+#include <functional>
 
 namespace quill::surfaces {
 
@@ -22,10 +23,15 @@ QString labelOf(const engine::Period& period) {
 }  // namespace
 
 std::string NudgeWindow::toString() const {
-    std::ostringstream out;
-    out << "NudgeWindow(" << from << ", " << to << ", " << label.toStdString() << ", start "
-        << start << ")";
-    return out.str();
+    return "NudgeWindow(" + numberText(from) + ", " + numberText(to) + ", " + label.toStdString() +
+           ", start " + numberText(start) + ")";
+}
+
+size_t NudgeWindow::hash() const {
+    size_t seed = std::hash<double>{}(from);
+    seed = hashCombine(seed, std::hash<double>{}(to));
+    seed = hashCombine(seed, qHash(label));
+    return hashCombine(seed, std::hash<double>{}(start));
 }
 
 std::vector<NudgeWindow> nudgeWindows(const run::ActiveRun* run, double now) {

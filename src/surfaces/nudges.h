@@ -26,6 +26,8 @@ struct NudgeWindow {
 
     // "NudgeWindow(from, to, label, start s)".
     std::string toString() const;
+    // Combines the four fields; agrees with ==.
+    size_t hash() const;
     bool operator==(const NudgeWindow&) const = default;
 };
 

@@ -1,9 +1,9 @@
 #include "surfaces/scenes.h"
 
 #include "engine/run.h"
+#include "surfaces/number_text.h"
 #include "surfaces/run_walk.h"
 
-#include <sstream>
 #include <stdexcept>
 
 namespace quill::surfaces {
@@ -118,10 +118,16 @@ PresetScenes PresetScenes::copyWith(std::optional<Scene> newFocus, std::optional
 }
 
 std::string SceneWindow::toString() const {
-    std::ostringstream out;
-    out << "SceneWindow(" << from << ", " << to << ", dnd: " << (dnd ? "true" : "false")
-        << ", ringer: " << (ringer ? ringerName(*ringer) : "null") << ")";
-    return out.str();
+    return "SceneWindow(" + numberText(from) + ", " + numberText(to) +
+           ", dnd: " + (dnd ? "true" : "false") +
+           ", ringer: " + (ringer ? ringerName(*ringer) : "null") + ")";
+}
+
+size_t SceneWindow::hash() const {
+    size_t seed = std::hash<double>{}(from);
+    seed = hashCombine(seed, std::hash<double>{}(to));
+    seed = hashCombine(seed, std::hash<bool>{}(dnd));
+    return hashCombine(seed, ringer ? static_cast<size_t>(*ringer) + 1 : 0);
 }
 
 bool isFocusKind(const std::string& kind) {

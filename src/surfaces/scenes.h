@@ -81,6 +81,8 @@ struct SceneWindow {
 
     // "SceneWindow(from, to, dnd: true, ringer: vibrate)"; an unset ringer is "null".
     std::string toString() const;
+    // Combines the four fields; agrees with ==.
+    size_t hash() const;
     bool operator==(const SceneWindow&) const = default;
 };
 

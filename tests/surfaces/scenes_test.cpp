@@ -1,6 +1,7 @@
 #include "surfaces/scenes.h"
 #include "run/run_support.h"
 #include "surfaces/no_scenes.h"
+#include "surfaces/number_text.h"
 
 #include <QCoroTask>
 
@@ -200,10 +201,29 @@ TEST(NoScenes, HoldsTheWindowsOfItsLastFollowAndHasNoDndAccess) {
     QCoro::waitFor(scenes.follow(run, kStart));
     ASSERT_EQ(scenes.windows().size(), 2u);
     EXPECT_EQ(scenes.windows()[0].toString(),
-              "SceneWindow(1.7e+09, 1.7e+09, dnd: true, ringer: null)");
+              "SceneWindow(1700000000.0, 1700001500.0, dnd: true, ringer: null)");
+    EXPECT_EQ((SceneWindow{1.5, 2, false, Ringer::vibrate}).toString(),
+              "SceneWindow(1.5, 2.0, dnd: false, ringer: vibrate)");
+    EXPECT_EQ(scenes.windows()[0].hash(), SceneWindow(scenes.windows()[0]).hash());
     QCoro::waitFor(scenes.follow(nullptr, kStart));
     EXPECT_TRUE(scenes.windows().empty());
     EXPECT_FALSE(QCoro::waitFor(scenes.hasDndAccess()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NumberText, PlainDigitsWithAFraction) {
+    const std::pair<double, const char*> cases[] = {
+        {1700000000, "1700000000.0"},
+        {1700000000.25, "1700000000.25"},
+        {-3, "-3.0"},
+        {0.1, "0.1"},
+        {1e21, "1e+21"},
+        {0, "0.0"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(numberText(value), text) << text;
 }
 
 }  // namespace

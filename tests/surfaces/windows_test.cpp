@@ -90,6 +90,10 @@ TEST(NudgeWindows, CarryLabelsAndTheRunningPeriodsStart) {
               (NudgeWindow{kStart + 300, kStart + 600, "Focus · Round 1 of 2", kStart}));
     EXPECT_EQ(windows[1].label, "Focus · Round 2 of 2");
     EXPECT_EQ(windows[1].start, windows[1].from);
+    EXPECT_EQ(windows[0].toString(),
+              "NudgeWindow(1700000300.0, 1700000600.0, Focus · Round 1 of 2, start 1700000000.0)");
+    EXPECT_EQ(windows[0].hash(), NudgeWindow(windows[0]).hash());
+    EXPECT_NE(windows[0].hash(), windows[1].hash());
     EXPECT_EQ(nudgeWindows(nullptr, kStart).size(), 0u);
 }
 
