@@ -1,0 +1,471 @@
+#include "data/db.h"
+
+#include "data/db_steps.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <utility>
+
+namespace quill::data {
+
+namespace {
+
+const char* const kActiveRun = "activeRun";
+const char* const kRunning = "running";
+
+// SELECT of every column of `table`, then `tail` (constant SQL: conditions, order).
+std::string selectFrom(const TableInfo& table, std::string_view tail = {}) {
+    std::string sql =
+        "SELECT " + table.selectList() + " FROM " + quoteIdentifier(table.actualTableName());
+    if (!tail.empty()) {
+        sql += " ";
+        sql += tail;
+    }
+    return sql;
+}
+
+// The name of a column in constant SQL, taken from the table's description.
+std::string col(const TableInfo& table, std::string_view field) {
+    return quoteIdentifier(table.column(field).name);
+}
+
+DbError invalidData(const std::vector<IntegrityFinding>& findings, const std::string& companion) {
+    std::string message = "Invalid data: ";
+    for (size_t i = 0; i < findings.size(); ++i) {
+        if (i > 0) message += "; ";
+        message += findings[i].field + ": " + findings[i].reason;
+    }
+    return DbError(DbError::Kind::invalidData, message + ". In " + companion);
+}
+
+template <class Row, class Table>
+std::vector<Row> mapRows(const Table& table, const std::vector<SqlRow>& result) {
+    std::vector<Row> out;
+    out.reserve(result.size());
+    for (const auto& row : result) out.push_back(table.map(row));
+    return out;
+}
+
+void writeKeyValue(SqlConnection& connection, const KeyValuesTable& table, std::string key,
+                   std::string value) {
+    ColumnMap columns = KeyValuesCompanion::insert(std::move(key), std::move(value)).toColumns();
+    connection.write(table.upsertStatement(columns), table.bindings(columns),
+                     table.actualTableName());
+}
+
+AppDatabase::Options platformOptions() {
+    AppDatabase::Options options;
+    options.supportFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    options.tempFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    return options;
+}
+
+}  // namespace
+
+AppDatabase::AppDatabase() : AppDatabase(platformOptions()) {}
+
+AppDatabase::AppDatabase(Options options)
+    : m_filePath(QDir(options.supportFolder).filePath(QStringLiteral("larkspen.sqlite"))) {
+    SqlOptions sqlOptions;
+    sqlOptions.path = m_filePath;
+    sqlOptions.tempFolder = std::move(options.tempFolder);
+    sqlOptions.busyTimeoutMs = options.busyTimeoutMs;
+    sqlOptions.afterOpen = std::move(options.afterOpen);
+    m_sql = std::make_unique<SqlDatabase>(std::move(sqlOptions), &AppDatabase::migration);
+}
+
+AppDatabase::~AppDatabase() = default;
+
+void AppDatabase::migration(SqlConnection& connection, int storedVersion) {
+    if (storedVersion == schemaVersion) return;
+    if (storedVersion > schemaVersion) {
+        throw DbError(DbError::Kind::downgrade,
+                      "Migration steps can only upgrade (a downgrade from " +
+                          std::to_string(storedVersion) + " to " + std::to_string(schemaVersion) +
+                          " was asked for)");
+    }
+    if (storedVersion == 0) {
+        const GeneratedAppDatabase tables;
+        SqlTransaction transaction(connection);
+        for (const TableInfo* table : tables.allTables()) {
+            connection.execute(table->createStatement());
+        }
+        // A new file says that this device runs no session, so a running session
+        // that another device syncs in is never taken for this device's own.
+        writeKeyValue(connection, tables.keyValues, kActiveRun, "");
+        connection.setUserVersion(schemaVersion);
+        transaction.commit();
+        return;
+    }
+    steps::stepByStep(steps::allSteps())(connection, storedVersion, schemaVersion);
+}
+
+// ---- shared forms ----
+
+template <class Row, class Table>
+QFuture<std::optional<Row>> AppDatabase::byId(const Table& table, std::string id) {
+    std::string sql = selectFrom(table, "WHERE " + col(table, "id") + " = ?");
+    return m_sql->run<std::optional<Row>>(
+        [&table, sql = std::move(sql), id = std::move(id)](SqlConnection& c) {
+            auto result = c.query(sql, {id});
+            if (result.empty()) return std::optional<Row>();
+            return std::optional<Row>(table.map(result.front()));
+        });
+}
+
+template <class Row, class Table>
+QFuture<std::vector<Row>> AppDatabase::rows(const Table& table, std::string sql, SqlParams params) {
+    return m_sql->run<std::vector<Row>>(
+        [&table, sql = std::move(sql), params = std::move(params)](SqlConnection& c) {
+            return mapRows<Row>(table, c.query(sql, params));
+        });
+}
+
+template <class Row, class Table>
+SqlSubscription AppDatabase::watchRows(const Table& table, std::string sql, SqlParams params,
+                                       OnRows<std::vector<Row>> onRows, OnError onError) {
+    return m_sql->watch<std::vector<Row>>(
+        {table.actualTableName()},
+        [&table, sql = std::move(sql), params = std::move(params)](SqlConnection& c) {
+            return mapRows<Row>(table, c.query(sql, params));
+        },
+        std::move(onRows), std::move(onError));
+}
+
+template <class Row, class Table>
+SqlSubscription AppDatabase::watchById(const Table& table, std::string id,
+                                       OnRows<std::optional<Row>> onRows, OnError onError) {
+    std::string sql = selectFrom(table, "WHERE " + col(table, "id") + " = ?");
+    return m_sql->watch<std::optional<Row>>(
+        {table.actualTableName()},
+        [&table, sql = std::move(sql), id = std::move(id)](SqlConnection& c) {
+            auto result = c.query(sql, {id});
+            if (result.empty()) return std::optional<Row>();
+            return std::optional<Row>(table.map(result.front()));
+        },
+        std::move(onRows), std::move(onError));
+}
+
+template <class Table, class Companion>
+QFuture<void> AppDatabase::upsert(const Table& table, Companion companion) {
+    return m_sql->run<void>([&table, companion = std::move(companion)](SqlConnection& c) {
+        ColumnMap columns = companion.toColumns();
+        auto findings = table.validateIntegrity(columns, true);
+        if (!findings.empty()) throw invalidData(findings, companion.toString());
+        c.write(table.upsertStatement(columns), table.bindings(columns), table.actualTableName());
+    });
+}
+
+template <class Table, class Companion>
+QFuture<void> AppDatabase::updateById(const Table& table, std::string id, Companion companion) {
+    return m_sql->run<void>(
+        [&table, id = std::move(id), companion = std::move(companion)](SqlConnection& c) {
+            ColumnMap columns = companion.toColumns();
+            if (columns.empty()) return;
+            auto findings = table.validateIntegrity(columns, false);
+            if (!findings.empty()) throw invalidData(findings, companion.toString());
+            SqlParams params = table.bindings(columns);
+            params.emplace_back(std::in_place_type<std::string>, id);
+            c.write(table.updateByKeyStatement(columns), params, table.actualTableName());
+        });
+}
+
+QFuture<void> AppDatabase::markClean(const TableInfo& table, std::string id, int64_t updatedAt) {
+    ColumnMap columns{{"dirty", int64_t{0}}};
+    std::string sql = table.updateByKeyStatement(columns, col(table, "updatedAt") + " = ?");
+    SqlParams params{int64_t{0}, std::move(id), updatedAt};
+    return m_sql->run<void>([&table, sql = std::move(sql), params](SqlConnection& c) {
+        c.write(sql, params, table.actualTableName());
+    });
+}
+
+QFuture<void> AppDatabase::softDelete(const TableInfo& table, std::string id, int64_t ms) {
+    SessionsCompanion deletion{.updatedAt = ms, .deletedAt = ms, .dirty = true};
+    ColumnMap columns = deletion.toColumns();
+    std::string sql = table.updateByKeyStatement(columns);
+    SqlParams params = table.bindings(columns);
+    params.emplace_back(std::in_place_type<std::string>, std::move(id));
+    return m_sql->run<void>([&table, sql = std::move(sql), params](SqlConnection& c) {
+        c.write(sql, params, table.actualTableName());
+    });
+}
+
+// ---- settings ----
+
+QFuture<SettingsMap> AppDatabase::readSettings() {
+    std::string sql = selectFrom(keyValues);
+    return m_sql->run<SettingsMap>([this, sql = std::move(sql)](SqlConnection& c) {
+        SettingsMap settings;
+        for (const auto& row : c.query(sql)) {
+            KeyValue kv = keyValues.map(row);
+            settings[kv.key] = kv.value;
+        }
+        return settings;
+    });
+}
+
+QFuture<void> AppDatabase::writeSetting(std::string key, std::string value) {
+    return upsert(keyValues, KeyValuesCompanion::insert(std::move(key), std::move(value)));
+}
+
+QFuture<void> AppDatabase::setActiveRun(std::optional<std::string> sessionId) {
+    return writeSetting(kActiveRun, sessionId.value_or(""));
+}
+
+// ---- presets ----
+
+QFuture<std::optional<PresetRow>> AppDatabase::preset(std::string id) {
+    return byId<PresetRow>(presets, std::move(id));
+}
+
+SqlSubscription AppDatabase::watchPreset(std::string id, OnRows<std::optional<PresetRow>> onRows,
+                                         OnError onError) {
+    return watchById<PresetRow>(presets, std::move(id), std::move(onRows), std::move(onError));
+}
+
+SqlSubscription AppDatabase::watchPresets(OnRows<std::vector<PresetRow>> onRows, OnError onError) {
+    return watchRows<PresetRow>(
+        presets,
+        selectFrom(presets, "WHERE " + col(presets, "deletedAt") + " IS NULL ORDER BY " +
+                                col(presets, "updatedAt") + " DESC"),
+        {}, std::move(onRows), std::move(onError));
+}
+
+QFuture<void> AppDatabase::savePreset(PresetsCompanion companion) {
+    return upsert(presets, std::move(companion));
+}
+
+QFuture<void> AppDatabase::deletePreset(std::string id, int64_t ms) {
+    return softDelete(presets, std::move(id), ms);
+}
+
+QFuture<std::vector<PresetRow>> AppDatabase::dirtyPresets() {
+    return rows<PresetRow>(presets, selectFrom(presets, "WHERE " + col(presets, "dirty") + " <> 0"),
+                           {});
+}
+
+QFuture<void> AppDatabase::markPresetClean(std::string id, int64_t updatedAt) {
+    return markClean(presets, std::move(id), updatedAt);
+}
+
+// ---- sessions ----
+
+QFuture<std::optional<SessionRow>> AppDatabase::session(std::string id) {
+    return byId<SessionRow>(sessions, std::move(id));
+}
+
+SqlSubscription AppDatabase::watchSession(std::string id, OnRows<std::optional<SessionRow>> onRows,
+                                          OnError onError) {
+    return watchById<SessionRow>(sessions, std::move(id), std::move(onRows), std::move(onError));
+}
+
+SqlSubscription AppDatabase::watchHistory(OnRows<std::vector<SessionRow>> onRows, OnError onError) {
+    return watchRows<SessionRow>(
+        sessions,
+        selectFrom(sessions, "WHERE " + col(sessions, "deletedAt") + " IS NULL AND " +
+                                 col(sessions, "status") + " <> ? ORDER BY " +
+                                 col(sessions, "startedAt") + " DESC"),
+        {std::string(kRunning)}, std::move(onRows), std::move(onError));
+}
+
+QFuture<std::optional<SessionRow>> AppDatabase::runningSession() {
+    std::string settingSql = "SELECT " + col(keyValues, "value") + " FROM " +
+                             quoteIdentifier(keyValues.actualTableName()) + " WHERE " +
+                             col(keyValues, "key") + " = ?";
+    std::string byIdSql = selectFrom(sessions, "WHERE " + col(sessions, "id") + " = ?");
+    std::string newestSql = selectFrom(
+        sessions, "WHERE " + col(sessions, "status") + " = ? AND " + col(sessions, "deletedAt") +
+                      " IS NULL ORDER BY " + col(sessions, "startedAt") + " DESC LIMIT 1");
+    return m_sql->run<std::optional<SessionRow>>(
+        [this, settingSql, byIdSql, newestSql](SqlConnection& c) -> std::optional<SessionRow> {
+            auto setting = c.query(settingSql, {std::string(kActiveRun)});
+            if (setting.empty()) {
+                // A file from before the key existed: the newest running session.
+                auto newest = c.query(newestSql, {std::string(kRunning)});
+                if (newest.empty()) return std::nullopt;
+                return sessions.map(newest.front());
+            }
+            std::string id = readText(setting.front().values().front());
+            if (id.empty()) return std::nullopt;
+            auto found = c.query(byIdSql, {id});
+            if (found.empty()) return std::nullopt;
+            SessionRow row = sessions.map(found.front());
+            if (row.status != kRunning || row.deletedAt) return std::nullopt;
+            return row;
+        });
+}
+
+QFuture<void> AppDatabase::saveSession(SessionsCompanion companion) {
+    return upsert(sessions, std::move(companion));
+}
+
+QFuture<void> AppDatabase::setSessionTasks(std::string id, std::optional<std::string> tasks) {
+    SessionsCompanion companion;
+    companion.tasks = std::move(tasks);
+    return updateById(sessions, std::move(id), std::move(companion));
+}
+
+QFuture<void> AppDatabase::setSessionReview(std::string id, std::optional<std::string> review) {
+    SessionsCompanion companion;
+    companion.review = std::move(review);
+    return updateById(sessions, std::move(id), std::move(companion));
+}
+
+QFuture<void> AppDatabase::deleteSession(std::string id, int64_t ms) {
+    return softDelete(sessions, std::move(id), ms);
+}
+
+QFuture<std::vector<SessionRow>> AppDatabase::dirtySessions() {
+    return rows<SessionRow>(sessions,
+                            selectFrom(sessions, "WHERE " + col(sessions, "dirty") + " <> 0"), {});
+}
+
+QFuture<void> AppDatabase::markSessionClean(std::string id, int64_t updatedAt) {
+    return markClean(sessions, std::move(id), updatedAt);
+}
+
+// ---- schedules ----
+
+QFuture<std::optional<ScheduleRow>> AppDatabase::schedule(std::string id) {
+    return byId<ScheduleRow>(schedules, std::move(id));
+}
+
+QFuture<std::vector<ScheduleRow>> AppDatabase::activeSchedules() {
+    return rows<ScheduleRow>(
+        schedules, selectFrom(schedules, "WHERE " + col(schedules, "deletedAt") + " IS NULL"), {});
+}
+
+SqlSubscription AppDatabase::watchSchedules(OnRows<std::vector<ScheduleRow>> onRows,
+                                            OnError onError) {
+    return watchRows<ScheduleRow>(
+        schedules, selectFrom(schedules, "WHERE " + col(schedules, "deletedAt") + " IS NULL"), {},
+        std::move(onRows), std::move(onError));
+}
+
+QFuture<void> AppDatabase::saveSchedule(SchedulesCompanion companion) {
+    return upsert(schedules, std::move(companion));
+}
+
+QFuture<void> AppDatabase::updateSchedule(std::string id, SchedulesCompanion companion) {
+    return updateById(schedules, std::move(id), std::move(companion));
+}
+
+QFuture<std::vector<ScheduleRow>> AppDatabase::dirtySchedules() {
+    return rows<ScheduleRow>(
+        schedules, selectFrom(schedules, "WHERE " + col(schedules, "dirty") + " <> 0"), {});
+}
+
+QFuture<void> AppDatabase::markScheduleClean(std::string id, int64_t updatedAt) {
+    return markClean(schedules, std::move(id), updatedAt);
+}
+
+// ---- tasks ----
+
+QFuture<std::optional<TaskRow>> AppDatabase::task(std::string id) {
+    return byId<TaskRow>(tasks, std::move(id));
+}
+
+QFuture<std::vector<TaskRow>> AppDatabase::allTasks() {
+    return rows<TaskRow>(tasks, selectFrom(tasks), {});
+}
+
+SqlSubscription AppDatabase::watchTasks(std::string presetId, OnRows<std::vector<TaskRow>> onRows,
+                                        OnError onError) {
+    return watchRows<TaskRow>(
+        tasks,
+        selectFrom(tasks, "WHERE " + col(tasks, "presetId") + " = ? AND " +
+                              col(tasks, "deletedAt") + " IS NULL ORDER BY " +
+                              col(tasks, "position") + " ASC, " + col(tasks, "createdAt") + " ASC"),
+        {std::move(presetId)}, std::move(onRows), std::move(onError));
+}
+
+SqlSubscription AppDatabase::watchOpenTasks(OnRows<std::vector<TaskRow>> onRows, OnError onError) {
+    return watchRows<TaskRow>(
+        tasks,
+        selectFrom(tasks, "WHERE " + col(tasks, "deletedAt") + " IS NULL AND " +
+                              col(tasks, "doneAt") + " IS NULL AND " + col(tasks, "every") +
+                              " = 0 ORDER BY " + col(tasks, "createdAt") + " ASC"),
+        {}, std::move(onRows), std::move(onError));
+}
+
+QFuture<void> AppDatabase::saveTask(TasksCompanion companion) {
+    return upsert(tasks, std::move(companion));
+}
+
+QFuture<void> AppDatabase::updateTask(std::string id, TasksCompanion companion) {
+    return updateById(tasks, std::move(id), std::move(companion));
+}
+
+QFuture<void> AppDatabase::setTaskTitle(std::string id, std::string title) {
+    TasksCompanion companion;
+    companion.title = std::move(title);
+    return updateById(tasks, std::move(id), std::move(companion));
+}
+
+QFuture<void> AppDatabase::resendAllTasks(int64_t ms) {
+    std::string sql = "UPDATE " + quoteIdentifier(tasks.actualTableName()) + " SET " +
+                      col(tasks, "updatedAt") + " = ?, " + col(tasks, "dirty") + " = 1";
+    return m_sql->run<void>([this, sql = std::move(sql), ms](SqlConnection& c) {
+        c.write(sql, {ms}, tasks.actualTableName());
+    });
+}
+
+QFuture<std::vector<TaskRow>> AppDatabase::dirtyTasks() {
+    return rows<TaskRow>(tasks, selectFrom(tasks, "WHERE " + col(tasks, "dirty") + " <> 0"), {});
+}
+
+QFuture<void> AppDatabase::markTaskClean(std::string id, int64_t updatedAt) {
+    return markClean(tasks, std::move(id), updatedAt);
+}
+
+// ---- whole store ----
+
+QFuture<void> AppDatabase::markAllDirty() {
+    return m_sql->run<void>([this](SqlConnection& c) {
+        SqlTransaction transaction(c);
+        for (const TableInfo* table :
+             {static_cast<const TableInfo*>(&presets), static_cast<const TableInfo*>(&sessions),
+              static_cast<const TableInfo*>(&schedules), static_cast<const TableInfo*>(&tasks)}) {
+            c.write("UPDATE " + quoteIdentifier(table->actualTableName()) + " SET " +
+                        col(*table, "dirty") + " = 1",
+                    {}, table->actualTableName());
+        }
+        transaction.commit();
+    });
+}
+
+QFuture<void> AppDatabase::wipe() {
+    return m_sql->run<void>([this](SqlConnection& c) {
+        SqlTransaction transaction(c);
+        for (const TableInfo* table :
+             {static_cast<const TableInfo*>(&schedules), static_cast<const TableInfo*>(&tasks),
+              static_cast<const TableInfo*>(&presets), static_cast<const TableInfo*>(&sessions),
+              static_cast<const TableInfo*>(&keyValues)}) {
+            c.write("DELETE FROM " + quoteIdentifier(table->actualTableName()), {},
+                    table->actualTableName());
+        }
+        // As in a new file: this device runs no session, so none synced in later is
+        // taken for its own.
+        writeKeyValue(c, keyValues, kActiveRun, "");
+        transaction.commit();
+    });
+}
+
+SqlSubscription AppDatabase::onTablesChanged(TableSet tables,
+                                             std::function<void(const TableSet&)> listener) {
+    return m_sql->onTablesChanged(std::move(tables), std::move(listener));
+}
+
+// ---- JSON ----
+
+Json decodeJson(std::string_view text) {
+    std::optional<Json> parsed = json::parse(text);
+    if (!parsed) throw DbError(DbError::Kind::format, "The stored text is not JSON");
+    if (!parsed->is_object()) {
+        throw DbError(DbError::Kind::type, "The stored JSON does not hold an object");
+    }
+    return std::move(*parsed);
+}
+
+}  // namespace quill::data

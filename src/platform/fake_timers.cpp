@@ -1,0 +1,112 @@
+#include "platform/fake_timers.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace quill::platform {
+
+struct FakeTimers::State {
+    struct Entry {
+        double due;
+        double period;  // 0 for a one-shot timer
+        std::function<void()> callback;
+    };
+    // Keyed by (due time, arming order) so that equal due times fire in arming order.
+    std::map<std::pair<double, std::uint64_t>, std::uint64_t> queue;
+    std::map<std::uint64_t, Entry> entries;
+    std::uint64_t nextId = 1;
+    std::uint64_t nextOrder = 1;
+
+    void schedule(std::uint64_t id) {
+        queue.emplace(std::pair{entries.at(id).due, nextOrder++}, id);
+    }
+    void remove(std::uint64_t id) {
+        auto it = entries.find(id);
+        if (it == entries.end()) return;
+        for (auto q = queue.begin(); q != queue.end(); ++q) {
+            if (q->second == id) {
+                queue.erase(q);
+                break;
+            }
+        }
+        entries.erase(it);
+    }
+};
+
+namespace {
+
+class FakeBackend final : public detail::TimerBackend {
+public:
+    FakeBackend(std::weak_ptr<FakeTimers::State> state, std::uint64_t id)
+        : m_state(std::move(state)), m_id(id) {}
+    ~FakeBackend() override {
+        if (auto state = m_state.lock()) state->remove(m_id);
+    }
+    bool active() const override {
+        auto state = m_state.lock();
+        return state && state->entries.count(m_id) != 0;
+    }
+
+private:
+    std::weak_ptr<FakeTimers::State> m_state;
+    std::uint64_t m_id;
+};
+
+}  // namespace
+
+FakeTimers::FakeTimers(FakeClock& clock) : m_clock(clock), m_state(std::make_shared<State>()) {}
+
+FakeTimers::~FakeTimers() = default;
+
+Timer FakeTimers::singleShot(double seconds, std::function<void()> callback) {
+    const auto id = m_state->nextId++;
+    m_state->entries.emplace(
+        id, State::Entry{m_clock.nowSeconds() + std::max(0.0, seconds), 0, std::move(callback)});
+    m_state->schedule(id);
+    return Timer(std::make_unique<FakeBackend>(m_state, id));
+}
+
+Timer FakeTimers::periodic(double seconds, std::function<void()> callback) {
+    Q_ASSERT(seconds > 0);
+    const auto id = m_state->nextId++;
+    m_state->entries.emplace(
+        id, State::Entry{m_clock.nowSeconds() + seconds, seconds, std::move(callback)});
+    m_state->schedule(id);
+    return Timer(std::make_unique<FakeBackend>(m_state, id));
+}
+
+void FakeTimers::advance(double seconds) {
+    const double target = m_clock.nowSeconds() + std::max(0.0, seconds);
+    // Keep the state alive even if a callback destroys this service.
+    auto state = m_state;
+    while (!state->queue.empty()) {
+        auto first = state->queue.begin();
+        if (first->first.first > target) break;
+        const auto id = first->second;
+        state->queue.erase(first);
+        auto& entry = state->entries.at(id);
+        m_clock.set(std::max(m_clock.nowSeconds(), entry.due));
+        auto callback = entry.callback;
+        if (entry.period > 0) {
+            entry.due += entry.period;
+            state->schedule(id);
+        } else {
+            // A fired one-shot timer is no longer armed; its handle finds nothing to remove.
+            state->entries.erase(id);
+        }
+        callback();
+    }
+    m_clock.set(std::max(m_clock.nowSeconds(), target));
+}
+
+int FakeTimers::pending() const {
+    return static_cast<int>(m_state->entries.size());
+}
+
+double FakeTimers::nextDue() const {
+    if (m_state->queue.empty()) return -1;
+    return m_state->queue.begin()->first.first - m_clock.nowSeconds();
+}
+
+}  // namespace quill::platform

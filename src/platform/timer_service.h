@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+// One-shot and periodic timers of the UI event loop, behind an interface so that
+// tests drive time by hand (see FakeTimers) instead of sleeping.
+//
+//     EventLoopTimers timers;                       // the real ones, in main
+//     Timer tick = timers.periodic(0.25, [&] { onTick(); });
+//     Timer once = timers.singleShot(60, [&] { warn(); });
+//     once.cancel();                                // or let the handle go out of scope
+//
+// A Timer handle owns its timer: destroying or cancelling it stops the timer, so a
+// callback never runs after its owner is gone. Everything runs on the UI thread.
+namespace quill::platform {
+
+namespace detail {
+// What a timer service keeps for one timer. The handle deletes it to cancel.
+class TimerBackend {
+public:
+    virtual ~TimerBackend() = default;
+    virtual bool active() const = 0;
+};
+}  // namespace detail
+
+// A move-only handle to one armed timer. An empty (default) handle is inactive.
+// Destroying the handle cancels the timer; a cancelled timer never calls back.
+class Timer {
+public:
+    Timer() = default;
+    explicit Timer(std::unique_ptr<detail::TimerBackend> backend) : m_backend(std::move(backend)) {}
+    Timer(Timer&&) noexcept = default;
+    Timer& operator=(Timer&&) noexcept = default;
+    ~Timer() = default;
+
+    // Whether the timer is still armed: a one-shot timer that fired is inactive.
+    bool active() const { return m_backend && m_backend->active(); }
+    // Stops the timer; safe to call on an empty or already fired handle.
+    void cancel() { m_backend.reset(); }
+
+private:
+    std::unique_ptr<detail::TimerBackend> m_backend;
+};
+
+// The source of timers. Intervals are in seconds (fractions allowed); negative
+// delays count as zero. Implementations: EventLoopTimers (QTimer), FakeTimers (tests).
+class TimerService {
+public:
+    virtual ~TimerService() = default;
+    // Calls `callback` once, `seconds` from now. The callback may cancel or re-arm timers.
+    virtual Timer singleShot(double seconds, std::function<void()> callback) = 0;
+    // Calls `callback` every `seconds` (which must be above zero), first after one period.
+    virtual Timer periodic(double seconds, std::function<void()> callback) = 0;
+};
+
+}  // namespace quill::platform

@@ -1,0 +1,350 @@
+#include "data/db.h"
+
+#include "db_test_support.h"
+
+#include <sqlite3.h>
+
+namespace quill::data {
+namespace {
+
+using namespace quill::data::testing;
+
+class AppDatabaseTest : public ::testing::Test {
+protected:
+    TempStore store;
+    std::unique_ptr<AppDatabase> db = std::make_unique<AppDatabase>(store.options());
+};
+
+std::vector<std::string> ids(const std::vector<SessionRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.id);
+    return out;
+}
+template <class Row>
+std::vector<std::string> idsOf(const std::vector<Row>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.id);
+    return out;
+}
+
+TEST_F(AppDatabaseTest, FreshFileHasEveryTableAtTheCurrentVersionAndNoRunningSession) {
+    SettingsMap settings = await(db->readSettings());
+    EXPECT_EQ(settings, (SettingsMap{{"activeRun", ""}}));
+    EXPECT_TRUE(QFile::exists(db->filePath()));
+    EXPECT_TRUE(db->filePath().endsWith("/larkspen.sqlite"));
+    int version = await(db->sql().run<int>([](SqlConnection& c) { return c.userVersion(); }));
+    EXPECT_EQ(version, AppDatabase::schemaVersion);
+    ASSERT_NE(sqlite3_temp_directory, nullptr);
+}
+
+TEST_F(AppDatabaseTest, InsertsTakeColumnDefaults) {
+    await(db->savePreset(presetInsert("p", 1)));
+    await(db->saveTask(taskInsert("t", "p", 5)));
+    await(db->saveSchedule(scheduleInsert("s", "p")));
+    await(db->saveSession(sessionInsert("x", 100.0)));
+    PresetRow preset = *await(db->preset("p"));
+    EXPECT_EQ(preset.color, "lamp");
+    EXPECT_EQ(preset.icon, "none");
+    EXPECT_TRUE(preset.dirty);
+    TaskRow task = *await(db->task("t"));
+    EXPECT_FALSE(task.every);
+    EXPECT_EQ(task.position, 0);
+    EXPECT_TRUE(task.dirty);
+    EXPECT_EQ(await(db->schedule("s"))->start, "ask");
+    SessionRow session = *await(db->session("x"));
+    EXPECT_EQ(session.startedAt, 100.0);
+    EXPECT_FALSE(session.endedAt);
+}
+
+TEST_F(AppDatabaseTest, SaveUpdatesPresentColumnsAndKeepsAbsentOnes) {
+    await(db->saveSession(sessionInsert("s", 10.0, "running")));
+    await(db->setSessionTasks("s", R"({"t1":true})"));
+    await(db->setSessionReview("s", R"({"ratings":{}})"));
+    SessionRow before = *await(db->session("s"));
+    EXPECT_EQ(before.updatedAt, 5000);
+
+    auto closed = before.toCompanion().copyWith(std::optional<double>(20.0), std::string("done"),
+                                                int64_t{6000});
+    await(db->saveSession(closed));
+    SessionRow after = *await(db->session("s"));
+    EXPECT_EQ(after.status, "done");
+    EXPECT_EQ(after.endedAt, 20.0);
+    EXPECT_EQ(after.tasks, R"({"t1":true})");
+    EXPECT_EQ(after.review, R"({"ratings":{}})");
+
+    await(db->setSessionTasks("s", std::nullopt));
+    await(db->markSessionClean("s", 6000));
+    SessionRow cleared = *await(db->session("s"));
+    EXPECT_FALSE(cleared.tasks);
+    EXPECT_FALSE(cleared.dirty);
+    await(db->setSessionReview("s", std::nullopt));
+    SessionRow noReview = *await(db->session("s"));
+    EXPECT_FALSE(noReview.review);
+    EXPECT_FALSE(noReview.dirty);  // neither write touches dirty or updated_at
+    EXPECT_EQ(noReview.updatedAt, 6000);
+}
+
+TEST_F(AppDatabaseTest, RefusedCompanionsWriteNothing) {
+    DbError missing = awaitError(db->savePreset(PresetsCompanion{.id = "p", .name = "N"}));
+    EXPECT_EQ(missing.kind(), DbError::Kind::invalidData);
+    for (const char* field : {"definition", "createdAt", "updatedAt"}) {
+        EXPECT_NE(missing.message().find(field), std::string::npos) << missing.message();
+    }
+    EXPECT_NE(missing.message().find("PresetsCompanion("), std::string::npos);
+    EXPECT_FALSE(await(db->preset("p")));
+
+    // SQLite's own checks refuse what the types let through.
+    DbError check = awaitError(db->sql().run<void>([](SqlConnection& c) {
+        c.write(R"(INSERT INTO "tasks" ("id","preset_id","title","created_at","updated_at","every")
+                   VALUES ('t','p','x',1,1,2))",
+                {}, "tasks");
+    }));
+    EXPECT_EQ(check.kind(), DbError::Kind::sqlite);
+    EXPECT_EQ(check.sqliteCode(), SQLITE_CONSTRAINT);
+}
+
+TEST_F(AppDatabaseTest, UpdateByIdWritesPresentColumnsOnly) {
+    await(db->saveTask(taskInsert("t", "p", 5)));
+    await(db->markTaskClean("t", 5));
+    await(db->setTaskTitle("t", "Renamed"));
+    await(db->updateTask("t", TasksCompanion{.doneAt = int64_t{77}, .updatedAt = 8}));
+    await(db->updateTask("unknown", TasksCompanion{.title = "x"}));
+    await(db->updateTask("t", TasksCompanion{}));
+    TaskRow task = *await(db->task("t"));
+    EXPECT_EQ(task.title, "Renamed");
+    EXPECT_EQ(task.doneAt, 77);
+    EXPECT_EQ(task.updatedAt, 8);
+    EXPECT_FALSE(task.dirty);  // setTaskTitle and an update without dirty keep it
+    EXPECT_FALSE(await(db->task("unknown")));
+
+    await(db->saveSchedule(scheduleInsert("s", "p")));
+    await(db->updateSchedule("s", SchedulesCompanion{.skipUntil = int64_t{99}, .dirty = true}));
+    EXPECT_EQ(await(db->schedule("s"))->skipUntil, 99);
+    await(db->updateSchedule("s", SchedulesCompanion{.remindMinutes = int64_t{5}}));
+    await(db->updateSchedule("s", SchedulesCompanion{.remindMinutes = std::nullopt}));
+    EXPECT_FALSE(await(db->schedule("s"))->remindMinutes);
+}
+
+TEST_F(AppDatabaseTest, SoftDeleteHidesRowsFromListsOnly) {
+    await(db->savePreset(presetInsert("a", 1)));
+    await(db->savePreset(presetInsert("b", 2)));
+    await(db->saveTask(taskInsert("t", "a", 1)));
+    await(db->saveSchedule(scheduleInsert("s", "a")));
+    Deliveries<std::vector<PresetRow>> presets;
+    auto sub = db->watchPresets(presets.onRows());
+    ASSERT_TRUE(presets.waitFor(1));
+    EXPECT_EQ(idsOf(presets.values.back()), (std::vector<std::string>{"b", "a"}));
+
+    await(db->deletePreset("a", 500));
+    ASSERT_TRUE(presets.waitFor(2));
+    EXPECT_EQ(idsOf(presets.values.back()), (std::vector<std::string>{"b"}));
+    PresetRow deleted = *await(db->preset("a"));
+    EXPECT_EQ(deleted.deletedAt, 500);
+    EXPECT_EQ(deleted.updatedAt, 500);
+    EXPECT_TRUE(deleted.dirty);
+    EXPECT_EQ(await(db->task("t"))->deletedAt, std::nullopt);
+    EXPECT_EQ(await(db->activeSchedules()).size(), 1u);
+    EXPECT_EQ(await(db->dirtyPresets()).size(), 2u);
+}
+
+TEST_F(AppDatabaseTest, MarkCleanOnlyMatchesTheUpdatedAtThatWasRead) {
+    await(db->savePreset(presetInsert("p", 10)));
+    Deliveries<std::optional<PresetRow>> watched;
+    auto sub = db->watchPreset("p", watched.onRows());
+    ASSERT_TRUE(watched.waitFor(1));
+
+    await(db->markPresetClean("p", 9));
+    settle();
+    EXPECT_EQ(watched.values.size(), 1u) << "a mark-clean that matched nothing notifies nobody";
+    EXPECT_TRUE(await(db->preset("p"))->dirty);
+
+    await(db->markPresetClean("p", 10));
+    ASSERT_TRUE(watched.waitFor(2));
+    EXPECT_FALSE(watched.values.back()->dirty);
+    EXPECT_TRUE(await(db->dirtyPresets()).empty());
+}
+
+TEST_F(AppDatabaseTest, HistoryShowsFinishedLiveSessionsLatestFirst) {
+    await(db->saveSession(sessionInsert("old", 100.0, "done")));
+    await(db->saveSession(sessionInsert("new", 300.0, "ended")));
+    await(db->saveSession(sessionInsert("run", 400.0, "running")));
+    await(db->saveSession(sessionInsert("gone", 200.0, "done")));
+    await(db->deleteSession("gone", 9));
+    Deliveries<std::vector<SessionRow>> history;
+    auto sub = db->watchHistory(history.onRows(), history.onError());
+    ASSERT_TRUE(history.waitFor(1));
+    EXPECT_EQ(ids(history.values.back()), (std::vector<std::string>{"new", "old"}));
+
+    await(db->writeSetting("theme", "dark"));  // another table: no re-run
+    await(db->saveSession(sessionInsert("newest", 500.0, "done")));
+    ASSERT_TRUE(history.waitFor(2));
+    settle();
+    EXPECT_EQ(history.values.size(), 2u);
+    EXPECT_EQ(ids(history.values.back()), (std::vector<std::string>{"newest", "new", "old"}));
+}
+
+TEST_F(AppDatabaseTest, RunningSessionFollowsTheActiveRunKey) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> activeRun;  // nullopt: key missing
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"no key: newest running row", std::nullopt, "b"},
+        {"empty key: none", std::string(""), std::nullopt},
+        {"key names a running row", std::string("a"), "a"},
+        {"key names a done row", std::string("done"), std::nullopt},
+        {"key names a deleted running row", std::string("deleted"), std::nullopt},
+        {"key names an unknown row", std::string("nope"), std::nullopt},
+    };
+    await(db->saveSession(sessionInsert("a", 100.0, "running")));
+    await(db->saveSession(sessionInsert("b", 200.0, "running")));
+    await(db->saveSession(sessionInsert("done", 300.0, "done")));
+    await(db->saveSession(sessionInsert("deleted", 400.0, "running")));
+    await(db->deleteSession("deleted", 1));
+    for (const auto& c : cases) {
+        await(db->sql().run<void>([](SqlConnection& conn) {
+            conn.write(R"(DELETE FROM "key_values" WHERE "key" = 'activeRun')", {}, "key_values");
+        }));
+        if (c.activeRun) await(db->writeSetting("activeRun", *c.activeRun));
+        auto running = await(db->runningSession());
+        EXPECT_EQ(running ? std::optional<std::string>(running->id) : std::nullopt, c.expected)
+            << c.name;
+    }
+    await(db->setActiveRun(std::string("a")));
+    EXPECT_EQ(await(db->readSettings())["activeRun"], "a");
+    await(db->setActiveRun(std::nullopt));
+    EXPECT_EQ(await(db->readSettings())["activeRun"], "");
+}
+
+TEST_F(AppDatabaseTest, TasksWatchesOrderAndFilter) {
+    await(db->saveTask(taskInsert("c", "p", 30, 1)));
+    await(db->saveTask(taskInsert("b", "p", 20, 1)));
+    await(db->saveTask(taskInsert("a", "p", 10, 2)));
+    await(db->saveTask(taskInsert("other", "q", 5, 0)));
+    await(db->saveTask(
+        TasksCompanion::insert("every", "p", "E", 1, 1, TasksInsertOptions{.every = true})));
+    await(db->saveTask(
+        TasksCompanion::insert("done", "p", "D", 2, 2, TasksInsertOptions{.doneAt = int64_t{3}})));
+    Deliveries<std::vector<TaskRow>> ofPreset;
+    Deliveries<std::vector<TaskRow>> open;
+    auto s1 = db->watchTasks("p", ofPreset.onRows());
+    auto s2 = db->watchOpenTasks(open.onRows());
+    ASSERT_TRUE(ofPreset.waitFor(1));
+    ASSERT_TRUE(open.waitFor(1));
+    EXPECT_EQ(idsOf(ofPreset.values.back()),
+              (std::vector<std::string>{"every", "done", "b", "c", "a"}));
+    EXPECT_EQ(idsOf(open.values.back()), (std::vector<std::string>{"other", "a", "b", "c"}));
+}
+
+TEST_F(AppDatabaseTest, ResendAndMarkAllDirty) {
+    await(db->saveTask(taskInsert("t1", "p", 10)));
+    await(db->saveTask(taskInsert("t2", "p", 20)));
+    await(db->deleteSession("none", 1));
+    await(db->savePreset(presetInsert("p", 10)));
+    await(db->markTaskClean("t1", 10));
+    await(db->markPresetClean("p", 10));
+    await(db->resendAllTasks(999));
+    for (const auto& task : await(db->allTasks())) {
+        EXPECT_EQ(task.updatedAt, 999);
+        EXPECT_TRUE(task.dirty);
+    }
+    await(db->markAllDirty());
+    PresetRow preset = *await(db->preset("p"));
+    EXPECT_TRUE(preset.dirty);
+    EXPECT_EQ(preset.updatedAt, 10);
+}
+
+TEST_F(AppDatabaseTest, WipeEmptiesEveryTableAndLeavesNoRunAdopted) {
+    await(db->savePreset(presetInsert("p", 1)));
+    await(db->saveSession(sessionInsert("s", 1.0, "running")));
+    await(db->saveTask(taskInsert("t", "p", 1)));
+    await(db->saveSchedule(scheduleInsert("sc", "p")));
+    await(db->writeSetting("theme", "dark"));
+    await(db->writeSetting("theme", "light"));
+    EXPECT_EQ(await(db->readSettings())["theme"], "light");
+    Deliveries<std::vector<PresetRow>> presets;
+    auto sub = db->watchPresets(presets.onRows());
+    ASSERT_TRUE(presets.waitFor(1));
+
+    await(db->wipe());
+    ASSERT_TRUE(presets.waitFor(2));
+    EXPECT_TRUE(presets.values.back().empty());
+    EXPECT_EQ(await(db->readSettings()), (SettingsMap{{"activeRun", ""}}));
+    EXPECT_TRUE(await(db->allTasks()).empty());
+    EXPECT_TRUE(await(db->activeSchedules()).empty());
+
+    // A running session synced in from another device after the wipe is not ours.
+    await(db->saveSession(sessionInsert("remote", 2.0, "running")));
+    EXPECT_FALSE(await(db->runningSession()));
+}
+
+TEST_F(AppDatabaseTest, HostileTextsAreStoredAsPlainData) {
+    const std::vector<std::string> texts = {
+        "'; DROP TABLE presets; --",
+        R"(" OR 1=1 --)",
+        "Robert'); DELETE FROM sessions WHERE ('1'='1",
+        std::string("nul\0inside", 10),
+        "\xF0\x9F\x8C\xB8 \xE2\x80\xAE right-to-left",
+        "excluded\".\"name",
+    };
+    int n = 0;
+    for (const auto& text : texts) {
+        std::string id = text + std::to_string(n++);
+        await(db->savePreset(PresetsCompanion::insert(
+            id, text, text, 1, 2,
+            PresetsInsertOptions{.color = text, .groupName = text, .source = text})));
+        await(db->writeSetting(text, text));
+        PresetRow row = *await(db->preset(id));
+        EXPECT_EQ(row.name, text);
+        EXPECT_EQ(row.definition, text);
+        EXPECT_EQ(row.color, text);
+        EXPECT_EQ(row.groupName, text);
+        EXPECT_EQ(await(db->readSettings())[text], text);
+        await(db->markPresetClean(text, 2));  // an id that is a hostile text matches nothing
+    }
+    EXPECT_EQ(await(db->dirtyPresets()).size(), texts.size());
+    await(db->saveSession(sessionInsert("s", 1.0)));
+    EXPECT_TRUE(await(db->session("s")));
+}
+
+TEST_F(AppDatabaseTest, TableChangeListenersHearCommittedChangesOnly) {
+    std::vector<TableSet> heard;
+    auto sub = db->onTablesChanged({"presets", "sessions", "schedules", "tasks"},
+                                   [&](const TableSet& tables) { heard.push_back(tables); });
+    await(db->writeSetting("k", "v"));
+    await(db->markTaskClean("nothing", 1));
+    await(db->savePreset(presetInsert("p", 1)));
+    ASSERT_TRUE(spinUntil([&] { return heard.size() >= 1; }));
+    await(db->markAllDirty());
+    ASSERT_TRUE(spinUntil([&] { return heard.size() >= 2; }));
+    settle();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], (TableSet{"presets"}));
+    EXPECT_EQ(heard[1], (TableSet{"presets"}));  // the other tables are empty: nothing changed
+    sub.reset();
+    await(db->savePreset(presetInsert("q", 1)));
+    settle();
+    EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST(DecodeJson, ObjectsOnly) {
+    EXPECT_EQ(decodeJson(R"({"b":1,"a":null})").begin().key(), "b");
+    struct Case {
+        const char* text;
+        DbError::Kind kind;
+    } cases[] = {{"not json", DbError::Kind::format},
+                 {"[1,2]", DbError::Kind::type},
+                 {"\"text\"", DbError::Kind::type},
+                 {"", DbError::Kind::format}};
+    for (const auto& c : cases) {
+        try {
+            decodeJson(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quill::data

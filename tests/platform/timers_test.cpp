@@ -1,0 +1,102 @@
+#include "platform/event_loop_timers.h"
+#include "platform/fake_timers.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <string>
+#include <vector>
+
+namespace quill::platform {
+namespace {
+
+struct FakeTimersFixture : ::testing::Test {
+    FakeClock clock{100};
+    FakeTimers timers{clock};
+    std::vector<std::string> fired;
+    std::vector<double> at;
+    std::function<void()> record(std::string name) {
+        return [this, name] {
+            fired.push_back(name);
+            at.push_back(clock.nowSeconds());
+        };
+    }
+};
+
+TEST_F(FakeTimersFixture, FiresInTimeOrderWithTheClockAtEachDueTime) {
+    Timer late = timers.singleShot(2, record("late"));
+    Timer tick = timers.periodic(0.75, record("tick"));
+    Timer early = timers.singleShot(0.5, record("early"));
+    // Due with the second tick, and armed before that tick was re-armed.
+    Timer same = timers.singleShot(1.5, record("same"));
+    timers.advance(2);
+    EXPECT_EQ(fired, (std::vector<std::string>{"early", "tick", "same", "tick", "late"}));
+    EXPECT_EQ(at, (std::vector<double>{100.5, 100.75, 101.5, 101.5, 102}));
+    EXPECT_EQ(clock.nowSeconds(), 102);
+    EXPECT_FALSE(late.active());
+    EXPECT_TRUE(tick.active());
+}
+
+TEST_F(FakeTimersFixture, CancelledAndDroppedTimersNeverFire) {
+    Timer a = timers.singleShot(1, record("a"));
+    { Timer b = timers.singleShot(1, record("b")); }
+    a.cancel();
+    timers.advance(5);
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(timers.pending(), 0);
+}
+
+TEST_F(FakeTimersFixture, CallbacksMayCancelAndArmTimers) {
+    Timer tick;
+    Timer follow;
+    int ticks = 0;
+    tick = timers.periodic(1, [&] {
+        fired.push_back("tick");
+        if (++ticks == 2) tick.cancel();
+        follow = timers.singleShot(0.5, record("follow"));
+    });
+    timers.advance(5);
+    EXPECT_EQ(fired, (std::vector<std::string>{"tick", "follow", "tick", "follow"}));
+}
+
+TEST_F(FakeTimersFixture, HandlesMayOutliveTheService) {
+    Timer t;
+    {
+        FakeClock c2;
+        FakeTimers t2(c2);
+        t = t2.singleShot(1, [] {});
+    }
+    EXPECT_FALSE(t.active());
+    t.cancel();
+}
+
+TEST(EventLoopTimersTest, SingleShotFiresFromTheEventLoop) {
+    EventLoopTimers timers;
+    int fired = 0;
+    Timer t = timers.singleShot(0, [&] { ++fired; });
+    EXPECT_TRUE(t.active());
+    const QDeadlineTimer deadline(5000);
+    while (fired == 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(t.active());
+}
+
+TEST(EventLoopTimersTest, CancelledTimerDoesNotFire) {
+    EventLoopTimers timers;
+    int fired = 0;
+    Timer t = timers.singleShot(0, [&] { ++fired; });
+    t.cancel();
+    Timer guard = timers.singleShot(0.01, [] {});
+    const QDeadlineTimer deadline(5000);
+    while (guard.active() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(fired, 0);
+}
+
+}  // namespace
+}  // namespace quill::platform
