@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async_element.h"
+#include "platform/notifier_core.h"
 #include "platform/provider_descriptor.h"
 #include "platform/select.h"
 
@@ -39,15 +40,14 @@ class AsyncNotifierElement;
 }
 
 template <typename S>
-class AsyncNotifier {
+class AsyncNotifier : public detail::NotifierCore<detail::AsyncElement<S>> {
 public:
     using State = S;
-    virtual ~AsyncNotifier() = default;
 
     // The current state: loading, data or error.
     const AsyncValue<S>& state() const {
-        if (!m_element) throw DisposedRefError("The notifier was disposed");
-        return m_element->current();
+        if (!this->element()) throw DisposedRefError("The notifier was disposed");
+        return this->element()->current();
     }
 
 protected:
@@ -56,23 +56,14 @@ protected:
     virtual QCoro::Task<S> build() = 0;
     // Replaces the state (dropping a pending load); ignored once disposed.
     void setState(AsyncValue<S> next) {
-        if (m_element && !m_element->disposed()) m_element->replace(std::move(next));
+        auto* element = this->element();
+        if (element && !element->disposed()) element->replace(std::move(next));
     }
     void setData(S value) { setState(AsyncValue<S>::data(std::move(value))); }
-    const Ref& ref() const { return *m_ref; }
-    bool mounted() const { return m_element && !m_element->disposed(); }
-    // Keeps an auto-disposed entry alive, and this object in any case, while the handle
-    // exists: hold one across the co_awaits of a method.
-    KeepAlive keepAlive() const {
-        return m_element ? KeepAlive(*m_element, m_self.lock()) : KeepAlive();
-    }
 
 private:
     template <typename N>
     friend class detail::AsyncNotifierElement;
-    detail::AsyncElement<S>* m_element = nullptr;
-    std::optional<Ref> m_ref;
-    std::weak_ptr<void> m_self;
 };
 
 namespace detail {
@@ -85,43 +76,35 @@ public:
     AsyncNotifierElement(ProviderContainer& container,
                          std::shared_ptr<const Recipe<std::unique_ptr<N>>> recipe)
         : AsyncElement<S>(container, recipe->options), m_recipe(std::move(recipe)) {}
-    ~AsyncNotifierElement() override {
-        if (m_notifier) m_notifier->m_element = nullptr;
-    }
 
     N& notifier() {
         this->ensureFresh();
-        if (!m_notifier) std::rethrow_exception(this->current().error());
-        return *m_notifier;
+        if (!m_notifier.get()) std::rethrow_exception(this->current().error());
+        return *m_notifier.get();
     }
 
 protected:
     void performBuild(Ref& ref) override {
         std::optional<QCoro::Task<S>> task;
         try {
-            if (!m_notifier) {
-                m_notifier = std::shared_ptr<N>(m_recipe->build(ref));
-                m_notifier->m_element = this;
-                m_notifier->m_self = m_notifier;
-            }
-            m_notifier->m_ref = ref;
-            task.emplace(static_cast<AsyncNotifier<S>&>(*m_notifier).build());
+            N& notifier = m_notifier.prepare(*m_recipe, ref, this);
+            task.emplace(static_cast<AsyncNotifier<S>&>(notifier).build());
         } catch (...) {
             this->failLoad(std::current_exception());
             return;
         }
         // The load is a coroutine of the notifier: the object outlives the entry until
         // it finishes.
-        this->startLoad(std::move(*task), m_notifier);
+        this->startLoad(std::move(*task), m_notifier.shared());
     }
     void onDisposed() override {
         AsyncElement<S>::onDisposed();
-        if (m_notifier) m_notifier->m_element = nullptr;
+        m_notifier.detach();
     }
 
 private:
     std::shared_ptr<const Recipe<std::unique_ptr<N>>> m_recipe;
-    std::shared_ptr<N> m_notifier;
+    NotifierSlot<N, AsyncElement<S>> m_notifier;
 };
 
 }  // namespace detail
@@ -129,39 +112,19 @@ private:
 template <typename N>
 class AsyncNotifierProvider;
 
-// The notifier object of an async notifier entry: `container.read(p.notifier())`.
+// The notifier object of the entry: `container.read(p.notifier())` gives N&.
 template <typename N>
-class AsyncNotifierHandle {
-public:
-    using ReadResult = N&;
-    explicit AsyncNotifierHandle(AsyncNotifierProvider<N> entry) : m_entry(std::move(entry)) {}
-
-    // ---- internal ----
-    detail::ElementBase& elementIn(ProviderContainer& c) const { return m_entry.elementIn(c); }
-    detail::ElementBase* existingIn(ProviderContainer& c) const { return m_entry.existingIn(c); }
-    void invalidateIn(ProviderContainer& c) const { m_entry.invalidateIn(c); }
-    std::unique_ptr<detail::SelectorBase> makeSelector(detail::ElementBase&) const {
-        return std::make_unique<detail::NeverChanged>();
-    }
-    static N& valueOf(detail::ElementBase& element) {
-        return static_cast<detail::AsyncNotifierElement<N>&>(element).notifier();
-    }
-    N& watchValue(detail::ElementBase& element) const { return valueOf(element); }
-    N& readValue(detail::ElementBase& element) const { return valueOf(element); }
-
-private:
-    AsyncNotifierProvider<N> m_entry;
-};
+using AsyncNotifierHandle =
+    detail::NotifierHandleOf<AsyncNotifierProvider<N>, detail::AsyncNotifierElement<N>, N>;
 
 template <typename N>
 class AsyncNotifierProvider
-    : public detail::Descriptor<std::unique_ptr<N>, detail::AsyncNotifierElement<N>> {
+    : public detail::Descriptor<std::unique_ptr<N>, detail::AsyncNotifierElement<N>>,
+      public detail::ValueAccess<AsyncNotifierProvider<N>, AsyncValue<typename N::State>> {
     using Base = detail::Descriptor<std::unique_ptr<N>, detail::AsyncNotifierElement<N>>;
 
 public:
     using State = typename N::State;
-    using Value = AsyncValue<State>;
-    using ReadResult = AsyncValue<State>;
     using Base::Base;
 
     explicit AsyncNotifierProvider(ProviderOptions options = {})
@@ -170,21 +133,8 @@ public:
     AsyncNotifierHandle<N> notifier() const { return AsyncNotifierHandle<N>(*this); }
 
     // ---- internal ----
-    static const Value& valueOf(detail::ElementBase& element) {
+    static const AsyncValue<State>& valueOf(detail::ElementBase& element) {
         return static_cast<detail::AsyncElement<State>&>(element).current();
-    }
-    const Value& watchValue(detail::ElementBase& element) const { return valueOf(element); }
-    Value readValue(detail::ElementBase& element) const { return valueOf(element); }
-    template <typename F>
-    std::unique_ptr<detail::ListenerBase> makeListener(
-        F callback, std::function<void(std::exception_ptr)> onError) const {
-        return detail::makeValueListener<Value>(std::move(callback), std::move(onError));
-    }
-    template <typename F>
-    auto select(F select) const {
-        return Selection<AsyncNotifierProvider,
-                         std::decay_t<std::invoke_result_t<F&, const Value&>>>(*this,
-                                                                               std::move(select));
     }
 };
 

@@ -19,6 +19,10 @@
 //
 //     const AsyncValue<MyGroups>& groups = ref.watch(myGroupsProvider);
 //
+// A builder that is itself a coroutine must not capture anything: a lambda's captures
+// die when the builder returns, long before the coroutine resumes. Take what it needs
+// through the Ref (by value) or call a free coroutine function with value parameters.
+//
 // A failed load is retried by itself (RetryPolicy: 0.2 s, doubling up to 6.4 s, ten
 // times) unless the entry says `.retry = RetryPolicy::none()`. A load that finishes
 // after its entry was rebuilt, invalidated or disposed is dropped.
@@ -52,12 +56,11 @@ private:
 }  // namespace detail
 
 template <typename T>
-class FutureProvider : public detail::Descriptor<QCoro::Task<T>, detail::FutureElement<T>> {
+class FutureProvider : public detail::Descriptor<QCoro::Task<T>, detail::FutureElement<T>>,
+                       public detail::ValueAccess<FutureProvider<T>, AsyncValue<T>> {
     using Base = detail::Descriptor<QCoro::Task<T>, detail::FutureElement<T>>;
 
 public:
-    using Value = AsyncValue<T>;
-    using ReadResult = AsyncValue<T>;
     using Base::Base;
 
     // An entry whose builder returns a QFuture<T>.
@@ -76,18 +79,6 @@ public:
     // ---- internal ----
     static const AsyncValue<T>& valueOf(detail::ElementBase& element) {
         return static_cast<detail::AsyncElement<T>&>(element).current();
-    }
-    const AsyncValue<T>& watchValue(detail::ElementBase& element) const { return valueOf(element); }
-    AsyncValue<T> readValue(detail::ElementBase& element) const { return valueOf(element); }
-    template <typename F>
-    std::unique_ptr<detail::ListenerBase> makeListener(
-        F callback, std::function<void(std::exception_ptr)> onError) const {
-        return detail::makeValueListener<AsyncValue<T>>(std::move(callback), std::move(onError));
-    }
-    template <typename F>
-    auto select(F select) const {
-        return Selection<FutureProvider, std::decay_t<std::invoke_result_t<F&, const Value&>>>(
-            *this, std::move(select));
     }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/notifier_core.h"
 #include "platform/provider_descriptor.h"
 #include "platform/select.h"
 
@@ -39,15 +40,14 @@ class NotifierElement;
 }
 
 template <typename S>
-class Notifier {
+class Notifier : public detail::NotifierCore<detail::ValueElement<S>> {
 public:
     using State = S;
-    virtual ~Notifier() = default;
 
     // The current state. Throws the build's error when build() threw.
     const S& state() const {
-        if (!m_element) throw DisposedRefError("The notifier was disposed");
-        return m_element->get();
+        if (!this->element()) throw DisposedRefError("The notifier was disposed");
+        return this->element()->get();
     }
 
 protected:
@@ -57,23 +57,15 @@ protected:
     // Replaces the state; watchers and listeners run before this returns (unless a
     // change is already being delivered, then right after it). Ignored once disposed.
     void setState(S next) {
-        if (!m_element || m_element->disposed()) return;
-        ProviderContainer::Batch batch(m_element->container());
-        m_element->setValue(std::move(next));
+        auto* element = this->element();
+        if (!element || element->disposed()) return;
+        ProviderContainer::Batch batch(element->container());
+        element->setValue(std::move(next));
     }
-    // The Ref of the current build (watch in build(), read in methods).
-    const Ref& ref() const { return *m_ref; }
-    // False once the entry was disposed.
-    bool mounted() const { return m_element && !m_element->disposed(); }
-    // Keeps an auto-disposed entry (and so this object) alive while the handle exists.
-    KeepAlive keepAlive() const { return m_element ? KeepAlive(*m_element) : KeepAlive(); }
 
 private:
     template <typename N>
     friend class detail::NotifierElement;
-    detail::ValueElement<S>* m_element = nullptr;
-    std::optional<Ref> m_ref;
-    std::weak_ptr<void> m_self;
 };
 
 namespace detail {
@@ -86,37 +78,27 @@ public:
     NotifierElement(ProviderContainer& container,
                     std::shared_ptr<const Recipe<std::unique_ptr<N>>> recipe)
         : ValueElement<S>(container, recipe->options), m_recipe(std::move(recipe)) {}
-    ~NotifierElement() override {
-        if (m_notifier) m_notifier->m_element = nullptr;
-    }
 
     N& notifier() {
         this->ensureFresh();
-        if (!m_notifier) std::rethrow_exception(this->error());
-        return *m_notifier;
+        if (!m_notifier.get()) std::rethrow_exception(this->error());
+        return *m_notifier.get();
     }
 
 protected:
     void performBuild(Ref& ref) override {
         try {
-            if (!m_notifier) {
-                m_notifier = std::shared_ptr<N>(m_recipe->build(ref));
-                m_notifier->m_element = this;
-                m_notifier->m_self = m_notifier;
-            }
-            m_notifier->m_ref = ref;
-            this->setValue(static_cast<Notifier<S>&>(*m_notifier).build());
+            N& notifier = m_notifier.prepare(*m_recipe, ref, this);
+            this->setValue(static_cast<Notifier<S>&>(notifier).build());
         } catch (...) {
             this->setError(std::current_exception());
         }
     }
-    void onDisposed() override {
-        if (m_notifier) m_notifier->m_element = nullptr;
-    }
+    void onDisposed() override { m_notifier.detach(); }
 
 private:
     std::shared_ptr<const Recipe<std::unique_ptr<N>>> m_recipe;
-    std::shared_ptr<N> m_notifier;
+    NotifierSlot<N, ValueElement<S>> m_notifier;
 };
 
 }  // namespace detail
@@ -124,39 +106,17 @@ private:
 template <typename N>
 class NotifierProvider;
 
-// The notifier object of a notifier entry: `container.read(p.notifier())` gives N&.
+// The notifier object of the entry: `container.read(p.notifier())` gives N&.
 template <typename N>
-class NotifierHandle {
-public:
-    using Value = N*;
-    using ReadResult = N&;
-    explicit NotifierHandle(NotifierProvider<N> entry) : m_entry(std::move(entry)) {}
-
-    // ---- internal ----
-    detail::ElementBase& elementIn(ProviderContainer& c) const { return m_entry.elementIn(c); }
-    detail::ElementBase* existingIn(ProviderContainer& c) const { return m_entry.existingIn(c); }
-    void invalidateIn(ProviderContainer& c) const { m_entry.invalidateIn(c); }
-    std::unique_ptr<detail::SelectorBase> makeSelector(detail::ElementBase&) const {
-        return std::make_unique<detail::NeverChanged>();
-    }
-    static N& valueOf(detail::ElementBase& element) {
-        return static_cast<detail::NotifierElement<N>&>(element).notifier();
-    }
-    N& watchValue(detail::ElementBase& element) const { return valueOf(element); }
-    N& readValue(detail::ElementBase& element) const { return valueOf(element); }
-
-private:
-    NotifierProvider<N> m_entry;
-};
+using NotifierHandle = detail::NotifierHandleOf<NotifierProvider<N>, detail::NotifierElement<N>, N>;
 
 template <typename N>
-class NotifierProvider : public detail::Descriptor<std::unique_ptr<N>, detail::NotifierElement<N>> {
+class NotifierProvider : public detail::Descriptor<std::unique_ptr<N>, detail::NotifierElement<N>>,
+                         public detail::ValueAccess<NotifierProvider<N>, typename N::State> {
     using Base = detail::Descriptor<std::unique_ptr<N>, detail::NotifierElement<N>>;
 
 public:
     using State = typename N::State;
-    using Value = State;
-    using ReadResult = State;
     using Base::Base;
 
     // An entry whose notifier is default-constructed.
@@ -169,20 +129,6 @@ public:
     // ---- internal ----
     static const State& valueOf(detail::ElementBase& element) {
         return static_cast<detail::ValueElement<State>&>(element).get();
-    }
-    const State& watchValue(detail::ElementBase& element) const { return valueOf(element); }
-    State readValue(detail::ElementBase& element) const { return valueOf(element); }
-    template <typename F>
-    std::unique_ptr<detail::ListenerBase> makeListener(
-        F callback, std::function<void(std::exception_ptr)> onError) const {
-        return detail::makeValueListener<State>(std::move(callback), std::move(onError));
-    }
-    // The value of one part of the entry; watchers and listeners of the selection
-    // are told only when that part changes.
-    template <typename F>
-    auto select(F select) const {
-        return Selection<NotifierProvider, std::decay_t<std::invoke_result_t<F&, const State&>>>(
-            *this, std::move(select));
     }
 };
 

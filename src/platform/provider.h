@@ -56,12 +56,11 @@ private:
 }  // namespace detail
 
 template <typename T>
-class Provider : public detail::Descriptor<T, detail::ComputedElement<T>> {
+class Provider : public detail::Descriptor<T, detail::ComputedElement<T>>,
+                 public detail::ValueAccess<Provider<T>, T> {
     using Base = detail::Descriptor<T, detail::ComputedElement<T>>;
 
 public:
-    using Value = T;
-    using ReadResult = T;
     using Base::Base;
 
     // An entry with no usable default: reading it throws MissingOverrideError(message).
@@ -78,20 +77,6 @@ public:
     // ---- internal ----
     static const T& valueOf(detail::ElementBase& element) {
         return static_cast<detail::ValueElement<T>&>(element).get();
-    }
-    const T& watchValue(detail::ElementBase& element) const { return valueOf(element); }
-    T readValue(detail::ElementBase& element) const { return valueOf(element); }
-    template <typename F>
-    std::unique_ptr<detail::ListenerBase> makeListener(
-        F callback, std::function<void(std::exception_ptr)> onError) const {
-        return detail::makeValueListener<T>(std::move(callback), std::move(onError));
-    }
-    // The value of one part of the entry; watchers and listeners of the selection
-    // are told only when that part changes.
-    template <typename F>
-    auto select(F select) const {
-        return Selection<Provider, std::decay_t<std::invoke_result_t<F&, const T&>>>(
-            *this, std::move(select));
     }
 };
 

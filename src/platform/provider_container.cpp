@@ -7,7 +7,7 @@
 namespace quill::platform {
 
 ProviderContainer::ProviderContainer(std::vector<Override> overrides, TimerService* timers)
-    : m_timers(timers), m_thread(QThread::currentThread()) {
+    : m_idle(std::make_unique<QObject>()), m_timers(timers), m_thread(QThread::currentThread()) {
     for (auto& o : overrides) m_overrides[o.id] = std::move(o.recipe);
     if (!m_timers) {
         m_ownTimers = std::make_unique<EventLoopTimers>();
@@ -32,12 +32,15 @@ ProviderContainer::~ProviderContainer() {
         element->retireBuild();
         element->onDisposed();
     }
+    m_idleHolds.clear();  // inert now: the container is going
+    m_idle.reset();       // drops a pending release
     m_loose.clear();
     m_families.clear();
     m_plain.clear();
 }
 
 ProviderContainer::Batch::Batch(ProviderContainer& container) : m_container(container) {
+    m_container.checkThread();
     ++m_container.m_batchDepth;
 }
 
@@ -90,6 +93,20 @@ void ProviderContainer::considerDisposal(detail::ElementBase* element) {
     if (m_batchDepth == 0) drain();
 }
 
+void ProviderContainer::holdUntilIdle(detail::ElementBase& element) {
+    if (!element.options().autoDispose || m_destroying) return;
+    m_idleHolds.emplace_back(element);
+    if (m_idleHolds.size() > 1) return;  // a release is already on its way
+    QMetaObject::invokeMethod(
+        m_idle.get(),
+        [this] {
+            Batch batch(*this);
+            auto holds = std::move(m_idleHolds);
+            m_idleHolds.clear();
+        },
+        Qt::QueuedConnection);
+}
+
 void ProviderContainer::drain() {
     if (m_draining || m_destroying) return;
     m_draining = true;
@@ -134,7 +151,7 @@ void Subscription::cancel() {
     if (!m_alive.expired()) {
         m_element->container().checkThread();
         ProviderContainer::Batch batch(m_element->container());
-        m_element->removeListener(m_listener.get());
+        m_element->removeListener(std::move(m_listener));
     }
     m_listener.reset();
     m_element = nullptr;

@@ -52,6 +52,16 @@ public:
     virtual std::vector<ElementBase*> members() const = 0;
 };
 
+// Whether reading `P` gives an object whose entry must outlive the read (notifiers).
+template <typename P>
+constexpr bool holdsUntilIdle() {
+    if constexpr (requires { P::kHoldsUntilIdle; }) {
+        return P::kHoldsUntilIdle;
+    } else {
+        return false;
+    }
+}
+
 template <typename Arg>
 class FamilyStore final : public FamilyStoreBase {
 public:
@@ -78,7 +88,9 @@ public:
     ProviderContainer& operator=(const ProviderContainer&) = delete;
 
     // The current value of an entry, computed when needed; does not keep an
-    // auto-disposed entry alive. Rethrows the error of a plain entry whose builder threw.
+    // auto-disposed entry alive (but a notifier object read through `p.notifier()`
+    // stays until control returns to the event loop, so a method can be called on it).
+    // Rethrows the error of a plain entry whose builder threw.
     template <typename P>
     typename P::ReadResult read(const P& entry);
 
@@ -142,6 +154,8 @@ public:
     std::shared_ptr<const void> overrideFor(const void* id) const;
     void enqueue(detail::ElementBase* element);
     void considerDisposal(detail::ElementBase* element);
+    // Keeps an auto-disposed element until control returns to the event loop.
+    void holdUntilIdle(detail::ElementBase& element);
     std::weak_ptr<void> aliveToken() const { return m_alive; }
     void checkThread() const { Q_ASSERT(QThread::currentThread() == m_thread); }
 
@@ -161,6 +175,8 @@ private:
     bool m_draining = false;
     bool m_destroying = false;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::vector<KeepAlive> m_idleHolds;
+    std::unique_ptr<QObject> m_idle;
     std::unique_ptr<TimerService> m_ownTimers;
     TimerService* m_timers = nullptr;
     QThread* m_thread = nullptr;
@@ -252,8 +268,14 @@ typename P::ReadResult ProviderContainer::read(const P& entry) {
     checkThread();
     Batch batch(*this);
     detail::ElementBase& element = entry.elementIn(*this);
+    // Let an unused auto-disposed entry go afterwards, even when reading it throws.
+    struct Release {
+        ProviderContainer& container;
+        detail::ElementBase& element;
+        ~Release() { container.considerDisposal(&element); }
+    } release{*this, element};
     element.ensureFresh();
-    considerDisposal(&element);
+    if constexpr (detail::holdsUntilIdle<P>()) holdUntilIdle(element);
     return entry.readValue(element);
 }
 

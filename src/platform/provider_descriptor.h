@@ -2,6 +2,8 @@
 
 #include "platform/ref.h"
 
+#include <QtGlobal>
+
 #include <functional>
 #include <memory>
 
@@ -79,8 +81,10 @@ public:
 
     const ProviderOptions& options() const { return m_recipe->options; }
 
-    // Replaces this entry's builder in the container made with the override.
+    // Replaces this entry's builder in the container made with the override. (A family
+    // is replaced as a whole: Family::overrideWith.)
     Override overrideWith(Builder build) const {
+        Q_ASSERT_X(!m_member, "overrideWith", "override the family, not one member");
         return Override{identity(), std::make_shared<const Recipe<Result>>(
                                         Recipe<Result>{std::move(build), m_recipe->options})};
     }

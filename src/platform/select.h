@@ -134,4 +134,34 @@ private:
     std::function<R(const Source&)> m_select;
 };
 
+namespace detail {
+
+// The reading side that every entry kind with a value shares: what watch, read and
+// listen give, and `select`. `Self` supplies `static const V& valueOf(ElementBase&)`.
+template <typename Self, typename V>
+class ValueAccess {
+public:
+    using Value = V;
+    using ReadResult = V;
+
+    // The value of one part of the entry; watchers and listeners of the selection
+    // are told only when that part changes.
+    template <typename F>
+    auto select(F select) const {
+        using R = std::decay_t<std::invoke_result_t<F&, const V&>>;
+        return Selection<Self, R>(static_cast<const Self&>(*this), std::move(select));
+    }
+
+    // ---- internal ----
+    const V& watchValue(ElementBase& element) const { return Self::valueOf(element); }
+    V readValue(ElementBase& element) const { return Self::valueOf(element); }
+    template <typename F>
+    std::unique_ptr<ListenerBase> makeListener(
+        F callback, std::function<void(std::exception_ptr)> onError) const {
+        return makeValueListener<V>(std::move(callback), std::move(onError));
+    }
+};
+
+}  // namespace detail
+
 }  // namespace quill::platform

@@ -74,7 +74,7 @@ void ElementBase::ensureFresh() {
 
 void ElementBase::rebuild() {
     retireBuild();
-    std::vector<Edge> previous = std::move(m_sources);
+    m_previousSources = std::move(m_sources);
     m_sources.clear();
     m_ref = std::make_shared<RefCore>(RefCore{this, &m_container});
     m_freshness = Freshness::Clean;
@@ -84,9 +84,13 @@ void ElementBase::rebuild() {
     performBuild(ref);
     m_container.m_buildStack.pop_back();
     m_building = false;
-    // The new build has added its own edges already, so a source it still watches
-    // never drops to zero dependents here.
-    for (Edge& edge : previous) edge.source->removeDependent(this);
+    // Edges that the new build did not take over are let go (the source may be
+    // disposed when nobody else uses it).
+    std::vector<Edge> dropped = std::move(m_previousSources);
+    m_previousSources.clear();
+    for (Edge& edge : dropped) {
+        if (edge.source) edge.source->removeDependent(this);
+    }
     // A source that changed while this build ran makes it stale again.
     if (m_freshness != Freshness::Clean && (m_eager || hasListeners())) m_container.enqueue(this);
     // Its last user may have let go while it was building.
@@ -138,6 +142,15 @@ void ElementBase::addSource(ElementBase& source, std::unique_ptr<SelectorBase> s
             if (edge.source == &source && !edge.selector) return;
         }
     }
+    // A rebuild that watches a source again takes over the old edge, so the source's
+    // list of dependents is left alone (cheap for sources with many watchers).
+    for (Edge& old : m_previousSources) {
+        if (old.source == &source) {
+            old.source = nullptr;
+            m_sources.push_back(Edge{&source, source.m_version, std::move(selector)});
+            return;
+        }
+    }
     m_sources.push_back(Edge{&source, source.m_version, std::move(selector)});
     source.m_dependents.push_back(this);
 }
@@ -162,12 +175,13 @@ void ElementBase::addListener(ListenerBase* listener) {
     ++m_listenerCount;
 }
 
-void ElementBase::removeListener(ListenerBase* listener) {
-    auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
+void ElementBase::removeListener(std::unique_ptr<ListenerBase> listener) {
+    auto it = std::find(m_listeners.begin(), m_listeners.end(), listener.get());
     if (it == m_listeners.end()) return;
     --m_listenerCount;
     if (m_delivering > 0) {
         *it = nullptr;  // compacted when the delivery ends
+        m_removedWhileDelivering.push_back(std::move(listener));
     } else {
         m_listeners.erase(it);
     }
@@ -189,6 +203,9 @@ void ElementBase::deliverToListeners() {
     }
     if (--m_delivering == 0) {
         std::erase(m_listeners, nullptr);
+        m_removedWhileDelivering.clear();
+        // A listener that left during the delivery may have been the last one.
+        m_container.considerDisposal(this);
     }
 }
 
@@ -197,8 +214,8 @@ void ElementBase::release() {
 }
 
 bool ElementBase::unused() const {
-    return m_options.autoDispose && !m_disposed && !m_building && m_listenerCount == 0 &&
-           m_dependents.empty() && m_keepAlive == 0;
+    return m_options.autoDispose && !m_disposed && !m_building && m_delivering == 0 &&
+           m_listenerCount == 0 && m_dependents.empty() && m_keepAlive == 0;
 }
 
 void ElementBase::dispose() {

@@ -118,7 +118,9 @@ public:
     Ref currentRef();
 
     void addListener(ListenerBase* listener);
-    void removeListener(ListenerBase* listener);
+    // Removes and destroys the listener; while listeners are being called (perhaps
+    // this very one) it is destroyed when the delivery ends.
+    void removeListener(std::unique_ptr<ListenerBase> listener);
     bool hasListeners() const { return m_listenerCount > 0; }
     // Calls every listener whose seen version is behind.
     void deliverToListeners();
@@ -167,10 +169,12 @@ private:
     std::uint64_t m_version = 0;
     int m_keepAlive = 0;
     std::vector<Edge> m_sources;
+    std::vector<Edge> m_previousSources;     // during a rebuild: the last build's edges
     std::vector<ElementBase*> m_dependents;  // one occurrence per edge
     std::vector<ListenerBase*> m_listeners;  // nullptr = removed while delivering
     int m_listenerCount = 0;
     int m_delivering = 0;
+    std::vector<std::unique_ptr<ListenerBase>> m_removedWhileDelivering;
     std::vector<std::function<void()>> m_disposers;
     std::shared_ptr<RefCore> m_ref;
     // Set by the container when it takes ownership: removes and destroys this element.

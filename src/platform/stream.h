@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -99,16 +100,25 @@ public:
         return m_start(std::move(sink));
     }
 
-    // A stream of the values of `f` applied to this stream's values.
+    // A stream of the values of `f` applied to this stream's values. When `f` throws,
+    // the listener gets that error instead of a value (and the stream goes on).
     template <typename F>
     auto map(F f) const {
         using R = std::decay_t<std::invoke_result_t<F&, const T&>>;
         return Stream<R>([start = m_start, f = std::move(f)](StreamSink<R> sink) mutable {
             auto onData = sink.onData;
-            return start(StreamSink<T>{[onData, f](const T& v) mutable {
-                                           if (onData) onData(f(v));
-                                       },
-                                       sink.onError, sink.onDone});
+            auto onError = sink.onError;
+            auto forward = [onData, onError, f](const T& v) mutable {
+                std::optional<R> mapped;
+                try {
+                    mapped.emplace(f(v));
+                } catch (...) {
+                    if (onError) onError(std::current_exception());
+                    return;
+                }
+                if (onData) onData(*mapped);
+            };
+            return start(StreamSink<T>{std::move(forward), sink.onError, sink.onDone});
         });
     }
 

@@ -92,12 +92,11 @@ private:
 }  // namespace detail
 
 template <typename T>
-class StreamProvider : public detail::Descriptor<Stream<T>, detail::StreamElement<T>> {
+class StreamProvider : public detail::Descriptor<Stream<T>, detail::StreamElement<T>>,
+                       public detail::ValueAccess<StreamProvider<T>, AsyncValue<T>> {
     using Base = detail::Descriptor<Stream<T>, detail::StreamElement<T>>;
 
 public:
-    using Value = AsyncValue<T>;
-    using ReadResult = AsyncValue<T>;
     using Base::Base;
 
     // Replaces the entry by a stream of one value.
@@ -109,18 +108,6 @@ public:
     // ---- internal ----
     static const AsyncValue<T>& valueOf(detail::ElementBase& element) {
         return static_cast<detail::StreamElement<T>&>(element).current();
-    }
-    const AsyncValue<T>& watchValue(detail::ElementBase& element) const { return valueOf(element); }
-    AsyncValue<T> readValue(detail::ElementBase& element) const { return valueOf(element); }
-    template <typename F>
-    std::unique_ptr<detail::ListenerBase> makeListener(
-        F callback, std::function<void(std::exception_ptr)> onError) const {
-        return detail::makeValueListener<AsyncValue<T>>(std::move(callback), std::move(onError));
-    }
-    template <typename F>
-    auto select(F select) const {
-        return Selection<StreamProvider, std::decay_t<std::invoke_result_t<F&, const Value&>>>(
-            *this, std::move(select));
     }
 };
 

@@ -2,8 +2,6 @@
 
 #include "platform/state_core.h"
 
-#include <QtGlobal>
-
 #include <concepts>
 #include <exception>
 #include <optional>
@@ -31,7 +29,7 @@ public:
     // The value; rethrows the stored error of a failed build.
     const T& get() const {
         if (m_error) std::rethrow_exception(m_error);
-        Q_ASSERT(m_value.has_value());
+        if (!m_value) throw StateError("The state entry was read before its first build finished");
         return *m_value;
     }
     const T* peek() const { return m_value && !m_error ? &*m_value : nullptr; }

@@ -2,6 +2,7 @@
 
 #include "platform/stream.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -25,34 +26,44 @@ public:
     explicit RecordCache(Decode decode) : m_decode(decode) {}
 
     // The records of `rows`, in their order. Throws what `decode` throws; the
-    // cache then keeps the previous list.
+    // cache then keeps what it had decoded.
     List map(const std::vector<Row>& rows) {
-        std::unordered_map<std::string, Entry> next;
-        next.reserve(rows.size());
+        ++m_generation;
         auto records = std::make_shared<std::vector<Record>>();
         records->reserve(rows.size());
         for (const Row& row : rows) {
-            const auto seen = m_entries.find(row.id);
-            if (seen != m_entries.end() && seen->second.row == row) {
-                records->push_back(seen->second.record);
-                next.emplace(row.id, std::move(seen->second));
-                m_entries.erase(seen);
-            } else {
-                records->push_back(m_decode(row));
-                next.emplace(row.id, Entry{row, records->back()});
+            auto [it, added] = m_entries.try_emplace(row.id);
+            Entry& entry = it->second;
+            if (added || !(entry.row == row)) {
+                try {
+                    entry.record.emplace(m_decode(row));
+                } catch (...) {
+                    m_entries.erase(it);
+                    throw;
+                }
+                entry.row = row;
             }
+            entry.generation = m_generation;
+            records->push_back(*entry.record);
         }
-        m_entries = std::move(next);
+        if (m_entries.size() != rows.size()) {
+            // Rows that left the list (or ids listed twice) give up their place.
+            std::erase_if(m_entries, [this](const auto& item) {
+                return item.second.generation != m_generation;
+            });
+        }
         return records;
     }
 
 private:
     struct Entry {
         Row row;
-        Record record;
+        std::optional<Record> record;
+        uint64_t generation = 0;
     };
     Decode m_decode;
     std::unordered_map<std::string, Entry> m_entries;
+    uint64_t m_generation = 0;
 };
 
 // The stream of decoded lists of `rows`: each listener gets its own cache, and a

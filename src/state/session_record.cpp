@@ -9,12 +9,12 @@
 namespace quill::state {
 
 SessionRecord SessionRecord::fromRow(const data::SessionRow& row) {
-    SessionRecord record;
-    record.m_id = row.id;
-    record.m_presetId = row.presetId;
-    record.m_presetName = row.presetName;
-    record.m_preset = makeJson(data::decodeJson(row.preset));
-    record.m_session.startedAt = row.startedAt;
+    auto record = std::make_shared<Data>();
+    record->id = row.id;
+    record->presetId = row.presetId;
+    record->presetName = row.presetName;
+    record->preset = makeJson(data::decodeJson(row.preset));
+    record->session.startedAt = row.startedAt;
     const std::optional<Json> log = json::parse(row.log);
     if (!log) {
         throw data::DbError(data::DbError::Kind::format, "The stored session log is not JSON");
@@ -23,22 +23,22 @@ SessionRecord SessionRecord::fromRow(const data::SessionRow& row) {
         throw data::DbError(data::DbError::Kind::type,
                             "The stored session log does not hold a list");
     }
-    record.m_session.log.reserve(log->size());
+    record->session.log.reserve(log->size());
     for (const Json& event : *log) {
-        record.m_session.log.push_back(engine::LogEvent::fromJson(event));
+        record->session.log.push_back(engine::LogEvent::fromJson(event));
     }
-    record.m_endedAt = row.endedAt;
-    record.m_status = row.status;
-    record.m_ratings = ratingsOf(row.review);
-    record.m_distractions = distractionsOf(row.review);
-    record.m_timeline = std::make_shared<const LazyTimeline>(record.m_preset);
-    return record;
+    record->endedAt = row.endedAt;
+    record->status = row.status;
+    record->ratings = ratingsOf(row.review);
+    record->distractions = distractionsOf(row.review);
+    record->timeline = std::make_unique<const LazyTimeline>(record->preset);
+    return SessionRecord(std::move(record));
 }
 
 engine::Replay SessionRecord::replayUntil(double now) const {
     const auto& timeline = this->timeline();
     assert(timeline && "replayUntil needs a timeline");
-    return engine::replay(*timeline, m_session, m_endedAt.value_or(now));
+    return engine::replay(*timeline, m_data->session, m_data->endedAt.value_or(now));
 }
 
 std::vector<std::pair<double, double>> SessionRecord::focusSpans(double now) const {
@@ -56,7 +56,7 @@ std::vector<std::pair<double, double>> SessionRecord::focusSpans(double now) con
             timeline->periods[static_cast<size_t>(actual.index)].kind != "focus") {
             continue;
         }
-        const double end = actual.end ? *actual.end : m_endedAt.value_or(now);
+        const double end = actual.end ? *actual.end : m_data->endedAt.value_or(now);
         double cursor = actual.start;
         for (const engine::ActualPause& pause : pauses) {
             const double clippedStart = std::max(pause.start, cursor);

@@ -17,7 +17,7 @@ namespace quill::state {
 
 // A stored session: a sessions row with its JSON texts decoded. The row's tasks
 // text is not part of it (the task functions read it). Immutable; copies share
-// the document and the lazily expanded timeline. Any thread.
+// everything, the lazily expanded timeline included. Any thread.
 class SessionRecord {
 public:
     // The record of a sessions row. Throws data::DbError when the preset text is
@@ -26,21 +26,21 @@ public:
     // gives no ratings and no distractions.
     static SessionRecord fromRow(const data::SessionRow& row);
 
-    const std::string& id() const { return m_id; }
-    const std::optional<std::string>& presetId() const { return m_presetId; }
-    const std::string& presetName() const { return m_presetName; }
+    const std::string& id() const { return m_data->id; }
+    const std::optional<std::string>& presetId() const { return m_data->presetId; }
+    const std::string& presetName() const { return m_data->presetName; }
     // The preset document as the session ran it.
-    const Json& preset() const { return *m_preset; }
-    const engine::Session& session() const { return m_session; }
-    const std::optional<double>& endedAt() const { return m_endedAt; }
+    const Json& preset() const { return *m_data->preset; }
+    const engine::Session& session() const { return m_data->session; }
+    const std::optional<double>& endedAt() const { return m_data->endedAt; }
     // "running", "done" or "ended", as stored.
-    const std::string& status() const { return m_status; }
+    const std::string& status() const { return m_data->status; }
     // Period index to stars (1 to 5).
-    const std::map<int, int>& ratings() const { return m_ratings; }
+    const std::map<int, int>& ratings() const { return m_data->ratings; }
     // Epoch seconds of the recorded distractions.
-    const std::vector<double>& distractions() const { return m_distractions; }
+    const std::vector<double>& distractions() const { return m_data->distractions; }
     // The timeline of the preset document, or none; computed once.
-    const std::optional<engine::Timeline>& timeline() const { return m_timeline->get(); }
+    const std::optional<engine::Timeline>& timeline() const { return m_data->timeline->get(); }
 
     // What happened up to the end, or up to `now` while there is none. Requires a
     // timeline (check timeline() first).
@@ -52,18 +52,22 @@ public:
     double focusSeconds(double now) const;
 
 private:
-    SessionRecord() = default;
+    struct Data {
+        std::string id;
+        std::optional<std::string> presetId;
+        std::string presetName;
+        JsonPtr preset;
+        engine::Session session;
+        std::optional<double> endedAt;
+        std::string status;
+        std::map<int, int> ratings;
+        std::vector<double> distractions;
+        std::unique_ptr<const LazyTimeline> timeline;
+    };
+    explicit SessionRecord(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
 
-    std::string m_id;
-    std::optional<std::string> m_presetId;
-    std::string m_presetName;
-    JsonPtr m_preset;
-    engine::Session m_session;
-    std::optional<double> m_endedAt;
-    std::string m_status;
-    std::map<int, int> m_ratings;
-    std::vector<double> m_distractions;
-    std::shared_ptr<const LazyTimeline> m_timeline;
+    // Shared by every copy, so copying a record is cheap.
+    std::shared_ptr<const Data> m_data;
 };
 
 }  // namespace quill::state

@@ -7,23 +7,23 @@
 namespace quill::state {
 
 StoredPreset StoredPreset::fromRow(const data::PresetRow& row) {
-    StoredPreset preset;
-    preset.m_id = row.id;
-    preset.m_name = row.name;
-    preset.m_definition = makeJson(data::decodeJson(row.definition));
-    preset.m_color = row.color;
-    preset.m_icon = row.icon;
-    preset.m_updatedAt = QDateTime::fromMSecsSinceEpoch(row.updatedAt);
-    preset.m_publicSlug = row.publicSlug;
-    preset.m_groupId = row.groupId;
-    preset.m_groupName = row.groupName;
-    preset.m_source = PresetSource::decode(row.source);
-    preset.m_timeline = std::make_shared<const LazyTimeline>(preset.m_definition);
-    return preset;
+    auto preset = std::make_shared<Data>();
+    preset->id = row.id;
+    preset->name = row.name;
+    preset->definition = makeJson(data::decodeJson(row.definition));
+    preset->color = row.color;
+    preset->icon = row.icon;
+    preset->updatedAt = QDateTime::fromMSecsSinceEpoch(row.updatedAt);
+    preset->publicSlug = row.publicSlug;
+    preset->groupId = row.groupId;
+    preset->groupName = row.groupName;
+    preset->source = PresetSource::decode(row.source);
+    preset->timeline = std::make_unique<const LazyTimeline>(preset->definition);
+    return StoredPreset(std::move(preset));
 }
 
 std::optional<int64_t> StoredPreset::targetSeconds() const {
-    const Json& document = *m_definition;
+    const Json& document = *m_data->definition;
     JsonPtr resolved;
     const auto params = document.find("params");
     if (params != document.end() && !params->is_null()) {

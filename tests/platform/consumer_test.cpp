@@ -1,5 +1,7 @@
 #include "platform/state.h"
 
+#include "platform/counter.h"
+
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -10,13 +12,7 @@
 namespace quill::platform {
 namespace {
 
-class Counter : public Notifier<int> {
-public:
-    void set(int v) { setState(v); }
-
-protected:
-    int build() override { return 0; }
-};
+using testing::Counter;
 
 const NotifierProvider<Counter> counterProvider;
 const Provider<int> squareProvider{[](Ref& ref) {

@@ -1,6 +1,8 @@
 #include "platform/fake_timers.h"
 #include "platform/state.h"
 
+#include "platform/counter.h"
+
 #include "platform/completer.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +21,7 @@ namespace {
 
 using testing::Loads;
 
-class Counter : public Notifier<int> {
-public:
-    void set(int v) { setState(v); }
-
-protected:
-    int build() override { return 0; }
-};
+using testing::Counter;
 
 std::exception_ptr failure(const char* message) {
     return std::make_exception_ptr(std::runtime_error(message));
@@ -208,6 +204,48 @@ TEST_F(FutureFixture, WatchersSeeTheValueArrive) {
         c.listen(plusOne, [&](const int& v) { seen.push_back(v); }, {.fireImmediately = true});
     loads[0].complete(41);
     EXPECT_EQ(seen, (std::vector<int>{-1, 42}));
+}
+
+}  // namespace
+}  // namespace quill::platform
+
+namespace quill::platform {
+namespace {
+
+QCoro::Task<> collect(ProviderContainer& c, FutureProvider<int> entry,
+                      std::vector<std::string>* out) {
+    try {
+        const int v = co_await awaitValue(c, entry);
+        out->push_back("value:" + std::to_string(v));
+    } catch (const std::exception& e) {
+        out->push_back(std::string("error:") + e.what());
+    }
+}
+
+TEST_F(FutureFixture, AwaitValueWaitsForTheEntryToSettle) {
+    const FutureProvider<int> entry{[this](Ref&) { return loads.next(); },
+                                    {.autoDispose = true, .retry = RetryPolicy::none()}};
+    ProviderContainer c({}, &timers);
+    std::vector<std::string> out;
+    auto first = collect(c, entry, &out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(c.exists(entry));  // kept alive while waited for
+    loads[0].complete(3);
+    EXPECT_EQ(out, (std::vector<std::string>{"value:3"}));
+    EXPECT_FALSE(c.exists(entry));  // let go afterwards
+    auto second = collect(c, entry, &out);
+    loads[1].fail(failure("gone"));
+    EXPECT_EQ(out, (std::vector<std::string>{"value:3", "error:gone"}));
+}
+
+TEST_F(FutureFixture, AwaitValueOfASettledEntryAnswersAtOnce) {
+    const FutureProvider<int> entry{[this](Ref&) { return loads.next(); }};
+    ProviderContainer c({}, &timers);
+    c.read(entry);
+    loads[0].complete(8);
+    std::vector<std::string> out;
+    auto task = collect(c, entry, &out);
+    EXPECT_EQ(out, (std::vector<std::string>{"value:8"}));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "platform/state.h"
 
+#include "platform/counter.h"
+
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QString>
 
@@ -13,15 +16,7 @@
 namespace quill::platform {
 namespace {
 
-// A notifier whose state tests set from outside.
-class CounterNotifier : public Notifier<int> {
-public:
-    void set(int value) { setState(value); }
-    void increment() { setState(state() + 1); }
-
-protected:
-    int build() override { return 0; }
-};
+using CounterNotifier = testing::Counter;
 
 const NotifierProvider<CounterNotifier> counterProvider{{.name = "counter"}};
 
@@ -366,6 +361,7 @@ TEST(ProviderTest, KeepAliveHoldsAnAutoDisposedEntry) {
         Subscription sub = c.listen(pending, [](const int&) {});
         hold = c.read(pending.notifier()).begin();
     }
+    QCoreApplication::processEvents();  // the read's own hold ends with the turn
     EXPECT_TRUE(c.exists(pending));
     hold.reset();
     EXPECT_FALSE(c.exists(pending));
@@ -431,6 +427,115 @@ TEST(ProviderTest, HandlesOutlivingTheContainerAreInert) {
     }
     EXPECT_FALSE(sub.active());
     sub.cancel();  // must not touch the freed container
+}
+
+}  // namespace
+}  // namespace quill::platform
+
+namespace quill::platform {
+namespace {
+
+TEST(ProviderTest, ListenerMayCancelItsOwnSubscription) {
+    ProviderContainer c;
+    int calls = 0;
+    Subscription sub;
+    sub = c.listen(counterProvider, [&](const int&) {
+        ++calls;
+        sub.cancel();
+    });
+    c.read(counterProvider.notifier()).set(1);
+    c.read(counterProvider.notifier()).set(2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(ProviderTest, OwnerDestroyedByItsOwnCallback) {
+    ProviderContainer c;
+    int calls = 0;
+    auto* owner = new QObject();
+    c.listen(counterProvider, owner, [&](const int&) {
+        ++calls;
+        delete owner;
+    });
+    c.read(counterProvider.notifier()).set(1);
+    c.read(counterProvider.notifier()).set(2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(ProviderTest, AThrowingListenerDoesNotStopTheOthers) {
+    ProviderContainer c;
+    int calls = 0;
+    Subscription bad = c.listen(counterProvider, [](const int&) { throw std::runtime_error("x"); });
+    Subscription good = c.listen(counterProvider, [&](const int&) { ++calls; });
+    c.read(counterProvider.notifier()).set(1);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(ProviderTest, RefListenLastsAsLongAsTheBuild) {
+    const NotifierProvider<CounterNotifier> other{{.name = "other"}};
+    std::vector<int> heard;
+    const Provider<int> watcher{[&](Ref& ref) {
+        ref.listen(other, [&heard](const int& v) { heard.push_back(v); });
+        return ref.watch(counterProvider);
+    }};
+    ProviderContainer c;
+    Subscription sub = c.listen(watcher, [](const int&) {});
+    c.read(other.notifier()).set(1);
+    c.read(counterProvider.notifier()).set(5);  // rebuild: the old listener goes
+    c.read(other.notifier()).set(2);
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+}
+
+TEST(ProviderTest, InvalidateSelfFromACallback) {
+    // Like an entry that checks something again whenever the application comes back.
+    std::vector<Ref> refs;
+    const Provider<int> check{[&](Ref& ref) {
+                                  refs.push_back(ref);
+                                  return static_cast<int>(refs.size());
+                              },
+                              {.autoDispose = true}};
+    ProviderContainer c;
+    std::vector<int> seen;
+    Subscription sub = c.listen(check, [&](const int& v) { seen.push_back(v); });
+    refs[0].invalidateSelf();
+    EXPECT_EQ(seen, (std::vector<int>{2}));
+    // The first build's Ref is stale now.
+    EXPECT_FALSE(refs[0].mounted());
+    EXPECT_TRUE(refs[1].mounted());
+    EXPECT_THROW(refs[0].invalidateSelf(), DisposedRefError);
+}
+
+TEST(ProviderTest, NotifierOfAnUnwatchedAutoDisposedEntryLastsTheTurn) {
+    const NotifierProvider<CounterNotifier> temporary{{.autoDispose = true}};
+    ProviderContainer c;
+    c.read(temporary.notifier()).increment();
+    EXPECT_TRUE(c.exists(temporary));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(c.exists(temporary));
+}
+
+}  // namespace
+}  // namespace quill::platform
+
+namespace quill::platform {
+namespace {
+
+class EagerNotifier : public Notifier<int> {
+protected:
+    int build() override { return state() + 1; }  // reads a state that is not there yet
+};
+
+TEST(ProviderTest, ReadingTheStateInsideTheFirstBuildFailsCleanly) {
+    const NotifierProvider<EagerNotifier> eager;
+    ProviderContainer c;
+    EXPECT_THROW(c.read(eager), StateError);
+}
+
+TEST(ProviderTest, AFailedAutoDisposedReadIsLetGo) {
+    const Provider<int> failing{[](Ref&) -> int { throw std::runtime_error("no"); },
+                                {.autoDispose = true}};
+    ProviderContainer c;
+    EXPECT_THROW(c.read(failing), std::runtime_error);
+    EXPECT_FALSE(c.exists(failing));
 }
 
 }  // namespace

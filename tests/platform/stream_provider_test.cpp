@@ -1,6 +1,8 @@
 #include "platform/fake_timers.h"
 #include "platform/state.h"
 
+#include "platform/counter.h"
+
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -18,13 +20,7 @@ std::string describe(const AsyncValue<int>& v) {
     return out;
 }
 
-class Counter : public Notifier<int> {
-public:
-    void set(int v) { setState(v); }
-
-protected:
-    int build() override { return 0; }
-};
+using testing::Counter;
 
 TEST(StreamProviderTest, FollowsValuesAndKeepsTheLastOneOnError) {
     StreamController<int> source;
@@ -161,6 +157,34 @@ TEST(StreamTest, CancelledSubscriptionGetsNothing) {
     source.close();
     source.add(3);  // closed: refused
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+}
+
+}  // namespace
+}  // namespace quill::platform
+
+namespace quill::platform {
+namespace {
+
+TEST(StreamProviderTest, ARowThatCannotBeDecodedMakesTheEntryAnError) {
+    StreamController<QString> rows;
+    const StreamProvider<int> entry{[&rows](Ref&) {
+        return rows.stream().map([](const QString& text) {
+            bool ok = false;
+            const int v = text.toInt(&ok);
+            if (!ok) throw std::runtime_error("unreadable row");
+            return v;
+        });
+    }};
+    ProviderContainer c;
+    Subscription sub = c.listen(entry, [](const AsyncValue<int>&) {});
+    rows.add(QStringLiteral("4"));
+    rows.add(QStringLiteral("x"));
+    AsyncValue<int> v = c.read(entry);
+    EXPECT_TRUE(v.hasError());
+    EXPECT_EQ(v.errorMessage(), QStringLiteral("unreadable row"));
+    EXPECT_EQ(*v.valueOrNull(), 4);
+    rows.add(QStringLiteral("5"));
+    EXPECT_EQ(c.read(entry).value(), 5);
 }
 
 }  // namespace
