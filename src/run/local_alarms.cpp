@@ -52,8 +52,7 @@ QCoro::Task<> LocalAlarms::schedule(RunPtr run, double now) {
     });
 }
 
-QCoro::Task<> LocalAlarms::scheduleRun(RunPtr run, LatestOnly::Superseded superseded,
-                                       double now) {
+QCoro::Task<> LocalAlarms::scheduleRun(RunPtr run, LatestOnly::Superseded superseded, double now) {
     std::optional<std::string> runKey;
     if (run) runKey = run->id() + ":" + std::to_string(run->session().log.size());
     // The same run in the same state (a settings change, a restart) keeps the
@@ -65,8 +64,7 @@ QCoro::Task<> LocalAlarms::scheduleRun(RunPtr run, LatestOnly::Superseded supers
     if (run) {
         const bool exact = co_await requestBattery();
         (void)exact;  // desktop notifications have no delivery modes
-        const auto alarms =
-            planAlarms(*run, m_warn(), now, m_keepAlerting(), alarm_ids::runLimit);
+        const auto alarms = planAlarms(*run, m_warn(), now, m_keepAlerting(), alarm_ids::runLimit);
         for (size_t i = 0; i < alarms.size(); ++i) {
             if (superseded()) co_return;
             const int id = alarm_ids::runFirst + 1 + static_cast<int>(i);
@@ -131,8 +129,8 @@ void LocalAlarms::post(int id, const PlannedAlarm& alarm, std::optional<double> 
     for (const auto& more : alarm.moreActions) {
         content.actions.emplace_back(QString::fromStdString(more.id), more.label);
     }
-    content.silent = alarm.channel == "ongoing" || quiet || m_quiet() ||
-                     (alarm.sound && *alarm.sound == "none");
+    content.silent =
+        alarm.channel == "ongoing" || quiet || m_quiet() || (alarm.sound && *alarm.sound == "none");
     content.timeout = alarm.timeout;
     content.category = QString::fromStdString(alarm.channel);
     if (now && alarm.at <= *now) {
