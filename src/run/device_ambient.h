@@ -2,8 +2,9 @@
 
 #include "platform/ambient_player.h"
 #include "platform/timer_service.h"
-#include "run/ambient.h"
 #include "run/ambient_plan.h"
+#include "run/followers.h"
+#include "state/setting_enums.h"
 
 #include <QString>
 
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace quill::run {
+
+// The chosen ambient sound, read afresh at each call; none for no sound.
+using SoundChoice = std::function<std::optional<state::Sound>()>;
 
 // The ambient sound of this device. follow works out from the engine whether sound
 // belongs to the moment, makes the player match (play, resume, pause; there is no
