@@ -18,7 +18,6 @@ namespace {
 // The longest wait for the response, and between two chunks of the body.
 constexpr double kWait = 20;
 constexpr int kMaxMine = 50;
-constexpr int64_t kMaxMineBytes = int64_t{1} << 30;
 constexpr qint64 kReadChunk = 64 * 1024;
 
 // Aborts and releases a reply that is no longer needed.
@@ -109,12 +108,13 @@ QString safeMusicName(const QString& name) {
 
 SoundStore::SoundStore(SupportFolder supportFolder, std::shared_ptr<QNetworkAccessManager> client,
                        std::optional<QString> source, platform::TimerService& timers,
-                       Tracks tracks)
+                       Tracks tracks, int64_t mineLimit)
     : m_supportFolder(std::move(supportFolder)),
       m_client(std::move(client)),
       m_source(std::move(source)),
       m_timers(timers),
-      m_tracks(std::move(tracks)) {}
+      m_tracks(std::move(tracks)),
+      m_mineLimit(mineLimit) {}
 
 QString SoundStore::folder(const QString& suffix) const {
     const QString path = m_supportFolder() + QStringLiteral("/sounds") + suffix;
@@ -261,7 +261,7 @@ QCoro::Task<int> SoundStore::setMine(std::vector<platform::PickedFile> picked) {
             auto reader = record.read();
             while (auto chunk = reader->next()) {
                 total += chunk->size();
-                if (total > kMaxMineBytes) throw SoundDownloadFailed("Own music above 1 GiB");
+                if (total > m_mineLimit) throw SoundDownloadFailed("Own music above 1 GiB");
                 if (out.write(*chunk) != chunk->size()) {
                     throw std::runtime_error("Cannot write " + target.toStdString());
                 }

@@ -37,9 +37,10 @@ public:
     // `source` is the sound source address (none: nothing can be downloaded);
     // `tracks` gives each sound's track (the catalogue's by default); `timers` (not
     // owned) times the downloads out. `client` is shared with its other users.
+    // `mineLimit` is the most bytes of own music (1 GiB; smaller in tests).
     SoundStore(SupportFolder supportFolder, std::shared_ptr<QNetworkAccessManager> client,
                std::optional<QString> source, platform::TimerService& timers,
-               Tracks tracks = &trackOf);
+               Tracks tracks = &trackOf, int64_t mineLimit = int64_t{1} << 30);
 
     // The sounds folder plus `suffix` ("/mine"), created with its parents when
     // missing. Throws std::runtime_error when it cannot be created.
@@ -80,6 +81,7 @@ private:
     std::optional<QString> m_source;
     platform::TimerService& m_timers;
     Tracks m_tracks;
+    int64_t m_mineLimit;
 };
 
 // A picked file name as it is kept: every character that is not an ASCII letter,
