@@ -45,7 +45,8 @@ std::unique_ptr<ChunkReader> readFileInChunks(const QString& path) {
 std::vector<PickedFile> pickedFilesOf(const QStringList& paths) {
     std::vector<PickedFile> files;
     for (const QString& path : paths) {
-        files.push_back(PickedFile{QFileInfo(path).fileName(), [path] { return readFileInChunks(path); }});
+        files.push_back(
+            PickedFile{QFileInfo(path).fileName(), [path] { return readFileInChunks(path); }});
     }
     return files;
 }

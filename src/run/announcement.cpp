@@ -21,10 +21,11 @@ std::optional<QString> newPeriod(const engine::Period& period, const engine::Run
     if (current.elapsed >= kFresh) return std::nullopt;
     const QString name = nameOf(period, texts);
     const QString text =
-        period.open ? texts.voiceCountingUp(name)
-                    : texts.voicePeriodLength(name,
-                                              spokenDuration(roundedLength(period.duration), texts));
-    if (period.of && *period.of > 1) return texts.voiceRound(period.round.value_or(1), *period.of, text);
+        period.open
+            ? texts.voiceCountingUp(name)
+            : texts.voicePeriodLength(name, spokenDuration(roundedLength(period.duration), texts));
+    if (period.of && *period.of > 1)
+        return texts.voiceRound(period.round.value_or(1), *period.of, text);
     return text;
 }
 
@@ -33,7 +34,8 @@ std::optional<QString> samePeriod(const engine::Period& period, const engine::Ru
                                   const l10n::AppLocalizations& texts) {
     const auto& cue = current.cue;
     if (cue && (!previous.cue || previous.cue->index != cue->index)) {
-        if (cue->index < 0 || cue->index >= static_cast<int>(period.cues.size())) return std::nullopt;
+        if (cue->index < 0 || cue->index >= static_cast<int>(period.cues.size()))
+            return std::nullopt;
         const engine::Cue& laid = period.cues[static_cast<size_t>(cue->index)];
         if (current.elapsed - static_cast<double>(laid.at) >= kFresh) return std::nullopt;
         const QString label = cue->label ? QString::fromStdString(*cue->label) : texts.alarmCue();
@@ -44,7 +46,8 @@ std::optional<QString> samePeriod(const engine::Period& period, const engine::Ru
         return texts.voiceCue(label);
     }
     if (!cue && previous.cue && previous.cue->mode == engine::CueMode::pause) {
-        if (previous.cue->remaining < kFresh) return texts.voiceBackTo(nameOf(period, texts).toLower());
+        if (previous.cue->remaining < kFresh)
+            return texts.voiceBackTo(nameOf(period, texts).toLower());
         return std::nullopt;
     }
     if (period.open) {
@@ -72,7 +75,8 @@ std::optional<QString> announcement(const engine::Timeline& timeline,
         }
         return std::nullopt;
     }
-    if (!current.periodIndex || current.status == Status::paused || current.status == Status::ended) {
+    if (!current.periodIndex || current.status == Status::paused ||
+        current.status == Status::ended) {
         return std::nullopt;
     }
     const int index = *current.periodIndex;

@@ -42,8 +42,8 @@ QCoro::Task<> DeviceVoice::announce(VoiceText text) {
     } catch (...) {
     }
     try {
-        const auto texts = m_ownTexts ? l10n::current()
-                                      : l10n::lookupAppLocalizations(l10n::AppLocale{"en", {}});
+        const auto texts =
+            m_ownTexts ? l10n::current() : l10n::lookupAppLocalizations(l10n::AppLocale{"en", {}});
         if (auto said = text(*texts)) co_await say(*said);
     } catch (...) {
     }

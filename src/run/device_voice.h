@@ -17,7 +17,8 @@ namespace quill::run {
 class DeviceVoice final : public Voice {
 public:
     // `makeEngine` is called once, at the first use (again later only when it threw).
-    explicit DeviceVoice(platform::SpeechEngineFactory makeEngine = &platform::makeDeviceSpeechEngine);
+    explicit DeviceVoice(
+        platform::SpeechEngineFactory makeEngine = &platform::makeDeviceSpeechEngine);
 
     QCoro::Task<> announce(VoiceText text) override;
     // Hands one text to the engine; failures are swallowed.

@@ -139,10 +139,10 @@ QByteArray noiseWav(Noise noise) {
 }
 
 QString noiseFile(Noise noise, const QString& folder) {
-    const QString path = folder + QStringLiteral("/ambient-") +
-                         QString::fromUtf8(nameOf(noise).data(),
-                                           static_cast<qsizetype>(nameOf(noise).size())) +
-                         QStringLiteral("-v1.wav");
+    const QString path =
+        folder + QStringLiteral("/ambient-") +
+        QString::fromUtf8(nameOf(noise).data(), static_cast<qsizetype>(nameOf(noise).size())) +
+        QStringLiteral("-v1.wav");
     if (QFileInfo::exists(path)) return path;
     QSaveFile file(path);
     const QByteArray bytes = noiseWav(noise);

@@ -52,9 +52,9 @@ const std::vector<Sound>& tracks() {
 }
 
 const std::vector<Sound>& allSounds() {
-    static const std::vector<Sound> list{Sound::rain,  Sound::stream, Sound::ocean,
+    static const std::vector<Sound> list{Sound::rain,   Sound::stream, Sound::ocean,
                                          Sound::forest, Sound::piano,  Sound::white,
-                                         Sound::pink,  Sound::brown,  Sound::mine};
+                                         Sound::pink,   Sound::brown,  Sound::mine};
     return list;
 }
 

@@ -81,8 +81,8 @@ bool headArrived(QNetworkReply* reply) {
 
 bool isOwnMusicChar(QChar c) {
     const char16_t u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-           u == '_' || u == '.' || u == '-' || u == ' ';
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+           u == '.' || u == '-' || u == ' ';
 }
 
 // Deletes the older versions of the sound's track (and stale partial files of
@@ -107,8 +107,8 @@ QString safeMusicName(const QString& name) {
 }
 
 SoundStore::SoundStore(SupportFolder supportFolder, std::shared_ptr<QNetworkAccessManager> client,
-                       std::optional<QString> source, platform::TimerService& timers,
-                       Tracks tracks, int64_t mineLimit)
+                       std::optional<QString> source, platform::TimerService& timers, Tracks tracks,
+                       int64_t mineLimit)
     : m_supportFolder(std::move(supportFolder)),
       m_client(std::move(client)),
       m_source(std::move(source)),
@@ -202,7 +202,8 @@ QCoro::Task<> SoundStore::download(Sound sound, Progress onProgress) {
                 if (file.write(chunk) != chunk.size()) {
                     throw SoundDownloadFailed("Cannot write " + part.toStdString());
                 }
-                if (onProgress) onProgress(static_cast<double>(count) / static_cast<double>(track->size));
+                if (onProgress)
+                    onProgress(static_cast<double>(count) / static_cast<double>(track->size));
             }
         };
         try {

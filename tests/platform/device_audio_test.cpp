@@ -2,11 +2,11 @@
 #include "platform/picked_file.h"
 #include "platform/speech_engine.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace quill::platform;
 
@@ -75,9 +75,11 @@ TEST(DeviceAudio, TheSpeechEngineSpeaksWithOrWithoutADevice) {
     } catch (const std::exception& error) {
         GTEST_SKIP() << "no speech engine on this machine: " << error.what();
     }
-    const bool english = engine->isLanguageAvailable("en-US") || engine->isLanguageAvailable("en-GB");
+    const bool english =
+        engine->isLanguageAvailable("en-US") || engine->isLanguageAvailable("en-GB");
     if (english) {
-        EXPECT_NO_THROW(engine->setLanguage(engine->isLanguageAvailable("en-US") ? "en-US" : "en-GB"));
+        EXPECT_NO_THROW(
+            engine->setLanguage(engine->isLanguageAvailable("en-US") ? "en-US" : "en-GB"));
     }
     EXPECT_THROW(engine->setLanguage("xx-XX"), std::runtime_error);
     EXPECT_NO_THROW(engine->say("Session done."));

@@ -4,8 +4,8 @@
 #include "platform/fake_timers.h"
 #include "run_support.h"
 
-#include <QCoroTask>
 #include <gtest/gtest.h>
+#include <QCoroTask>
 
 #include <stdexcept>
 

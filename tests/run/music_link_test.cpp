@@ -3,8 +3,8 @@
 #include "run/desktop_host.h"
 #include "run/full_screen.h"
 
-#include <QCoroTask>
 #include <gtest/gtest.h>
+#include <QCoroTask>
 
 using namespace quill::run;
 using quill::platform::ProviderContainer;
@@ -47,8 +47,8 @@ TEST(MusicToOpen, RefusesWhatShouldNotOpen) {
     };
     int index = 0;
     for (const auto& c : cases) {
-        EXPECT_FALSE(musicToOpen("music-run-refuse", periodWith(c.music, index++), c.openMusic,
-                                 c.elapsed))
+        EXPECT_FALSE(
+            musicToOpen("music-run-refuse", periodWith(c.music, index++), c.openMusic, c.elapsed))
             << c.name;
     }
 }

@@ -1,8 +1,8 @@
 #include "run/noise.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +18,8 @@ uint32_t u32(const QByteArray& b, int at) {
 }
 
 uint16_t u16(const QByteArray& b, int at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | (static_cast<uint8_t>(b[at + 1]) << 8));
+    return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
+                                 (static_cast<uint8_t>(b[at + 1]) << 8));
 }
 
 int16_t sample(const QByteArray& b, int j) {

@@ -7,9 +7,9 @@
 #include "sound_server.h"
 #include "state/core_providers.h"
 
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 using namespace quill::run;
 using quill::platform::FakeClock;
@@ -96,7 +96,8 @@ TEST_F(LibraryFixture, NoisesAndOwnMusicAreNotFetched) {
 TEST_F(LibraryFixture, TwoFetchesShareOneDownloadAndFollowTheChosenSound) {
     std::vector<double> shown;
     auto subscription = container->listen(soundLibraryProvider, [&](const SoundShelf& s) {
-        if (auto it = s.progress.find(Sound::rain); it != s.progress.end()) shown.push_back(it->second);
+        if (auto it = s.progress.find(Sound::rain); it != s.progress.end())
+            shown.push_back(it->second);
     });
     QCoro::Task<bool> first = library().fetch(Sound::rain);
     QCoro::Task<bool> second = library().fetch(Sound::rain);
@@ -139,7 +140,10 @@ TEST_F(LibraryFixture, FilesOfAMissingTrackStartItsDownload) {
 TEST_F(LibraryFixture, PickingOwnMusic) {
     EXPECT_FALSE(finish(library().pickMine()));  // cancelled
     EXPECT_EQ(shelf().mine, 0);
-    nextPick = {PickedFile{"a.mp3", [] { return quill::platform::readFileInChunks(QStringLiteral(QUILL_SOURCE_DIR "/CMakeLists.txt")); }}};
+    nextPick = {PickedFile{"a.mp3", [] {
+                               return quill::platform::readFileInChunks(
+                                   QStringLiteral(QUILL_SOURCE_DIR "/CMakeLists.txt"));
+                           }}};
     EXPECT_TRUE(finish(library().pickMine()));
     EXPECT_EQ(shelf().mine, 1);
     EXPECT_TRUE(shelf().has(Sound::mine));

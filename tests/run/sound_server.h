@@ -87,4 +87,12 @@ inline bool pumpUntil(const std::function<bool()>& done) {
     return true;
 }
 
+// Runs the event loop for `ms` milliseconds of real time, to let anything that
+// would arrive arrive.
+inline void pumpFor(int ms) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 }  // namespace soundtest

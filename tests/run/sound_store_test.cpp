@@ -4,11 +4,11 @@
 #include "settle.h"
 #include "sound_server.h"
 
+#include <gtest/gtest.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -146,14 +146,13 @@ TEST_P(FailedDownloads, FailAndKeepTheOldVersion) {
     EXPECT_EQ(readAll(sounds("rain-v1.m4a")), "old");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Store, FailedDownloads,
-    testing::Values(FailCase{"NotFound", Route{404, "right"}, false},
-                    FailCase{"PartialContent", Route{206, "right"}, false},
-                    FailCase{"WrongDigest", Route{200, "wrong"}, false},
-                    FailCase{"OneByteShort", Route{200, "short"}, false},
-                    FailCase{"OneByteTooLong", Route{200, "long"}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Store, FailedDownloads,
+                         testing::Values(FailCase{"NotFound", Route{404, "right"}, false},
+                                         FailCase{"PartialContent", Route{206, "right"}, false},
+                                         FailCase{"WrongDigest", Route{200, "wrong"}, false},
+                                         FailCase{"OneByteShort", Route{200, "short"}, false},
+                                         FailCase{"OneByteTooLong", Route{200, "long"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoreFixture, TooLongFailsAtTheChunkThatPassesTheSize) {
     server.route("/sounds/rain-v2.m4a", Route{200, rainBytes + QByteArray(100000, 'x')});
@@ -178,8 +177,9 @@ TEST_P(StalledDownloads, TimeOutAfterTwentySeconds) {
     bool progressed = false;
     QCoro::Task<> download = s.download(Sound::rain, [&](double) { progressed = true; });
     const bool bodyStalls = GetParam().mode == Route::Mode::stallBody;
-    ASSERT_TRUE(soundtest::pumpUntil([&] { return bodyStalls ? progressed : server.requests() == 1; }));
-    soundtest::pumpUntil([] { return false; });  // nothing else arrives
+    ASSERT_TRUE(
+        soundtest::pumpUntil([&] { return bodyStalls ? progressed : server.requests() == 1; }));
+    soundtest::pumpFor(200);  // nothing else arrives
     EXPECT_FALSE(download.isReady());
     timers.advance(19.9);
     EXPECT_FALSE(download.isReady());

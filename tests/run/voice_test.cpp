@@ -1,11 +1,11 @@
-#include "run/device_voice.h"
 #include "run/voice.h"
+#include "run/device_voice.h"
 
 #include "l10n/catalogue_data.h"
 #include "l10n/l10n.h"
 
-#include <QCoroTask>
 #include <gtest/gtest.h>
+#include <QCoroTask>
 
 #include <set>
 #include <stdexcept>
@@ -99,15 +99,16 @@ TEST_P(VoiceLanguages, PickTheFirstVoiceTheDeviceHas) {
     EXPECT_EQ(log->made, 1);
     EXPECT_EQ(log->languages, c.chosen);
     EXPECT_EQ(voice.ownTexts(), c.ownTexts);
-    const QString expected = c.ownTexts ? l10n::current()->voiceSessionDone() : englishSessionDone();
+    const QString expected =
+        c.ownTexts ? l10n::current()->voiceSessionDone() : englishSessionDone();
     EXPECT_EQ(log->said, (std::vector<QString>{expected, expected}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Device, VoiceLanguages,
     testing::Values(
-        LanguageCase{"EnglishPrefersNigerianEnglish", "en", {"en-US", "en-GB", "en-NG"}, {"en-NG"},
-                     true},
+        LanguageCase{
+            "EnglishPrefersNigerianEnglish", "en", {"en-US", "en-GB", "en-NG"}, {"en-NG"}, true},
         LanguageCase{"EnglishFallsBackToBritish", "en", {"en-US", "en-GB"}, {"en-GB"}, true},
         LanguageCase{"PidginSpeaksItsOwnTexts", "pcm", {"en-US"}, {"en-US"}, true},
         LanguageCase{"YorubaWithAYorubaVoice", "yo", {"yo", "en-US"}, {"yo"}, true},
@@ -125,8 +126,10 @@ TEST(DeviceVoice, SwallowsEveryEngineFailure) {
         throw std::runtime_error("no speech");
     });
     EXPECT_NO_THROW(QCoro::waitFor(noEngine.announce(sessionDone())));
-    EXPECT_NO_THROW(QCoro::waitFor(noEngine.announce(
-        [](const l10n::AppLocalizations&) -> std::optional<QString> { throw std::runtime_error("x"); })));
+    EXPECT_NO_THROW(QCoro::waitFor(
+        noEngine.announce([](const l10n::AppLocalizations&) -> std::optional<QString> {
+            throw std::runtime_error("x");
+        })));
 }
 
 TEST(DeviceVoice, SaysNothingForNoText) {
