@@ -3,9 +3,11 @@
 #include "platform/speech_engine.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 
 using namespace quill::platform;
@@ -106,6 +108,48 @@ TEST(PickedFiles, ReadInChunksAndFailCleanly) {
     EXPECT_EQ(total, 3 * 1024 * 1024 + 5);
     EXPECT_EQ(chunks, 4);
     EXPECT_THROW(readFileInChunks(dir.path() + "/missing.mp3"), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// The open file dialog that pickAudioFiles put on screen, or null.
+QFileDialog* openDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+TEST(PickAudioFiles, GivesTheChosenFilesOrNothingWhenCancelled) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/tune.mp3";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+
+    QCoro::Task<std::vector<PickedFile>> cancelled = pickAudioFiles("Select File");
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Select File");
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    dialog->reject();
+    EXPECT_TRUE(QCoro::waitFor(std::move(cancelled)).empty());
+
+    QCoro::Task<std::vector<PickedFile>> chosen = pickAudioFiles("Select File");
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
+    const auto files = QCoro::waitFor(std::move(chosen));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, "tune.mp3");
+    EXPECT_EQ(files[0].read()->next(), QByteArray("abc"));
 }
 
 }  // namespace
