@@ -81,11 +81,9 @@ QString labelOf(Sound sound, const l10n::AppLocalizations& texts) {
         case Sound::piano:
             return texts.soundPiano();
         case Sound::white:
-            return texts.ambientWhite();
         case Sound::pink:
-            return texts.ambientPink();
         case Sound::brown:
-            return texts.ambientBrown();
+            return labelOf(*noiseOf(sound), texts);
         case Sound::mine:
             return texts.soundMine();
     }
