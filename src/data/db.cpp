@@ -1,10 +1,12 @@
 #include "data/db.h"
 
 #include "data/db_steps.h"
+#include "data/sql_transaction.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <utility>
 
 namespace quill::data {
@@ -40,10 +42,10 @@ DbError invalidData(const std::vector<IntegrityFinding>& findings, const std::st
 }
 
 template <class Row, class Table>
-std::vector<Row> mapRows(const Table& table, const std::vector<SqlRow>& result) {
+std::vector<Row> mapRows(const Table& table, std::vector<SqlRow> result) {
     std::vector<Row> out;
     out.reserve(result.size());
-    for (const auto& row : result) out.push_back(table.map(row));
+    for (auto& row : result) out.push_back(table.map(std::move(row)));
     return out;
 }
 
@@ -103,15 +105,20 @@ void AppDatabase::migration(SqlConnection& connection, int storedVersion) {
 
 // ---- shared forms ----
 
+// The lookup of one row by its id, run on the worker.
+template <class Row, class Table>
+std::function<std::optional<Row>(SqlConnection&)> lookupById(const Table& table, std::string id) {
+    std::string sql = selectFrom(table, "WHERE " + col(table, "id") + " = ?");
+    return [&table, sql = std::move(sql), id = std::move(id)](SqlConnection& c) {
+        auto result = c.query(sql, {id});
+        if (result.empty()) return std::optional<Row>();
+        return std::optional<Row>(table.map(std::move(result.front())));
+    };
+}
+
 template <class Row, class Table>
 QFuture<std::optional<Row>> AppDatabase::byId(const Table& table, std::string id) {
-    std::string sql = selectFrom(table, "WHERE " + col(table, "id") + " = ?");
-    return m_sql->run<std::optional<Row>>(
-        [&table, sql = std::move(sql), id = std::move(id)](SqlConnection& c) {
-            auto result = c.query(sql, {id});
-            if (result.empty()) return std::optional<Row>();
-            return std::optional<Row>(table.map(result.front()));
-        });
+    return m_sql->run<std::optional<Row>>(lookupById<Row>(table, std::move(id)));
 }
 
 template <class Row, class Table>
@@ -136,15 +143,9 @@ SqlSubscription AppDatabase::watchRows(const Table& table, std::string sql, SqlP
 template <class Row, class Table>
 SqlSubscription AppDatabase::watchById(const Table& table, std::string id,
                                        OnRows<std::optional<Row>> onRows, OnError onError) {
-    std::string sql = selectFrom(table, "WHERE " + col(table, "id") + " = ?");
-    return m_sql->watch<std::optional<Row>>(
-        {table.actualTableName()},
-        [&table, sql = std::move(sql), id = std::move(id)](SqlConnection& c) {
-            auto result = c.query(sql, {id});
-            if (result.empty()) return std::optional<Row>();
-            return std::optional<Row>(table.map(result.front()));
-        },
-        std::move(onRows), std::move(onError));
+    return m_sql->watch<std::optional<Row>>({table.actualTableName()},
+                                            lookupById<Row>(table, std::move(id)),
+                                            std::move(onRows), std::move(onError));
 }
 
 template <class Table, class Companion>
@@ -197,9 +198,9 @@ QFuture<SettingsMap> AppDatabase::readSettings() {
     std::string sql = selectFrom(keyValues);
     return m_sql->run<SettingsMap>([this, sql = std::move(sql)](SqlConnection& c) {
         SettingsMap settings;
-        for (const auto& row : c.query(sql)) {
-            KeyValue kv = keyValues.map(row);
-            settings[kv.key] = kv.value;
+        for (auto& row : c.query(sql)) {
+            KeyValue kv = keyValues.map(std::move(row));
+            settings[std::move(kv.key)] = std::move(kv.value);
         }
         return settings;
     });
@@ -261,12 +262,27 @@ SqlSubscription AppDatabase::watchSession(std::string id, OnRows<std::optional<S
 }
 
 SqlSubscription AppDatabase::watchHistory(OnRows<std::vector<SessionRow>> onRows, OnError onError) {
-    return watchRows<SessionRow>(
-        sessions,
-        selectFrom(sessions, "WHERE " + col(sessions, "deletedAt") + " IS NULL AND " +
-                                 col(sessions, "status") + " <> ? ORDER BY " +
-                                 col(sessions, "startedAt") + " DESC"),
-        {std::string(kRunning)}, std::move(onRows), std::move(onError));
+    // The history can hold thousands of rows with their documents and logs. Without
+    // an index, an ORDER BY would copy every row through SQLite's sorter; sorting the
+    // records here only moves pointers.
+    std::string sql = selectFrom(sessions, "WHERE " + col(sessions, "deletedAt") + " IS NULL AND " +
+                                               col(sessions, "status") + " <> ?");
+    return m_sql->watch<std::vector<SessionRow>>(
+        {sessions.actualTableName()},
+        [this, sql = std::move(sql)](SqlConnection& c) {
+            auto rows = mapRows<SessionRow>(sessions, c.query(sql, {std::string(kRunning)}));
+            // Sort positions, then move each row once.
+            std::vector<size_t> order(rows.size());
+            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&rows](size_t a, size_t b) {
+                return rows[a].startedAt > rows[b].startedAt;
+            });
+            std::vector<SessionRow> sorted;
+            sorted.reserve(rows.size());
+            for (size_t i : order) sorted.push_back(std::move(rows[i]));
+            return sorted;
+        },
+        std::move(onRows), std::move(onError));
 }
 
 QFuture<std::optional<SessionRow>> AppDatabase::runningSession() {
@@ -284,13 +300,13 @@ QFuture<std::optional<SessionRow>> AppDatabase::runningSession() {
                 // A file from before the key existed: the newest running session.
                 auto newest = c.query(newestSql, {std::string(kRunning)});
                 if (newest.empty()) return std::nullopt;
-                return sessions.map(newest.front());
+                return sessions.map(std::move(newest.front()));
             }
             std::string id = readText(setting.front().values().front());
             if (id.empty()) return std::nullopt;
             auto found = c.query(byIdSql, {id});
             if (found.empty()) return std::nullopt;
-            SessionRow row = sessions.map(found.front());
+            SessionRow row = sessions.map(std::move(found.front()));
             if (row.status != kRunning || row.deletedAt) return std::nullopt;
             return row;
         });

@@ -22,7 +22,7 @@ namespace quill::data {
 using SettingsMap = std::map<std::string, std::string>;
 
 // Callbacks of watched queries: the current result, then each new one; or the
-// failure of a run. Both are called on the UI thread.
+// failure of a run. Both are called on the UI thread and must not throw.
 template <class T>
 using OnRows = std::function<void(const T&)>;
 using OnError = std::function<void(const DbError&)>;
@@ -42,6 +42,12 @@ using OnError = std::function<void(const DbError&)>;
 // Rows of presets, sessions, schedules and tasks are never removed by a delete:
 // `deleted_at` is set, and list and watch operations hide such rows. Every local
 // change sets `dirty`; only the mark-clean operations clear it.
+//
+// For example, from a QCoro::Task on the UI thread:
+//     std::optional<PresetRow> row = co_await db.preset(id);   // throws DbError on failure
+//     SqlSubscription watch = db.watchHistory(
+//         [](const std::vector<SessionRow>& rows) { /* current rows, then each change */ },
+//         [](const DbError& error) { /* a run of the query failed */ });
 //
 // One instance lives from start-up until the process ends. Construction runs no
 // statement; the file opens and its schema is checked and migrated before the

@@ -18,7 +18,6 @@ public:
         downgrade,        // the file is newer than this build
         format,           // a stored JSON text is not JSON
         type,             // a stored JSON text does not hold an object
-        closed,           // the store was shut down before the statement ran
     };
 
     DbError(Kind kind, std::string message, int sqliteCode = 0);

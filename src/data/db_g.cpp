@@ -63,10 +63,12 @@ Json jsonOf(const std::optional<T>& value) {
                                              " read null, but it takes no null");
 }
 
-// Reads a column by kind (see the read conversions in sql_value.h).
+// Reads a column by kind (see the read conversions in sql_value.h). A text is
+// moved out of the result row, which is read only once.
 template <class T>
-T readAs(const SqlValue& value) {
+T readAs(SqlValue& value) {
     if constexpr (std::is_same_v<T, std::string>) {
+        if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
         return readText(value);
     } else if constexpr (std::is_same_v<T, int64_t>) {
         return readInteger(value);
@@ -78,17 +80,16 @@ T readAs(const SqlValue& value) {
 }
 
 template <class T>
-T required(const TableInfo& table, const SqlRow& row, const ColumnInfo& column,
-           std::string_view prefix) {
-    const SqlValue* value = table.cell(row, column, prefix);
+T required(const TableInfo& table, SqlRow& row, const ColumnInfo& column, std::string_view prefix) {
+    SqlValue* value = table.cell(row, column, prefix);
     if (!value) nullInNonNullable(table, column);
     return readAs<T>(*value);
 }
 
 template <class T>
-std::optional<T> nullable(const TableInfo& table, const SqlRow& row, const ColumnInfo& column,
+std::optional<T> nullable(const TableInfo& table, SqlRow& row, const ColumnInfo& column,
                           std::string_view prefix) {
-    const SqlValue* value = table.cell(row, column, prefix);
+    SqlValue* value = table.cell(row, column, prefix);
     if (!value) return std::nullopt;
     return readAs<T>(*value);
 }
@@ -232,7 +233,7 @@ PresetsTable::PresetsTable(std::string alias)
                 },
                 "id", std::move(alias)) {}
 
-PresetRow PresetsTable::map(const SqlRow& row, std::string_view tablePrefix) const {
+PresetRow PresetsTable::map(SqlRow row, std::string_view tablePrefix) const {
     PresetRow out;
     out.id = required<std::string>(*this, row, m_columns[0], tablePrefix);
     out.name = required<std::string>(*this, row, m_columns[1], tablePrefix);
@@ -411,7 +412,7 @@ SessionsTable::SessionsTable(std::string alias)
                 },
                 "id", std::move(alias)) {}
 
-SessionRow SessionsTable::map(const SqlRow& row, std::string_view tablePrefix) const {
+SessionRow SessionsTable::map(SqlRow row, std::string_view tablePrefix) const {
     SessionRow out;
     out.id = required<std::string>(*this, row, m_columns[0], tablePrefix);
     out.presetId = nullable<std::string>(*this, row, m_columns[1], tablePrefix);
@@ -482,7 +483,7 @@ KeyValuesTable::KeyValuesTable(std::string alias)
                 },
                 "key", std::move(alias)) {}
 
-KeyValue KeyValuesTable::map(const SqlRow& row, std::string_view tablePrefix) const {
+KeyValue KeyValuesTable::map(SqlRow row, std::string_view tablePrefix) const {
     KeyValue out;
     out.key = required<std::string>(*this, row, m_columns[0], tablePrefix);
     out.value = required<std::string>(*this, row, m_columns[1], tablePrefix);
@@ -627,7 +628,7 @@ SchedulesTable::SchedulesTable(std::string alias)
                 },
                 "id", std::move(alias)) {}
 
-ScheduleRow SchedulesTable::map(const SqlRow& row, std::string_view tablePrefix) const {
+ScheduleRow SchedulesTable::map(SqlRow row, std::string_view tablePrefix) const {
     ScheduleRow out;
     out.id = required<std::string>(*this, row, m_columns[0], tablePrefix);
     out.presetId = required<std::string>(*this, row, m_columns[1], tablePrefix);
@@ -777,7 +778,7 @@ TasksTable::TasksTable(std::string alias)
                 },
                 "id", std::move(alias)) {}
 
-TaskRow TasksTable::map(const SqlRow& row, std::string_view tablePrefix) const {
+TaskRow TasksTable::map(SqlRow row, std::string_view tablePrefix) const {
     TaskRow out;
     out.id = required<std::string>(*this, row, m_columns[0], tablePrefix);
     out.presetId = required<std::string>(*this, row, m_columns[1], tablePrefix);

@@ -58,7 +58,8 @@ struct PresetsInsertOptions {
 };
 
 // A partial row of `presets`. The plain form is an aggregate whose fields
-// are all absent unless given (designated initialisers name them).
+// are all absent unless given; designated initialisers name them in column order:
+//     PresetsCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct PresetsCompanion {
     ColumnValue<std::string> id;
     ColumnValue<std::string> name;
@@ -94,7 +95,8 @@ public:
     PresetsTable createAlias(std::string alias) const { return PresetsTable(std::move(alias)); }
     // The row record of one result row, each column looked up as "prefix.name"
     // with a prefix. Throws DbError when a non-nullable column reads null.
-    PresetRow map(const SqlRow& row, std::string_view tablePrefix = {}) const;
+    // The row is taken by value: pass an rvalue to let its texts move.
+    PresetRow map(SqlRow row, std::string_view tablePrefix = {}) const;
     using TableInfo::validateIntegrity;
     // The companion's findings, keyed by record field (empty when it may be written).
     std::vector<IntegrityFinding> validateIntegrity(const PresetsCompanion& companion,
@@ -140,7 +142,8 @@ struct SessionsInsertOptions {
 };
 
 // A partial row of `sessions`. The plain form is an aggregate whose fields
-// are all absent unless given (designated initialisers name them).
+// are all absent unless given; designated initialisers name them in column order:
+//     SessionsCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct SessionsCompanion {
     ColumnValue<std::string> id;
     ColumnValue<std::optional<std::string>> presetId;
@@ -181,7 +184,8 @@ public:
     SessionsTable createAlias(std::string alias) const { return SessionsTable(std::move(alias)); }
     // The row record of one result row, each column looked up as "prefix.name"
     // with a prefix. Throws DbError when a non-nullable column reads null.
-    SessionRow map(const SqlRow& row, std::string_view tablePrefix = {}) const;
+    // The row is taken by value: pass an rvalue to let its texts move.
+    SessionRow map(SqlRow row, std::string_view tablePrefix = {}) const;
     using TableInfo::validateIntegrity;
     // The companion's findings, keyed by record field (empty when it may be written).
     std::vector<IntegrityFinding> validateIntegrity(const SessionsCompanion& companion,
@@ -205,7 +209,8 @@ struct KeyValue {
 };
 
 // A partial row of `key_values`. The plain form is an aggregate whose fields
-// are all absent unless given (designated initialisers name them).
+// are all absent unless given; designated initialisers name them in column order:
+//     KeyValuesCompanion{.key = "k", .value = "v"}
 struct KeyValuesCompanion {
     ColumnValue<std::string> key;
     ColumnValue<std::string> value;
@@ -228,7 +233,8 @@ public:
     KeyValuesTable createAlias(std::string alias) const { return KeyValuesTable(std::move(alias)); }
     // The row record of one result row, each column looked up as "prefix.name"
     // with a prefix. Throws DbError when a non-nullable column reads null.
-    KeyValue map(const SqlRow& row, std::string_view tablePrefix = {}) const;
+    // The row is taken by value: pass an rvalue to let its texts move.
+    KeyValue map(SqlRow row, std::string_view tablePrefix = {}) const;
     using TableInfo::validateIntegrity;
     // The companion's findings, keyed by record field (empty when it may be written).
     std::vector<IntegrityFinding> validateIntegrity(const KeyValuesCompanion& companion,
@@ -276,7 +282,8 @@ struct SchedulesInsertOptions {
 };
 
 // A partial row of `schedules`. The plain form is an aggregate whose fields
-// are all absent unless given (designated initialisers name them).
+// are all absent unless given; designated initialisers name them in column order:
+//     SchedulesCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct SchedulesCompanion {
     ColumnValue<std::string> id;
     ColumnValue<std::string> presetId;
@@ -312,7 +319,8 @@ public:
     SchedulesTable createAlias(std::string alias) const { return SchedulesTable(std::move(alias)); }
     // The row record of one result row, each column looked up as "prefix.name"
     // with a prefix. Throws DbError when a non-nullable column reads null.
-    ScheduleRow map(const SqlRow& row, std::string_view tablePrefix = {}) const;
+    // The row is taken by value: pass an rvalue to let its texts move.
+    ScheduleRow map(SqlRow row, std::string_view tablePrefix = {}) const;
     using TableInfo::validateIntegrity;
     // The companion's findings, keyed by record field (empty when it may be written).
     std::vector<IntegrityFinding> validateIntegrity(const SchedulesCompanion& companion,
@@ -359,7 +367,8 @@ struct TasksInsertOptions {
 };
 
 // A partial row of `tasks`. The plain form is an aggregate whose fields
-// are all absent unless given (designated initialisers name them).
+// are all absent unless given; designated initialisers name them in column order:
+//     TasksCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct TasksCompanion {
     ColumnValue<std::string> id;
     ColumnValue<std::string> presetId;
@@ -395,7 +404,8 @@ public:
     TasksTable createAlias(std::string alias) const { return TasksTable(std::move(alias)); }
     // The row record of one result row, each column looked up as "prefix.name"
     // with a prefix. Throws DbError when a non-nullable column reads null.
-    TaskRow map(const SqlRow& row, std::string_view tablePrefix = {}) const;
+    // The row is taken by value: pass an rvalue to let its texts move.
+    TaskRow map(SqlRow row, std::string_view tablePrefix = {}) const;
     using TableInfo::validateIntegrity;
     // The companion's findings, keyed by record field (empty when it may be written).
     std::vector<IntegrityFinding> validateIntegrity(const TasksCompanion& companion,

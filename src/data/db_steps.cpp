@@ -1,6 +1,7 @@
 #include "data/db_steps.h"
 
 #include "data/db_error.h"
+#include "data/sql_transaction.h"
 #include "data/sql_value.h"
 
 #include <cassert>

@@ -218,17 +218,4 @@ TableSet SqlConnection::takeChangedTables() {
     return std::exchange(m_committed, {});
 }
 
-SqlTransaction::SqlTransaction(SqlConnection& connection) : m_connection(connection) {
-    m_connection.begin();
-}
-
-SqlTransaction::~SqlTransaction() {
-    if (!m_done) m_connection.rollback();
-}
-
-void SqlTransaction::commit() {
-    m_connection.commit();
-    m_done = true;
-}
-
 }  // namespace quill::data

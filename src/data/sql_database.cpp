@@ -1,11 +1,6 @@
 #include "data/sql_database.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <sqlite3.h>
-
-#include <mutex>
 
 namespace quill::data {
 
@@ -17,27 +12,6 @@ DbError unexpectedError(const std::exception& e) {
 }
 
 }  // namespace detail
-
-namespace {
-
-// SQLite's folder for temporary files is process-wide; the first store of the
-// process sets it, before its connection opens.
-void setTemporaryFolderOnce(const QString& folder) {
-    static std::once_flag once;
-    if (folder.isEmpty()) return;
-    std::call_once(once, [&] {
-        QDir().mkpath(folder);
-        QByteArray path = QFile::encodeName(QDir(folder).absolutePath());
-        sqlite3_temp_directory = sqlite3_mprintf("%s", path.constData());
-    });
-}
-
-bool isLockError(const DbError& error) {
-    return error.kind() == DbError::Kind::sqlite &&
-           (error.sqliteCode() == SQLITE_BUSY || error.sqliteCode() == SQLITE_LOCKED);
-}
-
-}  // namespace
 
 SqlSubscription& SqlSubscription::operator=(SqlSubscription&& other) noexcept {
     if (this != &other) {
@@ -115,47 +89,6 @@ uint64_t SqlDatabase::add(std::shared_ptr<WatchEntry> entry) {
 
 void SqlDatabase::unsubscribe(uint64_t id) {
     m_entries.erase(id);
-}
-
-SqlWorker::SqlWorker(SqlOptions options, SchemaPlan plan, SqlDatabase* announcer)
-    : m_options(std::move(options)), m_plan(std::move(plan)), m_announcer(announcer) {}
-
-SqlConnection& SqlWorker::connection() {
-    if (m_failure) throw *m_failure;
-    if (m_connection) return *m_connection;
-
-    setTemporaryFolderOnce(m_options.tempFolder);
-    QFileInfo file(m_options.path);
-    QDir().mkpath(file.absolutePath());
-    std::unique_ptr<SqlConnection> connection = SqlConnection::open(
-        QFile::encodeName(file.absoluteFilePath()).toStdString(), m_options.busyTimeoutMs);
-    if (m_options.afterOpen) m_options.afterOpen(*connection);
-    // A file that is not a database, or one locked by another process, fails here;
-    // nothing has been written, and the next statement tries to open it again.
-    int version = connection->userVersion();
-    try {
-        m_plan(*connection, version);
-    } catch (const DbError& error) {
-        connection->takeChangedTables();
-        if (!isLockError(error)) m_failure = error;
-        throw;
-    }
-    connection->takeChangedTables();
-    m_connection = std::move(connection);
-    return *m_connection;
-}
-
-void SqlWorker::announceChanges() {
-    if (!m_connection) return;
-    TableSet tables = m_connection->takeChangedTables();
-    if (tables.empty()) return;
-    SqlDatabase* announcer = m_announcer;
-    QMetaObject::invokeMethod(
-        announcer, [announcer, tables] { announcer->announce(tables); }, Qt::QueuedConnection);
-}
-
-void SqlWorker::close() {
-    m_connection.reset();
 }
 
 }  // namespace quill::data

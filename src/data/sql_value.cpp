@@ -22,25 +22,15 @@ std::string formatDouble(double value) {
 }  // namespace
 
 std::string sqlLiteral(const SqlValue& value) {
-    return std::visit(
-        [](const auto& v) -> std::string {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::nullptr_t>) {
-                return "NULL";
-            } else if constexpr (std::is_same_v<T, int64_t>) {
-                return std::to_string(v);
-            } else if constexpr (std::is_same_v<T, double>) {
-                return formatDouble(v);
-            } else {
-                std::string out = "'";
-                for (char c : v) {
-                    out += c;
-                    if (c == '\'') out += '\'';
-                }
-                return out + "'";
-            }
-        },
-        value);
+    if (isNull(value)) return "NULL";
+    const auto* text = std::get_if<std::string>(&value);
+    if (!text) return describe(value);
+    std::string out = "'";
+    for (char c : *text) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out + "'";
 }
 
 std::string describe(const SqlValue& value) {
@@ -105,8 +95,11 @@ std::string readText(const SqlValue& value) {
     return describe(value);
 }
 
-const SqlValue* SqlRow::find(std::string_view name) const {
+const SqlValue* SqlRow::find(std::string_view name, size_t hint) const {
     const auto& names = *m_names;
+    if (hint < names.size() && hint < m_values.size() && names[hint] == name) {
+        return &m_values[hint];
+    }
     for (size_t i = 0; i < names.size() && i < m_values.size(); ++i) {
         if (names[i] == name) return &m_values[i];
     }

@@ -48,8 +48,12 @@ public:
     SqlRow(std::shared_ptr<const std::vector<std::string>> names, std::vector<SqlValue> values)
         : m_names(std::move(names)), m_values(std::move(values)) {}
 
-    // The cell named `name`, or nullptr when the result has no such column.
-    const SqlValue* find(std::string_view name) const;
+    // The cell named `name`, or nullptr when the result has no such column. The
+    // cell at `hint` is tried first (a row read in table order finds it there).
+    const SqlValue* find(std::string_view name, size_t hint = 0) const;
+    SqlValue* find(std::string_view name, size_t hint = 0) {
+        return const_cast<SqlValue*>(std::as_const(*this).find(name, hint));
+    }
     const std::vector<std::string>& names() const { return *m_names; }
     const std::vector<SqlValue>& values() const { return m_values; }
 

@@ -1,6 +1,7 @@
 #include "data/table_info.h"
 
 #include <cassert>
+#include <functional>
 
 namespace quill::data {
 
@@ -167,13 +168,20 @@ SqlParams TableInfo::bindings(const ColumnMap& columns) const {
 const SqlValue* TableInfo::cell(const SqlRow& row, const ColumnInfo& column,
                                 std::string_view prefix) const {
     const SqlValue* value = nullptr;
+    // Columns of a description are stored in table order, so the column's position is
+    // the likely position of its cell.
+    std::less<const ColumnInfo*> before;
+    const ColumnInfo* first = m_columns.data();
+    size_t hint = !before(&column, first) && before(&column, first + m_columns.size())
+                      ? static_cast<size_t>(&column - first)
+                      : 0;
     if (prefix.empty()) {
-        value = row.find(column.name);
+        value = row.find(column.name, hint);
     } else {
         std::string name(prefix);
         name += ".";
         name += column.name;
-        value = row.find(name);
+        value = row.find(name, hint);
     }
     if (!value || isNull(*value)) return nullptr;
     return value;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quill::data {
@@ -94,6 +95,9 @@ public:
     // Nullptr when the cell is missing or null.
     const SqlValue* cell(const SqlRow& row, const ColumnInfo& column,
                          std::string_view prefix) const;
+    SqlValue* cell(SqlRow& row, const ColumnInfo& column, std::string_view prefix) const {
+        return const_cast<SqlValue*>(cell(std::as_const(row), column, prefix));
+    }
 
 protected:
     std::string m_name;

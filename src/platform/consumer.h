@@ -30,9 +30,14 @@
 //
 // or, tied to a QObject's life:  Consumer::attach(c, widget, [widget](Ref& ref) {...});
 //
+// The build runs synchronously, at the end of the change that caused it; that change
+// may come from a click on a widget that the build replaces. So a build removes the
+// children it replaces with deleteLater(), never with delete.
+//
 // Destroying the Consumer (or its QObject) stops it at once: the build function is
-// never called afterwards. The function must not throw; an error it lets out is
-// logged. UI thread only.
+// never called afterwards. The function should not throw; an error it lets out is
+// logged, and what it watched before the error still triggers the next build. UI
+// thread only.
 namespace quill::platform {
 
 class Consumer {

@@ -59,8 +59,10 @@ void NotificationService::cancel(int id) {
     m_planned.erase(id);
     m_posting.erase(id);
     if (auto it = m_shown.find(id); it != m_shown.end()) {
-        m_bus.close(it->second.serviceId);
+        // Forgotten before the bus is asked: it may report the closing at once.
+        const uint32_t serviceId = it->second.serviceId;
         m_shown.erase(it);
+        m_bus.close(serviceId);
     }
 }
 

@@ -13,25 +13,28 @@
 //     class SettingsNotifier : public Notifier<AppSettings> {
 //     public:
 //         QCoro::Task<> update(std::function<AppSettings(AppSettings)> change) {
-//             auto hold = keepAlive();        // only needed for auto-disposed entries
-//             setState(change(state()));      // watchers see it at once
-//             co_await ref().read(databaseProvider)->writeSettings(state().toMap());
+//             auto hold = keepAlive();   // this object (and its entry) stay until the end
+//             setState(change(state())); // watchers see it at once
+//             auto db = ref().read(databaseProvider);
+//             co_await db->writeSettings(state().toMap());
 //         }
 //     protected:
 //         AppSettings build() override { return ref().read(initialSettingsProvider); }
 //     };
 //
-//     inline const NotifierProvider<SettingsNotifier> settingsProvider{{.name =
-//     "settingsProvider"}};
+//     inline const NotifierProvider<SettingsNotifier> settingsProvider{
+//         {.name = "settingsProvider"}};
 //
 //     const AppSettings& s = ref.watch(settingsProvider);          // the state
 //     container.read(settingsProvider.notifier()).update(...);     // the object
 //
 // build() makes the first state; it runs again (on the same object) when an entry it
 // watched through ref() changes or the entry is invalidated, and its result replaces
-// the state. The object lives as long as the entry; after disposal its setState does
-// nothing. A notifier that needs constructor arguments (or a family member's argument)
-// is made by a factory: NotifierProvider<N>{[](Ref&) { return std::make_unique<N>(42); }}.
+// the state. The object lives as long as the entry (or a KeepAlive from keepAlive(),
+// which a method that co_awaits should hold); after disposal its setState does
+// nothing and ref() throws DisposedRefError. A notifier that needs constructor arguments (or a
+// family member's argument) is made by a factory: NotifierProvider<N>{[](Ref&) { return
+// std::make_unique<N>(42); }}.
 namespace quill::platform {
 
 namespace detail {

@@ -26,10 +26,10 @@
 //     ProviderContainer c({databaseProvider.overrideWithValue(db),
 //                          darkProvider.overrideWith([](Ref&) { return true; })});
 //
-// A builder that throws makes every read and watch of the entry rethrow until it is
-// rebuilt. Add {.autoDispose = true} for an entry dropped when nobody watches it.
-// Declare entries as `inline const` globals in a header; their identity is the
-// declaration, so a copy of the object names the same entry.
+// T must be copyable (hold services as std::shared_ptr). A builder that throws makes
+// every read and watch of the entry rethrow until it is rebuilt. Add {.autoDispose = true} for an
+// entry dropped when nobody watches it. Declare entries as `inline const` globals in a header;
+// their identity is the declaration, so a copy of the object names the same entry.
 namespace quill::platform {
 
 namespace detail {

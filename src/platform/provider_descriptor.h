@@ -134,9 +134,11 @@ protected:
 //     ref.watch(presetProvider(id));                 // the member for `id`
 //     container.invalidate(presetProvider);          // every member
 //
-// `Arg` needs operator< and copying (QString, int, QDate, std::pair...). `P` is the
-// kind of entry of each member (Provider<T>, FutureProvider<T>, StreamProvider<T>,
-// NotifierProvider<N>, AsyncNotifierProvider<N>); its builder also gets the argument.
+// `Arg` needs operator< and copying (QString, int, QDate, std::pair, or a record with
+// `auto operator<=>(const X&) const = default;`). `P` is the kind of entry of each
+// member (Provider<T>, FutureProvider<T>, StreamProvider<T>, NotifierProvider<N>,
+// AsyncNotifierProvider<N>); its builder also gets the argument. Overrides replace
+// the whole family (Family::overrideWith), not one member.
 template <typename Arg, typename P>
 class Family {
 public:

@@ -114,6 +114,8 @@ void ElementBase::retireBuild() {
 }
 
 void ElementBase::invalidate() {
+    // The build under way is the fresh one; marking it stale would rebuild it forever.
+    if (m_building) return;
     const bool wasClean = m_freshness == Freshness::Clean;
     m_freshness = Freshness::Dirty;
     if (m_eager || hasListeners()) m_container.enqueue(this);

@@ -77,11 +77,10 @@ bool ActiveRun::canSnooze(const engine::RunState& state, double t) const {
 
 std::vector<std::pair<std::string, QString>> pauseReasons() {
     const auto texts = l10n::current();
-    // "other" shares its text with the report form's "Other" in every language.
     return {{"call", texts->pauseReasonCall()},
             {"visitor", texts->pauseReasonVisitor()},
             {"break", texts->pauseReasonBreak()},
-            {"other", texts->reportOther()}};
+            {"other", texts->runReasonOther()}};
 }
 
 QString pauseReasonLabel(const std::string& code) {

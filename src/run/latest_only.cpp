@@ -13,10 +13,14 @@ QCoro::Task<> LatestOnly::run(Work work) {
     if (!turn.ready.isFinished()) co_await turn.ready;
     if (state->generation != mine) co_return;
     std::weak_ptr<State> weak = state;
-    co_await work([weak, mine] {
+    // Named rather than temporary: GCC 12 may destroy the temporaries of an
+    // awaited expression twice.
+    Superseded superseded = [weak, mine] {
         auto s = weak.lock();
         return !s || s->generation != mine;
-    });
+    };
+    QCoro::Task<> task = work(std::move(superseded));
+    co_await std::move(task);
 }
 
 }  // namespace quill::run

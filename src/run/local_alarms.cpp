@@ -47,9 +47,11 @@ std::optional<AlarmTap> LocalAlarms::launchTap() const {
 }
 
 QCoro::Task<> LocalAlarms::schedule(RunPtr run, double now) {
-    co_await m_runQueue.run([this, run, now](LatestOnly::Superseded superseded) {
+    LatestOnly::Work work = [this, run, now](LatestOnly::Superseded superseded) {
         return scheduleRun(run, std::move(superseded), now);
-    });
+    };
+    QCoro::Task<> queued = m_runQueue.run(std::move(work));
+    co_await std::move(queued);
 }
 
 QCoro::Task<> LocalAlarms::scheduleRun(RunPtr run, LatestOnly::Superseded superseded, double now) {
@@ -80,10 +82,11 @@ QCoro::Task<> LocalAlarms::scheduleRun(RunPtr run, LatestOnly::Superseded supers
 }
 
 QCoro::Task<> LocalAlarms::planSchedules(std::vector<PlannedAlarm> alarms) {
-    co_await m_scheduleQueue.run(
-        [this, alarms = std::move(alarms)](LatestOnly::Superseded superseded) {
-            return scheduleReminders(alarms, std::move(superseded));
-        });
+    LatestOnly::Work work = [this, alarms = std::move(alarms)](LatestOnly::Superseded superseded) {
+        return scheduleReminders(alarms, std::move(superseded));
+    };
+    QCoro::Task<> queued = m_scheduleQueue.run(std::move(work));
+    co_await std::move(queued);
 }
 
 QCoro::Task<> LocalAlarms::scheduleReminders(std::vector<PlannedAlarm> alarms,

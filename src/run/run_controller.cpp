@@ -59,7 +59,11 @@ QCoro::Task<> RunController::save(RunPtr run, std::string status, std::optional<
         {.presetId = run->presetId(), .endedAt = endedAt, .dirty = true});
     auto database = db();
     co_await database->saveSession(std::move(companion));
-    co_await database->setActiveRun(running ? std::optional<std::string>(run->id()) : std::nullopt);
+    // Kept out of the awaited expression: GCC 12 destroys a conditional's
+    // temporaries twice inside co_await.
+    std::optional<std::string> active;
+    if (running) active = run->id();
+    co_await database->setActiveRun(std::move(active));
 }
 
 QCoro::Task<> RunController::log(LogType type, std::optional<double> seconds) {
@@ -211,8 +215,9 @@ QCoro::Task<> RunController::plan(RunPtr run, double at) {
     co_await ref().read(ambientProvider)->follow(run, at);
     co_await ref().read(musicPauseProvider)->follow(run, at);
     co_await collectDistractions();
-    const bool nudge = ref().read(state::settingsProvider)->phoneDownNudge;
-    co_await ref().read(nudgesProvider)->follow(nudge ? run : nullptr, at);
+    RunPtr nudged;
+    if (ref().read(state::settingsProvider)->phoneDownNudge) nudged = run;
+    co_await ref().read(nudgesProvider)->follow(std::move(nudged), at);
     co_await followBlocker(run, at);
     co_await ref().read(widgetSyncProvider)->refresh();
     co_await ref().read(autoStartProvider)->follow(run, at);
@@ -225,9 +230,9 @@ QCoro::Task<> RunController::followBlocker() {
 
 QCoro::Task<> RunController::followBlocker(RunPtr run, double at) {
     const state::AppSettingsPtr settings = ref().read(state::settingsProvider);
-    co_await ref()
-        .read(appBlockerProvider)
-        ->follow(settings->blockApps ? run : nullptr, settings->blockedApps, at);
+    RunPtr blocked;
+    if (settings->blockApps) blocked = run;
+    co_await ref().read(appBlockerProvider)->follow(std::move(blocked), settings->blockedApps, at);
 }
 
 QCoro::Task<> RunController::collectDistractions() {

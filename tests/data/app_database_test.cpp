@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace quill::data {
 namespace {
 
@@ -35,6 +37,10 @@ TEST_F(AppDatabaseTest, FreshFileHasEveryTableAtTheCurrentVersionAndNoRunningSes
     int version = await(db->sql().run<int>([](SqlConnection& c) { return c.userVersion(); }));
     EXPECT_EQ(version, AppDatabase::schemaVersion);
     ASSERT_NE(sqlite3_temp_directory, nullptr);
+
+    // A running session synced in from another device is not taken for this one's.
+    await(db->saveSession(sessionInsert("remote", 2.0, "running")));
+    EXPECT_FALSE(await(db->runningSession()));
 }
 
 TEST_F(AppDatabaseTest, InsertsTakeColumnDefaults) {
@@ -325,6 +331,48 @@ TEST_F(AppDatabaseTest, TableChangeListenersHearCommittedChangesOnly) {
     await(db->savePreset(presetInsert("q", 1)));
     settle();
     EXPECT_EQ(heard.size(), 2u);
+}
+
+TEST_F(AppDatabaseTest, EachWatchFollowsItsOwnTableOnly) {
+    await(db->savePreset(presetInsert("p", 1)));
+    await(db->saveSession(sessionInsert("s", 1.0)));
+    await(db->saveSchedule(scheduleInsert("sc", "p")));
+    await(db->saveTask(taskInsert("t", "p", 1)));
+    int counts[7] = {};
+    std::vector<SqlSubscription> subs;
+    subs.push_back(db->watchPreset("p", [&](const auto&) { ++counts[0]; }));
+    subs.push_back(db->watchPresets([&](const auto&) { ++counts[1]; }));
+    subs.push_back(db->watchSession("s", [&](const auto&) { ++counts[2]; }));
+    subs.push_back(db->watchHistory([&](const auto&) { ++counts[3]; }));
+    subs.push_back(db->watchSchedules([&](const auto&) { ++counts[4]; }));
+    subs.push_back(db->watchTasks("p", [&](const auto&) { ++counts[5]; }));
+    subs.push_back(db->watchOpenTasks([&](const auto&) { ++counts[6]; }));
+    ASSERT_TRUE(spinUntil([&] {
+        for (int c : counts) {
+            if (c < 1) return false;
+        }
+        return true;
+    }));
+    struct Case {
+        const char* name;
+        std::function<QFuture<void>()> write;
+        std::vector<int> rerun;  // indexes of the watches that must run again
+    } cases[] = {
+        {"preset", [&] { return db->savePreset(presetInsert("p", 2)); }, {0, 1}},
+        {"session", [&] { return db->setSessionReview("s", "{}"); }, {2, 3}},
+        {"schedule", [&] { return db->updateSchedule("sc", {.minute = 61}); }, {4}},
+        {"task", [&] { return db->setTaskTitle("t", "x"); }, {5, 6}},
+        {"setting", [&] { return db->writeSetting("k", "v"); }, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> before(std::begin(counts), std::end(counts));
+        await(c.write());
+        settle(150);
+        for (int i = 0; i < 7; ++i) {
+            bool expected = std::find(c.rerun.begin(), c.rerun.end(), i) != c.rerun.end();
+            EXPECT_EQ(counts[i] - before[i], expected ? 1 : 0) << c.name << " watch " << i;
+        }
+    }
 }
 
 TEST(DecodeJson, ObjectsOnly) {

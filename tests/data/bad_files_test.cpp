@@ -85,6 +85,26 @@ TEST(BadFiles, AFileLockedByAnotherProcessFailsUntilTheLockGoes) {
     expectStoreIntact(store);
 }
 
+TEST(BadFiles, AnUpgradeBlockedByAnotherWriterIsTriedAgainLater) {
+    TempStore store;
+    {
+        auto c = SqlConnection::open(store.file(), 100);
+        c->execute(R"(CREATE TABLE "presets" ("id" TEXT NOT NULL, "icon" TEXT NULL,
+                      "class_id" TEXT NULL, "class_name" TEXT NULL, PRIMARY KEY(id)))");
+        c->execute(R"(CREATE TABLE "schedules" ("id" TEXT NOT NULL, "class_id" TEXT NULL,
+                      PRIMARY KEY(id)))");
+        c->execute(R"(CREATE TABLE "key_values" ("key" TEXT NOT NULL, "value" TEXT NOT NULL))");
+        c->setUserVersion(8);
+    }
+    auto other = SqlConnection::open(store.file(), 0);
+    other->execute("BEGIN IMMEDIATE");  // readers may read, nobody else may write
+    AppDatabase db(store.options());
+    EXPECT_EQ(awaitError(db.readSettings()).sqliteCode(), SQLITE_BUSY);
+    other->execute("ROLLBACK");
+    EXPECT_TRUE(await(db.readSettings()).empty());
+    EXPECT_EQ(await(db.sql().run<int>([](SqlConnection& c) { return c.userVersion(); })), 10);
+}
+
 TEST(BadFiles, AReadOnlyFileReadsButRefusesWrites) {
     TempStore store;
     fillStore(store);

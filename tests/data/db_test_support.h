@@ -88,7 +88,7 @@ DbError awaitError(QFuture<T> future) {
     auto out = settleFuture(std::move(future));
     if (!out.error) {
         ADD_FAILURE() << "expected a failure";
-        return DbError(DbError::Kind::closed, "no error");
+        return DbError(DbError::Kind::sqlite, "no error");
     }
     return *out.error;
 }

@@ -1,4 +1,5 @@
 #include "data/sql_database.h"
+#include "data/sql_transaction.h"
 
 #include "db_test_support.h"
 

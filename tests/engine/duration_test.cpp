@@ -22,7 +22,8 @@ TEST_P(ParseDurationOk, ReadsSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseDurationOk,
-                         testing::Values(DurationCase{"PT25M", 1500}, DurationCase{"PT1H2M3S", 3723},
+                         testing::Values(DurationCase{"PT25M", 1500},
+                                         DurationCase{"PT1H2M3S", 3723},
                                          DurationCase{"PT0H0M0S", 0}, DurationCase{"PT0S", 0},
                                          DurationCase{"PT90M", 5400}, DurationCase{"PT1H", 3600},
                                          DurationCase{"PT1H30S", 3630},
@@ -41,13 +42,13 @@ TEST_P(ParseDurationRejected, QuotesTheText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ParseDurationRejected,
-    testing::Values("PT", "PT5M30", "pt5m", "PT1.5M", "P1D", " PT5M", "PT5M ", "-PT5M", "PT5M\n",
-                    "PTM", "PT5S5M", "PT5H5H", "PTH5M", "", "PT-5M", "PT\xEF\xBC\x95M",
-                    // digits beyond 64 bits, and parts whose seconds overflow
-                    "PT99999999999999999999S", "PT9223372036854775807H",
-                    "PT9223372036854775807S1S"));
+INSTANTIATE_TEST_SUITE_P(Texts, ParseDurationRejected,
+                         testing::Values("PT", "PT5M30", "pt5m", "PT1.5M", "P1D", " PT5M", "PT5M ",
+                                         "-PT5M", "PT5M\n", "PTM", "PT5S5M", "PT5H5H", "PTH5M", "",
+                                         "PT-5M", "PT\xEF\xBC\x95M",
+                                         // digits beyond 64 bits, and parts whose seconds overflow
+                                         "PT99999999999999999999S", "PT9223372036854775807H",
+                                         "PT9223372036854775807S1S"));
 
 TEST(ParseDuration, NonTextValuesAreRejected) {
     for (const Json& v : {Json(25), Json(nullptr), Json::array(), Json(2.5), Json(true)}) {
@@ -62,8 +63,7 @@ TEST(ParseDuration, NonTextValuesAreRejected) {
 }
 
 TEST(ParseDuration, LargestValueFits) {
-    EXPECT_EQ(parseDuration(Json("PT9223372036854775807S")),
-              std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(parseDuration(Json("PT9223372036854775807S")), std::numeric_limits<int64_t>::max());
 }
 
 TEST(ParsePositive, RefusesZero) {
@@ -101,13 +101,12 @@ TEST_P(Format, BothForms) {
     EXPECT_EQ(formatCompact(GetParam().seconds), GetParam().compact);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, Format,
-                         testing::Values(FormatCase{0, "PT0S", "0s"}, FormatCase{1500, "PT25M", "25m"},
-                                         FormatCase{3930, "PT1H5M30S", "1h5m30s"},
-                                         FormatCase{5400, "PT1H30M", "1h30m"},
-                                         FormatCase{90, "PT1M30S", "1m30s"},
-                                         FormatCase{3600, "PT1H", "1h"},
-                                         FormatCase{90061, "PT25H1M1S", "25h1m1s"}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, Format,
+    testing::Values(FormatCase{0, "PT0S", "0s"}, FormatCase{1500, "PT25M", "25m"},
+                    FormatCase{3930, "PT1H5M30S", "1h5m30s"}, FormatCase{5400, "PT1H30M", "1h30m"},
+                    FormatCase{90, "PT1M30S", "1m30s"}, FormatCase{3600, "PT1H", "1h"},
+                    FormatCase{90061, "PT25H1M1S", "25h1m1s"}));
 
 TEST(Format, RoundTripsThroughParse) {
     for (int64_t s = 0; s < 20000; s += 7) EXPECT_EQ(parseDuration(Json(formatDuration(s))), s);

@@ -21,7 +21,7 @@ TEST(Json, WholeNumbersStayApartFromFractions) {
         {"3.0", false},
         {"3e0", false},
         {"9223372036854775807", true},
-        {"9223372036854775808", false},   // above the signed range: never wrapped
+        {"9223372036854775808", false},  // above the signed range: never wrapped
         {"18446744073709551615", false},
         {"-9223372036854775808", true},
         {"\"3\"", false},
@@ -42,8 +42,12 @@ TEST(Json, KeysKeepTheirOrder) {
 }
 
 TEST(Json, DumpNeverThrowsOnBadUtf8) {
-    Json j = std::string("a\xff" "b");
-    EXPECT_EQ(json::dump(j), "\"a\xEF\xBF\xBD" "b\"");
+    Json j = std::string(
+        "a\xff"
+        "b");
+    EXPECT_EQ(json::dump(j),
+              "\"a\xEF\xBF\xBD"
+              "b\"");
 }
 
 TEST(Json, ParseReportsMalformedText) {
@@ -55,15 +59,17 @@ TEST(Json, ParseReportsMalformedText) {
 TEST(Utf16, LengthCountsCodeUnits) {
     EXPECT_EQ(utf16::length(""), 0u);
     EXPECT_EQ(utf16::length("abc"), 3u);
-    EXPECT_EQ(utf16::length("\xC3\xA9"), 1u);              // é
-    EXPECT_EQ(utf16::length("\xE2\x82\xAC"), 1u);          // €
-    EXPECT_EQ(utf16::length("\xF0\x9F\x98\x80"), 2u);      // 😀
-    EXPECT_EQ(utf16::length("\xFF\xFE"), 2u);              // two bad bytes
-    EXPECT_EQ(utf16::length("\xF0\x9F\x98"), 3u);          // cut-off sequence
+    EXPECT_EQ(utf16::length("\xC3\xA9"), 1u);          // é
+    EXPECT_EQ(utf16::length("\xE2\x82\xAC"), 1u);      // €
+    EXPECT_EQ(utf16::length("\xF0\x9F\x98\x80"), 2u);  // 😀
+    EXPECT_EQ(utf16::length("\xFF\xFE"), 2u);          // two bad bytes
+    EXPECT_EQ(utf16::length("\xF0\x9F\x98"), 3u);      // cut-off sequence
 }
 
 TEST(Utf16, CutNeverSplitsASurrogatePair) {
-    const std::string text = "ab\xF0\x9F\x98\x80" "c";  // a b 😀 c = 5 units
+    const std::string text =
+        "ab\xF0\x9F\x98\x80"
+        "c";  // a b 😀 c = 5 units
     EXPECT_EQ(utf16::cut(text, 5), text);
     EXPECT_EQ(utf16::cut(text, 4), "ab\xF0\x9F\x98\x80");
     EXPECT_EQ(utf16::cut(text, 3), "ab");  // would split the pair: one unit earlier
@@ -99,7 +105,8 @@ TEST(Rounding, HalvesAwayFromZero) {
     struct {
         double in;
         int64_t out;
-    } cases[] = {{2.5, 3}, {-2.5, -3}, {2.4999, 2}, {0.5, 1}, {-0.5, -1}, {0.0, 0}, {1e6 + 0.5, 1000001}};
+    } cases[] = {{2.5, 3},   {-2.5, -3}, {2.4999, 2},         {0.5, 1},
+                 {-0.5, -1}, {0.0, 0},   {1e6 + 0.5, 1000001}};
     for (const auto& c : cases) EXPECT_EQ(quill::roundHalfAway(c.in), c.out) << c.in;
 }
 

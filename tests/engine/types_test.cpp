@@ -32,10 +32,10 @@ TEST(Records, PeriodWritesEveryKeyInOrder) {
     p.cues = {Cue{300, 60, CueMode::pause, "Stretch"}, Cue{600, 0, CueMode::along, std::nullopt}};
     p.color = "lamp";
     const Json j = p.toJson();
-    EXPECT_EQ(keysOf(j), (std::vector<std::string>{"index", "ref", "label", "kind", "start",
-                                                   "duration", "base", "advance", "grace", "open",
-                                                   "round", "of", "cues", "color", "sound",
-                                                   "music"}));
+    EXPECT_EQ(keysOf(j),
+              (std::vector<std::string>{"index", "ref", "label", "kind", "start", "duration",
+                                        "base", "advance", "grace", "open", "round", "of", "cues",
+                                        "color", "sound", "music"}));
     EXPECT_EQ(j["advance"], "confirm");
     EXPECT_EQ(j["open"].dump(), R"({"min":null,"max":3000})");
     EXPECT_EQ(j["cues"][0].dump(), R"({"at":300,"duration":60,"mode":"pause","label":"Stretch"})");
@@ -94,7 +94,8 @@ TEST(PeriodTargetJson, WritesOnlyWhatIsSet) {
 }
 
 TEST(PeriodTargetJson, ReadsAndCutsToWholeNumbers) {
-    auto t = PeriodTarget::fromJson(Json::parse(R"({"period":"a","rounds":{"from":2.7,"to":-1.5}})"));
+    auto t =
+        PeriodTarget::fromJson(Json::parse(R"({"period":"a","rounds":{"from":2.7,"to":-1.5}})"));
     EXPECT_EQ(t.period, "a");
     EXPECT_EQ(t.from, 2);
     EXPECT_EQ(t.to, -1);
@@ -105,8 +106,8 @@ TEST(PeriodTargetJson, ReadsAndCutsToWholeNumbers) {
 }
 
 TEST(PeriodTargetJson, WrongTypesAreTypeErrors) {
-    for (const char* text : {R"({"period":1})", R"({"rounds":[1]})", R"({"rounds":{"from":"1"}})",
-                             R"([])"}) {
+    for (const char* text :
+         {R"({"period":1})", R"({"rounds":[1]})", R"({"rounds":{"from":"1"}})", R"([])"}) {
         EXPECT_THROW(PeriodTarget::fromJson(Json::parse(text)), std::invalid_argument) << text;
     }
 }

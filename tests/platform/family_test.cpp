@@ -106,5 +106,25 @@ TEST(FamilyTest, MembersWatchOtherEntries) {
     EXPECT_EQ(c.read(doubled(3)), 10);
 }
 
+// A key made of several fields, like a calendar range.
+struct Range {
+    int from;
+    int to;
+    auto operator<=>(const Range&) const = default;
+};
+
+TEST(FamilyTest, RecordKeys) {
+    int builds = 0;
+    const Family<Range, Provider<int>> span{[&](Ref&, const Range& r) {
+        ++builds;
+        return r.to - r.from;
+    }};
+    ProviderContainer c;
+    EXPECT_EQ(c.read(span({1, 5})), 4);
+    EXPECT_EQ(c.read(span({1, 5})), 4);
+    EXPECT_EQ(c.read(span({2, 5})), 3);
+    EXPECT_EQ(builds, 2);
+}
+
 }  // namespace
 }  // namespace quill::platform

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quill::platform {
@@ -504,6 +505,18 @@ TEST(ProviderTest, InvalidateSelfFromACallback) {
     EXPECT_THROW(refs[0].invalidateSelf(), DisposedRefError);
 }
 
+TEST(ProviderTest, InvalidatingItselfWhileBuildingIsIgnored) {
+    int builds = 0;
+    const Provider<int> restless{[&](Ref& ref) {
+        ref.invalidateSelf();
+        return ++builds;
+    }};
+    ProviderContainer c;
+    Subscription sub = c.listen(restless, [](const int&) {});
+    EXPECT_EQ(c.read(restless), 1);
+    EXPECT_EQ(builds, 1);
+}
+
 TEST(ProviderTest, NotifierOfAnUnwatchedAutoDisposedEntryLastsTheTurn) {
     const NotifierProvider<CounterNotifier> temporary{{.autoDispose = true}};
     ProviderContainer c;
@@ -536,6 +549,27 @@ TEST(ProviderTest, AFailedAutoDisposedReadIsLetGo) {
     ProviderContainer c;
     EXPECT_THROW(c.read(failing), std::runtime_error);
     EXPECT_FALSE(c.exists(failing));
+}
+
+}  // namespace
+}  // namespace quill::platform
+
+namespace quill::platform {
+namespace {
+
+TEST(ProviderDeathTest, UseFromAnotherThreadIsCaughtInDebugBuilds) {
+#ifdef QT_NO_DEBUG
+    GTEST_SKIP() << "the thread check is an assertion of debug builds";
+#else
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    ProviderContainer c;
+    EXPECT_DEATH(
+        {
+            std::thread other([&c] { c.read(counterProvider); });
+            other.join();
+        },
+        "");
+#endif
 }
 
 }  // namespace

@@ -125,6 +125,39 @@ TEST_F(TickFixture, TicksOnlyWhileListenedAndFirstAfterOnePeriod) {
     EXPECT_EQ(ticks.size(), 2u);
 }
 
+// A state derived from a run and the latest tick (or the clock before the first tick),
+// dropped when nobody listens.
+TEST_F(TickFixture, DerivedStateTicksAndFollowsTheRunOnlyWhileListened) {
+    const NotifierProvider<Counter> run;  // 0 = no run; else the run's start time offset
+    int builds = 0;
+    const Provider<double> elapsed{[&](Ref& ref) {
+                                       ++builds;
+                                       const int started = ref.watch(run);
+                                       if (started == 0) return -1.0;
+                                       const double* t = ref.watch(tick).valueOrNull();
+                                       const double now = t ? *t : ref.watch(clockEntry)();
+                                       return now - (1000.0 + started);
+                                   },
+                                   {.autoDispose = true}};
+    EXPECT_EQ(timers.pending(), 0);
+    std::vector<double> seen;
+    {
+        Subscription sub = container.listen(elapsed, [&](const double& v) { seen.push_back(v); },
+                                            {.fireImmediately = true});
+        EXPECT_EQ(timers.pending(), 0);  // no run: the tick is not even watched
+        container.read(run.notifier()).set(-10);
+        EXPECT_EQ(timers.pending(), 1);
+        timers.advance(0.5);
+        container.read(run.notifier()).set(-20);
+    }
+    EXPECT_EQ(seen, (std::vector<double>{-1, 10, 10.25, 10.5, 20.5}));
+    EXPECT_EQ(timers.pending(), 0);
+    const int before = builds;
+    timers.advance(5);
+    EXPECT_EQ(builds, before);
+    EXPECT_FALSE(container.exists(tick));
+}
+
 TEST(StreamTest, SignalSourceDeliversAndEndsWithItsSender) {
     auto sender = std::make_unique<QObject>();
     auto stream = Stream<QString>::fromSignal(sender.get(), &QObject::objectNameChanged,

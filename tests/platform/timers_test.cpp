@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,26 @@ TEST_F(FakeTimersFixture, HandlesMayOutliveTheService) {
     t.cancel();
 }
 
+TEST(EventLoopTimersTest, LongDelaysAreWaitedInParts) {
+    struct Case {
+        double remainingMs;
+        int nowMs;
+        double laterMs;
+    };
+    const Case cases[] = {
+        {-5, 0, 0},
+        {0, 0, 0},
+        {1500.4, 1500, 0},
+        {2147483647, 2147483647, 0},
+        {3e9, 2147483647, 3e9 - 2147483647},
+    };
+    for (const auto& c : cases) {
+        const auto chunk = detail::nextTimerChunk(c.remainingMs);
+        EXPECT_EQ(chunk.nowMs, c.nowMs) << c.remainingMs;
+        EXPECT_EQ(chunk.laterMs, c.laterMs) << c.remainingMs;
+    }
+}
+
 TEST(EventLoopTimersTest, SingleShotFiresFromTheEventLoop) {
     EventLoopTimers timers;
     int fired = 0;
@@ -83,6 +104,22 @@ TEST(EventLoopTimersTest, SingleShotFiresFromTheEventLoop) {
     }
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(t.active());
+}
+
+TEST(EventLoopTimersTest, TimerDroppedInsideItsOwnCallback) {
+    EventLoopTimers timers;
+    int fired = 0;
+    auto handle = std::make_unique<Timer>();
+    *handle = timers.periodic(0.001, [&] {
+        ++fired;
+        handle.reset();
+    });
+    const QDeadlineTimer deadline(5000);
+    while (handle && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QCoreApplication::processEvents();  // the QTimer itself goes here
+    EXPECT_EQ(fired, 1);
 }
 
 TEST(EventLoopTimersTest, CancelledTimerDoesNotFire) {

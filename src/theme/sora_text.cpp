@@ -1,0 +1,248 @@
+#include "theme/sora_text.h"
+
+#include "theme/fonts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MULTIPLE_MASTERS_H
+#include FT_OUTLINE_H
+#include <hb.h>
+
+#include <optional>
+
+namespace quill::theme {
+
+namespace {
+
+// Weights kept in the outline cache; an animation visits a few hundred at most,
+// each glyph set is small.
+constexpr size_t kMaxWeights = 256;
+
+struct Decompose {
+    QPainterPath* path;
+};
+
+QPointF pt(const FT_Vector* v) {
+    return QPointF(v->x, v->y);
+}
+
+int moveTo(const FT_Vector* to, void* user) {
+    auto* d = static_cast<Decompose*>(user);
+    d->path->closeSubpath();
+    d->path->moveTo(pt(to));
+    return 0;
+}
+int lineTo(const FT_Vector* to, void* user) {
+    static_cast<Decompose*>(user)->path->lineTo(pt(to));
+    return 0;
+}
+int conicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+    static_cast<Decompose*>(user)->path->quadTo(pt(control), pt(to));
+    return 0;
+}
+int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    static_cast<Decompose*>(user)->path->cubicTo(pt(c1), pt(c2), pt(to));
+    return 0;
+}
+
+// The text family at the style's size and nominal weight.
+QFont fallbackFont(const TextStyle& style) {
+    QFont f(QStringLiteral("Fira Sans"));
+    f.setPixelSize(std::max(1, static_cast<int>(std::lround(style.size))));
+    f.setWeight(static_cast<QFont::Weight>(style.nominalWeight));
+    return f;
+}
+
+}  // namespace
+
+struct SoraText::Face {
+    QByteArray data;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    hb_blob_t* blob = nullptr;
+    hb_face_t* hbFace = nullptr;
+    hb_font_t* font = nullptr;
+    double upem = 1000;
+    double ascender = 0, descender = 0;
+    double axisMin = 100, axisMax = 800;
+
+    ~Face() {
+        if (font) hb_font_destroy(font);
+        if (hbFace) hb_face_destroy(hbFace);
+        if (blob) hb_blob_destroy(blob);
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+SoraText& SoraText::instance() {
+    static SoraText renderer;
+    return renderer;
+}
+
+SoraText::SoraText() {
+    auto f = std::make_unique<Face>();
+    f->data = soraFontData();
+    if (f->data.isEmpty() || FT_Init_FreeType(&f->library) != 0) return;
+    const auto* bytes = reinterpret_cast<const FT_Byte*>(f->data.constData());
+    if (FT_New_Memory_Face(f->library, bytes, f->data.size(), 0, &f->face) != 0) return;
+    FT_MM_Var* mm = nullptr;
+    if (FT_Get_MM_Var(f->face, &mm) == 0 && mm != nullptr && mm->num_axis >= 1) {
+        f->axisMin = mm->axis[0].minimum / 65536.0;
+        f->axisMax = mm->axis[0].maximum / 65536.0;
+        FT_Done_MM_Var(f->library, mm);
+    }
+    f->upem = f->face->units_per_EM;
+    f->ascender = f->face->ascender;
+    f->descender = -f->face->descender;
+    f->blob = hb_blob_create(f->data.constData(), static_cast<unsigned>(f->data.size()),
+                             HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    f->hbFace = hb_face_create(f->blob, 0);
+    f->font = hb_font_create(f->hbFace);
+    hb_font_set_scale(f->font, static_cast<int>(f->upem), static_cast<int>(f->upem));
+    m_face = std::move(f);
+}
+
+SoraText::~SoraText() = default;
+
+bool SoraText::ok() const {
+    return m_face != nullptr && m_face->font != nullptr;
+}
+
+void SoraText::clearCache() {
+    m_weights.clear();
+}
+
+double SoraText::baselineOffset(const TextStyle& style) const {
+    if (!ok()) return style.lineHeight * 0.8;
+    const double scale = style.size / m_face->upem;
+    const double asc = m_face->ascender * scale;
+    const double desc = m_face->descender * scale;
+    return (style.lineHeight - (asc + desc)) / 2 + asc;
+}
+
+std::vector<SoraText::Glyph> SoraText::shape(const QString& text, const TextStyle& style,
+                                             double* advance) {
+    std::vector<Glyph> glyphs;
+    *advance = 0;
+    if (!ok() || text.isEmpty()) return glyphs;
+    const double weight = style.axisWeight.value_or(style.weight);
+    const hb_variation_t variation{HB_TAG('w', 'g', 'h', 't'), static_cast<float>(weight)};
+    hb_font_set_variations(m_face->font, &variation, 1);
+    const hb_feature_t features[] = {
+        {HB_TAG('t', 'n', 'u', 'm'), style.tabularFigures ? 1u : 0u, 0, static_cast<unsigned>(-1)}};
+
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.utf16()),
+                        static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buffer, hb_language_from_string("en", -1));
+    hb_shape(m_face->font, buffer, features, 1);
+
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    const double scale = style.size / m_face->upem;
+    double pen = 0;
+    glyphs.reserve(count);
+    std::optional<QFontMetricsF> fallbackMetrics;  // made only when needed
+    for (unsigned i = 0; i < count; ++i) {
+        if (info[i].codepoint == 0) {
+            // A character the bundled subset lacks (a letter of another language):
+            // drawn from the text family at the same size, never as a box.
+            const auto from = static_cast<qsizetype>(info[i].cluster);
+            qsizetype to = text.size();
+            for (unsigned j = 0; j < count; ++j)
+                if (info[j].cluster > info[i].cluster)
+                    to = std::min<qsizetype>(to, info[j].cluster);
+            const QString chars = text.mid(from, to - from);
+            glyphs.push_back({0, pen, chars});
+            if (!fallbackMetrics) fallbackMetrics.emplace(fallbackFont(style));
+            pen += fallbackMetrics->horizontalAdvance(chars) + style.letterSpacing;
+            continue;
+        }
+        glyphs.push_back({info[i].codepoint, pen + pos[i].x_offset * scale, {}});
+        pen += pos[i].x_advance * scale + style.letterSpacing;
+    }
+    hb_buffer_destroy(buffer);
+    *advance = pen;
+    return glyphs;
+}
+
+SoraText::Outlines& SoraText::outlinesFor(double weight) {
+    for (auto it = m_weights.begin(); it != m_weights.end(); ++it) {
+        if (it->first == weight) {
+            if (it != m_weights.begin()) m_weights.splice(m_weights.begin(), m_weights, it);
+            return m_weights.front().second;
+        }
+    }
+    if (m_weights.size() >= kMaxWeights) m_weights.pop_back();
+    m_weights.emplace_front(weight, Outlines{});
+    return m_weights.front().second;
+}
+
+QPainterPath SoraText::path(const QString& text, const TextStyle& style) {
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    double advance = 0;
+    const std::vector<Glyph> glyphs = shape(text, style, &advance);
+    if (glyphs.empty()) return out;
+    const double weight =
+        std::clamp(style.axisWeight.value_or(style.weight), m_face->axisMin, m_face->axisMax);
+    Outlines& outlines = outlinesFor(weight);
+    bool axisSet = false;
+    const double scale = style.size / m_face->upem;
+    for (const Glyph& g : glyphs) {
+        if (g.id == 0) {
+            QPainterPath fallback;
+            fallback.addText(QPointF(g.x, 0), fallbackFont(style), g.fallback);
+            out.addPath(fallback);
+            continue;
+        }
+        auto found = outlines.find(g.id);
+        if (found == outlines.end()) {
+            if (!axisSet) {
+                FT_Fixed coord = static_cast<FT_Fixed>(weight * 65536.0);
+                FT_Set_Var_Design_Coordinates(m_face->face, 1, &coord);
+                axisSet = true;
+            }
+            QPainterPath glyphPath;
+            glyphPath.setFillRule(Qt::WindingFill);
+            if (FT_Load_Glyph(m_face->face, g.id,
+                              FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+                m_face->face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+                static const FT_Outline_Funcs funcs{moveTo, lineTo, conicTo, cubicTo, 0, 0};
+                Decompose d{&glyphPath};
+                FT_Outline_Decompose(&m_face->face->glyph->outline, &funcs, &d);
+                glyphPath.closeSubpath();
+            }
+            found = outlines.emplace(g.id, std::move(glyphPath)).first;
+        }
+        QTransform t(scale, 0, 0, -scale, g.x, 0);
+        out.addPath(t.map(found->second));
+    }
+    return out;
+}
+
+double SoraText::width(const QString& text, const TextStyle& style) {
+    double advance = 0;
+    shape(text, style, &advance);
+    return advance;
+}
+
+void SoraText::draw(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style,
+                    const QColor& color) {
+    const QPainterPath p = path(text, style);
+    if (p.isEmpty()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(topLeft.x(), topLeft.y() + baselineOffset(style));
+    painter.fillPath(p, color);
+    painter.restore();
+}
+
+}  // namespace quill::theme

@@ -1,0 +1,162 @@
+#include "ui/input.h"
+
+#include "theme/focus_context.h"
+#include "theme/fonts.h"
+#include "ui/kit_paint.h"
+#include "ui/label.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace quill::ui {
+
+using theme::FocusContext;
+using theme::Palette;
+namespace type = theme::FocusType;
+
+Field::Field(const QString& label, QWidget* input, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(new KitLabel(label, type::caption(), &Palette::inkSoft));
+    column->addWidget(input);
+    if (auto* in = qobject_cast<FocusInput*>(input)) in->editor()->setAccessibleName(label);
+}
+
+QString FocusInput::limitText(const QString& previous, const QString& proposed, int maxLength) {
+    if (proposed.size() <= maxLength) return proposed;
+    if (previous.size() >= maxLength) return previous;
+    qsizetype cut = maxLength;
+    // Never keep half of a surrogate pair.
+    if (cut > 0 && proposed.at(cut - 1).isHighSurrogate()) --cut;
+    return proposed.left(cut);
+}
+
+FocusInput::FocusInput(const Options& options, std::function<void(const QString&)> onChanged,
+                       QWidget* parent)
+    : QWidget(parent), m_options(options), m_onChanged(std::move(onChanged)) {
+    theme::ensureFonts();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    const QFont font = type::body().font();
+    const int lines = std::max(1, options.lines);
+    if (lines == 1) {
+        m_line = new QLineEdit(this);
+        m_line->setFont(font);
+        m_line->setFrame(false);
+        m_line->setFixedHeight(24);
+        if (options.hint) m_line->setPlaceholderText(*options.hint);
+        if (options.obscure) {
+            m_line->setEchoMode(QLineEdit::Password);
+            m_line->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+            m_line->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
+                                        Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase);
+        }
+        connect(m_line, &QLineEdit::textChanged, this, [this] { onEdited(); });
+        m_line->installEventFilter(this);
+        layout->addWidget(m_line);
+    } else {
+        m_plain = new QPlainTextEdit(this);
+        m_plain->setFont(font);
+        m_plain->setFrameShape(QFrame::NoFrame);
+        m_plain->document()->setDocumentMargin(0);
+        m_plain->setTabChangesFocus(true);
+        m_plain->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        m_plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_plain->setFixedHeight(lines * 24);
+        m_plain->viewport()->setAutoFillBackground(false);
+        if (options.hint) m_plain->setPlaceholderText(*options.hint);
+        connect(m_plain, &QPlainTextEdit::textChanged, this, [this] { onEdited(); });
+        m_plain->installEventFilter(this);
+        layout->addWidget(m_plain);
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(lines * 24 + 24);
+    setFocusProxy(editor());
+}
+
+QWidget* FocusInput::editor() const {
+    return m_line ? static_cast<QWidget*>(m_line) : static_cast<QWidget*>(m_plain);
+}
+
+QString FocusInput::text() const {
+    return m_line ? m_line->text() : m_plain->toPlainText();
+}
+
+void FocusInput::setText(const QString& text) {
+    const QString limited =
+        m_options.maxLength ? limitText(QString(), text, *m_options.maxLength) : text;
+    m_applying = true;
+    if (m_line)
+        m_line->setText(limited);
+    else
+        m_plain->setPlainText(limited);
+    m_applying = false;
+    m_last = limited;
+}
+
+bool FocusInput::hasEditorFocus() const {
+    return editor()->hasFocus();
+}
+
+QSize FocusInput::sizeHint() const {
+    return QSize(240, height());
+}
+
+void FocusInput::onEdited() {
+    if (m_applying) return;
+    QString now = text();
+    if (m_options.maxLength) {
+        const QString limited = limitText(m_last, now, *m_options.maxLength);
+        if (limited != now) {
+            m_applying = true;
+            if (m_line) {
+                const int cursor = std::min<int>(m_line->cursorPosition(), limited.size());
+                m_line->setText(limited);
+                m_line->setCursorPosition(cursor);
+            } else {
+                QTextCursor c = m_plain->textCursor();
+                const int cursor = std::min<int>(c.position(), limited.size());
+                m_plain->setPlainText(limited);
+                c = m_plain->textCursor();
+                c.setPosition(cursor);
+                m_plain->setTextCursor(c);
+            }
+            m_applying = false;
+            now = limited;
+        }
+    }
+    if (now == m_last) return;
+    m_last = now;
+    if (m_onChanged) m_onChanged(now);
+}
+
+void FocusInput::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_options.autofocus && !m_focusedOnce) {
+        m_focusedOnce = true;
+        editor()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool FocusInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor() &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusInput::paintEvent(QPaintEvent*) {
+    const Palette& c = FocusContext::c(this);
+    QPainter p(this);
+    if (hasEditorFocus())
+        paintBox(p, rect(), 12, c.sunken, c.ink, 2);
+    else
+        paintBox(p, rect(), 12, c.sunken, c.lineStrong, 1.5);
+}
+
+}  // namespace quill::ui

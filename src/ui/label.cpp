@@ -1,0 +1,94 @@
+#include "ui/label.h"
+
+#include "theme/focus_context.h"
+#include "ui/accessibility.h"
+#include "ui/text_paint.h"
+
+#include <QPainter>
+
+namespace quill::ui {
+
+KitLabel::KitLabel(const QString& text, const theme::TextStyle& style, ColorRole color,
+                   QWidget* parent)
+    : QWidget(parent), m_text(text), m_style(style), m_color(color) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleRole(this, QAccessible::StaticText);
+    setAccessibleName(text);
+}
+
+void KitLabel::setText(const QString& text) {
+    if (text == m_text) return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+void KitLabel::setColorRole(ColorRole color) {
+    m_color = color;
+    update();
+}
+
+void KitLabel::setStyle(const theme::TextStyle& style) {
+    if (style == m_style) return;
+    const bool resize = style.size != m_style.size || style.lineHeight != m_style.lineHeight;
+    m_style = style;
+    if (resize) updateGeometry();
+    update();
+}
+
+void KitLabel::setMaxLines(int lines) {
+    m_maxLines = lines;
+    updateGeometry();
+    update();
+}
+
+void KitLabel::setAlignment(Qt::Alignment align) {
+    m_align = align;
+    update();
+}
+
+QColor KitLabel::color() const {
+    return theme::FocusContext::c(this).*m_color;
+}
+
+QSize KitLabel::sizeHint() const {
+    const double w = textWidth(m_style, m_text);
+    return QSize(static_cast<int>(std::ceil(w)) + 1,
+                 static_cast<int>(std::ceil(m_style.lineHeight)));
+}
+
+QSize KitLabel::minimumSizeHint() const {
+    if (m_maxLines == 1) return QSize(16, static_cast<int>(std::ceil(m_style.lineHeight)));
+    // A wrapping text can shrink to its longest word.
+    double longest = 0;
+    for (const QString& word : m_text.split(' ', Qt::SkipEmptyParts))
+        longest = std::max(longest, textWidth(m_style, word));
+    return QSize(std::min(static_cast<int>(std::ceil(longest)) + 1, 120),
+                 static_cast<int>(std::ceil(m_style.lineHeight)));
+}
+
+int KitLabel::heightForWidth(int width) const {
+    if (m_maxLines == 1) return static_cast<int>(std::ceil(m_style.lineHeight));
+    return static_cast<int>(
+        std::ceil(measureWrapped(m_style, m_text, width, m_maxLines).size.height()));
+}
+
+void KitLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor col = color();
+    if (m_maxLines == 1 || m_style.isSora()) {
+        const QString shown = elideText(m_style, m_text, width());
+        double x = 0;
+        const double w = textWidth(m_style, shown);
+        if (m_align & Qt::AlignHCenter) x = (width() - w) / 2;
+        if (m_align & Qt::AlignRight) x = width() - w;
+        drawTextLine(p, m_style, shown, QPointF(x, (height() - m_style.lineHeight) / 2), col);
+        return;
+    }
+    drawWrapped(p, m_style, m_text, QRectF(rect()), col, m_maxLines, m_align);
+}
+
+}  // namespace quill::ui

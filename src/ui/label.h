@@ -1,0 +1,45 @@
+#pragma once
+
+#include "theme/tokens.h"
+#include "ui/kit_paint.h"
+
+#include <QWidget>
+
+// A text in one of the kit's styles and a palette colour: always plain text,
+// wrapped to the width (or kept on one line and cut with "…"), at most `maxLines`
+// lines. Announced as static text with its words.
+namespace quill::ui {
+
+class KitLabel : public QWidget {
+    Q_OBJECT
+public:
+    KitLabel(const QString& text, const theme::TextStyle& style, ColorRole color,
+             QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+    void setColorRole(ColorRole color);
+    // A new style (the run screen animates a numeral's weight this way).
+    void setStyle(const theme::TextStyle& style);
+    // 0: as many lines as needed; 1: one line cut with an ellipsis.
+    void setMaxLines(int lines);
+    void setAlignment(Qt::Alignment align);
+    QColor color() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    theme::TextStyle m_style;
+    ColorRole m_color;
+    int m_maxLines = 0;
+    Qt::Alignment m_align = Qt::AlignLeft;
+};
+
+}  // namespace quill::ui

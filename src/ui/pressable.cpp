@@ -1,0 +1,173 @@
+#include "ui/pressable.h"
+
+#include "ui/accessibility.h"
+#include "ui/motion.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QToolTip>
+#include <QVariantAnimation>
+
+namespace quill::ui {
+
+namespace {
+
+QEasingCurve standardCurve() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.2, 0.0), QPointF(0.0, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+
+}  // namespace
+
+Pressable::Pressable(QWidget* parent) : QWidget(parent) {
+    m_tooltipTimer.setSingleShot(true);
+    m_tooltipTimer.setInterval(500);
+    connect(&m_tooltipTimer, &QTimer::timeout, this, [this] {
+        if (!m_tooltip.isEmpty() && underMouse())
+            QToolTip::showText(QCursor::pos(), plainTooltip(m_tooltip), this);
+    });
+    refreshState();
+}
+
+QString Pressable::plainTooltip(const QString& text) {
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace('\n', QStringLiteral("<br>"));
+    return QStringLiteral("<qt>") + escaped + QStringLiteral("</qt>");
+}
+
+void Pressable::setOnTap(std::function<void()> onTap) {
+    m_onTap = std::move(onTap);
+    if (!m_onTap) m_pressed = false;
+    refreshState();
+}
+
+void Pressable::setSemanticLabel(const QString& label) {
+    setAccessibleName(label);
+}
+
+void Pressable::setButtonFlag(bool button) {
+    m_button = button;
+    refreshState();
+}
+
+void Pressable::setTooltipText(const QString& text) {
+    m_tooltip = text;
+}
+
+void Pressable::setDimWhenDisabled(bool dim) {
+    m_dimDisabled = dim;
+    refreshState();
+}
+
+double Pressable::targetOpacity() const {
+    if (!m_onTap) return m_dimDisabled ? 0.45 : 1.0;
+    return m_pressed ? 0.7 : 1.0;
+}
+
+void Pressable::refreshState() {
+    const bool enabled = static_cast<bool>(m_onTap);
+    if (enabled) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    } else {
+        unsetCursor();
+        setFocusPolicy(Qt::NoFocus);
+    }
+    setAccessibleRole(this, m_button && enabled ? QAccessible::Button : QAccessible::Client);
+    const double target = targetOpacity();
+    if (target == m_opacity && !m_animation) return;
+    if (m_animation) m_animation->stop();
+    if (!isVisible() || reducedMotion()) {
+        applyOpacity(target);
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(100);
+    animation->setEasingCurve(standardCurve());
+    animation->setStartValue(m_opacity);
+    animation->setEndValue(target);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { applyOpacity(v.toDouble()); });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void Pressable::applyOpacity(double opacity) {
+    m_opacity = opacity;
+    if (opacity >= 1.0) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (effect == nullptr) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+void Pressable::setPressed(bool pressed) {
+    if (pressed == m_pressed) return;
+    m_pressed = pressed;
+    refreshState();
+}
+
+void Pressable::activate() {
+    if (m_onTap) {
+        auto tap = m_onTap;  // the tap may replace or destroy this target's routine
+        tap();
+    }
+}
+
+void Pressable::mousePressEvent(QMouseEvent* event) {
+    if (!m_onTap || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_tooltipTimer.stop();
+    setPressed(true);
+    event->accept();
+}
+
+void Pressable::mouseMoveEvent(QMouseEvent* event) {
+    // Dragging off the target cancels the tap.
+    if (m_pressed && !QRectF(rect()).contains(event->position())) setPressed(false);
+    event->accept();
+}
+
+void Pressable::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const bool tap = m_pressed && QRectF(rect()).contains(event->position());
+    setPressed(false);
+    if (tap) activate();
+}
+
+void Pressable::keyPressEvent(QKeyEvent* event) {
+    if (m_onTap && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                    event->key() == Qt::Key_Enter)) {
+        activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Pressable::enterEvent(QEnterEvent* event) {
+    if (!m_tooltip.isEmpty()) m_tooltipTimer.start();
+    QWidget::enterEvent(event);
+}
+
+void Pressable::leaveEvent(QEvent* event) {
+    m_tooltipTimer.stop();
+    QWidget::leaveEvent(event);
+}
+
+bool Pressable::event(QEvent* event) {
+    // Our own timer shows the tooltip; the toolkit's own tooltip event is ignored.
+    if (event->type() == QEvent::ToolTip) return true;
+    return QWidget::event(event);
+}
+
+}  // namespace quill::ui

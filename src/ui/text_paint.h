@@ -1,0 +1,45 @@
+#pragma once
+
+#include "theme/tokens.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+
+// Measuring and drawing the kit's texts in a text style. Texts are always plain:
+// nothing here interprets markup. Fira Sans goes through QPainter, Sora through
+// the variable-weight renderer. UI thread.
+namespace quill::ui {
+
+// The one-line width of `text` in `style`.
+double textWidth(const theme::TextStyle& style, const QString& text);
+
+// `text` cut with "…" to fit `maxWidth` (unchanged when it fits or maxWidth < 0).
+QString elideText(const theme::TextStyle& style, const QString& text, double maxWidth);
+
+// Draws one line with its line box's top-left at `topLeft`.
+void drawTextLine(QPainter& painter, const theme::TextStyle& style, const QString& text,
+                  QPointF topLeft, const QColor& color);
+
+// How a block of wrapped text lays out: its size and whether it was cut.
+struct WrappedText {
+    QSizeF size;
+    int lines = 0;
+    bool cut = false;
+};
+
+// Lays `text` out wrapped to `width`, at most `maxLines` lines (0: no limit), the
+// last kept line cut with "…" when more would follow.
+WrappedText measureWrapped(const theme::TextStyle& style, const QString& text, double width,
+                           int maxLines = 0);
+
+// Draws the same layout inside `rect`, each line aligned by `align` (Qt::AlignLeft,
+// Qt::AlignHCenter or Qt::AlignRight).
+void drawWrapped(QPainter& painter, const theme::TextStyle& style, const QString& text,
+                 const QRectF& rect, const QColor& color, int maxLines = 0,
+                 Qt::Alignment align = Qt::AlignLeft);
+
+}  // namespace quill::ui

@@ -1,0 +1,301 @@
+#include "ui/toast.h"
+
+#include "theme/focus_context.h"
+#include "ui/accessibility.h"
+#include "ui/buttons.h"
+#include "ui/kit_paint.h"
+#include "ui/label.h"
+#include "ui/motion.h"
+#include "ui/surface.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace quill::ui {
+
+using theme::FocusContext;
+using theme::Palette;
+
+namespace {
+
+QPointer<ToastHost>& appHost() {
+    static QPointer<ToastHost> host;
+    return host;
+}
+
+// The host of the last toast shown without any host, still on screen or not.
+QPointer<ToastHost>& overlayHost() {
+    static QPointer<ToastHost> host;
+    return host;
+}
+
+constexpr const char* kHostProperty = "quillToastHost";
+
+}  // namespace
+
+// ---- Toast
+
+Toast::Toast(const ToastData& data, std::function<void()> onAction, ToastHost* host)
+    : QWidget(host), m_data(data), m_host(host) {
+    m_message = new KitLabel(data.message, theme::FocusType::label(), &Palette::ink, this);
+    hideFromAccessibility(m_message);
+    if (data.action) {
+        auto* button = new QuietButton(*data.action, std::move(onAction), this);
+        button->setContentColor(&Palette::focusInk);
+        m_actionButton = button;
+    }
+    setAccessibleRole(this, QAccessible::Notification);
+    setAccessibleName(data.message);
+}
+
+int Toast::heightForWidth(int width) const {
+    const int right = m_actionButton ? 4 : 16;
+    const int actionWidth = m_actionButton ? m_actionButton->sizeHint().width() : 0;
+    const int messageWidth = std::max(1, width - 16 - right - 32 - actionWidth);
+    const int text = m_message->heightForWidth(messageWidth) + 16;
+    const int action = m_actionButton ? m_actionButton->sizeHint().height() : 0;
+    return std::max({52, text + 8, action + 8});
+}
+
+void Toast::resizeEvent(QResizeEvent*) {
+    const int right = m_actionButton ? 4 : 16;
+    int actionWidth = 0;
+    if (m_actionButton) {
+        const QSize s = m_actionButton->sizeHint();
+        actionWidth = s.width();
+        m_actionButton->setGeometry(width() - right - s.width(), (height() - s.height()) / 2,
+                                    s.width(), s.height());
+    }
+    const int messageWidth = std::max(1, width() - 16 - right - 32 - actionWidth);
+    const int h = m_message->heightForWidth(messageWidth);
+    m_message->setGeometry(16 + 32, (height() - h) / 2, messageWidth, h);
+}
+
+void Toast::paintEvent(QPaintEvent*) {
+    const Palette& c = FocusContext::c(this);
+    QPainter p(this);
+    switch (FocusContext::focusTheme(this)) {
+        case theme::FocusTheme::lamplight:
+            paintBox(p, rect(), 12, c.raised, c.line, 1);
+            break;
+        case theme::FocusTheme::daylight:
+            paintBox(p, rect(), 12, c.raised);
+            break;
+        case theme::FocusTheme::sunlight:
+            paintBox(p, rect(), 12, c.raised, c.ink, 2);
+            break;
+    }
+    paintIcon(p, m_data.icon, QPointF(16, (height() - 20) / 2.0), 20,
+              m_data.error ? c.error : c.ink);
+}
+
+void Toast::enterEvent(QEnterEvent* event) {
+    m_host->pointerEntered();
+    QWidget::enterEvent(event);
+}
+
+void Toast::leaveEvent(QEvent* event) {
+    m_host->pointerLeft();
+    QWidget::leaveEvent(event);
+}
+
+void Toast::mousePressEvent(QMouseEvent* event) {
+    m_pressY = event->globalPosition().y();
+}
+
+void Toast::mouseReleaseEvent(QMouseEvent* event) {
+    // A swipe up dismisses the toast.
+    if (m_pressY - event->globalPosition().y() > 16) m_host->hide();
+}
+
+// ---- ToastHost
+
+ToastHost::ToastHost(QWidget* content, std::optional<ToastData> initial,
+                     std::function<void()> onGone)
+    : QWidget(content), m_onGone(std::move(onGone)) {
+    m_hideTimer.setSingleShot(true);
+    m_removalTimer.setSingleShot(true);
+    connect(&m_hideTimer, &QTimer::timeout, this, &ToastHost::hide);
+    connect(&m_removalTimer, &QTimer::timeout, this, [this] {
+        if (m_onGone) m_onGone();
+    });
+    content->installEventFilter(this);
+    QWidget::hide();
+    if (initial) {
+        show(*initial);
+    } else {
+        // Only a host around content is found as the nearest one; a temporary host
+        // made for one toast is not.
+        content->setProperty(kHostProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+        appHost() = this;
+        m_registered = true;
+    }
+}
+
+ToastHost::~ToastHost() {
+    if (m_registered && appHost() == this) appHost() = nullptr;
+}
+
+ToastHost* ToastHost::applicationHost() {
+    return appHost();
+}
+
+ToastHost* ToastHost::nearest(QWidget* context) {
+    for (QWidget* w = context; w != nullptr; w = w->parentWidget()) {
+        auto* host = qobject_cast<ToastHost*>(w->property(kHostProperty).value<QObject*>());
+        if (host && host->parentWidget() == w) return host;
+    }
+    return nullptr;
+}
+
+void ToastHost::show(const ToastData& data) {
+    m_removalTimer.stop();
+    m_current = data;
+    ++m_serial;
+    // Deferred: the old toast's own action button may be what is showing this one.
+    if (m_toast) {
+        m_toast->hide();
+        m_toast->deleteLater();
+    }
+    m_toast = new Toast(
+        data,
+        [this, onAction = data.onAction] {
+            hide();
+            if (onAction) onAction();
+        },
+        this);
+    m_hideTimer.start(data.displayMs());
+    QWidget::show();
+    raise();
+    place();
+    m_toast->show();
+    m_progress = 0;
+    animateTo(1, nullptr);
+    announce(m_toast);
+}
+
+void ToastHost::hide() {
+    m_hideTimer.stop();
+    if (!m_current) return;
+    m_current.reset();
+    animateTo(0, [this] {
+        if (!m_current) {
+            if (m_toast) m_toast->deleteLater();
+            m_toast = nullptr;
+            QWidget::hide();
+        }
+    });
+    if (m_onGone) m_removalTimer.start(200);
+}
+
+void ToastHost::pointerEntered() {
+    m_hideTimer.stop();
+}
+
+void ToastHost::pointerLeft() {
+    if (m_current) m_hideTimer.start(m_current->displayMs());
+}
+
+void ToastHost::routeChanged() {
+    if (m_current && m_current->error) hide();
+}
+
+bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToastHost::place() {
+    QWidget* content = parentWidget();
+    if (!content || !m_toast) return;
+    const int width = std::min(480, content->width() - 32);
+    const int height = m_toast->heightForWidth(width);
+    const int x = (content->width() - width) / 2;
+    const int y = 12 + static_cast<int>((m_progress - 1) * 0.4 * height);
+    // The host covers the toast and room for its shadow; clicks elsewhere pass by.
+    setGeometry(0, 0, content->width(), 12 + height + 48);
+    m_toast->setGeometry(x, y, width, height);
+    QRegion area(m_toast->geometry().adjusted(-24, -12, 24, 36));
+    setMask(area);
+    update();
+}
+
+void ToastHost::animateTo(double target, std::function<void()> done) {
+    if (m_animation) m_animation->stop();
+    const int ms = motionMs(200);
+    if (ms == 0) {
+        m_progress = target;
+        place();
+        if (done) done();
+        return;
+    }
+    auto* a = new QVariantAnimation(this);
+    a->setDuration(ms);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.2, 0.0), QPointF(0.0, 1.0), QPointF(1.0, 1.0));
+    a->setEasingCurve(curve);
+    a->setStartValue(m_progress);
+    a->setEndValue(target);
+    connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_progress = v.toDouble();
+        place();
+    });
+    if (done) connect(a, &QVariantAnimation::finished, this, done);
+    m_animation = a;
+    a->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ToastHost::paintEvent(QPaintEvent*) {
+    if (!m_toast || FocusContext::focusTheme(this) != theme::FocusTheme::daylight) return;
+    const ShadowImage& s = surfaceShadow(m_toast->size(), 12, devicePixelRatioF());
+    QPainter p(this);
+    p.setOpacity(std::clamp(m_progress, 0.0, 1.0));
+    p.drawImage(m_toast->pos() + s.origin, s.image);
+}
+
+// ---- entry points
+
+void showToast(QWidget* context, const QString& message, std::optional<QString> action, bool error,
+               FocusIcons icon, std::function<void()> onAction) {
+    const ToastData data{message, icon, error, std::move(action), std::move(onAction)};
+    if (ToastHost* host = context ? ToastHost::nearest(context) : nullptr) {
+        host->show(data);
+        return;
+    }
+    if (ToastHost* host = ToastHost::applicationHost()) {
+        host->show(data);
+        return;
+    }
+    QWidget* window = context ? context->window() : nullptr;
+    if (!window) return;
+    // An entry still on screen from an earlier such toast goes first.
+    if (ToastHost* earlier = overlayHost()) {
+        overlayHost() = nullptr;
+        earlier->QWidget::hide();
+        earlier->deleteLater();
+    }
+    auto self = std::make_shared<QPointer<ToastHost>>();
+    auto* host = new ToastHost(window, data, [self] {
+        // The temporary host lives exactly as long as its toast.
+        ToastHost* h = *self;
+        if (!h) return;
+        if (overlayHost() == h) overlayHost() = nullptr;
+        h->deleteLater();
+    });
+    *self = host;
+    overlayHost() = host;
+}
+
+void showErrorToast(QWidget* context, const QString& message, std::optional<QString> action,
+                    FocusIcons icon, std::function<void()> onAction) {
+    showToast(context, message, std::move(action), true, icon, std::move(onAction));
+}
+
+void showToastAnywhere(const QString& message) {
+    if (ToastHost* host = ToastHost::applicationHost())
+        host->show(ToastData{message, FocusIcons::lock, false, std::nullopt, {}});
+}
+
+}  // namespace quill::ui

@@ -1,0 +1,187 @@
+#include "ui/choice.h"
+#include "kit_test_util.h"
+#include "ui/accessibility.h"
+#include "ui/buttons.h"
+#include "ui/input.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace quill::ui;
+using namespace kit_test;
+
+namespace {
+
+class ChoiceTest : public ::testing::Test {
+protected:
+    InstantKit instant;
+};
+
+}  // namespace
+
+TEST_F(ChoiceTest, ChoiceRowWidthRule) {
+    EXPECT_DOUBLE_EQ(choiceRowNeededWidth(100, {40, 50, 60}),
+                     100 + 16 + 12 + (40 + 31 + 50 + 31 + 60 + 31 + 2 * 8) + 16);
+    EXPECT_DOUBLE_EQ(choiceRowNeededWidth(80, {30}), 80 + 16 + 12 + 61 + 16);
+}
+
+TEST_F(ChoiceTest, ChoiceRowSwitchesFormWithTheWidth) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    std::vector<int> changes;
+    auto* row = new ChoiceRow(
+        "Sound", {"Bell", "Bowl", "Off"}, 0, [&](int i) { changes.push_back(i); }, &window);
+    row->show();
+    const int needed = static_cast<int>(std::ceil(row->neededWidth()));
+    row->setGeometry(0, 0, needed + 10, 60);
+    EXPECT_TRUE(row->isInline());
+    row->resize(needed - 10, 60);
+    EXPECT_FALSE(row->isInline());
+    row->resize(needed, 60);
+    EXPECT_TRUE(row->isInline());
+
+    // Inline: tapping the selected pill still reports it.
+    auto pills = row->inlineForm()->findChildren<Pill*>();
+    ASSERT_EQ(pills.size(), 3);
+    tap(pills[0]);
+    EXPECT_EQ(changes, std::vector<int>{0});
+
+    // Sheet form: the same option closes without a call, another one reports.
+    row->resize(needed - 10, 60);
+    tap(row->sheetForm());
+    auto picks = window.findChildren<PickRow*>();
+    ASSERT_EQ(picks.size(), 3);
+    tap(picks[0]);
+    settle();
+    EXPECT_EQ(changes, std::vector<int>{0});
+    tap(row->sheetForm());
+    tap(window.findChildren<PickRow*>()[2]);
+    settle();
+    EXPECT_EQ(changes, (std::vector<int>{0, 2}));
+}
+
+TEST_F(ChoiceTest, SegmentedReportsEveryTap) {
+    std::vector<int> changes;
+    Segmented s({"Day", "Week"}, 1, [&](int i) { changes.push_back(i); });
+    s.resize(300, 48);
+    s.show();
+    tap(s.segments()[1]);
+    tap(s.segments()[0]);
+    EXPECT_EQ(changes, (std::vector<int>{1, 0}));
+    EXPECT_TRUE(accessibleStateOf(s.segments()[1]).selected);
+    EXPECT_FALSE(accessibleStateOf(s.segments()[0]).selected);
+}
+
+TEST_F(ChoiceTest, ToggleStates) {
+    FocusToggle inert(true);
+    inert.show();
+    EXPECT_EQ(inert.targetOpacity(), 0.45);
+    EXPECT_TRUE(accessibleStateOf(&inert).checked);
+    tap(&inert);
+    EXPECT_TRUE(inert.value());
+
+    std::vector<bool> got;
+    FocusToggle live(
+        false, [&](bool v) { got.push_back(v); }, QString("Sounds"));
+    tap(&live);
+    EXPECT_EQ(got, std::vector<bool>{true});
+    EXPECT_EQ(live.accessibleName(), "Sounds");
+    EXPECT_NE(accessibleRoleOf(&live), QAccessible::Button);
+}
+
+TEST_F(ChoiceTest, ToggleRowFlipsOnceFromTitleOrSwitch) {
+    std::vector<bool> got;
+    ToggleRow row("Keep screen on", QString("While a session runs"), false,
+                  [&](bool v) { got.push_back(v); });
+    row.resize(360, 72);
+    row.show();
+    tap(row.row(), QPointF(30, 30));
+    EXPECT_EQ(got, std::vector<bool>{true});
+    tap(row.toggle());
+    EXPECT_EQ(got, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(accessibleStateOf(row.row()).checkable);
+}
+
+TEST_F(ChoiceTest, StepperLabels) {
+    FocusStepper named(
+        "25 min", [] {}, {}, "Focus");
+    EXPECT_EQ(named.less()->accessibleName(), "Less Focus");
+    EXPECT_EQ(named.more()->accessibleName(), "More Focus");
+    EXPECT_EQ(named.valueBox()->accessibleName(), "Focus: 25 min");
+    EXPECT_FALSE(named.more()->isTapEnabled());
+    FocusStepper bare(
+        "3", [] {}, [] {}, "");
+    EXPECT_EQ(bare.less()->accessibleName(), "Less");
+    EXPECT_EQ(bare.more()->accessibleName(), "More");
+}
+
+TEST_F(ChoiceTest, SwatchRow) {
+    QString chosen;
+    SwatchRow row(QString("sea"), [&](const QString& n) { chosen = n; });
+    ASSERT_EQ(row.swatches().size(), 8);
+    EXPECT_EQ(row.swatches()[0]->accessibleName(), "lamp");
+    EXPECT_TRUE(accessibleStateOf(row.swatches()[5]).selected);
+    tap(row.swatches()[2]);
+    EXPECT_EQ(chosen, "rose");
+    SwatchRow none(QString("teal"), {});
+    for (Pressable* s : none.swatches()) EXPECT_FALSE(accessibleStateOf(s).selected);
+    // Eight swatches of 40 flow onto two lines when only 200 wide.
+    EXPECT_EQ(row.heightForWidth(400), 40);
+    EXPECT_EQ(row.heightForWidth(200), 84);
+}
+
+TEST_F(ChoiceTest, PillGroup) {
+    std::vector<int> got;
+    PillGroup g({"One", "Two", "Three"}, 1, [&](int i) { got.push_back(i); });
+    EXPECT_TRUE(g.pills()[1]->isSelected());
+    tap(g.pills()[1]);
+    tap(g.pills()[2]);
+    EXPECT_EQ(got, (std::vector<int>{1, 2}));
+    // A pill is its label plus 31 wide.
+    Pill p("Bell", false);
+    Pill small("Bell", false, {}, true);
+    EXPECT_EQ(p.sizeHint().height(), 36);
+    EXPECT_EQ(small.sizeHint().height(), 28);
+}
+
+TEST(FocusInputTest, LengthLimitInUtf16Units) {
+    const QString eighty(80, 'a');
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // two units
+    const struct {
+        const char* name;
+        QString previous, proposed, result;
+    } cases[] = {
+        {"fits", "", "hello", "hello"},
+        {"an 81st character is refused", eighty, eighty + "b", eighty},
+        {"a paste is cut at the limit", "", QString(100, 'x'), QString(80, 'x')},
+        {"a pair is never split", "", QString(79, 'a') + emoji, QString(79, 'a')},
+        {"a pair that fits stays", "", QString(78, 'a') + emoji, QString(78, 'a') + emoji},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FocusInput::limitText(c.previous, c.proposed, 80), c.result) << c.name;
+}
+
+TEST(FocusInputTest, EditsAreLimitedAndReported) {
+    std::vector<QString> changes;
+    FocusInput input({.maxLength = 5}, [&](const QString& t) { changes.push_back(t); });
+    auto* line = qobject_cast<QLineEdit*>(input.editor());
+    ASSERT_NE(line, nullptr);
+    line->insert("abcdefgh");  // a paste
+    EXPECT_EQ(input.text(), "abcde");
+    line->insert("z");
+    EXPECT_EQ(input.text(), "abcde");
+    EXPECT_EQ(changes, std::vector<QString>{"abcde"});
+
+    FocusInput notes({.lines = 3, .maxLength = 4}, {});
+    auto* plain = qobject_cast<QPlainTextEdit*>(notes.editor());
+    ASSERT_NE(plain, nullptr);
+    plain->insertPlainText("<b>hi</b>");
+    EXPECT_EQ(notes.text(), "<b>h");
+    EXPECT_EQ(notes.height(), 3 * 24 + 24);
+
+    FocusInput secret({.obscure = true}, {});
+    EXPECT_EQ(qobject_cast<QLineEdit*>(secret.editor())->echoMode(), QLineEdit::Password);
+}

@@ -1,0 +1,125 @@
+#include "ui/rows.h"
+#include "kit_test_util.h"
+#include "ui/accessibility.h"
+
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace quill::ui;
+using namespace kit_test;
+using quill::theme::FocusTheme;
+using quill::theme::Palette;
+
+TEST(SurfaceTest, RuleByTheme) {
+    const struct {
+        FocusTheme theme;
+        bool force;
+        SurfaceLook look;
+    } cases[] = {
+        {FocusTheme::daylight, false, {true, 0, nullptr}},
+        {FocusTheme::daylight, true, {false, 1, &Palette::line}},
+        {FocusTheme::lamplight, false, {false, 1, &Palette::line}},
+        {FocusTheme::lamplight, true, {false, 1, &Palette::line}},
+        {FocusTheme::sunlight, false, {false, 2, &Palette::ink}},
+        {FocusTheme::sunlight, true, {false, 2, &Palette::ink}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(surfaceLook(c.theme, c.force), c.look);
+}
+
+TEST(SurfaceTest, DaylightGroupsShowAShadowLayer) {
+    QWidget page;
+    quill::theme::FocusContext::setScope(&page, FocusTheme::daylight);
+    auto* layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(40, 40, 40, 40);
+    auto* plain = new ListGroup(
+        {new ListRow({new KitLabel("A", quill::theme::FocusType::body(), &Palette::ink)})});
+    auto* forced = new ListGroup({new ListRow()}, true);
+    layout->addWidget(plain);
+    layout->addWidget(forced);
+    page.resize(300, 300);
+    page.show();
+    settle();
+    EXPECT_TRUE(plain->showsShadow());
+    EXPECT_FALSE(forced->showsShadow());
+    quill::theme::FocusContext::setScope(&page, FocusTheme::sunlight);
+    plain->resize(plain->width(), plain->height() + 1);  // any change re-reads the theme
+    EXPECT_FALSE(plain->showsShadow());
+}
+
+TEST(RowsTest, DividersBetweenRows) {
+    EXPECT_EQ(ListGroup({new ListRow()}).dividerCount(), 0);
+    EXPECT_EQ(ListGroup({new ListRow(), new ListRow(), new ListRow()}).dividerCount(), 2);
+}
+
+TEST(RowsTest, RowHeights) {
+    auto text = [] {
+        return new KitLabel("Short", quill::theme::FocusType::body(), &Palette::ink);
+    };
+    ListRow inert({text()});
+    ListRow tappable({text()}, [] {});
+    EXPECT_EQ(inert.minimumSizeHint().height(), 48);
+    EXPECT_EQ(tappable.sizeHint().height(), 24 + 12 + 12);
+    EXPECT_NE(accessibleRoleOf(&inert), QAccessible::Button);
+    EXPECT_EQ(accessibleRoleOf(&tappable), QAccessible::Button);
+}
+
+TEST(RowsTest, NavRowChevronOnlyWithAnAction) {
+    int taps = 0;
+    NavRow plain(FocusIcons::bell, "Alerts", std::nullopt, QString("On"));
+    NavRow tappable(FocusIcons::bell, "Alerts", std::nullopt, QString("On"), [&] { ++taps; });
+    EXPECT_FALSE(plain.hasChevron());
+    EXPECT_TRUE(tappable.hasChevron());
+    tap(&plain);
+    tap(&tappable);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(RowsTest, NavRowValueGetsHalfTheFreeWidth) {
+    NavRow row(std::nullopt, "A", std::nullopt,
+               QString("A long value that has to wrap onto more than one line here"));
+    row.resize(400, row.heightForWidth(400));
+    row.show();
+    settle();
+    QList<KitLabel*> labels = row.findChildren<KitLabel*>();
+    KitLabel* value = nullptr;
+    for (KitLabel* l : labels)
+        if (l->text().startsWith("A long")) value = l;
+    ASSERT_NE(value, nullptr);
+    const int free = 400 - 32 - 12;
+    EXPECT_NEAR(value->width(), free / 2, 2);
+    EXPECT_GT(row.heightForWidth(400), 48);  // the value wraps
+}
+
+TEST(RowsTest, CountBadgeText) {
+    const struct {
+        int count;
+        const char* text;
+    } cases[] = {{7, "7"}, {99, "99"}, {100, "99+"}, {12345, "99+"}};
+    for (const auto& c : cases) {
+        CountBadge badge(c.count, "3 new requests");
+        EXPECT_EQ(badge.text(), c.text);
+        EXPECT_EQ(badge.accessibleName(), "3 new requests");
+    }
+}
+
+TEST(RowsTest, TopBarBackAndTitle) {
+    int backs = 0;
+    TopBar bar(QString("A title far too long to fit in the bar at all, so it ends cut"), {},
+               [&] { ++backs; });
+    bar.resize(200, 56);
+    bar.show();
+    auto* back = bar.findChild<Pressable*>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->accessibleName(), "Back");
+    tap(back);
+    EXPECT_EQ(backs, 1);
+    TopBar bare(std::nullopt, {});
+    tap(bare.findChild<Pressable*>());  // no navigator: nothing happens
+}
+
+TEST(RowsTest, TextsArePlain) {
+    KitLabel label("<b>x</b> <img src=a.png>", quill::theme::FocusType::body(), &Palette::ink);
+    EXPECT_EQ(label.text(), "<b>x</b> <img src=a.png>");
+    EXPECT_EQ(label.accessibleName(), "<b>x</b> <img src=a.png>");
+}

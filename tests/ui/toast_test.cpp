@@ -1,0 +1,134 @@
+#include "ui/toast.h"
+#include "kit_test_util.h"
+#include "ui/buttons.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill::ui;
+using namespace kit_test;
+
+namespace {
+
+// A notifier standing in for the router.
+class FakeRouter : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+
+class ToastTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(500, 800);
+        window.show();
+    }
+    InstantKit instant;
+    QWidget window;
+};
+
+}  // namespace
+
+TEST_F(ToastTest, DisplayTimes) {
+    ToastHost host(&window);
+    const struct {
+        const char* name;
+        std::optional<QString> action;
+        bool error;
+        int ms;
+    } cases[] = {{"plain", std::nullopt, false, 4000},
+                 {"with an action", QString("Undo"), false, 6000},
+                 {"error", std::nullopt, true, 6000}};
+    for (const auto& c : cases) {
+        showToast(&window, "Saved", c.action, c.error);
+        EXPECT_TRUE(host.hideTimer().isActive()) << c.name;
+        EXPECT_EQ(host.hideTimer().interval(), c.ms) << c.name;
+    }
+}
+
+TEST_F(ToastTest, HoverKeepsTheToastAndLeavingRestartsTheFullTime) {
+    ToastHost host(&window);
+    showToast(&window, "Saved", QString("Undo"));
+    host.pointerEntered();
+    EXPECT_FALSE(host.hideTimer().isActive());
+    host.pointerLeft();
+    // The full display time again, not what was left.
+    EXPECT_TRUE(host.hideTimer().isActive());
+    EXPECT_EQ(host.hideTimer().interval(), 6000);
+}
+
+TEST_F(ToastTest, ASecondToastReplacesTheFirst) {
+    ToastHost host(&window);
+    showToast(&window, "One");
+    showToast(&window, "One");
+    EXPECT_EQ(host.serial(), 2);  // a replacement even with equal text
+    showErrorToast(&window, "Two");
+    EXPECT_EQ(host.current()->message, "Two");
+    EXPECT_EQ(host.hideTimer().interval(), 6000);
+}
+
+TEST_F(ToastTest, RouteChangesCloseOnlyErrorToasts) {
+    FakeRouter router;
+    ToastHost host(&window);
+    host.watchRoute(&router, &FakeRouter::changed);
+    showToast(&window, "Saved");
+    emit router.changed();
+    EXPECT_TRUE(host.current().has_value());
+    showErrorToast(&window, "Failed");
+    emit router.changed();
+    EXPECT_FALSE(host.current().has_value());
+    host.hide();  // nothing shown: nothing happens
+    EXPECT_FALSE(host.current().has_value());
+}
+
+TEST_F(ToastTest, ActionHidesThenRuns) {
+    ToastHost host(&window);
+    int undone = 0;
+    showToast(&window, "Deleted", QString("Undo"), false, FocusIcons::info, [&] {
+        EXPECT_FALSE(host.current().has_value());
+        ++undone;
+    });
+    auto* action = qobject_cast<QuietButton*>(host.toast()->actionButton());
+    ASSERT_NE(action, nullptr);
+    tap(action);
+    EXPECT_EQ(undone, 1);
+}
+
+TEST_F(ToastTest, AnActionMayShowTheNextToast) {
+    ToastHost host(&window);
+    showToast(&window, "Deleted", QString("Undo"), false, FocusIcons::info,
+              [&] { showToast(&window, "Restored"); });
+    tap(host.toast()->actionButton());
+    settle();
+    ASSERT_TRUE(host.current().has_value());
+    EXPECT_EQ(host.current()->message, "Restored");
+}
+
+TEST_F(ToastTest, ApplicationHostAndAnywhere) {
+    EXPECT_EQ(ToastHost::applicationHost(), nullptr);
+    showToastAnywhere("Nobody listens");  // no host: nothing, no failure
+    {
+        ToastHost host(&window);
+        EXPECT_EQ(ToastHost::applicationHost(), &host);
+        showToastAnywhere("Blocked a program");
+        ASSERT_TRUE(host.current().has_value());
+        EXPECT_EQ(host.current()->icon, FocusIcons::lock);
+        EXPECT_FALSE(host.current()->error);
+    }
+    EXPECT_EQ(ToastHost::applicationHost(), nullptr);
+}
+
+TEST_F(ToastTest, RootOverlayKeepsOneEntry) {
+    auto* inner = new QWidget(&window);
+    showToast(inner, "First");
+    showToast(inner, "Second");
+    settle();
+    const auto hosts = window.findChildren<ToastHost*>();
+    ASSERT_EQ(hosts.size(), 1);
+    EXPECT_EQ(hosts[0]->current()->message, "Second");
+    hosts[0]->hide();
+    settle();
+    EXPECT_TRUE(window.findChildren<ToastHost*>().isEmpty() ||
+                !window.findChildren<ToastHost*>()[0]->current());
+}
+
+#include "toast_test.moc"
