@@ -147,36 +147,42 @@ void BM_SessionById(benchmark::State& state) {
         benchmark::DoNotOptimize(future.result());
     }
 }
-// The history query alone, timed on the worker by the worker's own CPU clock (the
-// figure that other load on the machine does not inflate).
+
+// The history query alone (run, rows made, sorted), timed by the worker's own CPU
+// clock: the figure that other load on the machine does not inflate. The worker
+// runs jobs in issue order, so the two clock readings bracket the watch's first run.
 void BM_HistoryQueryWorkerCpu(benchmark::State& state) {
     AppDatabase::Options options;
     options.supportFolder = filledFolder();
     AppDatabase db(options);
     wait(db.readSettings());
+    auto cpuMs = [](SqlConnection&) {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    };
     for (auto _ : state) {
-        auto future = db.sql().run<double>([&db](SqlConnection& c) {
-            timespec start{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-            auto rows =
-                c.query("SELECT " + db.sessions.selectList() +
-                            R"( FROM "sessions" WHERE "deleted_at" IS NULL AND "status" <> ?)",
-                        {std::string("running")});
-            std::vector<SessionRow> out;
-            out.reserve(rows.size());
-            for (auto& row : rows) out.push_back(db.sessions.map(std::move(row)));
-            std::stable_sort(out.begin(), out.end(), [](const SessionRow& a, const SessionRow& b) {
-                return a.startedAt > b.startedAt;
-            });
-            timespec end{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-            return (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-        });
-        wait(future);
-        state.SetIterationTime(future.result() / 1e3);
+        auto before = db.sql().run<double>(cpuMs);
+        auto sub = db.watchHistory([](const std::vector<SessionRow>&) {});
+        auto after = db.sql().run<double>(cpuMs);
+        wait(after);
+        state.SetIterationTime((after.result() - before.result()) / 1e3);
     }
 }
 BENCHMARK(BM_HistoryQueryWorkerCpu)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// One row written and committed (the first half of a change reaching the watchers).
+void BM_OneRowWrite(benchmark::State& state) {
+    AppDatabase::Options options;
+    options.supportFolder = filledFolder();
+    AppDatabase db(options);
+    wait(db.readSettings());
+    int n = 0;
+    for (auto _ : state) {
+        wait(db.setSessionReview("session-42", std::to_string(n++)));
+    }
+}
+BENCHMARK(BM_OneRowWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_SessionById)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace quill::data {
 
@@ -79,7 +78,15 @@ int64_t readInteger(const SqlValue& value) {
 double readReal(const SqlValue& value) {
     if (const auto* d = std::get_if<double>(&value)) return *d;
     if (const auto* i = std::get_if<int64_t>(&value)) return static_cast<double>(*i);
-    if (const auto* s = std::get_if<std::string>(&value)) return std::strtod(s->c_str(), nullptr);
+    if (const auto* s = std::get_if<std::string>(&value)) {
+        // from_chars ignores the process locale, which Qt sets from the environment.
+        double parsed = 0;
+        const char* begin = s->data();
+        const char* end = begin + s->size();
+        while (begin != end && (*begin == ' ' || *begin == '+')) ++begin;
+        std::from_chars(begin, end, parsed);
+        return parsed;
+    }
     return 0;
 }
 

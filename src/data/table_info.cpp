@@ -40,9 +40,10 @@ TableInfo::TableInfo(std::string name, std::vector<ColumnSpec> columns, std::str
                      std::string alias)
     : m_name(std::move(name)), m_alias(std::move(alias)), m_primaryKey(std::move(primaryKey)) {
     m_columns.reserve(columns.size());
-    for (auto& spec : columns) {
-        m_columns.push_back(ColumnInfo{std::move(spec.name), std::move(spec.field), spec.kind,
-                                       spec.nullable, std::move(spec.defaultValue), aliasedName()});
+    for (auto& given : columns) {
+        m_columns.push_back(ColumnInfo{std::move(given.name), std::move(given.field), given.kind,
+                                       given.nullable, std::move(given.defaultValue),
+                                       aliasedName()});
     }
 }
 

@@ -240,6 +240,24 @@ TEST(ValidateIntegrity, FindingsPerRecordField) {
     EXPECT_EQ(sessions.validateIntegrity(SessionsCompanion{.status = "done"}, true).size(), 6u);
 }
 
+TEST(ReadConversions, ByKind) {
+    struct Case {
+        SqlValue stored;
+        int64_t integer;
+        double real;
+        bool boolean;
+    } cases[] = {
+        {int64_t{7}, 7, 7.0, true},          {-2.9, -2, -2.9, true},
+        {std::string("42"), 42, 42.0, true}, {std::string("1.5"), 1, 1.5, true},
+        {int64_t{0}, 0, 0.0, false},         {std::string("abc"), 0, 0.0, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readInteger(c.stored), c.integer) << describe(c.stored);
+        EXPECT_EQ(readReal(c.stored), c.real) << describe(c.stored);
+        EXPECT_EQ(readBoolean(c.stored), c.boolean) << describe(c.stored);
+    }
+}
+
 TEST(SqlText, LiteralsAndIdentifiersAreQuoted) {
     EXPECT_EQ(sqlLiteral(std::string("it's")), "'it''s'");
     EXPECT_EQ(sqlLiteral(int64_t{1}), "1");
