@@ -2,6 +2,7 @@
 
 #include "run/sha256_stream.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +73,17 @@ private:
     platform::TimerService& m_timers;
     double m_seconds;
     std::shared_ptr<State> m_state;
+};
+
+// Lets the event loop run once before the coroutine goes on, so that copying a
+// large pick does not hold the interface still. Not a time step: no timer.
+struct YieldToEventLoop {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
 };
 
 bool headArrived(QNetworkReply* reply) {
@@ -266,6 +278,8 @@ QCoro::Task<int> SoundStore::setMine(std::vector<platform::PickedFile> picked) {
                 if (out.write(*chunk) != chunk->size()) {
                     throw std::runtime_error("Cannot write " + target.toStdString());
                 }
+                YieldToEventLoop pause;
+                co_await pause;
             }
             if (!out.flush()) throw std::runtime_error("Cannot write " + target.toStdString());
         }

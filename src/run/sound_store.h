@@ -72,7 +72,8 @@ public:
     // as "01-name" ... "50-name" (characters other than ASCII letters, digits, "_",
     // ".", "-" and space become "_"). Over 1 GiB in all throws SoundDownloadFailed;
     // a read or write failure throws std::runtime_error; either way the previous own
-    // music stays. Returns how many files were copied.
+    // music stays. Returns how many files were copied. The event loop runs between
+    // chunks, so a large pick does not hold the interface still.
     QCoro::Task<int> setMine(std::vector<platform::PickedFile> picked);
 
 private:
