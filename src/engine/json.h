@@ -29,7 +29,9 @@ bool isWholeNumber(const Json& value);
 std::optional<int64_t> wholeNumber(const Json& value);
 
 // A present text as a JSON string, an absent one as null.
-inline Json optText(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+inline Json optText(const std::optional<std::string>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
 
 // A present number as a JSON number, an absent one as null.
 template <typename T>
