@@ -73,11 +73,12 @@ bool readNumber(std::string_view s, size_t& i, int64_t& value) {
 
 namespace {
 
-bool endsWord(char c) {
-    return endsWord(static_cast<char16_t>(static_cast<unsigned char>(c)));
-}
+// The ASCII white space of \s; the ASCII path sees no other characters.
 bool isSpace(char c) {
-    return utf16::isEcmaSpace(static_cast<unsigned char>(c));
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool endsWord(char c) {
+    return c == '(' || c == ')' || c == ',' || c == '"' || isSpace(c);
 }
 bool isSpace(char16_t c) {
     return utf16::isEcmaSpace(c);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/format.h"
+
 #include <QString>
 
 // The fixed texts of the kit's own controls (back, more, less, the strip's labels,
@@ -30,10 +32,8 @@ QString presetIconLabel(const QString& icon);
 
 namespace quill::ui {
 
-// A short length: seconds under a minute, else rounded to the minute ("25 min",
-// "1 h", "1 h 05"), with the unit words of the current catalogue.
-QString fmtShort(double seconds);
-// A length with hours, minutes and seconds ("1 h 05 min 30 s").
-QString fmtDuration(double seconds);
+// The kit shows lengths with the app's formatting helpers.
+using util::fmtDuration;
+using util::fmtShort;
 
 }  // namespace quill::ui

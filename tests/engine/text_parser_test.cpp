@@ -96,6 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
             "5m\xE2\x80\xA8,\xEF\xBB\xBF"
             "break\n1m",
             R"([{"kind":"focus","duration":"PT5M"},{"kind":"short-break","duration":"PT1M"}])"},
+        // the ASCII white space alone
+        ParseCase{"focus\v5m,\fbreak\r1m\t", R"([{"kind":"focus","duration":"PT5M"},
+                      {"kind":"short-break","duration":"PT1M"}])"},
         // a Kelvin sign lower-cases to k, as Unicode lower case does
         ParseCase{"2x (focus 5m), round 1 focus s\xE2\x84\xAAip",
                   R"([{"repeat":2,"body":[{"kind":"focus","duration":"PT5M"}],
@@ -246,6 +249,21 @@ TEST(ParseText, InvalidUtf8IsReadAsReplacementCharacters) {
         EXPECT_EQ(e.message(),
                   "expected a period such as \"focus 25m\" or a group such as "
                   "\"4x (...)\" at column 11");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A short text may ask for a huge plan; parsing it is cheap and the expansion
+// that follows refuses it at its bound instead of building it.
+TEST(ParseText, HugePlansAreRefusedByTheExpansionThatFollows) {
+    for (const char* text :
+         {"9223372036854775807x (focus 1m, break 1m)", "100x (100x (100x (focus 1s)))",
+          "focus 2562047788015215h cue every 1s", "2x (focus 1h), ramp focus +2562047788015215h"}) {
+        const Json nodes = parseText(text);
+        EXPECT_THROW(expandSequence(nodes), SeqError) << text;
     }
 }
 

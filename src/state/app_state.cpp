@@ -1,0 +1,69 @@
+#include "state/app_state.h"
+
+#include "state/record_cache.h"
+
+namespace quill::state {
+namespace {
+
+using data::PresetRow;
+using data::SessionRow;
+
+template <class Row>
+using Watch = std::function<data::SqlSubscription(data::OnRows<Row>, data::OnError)>;
+
+bool live(const PresetRow& row) {
+    return !row.deletedAt;
+}
+
+bool any(const SessionRow&) {
+    return true;
+}
+
+}  // namespace
+
+const platform::StreamProvider<StoredPresets> presetsProvider{
+    [](platform::Ref& ref) {
+        auto db = ref.watch(databaseProvider);
+        Watch<std::vector<PresetRow>> watch = [db](auto onRows, auto onError) {
+            return db->watchPresets(std::move(onRows), std::move(onError));
+        };
+        return decodedList<PresetRow, StoredPreset>(watchStream(std::move(watch)),
+                                                    &StoredPreset::fromRow);
+    },
+    {.name = "presetsProvider"}};
+
+const platform::StreamProvider<SessionRecords> historyProvider{
+    [](platform::Ref& ref) {
+        auto db = ref.watch(databaseProvider);
+        Watch<std::vector<SessionRow>> watch = [db](auto onRows, auto onError) {
+            return db->watchHistory(std::move(onRows), std::move(onError));
+        };
+        return decodedList<SessionRow, SessionRecord>(watchStream(std::move(watch)),
+                                                      &SessionRecord::fromRow);
+    },
+    {.name = "historyProvider"}};
+
+const platform::Family<std::string, platform::StreamProvider<std::optional<StoredPreset>>>
+    presetProvider{[](platform::Ref& ref, const std::string& id) {
+                       auto db = ref.watch(databaseProvider);
+                       Watch<std::optional<PresetRow>> watch = [db, id](auto onRow, auto onError) {
+                           return db->watchPreset(id, std::move(onRow), std::move(onError));
+                       };
+                       return decodedRow<PresetRow, StoredPreset>(watchStream(std::move(watch)),
+                                                                  &StoredPreset::fromRow, &live);
+                   },
+                   {.name = "presetProvider"}};
+
+const platform::Family<std::string, platform::StreamProvider<std::optional<SessionRecord>>>
+    sessionRecordProvider{[](platform::Ref& ref, const std::string& id) {
+                              auto db = ref.watch(databaseProvider);
+                              Watch<std::optional<SessionRow>> watch = [db, id](auto onRow,
+                                                                                auto onError) {
+                                  return db->watchSession(id, std::move(onRow), std::move(onError));
+                              };
+                              return decodedRow<SessionRow, SessionRecord>(
+                                  watchStream(std::move(watch)), &SessionRecord::fromRow, &any);
+                          },
+                          {.name = "sessionRecordProvider"}};
+
+}  // namespace quill::state

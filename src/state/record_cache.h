@@ -1,0 +1,115 @@
+#pragma once
+
+#include "platform/stream.h"
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quill::state {
+
+// Turns lists of rows into lists of decoded records, decoding again only the rows
+// that changed since the previous list: a row equal to the one seen before under
+// the same id keeps its record. Holds the rows and records of the latest list
+// only. `Row` has `id` and operator==; `decode` may throw. UI thread.
+template <class Row, class Record>
+class RecordCache {
+public:
+    using Decode = Record (*)(const Row&);
+    using List = std::shared_ptr<const std::vector<Record>>;
+
+    explicit RecordCache(Decode decode) : m_decode(decode) {}
+
+    // The records of `rows`, in their order. Throws what `decode` throws; the
+    // cache then keeps what it had decoded.
+    List map(const std::vector<Row>& rows) {
+        ++m_generation;
+        auto records = std::make_shared<std::vector<Record>>();
+        records->reserve(rows.size());
+        for (const Row& row : rows) {
+            auto [it, added] = m_entries.try_emplace(row.id);
+            Entry& entry = it->second;
+            if (added || !(entry.row == row)) {
+                try {
+                    entry.record.emplace(m_decode(row));
+                } catch (...) {
+                    m_entries.erase(it);
+                    throw;
+                }
+                entry.row = row;
+            }
+            entry.generation = m_generation;
+            records->push_back(*entry.record);
+        }
+        if (m_entries.size() != rows.size()) {
+            // Rows that left the list (or ids listed twice) give up their place.
+            std::erase_if(m_entries, [this](const auto& item) {
+                return item.second.generation != m_generation;
+            });
+        }
+        return records;
+    }
+
+private:
+    struct Entry {
+        Row row;
+        std::optional<Record> record;
+        uint64_t generation = 0;
+    };
+    Decode m_decode;
+    std::unordered_map<std::string, Entry> m_entries;
+    uint64_t m_generation = 0;
+};
+
+// The stream of decoded lists of `rows`: each listener gets its own cache, and a
+// row that fails to decode delivers that error instead of a list.
+template <class Row, class Record>
+platform::Stream<typename RecordCache<Row, Record>::List> decodedList(
+    platform::Stream<std::vector<Row>> rows, typename RecordCache<Row, Record>::Decode decode) {
+    using List = typename RecordCache<Row, Record>::List;
+    return platform::Stream<List>([rows, decode](platform::StreamSink<List> sink) {
+        auto cache = std::make_shared<RecordCache<Row, Record>>(decode);
+        return rows.listen(platform::StreamSink<std::vector<Row>>{
+            [cache, sink](const std::vector<Row>& list) {
+                List records;
+                try {
+                    records = cache->map(list);
+                } catch (...) {
+                    if (sink.onError) sink.onError(std::current_exception());
+                    return;
+                }
+                if (sink.onData) sink.onData(records);
+            },
+            sink.onError, sink.onDone});
+    });
+}
+
+// The stream of the decoded record of a single row, or none when there is no row
+// (or `keep` refuses it). A row that fails to decode delivers that error.
+template <class Row, class Record>
+platform::Stream<std::optional<Record>> decodedRow(platform::Stream<std::optional<Row>> row,
+                                                   Record (*decode)(const Row&),
+                                                   bool (*keep)(const Row&)) {
+    return platform::Stream<std::optional<Record>>(
+        [row, decode, keep](platform::StreamSink<std::optional<Record>> sink) {
+            return row.listen(platform::StreamSink<std::optional<Row>>{
+                [sink, decode, keep](const std::optional<Row>& value) {
+                    std::optional<Record> record;
+                    try {
+                        if (value && keep(*value)) record.emplace(decode(*value));
+                    } catch (...) {
+                        if (sink.onError) sink.onError(std::current_exception());
+                        return;
+                    }
+                    if (sink.onData) sink.onData(record);
+                },
+                sink.onError, sink.onDone});
+        });
+}
+
+}  // namespace quill::state

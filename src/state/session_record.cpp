@@ -1,0 +1,86 @@
+#include "state/session_record.h"
+
+#include "data/db.h"
+#include "state/review.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace quill::state {
+
+SessionRecord SessionRecord::fromRow(const data::SessionRow& row) {
+    auto record = std::make_shared<Data>();
+    record->id = row.id;
+    record->presetId = row.presetId;
+    record->presetName = row.presetName;
+    record->preset = makeJson(data::decodeJson(row.preset));
+    record->session.startedAt = row.startedAt;
+    const std::optional<Json> log = json::parse(row.log);
+    if (!log) {
+        throw data::DbError(data::DbError::Kind::format, "The stored session log is not JSON");
+    }
+    if (!log->is_array()) {
+        throw data::DbError(data::DbError::Kind::type,
+                            "The stored session log does not hold a list");
+    }
+    record->session.log.reserve(log->size());
+    for (const Json& event : *log) {
+        record->session.log.push_back(engine::LogEvent::fromJson(event));
+    }
+    record->endedAt = row.endedAt;
+    record->status = row.status;
+    record->ratings = ratingsOf(row.review);
+    record->distractions = distractionsOf(row.review);
+    record->timeline = std::make_unique<const LazyTimeline>(record->preset);
+    return SessionRecord(std::move(record));
+}
+
+engine::Replay SessionRecord::replayUntil(double now) const {
+    const auto& timeline = this->timeline();
+    assert(timeline && "replayUntil needs a timeline");
+    return engine::replay(*timeline, m_data->session, m_data->endedAt.value_or(now));
+}
+
+std::vector<std::pair<double, double>> SessionRecord::focusSpans(double now) const {
+    const auto& timeline = this->timeline();
+    if (!timeline) {
+        return {};
+    }
+    const engine::Replay replay = replayUntil(now);
+    std::vector<engine::ActualPause> pauses = replay.pauses;
+    std::stable_sort(pauses.begin(), pauses.end(),
+                     [](const auto& a, const auto& b) { return a.start < b.start; });
+    std::vector<std::pair<double, double>> spans;
+    for (const engine::ActualPeriod& actual : replay.periods) {
+        if (actual.index < 0 || actual.index >= static_cast<int>(timeline->periods.size()) ||
+            timeline->periods[static_cast<size_t>(actual.index)].kind != "focus") {
+            continue;
+        }
+        const double end = actual.end ? *actual.end : m_data->endedAt.value_or(now);
+        double cursor = actual.start;
+        for (const engine::ActualPause& pause : pauses) {
+            const double clippedStart = std::max(pause.start, cursor);
+            const double clippedEnd = pause.end ? std::min(*pause.end, end) : end;
+            if (clippedStart < clippedEnd) {
+                if (cursor < clippedStart) {
+                    spans.emplace_back(cursor, clippedStart);
+                }
+                cursor = clippedEnd;
+            }
+        }
+        if (end > cursor) {
+            spans.emplace_back(cursor, end);
+        }
+    }
+    return spans;
+}
+
+double SessionRecord::focusSeconds(double now) const {
+    double total = 0;
+    for (const auto& [start, end] : focusSpans(now)) {
+        total += end - start;
+    }
+    return total;
+}
+
+}  // namespace quill::state

@@ -1,0 +1,145 @@
+#include "state/settings_notifier.h"
+
+#include "engine/json.h"
+#include "util/epoch.h"
+
+#include <QCoroFuture>
+
+#include <cmath>
+
+namespace quill::state {
+namespace {
+
+const std::string kStampsKey = "settingStamps";
+
+// Writes every entry, in order, each after the one before has been written.
+QCoro::Task<> writeAll(std::shared_ptr<data::AppDatabase> db, SettingsTexts texts) {
+    for (auto& [key, value] : texts) {
+        co_await db->writeSetting(key, value);
+    }
+}
+
+std::string encodeStamps(const SettingStamps& stamps) {
+    Json map = Json::object();
+    for (const auto& [key, ms] : stamps) {
+        map[key] = ms;
+    }
+    return json::dump(map);
+}
+
+std::map<std::string, std::string> asTextMap(const SettingsTexts& texts) {
+    return {texts.begin(), texts.end()};
+}
+
+}  // namespace
+
+QCoro::Task<SettingStamps> readSettingStamps(std::shared_ptr<data::AppDatabase> database) {
+    const data::SettingsMap all = co_await database->readSettings();
+    const auto it = all.find(kStampsKey);
+    if (it == all.end()) {
+        co_return SettingStamps{};
+    }
+    const std::optional<Json> parsed = json::parse(it->second);
+    if (!parsed || !parsed->is_object()) {
+        co_return SettingStamps{};
+    }
+    SettingStamps stamps;
+    for (const auto& [key, value] : parsed->items()) {
+        const std::optional<double> number = json::number(value);
+        if (!number) {
+            co_return SettingStamps{};
+        }
+        if (const auto whole = json::wholeNumber(value)) {
+            stamps[key] = *whole;
+        } else if (std::isfinite(*number) && std::fabs(*number) < 9.2e18) {
+            stamps[key] = static_cast<int64_t>(std::trunc(*number));
+        } else {
+            co_return SettingStamps{};
+        }
+    }
+    co_return stamps;
+}
+
+AppSettingsPtr SettingsNotifier::build() {
+    return ref().read(initialSettingsProvider);
+}
+
+QCoro::Task<> SettingsNotifier::update(Change change) {
+    auto db = ref().read(databaseProvider);
+    const SettingsTexts oldTexts = state()->toMap();
+    setState(std::make_shared<const AppSettings>(change(*state())));
+    SettingsTexts newTexts = state()->toMap();
+
+    std::vector<std::string> changed;
+    const auto oldMap = asTextMap(oldTexts);
+    const auto newMap = asTextMap(newTexts);
+    for (std::string_view key : syncedSettingKeys) {
+        const auto before = oldMap.find(std::string(key));
+        const auto after = newMap.find(std::string(key));
+        const bool had = before != oldMap.end();
+        const bool has = after != newMap.end();
+        if (had != has || (had && before->second != after->second)) {
+            changed.emplace_back(key);
+        }
+    }
+
+    // The state is published now; the writes wait for the calls before this one.
+    SerialQueue::Turn turn = m_queue.enter();
+    co_await turn.ready;
+    co_await writeAll(db, std::move(newTexts));
+    if (changed.empty()) {
+        co_return;
+    }
+    SettingStamps stamps = co_await readSettingStamps(db);
+    const int64_t now = util::nowMilliseconds();
+    for (const std::string& key : changed) {
+        stamps[key] = now;
+    }
+    co_await db->writeSetting(kStampsKey, encodeStamps(stamps));
+}
+
+QCoro::Task<> SettingsNotifier::markSetup(std::string step) {
+    const auto& done = state()->setupDone;
+    if (std::find(done.begin(), done.end(), step) != done.end()) {
+        co_return;
+    }
+    // Named first: a temporary std::function inside the co_await expression is
+    // destroyed twice by this compiler.
+    Change change = [step](const AppSettings& settings) {
+        std::vector<std::string> steps = settings.setupDone;
+        steps.push_back(step);
+        return settings.copyWith({.setupDone = std::move(steps)});
+    };
+    co_await update(std::move(change));
+}
+
+QCoro::Task<> SettingsNotifier::takeSynced(std::map<std::string, std::string> values,
+                                           std::map<std::string, int64_t> stamps) {
+    auto db = ref().read(databaseProvider);
+    std::map<std::string, std::string> merged = asTextMap(state()->toMap());
+    for (const auto& [key, text] : values) {
+        merged[key] = text;
+    }
+    setState(std::make_shared<const AppSettings>(AppSettings::fromMap(merged)));
+    SettingsTexts newTexts = state()->toMap();
+
+    SerialQueue::Turn turn = m_queue.enter();
+    co_await turn.ready;
+    co_await writeAll(db, std::move(newTexts));
+    SettingStamps stored = co_await readSettingStamps(db);
+    for (const auto& [key, ms] : stamps) {
+        stored[key] = ms;
+    }
+    co_await db->writeSetting(kStampsKey, encodeStamps(stored));
+}
+
+void CrashReports::apply(bool enabled) {
+    (void)enabled;
+    if (reportAddress.empty()) {
+        return;
+    }
+    // A build with a report address would start or close its client here; this
+    // build links no crash-report client.
+}
+
+}  // namespace quill::state

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/state.h"
+#include "run/active_run.h"
+#include "run/followers.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+// Automatic starts (offered on phones when a sticker is touched or headphones
+// connect) and the time until which such offers stay quiet for a run.
+namespace quill::surfaces {
+
+// Whether the device has NFC and whether it is switched on.
+struct NfcState {
+    bool on = false;
+    bool present = false;
+    bool operator==(const NfcState&) const = default;
+};
+
+// The automatic-start service with what its settings screen asks.
+class AutoStart : public run::AutoStart {
+public:
+    virtual QCoro::Task<NfcState> nfc() = 0;
+    // Asks for the permission to notice headphones nearby; true when granted.
+    virtual QCoro::Task<bool> requestNearby() = 0;
+};
+
+// The automatic start of this platform: offers nothing.
+class NoAutoStart final : public AutoStart {
+public:
+    // Works out quietUntil(run, now) and keeps nothing.
+    QCoro::Task<> follow(run::RunPtr run, double now) override;
+    QCoro::Task<NfcState> nfc() override { co_return NfcState{}; }
+    QCoro::Task<bool> requestNearby() override { co_return true; }
+};
+
+// Until when automatic starts stay quiet for `run`: none without a run or for a
+// run that is over; for a running run the time it is done when it gets there
+// without waiting for a tap first; otherwise (paused, waiting, pending, or a
+// tap first) now plus three hours. Any thread.
+std::optional<double> quietUntil(const run::ActiveRun* run, double now);
+
+// Makes the automatic-start service exist from the app's start. The app's root
+// owns it. UI thread only.
+class AutoStartSync {
+public:
+    explicit AutoStartSync(platform::ProviderContainer& container);
+};
+
+}  // namespace quill::surfaces

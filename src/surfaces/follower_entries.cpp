@@ -1,0 +1,59 @@
+#include "surfaces/follower_entries.h"
+
+#include "run/followers.h"
+#include "state/settings_notifier.h"
+#include "surfaces/app_blocker.h"
+#include "surfaces/auto_start.h"
+#include "surfaces/home_screen.h"
+#include "surfaces/music_pause.h"
+#include "surfaces/no_scenes.h"
+#include "surfaces/nudges.h"
+#include "surfaces/scene_follower.h"
+#include "surfaces/watch_payload.h"
+
+namespace quill::surfaces {
+
+SceneOf settingsSceneOf(std::function<state::AppSettingsPtr()> settings) {
+    return
+        [settings = std::move(settings)](const run::ActiveRun& run, const engine::Period& period) {
+            const state::AppSettingsPtr s = settings();
+            return sceneOfSettings(run, period, s->keepScreenOn, s->silenceDuringFocus);
+        };
+}
+
+std::vector<platform::Override> followerBindings() {
+    return {
+        run::scenesProvider.overrideWith([](platform::Ref& ref) -> std::shared_ptr<run::Scenes> {
+            platform::ProviderContainer* container = &ref.container();
+            return std::make_shared<NoScenes>(
+                settingsSceneOf([container] { return container->read(state::settingsProvider); }));
+        }),
+        run::nudgesProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::Nudges> {
+            return std::make_shared<NoNudges>();
+        }),
+        run::musicPauseProvider.overrideWith(
+            [](platform::Ref&) -> std::shared_ptr<run::MusicPauser> {
+                return std::make_shared<NoMusicPause>();
+            }),
+        run::appBlockerProvider.overrideWith(
+            [](platform::Ref&) -> std::shared_ptr<run::AppBlocker> {
+                return std::make_shared<NoAppBlocker>();
+            }),
+        run::widgetSyncProvider.overrideWith(
+            [](platform::Ref& ref) -> std::shared_ptr<run::WidgetSync> {
+                return std::make_shared<WidgetSync>(ref.container());
+            }),
+        run::autoStartProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::AutoStart> {
+            return std::make_shared<NoAutoStart>();
+        }),
+        run::watchLinkProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::WatchLink> {
+            return std::make_shared<NoWatchLink>();
+        }),
+        run::sceneFollowerProvider.overrideWith(
+            [](platform::Ref& ref) -> std::shared_ptr<run::SceneFollower> {
+                return std::make_shared<SceneFollower>(ref.container());
+            }),
+    };
+}
+
+}  // namespace quill::surfaces

@@ -1,0 +1,30 @@
+#include "util/epoch.h"
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+namespace quill::util {
+
+QDateTime fromEpochSeconds(double seconds) {
+    constexpr double kLimitMs = 8'640'000'000'000'000.0;
+    const double ms = std::round(seconds * 1000.0);
+    if (!(std::fabs(ms) <= kLimitMs)) {
+        throw std::range_error("time is outside the range of a date-time");
+    }
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms));
+}
+
+int64_t nowMilliseconds() {
+    using namespace std::chrono;
+    const int64_t micros =
+        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    // Rounded down, also before the epoch.
+    return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+}
+
+double nowSeconds() {
+    return static_cast<double>(nowMilliseconds()) / 1000.0;
+}
+
+}  // namespace quill::util

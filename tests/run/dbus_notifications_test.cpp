@@ -1,0 +1,163 @@
+#include "controller_fixture.h"
+#include "platform/dbus_notification_bus.h"
+#include "platform/notification_service.h"
+#include "run/local_alarms.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace quill::run;
+using quill::engine::LogType;
+using quill::engine::Status;
+using runtest::ControllerFixture;
+using runtest::kStart;
+
+// A small desktop notification service, registered on a private bus under the
+// real service name.
+class NotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Posted {
+        uint id;
+        QString summary;
+        QStringList actions;
+    };
+    std::vector<Posted> posted;
+    std::vector<uint> closedIds;
+
+    uint idOf(const QString& summary) const {
+        for (const auto& p : posted) {
+            if (p.summary == summary) return p.id;
+        }
+        return 0;
+    }
+
+public slots:
+    uint Notify(const QString&, uint replaces, const QString&, const QString& summary,
+                const QString&, const QStringList& actions, const QVariantMap&, int) {
+        const uint id = replaces ? replaces : m_next++;
+        posted.push_back({id, summary, actions});
+        return id;
+    }
+    void CloseNotification(uint id) {
+        closedIds.push_back(id);
+        emit NotificationClosed(id, 3);
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+
+signals:
+    void ActionInvoked(uint id, const QString& key);
+    void NotificationClosed(uint id, uint reason);
+
+private:
+    uint m_next = 1;
+};
+
+namespace {
+
+// A session bus of our own: `dbus-daemon --session` in the foreground, stopped
+// with the test.
+class PrivateBus {
+public:
+    PrivateBus() {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {"--session", "--nofork", "--print-address=1"});
+        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) return;
+        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        for (const auto& name : m_names) QDBusConnection::disconnectFromBus(name);
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    QDBusConnection connect(const QString& name) {
+        m_names << name;
+        return QDBusConnection::connectToBus(address, name);
+    }
+
+    QString address;
+
+private:
+    QProcess m_daemon;
+    QStringList m_names;
+};
+
+class DesktopNotificationsTest : public ControllerFixture {};
+
+TEST_F(DesktopNotificationsTest, AnActionOnTheBusReachesTheRunController) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection client = bus.connect("quill-client");
+    QDBusConnection serverConnection = bus.connect("quill-server");
+    QDBusConnection impostor = bus.connect("quill-impostor");
+    ASSERT_TRUE(client.isConnected() && serverConnection.isConnected() && impostor.isConnected());
+
+    quill::platform::DBusNotificationBus notificationBus(client);
+    quill::platform::NotificationService service(notificationBus, timers, clock);
+    auto local = std::make_shared<LocalAlarms>([] { return false; }, [] { return false; },
+                                               [] { return true; }, service);
+    alarmService = local;
+    int handled = 0;
+    local->init([&](const AlarmTap& tap) {
+        // As start-up routes a tap: the action id picks the controller's command.
+        if (tap.actionId == "pause") {
+            [](RunController& c, std::optional<std::string> payload, int& done) -> QCoro::Task<> {
+                co_await c.pauseFromAlarm(std::move(payload));
+                ++done;
+            }(controller(), tap.payload, handled);
+        }
+    });
+
+    // No notification service yet: the plan is kept and nothing fails.
+    const RunPtr run = startRun(
+        R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])");
+    timers.advance(1440);
+    spin([] { return false; }, 200);  // the refused posts come back
+    EXPECT_TRUE(service.shown().empty());
+    EXPECT_EQ(current(), run);
+
+    // The service appears; the next re-plan posts again.
+    NotificationServer server;
+    ASSERT_TRUE(serverConnection.registerObject(
+        "/org/freedesktop/Notifications", &server,
+        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(serverConnection.registerService("org.freedesktop.Notifications"));
+    wait(controller().reschedule());
+    timers.advance(60);  // to the break's start
+    ASSERT_TRUE(spin([&] { return service.shown().size() == 1; }));
+    const uint breakId = server.idOf("Short break");
+    ASSERT_NE(breakId, 0u);
+    EXPECT_EQ(server.posted.back().actions,
+              (QStringList{"default", "", "pause", "Pause", "skip", "Skip"}));
+
+    // Someone else on the bus claims the user pressed Pause: ignored.
+    QDBusMessage fake = QDBusMessage::createSignal(
+        "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
+    fake << breakId << QStringLiteral("pause");
+    ASSERT_TRUE(impostor.send(fake));
+    spin([&] { return handled > 0; }, 300);
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(current()->stateAt(clock.nowSeconds()).status, Status::running);
+
+    // The service itself reports it: the run pauses, and its alerts are removed.
+    emit server.ActionInvoked(breakId, QStringLiteral("pause"));
+    ASSERT_TRUE(spin([&] { return handled == 1; }));
+    EXPECT_EQ(current()->id(), run->id());
+    EXPECT_EQ(current()->session().log.back().type, LogType::pause);
+    EXPECT_EQ(current()->stateAt(clock.nowSeconds()).status, Status::paused);
+    ASSERT_TRUE(spin([&] {
+        return std::find(server.closedIds.begin(), server.closedIds.end(), breakId) !=
+               server.closedIds.end();
+    }));
+    EXPECT_TRUE(service.shown().empty());
+}
+
+}  // namespace
+
+#include "dbus_notifications_test.moc"

@@ -1,0 +1,385 @@
+#include "controller_fixture.h"
+#include "engine/types.h"
+#include "state/app_settings.h"
+#include "state/settings_notifier.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill::run;
+using quill::engine::LogType;
+using quill::engine::Status;
+using runtest::ControllerFixture;
+using runtest::docOf;
+using runtest::kStart;
+
+namespace {
+
+const char* kFocusThenBreak =
+    R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])";
+
+std::vector<std::string> replan(const std::string& id, const std::string& nudged = "") {
+    return {"alarms:" + id,   "scenes:" + id, "ambient:" + id,
+            "music:" + id,    "take",         "nudges:" + (nudged.empty() ? id : nudged),
+            "blocker:none:0", "widgets",      "autoStart:" + id,
+            "watch:" + id};
+}
+
+std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class RunControllerTest : public ControllerFixture {};
+
+TEST_F(RunControllerTest, StartSavesPublishesReplansAndCounts) {
+    const RunPtr run =
+        wait(controller().start("Deep work", quill::makeJson(docOf(kFocusThenBreak)), "p1"));
+    ASSERT_TRUE(run);
+    EXPECT_EQ(current(), run);
+    EXPECT_EQ(run->id().size(), 36u);
+    EXPECT_EQ(run->session().startedAt, kStart);
+    EXPECT_EQ(*calls, plus(replan(run->id()), {"usage:session_started"}));
+
+    const auto stored = row(run->id());
+    EXPECT_EQ(stored.status, "running");
+    EXPECT_EQ(stored.presetId, "p1");
+    EXPECT_EQ(stored.presetName, "Deep work");
+    EXPECT_EQ(stored.startedAt, kStart);
+    EXPECT_EQ(stored.log, "[]");
+    EXPECT_FALSE(stored.endedAt.has_value());
+    EXPECT_EQ(stored.updatedAt, static_cast<int64_t>(kStart) * 1000);
+    EXPECT_TRUE(stored.dirty);
+    EXPECT_EQ(activeRunKey(), run->id());
+}
+
+TEST_F(RunControllerTest, StartWhileRunningEndsTheEarlierRunFirst) {
+    const RunPtr first = startRun(kFocusThenBreak);
+    clock.set(kStart + 100);
+    const RunPtr second =
+        wait(controller().start("Next", quill::makeJson(docOf(kFocusThenBreak)), std::nullopt));
+    EXPECT_NE(first->id(), second->id());
+    EXPECT_EQ(row(first->id()).status, "ended");
+    EXPECT_EQ(row(first->id()).endedAt, kStart + 100);
+    EXPECT_EQ(row(second->id()).status, "running");
+    EXPECT_FALSE(row(second->id()).presetId.has_value());
+    EXPECT_EQ(activeRunKey(), second->id());
+    // The earlier run's followers were released before the new run was planned.
+    EXPECT_EQ((*calls)[0], "alarms:none");
+    EXPECT_EQ(calls->back(), "usage:session_started");
+}
+
+TEST_F(RunControllerTest, StartRefusesAPresetThatDoesNotExpandBeforeAnyChange) {
+    const RunPtr first = startRun(kFocusThenBreak);
+    auto bad = quill::makeJson(docOf(R"([{"kind":"focus","duration":"soon"}])"));
+    EXPECT_THROW(wait(controller().start("Bad", bad, std::nullopt)), quill::engine::SeqError);
+    EXPECT_EQ(current(), first);
+    EXPECT_TRUE(calls->empty());
+    EXPECT_EQ(row(first->id()).status, "running");
+}
+
+TEST_F(RunControllerTest, StartInThePastPlansFromNow) {
+    clock.set(kStart + 600);
+    const RunPtr run = wait(
+        controller().start("Deep work", quill::makeJson(docOf(kFocusThenBreak)), "p1", kStart));
+    EXPECT_EQ(run->session().startedAt, kStart);
+    EXPECT_EQ(alarms->lastNow, kStart + 600);
+    EXPECT_EQ(run->stateAt(kStart + 600).elapsed, 600);
+}
+
+TEST_F(RunControllerTest, LoggingCommandsPublishSaveAndReplan) {
+    const RunPtr run = startRun(kFocusThenBreak);
+    clock.set(kStart + 60);
+    wait(controller().pause());
+    EXPECT_EQ(current()->stateAt(kStart + 61).status, Status::paused);
+    EXPECT_EQ(*calls, replan(run->id()));
+    clock.set(kStart + 90);
+    wait(controller().resume());
+    clock.set(kStart + 120);
+    wait(controller().advance());
+    const auto stored = row(run->id());
+    EXPECT_EQ(stored.log,
+              R"([{"type":"pause","at":1700000060.0},{"type":"resume","at":1700000090.0},)"
+              R"({"type":"advance","at":1700000120.0}])");
+    EXPECT_EQ(stored.updatedAt, (static_cast<int64_t>(kStart) + 120) * 1000);
+    EXPECT_EQ(current()->stateAt(kStart + 120).periodIndex, 1);
+}
+
+struct SnoozeCase {
+    const char* name;
+    std::vector<double> earlier;  // offsets of earlier snoozes that were granted
+    double at;
+    bool granted;
+};
+
+class Snoozing : public ControllerFixture, public testing::WithParamInterface<SnoozeCase> {};
+
+TEST_P(Snoozing, AddsFiveMinutesOnlyWhenOffered) {
+    const auto& c = GetParam();
+    startRun(R"([{"kind":"focus","duration":"PT5M"},{"kind":"short-break","duration":"PT5M"}])");
+    for (double offset : c.earlier) {
+        clock.set(kStart + offset);
+        ASSERT_TRUE(wait(controller().snooze()));
+    }
+    clock.set(kStart + c.at);
+    const size_t before = current()->session().log.size();
+    EXPECT_EQ(wait(controller().snooze()), c.granted);
+    const auto& log = current()->session().log;
+    ASSERT_EQ(log.size(), before + (c.granted ? 1 : 0));
+    if (c.granted) {
+        EXPECT_EQ(log.back(),
+                  (quill::engine::LogEvent{LogType::extend, kStart + c.at, std::nullopt, 300.0}));
+    }
+}
+
+const SnoozeCase kSnoozes[] = {
+    {"InTheLastMinute", {}, 250, true},
+    {"TooEarly", {}, 100, false},
+    {"DuringTheBreak", {}, 400, false},
+    // Snoozed at 250 (ends at 600) and at 550 (ends at 900): no third time.
+    {"AfterTwoSnoozes", {250, 550}, 850, false},
+};
+INSTANTIATE_TEST_SUITE_P(RunController, Snoozing, testing::ValuesIn(kSnoozes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunControllerTest, PauseReasonOnlyWhilePausedAndOnlyWhenItChanges) {
+    const RunPtr run = startRun(kFocusThenBreak);
+    clock.set(kStart + 10);
+    wait(controller().setPauseReason("call"));
+    EXPECT_EQ(current(), run);
+    wait(controller().pause());
+    calls->clear();
+    clock.set(kStart + 20);
+    wait(controller().setPauseReason("visitor"));
+    EXPECT_EQ(current()->session().log.back().reason, "visitor");
+    EXPECT_EQ(row(run->id()).updatedAt, (static_cast<int64_t>(kStart) + 20) * 1000);
+    EXPECT_TRUE(calls->empty()) << "a reason changes no timing";
+    const RunPtr tagged = current();
+    clock.set(kStart + 30);
+    wait(controller().setPauseReason("visitor"));
+    EXPECT_EQ(current(), tagged);
+    EXPECT_EQ(row(run->id()).updatedAt, (static_cast<int64_t>(kStart) + 20) * 1000);
+}
+
+TEST_F(RunControllerTest, EndWithoutARunDoesNothing) {
+    EXPECT_EQ(wait(controller().end()), std::nullopt);
+    EXPECT_TRUE(calls->empty());
+}
+
+struct EndCase {
+    const char* name;
+    double at;
+    const char* status;
+    bool counted;
+};
+
+class Ending : public ControllerFixture, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(Ending, ClosesTheRowClearsTheRunAndReleasesTheFollowers) {
+    const auto& c = GetParam();
+    const RunPtr run = startRun(kFocusThenBreak);
+    clock.set(kStart + c.at);
+    EXPECT_EQ(wait(controller().end()), run->id());
+    EXPECT_EQ(current(), nullptr);
+    const auto stored = row(run->id());
+    EXPECT_EQ(stored.status, c.status);
+    EXPECT_EQ(stored.endedAt, kStart + c.at);
+    EXPECT_EQ(activeRunKey(), "");
+    std::vector<std::string> expected = replan("none");
+    if (c.counted) expected.push_back("usage:session_finished");
+    expected.push_back("sceneFollower");
+    EXPECT_EQ(*calls, expected);
+    const auto& done = container().read(quill::state::settingsProvider)->setupDone;
+    EXPECT_NE(std::find(done.begin(), done.end(), "session"), done.end());
+}
+
+const EndCase kEnds[] = {
+    {"Early", 100, "ended", false},
+    {"AfterTheLastPeriod", 2000, "done", true},
+};
+INSTANTIATE_TEST_SUITE_P(RunController, Ending, testing::ValuesIn(kEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunControllerTest, CompletionIsSharedByConcurrentCallers) {
+    const RunPtr run = startRun(kFocusThenBreak);
+    clock.set(kStart + 2000);
+    auto first = controller().completeIfDone();
+    auto second = controller().completeIfDone();
+    EXPECT_EQ(wait(std::move(first)), run->id());
+    EXPECT_EQ(wait(std::move(second)), run->id());
+    EXPECT_EQ(std::count(calls->begin(), calls->end(), "usage:session_finished"), 1);
+    EXPECT_EQ(std::count(calls->begin(), calls->end(), "alarms:none"), 1);
+    const auto stored = row(run->id());
+    EXPECT_EQ(stored.status, "done");
+    EXPECT_EQ(stored.endedAt, kStart + 1800);  // the end of the last period, not now
+    EXPECT_EQ(stored.log, "[]");
+    EXPECT_EQ(current(), nullptr);
+    // Not done yet: nothing happens.
+    const RunPtr next = startRun(kFocusThenBreak);
+    EXPECT_EQ(wait(controller().completeIfDone()), std::nullopt);
+    EXPECT_EQ(current(), next);
+}
+
+struct ActionCase {
+    const char* name;
+    const char* action;
+    const char* sequence;
+    std::vector<std::pair<LogType, double>> before;  // commands at offsets
+    double at;
+    std::string payload;  // "<id>" stands for the run's id
+    bool done;
+};
+
+class AlarmActions : public ControllerFixture, public testing::WithParamInterface<ActionCase> {};
+
+TEST_P(AlarmActions, ActOnlyOnTheCurrentPeriodOfThisRun) {
+    const auto& c = GetParam();
+    const RunPtr run = startRun(c.sequence);
+    for (auto [type, offset] : c.before) {
+        clock.set(kStart + offset);
+        if (type == LogType::pause) wait(controller().pause());
+        if (type == LogType::advance) wait(controller().advance());
+    }
+    clock.set(kStart + c.at);
+    std::string payload = c.payload;
+    if (payload.rfind("<id>", 0) == 0) payload = run->id() + payload.substr(4);
+    const size_t before = current()->session().log.size();
+    const std::string action = c.action;
+    bool result = false;
+    if (action == "skip") result = wait(controller().skipFromAlarm(payload));
+    if (action == "pause") result = wait(controller().pauseFromAlarm(payload));
+    if (action == "snooze") result = wait(controller().snoozeFromAlarm(payload));
+    if (action == "advance") result = wait(controller().advanceFromAlarm(payload));
+    EXPECT_EQ(result, c.done);
+    EXPECT_EQ(current()->session().log.size(), before + (c.done ? 1 : 0));
+}
+
+const char* kConfirm =
+    R"([{"kind":"focus","duration":"PT5M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])";
+
+const ActionCase kActions[] = {
+    {"SkipCurrent", "skip", kFocusThenBreak, {}, 10, "<id>:0", true},
+    {"SkipEarlierPeriod", "skip", kFocusThenBreak, {}, 1600, "<id>:0", false},
+    {"SkipOtherRun", "skip", kFocusThenBreak, {}, 10, "other:0", false},
+    {"SkipWhilePaused", "skip", kFocusThenBreak, {{LogType::pause, 5}}, 10, "<id>:0", false},
+    {"PauseCurrent", "pause", kFocusThenBreak, {}, 10, "<id>:0", true},
+    {"PauseTwice", "pause", kFocusThenBreak, {{LogType::pause, 5}}, 10, "<id>:0", false},
+    {"SnoozeNearTheEnd", "snooze", kFocusThenBreak, {}, 1450, "<id>:0", true},
+    {"SnoozeTooEarly", "snooze", kFocusThenBreak, {}, 100, "<id>:0", false},
+    {"SnoozeWhileWaiting", "snooze", kConfirm, {}, 400, "<id>:0", true},
+    {"AdvanceWaiting", "advance", kConfirm, {}, 400, "<id>:0", true},
+    {"AdvanceNotWaiting", "advance", kConfirm, {}, 100, "<id>:0", false},
+    {"AdvanceWithoutPayload", "advance", kConfirm, {}, 400, "", false},
+};
+INSTANTIATE_TEST_SUITE_P(RunController, AlarmActions, testing::ValuesIn(kActions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunControllerTest, ReconcileTakesTheRemoteLogOrTheRemoteEnd) {
+    const RunPtr run = startRun(kFocusThenBreak);
+    const auto stored = row(run->id());
+    // Nothing new: no change and no re-planning.
+    wait(controller().reconcile({run->id()}));
+    EXPECT_EQ(current(), run);
+    EXPECT_TRUE(calls->empty());
+    // Another id only: ignored.
+    wait(controller().reconcile({"someone-else"}));
+    EXPECT_TRUE(calls->empty());
+
+    // The sync brought a pause from another device.
+    auto remote = stored.toCompanion();
+    remote.log = std::string(R"([{"type":"pause","at":1700000050.0}])");
+    wait(db->saveSession(remote));
+    wait(controller().reconcile({run->id()}));
+    ASSERT_EQ(current()->session().log.size(), 1u);
+    EXPECT_EQ(current()->id(), run->id());
+    EXPECT_EQ(*calls, replan(run->id()));
+
+    // Then it was finished over there: cleared here, without writing the row.
+    calls->clear();
+    remote.status = std::string("done");
+    remote.updatedAt = int64_t{42};
+    wait(db->saveSession(remote));
+    wait(controller().reconcile({run->id()}));
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_EQ(activeRunKey(), "");
+    EXPECT_EQ(row(run->id()).updatedAt, 42);
+    EXPECT_EQ(*calls, replan("none"));
+}
+
+TEST_F(RunControllerTest, AdoptTakesAStoredSessionOver) {
+    auto row0 = quill::data::SessionsCompanion::insert(
+        "remote-1", "Remote", quill::json::dump(docOf(kFocusThenBreak)), kStart - 100,
+        R"([{"type":"pause","at":1699999950.0}])", "running", 5);
+    wait(db->saveSession(row0));
+    const auto record = quill::state::SessionRecord::fromRow(row("remote-1"));
+    const RunPtr run = wait(controller().adopt(record));
+    EXPECT_EQ(run->id(), "remote-1");
+    EXPECT_EQ(current(), run);
+    EXPECT_EQ(activeRunKey(), "remote-1");
+    EXPECT_EQ(*calls, replan("remote-1"));
+
+    auto broken = quill::data::SessionsCompanion::insert(
+        "remote-2", "Broken", R"({"format":"seq/1","sequence":[]})", kStart, "[]", "running", 5);
+    wait(db->saveSession(broken));
+    EXPECT_THROW(wait(controller().adopt(quill::state::SessionRecord::fromRow(row("remote-2")))),
+                 std::invalid_argument);
+    EXPECT_EQ(current(), run);
+}
+
+TEST_F(RunControllerTest, DistractionsAreStoredWithTheirSessions) {
+    const RunPtr run = startRun(kFocusThenBreak);
+    wait(db->setSessionReview(run->id(), R"({"ratings":{"0":4},"distractions":[20]})"));
+    services->pickUps = {{run->id(), 30}, {"unknown", 5}, {run->id(), 10}};
+    wait(controller().reschedule());
+    EXPECT_EQ(row(run->id()).review, R"({"ratings":{"0":4},"distractions":[10.0,20.0,30.0]})");
+}
+
+TEST_F(RunControllerTest, SettingsDecideWhatNudgesAndTheBlockerFollow) {
+    auto settings = std::make_shared<quill::state::AppSettings>();
+    settings->phoneDownNudge = false;
+    settings->blockApps = true;
+    settings->blockedApps = {"game", "chat"};
+    extraOverrides.push_back(quill::state::initialSettingsProvider.overrideWithValue(
+        quill::state::AppSettingsPtr(settings)));
+    const RunPtr run = startRun(kFocusThenBreak);
+    wait(controller().reschedule());
+    EXPECT_EQ((*calls)[5], "nudges:none");
+    EXPECT_EQ((*calls)[6], "blocker:" + run->id() + ":2");
+    calls->clear();
+    wait(controller().followBlocker());
+    EXPECT_EQ(*calls, (std::vector<std::string>{"blocker:" + run->id() + ":2"}));
+}
+
+TEST_F(RunControllerTest, RunStateTicksOnlyWhileSomebodyListens) {
+    startRun(kFocusThenBreak);
+    EXPECT_EQ(timers.pending(), 0);
+    std::vector<double> elapsed;
+    {
+        auto subscription = container().listen(
+            runStateProvider, [&](const std::optional<quill::engine::RunState>& s) {
+                if (s) elapsed.push_back(s->elapsed);
+            });
+        EXPECT_EQ(container().read(runStateProvider)->elapsed, 0);
+        EXPECT_EQ(timers.pending(), 1);
+        advanceClock(1.0);
+        EXPECT_EQ(elapsed, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
+        // A change of the run is seen at once, without waiting for a tick.
+        wait(controller().pause());
+        EXPECT_EQ(container().read(runStateProvider)->status, Status::paused);
+    }
+    EXPECT_EQ(timers.pending(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunControllerTest, TheFirstStateIsTheRunStartUpRestored) {
+    const auto restored = std::make_shared<const ActiveRun>(runtest::runOf(kFocusThenBreak));
+    extraOverrides.push_back(initialRunProvider.overrideWithValue(restored));
+    EXPECT_EQ(current(), restored);
+    EXPECT_EQ(container().read(runStateProvider)->periodIndex, 0);
+    clock.set(kStart + 1600);
+    EXPECT_EQ(container().read(runStateProvider)->periodIndex, 1);
+}
+
+}  // namespace

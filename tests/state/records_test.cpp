@@ -1,0 +1,262 @@
+#include "data/db.h"
+#include "engine/types.h"
+#include "state/preset_source.h"
+#include "state/review.h"
+#include "state/session_record.h"
+#include "state/stored_preset.h"
+#include "state/try_expand.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace quill;
+using namespace quill::state;
+
+namespace {
+
+const char* kOneFocus =
+    R"({"format":"seq/1","name":"One","sequence":[{"kind":"focus","duration":"PT100S"}]})";
+// Focus 100 s, break 50 s, focus 100 s.
+const char* kThree =
+    R"({"format":"seq/1","name":"Three","sequence":[{"kind":"focus","duration":"PT100S"},)"
+    R"({"kind":"short-break","duration":"PT50S"},{"kind":"focus","duration":"PT100S"}]})";
+
+data::PresetRow presetRow(std::string definition, std::optional<std::string> source = {}) {
+    return {"p1",
+            "Name",
+            std::move(definition),
+            "lamp",
+            "none",
+            1,
+            1'700'000'000'123,
+            std::nullopt,
+            "slug",
+            std::nullopt,
+            std::nullopt,
+            std::move(source),
+            true};
+}
+
+data::SessionRow sessionRow(std::string preset, std::string log, double startedAt,
+                            std::optional<double> endedAt,
+                            std::optional<std::string> review = std::nullopt) {
+    return {"s1",    "p1",   "Name",       std::move(preset), startedAt, std::move(log),
+            endedAt, "done", std::nullopt, std::move(review), 1,         std::nullopt,
+            true};
+}
+
+}  // namespace
+
+TEST(PresetSource, JsonForms) {
+    const PresetSource handleOnly{"s", "N", std::nullopt, "h", std::nullopt};
+    EXPECT_EQ(handleOnly.encode(),
+              R"({"slug":"s","name":"N","author":null,"creator":{"handle":"h","name":"h"}})");
+    const PresetSource byAuthor{"s", "N", "Ann", "h", std::nullopt};
+    EXPECT_EQ(byAuthor.toJson()["creator"]["name"], "Ann");
+    const PresetSource noHandle{"s", "N", "Ann", std::nullopt, "Cat"};
+    EXPECT_EQ(noHandle.encode(), R"({"slug":"s","name":"N","author":"Ann","creator":null})");
+    const PresetSource full{"s", "N", "Ann", "h", "Cat"};
+    EXPECT_EQ(PresetSource::decode(full.encode()), full);
+}
+
+TEST(PresetSource, DecodeNeverFails) {
+    const std::optional<std::string> cases[] = {
+        std::nullopt,
+        "",
+        "nope",
+        "[]",
+        R"({"slug":1,"name":"N"})",
+        R"({"name":"N"})",
+        R"({"slug":"s","name":"N","author":3})",
+        R"({"slug":"s","name":"N","creator":{"handle":5}})"};
+    for (const auto& text : cases) {
+        EXPECT_FALSE(PresetSource::decode(text)) << text.value_or("(none)");
+    }
+    // A creator that is not an object is ignored.
+    const auto read = PresetSource::decode(R"({"slug":"s","name":"N","creator":"x"})");
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->creatorHandle);
+    EXPECT_THROW(PresetSource::fromJson(Json::parse(R"({"slug":"s"})")), std::invalid_argument);
+}
+
+struct RatingsCase {
+    std::optional<std::string> text;
+    std::map<int, int> expected;
+};
+
+TEST(Review, Ratings) {
+    const RatingsCase cases[] = {
+        {std::nullopt, {}},
+        {"", {}},
+        {"{", {}},
+        {R"({"ratings":null})", {}},
+        {R"({"ratings":{"0":5,"3":2.9}})", {{0, 5}, {3, 2}}},
+        {R"({"ratings":{"0":5,"x":2}})", {}},
+        {R"({"ratings":{"0":"5"}})", {}},
+        {R"({"ratings":[1]})", {}},
+        {R"({"distractions":[1]})", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ratingsOf(c.text), c.expected) << c.text.value_or("(none)");
+    }
+}
+
+struct DistractionsCase {
+    std::optional<std::string> text;
+    std::vector<double> expected;
+};
+
+TEST(Review, Distractions) {
+    const DistractionsCase cases[] = {
+        {std::nullopt, {}},
+        {"", {}},
+        {"[1]", {}},
+        {R"({"distractions":[3,"x"]})", {}},
+        {R"({"distractions":"3"})", {}},
+        {R"({"distractions":[20,10.5]})", {20, 10.5}},
+        {R"({"ratings":{}})", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(distractionsOf(c.text), c.expected) << c.text.value_or("(none)");
+    }
+}
+
+TEST(Review, AddDistractions) {
+    EXPECT_EQ(addDistractions(R"({"a":1,"distractions":[10,20],"ratings":{"0":4}})", {20, 5}),
+              R"({"a":1,"distractions":[5.0,10.0,20.0],"ratings":{"0":4}})");
+    EXPECT_EQ(addDistractions(std::nullopt, {7}), R"({"distractions":[7.0]})");
+    EXPECT_EQ(addDistractions("", {7}), R"({"distractions":[7.0]})");
+    // A review that does not read loses its other keys.
+    EXPECT_EQ(addDistractions(R"({"a":1,"distractions":["x"]})", {1}),
+              R"({"a":1,"distractions":[1.0]})");
+    EXPECT_EQ(addDistractions("[]", {2, 2}), R"({"distractions":[2.0]})");
+}
+
+TEST(TryExpand, NoneForDocumentsThatDoNotExpand) {
+    EXPECT_TRUE(tryExpand(Json::parse(kOneFocus)));
+    const char* bad[] = {
+        R"({"format":"seq/1","sequence":{"kind":"focus"}})",
+        R"({"format":"seq/1","sequence":[{"kind":"nap","duration":"PT1M"}]})",
+        R"({"format":"seq/2","sequence":[]})",
+        R"([1,2])",
+    };
+    for (const char* text : bad) {
+        EXPECT_FALSE(tryExpand(Json::parse(text))) << text;
+    }
+}
+
+TEST(StoredPreset, FromRow) {
+    const auto preset = StoredPreset::fromRow(
+        presetRow(kOneFocus, R"({"slug":"s","name":"N","author":null,"creator":null})"));
+    EXPECT_EQ(preset.id(), "p1");
+    EXPECT_EQ(preset.definition()["name"], "One");
+    EXPECT_EQ(preset.updatedAt().toMSecsSinceEpoch(), 1'700'000'000'123);
+    EXPECT_EQ(preset.updatedAt().timeSpec(), Qt::LocalTime);
+    ASSERT_TRUE(preset.source());
+    EXPECT_EQ(preset.source()->slug, "s");
+    EXPECT_EQ(preset.publicSlug(), "slug");
+    const auto& timeline = preset.timeline();
+    ASSERT_TRUE(timeline);
+    EXPECT_EQ(timeline->total, 100);
+    // Computed once: the same object on every call, and shared by copies.
+    const StoredPreset copy = preset;
+    EXPECT_EQ(&copy.timeline(), &preset.timeline());
+
+    EXPECT_FALSE(StoredPreset::fromRow(presetRow(kOneFocus, "garbage")).source());
+    EXPECT_THROW(StoredPreset::fromRow(presetRow("[1]")), data::DbError);
+    EXPECT_THROW(StoredPreset::fromRow(presetRow("{")), data::DbError);
+    EXPECT_FALSE(StoredPreset::fromRow(presetRow(R"({"format":"x"})")).timeline());
+}
+
+struct TargetCase {
+    const char* document;
+    std::optional<int64_t> expected;
+};
+
+TEST(StoredPreset, TargetSeconds) {
+    const TargetCase cases[] = {
+        {R"({"format":"seq/1","sequence":[]})", std::nullopt},
+        {R"({"format":"seq/1","target":"PT1H","sequence":[]})", std::nullopt},
+        {R"({"format":"seq/1","target":null,"sequence":[]})", std::nullopt},
+        {R"({"format":"seq/1","target":{"duration":"PT1H30M"},"sequence":[]})", 5400},
+        {R"({"format":"seq/1","params":[{"key":"len","label":"Length","type":"duration",)"
+         R"("default":"PT40M"}],"target":{"duration":"{len}"},"sequence":[]})",
+         2400},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StoredPreset::fromRow(presetRow(c.document)).targetSeconds(), c.expected)
+            << c.document;
+    }
+    EXPECT_THROW(
+        StoredPreset::fromRow(presetRow(R"({"target":{"duration":"1h"}})")).targetSeconds(),
+        engine::SeqError);
+}
+
+TEST(SessionRecord, FromRow) {
+    const auto record = SessionRecord::fromRow(
+        sessionRow(kOneFocus, R"([{"type":"pause","at":120},{"type":"resume","at":130}])", 100, 210,
+                   R"({"ratings":{"0":4},"distractions":[150]})"));
+    EXPECT_EQ(record.presetId(), "p1");
+    EXPECT_EQ(record.session().startedAt, 100);
+    ASSERT_EQ(record.session().log.size(), 2u);
+    EXPECT_EQ(record.session().log[1].type, engine::LogType::resume);
+    EXPECT_EQ(record.ratings(), (std::map<int, int>{{0, 4}}));
+    EXPECT_EQ(record.distractions(), std::vector<double>{150});
+    ASSERT_TRUE(record.timeline());
+
+    const auto noReview = SessionRecord::fromRow(sessionRow(kOneFocus, "[]", 0, {}, "{bad"));
+    EXPECT_TRUE(noReview.ratings().empty());
+    EXPECT_TRUE(noReview.distractions().empty());
+
+    EXPECT_THROW(SessionRecord::fromRow(sessionRow("[]", "[]", 0, {})), data::DbError);
+    EXPECT_THROW(SessionRecord::fromRow(sessionRow(kOneFocus, "{}", 0, {})), data::DbError);
+    EXPECT_THROW(SessionRecord::fromRow(sessionRow(kOneFocus, "nope", 0, {})), data::DbError);
+    EXPECT_THROW(SessionRecord::fromRow(sessionRow(kOneFocus, "[1]", 0, {})),
+                 std::invalid_argument);
+}
+
+using Spans = std::vector<std::pair<double, double>>;
+
+struct SpansCase {
+    const char* name;
+    const char* preset;
+    const char* log;
+    double startedAt;
+    std::optional<double> endedAt;
+    double now;
+    Spans expected;
+};
+
+TEST(SessionRecord, FocusSpans) {
+    const SpansCase cases[] = {
+        {"pauses cut out, open pause runs to the end",
+         kOneFocus,
+         R"([{"type":"pause","at":120},{"type":"resume","at":130},{"type":"pause","at":150},)"
+         R"({"type":"end","at":200}])",
+         100,
+         200,
+         500,
+         {{100, 120}, {130, 150}}},
+        {"no end: up to now", kOneFocus, "[]", 100, std::nullopt, 160, {{100, 160}}},
+        {"a pause inside the break leaves focus alone",
+         kThree,
+         R"([{"type":"pause","at":210},{"type":"resume","at":220}])",
+         100,
+         400,
+         1000,
+         {{100, 200}, {260, 360}}},
+        {"no timeline", R"({"format":"seq/1","sequence":"x"})", "[]", 100, 200, 300, {}},
+    };
+    for (const auto& c : cases) {
+        const auto record =
+            SessionRecord::fromRow(sessionRow(c.preset, c.log, c.startedAt, c.endedAt));
+        EXPECT_EQ(record.focusSpans(c.now), c.expected) << c.name;
+    }
+    const auto paused = SessionRecord::fromRow(sessionRow(
+        kOneFocus,
+        R"([{"type":"pause","at":120},{"type":"resume","at":130},{"type":"pause","at":150},)"
+        R"({"type":"end","at":200}])",
+        100, 200));
+    EXPECT_DOUBLE_EQ(paused.focusSeconds(1000), 40);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "data/db.h"
+#include "data/db_test_support.h"
+#include "platform/state.h"
+#include "state/core_providers.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A fresh store in a temporary folder and a state container bound to it, with a
+// clock that only moves by hand.
+class StoreFixture : public ::testing::Test {
+protected:
+    StoreFixture()
+        : db(std::make_shared<quill::data::AppDatabase>(
+              quill::data::AppDatabase::Options{.supportFolder = dir.path()})) {}
+
+    // The container, made on first use with the database, the hand clock and
+    // `extraOverrides`.
+    quill::platform::ProviderContainer& container() {
+        if (!m_container) {
+            std::vector<quill::platform::Override> overrides = {
+                quill::state::databaseProvider.overrideWithValue(db),
+                quill::state::clockProvider.overrideWithValue([this] { return now; }),
+            };
+            for (auto& o : extraOverrides) overrides.push_back(std::move(o));
+            m_container =
+                std::make_unique<quill::platform::ProviderContainer>(std::move(overrides));
+        }
+        return *m_container;
+    }
+
+    // The result of an awaitable, rethrowing its failure. (QCoro::waitFor alone
+    // never returns when the awaited work throws.)
+    template <class T>
+    T wait(QFuture<T> future) {
+        return wait(asTask(std::move(future)));
+    }
+    template <class T>
+    T wait(QCoro::Task<T> task) {
+        std::exception_ptr error;
+        if constexpr (std::is_void_v<T>) {
+            QCoro::waitFor(catching(std::move(task), &error));
+            if (error) std::rethrow_exception(error);
+        } else {
+            std::optional<T> value = QCoro::waitFor(catching(std::move(task), &error));
+            if (error) std::rethrow_exception(error);
+            return std::move(*value);
+        }
+    }
+
+    // Turns the event loop until `done` holds (false after `timeoutMs`).
+    static bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+        return quill::data::testing::spinUntil(done, timeoutMs);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<quill::data::AppDatabase> db;
+    double now = 1'700'000'000.0;
+    std::vector<quill::platform::Override> extraOverrides;
+
+private:
+    template <class T>
+    static auto catching(QCoro::Task<T> task, std::exception_ptr* error)
+        -> QCoro::Task<std::conditional_t<std::is_void_v<T>, void, std::optional<T>>> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+            } else {
+                co_return std::optional<T>(co_await std::move(task));
+            }
+        } catch (...) {
+            *error = std::current_exception();
+        }
+        if constexpr (!std::is_void_v<T>) co_return std::nullopt;
+    }
+
+    template <class T>
+    static QCoro::Task<T> asTask(QFuture<T> future) {
+        if constexpr (std::is_void_v<T>) {
+            co_await future;
+        } else {
+            co_return co_await future;
+        }
+    }
+
+    std::unique_ptr<quill::platform::ProviderContainer> m_container;
+};
