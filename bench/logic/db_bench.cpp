@@ -94,10 +94,16 @@ const QString& filledFolder() {
     return path;
 }
 
-// Opening the file and receiving the first history rows from a fresh store.
-void BM_OpenAndReadHistory(benchmark::State& state) {
+// Options that open the filled file.
+AppDatabase::Options filledOptions() {
     AppDatabase::Options options;
     options.supportFolder = filledFolder();
+    return options;
+}
+
+// Opening the file and receiving the first history rows from a fresh store.
+void BM_OpenAndReadHistory(benchmark::State& state) {
+    const AppDatabase::Options options = filledOptions();
     size_t rows = 0;
     for (auto _ : state) {
         AppDatabase db(options);
@@ -114,10 +120,7 @@ BENCHMARK(BM_OpenAndReadHistory)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 // One row changed (a review written) until the history watcher holds the new rows.
 void BM_OneRowChangeReachesHistoryWatchers(benchmark::State& state) {
-    AppDatabase::Options options;
-    options.supportFolder = filledFolder();
-
-    AppDatabase db(options);
+    AppDatabase db(filledOptions());
     int deliveries = 0;
     auto sub = db.watchHistory([&](const std::vector<SessionRow>&) { ++deliveries; });
     spinUntil([&] { return deliveries == 1; });
@@ -136,9 +139,7 @@ BENCHMARK(BM_OneRowChangeReachesHistoryWatchers)
 
 // A single-row lookup by id, awaited.
 void BM_SessionById(benchmark::State& state) {
-    AppDatabase::Options options;
-    options.supportFolder = filledFolder();
-    AppDatabase db(options);
+    AppDatabase db(filledOptions());
     wait(db.readSettings());
     int n = 0;
     for (auto _ : state) {
@@ -152,9 +153,7 @@ void BM_SessionById(benchmark::State& state) {
 // clock: the figure that other load on the machine does not inflate. The worker
 // runs jobs in issue order, so the two clock readings bracket the watch's first run.
 void BM_HistoryQueryWorkerCpu(benchmark::State& state) {
-    AppDatabase::Options options;
-    options.supportFolder = filledFolder();
-    AppDatabase db(options);
+    AppDatabase db(filledOptions());
     wait(db.readSettings());
     auto cpuMs = [](SqlConnection&) {
         timespec now{};
@@ -173,9 +172,7 @@ BENCHMARK(BM_HistoryQueryWorkerCpu)->Unit(benchmark::kMillisecond)->UseManualTim
 
 // One row written and committed (the first half of a change reaching the watchers).
 void BM_OneRowWrite(benchmark::State& state) {
-    AppDatabase::Options options;
-    options.supportFolder = filledFolder();
-    AppDatabase db(options);
+    AppDatabase db(filledOptions());
     wait(db.readSettings());
     int n = 0;
     for (auto _ : state) {

@@ -1,14 +1,9 @@
-#include <QCoreApplication>
+#include "../app_bench_main.h"
 
-#include <benchmark/benchmark.h>
+#include <QCoreApplication>
 
 // The logic benchmarks await work that answers through Qt's event loop, so they
 // need an application object.
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quill::bench::runWithApplication<QCoreApplication>(argc, argv);
 }

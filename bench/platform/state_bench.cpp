@@ -22,6 +22,15 @@ const NotifierProvider<Counter> counterProvider;
 const Provider<int> cachedProvider{[](Ref&) { return 42; }};
 const Family<int, Provider<int>> familyProvider{[](Ref&, const int& n) { return n; }};
 
+// The timed part: the counter takes a new value once per iteration.
+void changeCounterEachIteration(benchmark::State& state, ProviderContainer& c) {
+    auto& counter = c.read(counterProvider.notifier());
+    int v = 0;
+    for (auto _ : state) {
+        counter.set(++v);
+    }
+}
+
 // One change delivered to 1,000 listeners of the changed entry.
 void BM_ChangeReachesListeners(benchmark::State& state) {
     ProviderContainer c;
@@ -30,11 +39,7 @@ void BM_ChangeReachesListeners(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) {
         subs.push_back(c.listen(counterProvider, [&sum](const int& v) { sum += v; }));
     }
-    auto& counter = c.read(counterProvider.notifier());
-    int v = 0;
-    for (auto _ : state) {
-        counter.set(++v);
-    }
+    changeCounterEachIteration(state, c);
     benchmark::DoNotOptimize(sum);
     state.counters["watchers"] = static_cast<double>(state.range(0));
 }
@@ -49,11 +54,7 @@ void BM_ChangeRebuildsConsumers(benchmark::State& state) {
         consumers.push_back(
             std::make_unique<Consumer>(c, [&sum](Ref& ref) { sum += ref.watch(counterProvider); }));
     }
-    auto& counter = c.read(counterProvider.notifier());
-    int v = 0;
-    for (auto _ : state) {
-        counter.set(++v);
-    }
+    changeCounterEachIteration(state, c);
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_ChangeRebuildsConsumers)->Arg(1000)->Unit(benchmark::kMicrosecond);
@@ -68,11 +69,7 @@ void BM_ChangeRecomputesDerivedEntries(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) {
         subs.push_back(c.listen(derived(i), [&sum](const int& v) { sum += v; }));
     }
-    auto& counter = c.read(counterProvider.notifier());
-    int v = 0;
-    for (auto _ : state) {
-        counter.set(++v);
-    }
+    changeCounterEachIteration(state, c);
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(BM_ChangeRecomputesDerivedEntries)->Arg(1000)->Unit(benchmark::kMicrosecond);

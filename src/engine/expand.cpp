@@ -150,6 +150,12 @@ int64_t layoutCues(const Draft& draft, std::vector<Cue>& out, int64_t& timelineC
     return shift;
 }
 
+const Json& withParams(const Json& preset, JsonPtr& keep) {
+    if (field(preset, "params") == nullptr) return preset;
+    keep = resolveParams(preset);
+    return *keep;
+}
+
 }  // namespace detail
 
 Timeline expand(const Json& preset) {
@@ -159,15 +165,11 @@ Timeline expand(const Json& preset) {
         throw SeqError("format must be \"seq/1\"", "format");
     }
     JsonPtr resolved;
-    const Json* document = &preset;
-    if (detail::field(preset, "params") != nullptr) {
-        resolved = resolveParams(preset);
-        document = resolved.get();
-    }
-    const auto anchor = detail::anchorOf(*document);
-    auto sequence = document->find("sequence");
+    const Json& document = detail::withParams(preset, resolved);
+    const auto anchor = detail::anchorOf(document);
+    auto sequence = document.find("sequence");
     const Json missing;
-    return expandSequence(sequence == document->end() ? missing : *sequence,
+    return expandSequence(sequence == document.end() ? missing : *sequence,
                           anchor ? anchor->slot : std::nullopt);
 }
 

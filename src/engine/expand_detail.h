@@ -129,6 +129,11 @@ struct Anchor {
     std::optional<int64_t> slot;  // seconds
 };
 
+// The document with its parameters filled in: `preset` itself when it declares
+// none, else the resolved copy, which `keep` holds while the result is in use.
+// Throws SeqError as resolveParams does.
+const Json& withParams(const Json& preset, JsonPtr& keep);
+
 // The document's anchor, or nothing when it has none (absent or null).
 std::optional<Anchor> anchorOf(const Json& document);
 

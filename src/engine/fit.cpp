@@ -2,7 +2,6 @@
 #include "engine/duration.h"
 #include "engine/expand.h"
 #include "engine/expand_detail.h"
-#include "engine/params.h"
 #include "engine/patterns.h"
 #include "engine/rounding.h"
 
@@ -98,12 +97,7 @@ void fit(std::vector<Draft>& drafts, int64_t slot) {
 std::optional<int64_t> slotFor(const Json& preset, int64_t secondOfDay) {
     if (!preset.is_object()) throw SeqError("a preset must be an object");
     JsonPtr resolved;
-    const Json* document = &preset;
-    if (detail::field(preset, "params") != nullptr) {
-        resolved = resolveParams(preset);
-        document = resolved.get();
-    }
-    const auto anchor = detail::anchorOf(*document);
+    const auto anchor = detail::anchorOf(detail::withParams(preset, resolved));
     if (!anchor) return std::nullopt;
     if (anchor->slot) return anchor->slot;
     int64_t left = 0;

@@ -28,6 +28,17 @@ bool isWholeNumber(const Json& value);
 // The value of a whole number, or nothing (see isWholeNumber).
 std::optional<int64_t> wholeNumber(const Json& value);
 
+// A present text as a JSON string, an absent one as null.
+inline Json optText(const std::optional<std::string>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+
+// A present number as a JSON number, an absent one as null.
+template <typename T>
+Json optNumber(const std::optional<T>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+
 // True for any number, whole or fractional.
 inline bool isNumber(const Json& value) { return value.is_number(); }
 

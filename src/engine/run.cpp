@@ -7,14 +7,8 @@
 namespace quill::engine {
 namespace {
 
-Json optText(const std::optional<std::string>& v) {
-    return v ? Json(*v) : Json(nullptr);
-}
-
-template <typename T>
-Json optNumber(const std::optional<T>& v) {
-    return v ? Json(*v) : Json(nullptr);
-}
+using json::optNumber;
+using json::optText;
 
 RunState finished(Status status, double elapsed) {
     RunState state;

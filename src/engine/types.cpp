@@ -6,12 +6,8 @@
 namespace quill::engine {
 namespace {
 
-Json optText(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
-
-template <typename T>
-Json optNumber(const std::optional<T>& v) {
-    return v ? Json(*v) : Json(nullptr);
-}
+using json::optNumber;
+using json::optText;
 
 std::optional<int64_t> readRound(const Json& map, const char* key) {
     auto it = map.find(key);

@@ -1,30 +1,18 @@
 #include "engine/expand.h"
 #include "engine/run.h"
-#include "engine_support.h"
+#include "run_support.h"
 
 #include <gtest/gtest.h>
 
 using quill::Json;
 using namespace quill::engine;
 using enginetest::docOf;
+using enginetest::ev;
+using enginetest::kStart;
+using enginetest::session;
+using enginetest::twoPeriods;
 
 namespace {
-
-constexpr double kStart = 1'700'000'000;
-
-LogEvent ev(LogType type, double offset) {
-    return LogEvent{type, kStart + offset, {}, {}};
-}
-
-Session session(std::vector<LogEvent> log = {}) {
-    return Session{kStart, std::move(log)};
-}
-
-const Timeline& twoPeriods() {
-    static const Timeline t = expand(
-        docOf(R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])"));
-    return t;
-}
 
 ActualPeriod period(int index, double start, std::optional<double> end = {},
                     std::optional<EndedBy> by = {}) {

@@ -1,7 +1,7 @@
 #include "engine/run.h"
 
 #include "engine/expand.h"
-#include "engine_support.h"
+#include "run_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +11,13 @@
 using quill::Json;
 using namespace quill::engine;
 using enginetest::docOf;
+using enginetest::ev;
+using enginetest::kStart;
 using enginetest::parse;
+using enginetest::session;
+using enginetest::twoPeriods;
 
 namespace {
-
-constexpr double kStart = 1'700'000'000;
-
-LogEvent ev(LogType type, double offset, std::optional<double> seconds = std::nullopt) {
-    return LogEvent{type, kStart + offset, std::nullopt, seconds};
-}
-
-Session session(std::vector<LogEvent> log = {}) {
-    return Session{kStart, std::move(log)};
-}
-
-// Two auto periods of 1500 and 300 seconds.
-const Timeline& twoPeriods() {
-    static const Timeline t = expand(
-        docOf(R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])"));
-    return t;
-}
 
 struct StateCase {
     const char* name;

@@ -46,6 +46,12 @@ TEST(AppLocales, EnglishFirstAndNeverThePseudoLocale) {
     }
 }
 
+TEST(AppLocales, EveryLanguageIsOfferedOnceItsCatalogueIsComplete) {
+    std::vector<QString> tags;
+    for (const AppLocale& l : appLocales()) tags.push_back(localeTag(l));
+    EXPECT_EQ(tags, (std::vector<QString>{"en", "ha", "ig", "pcm", "yo"}));
+}
+
 struct ResolveCase {
     std::vector<AppLocale> device;
     // Languages in the order the device prefers them; the first one offered wins,

@@ -1,6 +1,7 @@
 // The Nigerian Pidgin texts whose fixed fragments, word orders and shared texts the
 // other languages' rules pin down.
 
+#include "catalogue_cases.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n.h"
 
@@ -16,18 +17,13 @@ std::shared_ptr<const AppLocalizations> pidgin() {
     return lookupAppLocalizations({QStringLiteral("pcm"), {}});
 }
 
-using Text = std::function<QString(const AppLocalizations&)>;
-
-struct TextCase {
-    const char* what;
-    Text make;
-    QString expected;
-};
+using catalogue_test::SameCase;
+using catalogue_test::TextCase;
 
 class PidginText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(PidginText, Reads) {
-    EXPECT_EQ(GetParam().make(*pidgin()), GetParam().expected) << GetParam().what;
+    catalogue_test::expectText(*pidgin(), GetParam());
 }
 
 const QString kFocus = QStringLiteral("Focus");
@@ -91,21 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto& t) { return t.iosFocusRunImmediately(); }, "Run Immediately"}),
     [](const auto& info) { return std::to_string(info.index); });
 
-struct SameCase {
-    const char* what;
-    Text key;
-    Text other;
-    bool same;  // false: the two keys must read differently
-};
-
 class PidginShared : public testing::TestWithParam<SameCase> {};
 
 TEST_P(PidginShared, FollowsItsKey) {
-    const auto t = pidgin();
-    const QString a = GetParam().key(*t);
-    EXPECT_FALSE(a.isEmpty()) << GetParam().what;
-    EXPECT_EQ(a == GetParam().other(*t), GetParam().same)
-        << GetParam().what << ": " << a.toStdString();
+    catalogue_test::expectShared(*pidgin(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

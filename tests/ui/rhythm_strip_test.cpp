@@ -23,6 +23,14 @@ std::shared_ptr<const StripModel> twoBlocks() {
     return m;
 }
 
+// The widget as it paints now, on a transparent image of its size.
+QImage rendered(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+}
+
 }  // namespace
 
 TEST(RhythmStripTest, TapsReportBlocksAndNeedARoutine) {
@@ -70,20 +78,14 @@ TEST(RhythmStripTest, CachedTickPaintsLikeAFullPaint) {
     strip.setModel(twoBlocks());
     strip.setOptions({.size = StripSize::run, .now = 500.0});
     strip.resize(360, 70);
-    QImage first(strip.size(), QImage::Format_ARGB32_Premultiplied);
-    first.fill(Qt::transparent);
-    strip.render(&first);
+    const QImage first = rendered(strip);
     strip.setNow(700.0);
-    QImage ticked(strip.size(), QImage::Format_ARGB32_Premultiplied);
-    ticked.fill(Qt::transparent);
-    strip.render(&ticked);
+    const QImage ticked = rendered(strip);
     RhythmStrip fresh;
     fresh.setModel(twoBlocks());
     fresh.setOptions({.size = StripSize::run, .now = 700.0});
     fresh.resize(360, 70);
-    QImage whole(fresh.size(), QImage::Format_ARGB32_Premultiplied);
-    whole.fill(Qt::transparent);
-    fresh.render(&whole);
+    const QImage whole = rendered(fresh);
     EXPECT_EQ(ticked, whole);
     EXPECT_NE(first, ticked);
 }

@@ -1,0 +1,11 @@
+#include "platform/link_opener.h"
+
+#include <QDesktopServices>
+
+namespace quill::platform {
+
+bool openUrlOnDesktop(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
+
+}  // namespace quill::platform
