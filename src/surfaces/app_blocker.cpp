@@ -6,16 +6,6 @@
 
 namespace quill::surfaces {
 
-std::string toString(BlockAccess access) {
-    switch (access) {
-        case BlockAccess::usage:
-            return "BlockAccess.usage";
-        case BlockAccess::overlay:
-            return "BlockAccess.overlay";
-    }
-    return "BlockAccess.usage";
-}
-
 std::vector<FocusWindow> focusWindows(const run::ActiveRun* run, double now) {
     std::vector<FocusWindow> windows;
     for (const auto& w : nudgeWindows(run, now)) windows.emplace_back(w.from, w.to);
@@ -28,15 +18,15 @@ QCoro::Task<> NoAppBlocker::follow(run::RunPtr run, std::vector<std::string> app
     co_return;
 }
 
-QCoro::Task<std::vector<BlockableApp>> NoAppBlocker::apps() {
+QCoro::Task<std::vector<run::BlockableApp>> NoAppBlocker::apps() {
     co_return m_apps;
 }
 
-QCoro::Task<std::vector<BlockAccess>> NoAppBlocker::missing() {
+QCoro::Task<std::vector<run::BlockAccess>> NoAppBlocker::missing() {
     co_return m_missing;
 }
 
-QCoro::Task<> NoAppBlocker::request(BlockAccess access) {
+QCoro::Task<> NoAppBlocker::request(run::BlockAccess access) {
     m_requested.push_back(access);
     std::erase(m_missing, access);
     co_return;

@@ -12,27 +12,12 @@
 // connect) and the time until which such offers stay quiet for a run.
 namespace quill::surfaces {
 
-// Whether the device has NFC and whether it is switched on.
-struct NfcState {
-    bool on = false;
-    bool present = false;
-    bool operator==(const NfcState&) const = default;
-};
-
-// The automatic-start service with what its settings screen asks.
-class AutoStart : public run::AutoStart {
-public:
-    virtual QCoro::Task<NfcState> nfc() = 0;
-    // Asks for the permission to notice headphones nearby; true when granted.
-    virtual QCoro::Task<bool> requestNearby() = 0;
-};
-
 // The automatic start of this platform: offers nothing.
-class NoAutoStart final : public AutoStart {
+class NoAutoStart final : public run::AutoStart {
 public:
     // Works out quietUntil(run, now) and keeps nothing.
     QCoro::Task<> follow(run::RunPtr run, double now) override;
-    QCoro::Task<NfcState> nfc() override { co_return NfcState{}; }
+    QCoro::Task<run::NfcState> nfc() override { co_return run::NfcState{}; }
     QCoro::Task<bool> requestNearby() override { co_return true; }
 };
 

@@ -5,13 +5,13 @@
 #include "surfaces/scenes.h"
 
 #include <functional>
-#include <vector>
 
-// The bindings that make the run followers' entries hold this platform's
-// services: scenes, nudges, music pause, program blocker, home-screen frame
-// sync, auto start, watch link and the scene follower. Start-up and tests pass
-// them to the container (start-up puts its own blocker and widget after them).
-// UI thread only.
+// The run followers' entries (declared with their interfaces in run/followers.h)
+// are defined here, each with this platform's own service as its default:
+// NoScenes with its default scene function, NoMusicPause (always off), NoNudges,
+// NoAppBlocker, the frame sync and the scene follower bound to the container,
+// NoAutoStart and NoWatchLink. What start-up binds over them needs its input:
+// the settings' scene function below. UI thread only.
 namespace quill::surfaces {
 
 // The scene function that start-up binds: the preset's scenes over the scene
@@ -19,10 +19,8 @@ namespace quill::surfaces {
 // settings read through `settings` at each call.
 SceneOf settingsSceneOf(std::function<state::AppSettingsPtr()> settings);
 
-// The entries' bindings: NoScenes with the settings' scene function (settings
-// read from the container), NoNudges, NoMusicPause (always off), NoAppBlocker,
-// the frame sync and the scene follower bound to the container, NoAutoStart and
-// NoWatchLink.
-std::vector<platform::Override> followerBindings();
+// Start-up's binding of the scenes entry: a NoScenes whose scene function is
+// settingsSceneOf over the container's current settings.
+platform::Override settingsScenesBinding();
 
 }  // namespace quill::surfaces

@@ -24,10 +24,6 @@ QCoro::Task<> AndroidHomeScreenWidget::show(std::vector<WidgetFrame> frames) {
 
 WidgetSync::WidgetSync(platform::ProviderContainer& container) : m_container(container) {}
 
-QCoro::Task<> WidgetSync::refresh() {
-    return refresh(std::nullopt, std::nullopt);
-}
-
 QCoro::Task<> WidgetSync::refresh(
     std::optional<std::vector<data::ScheduleRow>> schedules,
     std::optional<std::map<std::string, state::StoredPreset>> presets) {

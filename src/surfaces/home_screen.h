@@ -62,12 +62,12 @@ inline const platform::Provider<std::shared_ptr<HomeScreenWidget>> homeScreenWid
 class WidgetSync final : public run::WidgetSync {
 public:
     explicit WidgetSync(platform::ProviderContainer& container);
-    // With the schedules and presets it holds.
-    QCoro::Task<> refresh() override;
+    using run::WidgetSync::refresh;
     // Each argument given replaces what it holds; a failure of the widget
     // reaches the caller.
-    QCoro::Task<> refresh(std::optional<std::vector<data::ScheduleRow>> schedules,
-                          std::optional<std::map<std::string, state::StoredPreset>> presets);
+    QCoro::Task<> refresh(
+        std::optional<std::vector<data::ScheduleRow>> schedules,
+        std::optional<std::map<std::string, state::StoredPreset>> presets) override;
 
 private:
     platform::ProviderContainer& m_container;

@@ -8,24 +8,14 @@
 
 #include <vector>
 
-// The scenes service with its Do Not Disturb permission, and the one of this
-// platform, which plans the silenced windows of a run and switches nothing. UI
-// thread only.
+// The scenes service of this platform, which plans the silenced windows of a
+// run and switches nothing. UI thread only.
 namespace quill::surfaces {
-
-// Follows a run's scenes and answers for the Do Not Disturb permission.
-class Scenes : public run::Scenes {
-public:
-    // Asks the system for the permission to switch Do Not Disturb.
-    virtual QCoro::Task<> requestDndAccess() = 0;
-    // Whether that permission is held.
-    virtual QCoro::Task<bool> hasDndAccess() = 0;
-};
 
 // The scenes of this platform: a desktop has no ringer or Do Not Disturb under
 // the program's control, so it keeps the windows of the run it follows and makes
 // no native call.
-class NoScenes final : public Scenes {
+class NoScenes final : public run::Scenes {
 public:
     // `sceneOf` gives each period of a run its scene; by default the preset's
     // scenes over a focus that is silenced and keeps the screen on.

@@ -17,15 +17,8 @@ namespace quill::surfaces {
 // dark theme's, whatever theme is shown. Never fails.
 Json watchPayload(const run::ActiveRun* run);
 
-// The watch link with its one-off preparation.
-class WatchLink : public run::WatchLink {
-public:
-    // Prepares the link; called once by start-up before the first follow.
-    virtual QCoro::Task<> start() = 0;
-};
-
 // The watch link of this platform: it builds the payload and sends it nowhere.
-class NoWatchLink final : public WatchLink {
+class NoWatchLink final : public run::WatchLink {
 public:
     QCoro::Task<> follow(run::RunPtr run) override;
     QCoro::Task<> start() override { co_return; }

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +60,7 @@ private:
 
 // A follower whose follow(run, now) notes "<label>:<run id or none>".
 template <class Interface>
-class Following final : public Interface {
+class Following : public Interface {
 public:
     Following(Calls calls, std::string label)
         : m_calls(std::move(calls)), m_label(std::move(label)) {}
@@ -70,6 +72,22 @@ public:
 private:
     Calls m_calls;
     std::string m_label;
+};
+
+// The scenes, following like the others, without Do Not Disturb access.
+class FollowingScenes final : public Following<quill::run::Scenes> {
+public:
+    using Following::Following;
+    QCoro::Task<> requestDndAccess() override { co_return; }
+    QCoro::Task<bool> hasDndAccess() override { co_return false; }
+};
+
+// The automatic start, following like the others, offering nothing.
+class FollowingAutoStart final : public Following<quill::run::AutoStart> {
+public:
+    using Following::Following;
+    QCoro::Task<quill::run::NfcState> nfc() override { co_return quill::run::NfcState{}; }
+    QCoro::Task<bool> requestNearby() override { co_return false; }
 };
 
 // The other services: nudges (with the pick-ups to hand over), the blocker, the
@@ -95,7 +113,13 @@ public:
         m_calls->push_back("blocker:" + who(run) + ":" + std::to_string(apps.size()));
         co_return;
     }
-    QCoro::Task<> refresh() override {
+    QCoro::Task<std::vector<quill::run::BlockableApp>> apps() override { co_return {}; }
+    QCoro::Task<std::vector<quill::run::BlockAccess>> missing() override { co_return {}; }
+    QCoro::Task<> request(quill::run::BlockAccess) override { co_return; }
+    bool canBlock() const override { return true; }
+    QCoro::Task<> refresh(
+        std::optional<std::vector<quill::data::ScheduleRow>>,
+        std::optional<std::map<std::string, quill::state::StoredPreset>>) override {
         m_calls->push_back("widgets");
         co_return;
     }
@@ -103,6 +127,7 @@ public:
         m_calls->push_back("watch:" + who(run));
         co_return;
     }
+    QCoro::Task<> start() override { co_return; }
     QCoro::Task<> record(std::string name) override {
         m_calls->push_back("usage:" + name);
         co_return;
@@ -180,7 +205,7 @@ protected:
                 alarmsProvider.overrideWithValue(alarmService ? alarmService
                                                               : std::shared_ptr<Alarms>(alarms)),
                 scenesProvider.overrideWithValue(
-                    std::make_shared<Following<Scenes>>(calls, "scenes")),
+                    std::make_shared<FollowingScenes>(calls, "scenes")),
                 ambientProvider.overrideWithValue(
                     std::make_shared<Following<Ambient>>(calls, "ambient")),
                 musicPauseProvider.overrideWithValue(
@@ -189,7 +214,7 @@ protected:
                 appBlockerProvider.overrideWithValue(std::shared_ptr<AppBlocker>(services)),
                 widgetSyncProvider.overrideWithValue(std::shared_ptr<WidgetSync>(services)),
                 autoStartProvider.overrideWithValue(
-                    std::make_shared<Following<AutoStart>>(calls, "autoStart")),
+                    std::make_shared<FollowingAutoStart>(calls, "autoStart")),
                 watchLinkProvider.overrideWithValue(std::shared_ptr<WatchLink>(services)),
                 sceneFollowerProvider.overrideWithValue(
                     std::make_shared<RecordingSceneFollower>(calls)),

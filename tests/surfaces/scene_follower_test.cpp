@@ -28,6 +28,8 @@ public:
         m_r->scenes.push_back(run ? std::optional(run->id()) : std::nullopt);
         co_return;
     }
+    QCoro::Task<> requestDndAccess() override { co_return; }
+    QCoro::Task<bool> hasDndAccess() override { co_return false; }
 
 private:
     std::shared_ptr<Recorder> m_r;
@@ -40,6 +42,10 @@ public:
         m_r->blocker.emplace_back(run ? std::optional(run->id()) : std::nullopt, apps);
         co_return;
     }
+    QCoro::Task<std::vector<run::BlockableApp>> apps() override { co_return {}; }
+    QCoro::Task<std::vector<run::BlockAccess>> missing() override { co_return {}; }
+    QCoro::Task<> request(run::BlockAccess) override { co_return; }
+    bool canBlock() const override { return true; }
 
 private:
     std::shared_ptr<Recorder> m_r;

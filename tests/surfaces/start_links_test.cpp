@@ -10,6 +10,7 @@
 
 using namespace quill::surfaces;
 using quill::engine::LogType;
+using quill::run::NfcState;
 using runtest::ev;
 using runtest::kStart;
 using runtest::runOf;

@@ -11,6 +11,7 @@
 
 using namespace quill::surfaces;
 using quill::engine::LogType;
+using quill::run::BlockAccess;
 using quill::state::PauseMusic;
 using runtest::ev;
 using runtest::kStart;
