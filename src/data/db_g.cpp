@@ -3,6 +3,7 @@
 #include "data/db_error.h"
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace quill::data {
@@ -99,63 +100,137 @@ void addColumn(ColumnMap& map, const char* name, const ColumnValue<T>& value) {
     if (value.present()) map.emplace_back(name, toSqlValue(value.value()));
 }
 
+template <class T>
+struct IsNullable : std::false_type {
+    using Stored = T;
+};
+template <class T>
+struct IsNullable<std::optional<T>> : std::true_type {
+    using Stored = T;
+};
+
+// The description of one column from its record field's type: the kind follows the
+// stored type, and a std::optional field is a nullable column.
+template <class T>
+TableInfo::ColumnSpec columnSpec(const char* name, const char* field,
+                                 std::optional<SqlValue> fallback) {
+    using Stored = typename IsNullable<T>::Stored;
+    ColumnKind kind = ColumnKind::text;
+    if constexpr (std::is_same_v<Stored, int64_t>) {
+        kind = ColumnKind::integer;
+    } else if constexpr (std::is_same_v<Stored, double>) {
+        kind = ColumnKind::real;
+    } else if constexpr (std::is_same_v<Stored, bool>) {
+        kind = ColumnKind::boolean;
+    }
+    return {name, field, kind, IsNullable<T>::value, std::move(fallback)};
+}
+
+// Reads one record field: a nullable column may read null, any other may not.
+template <class T>
+T readField(const TableInfo& table, SqlRow& row, const ColumnInfo& column,
+            std::string_view prefix) {
+    if constexpr (IsNullable<T>::value) {
+        return nullable<typename IsNullable<T>::Stored>(table, row, column, prefix);
+    } else {
+        return required<T>(table, row, column, prefix);
+    }
+}
+
+// Sets a companion's column from a record field: a null nullable field stays absent.
+template <class T>
+void presentUnlessNull(ColumnValue<T>& into, const T& value) {
+    if constexpr (IsNullable<T>::value) {
+        if (!value) return;
+    }
+    into = value;
+}
+
+// Builds "Type(field: value, field: value)".
+class Listing {
+public:
+    explicit Listing(std::string_view type) : m_out(type) { m_out += '('; }
+    void add(std::string_view field, const std::string& value) {
+        if (!m_first) m_out += ", ";
+        m_first = false;
+        m_out += field;
+        m_out += ": ";
+        m_out += value;
+    }
+    std::string close() && {
+        m_out += ')';
+        return std::move(m_out);
+    }
+
+private:
+    std::string m_out;
+    bool m_first = true;
+};
+
+// The per-column pieces of the table code, one use per entry of a column list.
+#define QUILL_JSON_FIELD(Type, field, sqlName, fallback) out[#field] = jsonOf(field);
+#define QUILL_SHOW_FIELD(Type, field, sqlName, fallback) listing.add(#field, shown(field));
+#define QUILL_HASH_FIELD(Type, field, sqlName, fallback) combine(seed, hashOf(field));
+#define QUILL_ADD_COLUMN(Type, field, sqlName, fallback) addColumn(map, sqlName, field);
+#define QUILL_SHOW_COLUMN(Type, field, sqlName, fallback) listing.add(#field, field.toString());
+#define QUILL_COLUMN_SPEC(Type, field, sqlName, fallback) \
+    columnSpec<Type>(sqlName, #field, fallback),
+#define QUILL_READ_FIELD(Type, field, sqlName, fallback) \
+    out.field = readField<Type>(*this, row, m_columns[index++], tablePrefix);
+#define QUILL_COMPANION_OF_FIELD(Type, field, sqlName, fallback) \
+    presentUnlessNull(companion.field, field);
+
+// The code every table shares, generated from its column list: the row record's
+// toJson, toString and hash, the companion's toColumns and toString, and the
+// table description's constructor and row reader.
+#define QUILL_TABLE_CODE(COLUMNS, Row, Companion, Table, tableName, primaryKey)               \
+    Json Row::toJson() const {                                                                \
+        Json out = Json::object();                                                            \
+        COLUMNS(QUILL_JSON_FIELD)                                                             \
+        return out;                                                                           \
+    }                                                                                         \
+    std::string Row::toString() const {                                                       \
+        Listing listing(#Row);                                                                \
+        COLUMNS(QUILL_SHOW_FIELD)                                                             \
+        return std::move(listing).close();                                                    \
+    }                                                                                         \
+    size_t Row::hash() const {                                                                \
+        size_t seed = 0;                                                                      \
+        COLUMNS(QUILL_HASH_FIELD)                                                             \
+        return seed;                                                                          \
+    }                                                                                         \
+    ColumnMap Companion::toColumns() const {                                                  \
+        ColumnMap map;                                                                        \
+        COLUMNS(QUILL_ADD_COLUMN)                                                             \
+        return map;                                                                           \
+    }                                                                                         \
+    std::string Companion::toString() const {                                                 \
+        Listing listing(#Companion);                                                          \
+        COLUMNS(QUILL_SHOW_COLUMN)                                                            \
+        listing.add("rowid", rowid.toString());                                               \
+        return std::move(listing).close();                                                    \
+    }                                                                                         \
+    Table::Table(std::string alias)                                                           \
+        : TableInfo(tableName, {COLUMNS(QUILL_COLUMN_SPEC)}, primaryKey, std::move(alias)) {} \
+    Row Table::map(SqlRow row, std::string_view tablePrefix) const {                          \
+        Row out;                                                                              \
+        size_t index = 0;                                                                     \
+        COLUMNS(QUILL_READ_FIELD)                                                             \
+        return out;                                                                           \
+    }
+
 }  // namespace
 
-// ---- presets ----
+QUILL_TABLE_CODE(QUILL_PRESET_COLUMNS, PresetRow, PresetsCompanion, PresetsTable, "presets", "id")
+QUILL_TABLE_CODE(QUILL_SESSION_COLUMNS, SessionRow, SessionsCompanion, SessionsTable, "sessions",
+                 "id")
+QUILL_TABLE_CODE(QUILL_KEY_VALUE_COLUMNS, KeyValue, KeyValuesCompanion, KeyValuesTable,
+                 "key_values", "key")
+QUILL_TABLE_CODE(QUILL_SCHEDULE_COLUMNS, ScheduleRow, SchedulesCompanion, SchedulesTable,
+                 "schedules", "id")
+QUILL_TABLE_CODE(QUILL_TASK_COLUMNS, TaskRow, TasksCompanion, TasksTable, "tasks", "id")
 
-Json PresetRow::toJson() const {
-    Json out = Json::object();
-    out["id"] = jsonOf(id);
-    out["name"] = jsonOf(name);
-    out["definition"] = jsonOf(definition);
-    out["color"] = jsonOf(color);
-    out["icon"] = jsonOf(icon);
-    out["createdAt"] = jsonOf(createdAt);
-    out["updatedAt"] = jsonOf(updatedAt);
-    out["deletedAt"] = jsonOf(deletedAt);
-    out["publicSlug"] = jsonOf(publicSlug);
-    out["groupId"] = jsonOf(groupId);
-    out["groupName"] = jsonOf(groupName);
-    out["source"] = jsonOf(source);
-    out["dirty"] = jsonOf(dirty);
-    return out;
-}
-
-std::string PresetRow::toString() const {
-    std::string out = "PresetRow(";
-    out += "id: " + shown(id);
-    out += ", name: " + shown(name);
-    out += ", definition: " + shown(definition);
-    out += ", color: " + shown(color);
-    out += ", icon: " + shown(icon);
-    out += ", createdAt: " + shown(createdAt);
-    out += ", updatedAt: " + shown(updatedAt);
-    out += ", deletedAt: " + shown(deletedAt);
-    out += ", publicSlug: " + shown(publicSlug);
-    out += ", groupId: " + shown(groupId);
-    out += ", groupName: " + shown(groupName);
-    out += ", source: " + shown(source);
-    out += ", dirty: " + shown(dirty);
-    return out + ")";
-}
-
-size_t PresetRow::hash() const {
-    size_t seed = 0;
-    combine(seed, hashOf(id));
-    combine(seed, hashOf(name));
-    combine(seed, hashOf(definition));
-    combine(seed, hashOf(color));
-    combine(seed, hashOf(icon));
-    combine(seed, hashOf(createdAt));
-    combine(seed, hashOf(updatedAt));
-    combine(seed, hashOf(deletedAt));
-    combine(seed, hashOf(publicSlug));
-    combine(seed, hashOf(groupId));
-    combine(seed, hashOf(groupName));
-    combine(seed, hashOf(source));
-    combine(seed, hashOf(dirty));
-    return seed;
-}
+// ---- the parts that differ per table ----
 
 PresetsCompanion PresetsCompanion::insert(std::string id, std::string name, std::string definition,
                                           int64_t createdAt, int64_t updatedAt,
@@ -177,151 +252,9 @@ PresetsCompanion PresetsCompanion::insert(std::string id, std::string name, std:
     return companion;
 }
 
-ColumnMap PresetsCompanion::toColumns() const {
-    ColumnMap map;
-    addColumn(map, "id", id);
-    addColumn(map, "name", name);
-    addColumn(map, "definition", definition);
-    addColumn(map, "color", color);
-    addColumn(map, "icon", icon);
-    addColumn(map, "created_at", createdAt);
-    addColumn(map, "updated_at", updatedAt);
-    addColumn(map, "deleted_at", deletedAt);
-    addColumn(map, "public_slug", publicSlug);
-    addColumn(map, "group_id", groupId);
-    addColumn(map, "group_name", groupName);
-    addColumn(map, "source", source);
-    addColumn(map, "dirty", dirty);
-    return map;
-}
-
-std::string PresetsCompanion::toString() const {
-    std::string out = "PresetsCompanion(";
-    out += "id: " + id.toString();
-    out += ", name: " + name.toString();
-    out += ", definition: " + definition.toString();
-    out += ", color: " + color.toString();
-    out += ", icon: " + icon.toString();
-    out += ", createdAt: " + createdAt.toString();
-    out += ", updatedAt: " + updatedAt.toString();
-    out += ", deletedAt: " + deletedAt.toString();
-    out += ", publicSlug: " + publicSlug.toString();
-    out += ", groupId: " + groupId.toString();
-    out += ", groupName: " + groupName.toString();
-    out += ", source: " + source.toString();
-    out += ", dirty: " + dirty.toString();
-    out += ", rowid: " + rowid.toString();
-    return out + ")";
-}
-
-PresetsTable::PresetsTable(std::string alias)
-    : TableInfo("presets",
-                {
-                    {"id", "id", ColumnKind::text, false, std::nullopt},
-                    {"name", "name", ColumnKind::text, false, std::nullopt},
-                    {"definition", "definition", ColumnKind::text, false, std::nullopt},
-                    {"color", "color", ColumnKind::text, false, std::string("lamp")},
-                    {"icon", "icon", ColumnKind::text, false, std::string("none")},
-                    {"created_at", "createdAt", ColumnKind::integer, false, std::nullopt},
-                    {"updated_at", "updatedAt", ColumnKind::integer, false, std::nullopt},
-                    {"deleted_at", "deletedAt", ColumnKind::integer, true, std::nullopt},
-                    {"public_slug", "publicSlug", ColumnKind::text, true, std::nullopt},
-                    {"group_id", "groupId", ColumnKind::text, true, std::nullopt},
-                    {"group_name", "groupName", ColumnKind::text, true, std::nullopt},
-                    {"source", "source", ColumnKind::text, true, std::nullopt},
-                    {"dirty", "dirty", ColumnKind::boolean, false, int64_t{1}},
-                },
-                "id", std::move(alias)) {}
-
-PresetRow PresetsTable::map(SqlRow row, std::string_view tablePrefix) const {
-    PresetRow out;
-    out.id = required<std::string>(*this, row, m_columns[0], tablePrefix);
-    out.name = required<std::string>(*this, row, m_columns[1], tablePrefix);
-    out.definition = required<std::string>(*this, row, m_columns[2], tablePrefix);
-    out.color = required<std::string>(*this, row, m_columns[3], tablePrefix);
-    out.icon = required<std::string>(*this, row, m_columns[4], tablePrefix);
-    out.createdAt = required<int64_t>(*this, row, m_columns[5], tablePrefix);
-    out.updatedAt = required<int64_t>(*this, row, m_columns[6], tablePrefix);
-    out.deletedAt = nullable<int64_t>(*this, row, m_columns[7], tablePrefix);
-    out.publicSlug = nullable<std::string>(*this, row, m_columns[8], tablePrefix);
-    out.groupId = nullable<std::string>(*this, row, m_columns[9], tablePrefix);
-    out.groupName = nullable<std::string>(*this, row, m_columns[10], tablePrefix);
-    out.source = nullable<std::string>(*this, row, m_columns[11], tablePrefix);
-    out.dirty = required<bool>(*this, row, m_columns[12], tablePrefix);
-    return out;
-}
-
-// ---- sessions ----
-
-Json SessionRow::toJson() const {
-    Json out = Json::object();
-    out["id"] = jsonOf(id);
-    out["presetId"] = jsonOf(presetId);
-    out["presetName"] = jsonOf(presetName);
-    out["preset"] = jsonOf(preset);
-    out["startedAt"] = jsonOf(startedAt);
-    out["log"] = jsonOf(log);
-    out["endedAt"] = jsonOf(endedAt);
-    out["status"] = jsonOf(status);
-    out["tasks"] = jsonOf(tasks);
-    out["review"] = jsonOf(review);
-    out["updatedAt"] = jsonOf(updatedAt);
-    out["deletedAt"] = jsonOf(deletedAt);
-    out["dirty"] = jsonOf(dirty);
-    return out;
-}
-
-std::string SessionRow::toString() const {
-    std::string out = "SessionRow(";
-    out += "id: " + shown(id);
-    out += ", presetId: " + shown(presetId);
-    out += ", presetName: " + shown(presetName);
-    out += ", preset: " + shown(preset);
-    out += ", startedAt: " + shown(startedAt);
-    out += ", log: " + shown(log);
-    out += ", endedAt: " + shown(endedAt);
-    out += ", status: " + shown(status);
-    out += ", tasks: " + shown(tasks);
-    out += ", review: " + shown(review);
-    out += ", updatedAt: " + shown(updatedAt);
-    out += ", deletedAt: " + shown(deletedAt);
-    out += ", dirty: " + shown(dirty);
-    return out + ")";
-}
-
-size_t SessionRow::hash() const {
-    size_t seed = 0;
-    combine(seed, hashOf(id));
-    combine(seed, hashOf(presetId));
-    combine(seed, hashOf(presetName));
-    combine(seed, hashOf(preset));
-    combine(seed, hashOf(startedAt));
-    combine(seed, hashOf(log));
-    combine(seed, hashOf(endedAt));
-    combine(seed, hashOf(status));
-    combine(seed, hashOf(tasks));
-    combine(seed, hashOf(review));
-    combine(seed, hashOf(updatedAt));
-    combine(seed, hashOf(deletedAt));
-    combine(seed, hashOf(dirty));
-    return seed;
-}
-
 SessionsCompanion SessionRow::toCompanion() const {
     SessionsCompanion companion;
-    companion.id = id;
-    if (presetId) companion.presetId = presetId;
-    companion.presetName = presetName;
-    companion.preset = preset;
-    companion.startedAt = startedAt;
-    companion.log = log;
-    if (endedAt) companion.endedAt = endedAt;
-    companion.status = status;
-    if (tasks) companion.tasks = tasks;
-    if (review) companion.review = review;
-    companion.updatedAt = updatedAt;
-    if (deletedAt) companion.deletedAt = deletedAt;
-    companion.dirty = dirty;
+    QUILL_SESSION_COLUMNS(QUILL_COMPANION_OF_FIELD)
     return companion;
 }
 
@@ -344,43 +277,6 @@ SessionsCompanion SessionsCompanion::insert(std::string id, std::string presetNa
     return companion;
 }
 
-ColumnMap SessionsCompanion::toColumns() const {
-    ColumnMap map;
-    addColumn(map, "id", id);
-    addColumn(map, "preset_id", presetId);
-    addColumn(map, "preset_name", presetName);
-    addColumn(map, "preset", preset);
-    addColumn(map, "started_at", startedAt);
-    addColumn(map, "log", log);
-    addColumn(map, "ended_at", endedAt);
-    addColumn(map, "status", status);
-    addColumn(map, "tasks", tasks);
-    addColumn(map, "review", review);
-    addColumn(map, "updated_at", updatedAt);
-    addColumn(map, "deleted_at", deletedAt);
-    addColumn(map, "dirty", dirty);
-    return map;
-}
-
-std::string SessionsCompanion::toString() const {
-    std::string out = "SessionsCompanion(";
-    out += "id: " + id.toString();
-    out += ", presetId: " + presetId.toString();
-    out += ", presetName: " + presetName.toString();
-    out += ", preset: " + preset.toString();
-    out += ", startedAt: " + startedAt.toString();
-    out += ", log: " + log.toString();
-    out += ", endedAt: " + endedAt.toString();
-    out += ", status: " + status.toString();
-    out += ", tasks: " + tasks.toString();
-    out += ", review: " + review.toString();
-    out += ", updatedAt: " + updatedAt.toString();
-    out += ", deletedAt: " + deletedAt.toString();
-    out += ", dirty: " + dirty.toString();
-    out += ", rowid: " + rowid.toString();
-    return out + ")";
-}
-
 SessionsCompanion SessionsCompanion::copyWith(ColumnValue<std::optional<double>> endedAt,
                                               ColumnValue<std::string> status,
                                               ColumnValue<int64_t> updatedAt) const {
@@ -393,157 +289,11 @@ SessionsCompanion SessionsCompanion::copyWith(ColumnValue<std::optional<double>>
     return copy;
 }
 
-SessionsTable::SessionsTable(std::string alias)
-    : TableInfo("sessions",
-                {
-                    {"id", "id", ColumnKind::text, false, std::nullopt},
-                    {"preset_id", "presetId", ColumnKind::text, true, std::nullopt},
-                    {"preset_name", "presetName", ColumnKind::text, false, std::nullopt},
-                    {"preset", "preset", ColumnKind::text, false, std::nullopt},
-                    {"started_at", "startedAt", ColumnKind::real, false, std::nullopt},
-                    {"log", "log", ColumnKind::text, false, std::nullopt},
-                    {"ended_at", "endedAt", ColumnKind::real, true, std::nullopt},
-                    {"status", "status", ColumnKind::text, false, std::nullopt},
-                    {"tasks", "tasks", ColumnKind::text, true, std::nullopt},
-                    {"review", "review", ColumnKind::text, true, std::nullopt},
-                    {"updated_at", "updatedAt", ColumnKind::integer, false, std::nullopt},
-                    {"deleted_at", "deletedAt", ColumnKind::integer, true, std::nullopt},
-                    {"dirty", "dirty", ColumnKind::boolean, false, int64_t{1}},
-                },
-                "id", std::move(alias)) {}
-
-SessionRow SessionsTable::map(SqlRow row, std::string_view tablePrefix) const {
-    SessionRow out;
-    out.id = required<std::string>(*this, row, m_columns[0], tablePrefix);
-    out.presetId = nullable<std::string>(*this, row, m_columns[1], tablePrefix);
-    out.presetName = required<std::string>(*this, row, m_columns[2], tablePrefix);
-    out.preset = required<std::string>(*this, row, m_columns[3], tablePrefix);
-    out.startedAt = required<double>(*this, row, m_columns[4], tablePrefix);
-    out.log = required<std::string>(*this, row, m_columns[5], tablePrefix);
-    out.endedAt = nullable<double>(*this, row, m_columns[6], tablePrefix);
-    out.status = required<std::string>(*this, row, m_columns[7], tablePrefix);
-    out.tasks = nullable<std::string>(*this, row, m_columns[8], tablePrefix);
-    out.review = nullable<std::string>(*this, row, m_columns[9], tablePrefix);
-    out.updatedAt = required<int64_t>(*this, row, m_columns[10], tablePrefix);
-    out.deletedAt = nullable<int64_t>(*this, row, m_columns[11], tablePrefix);
-    out.dirty = required<bool>(*this, row, m_columns[12], tablePrefix);
-    return out;
-}
-
-// ---- key_values ----
-
-Json KeyValue::toJson() const {
-    Json out = Json::object();
-    out["key"] = jsonOf(key);
-    out["value"] = jsonOf(value);
-    return out;
-}
-
-std::string KeyValue::toString() const {
-    std::string out = "KeyValue(";
-    out += "key: " + shown(key);
-    out += ", value: " + shown(value);
-    return out + ")";
-}
-
-size_t KeyValue::hash() const {
-    size_t seed = 0;
-    combine(seed, hashOf(key));
-    combine(seed, hashOf(value));
-    return seed;
-}
-
 KeyValuesCompanion KeyValuesCompanion::insert(std::string key, std::string value) {
     KeyValuesCompanion companion;
     companion.key = std::move(key);
     companion.value = std::move(value);
     return companion;
-}
-
-ColumnMap KeyValuesCompanion::toColumns() const {
-    ColumnMap map;
-    addColumn(map, "key", key);
-    addColumn(map, "value", value);
-    return map;
-}
-
-std::string KeyValuesCompanion::toString() const {
-    std::string out = "KeyValuesCompanion(";
-    out += "key: " + key.toString();
-    out += ", value: " + value.toString();
-    out += ", rowid: " + rowid.toString();
-    return out + ")";
-}
-
-KeyValuesTable::KeyValuesTable(std::string alias)
-    : TableInfo("key_values",
-                {
-                    {"key", "key", ColumnKind::text, false, std::nullopt},
-                    {"value", "value", ColumnKind::text, false, std::nullopt},
-                },
-                "key", std::move(alias)) {}
-
-KeyValue KeyValuesTable::map(SqlRow row, std::string_view tablePrefix) const {
-    KeyValue out;
-    out.key = required<std::string>(*this, row, m_columns[0], tablePrefix);
-    out.value = required<std::string>(*this, row, m_columns[1], tablePrefix);
-    return out;
-}
-
-// ---- schedules ----
-
-Json ScheduleRow::toJson() const {
-    Json out = Json::object();
-    out["id"] = jsonOf(id);
-    out["presetId"] = jsonOf(presetId);
-    out["days"] = jsonOf(days);
-    out["date"] = jsonOf(date);
-    out["minute"] = jsonOf(minute);
-    out["start"] = jsonOf(start);
-    out["remindMinutes"] = jsonOf(remindMinutes);
-    out["skipUntil"] = jsonOf(skipUntil);
-    out["groupId"] = jsonOf(groupId);
-    out["createdAt"] = jsonOf(createdAt);
-    out["updatedAt"] = jsonOf(updatedAt);
-    out["deletedAt"] = jsonOf(deletedAt);
-    out["dirty"] = jsonOf(dirty);
-    return out;
-}
-
-std::string ScheduleRow::toString() const {
-    std::string out = "ScheduleRow(";
-    out += "id: " + shown(id);
-    out += ", presetId: " + shown(presetId);
-    out += ", days: " + shown(days);
-    out += ", date: " + shown(date);
-    out += ", minute: " + shown(minute);
-    out += ", start: " + shown(start);
-    out += ", remindMinutes: " + shown(remindMinutes);
-    out += ", skipUntil: " + shown(skipUntil);
-    out += ", groupId: " + shown(groupId);
-    out += ", createdAt: " + shown(createdAt);
-    out += ", updatedAt: " + shown(updatedAt);
-    out += ", deletedAt: " + shown(deletedAt);
-    out += ", dirty: " + shown(dirty);
-    return out + ")";
-}
-
-size_t ScheduleRow::hash() const {
-    size_t seed = 0;
-    combine(seed, hashOf(id));
-    combine(seed, hashOf(presetId));
-    combine(seed, hashOf(days));
-    combine(seed, hashOf(date));
-    combine(seed, hashOf(minute));
-    combine(seed, hashOf(start));
-    combine(seed, hashOf(remindMinutes));
-    combine(seed, hashOf(skipUntil));
-    combine(seed, hashOf(groupId));
-    combine(seed, hashOf(createdAt));
-    combine(seed, hashOf(updatedAt));
-    combine(seed, hashOf(deletedAt));
-    combine(seed, hashOf(dirty));
-    return seed;
 }
 
 ScheduleRow ScheduleRow::copyWith(std::optional<int64_t> skipUntil) const {
@@ -572,136 +322,6 @@ SchedulesCompanion SchedulesCompanion::insert(std::string id, std::string preset
     return companion;
 }
 
-ColumnMap SchedulesCompanion::toColumns() const {
-    ColumnMap map;
-    addColumn(map, "id", id);
-    addColumn(map, "preset_id", presetId);
-    addColumn(map, "days", days);
-    addColumn(map, "date", date);
-    addColumn(map, "minute", minute);
-    addColumn(map, "start", start);
-    addColumn(map, "remind_minutes", remindMinutes);
-    addColumn(map, "skip_until", skipUntil);
-    addColumn(map, "group_id", groupId);
-    addColumn(map, "created_at", createdAt);
-    addColumn(map, "updated_at", updatedAt);
-    addColumn(map, "deleted_at", deletedAt);
-    addColumn(map, "dirty", dirty);
-    return map;
-}
-
-std::string SchedulesCompanion::toString() const {
-    std::string out = "SchedulesCompanion(";
-    out += "id: " + id.toString();
-    out += ", presetId: " + presetId.toString();
-    out += ", days: " + days.toString();
-    out += ", date: " + date.toString();
-    out += ", minute: " + minute.toString();
-    out += ", start: " + start.toString();
-    out += ", remindMinutes: " + remindMinutes.toString();
-    out += ", skipUntil: " + skipUntil.toString();
-    out += ", groupId: " + groupId.toString();
-    out += ", createdAt: " + createdAt.toString();
-    out += ", updatedAt: " + updatedAt.toString();
-    out += ", deletedAt: " + deletedAt.toString();
-    out += ", dirty: " + dirty.toString();
-    out += ", rowid: " + rowid.toString();
-    return out + ")";
-}
-
-SchedulesTable::SchedulesTable(std::string alias)
-    : TableInfo("schedules",
-                {
-                    {"id", "id", ColumnKind::text, false, std::nullopt},
-                    {"preset_id", "presetId", ColumnKind::text, false, std::nullopt},
-                    {"days", "days", ColumnKind::integer, false, std::nullopt},
-                    {"date", "date", ColumnKind::text, true, std::nullopt},
-                    {"minute", "minute", ColumnKind::integer, false, std::nullopt},
-                    {"start", "start", ColumnKind::text, false, std::string("ask")},
-                    {"remind_minutes", "remindMinutes", ColumnKind::integer, true, std::nullopt},
-                    {"skip_until", "skipUntil", ColumnKind::integer, true, std::nullopt},
-                    {"group_id", "groupId", ColumnKind::text, true, std::nullopt},
-                    {"created_at", "createdAt", ColumnKind::integer, false, std::nullopt},
-                    {"updated_at", "updatedAt", ColumnKind::integer, false, std::nullopt},
-                    {"deleted_at", "deletedAt", ColumnKind::integer, true, std::nullopt},
-                    {"dirty", "dirty", ColumnKind::boolean, false, int64_t{1}},
-                },
-                "id", std::move(alias)) {}
-
-ScheduleRow SchedulesTable::map(SqlRow row, std::string_view tablePrefix) const {
-    ScheduleRow out;
-    out.id = required<std::string>(*this, row, m_columns[0], tablePrefix);
-    out.presetId = required<std::string>(*this, row, m_columns[1], tablePrefix);
-    out.days = required<int64_t>(*this, row, m_columns[2], tablePrefix);
-    out.date = nullable<std::string>(*this, row, m_columns[3], tablePrefix);
-    out.minute = required<int64_t>(*this, row, m_columns[4], tablePrefix);
-    out.start = required<std::string>(*this, row, m_columns[5], tablePrefix);
-    out.remindMinutes = nullable<int64_t>(*this, row, m_columns[6], tablePrefix);
-    out.skipUntil = nullable<int64_t>(*this, row, m_columns[7], tablePrefix);
-    out.groupId = nullable<std::string>(*this, row, m_columns[8], tablePrefix);
-    out.createdAt = required<int64_t>(*this, row, m_columns[9], tablePrefix);
-    out.updatedAt = required<int64_t>(*this, row, m_columns[10], tablePrefix);
-    out.deletedAt = nullable<int64_t>(*this, row, m_columns[11], tablePrefix);
-    out.dirty = required<bool>(*this, row, m_columns[12], tablePrefix);
-    return out;
-}
-
-// ---- tasks ----
-
-Json TaskRow::toJson() const {
-    Json out = Json::object();
-    out["id"] = jsonOf(id);
-    out["presetId"] = jsonOf(presetId);
-    out["title"] = jsonOf(title);
-    out["period"] = jsonOf(period);
-    out["round"] = jsonOf(round);
-    out["roundTo"] = jsonOf(roundTo);
-    out["every"] = jsonOf(every);
-    out["doneAt"] = jsonOf(doneAt);
-    out["position"] = jsonOf(position);
-    out["createdAt"] = jsonOf(createdAt);
-    out["updatedAt"] = jsonOf(updatedAt);
-    out["deletedAt"] = jsonOf(deletedAt);
-    out["dirty"] = jsonOf(dirty);
-    return out;
-}
-
-std::string TaskRow::toString() const {
-    std::string out = "TaskRow(";
-    out += "id: " + shown(id);
-    out += ", presetId: " + shown(presetId);
-    out += ", title: " + shown(title);
-    out += ", period: " + shown(period);
-    out += ", round: " + shown(round);
-    out += ", roundTo: " + shown(roundTo);
-    out += ", every: " + shown(every);
-    out += ", doneAt: " + shown(doneAt);
-    out += ", position: " + shown(position);
-    out += ", createdAt: " + shown(createdAt);
-    out += ", updatedAt: " + shown(updatedAt);
-    out += ", deletedAt: " + shown(deletedAt);
-    out += ", dirty: " + shown(dirty);
-    return out + ")";
-}
-
-size_t TaskRow::hash() const {
-    size_t seed = 0;
-    combine(seed, hashOf(id));
-    combine(seed, hashOf(presetId));
-    combine(seed, hashOf(title));
-    combine(seed, hashOf(period));
-    combine(seed, hashOf(round));
-    combine(seed, hashOf(roundTo));
-    combine(seed, hashOf(every));
-    combine(seed, hashOf(doneAt));
-    combine(seed, hashOf(position));
-    combine(seed, hashOf(createdAt));
-    combine(seed, hashOf(updatedAt));
-    combine(seed, hashOf(deletedAt));
-    combine(seed, hashOf(dirty));
-    return seed;
-}
-
 TasksCompanion TasksCompanion::insert(std::string id, std::string presetId, std::string title,
                                       int64_t createdAt, int64_t updatedAt,
                                       TasksInsertOptions options) {
@@ -720,80 +340,6 @@ TasksCompanion TasksCompanion::insert(std::string id, std::string presetId, std:
     companion.deletedAt = std::move(options.deletedAt);
     companion.dirty = std::move(options.dirty);
     return companion;
-}
-
-ColumnMap TasksCompanion::toColumns() const {
-    ColumnMap map;
-    addColumn(map, "id", id);
-    addColumn(map, "preset_id", presetId);
-    addColumn(map, "title", title);
-    addColumn(map, "period", period);
-    addColumn(map, "round", round);
-    addColumn(map, "round_to", roundTo);
-    addColumn(map, "every", every);
-    addColumn(map, "done_at", doneAt);
-    addColumn(map, "position", position);
-    addColumn(map, "created_at", createdAt);
-    addColumn(map, "updated_at", updatedAt);
-    addColumn(map, "deleted_at", deletedAt);
-    addColumn(map, "dirty", dirty);
-    return map;
-}
-
-std::string TasksCompanion::toString() const {
-    std::string out = "TasksCompanion(";
-    out += "id: " + id.toString();
-    out += ", presetId: " + presetId.toString();
-    out += ", title: " + title.toString();
-    out += ", period: " + period.toString();
-    out += ", round: " + round.toString();
-    out += ", roundTo: " + roundTo.toString();
-    out += ", every: " + every.toString();
-    out += ", doneAt: " + doneAt.toString();
-    out += ", position: " + position.toString();
-    out += ", createdAt: " + createdAt.toString();
-    out += ", updatedAt: " + updatedAt.toString();
-    out += ", deletedAt: " + deletedAt.toString();
-    out += ", dirty: " + dirty.toString();
-    out += ", rowid: " + rowid.toString();
-    return out + ")";
-}
-
-TasksTable::TasksTable(std::string alias)
-    : TableInfo("tasks",
-                {
-                    {"id", "id", ColumnKind::text, false, std::nullopt},
-                    {"preset_id", "presetId", ColumnKind::text, false, std::nullopt},
-                    {"title", "title", ColumnKind::text, false, std::nullopt},
-                    {"period", "period", ColumnKind::text, true, std::nullopt},
-                    {"round", "round", ColumnKind::integer, true, std::nullopt},
-                    {"round_to", "roundTo", ColumnKind::integer, true, std::nullopt},
-                    {"every", "every", ColumnKind::boolean, false, int64_t{0}},
-                    {"done_at", "doneAt", ColumnKind::integer, true, std::nullopt},
-                    {"position", "position", ColumnKind::integer, false, int64_t{0}},
-                    {"created_at", "createdAt", ColumnKind::integer, false, std::nullopt},
-                    {"updated_at", "updatedAt", ColumnKind::integer, false, std::nullopt},
-                    {"deleted_at", "deletedAt", ColumnKind::integer, true, std::nullopt},
-                    {"dirty", "dirty", ColumnKind::boolean, false, int64_t{1}},
-                },
-                "id", std::move(alias)) {}
-
-TaskRow TasksTable::map(SqlRow row, std::string_view tablePrefix) const {
-    TaskRow out;
-    out.id = required<std::string>(*this, row, m_columns[0], tablePrefix);
-    out.presetId = required<std::string>(*this, row, m_columns[1], tablePrefix);
-    out.title = required<std::string>(*this, row, m_columns[2], tablePrefix);
-    out.period = nullable<std::string>(*this, row, m_columns[3], tablePrefix);
-    out.round = nullable<int64_t>(*this, row, m_columns[4], tablePrefix);
-    out.roundTo = nullable<int64_t>(*this, row, m_columns[5], tablePrefix);
-    out.every = required<bool>(*this, row, m_columns[6], tablePrefix);
-    out.doneAt = nullable<int64_t>(*this, row, m_columns[7], tablePrefix);
-    out.position = required<int64_t>(*this, row, m_columns[8], tablePrefix);
-    out.createdAt = required<int64_t>(*this, row, m_columns[9], tablePrefix);
-    out.updatedAt = required<int64_t>(*this, row, m_columns[10], tablePrefix);
-    out.deletedAt = nullable<int64_t>(*this, row, m_columns[11], tablePrefix);
-    out.dirty = required<bool>(*this, row, m_columns[12], tablePrefix);
-    return out;
 }
 
 }  // namespace quill::data

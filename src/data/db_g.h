@@ -18,23 +18,90 @@
 // Row records are immutable values read from a result row. Companions are partial
 // rows: each column is absent (not written) or present (written; a nullable
 // column's present value may be null). Every insert and update is made from one.
+
+// A row record's field and a companion's field, made from one entry of a column list.
+#define QUILL_ROW_FIELD(Type, field, sqlName, fallback) Type field;
+#define QUILL_COMPANION_FIELD(Type, field, sqlName, fallback) ColumnValue<Type> field;
+
+// The columns of `presets` in table order: the single place a column of this table is
+// named. Each entry: field type in the row record, field name, SQL name, default.
+#define QUILL_PRESET_COLUMNS(X)                                            \
+    X(std::string, id, "id", std::nullopt)                                 \
+    X(std::string, name, "name", std::nullopt)                             \
+    X(std::string, definition, "definition", std::nullopt)                 \
+    X(std::string, color, "color", std::string("lamp"))                    \
+    X(std::string, icon, "icon", std::string("none"))                      \
+    X(int64_t, createdAt, "created_at", std::nullopt)                      \
+    X(int64_t, updatedAt, "updated_at", std::nullopt)                      \
+    X(std::optional<int64_t>, deletedAt, "deleted_at", std::nullopt)       \
+    X(std::optional<std::string>, publicSlug, "public_slug", std::nullopt) \
+    X(std::optional<std::string>, groupId, "group_id", std::nullopt)       \
+    X(std::optional<std::string>, groupName, "group_name", std::nullopt)   \
+    X(std::optional<std::string>, source, "source", std::nullopt)          \
+    X(bool, dirty, "dirty", int64_t{1})
+
+// The columns of `sessions` in table order: the single place a column of this table is
+// named. Each entry: field type in the row record, field name, SQL name, default.
+#define QUILL_SESSION_COLUMNS(X)                                       \
+    X(std::string, id, "id", std::nullopt)                             \
+    X(std::optional<std::string>, presetId, "preset_id", std::nullopt) \
+    X(std::string, presetName, "preset_name", std::nullopt)            \
+    X(std::string, preset, "preset", std::nullopt)                     \
+    X(double, startedAt, "started_at", std::nullopt)                   \
+    X(std::string, log, "log", std::nullopt)                           \
+    X(std::optional<double>, endedAt, "ended_at", std::nullopt)        \
+    X(std::string, status, "status", std::nullopt)                     \
+    X(std::optional<std::string>, tasks, "tasks", std::nullopt)        \
+    X(std::optional<std::string>, review, "review", std::nullopt)      \
+    X(int64_t, updatedAt, "updated_at", std::nullopt)                  \
+    X(std::optional<int64_t>, deletedAt, "deleted_at", std::nullopt)   \
+    X(bool, dirty, "dirty", int64_t{1})
+
+// The columns of `key_values` in table order: the single place a column of this table is
+// named. Each entry: field type in the row record, field name, SQL name, default.
+#define QUILL_KEY_VALUE_COLUMNS(X)           \
+    X(std::string, key, "key", std::nullopt) \
+    X(std::string, value, "value", std::nullopt)
+
+// The columns of `schedules` in table order: the single place a column of this table is
+// named. Each entry: field type in the row record, field name, SQL name, default.
+#define QUILL_SCHEDULE_COLUMNS(X)                                            \
+    X(std::string, id, "id", std::nullopt)                                   \
+    X(std::string, presetId, "preset_id", std::nullopt)                      \
+    X(int64_t, days, "days", std::nullopt)                                   \
+    X(std::optional<std::string>, date, "date", std::nullopt)                \
+    X(int64_t, minute, "minute", std::nullopt)                               \
+    X(std::string, start, "start", std::string("ask"))                       \
+    X(std::optional<int64_t>, remindMinutes, "remind_minutes", std::nullopt) \
+    X(std::optional<int64_t>, skipUntil, "skip_until", std::nullopt)         \
+    X(std::optional<std::string>, groupId, "group_id", std::nullopt)         \
+    X(int64_t, createdAt, "created_at", std::nullopt)                        \
+    X(int64_t, updatedAt, "updated_at", std::nullopt)                        \
+    X(std::optional<int64_t>, deletedAt, "deleted_at", std::nullopt)         \
+    X(bool, dirty, "dirty", int64_t{1})
+
+// The columns of `tasks` in table order: the single place a column of this table is
+// named. Each entry: field type in the row record, field name, SQL name, default.
+#define QUILL_TASK_COLUMNS(X)                                        \
+    X(std::string, id, "id", std::nullopt)                           \
+    X(std::string, presetId, "preset_id", std::nullopt)              \
+    X(std::string, title, "title", std::nullopt)                     \
+    X(std::optional<std::string>, period, "period", std::nullopt)    \
+    X(std::optional<int64_t>, round, "round", std::nullopt)          \
+    X(std::optional<int64_t>, roundTo, "round_to", std::nullopt)     \
+    X(bool, every, "every", int64_t{0})                              \
+    X(std::optional<int64_t>, doneAt, "done_at", std::nullopt)       \
+    X(int64_t, position, "position", int64_t{0})                     \
+    X(int64_t, createdAt, "created_at", std::nullopt)                \
+    X(int64_t, updatedAt, "updated_at", std::nullopt)                \
+    X(std::optional<int64_t>, deletedAt, "deleted_at", std::nullopt) \
+    X(bool, dirty, "dirty", int64_t{1})
+
 namespace quill::data {
 
 // One row of `presets`, fields in column order.
 struct PresetRow {
-    std::string id;
-    std::string name;
-    std::string definition;
-    std::string color;
-    std::string icon;
-    int64_t createdAt;
-    int64_t updatedAt;
-    std::optional<int64_t> deletedAt;
-    std::optional<std::string> publicSlug;
-    std::optional<std::string> groupId;
-    std::optional<std::string> groupName;
-    std::optional<std::string> source;
-    bool dirty;
+    QUILL_PRESET_COLUMNS(QUILL_ROW_FIELD)
 
     // One member per field, keyed by field name, null for a null field.
     Json toJson() const;
@@ -61,19 +128,7 @@ struct PresetsInsertOptions {
 // are all absent unless given; designated initialisers name them in column order:
 //     PresetsCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct PresetsCompanion {
-    ColumnValue<std::string> id;
-    ColumnValue<std::string> name;
-    ColumnValue<std::string> definition;
-    ColumnValue<std::string> color;
-    ColumnValue<std::string> icon;
-    ColumnValue<int64_t> createdAt;
-    ColumnValue<int64_t> updatedAt;
-    ColumnValue<std::optional<int64_t>> deletedAt;
-    ColumnValue<std::optional<std::string>> publicSlug;
-    ColumnValue<std::optional<std::string>> groupId;
-    ColumnValue<std::optional<std::string>> groupName;
-    ColumnValue<std::optional<std::string>> source;
-    ColumnValue<bool> dirty;
+    QUILL_PRESET_COLUMNS(QUILL_COMPANION_FIELD)
     ColumnValue<int64_t> rowid;  // never written
 
     // A new row: the required columns present, the options as given.
@@ -107,19 +162,7 @@ public:
 
 // One row of `sessions`, fields in column order.
 struct SessionRow {
-    std::string id;
-    std::optional<std::string> presetId;
-    std::string presetName;
-    std::string preset;
-    double startedAt;
-    std::string log;
-    std::optional<double> endedAt;
-    std::string status;
-    std::optional<std::string> tasks;
-    std::optional<std::string> review;
-    int64_t updatedAt;
-    std::optional<int64_t> deletedAt;
-    bool dirty;
+    QUILL_SESSION_COLUMNS(QUILL_ROW_FIELD)
 
     // One member per field, keyed by field name, null for a null field.
     Json toJson() const;
@@ -145,19 +188,7 @@ struct SessionsInsertOptions {
 // are all absent unless given; designated initialisers name them in column order:
 //     SessionsCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct SessionsCompanion {
-    ColumnValue<std::string> id;
-    ColumnValue<std::optional<std::string>> presetId;
-    ColumnValue<std::string> presetName;
-    ColumnValue<std::string> preset;
-    ColumnValue<double> startedAt;
-    ColumnValue<std::string> log;
-    ColumnValue<std::optional<double>> endedAt;
-    ColumnValue<std::string> status;
-    ColumnValue<std::optional<std::string>> tasks;
-    ColumnValue<std::optional<std::string>> review;
-    ColumnValue<int64_t> updatedAt;
-    ColumnValue<std::optional<int64_t>> deletedAt;
-    ColumnValue<bool> dirty;
+    QUILL_SESSION_COLUMNS(QUILL_COMPANION_FIELD)
     ColumnValue<int64_t> rowid;  // never written
 
     // A new row: the required columns present, the options as given.
@@ -196,8 +227,7 @@ public:
 
 // One row of `key_values`, fields in column order.
 struct KeyValue {
-    std::string key;
-    std::string value;
+    QUILL_KEY_VALUE_COLUMNS(QUILL_ROW_FIELD)
 
     // One member per field, keyed by field name, null for a null field.
     Json toJson() const;
@@ -212,8 +242,7 @@ struct KeyValue {
 // are all absent unless given; designated initialisers name them in column order:
 //     KeyValuesCompanion{.key = "k", .value = "v"}
 struct KeyValuesCompanion {
-    ColumnValue<std::string> key;
-    ColumnValue<std::string> value;
+    QUILL_KEY_VALUE_COLUMNS(QUILL_COMPANION_FIELD)
     ColumnValue<int64_t> rowid;  // never written
 
     // A new row: the required columns present, the options as given.
@@ -245,19 +274,7 @@ public:
 
 // One row of `schedules`, fields in column order.
 struct ScheduleRow {
-    std::string id;
-    std::string presetId;
-    int64_t days;
-    std::optional<std::string> date;
-    int64_t minute;
-    std::string start;
-    std::optional<int64_t> remindMinutes;
-    std::optional<int64_t> skipUntil;
-    std::optional<std::string> groupId;
-    int64_t createdAt;
-    int64_t updatedAt;
-    std::optional<int64_t> deletedAt;
-    bool dirty;
+    QUILL_SCHEDULE_COLUMNS(QUILL_ROW_FIELD)
 
     // One member per field, keyed by field name, null for a null field.
     Json toJson() const;
@@ -285,19 +302,7 @@ struct SchedulesInsertOptions {
 // are all absent unless given; designated initialisers name them in column order:
 //     SchedulesCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct SchedulesCompanion {
-    ColumnValue<std::string> id;
-    ColumnValue<std::string> presetId;
-    ColumnValue<int64_t> days;
-    ColumnValue<std::optional<std::string>> date;
-    ColumnValue<int64_t> minute;
-    ColumnValue<std::string> start;
-    ColumnValue<std::optional<int64_t>> remindMinutes;
-    ColumnValue<std::optional<int64_t>> skipUntil;
-    ColumnValue<std::optional<std::string>> groupId;
-    ColumnValue<int64_t> createdAt;
-    ColumnValue<int64_t> updatedAt;
-    ColumnValue<std::optional<int64_t>> deletedAt;
-    ColumnValue<bool> dirty;
+    QUILL_SCHEDULE_COLUMNS(QUILL_COMPANION_FIELD)
     ColumnValue<int64_t> rowid;  // never written
 
     // A new row: the required columns present, the options as given.
@@ -331,19 +336,7 @@ public:
 
 // One row of `tasks`, fields in column order.
 struct TaskRow {
-    std::string id;
-    std::string presetId;
-    std::string title;
-    std::optional<std::string> period;
-    std::optional<int64_t> round;
-    std::optional<int64_t> roundTo;
-    bool every;
-    std::optional<int64_t> doneAt;
-    int64_t position;
-    int64_t createdAt;
-    int64_t updatedAt;
-    std::optional<int64_t> deletedAt;
-    bool dirty;
+    QUILL_TASK_COLUMNS(QUILL_ROW_FIELD)
 
     // One member per field, keyed by field name, null for a null field.
     Json toJson() const;
@@ -370,19 +363,7 @@ struct TasksInsertOptions {
 // are all absent unless given; designated initialisers name them in column order:
 //     TasksCompanion{.updatedAt = ms, .deletedAt = ms, .dirty = true}
 struct TasksCompanion {
-    ColumnValue<std::string> id;
-    ColumnValue<std::string> presetId;
-    ColumnValue<std::string> title;
-    ColumnValue<std::optional<std::string>> period;
-    ColumnValue<std::optional<int64_t>> round;
-    ColumnValue<std::optional<int64_t>> roundTo;
-    ColumnValue<bool> every;
-    ColumnValue<std::optional<int64_t>> doneAt;
-    ColumnValue<int64_t> position;
-    ColumnValue<int64_t> createdAt;
-    ColumnValue<int64_t> updatedAt;
-    ColumnValue<std::optional<int64_t>> deletedAt;
-    ColumnValue<bool> dirty;
+    QUILL_TASK_COLUMNS(QUILL_COMPANION_FIELD)
     ColumnValue<int64_t> rowid;  // never written
 
     // A new row: the required columns present, the options as given.
