@@ -1,11 +1,30 @@
 #include "schedule/occurrences.h"
 
-#include <QDate>
-#include <QTime>
+#include "l10n/l10n.h"
+#include "schedule/local_time.h"
+#include "util/format.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
 namespace quill::schedule {
+namespace {
+
+constexpr int64_t kHourMs = 3'600'000;
+
+std::optional<QDate> oneOffDate(const data::ScheduleRow& row) {
+    if (!row.date) return std::nullopt;
+    const QDate date = QDate::fromString(QString::fromStdString(*row.date), "yyyy-MM-dd");
+    if (!date.isValid()) return std::nullopt;
+    return date;
+}
+
+bool hasDay(int64_t days, const QDate& date) {
+    return (days & (int64_t{1} << (date.dayOfWeek() - 1))) != 0;
+}
+
+}  // namespace
 
 StartMode startModeOf(const data::ScheduleRow& row) {
     if (row.start == "start") return StartMode::start;
@@ -13,35 +32,161 @@ StartMode startModeOf(const data::ScheduleRow& row) {
     return StartMode::ask;
 }
 
-std::string Occurrence::payload() const {
-    return "schedule:" + row.id + ":" + std::to_string(time.toMSecsSinceEpoch());
+std::string startModeName(StartMode mode) {
+    switch (mode) {
+        case StartMode::ask: return "ask";
+        case StartMode::start: return "start";
+        case StartMode::ready: return "ready";
+    }
+    return "ask";
 }
 
-std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& schedules,
+std::string Occurrence::payload() const {
+    return "schedule:" + schedule.id + ":" + std::to_string(at.toMSecsSinceEpoch());
+}
+
+std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
                                     const QDateTime& from, const QDateTime& to) {
     std::vector<Occurrence> out;
-    for (const auto& row : schedules) {
-        if (row.deletedAt) continue;
-        const QTime timeOfDay(static_cast<int>(row.minute / 60), static_cast<int>(row.minute % 60));
+    if (!from.isValid() || !to.isValid() || from >= to) return out;
+    const int64_t fromMs = from.toMSecsSinceEpoch();
+    const int64_t toMs = to.toMSecsSinceEpoch();
+    for (const auto& row : rows) {
+        if (row.deletedAt || row.minute < 0 || row.minute > 1439) continue;
+        const int64_t after = row.skipUntil ? std::max(fromMs, *row.skipUntil) : fromMs;
         auto consider = [&](const QDate& day) {
-            const QDateTime at(day, timeOfDay);
-            if (!at.isValid() || at <= from || at >= to) return;
-            if (row.skipUntil && at.toMSecsSinceEpoch() <= *row.skipUntil) return;
-            out.push_back({row, at});
+            QDateTime at = localAt(day, row.minute);
+            // A date that the zone skips altogether has no occurrences.
+            if (at.date() != day) return;
+            const int64_t ms = at.toMSecsSinceEpoch();
+            if (ms <= after || ms >= toMs) return;
+            out.push_back({row, std::move(at)});
         };
         if (row.days == 0) {
-            if (!row.date) continue;
-            const QDate day = QDate::fromString(QString::fromStdString(*row.date), "yyyy-MM-dd");
-            if (day.isValid()) consider(day);
+            if (const auto date = oneOffDate(row)) consider(*date);
             continue;
         }
-        for (QDate day = from.date(); day.isValid() && day <= to.date(); day = day.addDays(1)) {
-            if (row.days & (int64_t{1} << (day.dayOfWeek() - 1))) consider(day);
+        if ((row.days & 127) == 0) continue;
+        // Calendar days from the date of `from`; each day's start moves forward
+        // even where a change of offset happens at midnight.
+        for (QDate day = from.date(); day.isValid() && startOfDay(day).toMSecsSinceEpoch() < toMs;
+             day = day.addDays(1)) {
+            if (hasDay(row.days, day)) consider(day);
         }
     }
     std::stable_sort(out.begin(), out.end(),
-                     [](const Occurrence& a, const Occurrence& b) { return a.time < b.time; });
+                     [](const Occurrence& a, const Occurrence& b) { return a.at < b.at; });
     return out;
+}
+
+QString describeSchedule(const data::ScheduleRow& row) {
+    const auto texts = l10n::current();
+    const int64_t minute = std::clamp<int64_t>(row.minute, 0, 1439);
+    const QString time = util::fmtTimeOfDay(
+        QDateTime(QDate(2024, 1, 1), QTime(static_cast<int>(minute / 60), static_cast<int>(minute % 60))));
+    QString days;
+    if (row.days == 0) {
+        const auto date = oneOffDate(row);
+        days = date ? util::fmtDate(QDateTime(*date, QTime(12, 0))) : texts->scheduleOnce();
+    } else {
+        const int64_t bits = row.days & 127;
+        if (bits == 127) {
+            days = texts->plannerEveryDay();
+        } else if (bits == 31) {
+            days = texts->plannerWeekdays();
+        } else if (bits == 96) {
+            days = texts->plannerWeekends();
+        } else if (bits != 0 && (bits & (bits - 1)) == 0) {
+            const QString plural[] = {texts->plannerEveryMonday(),   texts->plannerEveryTuesday(),
+                                      texts->plannerEveryWednesday(), texts->plannerEveryThursday(),
+                                      texts->plannerEveryFriday(),   texts->plannerEverySaturday(),
+                                      texts->plannerEverySunday()};
+            int index = 0;
+            while (!(bits & (int64_t{1} << index))) ++index;
+            days = plural[index];
+        } else {
+            QStringList names;
+            // 1 January 2024 is a Monday.
+            for (int i = 0; i < 7; ++i) {
+                if (bits & (int64_t{1} << i)) {
+                    names << util::weekdayShort(QDateTime(QDate(2024, 1, 1 + i), QTime(12, 0)));
+                }
+            }
+            days = names.join(", ");
+        }
+    }
+    QStringList parts{texts->plannerAt(days, time)};
+    if (row.remindMinutes) {
+        parts << texts->plannerReminderBefore(
+            util::fmtDuration(static_cast<double>(*row.remindMinutes) * 60));
+    }
+    switch (startModeOf(row)) {
+        case StartMode::ask: break;
+        case StartMode::ready: parts << texts->plannerReadyCheckFirst(); break;
+        case StartMode::start: parts << texts->plannerStartsByItself(); break;
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+bool keptBy(const Occurrence& occurrence, const SessionStart& session) {
+    if (!session.first || *session.first != occurrence.schedule.presetId) return false;
+    const int64_t at = occurrence.at.toMSecsSinceEpoch();
+    const int64_t started = session.second.toMSecsSinceEpoch();
+    return started >= at - kHourMs / 2 && started <= at + 2 * kHourMs;
+}
+
+std::vector<Occurrence> missedOccurrences(const std::vector<data::ScheduleRow>& rows,
+                                          const std::vector<SessionStart>& sessions,
+                                          const QDateTime& now,
+                                          const std::set<std::string>& dismissed) {
+    std::vector<Occurrence> out;
+    for (auto& o : occurrences(rows, now.addSecs(-72 * 3600), now.addSecs(-2 * 3600))) {
+        if (o.schedule.createdAt >= o.at.toMSecsSinceEpoch()) continue;
+        if (dismissed.count(o.payload())) continue;
+        const bool kept = std::any_of(sessions.begin(), sessions.end(),
+                                      [&](const SessionStart& s) { return keptBy(o, s); });
+        if (!kept) out.push_back(std::move(o));
+    }
+    return out;
+}
+
+std::optional<QDateTime> nextFreeSlot(const Occurrence& occurrence,
+                                      const std::vector<data::ScheduleRow>& rows,
+                                      const QDateTime& now) {
+    std::vector<int64_t> taken;
+    for (const auto& o : occurrences(rows, now, now.addSecs(8 * 86400))) {
+        taken.push_back(o.at.toMSecsSinceEpoch());
+    }
+    const QDate day = occurrence.at.date();
+    const int64_t minute = occurrence.at.time().hour() * 60 + occurrence.at.time().minute();
+    const int64_t nowMs = now.toMSecsSinceEpoch();
+    for (int i = 1; i <= 7; ++i) {
+        const QDateTime candidate = localAt(day.addDays(i), minute);
+        if (!candidate.isValid()) continue;
+        const int64_t ms = candidate.toMSecsSinceEpoch();
+        if (ms <= nowMs) continue;
+        const bool clear = std::all_of(taken.begin(), taken.end(), [ms](int64_t t) {
+            return std::abs(ms - t) >= 2 * kHourMs;
+        });
+        if (clear) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<Occurrence> dueToStart(const std::vector<data::ScheduleRow>& rows,
+                                     const QDateTime& now, const LengthOf& lengthOf) {
+    std::optional<Occurrence> last;
+    const int64_t nowMs = now.toMSecsSinceEpoch();
+    for (auto& o : occurrences(rows, now.addSecs(-24 * 3600), now.addMSecs(1000))) {
+        if (startModeOf(o.schedule) != StartMode::start) continue;
+        if (lengthOf) {
+            if (const auto length = lengthOf(o.schedule.presetId)) {
+                if (o.at.toMSecsSinceEpoch() + *length * 1000 <= nowMs) continue;
+            }
+        }
+        last = std::move(o);
+    }
+    return last;
 }
 
 }  // namespace quill::schedule

@@ -69,7 +69,7 @@ WidgetFrame closing(double from) {
 WidgetFrame scheduleFrame(const schedule::Occurrence& occurrence,
                           const std::optional<state::StoredPreset>& preset, double from,
                           double sample) {
-    const QDateTime& time = occurrence.time;
+    const QDateTime& time = occurrence.at;
     WidgetFrame f;
     f.from = from;
     f.label = texts()->missedWhen(dayWord(time, util::fromEpochSeconds(sample)),
@@ -82,11 +82,11 @@ WidgetFrame scheduleFrame(const schedule::Occurrence& occurrence,
     if (preset && preset->timeline()) {
         parts << util::fmtShort(static_cast<double>(preset->timeline()->total));
     }
-    if (occurrence.row.remindMinutes) {
+    if (occurrence.schedule.remindMinutes) {
         parts << texts()->widgetReminderAt(
-            util::fmtTimeOfDay(time.addSecs(-60 * *occurrence.row.remindMinutes)));
+            util::fmtTimeOfDay(time.addSecs(-60 * *occurrence.schedule.remindMinutes)));
     }
-    if (schedule::startModeOf(occurrence.row) == schedule::StartMode::start) {
+    if (schedule::startModeOf(occurrence.schedule) == schedule::StartMode::start) {
         parts << texts()->widgetStartsByItselfLower();
     }
     f.caption = parts.join(QStringLiteral(" · "));
@@ -181,7 +181,7 @@ std::vector<WidgetFrame> planWidget(const PresetOf& presetOf, const run::ActiveR
                                     double now) {
     std::vector<schedule::Occurrence> kept;
     for (const auto& o : occurrences) {
-        if (presetOf(o.row.presetId)) kept.push_back(o);
+        if (presetOf(o.schedule.presetId)) kept.push_back(o);
     }
 
     // Without a run, the first coming session that starts by itself is shown as
@@ -189,15 +189,15 @@ std::vector<WidgetFrame> planWidget(const PresetOf& presetOf, const run::ActiveR
     std::optional<run::ActiveRun> preview;
     if (!run) {
         auto first = std::find_if(kept.begin(), kept.end(), [](const schedule::Occurrence& o) {
-            return schedule::startModeOf(o.row) == schedule::StartMode::start;
+            return schedule::startModeOf(o.schedule) == schedule::StartMode::start;
         });
         if (first != kept.end()) {
-            const auto preset = presetOf(first->row.presetId);
+            const auto preset = presetOf(first->schedule.presetId);
             if (preset && preset->timeline()) {
                 preview.emplace(first->payload(), preset->id(), preset->name(),
                                 preset->definitionPtr(),
                                 std::make_shared<const engine::Timeline>(*preset->timeline()),
-                                engine::Session{secondsOf(first->time), {}});
+                                engine::Session{secondsOf(first->at), {}});
             }
         }
     }
@@ -215,7 +215,7 @@ std::vector<WidgetFrame> planWidget(const PresetOf& presetOf, const run::ActiveR
             addSample(b.at);
         }
     }
-    for (const auto& o : kept) addSample(secondsOf(o.time));
+    for (const auto& o : kept) addSample(secondsOf(o.at));
     const QDate today = util::fromEpochSeconds(now).date();
     for (int k = 1; k <= kMidnights; ++k)
         addSample(secondsOf(QDateTime(today.addDays(k), QTime(0, 0))));
@@ -236,10 +236,10 @@ std::vector<WidgetFrame> planWidget(const PresetOf& presetOf, const run::ActiveR
             }
         }
         auto next = std::find_if(kept.begin(), kept.end(), [sample](const schedule::Occurrence& o) {
-            return secondsOf(o.time) > sample;
+            return secondsOf(o.at) > sample;
         });
         if (next == kept.end()) return prompt(from);
-        return scheduleFrame(*next, presetOf(next->row.presetId), from, sample);
+        return scheduleFrame(*next, presetOf(next->schedule.presetId), from, sample);
     };
 
     std::vector<WidgetFrame> frames{at(now, now)};
