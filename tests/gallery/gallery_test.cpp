@@ -1,0 +1,100 @@
+// Renders every registered screen, sheet and desktop page in the three themes at
+// each of its widths into PNG files, so reviewers can look at the whole program.
+// The folder is QUILL_GALLERY_DIR, or "gallery" in the build folder.
+#include "gallery_registry.h"
+
+#include "theme/focus_context.h"
+#include "ui/motion.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLayout>
+#include <QPainter>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace quill::theme;
+
+namespace {
+
+QString galleryDir() {
+    const QString dir = qEnvironmentVariableIsSet("QUILL_GALLERY_DIR")
+                            ? qEnvironmentVariable("QUILL_GALLERY_DIR")
+                            : QStringLiteral(QUILL_BINARY_DIR "/gallery");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The page behind a shot: the theme's background, so a transparent screen shows
+// what a window would.
+class Backdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), FocusContext::c(this).bg);
+    }
+};
+
+QImage renderShot(const GalleryShot& shot, FocusTheme theme, int width) {
+    GalleryEnv env;
+    Backdrop root;
+    FocusContext::setScope(&root, theme);
+    auto* layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* screen = shot.build(env, width);
+    if (!screen) return {};
+    layout->addWidget(screen);
+    root.setFixedWidth(width);
+    int height = shot.height;
+    if (height <= 0) {
+        height = screen->hasHeightForWidth() ? screen->heightForWidth(width)
+                                             : screen->sizeHint().height();
+    }
+    root.resize(width, std::max(1, height));
+    root.show();  // off screen: lays out the children
+    env.settle();
+    root.ensurePolished();
+    QCoreApplication::processEvents();
+    return root.grab().toImage();
+}
+
+}  // namespace
+
+TEST(ScreenGallery, ShotNamesAreUniqueAndStable) {
+    QSet<QString> seen;
+    for (const GalleryShot& shot : galleryShots()) {
+        EXPECT_FALSE(shot.name.isEmpty());
+        EXPECT_EQ(shot.name, shot.name.toLower()) << shot.name.toStdString();
+        EXPECT_FALSE(shot.name.contains(QLatin1Char(' '))) << shot.name.toStdString();
+        EXPECT_FALSE(seen.contains(shot.name)) << "twice: " << shot.name.toStdString();
+        seen.insert(shot.name);
+        EXPECT_FALSE(shot.widths.empty()) << shot.name.toStdString();
+    }
+}
+
+TEST(ScreenGallery, RendersEveryShotInEveryThemeAndWidth) {
+    // Pictures show every screen at rest, not in the middle of a transition.
+    quill::ui::setReducedMotion(true);
+    const QString dir = galleryDir();
+    for (const GalleryShot& shot : galleryShots()) {
+        for (int width : shot.widths) {
+            for (FocusTheme theme : kAllThemes) {
+                const QImage image = renderShot(shot, theme, width);
+                ASSERT_FALSE(image.isNull()) << shot.name.toStdString();
+                EXPECT_EQ(image.width(), width * image.devicePixelRatio());
+                const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                         .arg(dir, shot.name,
+                                              QString::fromLatin1(themeName(theme)))
+                                         .arg(width);
+                EXPECT_TRUE(image.save(file)) << file.toStdString();
+            }
+        }
+    }
+    quill::ui::setReducedMotion(false);
+}
