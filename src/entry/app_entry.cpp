@@ -1,6 +1,6 @@
 #include "entry/app_entry.h"
 
-#include "main.h"
+#include "app/app_main.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@ extern "C" __attribute__((visibility("default"))) int quill_app_start(QWidget* h
     args.reserve(argc > 0 ? static_cast<size_t>(argc) : 0);
     for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
     try {
-        return quill::appMain(host, args);
+        return quill::app::appMain(host, args);
     } catch (...) {
         return 1;
     }

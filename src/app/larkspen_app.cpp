@@ -1,0 +1,64 @@
+#include "app/larkspen_app.h"
+
+#include "app/app_providers.h"
+#include "app/router_provider.h"
+#include "app/routes.h"
+#include "l10n/l10n.h"
+#include "l10n/l10n_scope.h"
+#include "platform/consumer.h"
+#include "platform/router_view.h"
+#include "theme/focus_context.h"
+#include "ui/toast.h"
+
+#include <QVBoxLayout>
+
+namespace quill::app {
+
+namespace {
+
+std::vector<platform::ScreenFactory> screenFactories() {
+    std::vector<platform::ScreenFactory> screens;
+    for (const AppRoute& route : appRoutes()) screens.push_back(route.screen);
+    return screens;
+}
+
+}  // namespace
+
+LarkspenApp::LarkspenApp(platform::ProviderContainer& container, QWidget* parent)
+    : LarkspenApp(container, screenFactories(), shellScreen(), parent) {}
+
+LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
+                         std::vector<platform::ScreenFactory> screens, platform::ShellFactory shell,
+                         QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    setObjectName(QStringLiteral("LarkspenApp"));
+    setAutoFillBackground(false);
+
+    // The texts first: screens built below read the catalogue of this scope.
+    platform::Consumer::attach(container, this, [this](platform::Ref& ref) {
+        auto texts = ref.watch(textsProvider);
+        l10n::setCurrent(texts);
+        l10n::L10nScope::install(this, texts);
+    });
+    platform::Consumer::attach(container, this, [this](platform::Ref& ref) {
+        const theme::FocusTheme theme = ref.watch(focusThemeProvider);
+        // The first theme is put in place at once; later changes animate.
+        theme::FocusContext::instance().setTheme(theme, m_themed);
+        m_themed = true;
+    });
+
+    m_router = container.read(routerProvider);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The desktop shell (sidebar, session panel) will stand around the router view.
+    m_view = new platform::RouterView(container, *m_router, std::move(screens), std::move(shell),
+                                      this);
+    layout->addWidget(m_view);
+    m_toasts = new ui::ToastHost(m_view);
+    m_toasts->watchRoute(m_router.get(), &platform::Router::changed);
+}
+
+LarkspenApp::~LarkspenApp() = default;
+
+}  // namespace quill::app

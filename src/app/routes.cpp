@@ -1,0 +1,205 @@
+// The route table of the application.
+//
+// HOW A SCREEN PLUGS IN
+//
+// 1. Declare one factory function for the screen in your area's header, for example
+//    src/features/presets/preset_screen.h:
+//
+//        namespace quill::features::presets {
+//        // Builds the screen of "/preset/:id".
+//        QWidget* presetScreen(const platform::ScreenContext& ctx);
+//        }
+//
+//    It returns a new widget without a parent: the router view adopts it, keeps it
+//    while its page is in a stack (hidden, not destroyed, while another tab or page
+//    covers it) and deletes it when the page is popped or dropped.
+// 2. Below, replace your route's `nullptr` by the function (`&presets::presetScreen`)
+//    and add your #include under your area's comment at the top. Change only your
+//    own rows; the comment line between rows keeps parallel edits from colliding.
+//    The tab shell (the tab bar around the five tabs) is shellScreen() at the end.
+//
+// What a factory and its screen get:
+// - Route values, from ctx.match: ctx.match.param("id") is the path parameter,
+//   already percent-decoded (one segment, never empty); ctx.match.query("tab") is a
+//   std::optional<QString>; the four draft routes get the editor's Draft as
+//   std::any_cast<const Draft&>(ctx.match.extra) (the router shows the not-found
+//   page instead of building them without one). Never show or log
+//   ctx.match.location.toString(): the query may carry a token.
+// - The state container: ctx.container (it outlives every screen). Watch entries
+//   with platform::Consumer (platform/consumer.h) and call notifiers through it.
+// - The router: ctx.router, or container.read(app::routerProvider) anywhere
+//   (app/router_provider.h). router.push(loc) opens a page above the tabs,
+//   router.pop() closes the top one, router.go(loc) makes a location current
+//   (a tab path selects that tab and drops the pages above the tabs). Build
+//   locations from values, never by gluing text: platform::Location::of({"preset",
+//   id}) or the helpers in app/paths.h, so an id holding "/" or "?" stays one
+//   segment.
+// - The theme: theme::FocusContext::c(this) (the palette) and
+//   FocusContext::focusTheme(this). Kit controls repaint themselves on a change;
+//   a screen painting its own colours connects to FocusContext::instance()'s
+//   themeChanged and calls update().
+// - The texts: watch app::textsProvider (app/app_providers.h) in the screen's
+//   Consumer and set every text from the catalogue it gives, so a change of
+//   language re-texts the screen in place. Widgets that hold input (text fields,
+//   scroll areas) are made once, outside the rebuilt part, so typing survives.
+//   Code without a screen uses l10n::current().
+
+#include "app/routes.h"
+
+#include "app/tab_shell.h"
+
+// ---- Screens of the onboarding area ----
+
+// ---- Screens of the presets area ----
+
+// ---- Screens of the editor ----
+
+// ---- Screens of the run and its moments ----
+
+// ---- Screens of history and insights ----
+
+// ---- Screens of tasks ----
+
+// ---- Screens of planning, exams and prayer ----
+
+// ---- Screens of settings and the account ----
+
+// ---- Screens of together: rooms, groups, creators ----
+
+// ---- Screens of the desktop ----
+
+// ----
+
+namespace quill::app {
+
+const std::vector<AppRoute>& appRoutes() {
+    // Matching order is table order; a path parameter matches one non-empty segment.
+    static const std::vector<AppRoute> table = {
+    // IntroScreen (onboarding)
+    {{.path = "/intro"}, nullptr},
+    // WelcomeScreen (onboarding)
+    {{.path = "/welcome"}, nullptr},
+    // PermissionsScreen (onboarding)
+    {{.path = "/setup/permissions"}, nullptr},
+    // BatteryScreen (onboarding)
+    {{.path = "/setup/battery"}, nullptr},
+    // DndAccessScreen (onboarding)
+    {{.path = "/setup/dnd"}, nullptr},
+    // FocusGuideScreen (onboarding)
+    {{.path = "/setup/focus"}, nullptr},
+    // PresetsScreen (presets)
+    {{.path = "/focus", .branch = 0}, nullptr},
+    // ScheduleScreen (plan)
+    {{.path = "/plan", .branch = 1}, nullptr},
+    // TogetherTab (together)
+    {{.path = "/together", .branch = 2}, nullptr},
+    // HistoryScreen (history)
+    {{.path = "/insights", .branch = 3}, nullptr},
+    // SettingsScreen (settings)
+    {{.path = "/you", .branch = 4}, nullptr},
+    // TechniquesScreen (presets)
+    {{.path = "/techniques"}, nullptr},
+    // TemplateScreen (presets)
+    {{.path = "/template/:id"}, nullptr},
+    // PresetScreen (presets)
+    {{.path = "/preset/:id"}, nullptr},
+    // FitScreen (plan)
+    {{.path = "/fit"}, nullptr},
+    // ExamsScreen (exams)
+    {{.path = "/exams"}, nullptr},
+    // TopicsScreen (exams)
+    {{.path = "/exams/topics"}, nullptr},
+    // ExamPlanScreen (exams)
+    {{.path = "/exams/plan"}, nullptr},
+    // BacklogScreen (tasks)
+    {{.path = "/tasks/backlog"}, nullptr},
+    // WhereFocusWentScreen (history)
+    {{.path = "/history/focus"}, nullptr},
+    // ScenesScreen (presets)
+    {{.path = "/scenes", .needsExtra = true}, nullptr},
+    // TasksScreen (tasks)
+    {{.path = "/preset/:id/tasks"}, nullptr},
+    // VersionsScreen (presets)
+    {{.path = "/preset/:id/versions"}, nullptr},
+    // EditorScreen (editor)
+    {{.path = "/edit", .needsExtra = true}, nullptr},
+    // TextModeScreen (editor)
+    {{.path = "/text", .needsExtra = true}, nullptr},
+    // SaveScreen (editor)
+    {{.path = "/save", .needsExtra = true}, nullptr},
+    // RunScreen (run)
+    {{.path = "/run"}, nullptr},
+    // ReadyScreen (plan)
+    {{.path = "/ready/:scheduleId", .requiredQuery = {"preset", "at"}}, nullptr},
+    // DoneScreen (run)
+    {{.path = "/done/:id"}, nullptr},
+    // SessionScreen (history)
+    {{.path = "/session/:id"}, nullptr},
+    // SoundScreen (settings)
+    {{.path = "/settings/sound"}, nullptr},
+    // AutoStartScreen (settings)
+    {{.path = "/settings/auto-start"}, nullptr},
+    // PrayerScreen (plan)
+    {{.path = "/settings/prayer"}, nullptr},
+    // ReachScreen (presets)
+    {{.path = "/settings/reach"}, nullptr},
+    // BlockAppsScreen (settings)
+    {{.path = "/settings/block-apps"}, nullptr},
+    // PrivacyScreen (settings)
+    {{.path = "/settings/privacy"}, nullptr},
+    // AboutScreen (settings)
+    {{.path = "/settings/about"}, nullptr},
+    // AccountScreen (settings)
+    {{.path = "/settings/account"}, nullptr},
+    // CalendarScreen (plan)
+    {{.path = "/settings/calendar"}, nullptr},
+    // TaskLockScreen (tasks)
+    {{.path = "/settings/task-lock"}, nullptr},
+    // TaskAppsScreen (tasks)
+    {{.path = "/settings/task-apps"}, nullptr},
+    // GroupsScreen (together)
+    {{.path = "/groups"}, nullptr},
+    // OrganiseGroupScreen (together)
+    {{.path = "/groups/:id"}, nullptr},
+    // GroupLinkScreen (together)
+    {{.path = "/join/:code"}, nullptr},
+    // SetupScreen (onboarding)
+    {{.path = "/setup-checklist"}, nullptr},
+    // (no screen: always goes to the you tab)
+    {{.path = "/settings/desktop", .redirectTo = "/you"}, nullptr},
+    // BubbleSettingsScreen (desktop)
+    {{.path = "/settings/bubble"}, nullptr},
+    // ThemeScreen (settings)
+    {{.path = "/settings/theme"}, nullptr},
+    // LanguageScreen (settings)
+    {{.path = "/settings/language"}, nullptr},
+    // SignInScreen (account)
+    {{.path = "/signin"}, nullptr},
+    // SharedPresetScreen (account)
+    {{.path = "/p/:code"}, nullptr},
+    // PublishedPresetScreen (together)
+    {{.path = "/published/:slug"}, nullptr},
+    // CreatorScreen (together)
+    {{.path = "/creator/:handle"}, nullptr},
+    // FollowingScreen (together)
+    {{.path = "/following"}, nullptr},
+    // DirectoryScreen (together)
+    {{.path = "/directory"}, nullptr},
+    // ProfileScreen (together)
+    {{.path = "/settings/profile"}, nullptr},
+    // TogetherScreen (together)
+    {{.path = "/t/:code"}, nullptr},
+    // RoomsScreen (together)
+    {{.path = "/rooms"}, nullptr},
+    // RoomScreen (together)
+    {{.path = "/room/:code"}, nullptr},
+    };
+    return table;
+}
+
+platform::ShellFactory shellScreen() {
+    // HomeShell (presets area) replaces this plain tab bar.
+    return &makeTabShell;
+}
+
+}  // namespace quill::app
