@@ -27,6 +27,7 @@ public:
     SheetOverlay(QWidget* window, std::optional<double> heightFactor,
                  std::function<void(std::any)> done)
         : QWidget(window), m_heightFactor(heightFactor), m_done(std::move(done)) {
+        setObjectName(QStringLiteral("quillSheetOverlay"));
         setAttribute(Qt::WA_NoMousePropagation);
         setFocusPolicy(Qt::StrongFocus);
         m_panel = new Panel(this);
@@ -233,6 +234,15 @@ QWidget* showFocusSheetAny(QWidget* context, const SheetBuilder& builder,
     overlay->setContent(builder ? builder(SheetHandle(overlay)) : nullptr);
     overlay->open();
     return overlay->panel();
+}
+
+bool sheetOpenOver(const QWidget* context) {
+    if (!context) return false;
+    const QWidget* window = context->window();
+    for (const QWidget* child :
+         window->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay"), Qt::FindDirectChildrenOnly))
+        if (child->isVisible()) return true;
+    return false;
 }
 
 QWidget* confirmSheet(QWidget* context, const QString& confirm, const QString& cancel,

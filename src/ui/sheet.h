@@ -88,6 +88,9 @@ QCoro::Task<std::optional<T>> awaitFocusSheet(QWidget* context, SheetBuilder bui
     co_return std::nullopt;
 }
 
+// Whether a sheet is open over `context`'s window (it covers whatever is below).
+bool sheetOpenOver(const QWidget* context);
+
 // A question with a confirm and a cancel button; `done` gets true only when the
 // confirm button was chosen. Destructive questions fill the confirm button with
 // the error colour.

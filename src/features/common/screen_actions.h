@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+// What the feature screens share for navigating and for running their actions
+// safely. UI thread only.
+namespace quill::features {
+
+// The navigation verbs a screen uses, bound by whoever shows it (the route table
+// binds the router; tests bind recorders). An empty verb does nothing.
+struct Navigation {
+    // Makes a location current (switches tab or replaces the pages above the shell).
+    std::function<void(const QString&)> go;
+    // Opens a location on top of the current page.
+    std::function<void(const QString&)> push;
+    // Replaces the current page with a location (going back skips the old page).
+    std::function<void(const QString&)> replace;
+    // Whether the screen that holds this navigation is the page the user sees
+    // (nothing pushed above it). Empty: treated as true.
+    std::function<bool()> onTop;
+
+    void goTo(const QString& location) const {
+        if (go) go(location);
+    }
+    void pushTo(const QString& location) const {
+        if (push) push(location);
+    }
+    void replaceWith(const QString& location) const {
+        if (replace) replace(location);
+    }
+    bool isOnTop() const { return !onTop || onTop(); }
+};
+
+// Shows the failure of a screen's action: the engine's SeqError with its own
+// message, anything else with the catalogue's generic error text, as an error toast
+// over `context`. Nothing when `context` is gone.
+void showFailure(QWidget* context, std::exception_ptr error);
+
+// Runs an action that a screen started (a tap, a slot) and lets nothing escape:
+// a failure shows as showFailure over `context` when that still exists. The task
+// runs on by itself; the caller does not wait for it. `done` (optional) runs when
+// the task has ended, successfully or not, and only while `context` exists.
+void launch(QWidget* context, QCoro::Task<> task, std::function<void()> done = {});
+
+// Runs a synchronous handler with the same guard: what it throws is shown, never
+// let out of the slot that called it.
+void guarded(QWidget* context, const std::function<void()>& handler);
+
+}  // namespace quill::features

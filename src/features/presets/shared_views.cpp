@@ -1,0 +1,272 @@
+#include "features/presets/shared_views.h"
+
+#include "engine/prepare.h"
+#include "engine/text.h"
+#include "l10n/l10n.h"
+#include "state/describe.h"
+#include "theme/focus_context.h"
+#include "ui/accessibility.h"
+#include "ui/buttons.h"
+#include "ui/flow_layout.h"
+#include "ui/label.h"
+#include "ui/preset_icons.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "util/format.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quill::features {
+
+using theme::FocusContext;
+using theme::Palette;
+namespace type = theme::FocusType;
+
+QString totalLabel(const engine::Timeline* timeline) {
+    if (!timeline) return QStringLiteral("\u2013");
+    if (timeline->periods.size() == 1 && timeline->periods.front().open)
+        return l10n::current()->commonOpenLength();
+    return util::fmtShort(static_cast<double>(timeline->total));
+}
+
+// ---------------------------------------------------------------------------
+// ScreenWithFooter
+
+ScreenWithFooter::ScreenWithFooter(QWidget* top, const QList<QWidget*>& children,
+                                   QWidget* footer, std::optional<QColor> background,
+                                   QWidget* parent)
+    : QWidget(parent), m_footer(footer), m_background(background) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (top) column->addWidget(top);
+
+    m_scroll = new QScrollArea();
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* inner = new QWidget();
+    inner->setAutoFillBackground(false);
+    m_list = new QVBoxLayout(inner);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(0);
+    for (QWidget* child : children) m_list->addWidget(child);
+    m_list->addStretch(1);
+    m_scroll->setWidget(inner);
+    column->addWidget(m_scroll, 1);
+
+    if (footer) column->addWidget(footer);
+}
+
+void ScreenWithFooter::addChild(QWidget* child) {
+    // Before the closing stretch.
+    m_list->insertWidget(m_list->count() - 1, child);
+}
+
+void ScreenWithFooter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), m_background.value_or(FocusContext::c(this).bg));
+}
+
+// ---------------------------------------------------------------------------
+// PresetRow
+
+PresetRow::PresetRow(const state::StoredPreset& preset, std::function<void()> onTap,
+                     std::function<void()> onPlay, QWidget* parent)
+    : QWidget(parent) {
+    const auto texts = l10n::current();
+    const std::optional<engine::Timeline>& timeline = preset.timeline();
+    const QString name = QString::fromStdString(preset.name());
+    m_total = totalLabel(timeline);
+
+    QList<QWidget*> parts;
+    auto* badge = new ui::PresetBadge(QString::fromStdString(preset.icon()),
+                                      QString::fromStdString(preset.color()), 40);
+    if (ui::presetIconOf(QString::fromStdString(preset.icon()))) {
+        m_badge = badge;
+        parts << badge;
+    } else {
+        delete badge;
+    }
+
+    auto* text = new QWidget();
+    auto* column = new QVBoxLayout(text);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* title = new ui::KitLabel(name, type::bodyStrong(), &Palette::ink);
+    title->setMaxLines(1);
+    column->addWidget(title);
+    auto* summary =
+        new ui::KitLabel(state::describe(preset.definition()), type::caption(), &Palette::inkSoft);
+    summary->setMaxLines(1);
+    column->addWidget(summary);
+    if (preset.groupId()) {
+        auto* group = new ui::KitLabel(
+            texts->presetRowFrom(QString::fromStdString(preset.groupName().value_or(""))),
+            type::caption(), &Palette::inkSoft);
+        group->setMaxLines(1);
+        column->addWidget(group);
+        m_group = group;
+    }
+    if (timeline) {
+        auto* strip = new ui::RhythmStrip();
+        strip->setModel(
+            std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
+        strip->setOptions({.size = ui::StripSize::micro});
+        column->addSpacing(6);
+        column->addWidget(strip);
+        m_strip = strip;
+    }
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    parts << text;
+
+    auto* total = new ui::KitLabel(m_total, type::numeralSm(), &Palette::ink);
+    total->setMaxLines(1);
+    ui::hideFromAccessibility(total);
+    parts << total;
+
+    const QString startLabel = texts->presetStartNamed(name);
+    m_play = new ui::PlayButton(startLabel, timeline ? std::move(onPlay) : std::function<void()>());
+    m_play->setTooltipText(startLabel);
+    parts << m_play;
+
+    m_row = new ui::ListRow(parts, std::move(onTap), std::nullopt, name + QStringLiteral(", ") + m_total);
+    auto* row = m_row->row();
+    row->setStretchFactor(text, 1);
+    for (int i = 0; i < row->count(); ++i)
+        if (row->itemAt(i)->widget() == text) row->itemAt(i)->setAlignment(Qt::Alignment());
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_row);
+}
+
+// ---------------------------------------------------------------------------
+// SequenceFacts
+
+std::vector<std::pair<QString, QString>> SequenceFacts::facts(const engine::Timeline& timeline) {
+    const auto texts = l10n::current();
+    std::vector<std::pair<QString, QString>> out;
+    out.emplace_back(texts->presetTotal(), totalLabel(&timeline));
+    int rounds = 1;
+    size_t cues = 0;
+    for (const engine::Period& p : timeline.periods) {
+        rounds = std::max(rounds, p.of.value_or(1));
+        cues += p.cues.size();
+    }
+    if (rounds > 1) out.emplace_back(texts->presetRounds(), util::fmtRounds(rounds));
+    out.emplace_back(texts->presetPeriods(), QString::number(timeline.periods.size()));
+    if (cues > 0) out.emplace_back(texts->presetCues(), QString::number(cues));
+    return out;
+}
+
+SequenceFacts::SequenceFacts(const engine::Timeline& timeline, QWidget* parent)
+    : QWidget(parent) {
+    auto* flow = new ui::FlowLayout(24, 12, false, this);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [label, value] : facts(timeline)) flow->addWidget(new ui::Fact(label, value));
+}
+
+// ---------------------------------------------------------------------------
+// SequenceText
+
+namespace {
+
+// Read-only monospaced text whose height follows its content: selectable with
+// the mouse and keyboard, with the standard copy menu.
+class MonoText : public QTextEdit {
+public:
+    explicit MonoText(const QString& text) {
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setAcceptRichText(false);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+        QFont font(QStringLiteral("Noto Sans Mono"));
+        font.setPixelSize(15);
+        font.setStyleHint(QFont::Monospace);
+        document()->setDefaultFont(font);
+        document()->setDocumentMargin(0);
+        setPlainText(text);
+        // Line height 1.6 on every block.
+        QTextCursor cursor(document());
+        cursor.select(QTextCursor::Document);
+        QTextBlockFormat block;
+        block.setLineHeight(160, QTextBlockFormat::ProportionalHeight);
+        cursor.mergeBlockFormat(block);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                this, [this] { updateGeometry(); });
+    }
+
+    QSize sizeHint() const override {
+        return {200, static_cast<int>(std::ceil(document()->size().height())) + 2};
+    }
+    QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTextEdit::resizeEvent(event);
+        document()->setTextWidth(viewport()->width());
+        const int h = static_cast<int>(std::ceil(document()->size().height())) + 2;
+        if (h != height()) setFixedHeight(h);
+    }
+};
+
+// The rounded, outlined box around the text.
+class TextBox : public QWidget {
+public:
+    explicit TextBox(QWidget* content) {
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(14, 12, 14, 12);
+        l->addWidget(content);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Palette& c = FocusContext::c(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        ui::paintBox(p, QRectF(rect()), 12, c.sunken, c.line, 1);
+    }
+};
+
+}  // namespace
+
+QString SequenceText::textOf(const Json& document) {
+    try {
+        const JsonPtr plain = engine::plainOf(std::make_shared<const Json>(document));
+        if (!plain->is_object() || !plain->contains("sequence")) return QStringLiteral("\u2013");
+        return QString::fromStdString(engine::toText(plain->at("sequence")));
+    } catch (const std::exception&) {
+        return QStringLiteral("\u2013");
+    }
+}
+
+SequenceText::SequenceText(const Json& document, QWidget* parent)
+    : QWidget(parent), m_text(textOf(document)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new ui::SectionLabel(l10n::current()->presetAsText()));
+    auto* text = new MonoText(m_text);
+    text->setAccessibleName(m_text);
+    column->addWidget(new TextBox(text));
+}
+
+}  // namespace quill::features

@@ -1,0 +1,78 @@
+#include "features/presets/start_session.h"
+
+#include "engine/params.h"
+#include "features/run/run_with_sheet.h"
+#include "l10n/l10n.h"
+#include "platform/state.h"
+#include "run/run_controller.h"
+#include "ui/buttons.h"
+#include "ui/sheet.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace quill::features {
+
+StillRunningSheet::StillRunningSheet(const QString& runningName, const QString& newName,
+                                     std::function<void(bool)> answer, QWidget* parent)
+    : QWidget(parent) {
+    const auto texts = l10n::current();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new ui::SheetTitle(texts->commonStillRunning(runningName),
+                                         texts->commonStillRunningSubtitle()));
+    auto* yes = new ui::PrimaryButton(texts->commonEndAndStart(newName),
+                                      [answer] { answer(true); }, ui::FocusIcons::play);
+    auto* no = new ui::QuietButton(texts->commonKeepRunning(), [answer] { answer(false); });
+    no->setExpand(true);
+    column->addWidget(yes);
+    column->addWidget(no);
+    m_endAndStart = yes;
+    m_keep = no;
+}
+
+QCoro::Task<bool> askEndRunning(QWidget* context, QString runningName, QString newName) {
+    const std::optional<bool> answer = co_await ui::awaitFocusSheet<bool>(
+        context, [runningName, newName](const ui::SheetHandle& handle) -> QWidget* {
+            return new StillRunningSheet(runningName, newName,
+                                         [handle](bool yes) { handle.close(yes); });
+        });
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<> startSession(QWidget* context, platform::ProviderContainer& container,
+                           Navigation navigation, Json definition, std::string name,
+                           std::optional<std::string> presetId, std::optional<double> startedAt) {
+    if (startedAt && !std::isfinite(*startedAt))
+        throw std::invalid_argument("a session cannot start at a time that is not finite");
+    QPointer<QWidget> screen(context);
+    const QString shownName = QString::fromStdString(name);
+
+    // 1. Parameter values first: cancelling them never asks about a running session.
+    if (!engine::paramsOf(definition).empty()) {
+        const std::optional<JsonPtr> resolved = co_await askKnobs(context, shownName, definition);
+        if (!resolved || !screen) co_return;
+        definition = **resolved;
+    }
+
+    // 2. A running session is ended only when the user says so.
+    if (const run::RunPtr running = container.read(run::runProvider)) {
+        const bool endIt = co_await askEndRunning(
+            screen, QString::fromStdString(running->name()), shownName);
+        if (!endIt) co_return;
+    }
+
+    // 3. The start itself (it ends a running session first).
+    run::RunController& controller = container.read(run::runProvider.notifier());
+    co_await controller.start(std::move(name), makeJson(std::move(definition)), std::move(presetId),
+                              startedAt);
+
+    // 4. The run screen, on top of the screen that started it.
+    if (screen) navigation.pushTo(QStringLiteral("/run"));
+}
+
+}  // namespace quill::features

@@ -1,0 +1,244 @@
+#include "features/run/run_with_sheet.h"
+
+#include "engine/duration.h"
+#include "engine/expand.h"
+#include "features/presets/shared_views.h"
+#include "l10n/l10n.h"
+#include "plan/document_edits.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/flow_layout.h"
+#include "ui/input.h"
+#include "ui/label.h"
+#include "ui/rhythm_strip.h"
+#include "ui/sheet.h"
+#include "util/format.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quill::features {
+
+using theme::Palette;
+namespace type = theme::FocusType;
+
+namespace {
+
+int64_t boundOr(const Json& value, bool duration, int64_t fallback) {
+    if (value.is_null()) return fallback;
+    try {
+        if (duration) return engine::parseDuration(value);
+        if (value.is_number_integer()) return value.get<int64_t>();
+    } catch (const engine::SeqError&) {
+    }
+    return fallback;
+}
+
+int64_t currentSeconds(const Json& value) {
+    try {
+        return engine::parseDuration(value);
+    } catch (const engine::SeqError&) {
+        return 0;
+    }
+}
+
+int64_t currentCount(const Json& value) {
+    if (value.is_number_integer()) return value.get<int64_t>();
+    if (value.is_number()) return static_cast<int64_t>(value.get<double>());
+    return 0;
+}
+
+}  // namespace
+
+KnobRange durationRange(const engine::Param& param) {
+    return {boundOr(param.min, true, 60), boundOr(param.max, true, 86400)};
+}
+
+KnobRange countRange(const engine::Param& param) {
+    return {boundOr(param.min, false, 1), boundOr(param.max, false, 100)};
+}
+
+int64_t stepDuration(int64_t current, int direction, const KnobRange& range) {
+    return std::clamp(plan::stepLength(current, direction), range.min, std::max(range.min, range.max));
+}
+
+RunWithSheet::RunWithSheet(QString name, Json document, std::function<void(JsonPtr)> onStart,
+                           QWidget* parent)
+    : QWidget(parent),
+      m_name(std::move(name)),
+      m_document(std::move(document)),
+      m_onStart(std::move(onStart)),
+      m_params(engine::paramsOf(m_document)) {
+    const auto texts = l10n::current();
+    for (const engine::Param& p : m_params) {
+        Json v = p.defaultValue;
+        if (p.type == "text" && v.is_null()) v = "";
+        if (p.type == "duration" && v.is_number()) v = engine::formatDuration(v.get<int64_t>());
+        m_values[p.key] = v;
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(new ui::SheetTitle(texts->runWithTitle(m_name), texts->runWithSubtitle()));
+
+    auto* controls = new QWidget();
+    m_controls = new QVBoxLayout(controls);
+    m_controls->setContentsMargins(0, 0, 0, 0);
+    m_controls->setSpacing(12);
+    for (const engine::Param& p : m_params) {
+        auto* holder = new QWidget();
+        auto* l = new QVBoxLayout(holder);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(buildControl(p));
+        m_slots.push_back(holder);
+        m_controls->addWidget(holder);
+    }
+    column->addWidget(controls);
+
+    m_preview = new ui::RhythmStrip();
+    m_preview->setOptions({.size = ui::StripSize::run});
+    column->addWidget(m_preview);
+
+    m_start = new ui::PrimaryButton(texts->runWithStart(), {}, ui::FocusIcons::play);
+    column->addWidget(m_start);
+    refresh();
+}
+
+QWidget* RunWithSheet::control(int index) const {
+    return m_slots.at(static_cast<size_t>(index));
+}
+
+void RunWithSheet::setValue(const std::string& key, Json value) {
+    m_values[key] = std::move(value);
+    // Rebuild the steppers and pills of the parameter that changed; text fields
+    // keep their editor (and its focus and cursor).
+    for (size_t i = 0; i < m_params.size(); ++i) {
+        const engine::Param& p = m_params[i];
+        if (p.key != key || (p.type == "text" && !p.choices)) continue;
+        QLayout* l = m_slots[i]->layout();
+        while (QLayoutItem* item = l->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        l->addWidget(buildControl(p));
+    }
+    refresh();
+}
+
+QWidget* RunWithSheet::buildControl(const engine::Param& param) {
+    if (param.type == "duration" || param.type == "count") return stepperRow(param);
+    if (param.choices) return choicePills(param);
+    auto* box = new QWidget();
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(6);
+    l->addWidget(new ui::KitLabel(QString::fromStdString(param.label), type::body(), &Palette::ink));
+    const std::string key = param.key;
+    auto* input = new ui::FocusInput({.maxLength = 80}, [this, key](const QString& text) {
+        m_values[key] = text.trimmed().toStdString();
+        refresh();
+    });
+    const Json& v = m_values[param.key];
+    input->setText(v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString());
+    input->setAccessibleName(QString::fromStdString(param.label));
+    l->addWidget(input);
+    return box;
+}
+
+QWidget* RunWithSheet::stepperRow(const engine::Param& param) {
+    const std::string key = param.key;
+    const QString label = QString::fromStdString(param.label);
+    std::function<void()> less, more;
+    QString shown;
+    if (param.type == "duration") {
+        const KnobRange range = durationRange(param);
+        const int64_t current = currentSeconds(m_values[key]);
+        shown = util::fmtDuration(static_cast<double>(current));
+        if (range.min < current)
+            less = [this, key, current, range] {
+                setValue(key, engine::formatDuration(stepDuration(current, -1, range)));
+            };
+        if (current < range.max)
+            more = [this, key, current, range] {
+                setValue(key, engine::formatDuration(stepDuration(current, +1, range)));
+            };
+    } else {
+        const KnobRange range = countRange(param);
+        const int64_t current = currentCount(m_values[key]);
+        shown = QString::number(current);
+        if (range.min < current) less = [this, key, current] { setValue(key, current - 1); };
+        if (current < range.max) more = [this, key, current] { setValue(key, current + 1); };
+    }
+    auto* row = new QWidget();
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* name = new ui::KitLabel(label, type::body(), &Palette::ink);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->addWidget(name, 1);
+    l->addWidget(new ui::FocusStepper(shown, std::move(less), std::move(more), label));
+    return row;
+}
+
+QWidget* RunWithSheet::choicePills(const engine::Param& param) {
+    auto* box = new QWidget();
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(8);
+    l->addWidget(new ui::KitLabel(QString::fromStdString(param.label), type::body(), &Palette::ink));
+    auto* pills = new QWidget();
+    auto* flow = new ui::FlowLayout(8, 8, false, pills);
+    flow->setContentsMargins(0, 0, 0, 0);
+    const Json& v = m_values[param.key];
+    const std::string key = param.key;
+    for (const std::string& choice : *param.choices) {
+        const bool selected = v.is_string() && v.get<std::string>() == choice;
+        flow->addWidget(new ui::Pill(QString::fromStdString(choice), selected,
+                                     [this, key, choice] { setValue(key, choice); }));
+    }
+    l->addWidget(pills);
+    return box;
+}
+
+void RunWithSheet::refresh() {
+    const auto texts = l10n::current();
+    m_resolved = nullptr;
+    m_timeline.reset();
+    try {
+        JsonPtr resolved = engine::resolveParams(m_document, m_values);
+        m_timeline = engine::expand(*resolved);
+        m_resolved = std::move(resolved);
+    } catch (const engine::SeqError&) {
+        // Values the engine refuses: no preview, no start, no message.
+    }
+    if (m_timeline) {
+        m_preview->setModel(
+            std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*m_timeline)));
+        m_preview->show();
+        m_start->setLabel(texts->runWithStartTotal(totalLabel(&*m_timeline)));
+        m_start->setOnTap([this] {
+            if (m_resolved && m_onStart) m_onStart(m_resolved);
+        });
+    } else {
+        m_preview->hide();
+        m_start->setLabel(texts->runWithStart());
+        m_start->setOnTap({});
+    }
+}
+
+QCoro::Task<std::optional<JsonPtr>> askKnobs(QWidget* context, QString name, Json document) {
+    // Check the declarations before anything is shown.
+    (void)engine::paramsOf(document);
+    co_return co_await ui::awaitFocusSheet<JsonPtr>(
+        context, [name, document](const ui::SheetHandle& handle) -> QWidget* {
+            return new RunWithSheet(name, document,
+                                    [handle](JsonPtr resolved) { handle.close(resolved); });
+        });
+}
+
+}  // namespace quill::features

@@ -1,0 +1,124 @@
+#include "features/presets/shared_views.h"
+#include "features_support.h"
+
+#include "engine/expand.h"
+#include "ui/buttons.h"
+#include "ui/rows.h"
+#include "util/format.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollArea>
+
+namespace quill::features {
+namespace {
+
+using featuretest::doc;
+
+constexpr const char* kFocus25 =
+    R"({"format":"seq/1","name":"P","sequence":[{"kind":"focus","duration":"PT25M"}]})";
+constexpr const char* kOpen =
+    R"({"format":"seq/1","name":"P","sequence":[{"kind":"focus","duration":"PT25M","open":{}}]})";
+constexpr const char* kOpenAndBreak =
+    R"({"format":"seq/1","name":"P","sequence":[{"kind":"focus","duration":"PT25M","open":{}},
+        {"kind":"short-break","duration":"PT5M"}]})";
+constexpr const char* kBad = R"({"format":"seq/1","name":"P","sequence":[]})";
+constexpr const char* kTwoPlain =
+    R"({"format":"seq/1","name":"P","sequence":[{"kind":"focus","duration":"PT25M"},
+        {"kind":"short-break","duration":"PT5M"}]})";
+constexpr const char* kRoundsAndCues =
+    R"({"format":"seq/1","name":"P","sequence":[{"repeat":4,"body":[
+        {"kind":"focus","duration":"PT25M","cues":[{"at":"PT10M","label":"Stretch"}]},
+        {"kind":"short-break","duration":"PT5M"}]}]})";
+constexpr const char* kWithParams =
+    R"({"format":"seq/1","name":"P","params":[{"key":"len","label":"Length","type":"duration",
+        "default":"PT40M"}],"sequence":[{"kind":"focus","duration":"{len}"}]})";
+
+TEST(TotalLabelTest, NothingOpenAndFixed) {
+    EXPECT_EQ(totalLabel(nullptr), QStringLiteral("\u2013"));
+    const engine::Timeline open = engine::expand(doc(kOpen));
+    EXPECT_EQ(totalLabel(&open), QStringLiteral("Open"));
+    const engine::Timeline fixed = engine::expand(doc(kFocus25));
+    EXPECT_EQ(totalLabel(&fixed), util::fmtShort(1500));
+    // Several periods with one open still show their total.
+    const engine::Timeline mixed = engine::expand(doc(kOpenAndBreak));
+    EXPECT_EQ(totalLabel(&mixed), util::fmtShort(static_cast<double>(mixed.total)));
+}
+
+TEST(SequenceFactsTest, FactsFollowTheTimeline) {
+    struct Case {
+        const char* document;
+        std::vector<QString> labels;
+    };
+    const Case cases[] = {
+        {kTwoPlain, {"Total", "Periods"}},
+        {kRoundsAndCues, {"Total", "Rounds", "Periods", "Cues"}},
+    };
+    for (const Case& c : cases) {
+        const auto facts = SequenceFacts::facts(engine::expand(doc(c.document)));
+        ASSERT_EQ(facts.size(), c.labels.size()) << c.document;
+        for (size_t i = 0; i < facts.size(); ++i) EXPECT_EQ(facts[i].first, c.labels[i]);
+    }
+    const auto rounds = SequenceFacts::facts(engine::expand(doc(kRoundsAndCues)));
+    EXPECT_EQ(rounds[1].second, QStringLiteral("\u00d74"));
+    EXPECT_EQ(rounds[2].second, QStringLiteral("8"));
+    EXPECT_EQ(rounds[3].second, QStringLiteral("4"));
+}
+
+TEST(SequenceTextTest, PrintsDefaultsNotPlaceholders) {
+    const QString text = SequenceText::textOf(doc(kWithParams));
+    EXPECT_FALSE(text.contains(QLatin1Char('{'))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("40"))) << text.toStdString();
+    SequenceText view(doc(kWithParams));
+    EXPECT_EQ(view.text(), text);
+}
+
+TEST(PresetRowTest, ExpandingPresetWithBadgeAndGroup) {
+    int taps = 0, plays = 0;
+    PresetRow row(featuretest::preset(kFocus25, "timer", "g1", std::nullopt), [&] { ++taps; },
+                  [&] { ++plays; });
+    row.resize(460, row.sizeHint().height());
+    EXPECT_NE(row.badge(), nullptr);
+    EXPECT_NE(row.strip(), nullptr);
+    ASSERT_NE(row.groupCaption(), nullptr);
+    EXPECT_EQ(row.totalText(), util::fmtShort(1500));
+    EXPECT_EQ(row.rowTarget()->accessibleName(), QStringLiteral("Deep work, ") + util::fmtShort(1500));
+    EXPECT_EQ(row.playButton()->tooltipText(), QStringLiteral("Start Deep work"));
+    ASSERT_TRUE(row.playButton()->isTapEnabled());
+    row.playButton()->activate();
+    row.rowTarget()->activate();
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(PresetRowTest, BrokenPresetStillOpensButCannotStart) {
+    int taps = 0;
+    PresetRow row(featuretest::preset(kBad), [&] { ++taps; }, [] { FAIL(); });
+    EXPECT_EQ(row.badge(), nullptr);
+    EXPECT_EQ(row.strip(), nullptr);
+    EXPECT_EQ(row.groupCaption(), nullptr);
+    EXPECT_EQ(row.totalText(), QStringLiteral("\u2013"));
+    EXPECT_FALSE(row.playButton()->isTapEnabled());
+    row.rowTarget()->activate();
+    EXPECT_EQ(taps, 1);
+}
+
+TEST(ScreenWithFooterTest, FooterStaysOutOfTheScrollList) {
+    auto* footer = new ui::Footer({new ui::PrimaryButton(QStringLiteral("Go"))});
+    ScreenWithFooter screen(new ui::TopBar(QStringLiteral("T")), {new QWidget(), new QWidget()},
+                            footer);
+    screen.resize(460, 800);
+    screen.show();
+    featuretest::settle();
+    EXPECT_FALSE(screen.scrollArea()->widget()->isAncestorOf(footer));
+    EXPECT_EQ(footer->geometry().bottom(), screen.rect().bottom());
+
+    ScreenWithFooter bare(new ui::TopBar(QStringLiteral("T")), {new QWidget()});
+    bare.resize(460, 800);
+    bare.show();
+    featuretest::settle();
+    EXPECT_EQ(bare.scrollArea()->geometry().bottom(), bare.rect().bottom());
+}
+
+}  // namespace
+}  // namespace quill::features
