@@ -10,7 +10,7 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-libav
   qt6-declarative-dev qcoro-qt6-dev libgl-dev libx11-dev libxkbcommon-dev
   libsqlite3-dev nlohmann-json3-dev libssl-dev zlib1g-dev libqrencode-dev
-  libharfbuzz-dev libfreetype-dev
+  libharfbuzz-dev libfreetype-dev fonts-noto-mono
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 fonts-dejavu-core
 )
