@@ -2,19 +2,62 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
+
+#include <array>
+#include <cstdlib>
 
 namespace quill::theme {
+
+namespace {
+
+struct TextFace {
+    int weight;
+    const char* file;
+    QString family;  // as registered; empty until loaded
+};
+
+std::array<TextFace, 3>& textFaces() {
+    static std::array<TextFace, 3> faces = {{{400, ":/quill/fonts/FiraSans-400.ttf", {}},
+                                             {500, ":/quill/fonts/FiraSans-500.ttf", {}},
+                                             {600, ":/quill/fonts/FiraSans-600.ttf", {}}}};
+    return faces;
+}
+
+int addFont(const char* file) {
+    return QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+}
+
+}  // namespace
 
 bool ensureFonts() {
     static const bool loaded = [] {
         bool ok = true;
-        for (const char* name :
-             {":/quill/fonts/FiraSans-400.ttf", ":/quill/fonts/FiraSans-500.ttf",
-              ":/quill/fonts/FiraSans-600.ttf", ":/quill/fonts/Sora-Variable.ttf"})
-            ok = QFontDatabase::addApplicationFont(QString::fromLatin1(name)) >= 0 && ok;
+        for (TextFace& face : textFaces()) {
+            const int id = addFont(face.file);
+            if (id < 0) {
+                ok = false;
+                continue;
+            }
+            face.family = QFontDatabase::applicationFontFamilies(id).value(0);
+        }
+        ok = addFont(":/quill/fonts/Sora-Variable.ttf") >= 0 && ok;
         return ok;
     }();
     return loaded;
+}
+
+QString textFamilyFor(int weight) {
+    // The font database needs the application; without one the family stays.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return QStringLiteral("Fira Sans");
+    ensureFonts();
+    const TextFace* best = nullptr;
+    for (const TextFace& face : textFaces()) {
+        if (face.family.isEmpty()) continue;
+        if (!best || std::abs(face.weight - weight) < std::abs(best->weight - weight)) best = &face;
+    }
+    return best ? best->family : QStringLiteral("Fira Sans");
 }
 
 const QByteArray& soraFontData() {

@@ -1,6 +1,7 @@
 #include "theme/tokens.h"
 
 #include "engine/rounding.h"
+#include "theme/fonts.h"
 
 #include <QFont>
 
@@ -113,7 +114,13 @@ QColor withAlpha(QColor color, double alpha) {
 }
 
 QFont TextStyle::font() const {
-    QFont f(family);
+    QFont f;
+    // Each bundled text weight is registered as a family of its own; the style's
+    // family stays the fallback.
+    if (!isSora() && family == QLatin1String("Fira Sans"))
+        f.setFamilies({textFamilyFor(nominalWeight), family});
+    else
+        f.setFamily(family);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     f.setWeight(static_cast<QFont::Weight>(nominalWeight));
     if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

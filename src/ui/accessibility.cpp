@@ -11,6 +11,7 @@ constexpr const char* kRole = "quillA11yRole";
 constexpr const char* kHidden = "quillA11yHidden";
 constexpr const char* kChecked = "quillA11yChecked";
 constexpr const char* kSelected = "quillA11ySelected";
+constexpr const char* kDisabled = "quillA11yDisabled";
 
 class KitAccessible : public QAccessibleWidget {
 public:
@@ -35,7 +36,7 @@ public:
             s.selectable = true;
             s.selected = selected.toBool();
         }
-        s.disabled = !widget()->isEnabled();
+        s.disabled = !widget()->isEnabled() || widget()->property(kDisabled).toBool();
         return s;
     }
 
@@ -52,7 +53,8 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     // interface was first asked for (a name change announces itself) still counts.
     const bool kit = QByteArray(w->metaObject()->className()).startsWith("quill::");
     if (!kit && !w->property(kRole).isValid() && !w->property(kHidden).isValid() &&
-        !w->property(kChecked).isValid() && !w->property(kSelected).isValid())
+        !w->property(kChecked).isValid() && !w->property(kSelected).isValid() &&
+        !w->property(kDisabled).isValid())
         return nullptr;
     return new KitAccessible(w);
 }
@@ -70,6 +72,7 @@ void stateChanged(QWidget* w) {
     QAccessible::State changed;
     changed.checked = true;
     changed.selected = true;
+    changed.disabled = true;
     QAccessibleStateChangeEvent event(w, changed);
     QAccessible::updateAccessibility(&event);
 }
@@ -95,6 +98,13 @@ void setAccessibleChecked(QWidget* w, std::optional<bool> checked) {
 void setAccessibleSelected(QWidget* w, std::optional<bool> selected) {
     ensureFactory();
     w->setProperty(kSelected, selected ? QVariant(*selected) : QVariant());
+    stateChanged(w);
+}
+
+void setAccessibleDisabled(QWidget* w, bool disabled) {
+    ensureFactory();
+    if (w->property(kDisabled).toBool() == disabled && w->property(kDisabled).isValid()) return;
+    w->setProperty(kDisabled, disabled);
     stateChanged(w);
 }
 

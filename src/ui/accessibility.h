@@ -20,6 +20,9 @@ void hideFromAccessibility(QWidget* widget);
 void setAccessibleChecked(QWidget* widget, std::optional<bool> checked);
 // A selected mark (selectable with this state); none removes it.
 void setAccessibleSelected(QWidget* widget, std::optional<bool> selected);
+// Announces `widget` as disabled (a control without an action) although the
+// widget itself stays enabled, or as enabled again.
+void setAccessibleDisabled(QWidget* widget, bool disabled);
 // Sends `widget`'s label to assistive technology as an alert (live regions,
 // toasts, banners).
 void announce(QWidget* widget);

@@ -138,34 +138,36 @@ void ProfileAvatar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_state == State::loading) return;  // nothing while it loads
     QPainterPath circle;
     circle.addEllipse(QRectF(rect()));
+    p.save();
     p.setClipPath(circle);
-    switch (m_state) {
-        case State::loading:
-            return;  // nothing while it loads
-        case State::photo: {
-            const QSizeF scaled =
-                QSizeF(m_photo.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-            const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
-                                scaled.width(), scaled.height());
-            p.drawImage(target, m_photo);
-            return;
-        }
-        case State::initial:
-            break;
+    if (m_state == State::photo) {
+        const QSizeF scaled = QSizeF(m_photo.size()).scaled(size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
+                            scaled.width(), scaled.height());
+        p.drawImage(target, m_photo);
+    } else {
+        p.fillRect(rect(), c.sunken);
+        // The initial fills the inner area (insets of a fifth), keeping its proportions.
+        const double inset = m_size / 5;
+        const QRectF inner = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        const theme::TextStyle& style = theme::FocusType::titleLg();
+        const double w = std::max(1.0, textWidth(style, m_initial));
+        const double h = style.lineHeight;
+        const double scale = std::min(inner.width() / w, inner.height() / h);
+        p.translate(inner.center());
+        p.scale(scale, scale);
+        drawTextLine(p, style, m_initial, QPointF(-w / 2, -h / 2), c.inkSoft);
     }
-    p.fillRect(rect(), c.sunken);
-    // The initial fills the inner area (insets of a fifth), keeping its proportions.
-    const double inset = m_size / 5;
-    const QRectF inner = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    const theme::TextStyle& style = theme::FocusType::titleLg();
-    const double w = std::max(1.0, textWidth(style, m_initial));
-    const double h = style.lineHeight;
-    const double scale = std::min(inner.width() / w, inner.height() / h);
-    p.translate(inner.center());
-    p.scale(scale, scale);
-    drawTextLine(p, style, m_initial, QPointF(-w / 2, -h / 2), c.inkSoft);
+    p.restore();
+    // In sunlight the filled circle gets its `edge` outline (transparent elsewhere).
+    if (c.edge.alpha() > 0) {
+        p.setPen(QPen(c.edge, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+    }
 }
 
 }  // namespace quill::ui

@@ -100,7 +100,8 @@ void AlertBanner::showEvent(QShowEvent* event) {
 void AlertBanner::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
     QPainter p(this);
-    paintBox(p, rect(), 12, c.errorContainer);
+    // `edge` outlines the filled box in sunlight, where the fill equals the page.
+    paintBox(p, rect(), 12, c.errorContainer, c.edge, 1.5);
     const Layout l = layoutFor(width());
     paintIcon(p, m_icon, l.icon.topLeft(), 20, c.error);
 }
@@ -306,7 +307,7 @@ HeroIcon::HeroIcon(FocusIcons icon, QWidget* parent) : QWidget(parent), m_icon(i
 void HeroIcon::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
     QPainter p(this);
-    paintBox(p, rect(), 16, c.surface);
+    paintBox(p, rect(), 16, c.surface, c.edge, 1.5);
     paintIcon(p, m_icon, QPointF(14, 14), 28, c.ink);
 }
 

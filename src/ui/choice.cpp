@@ -238,6 +238,8 @@ ToggleRow::ToggleRow(const QString& title, std::optional<QString> subtitle, bool
     m_row->setSemanticLabel(subtitle ? title + QLatin1Char('\n') + *subtitle : title);
     if (onChanged) m_row->setRowTap([onChanged, value] { onChanged(!value); });
     setAccessibleRole(m_row, QAccessible::CheckBox);
+    // The merged node speaks for the switch: without a handler it is disabled.
+    setAccessibleDisabled(m_row, !onChanged);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -77,6 +77,23 @@ FocusInput::FocusInput(const Options& options, std::function<void(const QString&
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(lines * 24 + 24);
     setFocusProxy(editor());
+    connect(&FocusContext::instance(), &FocusContext::themeChanged, this,
+            [this] { syncHintColor(); });
+    syncHintColor();
+}
+
+void FocusInput::syncHintColor() {
+    QWidget* e = editor();
+    if (!e) return;
+    const QColor hint = FocusContext::c(this).inkSoft;
+    QPalette p = e->palette();
+    bool same = true;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        same = same && p.color(g, QPalette::PlaceholderText) == hint;
+    if (same) return;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(g, QPalette::PlaceholderText, hint);
+    e->setPalette(p);
 }
 
 QWidget* FocusInput::editor() const {
@@ -137,6 +154,7 @@ void FocusInput::onEdited() {
 
 void FocusInput::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    syncHintColor();
     if (m_options.autofocus && !m_focusedOnce) {
         m_focusedOnce = true;
         editor()->setFocus(Qt::OtherFocusReason);
@@ -147,6 +165,11 @@ bool FocusInput::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor() &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();
+    // A style sheet or a theme scope that reaches the editor resets its palette.
+    if (watched == editor() &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish ||
+         event->type() == QEvent::StyleChange))
+        syncHintColor();
     return QWidget::eventFilter(watched, event);
 }
 

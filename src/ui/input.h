@@ -57,6 +57,10 @@ protected:
 
 private:
     void onEdited();
+    // Gives the editor's hint `inkSoft` of the theme in force. The application's
+    // style sheet colours the text, which would otherwise turn the hint into the
+    // text colour at half opacity.
+    void syncHintColor();
 
     Options m_options;
     std::function<void(const QString&)> m_onChanged;

@@ -77,6 +77,9 @@ void Pressable::refreshState() {
         setFocusPolicy(Qt::NoFocus);
     }
     setAccessibleRole(this, m_button && enabled ? QAccessible::Button : QAccessible::Client);
+    // A target without its action is a disabled control; a row that only shows
+    // something (one that stays at full opacity) is not a control at all.
+    setAccessibleDisabled(this, !enabled && m_dimDisabled);
     const double target = targetOpacity();
     if (target == m_opacity && !m_animation) return;
     if (m_animation) m_animation->stop();

@@ -174,7 +174,7 @@ QSize CountBadge::sizeHint() const {
 void CountBadge::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
     QPainter p(this);
-    paintBox(p, rect(), height() / 2.0, c.focus);
+    paintBox(p, rect(), height() / 2.0, c.focus, c.edge, 1.25);
     const double w = textWidth(type::micro(), m_text);
     drawTextLine(p, type::micro(), m_text, QPointF((width() - w) / 2, (height() - 16) / 2.0),
                  c.onLamp);

@@ -9,6 +9,7 @@
 #include "ui/surface.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -48,6 +49,20 @@ Toast::Toast(const ToastData& data, std::function<void()> onAction, ToastHost* h
     }
     setAccessibleRole(this, QAccessible::Notification);
     setAccessibleName(data.message);
+}
+
+void Toast::setReveal(double progress) {
+    m_opacity = std::clamp(progress, 0.0, 1.0);
+    if (m_opacity >= 1.0) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+    if (effect == nullptr) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(m_opacity);
 }
 
 int Toast::heightForWidth(int width) const {
@@ -154,10 +169,14 @@ void ToastHost::show(const ToastData& data) {
     m_removalTimer.stop();
     m_current = data;
     ++m_serial;
-    // Deferred: the old toast's own action button may be what is showing this one.
+    // The toast on screen cross-fades out while the new one fades in. A toast
+    // still leaving from an earlier replacement goes at once.
     if (m_toast) {
-        m_toast->hide();
-        m_toast->deleteLater();
+        dropLeaving();
+        m_leaving = m_toast;
+        m_leavingProgress = m_progress;
+        m_leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+        hideFromAccessibility(m_leaving);
     }
     m_toast = new Toast(
         data,
@@ -169,9 +188,10 @@ void ToastHost::show(const ToastData& data) {
     m_hideTimer.start(data.displayMs());
     QWidget::show();
     raise();
+    m_progress = 0;
+    m_toast->setReveal(0);
     place();
     m_toast->show();
-    m_progress = 0;
     animateTo(1, nullptr);
     announce(m_toast);
 }
@@ -188,6 +208,16 @@ void ToastHost::hide() {
         }
     });
     if (m_onGone) m_removalTimer.start(200);
+}
+
+void ToastHost::dropLeaving() {
+    // Deferred: the leaving toast's own action button may be what is running.
+    if (m_leaving) {
+        m_leaving->hide();
+        m_leaving->deleteLater();
+    }
+    m_leaving = nullptr;
+    m_leavingProgress = 0;
 }
 
 void ToastHost::pointerEntered() {
@@ -211,13 +241,23 @@ void ToastHost::place() {
     QWidget* content = parentWidget();
     if (!content || !m_toast) return;
     const int width = std::min(480, content->width() - 32);
-    const int height = m_toast->heightForWidth(width);
     const int x = (content->width() - width) / 2;
-    const int y = 12 + static_cast<int>((m_progress - 1) * 0.4 * height);
-    // The host covers the toast and room for its shadow; clicks elsewhere pass by.
-    setGeometry(0, 0, content->width(), 12 + height + 48);
-    m_toast->setGeometry(x, y, width, height);
-    QRegion area(m_toast->geometry().adjusted(-24, -12, 24, 36));
+    QRegion area;
+    int tallest = 0;
+    // Each toast fades with its own progress and slides from 40 % of its height
+    // above its place.
+    auto put = [&](Toast* toast, double progress) {
+        const int height = toast->heightForWidth(width);
+        const int y = 12 + static_cast<int>((progress - 1) * 0.4 * height);
+        toast->setGeometry(x, y, width, height);
+        toast->setReveal(progress);
+        area += toast->geometry().adjusted(-24, -12, 24, 36);
+        tallest = std::max(tallest, height);
+    };
+    if (m_leaving) put(m_leaving, m_leavingProgress);
+    put(m_toast, m_progress);
+    // The host covers the toasts and room for their shadows; clicks elsewhere pass by.
+    setGeometry(0, 0, content->width(), 12 + tallest + 48);
     setMask(area);
     update();
 }
@@ -227,6 +267,7 @@ void ToastHost::animateTo(double target, std::function<void()> done) {
     const int ms = motionMs(200);
     if (ms == 0) {
         m_progress = target;
+        dropLeaving();
         place();
         if (done) done();
         return;
@@ -236,23 +277,35 @@ void ToastHost::animateTo(double target, std::function<void()> done) {
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.2, 0.0), QPointF(0.0, 1.0), QPointF(1.0, 1.0));
     a->setEasingCurve(curve);
-    a->setStartValue(m_progress);
-    a->setEndValue(target);
-    connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_progress = v.toDouble();
+    a->setStartValue(0.0);
+    a->setEndValue(1.0);
+    const double from = m_progress, leavingFrom = m_leavingProgress;
+    connect(a, &QVariantAnimation::valueChanged, this,
+            [this, from, target, leavingFrom](const QVariant& v) {
+                const double t = v.toDouble();
+                m_progress = from + (target - from) * t;
+                m_leavingProgress = leavingFrom * (1 - t);
+                place();
+            });
+    connect(a, &QVariantAnimation::finished, this, [this, done] {
+        dropLeaving();
         place();
+        if (done) done();
     });
-    if (done) connect(a, &QVariantAnimation::finished, this, done);
     m_animation = a;
     a->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ToastHost::paintEvent(QPaintEvent*) {
     if (!m_toast || FocusContext::focusTheme(this) != theme::FocusTheme::daylight) return;
-    const ShadowImage& s = surfaceShadow(m_toast->size(), 12, devicePixelRatioF());
     QPainter p(this);
-    p.setOpacity(std::clamp(m_progress, 0.0, 1.0));
-    p.drawImage(m_toast->pos() + s.origin, s.image);
+    auto shadow = [&](Toast* toast, double progress) {
+        const ShadowImage& s = surfaceShadow(toast->size(), 12, devicePixelRatioF());
+        p.setOpacity(std::clamp(progress, 0.0, 1.0));
+        p.drawImage(toast->pos() + s.origin, s.image);
+    };
+    if (m_leaving) shadow(m_leaving, m_leavingProgress);
+    shadow(m_toast, m_progress);
 }
 
 // ---- entry points

@@ -60,6 +60,10 @@ public:
     int serial() const { return m_serial; }
     const QTimer& hideTimer() const { return m_hideTimer; }
     Toast* toast() const { return m_toast; }
+    // The toast that a replacement is cross-fading out, while it fades.
+    Toast* leavingToast() const { return m_leaving; }
+    // The running 200 ms transition, or null (tests drive it by its time).
+    QVariantAnimation* transition() const { return m_animation; }
 
     // Hover keeps the toast; leaving starts the full time again.
     void pointerEntered();
@@ -74,7 +78,10 @@ protected:
 
 private:
     void place();
+    // Moves the toast on screen to `target` (1 shown, 0 gone) and the leaving toast
+    // to 0, over 200 ms; then drops the leaving toast and runs `done`.
     void animateTo(double target, std::function<void()> done);
+    void dropLeaving();
 
     std::optional<ToastData> m_current;
     int m_serial = 0;
@@ -84,6 +91,9 @@ private:
     bool m_registered = false;
     QPointer<Toast> m_toast;
     double m_progress = 0;
+    // A replaced toast fading out while its replacement fades in.
+    QPointer<Toast> m_leaving;
+    double m_leavingProgress = 0;
     QMetaObject::Connection m_routeConnection;
     QPointer<QVariantAnimation> m_animation;
 };
@@ -96,6 +106,10 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QWidget* actionButton() const { return m_actionButton; }
+    // How far the toast is shown, 0 to 1: its opacity, and its slide from 40 % of
+    // its height above its place.
+    void setReveal(double progress);
+    double opacity() const { return m_opacity; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -111,6 +125,7 @@ private:
     KitLabel* m_message;
     QWidget* m_actionButton = nullptr;
     double m_pressY = 0;
+    double m_opacity = 1;
 };
 
 // Shows a toast on the nearest host above `context`, else on the application's

@@ -1,6 +1,8 @@
 #include "ui/buttons.h"
 #include "kit_test_util.h"
 #include "ui/accessibility.h"
+#include "ui/choice.h"
+#include "ui/rows.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -101,4 +103,105 @@ TEST_F(ButtonsTest, DestructiveConfirmFillsWithError) {
     b.setColors(&quill::theme::Palette::error, &quill::theme::Palette::bg);
     quill::theme::FocusContext::setScope(&b, quill::theme::FocusTheme::daylight);
     EXPECT_EQ(b.fillColor().rgba(), 0xFFB8391Au);
+}
+
+namespace {
+
+// A tappable control built with or without its action, and the node that speaks
+// for it.
+struct A11yCase {
+    const char* name;
+    std::function<QWidget*(bool withAction, QWidget** node)> build;
+};
+
+void PrintTo(const A11yCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+template <class T>
+QWidget* own(T* widget, QWidget** node) {
+    *node = widget;
+    return widget;
+}
+
+const A11yCase kA11yCases[] = {
+    {"PrimaryButton",
+     [](bool a, QWidget** n) {
+         return own(new PrimaryButton("Save", a ? std::function<void()>([] {}) : nullptr), n);
+     }},
+    {"SecondaryButton",
+     [](bool a, QWidget** n) {
+         return own(new SecondaryButton("Share", a ? std::function<void()>([] {}) : nullptr), n);
+     }},
+    {"QuietButton",
+     [](bool a, QWidget** n) {
+         return own(new QuietButton("Not now", a ? std::function<void()>([] {}) : nullptr), n);
+     }},
+    {"StartButton",
+     [](bool a, QWidget** n) {
+         return own(new StartButton(FocusIcons::play, "Start",
+                                    a ? std::function<void()>([] {}) : nullptr),
+                    n);
+     }},
+    {"PlayButton",
+     [](bool a, QWidget** n) {
+         return own(new PlayButton("Start", a ? std::function<void()>([] {}) : nullptr), n);
+     }},
+    {"IconAction",
+     [](bool a, QWidget** n) {
+         return own(new IconAction(FocusIcons::more, "More",
+                                   a ? std::function<void()>([] {}) : nullptr),
+                    n);
+     }},
+    {"Pill",
+     [](bool a, QWidget** n) {
+         return own(new Pill("Bell", false, a ? std::function<void()>([] {}) : nullptr), n);
+     }},
+    {"FocusToggle",
+     [](bool a, QWidget** n) {
+         return own(
+             new FocusToggle(true, a ? std::function<void(bool)>([](bool) {}) : nullptr), n);
+     }},
+    {"ToggleRow",
+     [](bool a, QWidget** n) {
+         auto* row = new ToggleRow("Keep screen on", std::nullopt, true,
+                                   a ? std::function<void(bool)>([](bool) {}) : nullptr);
+         *n = row->row();
+         return static_cast<QWidget*>(row);
+     }},
+    {"FocusStepper",
+     [](bool a, QWidget** n) {
+         auto* stepper = new FocusStepper("25 min", a ? std::function<void()>([] {}) : nullptr,
+                                          a ? std::function<void()>([] {}) : nullptr, "Focus");
+         *n = stepper->less();
+         return static_cast<QWidget*>(stepper);
+     }},
+};
+
+class TappableA11y : public testing::TestWithParam<A11yCase> {
+protected:
+    InstantKit instant;
+};
+
+}  // namespace
+
+TEST_P(TappableA11y, WithoutAnActionIsAnnouncedAsDisabled) {
+    for (bool withAction : {false, true}) {
+        QWidget* node = nullptr;
+        std::unique_ptr<QWidget> control(GetParam().build(withAction, &node));
+        control->show();
+        const QAccessible::State state = accessibleStateOf(node);
+        EXPECT_EQ(state.disabled, !withAction) << GetParam().name << " action " << withAction;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, TappableA11y, testing::ValuesIn(kA11yCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ButtonsTest, RowsWithoutAnActionAreInertNotDisabled) {
+    // A row that only shows something is no control waiting for an action.
+    ListRow inert({new QWidget()});
+    NavRow plain(FocusIcons::bell, "Alerts", std::nullopt, QString("On"));
+    for (QWidget* row : {static_cast<QWidget*>(&inert), static_cast<QWidget*>(&plain)})
+        EXPECT_FALSE(accessibleStateOf(row).disabled);
 }

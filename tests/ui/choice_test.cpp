@@ -4,6 +4,7 @@
 #include "ui/buttons.h"
 #include "ui/input.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -184,4 +185,79 @@ TEST(FocusInputTest, EditsAreLimitedAndReported) {
 
     FocusInput secret({.obscure = true}, {});
     EXPECT_EQ(qobject_cast<QLineEdit*>(secret.editor())->echoMode(), QLineEdit::Password);
+}
+
+namespace {
+
+// The colour that differs most from the field's fill inside the editor: the core
+// of the hint's strokes.
+QColor inkiestPixel(QWidget& root, QWidget* editor, const QColor& fill) {
+    // Focus goes elsewhere: the text cursor is drawn in the text colour.
+    auto* elsewhere = new QWidget(&root);
+    elsewhere->setFocusPolicy(Qt::StrongFocus);
+    elsewhere->setGeometry(0, 0, 1, 1);
+    root.show();
+    elsewhere->setFocus();
+    QCoreApplication::processEvents();
+    const QImage image = root.grab().toImage();
+    const QRect area(editor->mapTo(&root, QPoint(0, 0)), editor->size());
+    QColor best = fill;
+    int bestDistance = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int d = std::abs(c.red() - fill.red()) + std::abs(c.green() - fill.green()) +
+                          std::abs(c.blue() - fill.blue());
+            if (d > bestDistance) {
+                bestDistance = d;
+                best = c;
+            }
+        }
+    }
+    return best;
+}
+
+void expectNear(const QColor& got, const QColor& want, const std::string& where) {
+    EXPECT_LE(std::abs(got.red() - want.red()), 3) << where << " " << got.name().toStdString();
+    EXPECT_LE(std::abs(got.green() - want.green()), 3) << where << " " << got.name().toStdString();
+    EXPECT_LE(std::abs(got.blue() - want.blue()), 3) << where << " " << got.name().toStdString();
+}
+
+}  // namespace
+
+TEST(FocusInputTest, TheHintIsInkSoftInEveryTheme) {
+    for (quill::theme::FocusTheme theme : quill::theme::kAllThemes) {
+        for (int lines : {1, 3}) {
+            QWidget root;
+            quill::theme::FocusContext::setScope(&root, theme);
+            auto* input = new FocusInput({.hint = QString("Wl Deep work"), .lines = lines}, {});
+            input->setParent(&root);
+            input->setGeometry(0, 0, 300, input->height());
+            root.resize(300, input->height());
+            const auto& c = quill::theme::paletteOf(theme);
+            const std::string where =
+                std::string(quill::theme::themeName(theme)) + " lines " + std::to_string(lines);
+            EXPECT_EQ(input->editor()->palette().color(QPalette::PlaceholderText), c.inkSoft)
+                << where;
+            expectNear(inkiestPixel(root, input->editor(), c.sunken), c.inkSoft, where);
+        }
+    }
+}
+
+TEST(FocusInputTest, TheHintFollowsAThemeChange) {
+    auto& context = quill::theme::FocusContext::instance();
+    const auto before = context.theme();
+    QWidget root;
+    auto* input = new FocusInput({.hint = QString("Wl Deep work")}, {});
+    input->setParent(&root);
+    input->setGeometry(0, 0, 300, input->height());
+    root.resize(300, input->height());
+    for (quill::theme::FocusTheme theme :
+         {quill::theme::FocusTheme::daylight, quill::theme::FocusTheme::sunlight}) {
+        context.setTheme(theme);
+        const auto& c = quill::theme::paletteOf(theme);
+        expectNear(inkiestPixel(root, input->editor(), c.sunken), c.inkSoft,
+                   quill::theme::themeName(theme));
+    }
+    context.setTheme(before);
 }

@@ -321,6 +321,37 @@ void numeralsPage(QWidget* page) {
                               quill::theme::FocusType::title(), &Palette::ink));
 }
 
+// Every text style of the type table, named with its size and weight, and one
+// line at the three text weights side by side.
+void typePage(QWidget* page) {
+    namespace type = quill::theme::FocusType;
+    auto* c = column(page);
+    const struct {
+        const char* name;
+        const TextStyle& style;
+    } styles[] = {{"titleLg", type::titleLg()},     {"title", type::title()},
+                  {"body", type::body()},           {"bodyStrong", type::bodyStrong()},
+                  {"label", type::label()},         {"labelStrong", type::labelStrong()},
+                  {"caption", type::caption()},     {"kindLabel", type::kindLabel()},
+                  {"micro", type::micro()},         {"stripLabel", type::stripLabel()},
+                  {"stripSmall", type::stripSmall()}};
+    for (const auto& s : styles) {
+        auto* line = new KitLabel(QStringLiteral("%1 %2/%3 · %4 · Deep work")
+                                      .arg(QString::fromLatin1(s.name))
+                                      .arg(s.style.size)
+                                      .arg(s.style.lineHeight)
+                                      .arg(s.style.nominalWeight),
+                                  s.style, &Palette::ink);
+        line->setMaxLines(1);
+        c->addWidget(line);
+    }
+    QList<QWidget*> weights;
+    for (int w : {400, 500, 600})
+        weights << new KitLabel(QStringLiteral("Focus %1").arg(w), type::fira(w, 20, 26),
+                                &Palette::ink);
+    c->addWidget(hbox(weights, 16));
+}
+
 }  // namespace
 
 std::vector<GalleryPage> galleryPages() {
@@ -328,7 +359,7 @@ std::vector<GalleryPage> galleryPages() {
         {"icons", 420, iconsPage}, {"strip", 520, stripPage},     {"buttons", 420, buttonsPage},
         {"rows", 420, rowsPage},   {"choice", 420, choicePage},   {"states", 460, statesPage},
         {"brand", 420, brandPage}, {"presets", 420, presetsPage}, {"toasts", 460, toastPage},
-        {"sheet", 420, sheetPage}, {"numerals", 460, numeralsPage},
+        {"sheet", 420, sheetPage}, {"numerals", 460, numeralsPage}, {"type", 460, typePage},
     };
 }
 

@@ -2,6 +2,9 @@
 #include "kit_test_util.h"
 #include "ui/buttons.h"
 
+#include <QPointer>
+#include <QVariantAnimation>
+
 #include <gtest/gtest.h>
 
 using namespace quill::ui;
@@ -129,6 +132,96 @@ TEST_F(ToastTest, RootOverlayKeepsOneEntry) {
     settle();
     EXPECT_TRUE(window.findChildren<ToastHost*>().isEmpty() ||
                 !window.findChildren<ToastHost*>()[0]->current());
+}
+
+
+namespace {
+
+// The toast host with motion on: the 200 ms transition is driven by its time.
+class ToastMotionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window.resize(500, 800);
+        window.show();
+    }
+    // Moves the running transition to `ms` and returns it (null when none runs).
+    QVariantAnimation* at(ToastHost& host, int ms) {
+        QVariantAnimation* a = host.transition();
+        if (a) a->setCurrentTime(ms);
+        return a;
+    }
+    QWidget window;
+};
+
+}  // namespace
+
+TEST_F(ToastMotionTest, AToastFadesInAndOut) {
+    ToastHost host(&window);
+    showToast(&window, "Saved");
+    Toast* toast = host.toast();
+    ASSERT_NE(toast, nullptr);
+    ASSERT_NE(at(host, 0), nullptr);
+    EXPECT_DOUBLE_EQ(toast->opacity(), 0.0);
+    const int finalY = 12;
+    EXPECT_LT(toast->y(), finalY);  // 40 % of its height above its place
+    at(host, 100);
+    EXPECT_GT(toast->opacity(), 0.0);
+    EXPECT_LT(toast->opacity(), 1.0);
+    at(host, 200);
+    EXPECT_DOUBLE_EQ(toast->opacity(), 1.0);
+    EXPECT_EQ(toast->y(), finalY);
+
+    host.hide();
+    ASSERT_NE(at(host, 100), nullptr);
+    EXPECT_GT(toast->opacity(), 0.0);
+    EXPECT_LT(toast->opacity(), 1.0);
+    EXPECT_LT(toast->y(), finalY);
+}
+
+TEST_F(ToastMotionTest, AReplacementCrossFades) {
+    ToastHost host(&window);
+    showToast(&window, "One");
+    at(host, 200);
+    QPointer<Toast> first = host.toast();
+    showToast(&window, "One");  // equal text still replaces
+    QPointer<Toast> second = host.toast();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(host.leavingToast(), first);
+    at(host, 0);
+    EXPECT_DOUBLE_EQ(first->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(second->opacity(), 0.0);
+    at(host, 100);
+    // Both are on screen at once, one fading out while the other fades in.
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_GT(first->opacity(), 0.0);
+    EXPECT_LT(first->opacity(), 1.0);
+    EXPECT_GT(second->opacity(), 0.0);
+    EXPECT_LT(second->opacity(), 1.0);
+    EXPECT_NEAR(first->opacity() + second->opacity(), 1.0, 1e-9);
+    // The leaving toast takes no pointer: hovering it does not hold the new one.
+    EXPECT_TRUE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
+    at(host, 200);
+    settle();
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_EQ(host.leavingToast(), nullptr);
+    EXPECT_DOUBLE_EQ(second->opacity(), 1.0);
+}
+
+TEST_F(ToastMotionTest, AThirdToastDropsTheOneStillLeaving) {
+    ToastHost host(&window);
+    showToast(&window, "One");
+    at(host, 200);
+    QPointer<Toast> first = host.toast();
+    showToast(&window, "Two");
+    at(host, 100);
+    QPointer<Toast> second = host.toast();
+    showToast(&window, "Three");
+    settle();
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_EQ(host.leavingToast(), second);
+    at(host, 200);
+    EXPECT_EQ(host.current()->message, "Three");
+    EXPECT_DOUBLE_EQ(host.toast()->opacity(), 1.0);
 }
 
 #include "toast_test.moc"
