@@ -2,6 +2,7 @@
 
 #include "theme/theme.h"
 #include "ui/kit_texts.h"
+#include "ui/text_paint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,20 @@ std::optional<int> stripTapIndex(const StripModel& model, double span, double x,
     }
     return std::nullopt;
 }
+
+namespace {
+
+// The line box of a strip text as drawn in `style`: cut to its width, aligned on
+// its anchor.
+QRectF textBox(const theme::TextStyle& style, const StripText& t) {
+    const double w = textWidth(style, elideText(style, t.text, t.maxWidth));
+    double x = t.topLeft.x();
+    if (t.align == TextAlign::right) x -= w;
+    if (t.align == TextAlign::center) x -= w / 2;
+    return QRectF(x, t.topLeft.y(), w, style.lineHeight);
+}
+
+}  // namespace
 
 StripGeometry layoutStrip(const StripModel& model, const StripOptions& o, double width) {
     StripGeometry g;
@@ -98,6 +113,8 @@ StripGeometry layoutStrip(const StripModel& model, const StripOptions& o, double
                               TextAlign::left, -1};
             }
         }
+        if (shape.label) shape.textBoxes.push_back(textBox(theme::FocusType::stripLabel(), *shape.label));
+        if (shape.length) shape.textBoxes.push_back(textBox(theme::FocusType::stripNum(), *shape.length));
         const double v = std::max(s.cueRadius + 1, h / 2 - 1);
         for (const StripCue& c : b.cues)
             shape.cues.push_back(
@@ -107,18 +124,7 @@ StripGeometry layoutStrip(const StripModel& model, const StripOptions& o, double
     }
 
     const double total = model.total();
-    if (o.showTarget && model.target) {
-        const double T = *model.target;
-        StripTargetShape t;
-        t.x = x(T);
-        if (T < total) t.hatch = QRectF(QPointF(x(T), h), QPointF(x(total), base));
-        t.lineTop = 1;
-        t.lineBottom = base + 3;
-        if (s.bottom > 0)
-            t.label = StripText{kit_text::stripTarget(fmtShort(T)), QPointF(x(T) - 5, base + 6),
-                                TextAlign::right, -1};
-        g.target = t;
-    }
+    const theme::TextStyle& small = theme::FocusType::stripSmall();
 
     if (s.bottom > 0) {
         for (const StripBracket& br : model.brackets) {
@@ -134,8 +140,45 @@ StripGeometry layoutStrip(const StripModel& model, const StripOptions& o, double
             shape.rightTick = QRectF(x2 - 1.25, y - 4, 1.25, 5.25);
             shape.label = StripText{QStringLiteral("×%1").arg(br.rounds), QPointF(x1 + 10, y - 6.5),
                                     TextAlign::left, -1};
+            shape.labelBox = textBox(small, shape.label).adjusted(-4, 0, 4, 0);
             g.brackets.push_back(std::move(shape));
         }
+    }
+
+    if (o.showTarget && model.target) {
+        const double T = *model.target;
+        StripTargetShape t;
+        t.x = x(T);
+        if (T < total) t.hatch = QRectF(QPointF(x(T), h), QPointF(x(total), base));
+        t.lineTop = 1;
+        t.lineBottom = base + 3;
+        // Block texts under the hatching or the line stay clear of both.
+        const QRectF marked = QRectF(QPointF(t.x - 1, t.lineTop), QPointF(t.x + 1, t.lineBottom))
+                                  .united(t.hatch.value_or(QRectF()));
+        for (const StripBlockShape& b : g.blocks)
+            for (const QRectF& box : b.textBoxes)
+                if (box.intersects(marked)) t.keepClear.push_back(box.adjusted(-2, -1, 2, 1));
+        if (s.bottom > 0) {
+            t.label = StripText{kit_text::stripTarget(fmtShort(T)), QPointF(x(T) - 5, base + 6),
+                                TextAlign::right, -1};
+            auto meetsBracket = [&](const QRectF& box) {
+                for (const StripBracketShape& b : g.brackets)
+                    if (box.intersects(b.leftTick) || box.intersects(b.bar) ||
+                        box.intersects(b.rightTick) || box.intersects(b.labelBox))
+                        return true;
+                return false;
+            };
+            QRectF box = textBox(small, *t.label).adjusted(-2, 0, 2, 0);
+            // Where a bracket runs under the label, the label drops below the
+            // brackets when the band below the blocks has room for it.
+            const double below = base + 16;
+            if (meetsBracket(box) && below + small.lineHeight <= base + s.bottom) {
+                t.label->topLeft.setY(below);
+                box.moveTop(below);
+            }
+            t.labelBox = box;
+        }
+        g.target = t;
     }
 
     if (o.ruler) {

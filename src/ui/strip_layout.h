@@ -64,6 +64,8 @@ struct StripBlockShape {
     std::optional<QRectF> veil;
     std::optional<StripText> label;   // in stripLabel
     std::optional<StripText> length;  // in stripNum
+    // Where the label and length are drawn (their line boxes, as wide as the text).
+    std::vector<QRectF> textBoxes;
     std::vector<StripCueMark> cues;
 };
 
@@ -72,11 +74,17 @@ struct StripTargetShape {
     std::optional<QRectF> hatch;  // the part beyond the target
     double lineTop = 1, lineBottom = 0;
     std::optional<StripText> label;  // right-aligned to x - 5, in stripSmall
+    // The patch of background under the label (2 beyond the text on each side).
+    // Drawn after the brackets; it drops below them where they would meet.
+    std::optional<QRectF> labelBox;
+    // The block texts that the hatching and the target line leave clear.
+    std::vector<QRectF> keepClear;
 };
 
 struct StripBracketShape {
     QRectF leftTick, bar, rightTick;
     StripText label;  // "×4" in stripSmall
+    QRectF labelBox;  // its patch of background, 4 beyond the text on each side
 };
 
 struct StripTick {

@@ -112,14 +112,22 @@ void paintDecorations(QPainter& p, const StripPaintContext& c) {
     const StripGeometry& g = c.geometry;
     const theme::TextStyle& small = theme::FocusType::stripSmall();
     if (g.target) {
+        p.save();
+        if (!g.target->keepClear.empty()) {
+            // The hatching and the line pass around the block texts.
+            QPainterPath open;
+            open.addRect(QRectF(-1, -1, g.width + 2, g.height + 2));
+            QPainterPath texts;
+            for (const QRectF& r : g.target->keepClear) texts.addRect(r);
+            p.setClipPath(open.subtracted(texts), Qt::IntersectClip);
+        }
         if (g.target->hatch) paintHatch(p, *g.target->hatch, c.palette.hatch);
         QPen dash(c.palette.inkSoft, 1.25, Qt::CustomDashLine, Qt::FlatCap);
         dash.setDashPattern({3 / 1.25, 3 / 1.25});
         p.setPen(dash);
         p.drawLine(QPointF(g.target->x, g.target->lineTop),
                    QPointF(g.target->x, g.target->lineBottom));
-        if (g.target->label)
-            drawPatchedText(p, small, *g.target->label, c.palette.inkSoft, c.background, 2);
+        p.restore();
     }
     for (const StripBracketShape& b : g.brackets) {
         p.fillRect(b.leftTick, c.palette.inkSoft);
@@ -127,6 +135,9 @@ void paintDecorations(QPainter& p, const StripPaintContext& c) {
         p.fillRect(b.rightTick, c.palette.inkSoft);
         drawPatchedText(p, small, b.label, c.palette.inkSoft, c.background, 4);
     }
+    // The target's label comes after the brackets: nothing is drawn over it.
+    if (g.target && g.target->label)
+        drawPatchedText(p, small, *g.target->label, c.palette.inkSoft, c.background, 2);
     for (const StripTick& t : g.ticks) {
         p.fillRect(t.line, c.palette.lineStrong);
         drawStripText(p, small, t.label, c.palette.inkSoft);

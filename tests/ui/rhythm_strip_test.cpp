@@ -115,3 +115,94 @@ TEST(PeriodBarTest, Layout) {
     EXPECT_DOUBLE_EQ(cued.cues[1].labelTopLeft.x(), 380 - 11 - 6.0 * cued.cues[1].label.size());
     EXPECT_EQ(layoutPeriodBar(p, 5000, 1000, 400, measure).progress.width(), 400);
 }
+
+namespace {
+
+// The editor strip of a preset whose target ends inside its long break: three
+// rounds of focus and a short break under one bracket, then a long break and an
+// open review.
+std::shared_ptr<const StripModel> overTarget(bool brackets = true) {
+    auto m = std::make_shared<StripModel>();
+    auto add = [&](const char* kind, double s, const char* label = nullptr) {
+        StripBlock b;
+        b.kind = kind;
+        b.seconds = s;
+        if (label) b.label = label;
+        m->blocks.push_back(b);
+    };
+    add("transition", 120);
+    for (int r = 0; r < 3; ++r) {
+        add("focus", 1500);
+        add("short-break", 300);
+    }
+    add("long-break", 900);
+    add("custom", 600, "Review");
+    if (brackets) m->brackets = {{1, 6, 3}};
+    m->target = 5800;
+    return m;
+}
+
+// Whether two pictures agree on every pixel of `box`.
+bool sameInside(const QImage& a, const QImage& b, const QRectF& box) {
+    const QRect r = box.toAlignedRect().intersected(a.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+}
+
+QImage strip(std::shared_ptr<const StripModel> model, StripOptions options, QSize size) {
+    RhythmStrip s;
+    s.setModel(std::move(model));
+    s.setOptions(options);
+    s.resize(size);
+    return rendered(s);
+}
+
+}  // namespace
+
+TEST(RhythmStripTest, TheOverTargetHatchingLeavesBlockTextsClear) {
+    const StripOptions with{.size = StripSize::editor, .showTarget = true, .ruler = true};
+    StripOptions without = with;
+    without.showTarget = false;
+    const QSize size(480, 188);
+    const StripGeometry g = layoutStrip(*overTarget(), with, size.width());
+    ASSERT_TRUE(g.target && g.target->hatch);
+    // The long break's length lies under the hatching.
+    const StripBlockShape& longBreak = g.blocks[7];
+    ASSERT_FALSE(longBreak.textBoxes.empty());
+    ASSERT_TRUE(longBreak.textBoxes.back().intersects(*g.target->hatch));
+    const QImage a = strip(overTarget(), with, size), b = strip(overTarget(), without, size);
+    EXPECT_NE(a, b);  // the hatching is drawn
+    for (const StripBlockShape& block : g.blocks)
+        for (const QRectF& box : block.textBoxes) EXPECT_TRUE(sameInside(a, b, box));
+}
+
+TEST(RhythmStripTest, BracketsNeverRunAcrossTheTargetLabel) {
+    // The editor strip has room below its brackets: the label moves there.
+    const StripGeometry g =
+        layoutStrip(*overTarget(), {.size = StripSize::editor, .showTarget = true}, 480);
+    ASSERT_TRUE(g.target && g.target->labelBox);
+    const QRectF label = *g.target->labelBox;
+    for (const StripBracketShape& b : g.brackets) {
+        EXPECT_FALSE(label.intersects(b.leftTick));
+        EXPECT_FALSE(label.intersects(b.bar));
+        EXPECT_FALSE(label.intersects(b.rightTick));
+        EXPECT_FALSE(label.intersects(b.labelBox));
+    }
+    EXPECT_LE(label.bottom(), g.base + g.metrics.bottom);
+    // Without a bracket in the way it stays beside the target line.
+    const StripGeometry plain = layoutStrip(*overTarget(false),
+                                            {.size = StripSize::editor, .showTarget = true}, 480);
+    EXPECT_DOUBLE_EQ(plain.target->label->topLeft.y(), plain.base + 6);
+
+    // A run strip has no such room: the label is drawn over the bracket, on its
+    // own patch, so its pixels are those of the strip without brackets.
+    const StripOptions run{.size = StripSize::run, .showTarget = true};
+    const QSize size(480, 70);
+    const StripGeometry r = layoutStrip(*overTarget(), run, size.width());
+    ASSERT_TRUE(r.target && r.target->labelBox);
+    ASSERT_TRUE(r.target->labelBox->intersects(r.brackets[0].bar));
+    EXPECT_TRUE(sameInside(strip(overTarget(), run, size), strip(overTarget(false), run, size),
+                           r.target->labelBox->adjusted(1, 0, -1, 0)));
+}
