@@ -55,6 +55,7 @@
 // ---- Screens of the editor ----
 
 // ---- Screens of the run and its moments ----
+#include "features/run/run_screen.h"
 
 // ---- Screens of history and insights ----
 
@@ -128,7 +129,7 @@ const std::vector<AppRoute>& appRoutes() {
     // SaveScreen (editor)
     {{.path = "/save", .needsExtra = true}, nullptr},
     // RunScreen (run)
-    {{.path = "/run"}, nullptr},
+    {{.path = "/run"}, &features::runScreen},
     // ReadyScreen (plan)
     {{.path = "/ready/:scheduleId", .requiredQuery = {"preset", "at"}}, nullptr},
     // DoneScreen (run)

@@ -1,0 +1,742 @@
+#include "features/run/run_screen.h"
+
+#include "features/run/run_parts.h"
+#include "l10n/l10n.h"
+#include "platform/location.h"
+#include "platform/router.h"
+#include "platform/router_view.h"
+#include "platform/state.h"
+#include "run/desktop_host.h"
+#include "run/full_screen.h"
+#include "run/keep_awake.h"
+#include "run/music_link.h"
+#include "run/run_controller.h"
+#include "run/sound.h"
+#include "run/voice.h"
+#include "run/announcement.h"
+#include "state/settings_notifier.h"
+#include "surfaces/scenes.h"
+#include "engine/patterns.h"
+#include "theme/focus_context.h"
+#include "ui/accessibility.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/label.h"
+#include "ui/period_bar.h"
+#include "ui/rhythm_strip.h"
+#include "ui/sheet.h"
+#include "util/epoch.h"
+#include "util/format.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quill::features {
+
+using theme::FocusContext;
+using theme::Palette;
+namespace type = theme::FocusType;
+
+namespace {
+
+QString displayName(const engine::Period& period) {
+    return l10n::periodName(QString::fromStdString(period.kind),
+                            QString::fromStdString(period.label));
+}
+
+bool breakLike(const engine::Period& period) {
+    return period.kind != "focus" && period.kind != "custom";
+}
+
+ui::ColorRole accentRole(const std::string& kind) {
+    if (kind == "focus") return &Palette::focusInk;
+    if (kind == "short-break") return &Palette::shortBreakInk;
+    if (kind == "long-break") return &Palette::longBreakInk;
+    if (kind == "transition") return &Palette::transitionInk;
+    return &Palette::ink;
+}
+
+void setText(ui::KitLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+void setShown(QWidget* w, bool shown) {
+    if (w->isVisibleTo(w->parentWidget()) != shown) w->setVisible(shown);
+}
+
+QWidget* column(const QList<QWidget*>& children, int spacing, QMargins margins = {}) {
+    auto* w = new QWidget();
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(margins);
+    l->setSpacing(spacing);
+    for (QWidget* c : children) l->addWidget(c);
+    return w;
+}
+
+// The ambient control's tooltip for the chosen sound.
+QString ambientTip(const std::optional<state::Sound>& sound) {
+    const auto texts = l10n::current();
+    if (!sound) return texts->runAmbientOff();
+    const QString label = run::labelOf(*sound, *texts).toLower();
+    return run::noiseOf(*sound) ? texts->runAmbientOn(label) : texts->runAmbientPlaying(label);
+}
+
+}  // namespace
+
+RunScreen::RunScreen(platform::ProviderContainer& container, Navigation navigation,
+                     RunScreenHooks hooks, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_hooks(std::move(hooks)),
+      m_fullScreen(&container.read(run::fullScreenProvider.notifier())) {
+    m_hasHost = container.read(run::desktopHostProvider) != nullptr;
+    m_glow = new runparts::Glow(this);
+    buildNothing();
+    buildRunning();
+    connect(&FocusContext::instance(), &theme::FocusContext::themeChanged, this,
+            [this] { update(); });
+
+    // The keep-awake rule of the current period, once, when the screen opens.
+    guarded(this, [this] {
+        const run::RunPtr run = m_container.read(run::runProvider);
+        if (!run) return;
+        const engine::RunState state = run->stateAt(now());
+        if (state.periodIndex) keepScreen(*state.periodIndex);
+    });
+
+    m_listen = std::make_unique<platform::Subscription>(m_container.listen(
+        run::runStateProvider,
+        [this](const std::optional<engine::RunState>* previous,
+               const std::optional<engine::RunState>& next) {
+            guarded(this, [&] { onStateChange(previous, next); });
+        },
+        {.fireImmediately = true}));
+    m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
+        const run::RunPtr run = ref.watch(run::runProvider);
+        const std::optional<engine::RunState> state = ref.watch(run::runStateProvider);
+        const bool fullScreen = ref.watch(run::fullScreenProvider);
+        (void)ref.watch(state::settingsProvider);
+        guarded(this, [&] { present(run, state, fullScreen, now()); });
+    });
+}
+
+RunScreen::~RunScreen() {
+    m_consumer.reset();
+    m_listen.reset();
+    try {
+        m_container.read(run::keepAwakeProvider)->set(false);
+    } catch (...) {
+    }
+    // Leaving the run screen by any road leaves full screen, through the handle read
+    // when the screen was made. It is started here rather than queued: a queued call
+    // could outlive the container that owns the handle.
+    auto leave = [](run::FullScreenNotifier* n) -> QCoro::Task<> {
+        try {
+            co_await n->set(false);
+        } catch (...) {
+            // Nothing is left to show the failure on.
+        }
+    };
+    leave(m_fullScreen);
+}
+
+double RunScreen::now() const {
+    return m_container.read(state::clockProvider)();
+}
+
+// ---------------------------------------------------------------------------
+// Building (once)
+
+void RunScreen::buildNothing() {
+    const auto texts = l10n::current();
+    auto* back = new ui::PrimaryButton(texts->runBackToPresets(),
+                                       [this] { m_navigation.goTo(QStringLiteral("/focus")); });
+    auto* empty = new ui::EmptyState(ui::FocusIcons::timer, std::nullopt, texts->runNothingTitle(),
+                                     texts->runNothingBody(), {back});
+    m_nothing = empty;
+    m_nothing->setParent(this);
+}
+
+void RunScreen::buildRunning() {
+    const auto texts = l10n::current();
+    m_running = new QWidget(this);
+    auto* outer = new QVBoxLayout(m_running);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Top bar.
+    m_topBar = new QWidget();
+    m_topBar->setFixedHeight(56);
+    auto* top = new QHBoxLayout(m_topBar);
+    top->setContentsMargins(4, 0, 4, 0);
+    top->setSpacing(0);
+    auto* back = new ui::IconAction(ui::FocusIcons::back, texts->runBackToPresets(),
+                                    [this] { m_navigation.goTo(QStringLiteral("/focus")); });
+    top->addWidget(back);
+    top->addSpacing(4);
+    m_name = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    m_name->setMaxLines(1);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    top->addWidget(m_name, 1);
+    m_ambient = new ui::IconAction(ui::FocusIcons::ambient, texts->runAmbientOff(), [this] {
+        guarded(this, [this] {
+            if (m_hooks.ambientSheet) m_hooks.ambientSheet(this);
+        });
+    });
+    m_music = new ui::IconAction(ui::FocusIcons::music, texts->runOpenPlaylist(), [this] {
+        guarded(this, [this] {
+            const run::RunPtr run = m_container.read(run::runProvider);
+            if (!run) return;
+            const engine::RunState state = run->stateAt(now());
+            if (!state.periodIndex) return;
+            const engine::Period& p = run->timeline().periods.at(*state.periodIndex);
+            if (!p.music || !engine::patterns::isMusicLink(*p.music)) return;
+            const QUrl url(QString::fromStdString(*p.music), QUrl::StrictMode);
+            if (!run::isOpenableLink(url)) return;
+            launch(this, [](run::OpenLink open, QUrl u) -> QCoro::Task<> {
+                co_await open(u);
+            }(m_container.read(run::openLinkProvider), url));
+        });
+    });
+    m_share = new ui::IconAction(ui::FocusIcons::share, texts->runStudyTogether(), [this] {
+        guarded(this, [this] {
+            const run::RunPtr run = m_container.read(run::runProvider);
+            if (run && m_hooks.togetherSheet) m_hooks.togetherSheet(this, *run);
+        });
+    });
+    m_bubble = new ui::IconAction(ui::FocusIcons::pip, texts->runShowMiniWindow(), [this] {
+        guarded(this, [this] {
+            if (m_hooks.showBubble) m_hooks.showBubble();
+        });
+    });
+    auto* expand = new ui::IconAction(ui::FocusIcons::expand, texts->runFullScreen(), [this] {
+        launch(this, m_fullScreen->set(true));
+    });
+    for (QWidget* w : {static_cast<QWidget*>(m_ambient), static_cast<QWidget*>(m_music),
+                       static_cast<QWidget*>(m_share), static_cast<QWidget*>(m_bubble),
+                       static_cast<QWidget*>(expand)})
+        top->addWidget(w);
+    m_ambient->setVisible(static_cast<bool>(m_hooks.ambientSheet));
+    m_share->setVisible(static_cast<bool>(m_hooks.togetherSheet));
+    m_bubble->setVisible(m_hasHost && m_hooks.showBubble);
+    outer->addWidget(m_topBar);
+
+    m_leaveBar = new QWidget();
+    m_leaveBar->setFixedHeight(56);
+    auto* leave = new QHBoxLayout(m_leaveBar);
+    leave->setContentsMargins(4, 0, 4, 0);
+    leave->addStretch(1);
+    leave->addWidget(new ui::IconAction(ui::FocusIcons::close, texts->runLeaveFullScreen(), [this] {
+        launch(this, m_fullScreen->set(false));
+    }));
+    m_leaveBar->hide();
+    outer->addWidget(m_leaveBar);
+
+    // Middle band: the period column, or the waiting view.
+    m_headline = new ui::KitLabel(QString(), type::kindLabel(), &Palette::focusInk);
+    m_countdown = new runparts::Countdown();
+    m_periodBar = new ui::PeriodBar();
+    m_openBar = new runparts::OpenBar();
+    m_cue = new runparts::CueCard();
+    m_paused = new runparts::PausedCard([this](std::optional<std::string> reason) {
+        launch(this, m_container.read(run::runProvider.notifier())
+                         .setPauseReason(reason.value_or(std::string())));
+    });
+    m_next = new ui::KitLabel(QString(), type::bodyStrong(), &Palette::ink);
+    m_periodColumn = column({m_headline, m_countdown, m_periodBar, m_openBar, m_cue, m_paused, m_next},
+                            16, QMargins(24, 16, 24, 16));
+    m_waiting = new runparts::WaitingView();
+    auto* middle = column({m_periodColumn, m_waiting}, 0);
+    m_waiting->setContentsMargins(24, 16, 24, 16);
+    qobject_cast<QVBoxLayout*>(middle->layout())->addStretch(1);
+    m_scroll = new QScrollArea();
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    middle->setAutoFillBackground(false);
+    m_scroll->setWidget(middle);
+    outer->addWidget(m_scroll, 1);
+
+    // Bottom band.
+    m_strip = new ui::RhythmStrip();
+    m_strip->setOptions({.size = ui::StripSize::run});
+    m_timeLeft = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    m_timeLeft->setMaxLines(1);
+    m_endsAt = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    m_endsAt->setMaxLines(1);
+    m_endsAt->setAlignment(Qt::AlignRight);
+    auto* timeRow = new QWidget();
+    auto* tr = new QHBoxLayout(timeRow);
+    tr->setContentsMargins(0, 0, 0, 0);
+    tr->addWidget(m_timeLeft, 1);
+    tr->addWidget(m_endsAt, 1);
+    m_snooze = new runparts::Snooze([this] { keepGoing(); });
+    m_waitingActions = new runparts::WaitingActions([this] { advance(); }, [this] { askEnd(); });
+
+    m_row = new QWidget();
+    auto* row = new QHBoxLayout(m_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_skip = new runparts::SkipControl([this] { advance(); });
+    m_startFilled = new ui::StartButton(ui::FocusIcons::pause, texts->runPause(), {}, false);
+    m_startQuiet = new ui::StartButton(ui::FocusIcons::pause, texts->runPause(), {}, true);
+    m_hold = new runparts::HoldToEnd(
+        m_container.timers(), [this] { return now(); }, [this] { endNow(); });
+    row->addWidget(m_skip, 1);
+    row->addWidget(m_startFilled, 0, Qt::AlignCenter);
+    row->addWidget(m_startQuiet, 0, Qt::AlignCenter);
+    row->addWidget(m_hold, 1);
+
+    m_openPrimary = new ui::PrimaryButton(QString(), [this] { advance(); }, ui::FocusIcons::check);
+    m_openPause = new ui::QuietButton(texts->runPause(), [this] { pause(); });
+    m_openPause->setExpand(true);
+    m_openEnd = new ui::QuietButton(texts->runEndSession(), [this] { askEnd(); });
+    m_openEnd->setExpand(true);
+    auto* quietRow = new QWidget();
+    auto* qr = new QHBoxLayout(quietRow);
+    qr->setContentsMargins(0, 0, 0, 0);
+    qr->addWidget(m_openPause, 1);
+    qr->addWidget(m_openEnd, 1);
+    m_openControls = column({m_openPrimary, quietRow}, 4);
+
+    auto* bottom = column({m_strip, timeRow, m_snooze, m_waitingActions, m_row, m_openControls}, 12,
+                          QMargins(24, 8, 24, 20));
+    outer->addWidget(bottom);
+    m_running->hide();
+}
+
+// ---------------------------------------------------------------------------
+// Presenting (every tick, in place)
+
+void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunState>& state,
+                        bool fullScreen, double now) {
+    if (!run || !state || !state->periodIndex ||
+        *state->periodIndex >= static_cast<int>(run->timeline().periods.size())) {
+        m_view = View::nothing;
+        setShown(m_running, false);
+        setShown(m_nothing, true);
+        m_glow->setColor(Qt::transparent);
+        return;
+    }
+    const auto texts = l10n::current();
+    const engine::Timeline& timeline = run->timeline();
+    const int index = *state->periodIndex;
+    const engine::Period& period = timeline.periods[static_cast<size_t>(index)];
+    const engine::Period* next =
+        index + 1 < static_cast<int>(timeline.periods.size()) ? &timeline.periods[index + 1] : nullptr;
+    const bool paused = state->status == engine::Status::paused;
+    const bool waiting = state->status == engine::Status::waiting;
+    const bool open = period.open.has_value();
+    const bool rounds = period.of && *period.of > 1;
+    const QString name = displayName(period);
+    m_view = waiting ? View::waiting : paused ? View::paused : View::running;
+    setShown(m_nothing, false);
+    setShown(m_running, true);
+
+    const Palette& c = FocusContext::c(this);
+    const theme::KindStyle style = theme::PaletteKinds::period(c, period.kind, period.color);
+    m_glow->setColor(paused ? QColor(Qt::transparent) : style.tint);
+
+    presentTopBar(*run, period, fullScreen);
+
+    // Middle band.
+    setShown(m_waiting, waiting);
+    setShown(m_periodColumn, !waiting);
+    if (waiting) {
+        m_waiting->set(period, next, *state);
+    } else {
+        QString headline;
+        if (paused)
+            headline = rounds ? texts->runPausedLineRound(name, period.round.value_or(1), *period.of)
+                              : texts->runPausedLine(name);
+        else if (open)
+            headline = texts->runCountingUp(name);
+        else
+            headline = rounds ? texts->runPeriodRound(name, period.round.value_or(1), *period.of)
+                              : name;
+        setText(m_headline, headline);
+        m_headline->setColorRole(paused ? &Palette::ink : accentRole(period.kind));
+        if (m_headline->accessibleName() != headline) {
+            m_headline->setAccessibleName(headline);
+            if (m_headline->isVisible()) ui::announce(m_headline);
+        }
+
+        const double value = open ? state->elapsed : state->remaining;
+        const bool pauseCue = state->cue && state->cue->mode == engine::CueMode::pause;
+        const QString spoken = open ? texts->runSoFar(util::fmtDuration(std::floor(state->elapsed)))
+                                    : texts->runLeftIn(util::fmtDuration(std::ceil(state->remaining)), name);
+        m_countdown->set(value, runparts::longClock(value), breakLike(period), paused || pauseCue,
+                         spoken);
+
+        setShown(m_periodBar, !open);
+        setShown(m_openBar, open);
+        if (m_shownPeriod != index) {
+            m_periodBar->setPeriod(period);
+            m_openBar->setPeriod(period);
+        }
+        if (open)
+            m_openBar->setElapsed(state->elapsed);
+        else
+            m_periodBar->setProgress(state->elapsed, state->duration);
+        m_periodBar->setBackground(c.stage);
+
+        setShown(m_cue, state->cue.has_value());
+        if (state->cue) m_cue->set(*state->cue, period);
+        setShown(m_paused, paused);
+        if (paused) m_paused->set(*run, now);
+
+        const bool showNext = !paused && next;
+        setShown(m_next, showNext);
+        if (showNext) {
+            const QString length = util::fmtDuration(static_cast<double>(next->duration));
+            setText(m_next, open ? texts->runNextOpen(displayName(*next), length)
+                                 : texts->runNext(displayName(*next), length));
+        }
+    }
+    m_shownPeriod = index;
+
+    // Bottom band.
+    if (m_stripTimeline != run->timelinePtr()) {
+        m_stripTimeline = run->timelinePtr();
+        m_strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(timeline)));
+    }
+    m_strip->setBackground(c.stage);
+    m_stripNow = static_cast<double>(period.start) + std::min(state->elapsed, static_cast<double>(period.duration));
+    m_strip->setNow(m_stripNow);
+
+    const QString endTime = util::fmtTimeOfDay(util::fromEpochSeconds(now + state->sessionRemaining));
+    setText(m_timeLeft, paused ? texts->runPaused()
+                               : texts->runLeft(util::fmtDuration(std::ceil(state->sessionRemaining))));
+    setText(m_endsAt, paused ? texts->runResumeToEndAt(endTime) : texts->runEndsAt(endTime));
+
+    const bool canSnooze = run->canSnooze(*state, now);
+    setShown(m_snooze, canSnooze);
+    if (canSnooze) m_snooze->setLeft(2 - run->snoozesUsed(index, now));
+
+    // Controls.
+    const bool showRow = !waiting && (!open || paused);
+    const bool showOpen = !waiting && open && !paused;
+    setShown(m_waitingActions, waiting);
+    setShown(m_row, showRow);
+    setShown(m_openControls, showOpen);
+    if (waiting) m_waitingActions->setNext(next);
+    if (showRow) {
+        m_skip->setLabel(runparts::skipLabel(period, *state));
+        const bool quiet = !paused && breakLike(period);
+        setShown(m_startFilled, !quiet);
+        setShown(m_startQuiet, quiet);
+        ui::StartButton* start = quiet ? m_startQuiet : m_startFilled;
+        const QString label = paused ? texts->runResume() : texts->runPause();
+        start->setIcon(paused ? ui::FocusIcons::play : ui::FocusIcons::pause);
+        start->setSemanticLabel(label);
+        start->setTooltipText(m_hasHost ? texts->shortcutsWithKey(label, QStringLiteral("Space")) : label);
+        if (paused)
+            start->setOnTap([this] { resume(); });
+        else
+            start->setOnTap([this] { pause(); });
+    }
+    if (showOpen) {
+        if (next) {
+            m_openPrimary->setLabel(texts->runDoneTakeBreak(
+                util::fmtDuration(static_cast<double>(next->duration)), displayName(*next).toLower()));
+        } else {
+            m_openPrimary->setLabel(texts->commonDone());
+        }
+        runparts::styleForNext(m_openPrimary, next);
+    }
+}
+
+void RunScreen::presentTopBar(const run::ActiveRun& run, const engine::Period& period,
+                              bool fullScreen) {
+    setShown(m_topBar, !fullScreen);
+    setShown(m_leaveBar, fullScreen);
+    if (fullScreen) return;
+    setText(m_name, QString::fromStdString(run.name()));
+    const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
+    std::optional<state::Sound> sound;
+    if (settings && settings->ambient) sound = *settings->ambient;
+    const QString tip = ambientTip(sound);
+    if (m_ambient->tooltipText() != tip) {
+        m_ambient->setTooltipText(tip);
+        m_ambient->setSemanticLabel(tip);
+        m_ambient->setColor(sound ? accentRole(period.kind) : &Palette::ink);
+    }
+    setShown(m_music, period.music.has_value());
+}
+
+// ---------------------------------------------------------------------------
+// The listener
+
+void RunScreen::onStateChange(const std::optional<engine::RunState>* previous,
+                              const std::optional<engine::RunState>& next) {
+    const std::optional<engine::RunState> prev = previous ? *previous : std::nullopt;
+    for (const RunEffect& effect : m_listener.onChange(prev, next)) {
+        // A failing effect does not stop the others.
+        guarded(nullptr, [&] { carryOut(effect, previous, *next); });
+    }
+}
+
+void RunScreen::carryOut(const RunEffect& effect, const std::optional<engine::RunState>* previous,
+                         const engine::RunState& next) {
+    using K = RunEffect::Kind;
+    switch (effect.kind) {
+        case K::announce:
+            announce(previous, next);
+            return;
+        case K::finish:
+            finish();
+            return;
+        case K::pulse:
+            // No haptic feedback on the desktop.
+            return;
+        case K::keepScreen:
+            if (effect.index) keepScreen(*effect.index);
+            return;
+        case K::music:
+            music(next);
+            return;
+        case K::review:
+            if (effect.index) review(*effect.index);
+            return;
+    }
+}
+
+void RunScreen::announce(const std::optional<engine::RunState>* previous,
+                         const engine::RunState& next) {
+    const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
+    const run::RunPtr run = m_container.read(run::runProvider);
+    if (!settings || !settings->voiceAnnouncements || settings->libraryMode || !run) return;
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
+    if (!isVisible() || !m_navigation.isOnTop() || ui::sheetOpenOver(this)) return;
+    const std::optional<engine::RunState> prev = previous ? *previous : std::nullopt;
+    const std::shared_ptr<const engine::Timeline> timeline = run->timelinePtr();
+    run::VoiceText text = [timeline, prev, next](const l10n::AppLocalizations& texts) {
+        return run::announcement(*timeline, prev, next, texts);
+    };
+    launch(nullptr, m_container.read(run::voiceProvider)->announce(std::move(text)));
+}
+
+void RunScreen::finish() {
+    launch(this, finishTask());
+}
+
+QCoro::Task<> RunScreen::finishTask() {
+    QPointer<RunScreen> self(this);
+    run::RunController& controller = m_container.read(run::runProvider.notifier());
+    const std::optional<std::string> id = co_await controller.completeIfDone();
+    if (!self || !id) co_return;
+    m_navigation.replaceWith(platform::Location::of({QStringLiteral("done"), QString::fromStdString(*id)}).toString());
+}
+
+void RunScreen::keepScreen(int index) {
+    const run::RunPtr run = m_container.read(run::runProvider);
+    const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
+    if (!run || index < 0 || index >= static_cast<int>(run->timeline().periods.size())) return;
+    const engine::Period& period = run->timeline().periods[static_cast<size_t>(index)];
+    const bool keepOn = settings ? settings->keepScreenOn : true;
+    const bool silence = settings ? settings->silenceDuringFocus : false;
+    const surfaces::Scene scene = surfaces::sceneFor(surfaces::PresetScenes::of(run->plan()), period,
+                                                     surfaces::defaultScene(period, keepOn, silence));
+    m_container.read(run::keepAwakeProvider)->set(scene.keepScreenOn.value_or(false));
+}
+
+void RunScreen::music(const engine::RunState& state) {
+    const run::RunPtr run = m_container.read(run::runProvider);
+    const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
+    if (!run || state.status != engine::Status::running || !state.periodIndex) return;
+    const engine::Period& period = run->timeline().periods.at(static_cast<size_t>(*state.periodIndex));
+    const std::optional<QUrl> url =
+        run::musicToOpen(run->id(), period, settings ? settings->openMusic : true, state.elapsed);
+    // Opened only as an https link that passes the link pattern now, never through a shell.
+    if (!url || !period.music || !engine::patterns::isMusicLink(*period.music)) return;
+    launch(nullptr, [](run::OpenLink open, QUrl u) -> QCoro::Task<> {
+        co_await open(u);
+    }(m_container.read(run::openLinkProvider), *url));
+}
+
+void RunScreen::review(int index) {
+    const run::RunPtr run = m_container.read(run::runProvider);
+    if (!run || !run->presetId()) return;
+    if (!m_listener.markReviewed(index)) return;
+    if (index < 0 || index >= static_cast<int>(run->timeline().periods.size())) return;
+    const engine::Period period = run->timeline().periods[static_cast<size_t>(index)];
+    if (period.kind != "focus" && period.kind != "custom") return;
+    if (!m_hooks.roundReview) return;
+    const std::string presetId = *run->presetId();
+    const std::string runId = run->id();
+    QPointer<RunScreen> self(this);
+    QTimer::singleShot(0, this, [self, period, presetId, runId] {
+        if (!self) return;
+        guarded(self, [&] { self->m_hooks.roundReview(self, period, presetId, runId); });
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void RunScreen::pause() {
+    launch(this, m_container.read(run::runProvider.notifier()).pause());
+}
+
+void RunScreen::resume() {
+    launch(this, m_container.read(run::runProvider.notifier()).resume());
+}
+
+void RunScreen::advance() {
+    launch(this, m_container.read(run::runProvider.notifier()).advance());
+}
+
+void RunScreen::keepGoing() {
+    launch(this, [](run::RunController& c) -> QCoro::Task<> { co_await c.snooze(); }(
+                     m_container.read(run::runProvider.notifier())));
+}
+
+void RunScreen::askEnd() {
+    launch(this, askEndTask());
+}
+
+QCoro::Task<> RunScreen::askEndTask() {
+    QPointer<RunScreen> self(this);
+    const auto texts = l10n::current();
+    const bool yes = co_await ui::awaitConfirmSheet(this, texts->runEndSession(), texts->runEndKeep(),
+                                                    texts->runEndTitle(), texts->runEndBody());
+    if (!self || !yes) co_return;
+    co_await endTask();
+}
+
+void RunScreen::endNow() {
+    launch(this, endTask());
+}
+
+QCoro::Task<> RunScreen::endTask() {
+    QPointer<RunScreen> self(this);
+    if (m_ending) co_return;
+    m_ending = true;
+    std::optional<std::string> id;
+    try {
+        id = co_await m_container.read(run::runProvider.notifier()).end();
+    } catch (...) {
+        if (self) m_ending = false;
+        throw;
+    }
+    if (!self) co_return;
+    m_ending = false;
+    if (!id) co_return;
+    m_navigation.replaceWith(
+        platform::Location::of({QStringLiteral("done"), QString::fromStdString(*id)}).toString());
+}
+
+// ---------------------------------------------------------------------------
+// Painting and geometry
+
+void RunScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), FocusContext::c(this).stage);
+}
+
+void RunScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_glow->setGeometry(rect());
+    m_glow->lower();
+    m_nothing->setGeometry(rect());
+    // A readable column on wide windows.
+    const int w = std::min(width(), 640);
+    m_running->setGeometry((width() - w) / 2, 0, w, height());
+}
+
+// ---------------------------------------------------------------------------
+// What is shown (tests, gallery)
+
+QString RunScreen::headline() const {
+    return m_headline->text();
+}
+QString RunScreen::countdownText() const {
+    return m_countdown->text();
+}
+bool RunScreen::countdownLong() const {
+    return m_countdown->pixelSize() == 64;
+}
+bool RunScreen::countdownDimmed() const {
+    return m_countdown->targetOpacity() < 1;
+}
+QString RunScreen::skipText() const {
+    return m_skip->label();
+}
+QString RunScreen::timeLeftText() const {
+    return m_timeLeft->text();
+}
+QString RunScreen::endsAtText() const {
+    return m_endsAt->text();
+}
+QString RunScreen::nextText() const {
+    return m_next->isVisibleTo(m_periodColumn) ? m_next->text() : QString();
+}
+ui::StartButton* RunScreen::startButton() const {
+    return m_startQuiet->isVisibleTo(m_row) ? m_startQuiet : m_startFilled;
+}
+QString RunScreen::startLabel() const {
+    return startButton()->accessibleName();
+}
+bool RunScreen::startQuiet() const {
+    return m_startQuiet->isVisibleTo(m_row);
+}
+bool RunScreen::snoozeShown() const {
+    return m_snooze->isVisibleTo(m_running);
+}
+bool RunScreen::musicShown() const {
+    return m_music->isVisibleTo(m_topBar);
+}
+bool RunScreen::bubbleShown() const {
+    return m_bubble->isVisibleTo(m_topBar);
+}
+bool RunScreen::fullScreenBar() const {
+    return m_leaveBar->isVisibleTo(m_running);
+}
+QString RunScreen::controls() const {
+    if (m_waitingActions->isVisibleTo(m_running)) return QStringLiteral("waiting");
+    if (m_row->isVisibleTo(m_running)) return QStringLiteral("row");
+    if (m_openControls->isVisibleTo(m_running)) return QStringLiteral("open");
+    return QString();
+}
+QString RunScreen::openPrimaryLabel() const {
+    return m_openPrimary->label();
+}
+std::optional<double> RunScreen::stripNow() const {
+    return m_stripNow;
+}
+int RunScreen::widgetCount() const {
+    return static_cast<int>(findChildren<QWidget*>().size());
+}
+
+// ---------------------------------------------------------------------------
+// Wiring
+
+Navigation routerNavigation(platform::Router& router, QWidget* screen) {
+    QPointer<QWidget> page(screen);
+    Navigation nav;
+    nav.go = [&router](const QString& location) { router.go(location); };
+    nav.push = [&router](const QString& location) { router.push(location); };
+    nav.replace = [&router](const QString& location) {
+        router.pop();
+        router.push(location);
+    };
+    if (screen) nav.onTop = [page] { return page && page->isVisible() && !ui::sheetOpenOver(page); };
+    return nav;
+}
+
+QWidget* runScreen(const platform::ScreenContext& context) {
+    // The screen checks by itself that it is visible with no sheet over it.
+    return new RunScreen(context.container, routerNavigation(context.router, nullptr));
+}
+
+}  // namespace quill::features

@@ -1,0 +1,319 @@
+#include "features/run/run_parts.h"
+#include "features/run/run_screen.h"
+#include "run_fixture.h"
+
+#include "run/full_screen.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/toast.h"
+#include "util/format.h"
+
+#include <gtest/gtest.h>
+
+namespace quill::features {
+namespace {
+
+using featuretest::RunFixture;
+using runparts::HoldToEnd;
+
+constexpr const char* kFocusBreak =
+    R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])";
+constexpr const char* kRounds =
+    R"([{"repeat":2,"body":[{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}]}])";
+constexpr const char* kOpenLast = R"([{"kind":"focus","duration":"PT25M","open":{}}])";
+constexpr const char* kOpenThenBreak =
+    R"([{"kind":"focus","duration":"PT25M","open":{}},{"kind":"short-break","duration":"PT5M"}])";
+constexpr const char* kPauseCue =
+    R"([{"kind":"focus","duration":"PT25M","cues":[{"at":"PT1M","duration":"PT2M","mode":"pause","label":"Stretch"}]}])";
+constexpr const char* kConfirm =
+    R"([{"kind":"focus","duration":"PT1M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])";
+constexpr const char* kTwoHours =
+    R"([{"kind":"focus","duration":"PT2H"}])";
+
+class RunScreenTest : public RunFixture {};
+
+// What the screen shows: headline, controls and skip label, per state.
+struct ShownCase {
+    const char* name;
+    const char* sequence;
+    double after;  // seconds after the start
+    bool pause;
+    const char* headline;
+    const char* controls;
+    const char* skip;  // empty: not shown
+};
+
+class RunScreenShown : public RunFixture, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(RunScreenShown, HeadlineControlsAndSkip) {
+    const ShownCase& c = GetParam();
+    startRun(c.sequence);
+    if (c.after > 0) tick(c.after);
+    if (c.pause) act(controller().pause());
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->headline().toStdString(), std::string(c.headline));
+    EXPECT_EQ(screen->controls().toStdString(), std::string(c.controls));
+    if (*c.skip) {
+        EXPECT_EQ(screen->skipText().toStdString(), std::string(c.skip));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunScreenShown,
+    ::testing::Values(
+        ShownCase{"Focus", kFocusBreak, 0, false, "Focus", "row", "Skip"},
+        ShownCase{"Break", kFocusBreak, 1501, false, "Short break", "row", "Skip break"},
+        ShownCase{"Rounds", kRounds, 0, false, "Focus · Round 1 of 2", "row", "Skip"},
+        ShownCase{"Paused", kFocusBreak, 10, true, "Paused · Focus", "row", "Skip"},
+        ShownCase{"PausedRound", kRounds, 10, true, "Paused · Focus, round 1 of 2", "row", "Skip"},
+        ShownCase{"Open", kOpenThenBreak, 0, false, "Focus · counting up", "open", ""},
+        ShownCase{"OpenPaused", kOpenThenBreak, 5, true, "Paused · Focus", "row", "Skip"},
+        ShownCase{"PauseCue", kPauseCue, 70, false, "Focus", "row", "Skip focus"},
+        ShownCase{"Waiting", kConfirm, 65, false, "", "waiting", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunScreenTest, StartButtonFollowsTheState) {
+    startRun(kFocusBreak);
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->startLabel(), QStringLiteral("Pause"));
+    EXPECT_FALSE(screen->startQuiet());
+    screen->startButton()->activate();
+    featuretest::settle();
+    ASSERT_EQ(screen->view(), RunScreen::View::paused);
+    EXPECT_EQ(screen->startLabel(), QStringLiteral("Resume"));
+    EXPECT_TRUE(screen->countdownDimmed());
+    screen->startButton()->activate();
+    featuretest::settle();
+    EXPECT_EQ(screen->view(), RunScreen::View::running);
+    tick(1501);
+    EXPECT_TRUE(screen->startQuiet()) << "a running break gets the quiet button";
+}
+
+TEST_F(RunScreenTest, OpenLastPeriodSaysDoneWithoutNext) {
+    startRun(kOpenLast);
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->openPrimaryLabel(), QStringLiteral("Done"));
+    EXPECT_TRUE(screen->nextText().isEmpty());
+}
+
+TEST_F(RunScreenTest, OpenPeriodOffersTheBreak) {
+    startRun(kOpenThenBreak);
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->openPrimaryLabel(),
+              QStringLiteral("Done, take a %1 short break").arg(util::fmtDuration(300)));
+    EXPECT_TRUE(screen->nextText().startsWith(QStringLiteral("Stop when focus fades.")));
+}
+
+TEST_F(RunScreenTest, CountdownSwitchesNumeralsAtOneHour) {
+    startRun(kTwoHours);
+    auto screen = makeScreen();
+    EXPECT_TRUE(screen->countdownLong());
+    tick(3600);  // exactly 3600 s left: the small numerals
+    EXPECT_TRUE(screen->countdownLong());
+    tick(0.25);  // 3599.75 s left: the large numerals
+    EXPECT_FALSE(screen->countdownLong());
+    EXPECT_TRUE(runparts::longClock(3600));
+    EXPECT_FALSE(runparts::longClock(3599.9));
+}
+
+TEST_F(RunScreenTest, TicksUpdateInPlace) {
+    startRun(kFocusBreak);
+    auto screen = makeScreen();
+    const int widgets = screen->widgetCount();
+    const QString before = screen->countdownText();
+    tick(1.0);
+    EXPECT_NE(screen->countdownText(), before);
+    EXPECT_EQ(screen->widgetCount(), widgets);
+    ASSERT_TRUE(screen->stripNow());
+    EXPECT_NEAR(*screen->stripNow(), 1.0, 0.3);
+    EXPECT_TRUE(screen->timeLeftText().endsWith(QStringLiteral("left")));
+    EXPECT_TRUE(screen->endsAtText().startsWith(QStringLiteral("Ends at")));
+}
+
+TEST_F(RunScreenTest, NothingRunningBeforeAFutureStart) {
+    wait(controller().start("Later", makeJson(runtest::docOf(kFocusBreak)), "p1",
+                            runtest::kStart + 600));
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->view(), RunScreen::View::nothing);
+    tick(601);
+    EXPECT_EQ(screen->view(), RunScreen::View::running);
+}
+
+TEST_F(RunScreenTest, BubbleAndMusicNeedTheirSources) {
+    startRun(kFocusBreak);
+    auto screen = makeScreen({.showBubble = [] {}});
+    EXPECT_FALSE(screen->bubbleShown()) << "no desktop host";
+    EXPECT_FALSE(screen->musicShown());
+}
+
+TEST_F(RunScreenTest, SnoozeNearTheEndOfFocus) {
+    startRun(kFocusBreak);
+    auto screen = makeScreen();
+    EXPECT_FALSE(screen->snoozeShown());
+    tick(1450);
+    ASSERT_TRUE(screen->snoozeShown());
+    EXPECT_EQ(screen->snooze()->caption(), QStringLiteral("You can keep going twice per focus period."));
+    screen->keepGoing();
+    featuretest::settle();
+    tick(300);
+    ASSERT_TRUE(screen->snoozeShown());
+    EXPECT_EQ(screen->snooze()->caption(), QStringLiteral("You can keep going once more this time."));
+}
+
+TEST_F(RunScreenTest, PausedCardPicksAndClearsTheReason) {
+    startRun(kFocusBreak);
+    act(controller().pause());
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->pausedCard()->selected(), std::nullopt);
+    screen->pausedCard()->pills()[1]->activate();  // visitor
+    spin([&] { return current()->session().log.back().reason.has_value(); });
+    featuretest::settle();
+    EXPECT_EQ(screen->pausedCard()->selected(), std::optional<std::string>("visitor"));
+    screen->pausedCard()->pills()[1]->activate();  // again: cleared
+    spin([&] { return !current()->session().log.back().reason.has_value() ||
+                      current()->session().log.back().reason->empty(); });
+    featuretest::settle();
+    EXPECT_EQ(screen->pausedCard()->selected(), std::nullopt);
+}
+
+TEST_F(RunScreenTest, HoldReleasedEarlyRunsBackAndEndsNothing) {
+    startRun(kFocusBreak);
+    auto screen = makeScreen();
+    HoldToEnd* hold = screen->holdToEnd();
+    const QPointF c = QRectF(hold->rect()).center();
+    featuretest::press(hold, c);
+    tick(1.1);
+    EXPECT_NEAR(hold->value(), 1.1 / 1.2, 0.03);
+    featuretest::release(hold, c);
+    tick(0.5);
+    EXPECT_LT(hold->value(), 0.6);
+    tick(1.0);
+    EXPECT_EQ(hold->value(), 0);
+    EXPECT_NE(current(), nullptr);
+    EXPECT_TRUE(nav->calls.empty());
+}
+
+TEST_F(RunScreenTest, HoldCompletedEndsOnceAndOpensTheDoneScreen) {
+    const std::string id = startRun(kFocusBreak)->id();
+    auto screen = makeScreen();
+    HoldToEnd* hold = screen->holdToEnd();
+    const QPointF c = QRectF(hold->rect()).center();
+    featuretest::press(hold, c);
+    tick(1.3);
+    EXPECT_TRUE(hold->completed());
+    featuretest::release(hold, c);
+    tick(1.0);
+    spin([&] { return !nav->calls.empty(); });
+    ASSERT_EQ(nav->calls.size(), 1u);
+    EXPECT_EQ(nav->calls[0], "replace:/done/" + id);
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_EQ(row(id).status, "ended");
+}
+
+TEST_F(RunScreenTest, OneAccessibleActivationEnds) {
+    const std::string id = startRun(kFocusBreak)->id();
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->holdToEnd()->accessibleName(), QStringLiteral("End session"));
+    EXPECT_EQ(screen->holdToEnd()->accessibleDescription(), QStringLiteral("Press and hold"));
+    screen->holdToEnd()->activate();
+    spin([&] { return !nav->calls.empty(); });
+    ASSERT_EQ(nav->calls.size(), 1u);
+    EXPECT_EQ(nav->calls[0], "replace:/done/" + id);
+}
+
+TEST_F(RunScreenTest, FinishedSessionMovesToItsDoneScreen) {
+    const std::string id = startRun(R"([{"kind":"focus","duration":"PT1M"}])")->id();
+    auto screen = makeScreen();
+    tick(61);
+    spin([&] { return !nav->calls.empty(); });
+    ASSERT_FALSE(nav->calls.empty());
+    EXPECT_EQ(nav->calls[0], "replace:/done/" + id);
+    EXPECT_EQ(row(id).status, "done");
+}
+
+TEST_F(RunScreenTest, LeavingReleasesKeepAwakeAndFullScreen) {
+    startRun(kFocusBreak);
+    auto screen = makeScreen();
+    ASSERT_FALSE(keepAwake->calls.empty());
+    EXPECT_TRUE(keepAwake->calls.back());
+    act(container().read(run::fullScreenProvider.notifier()).set(true));
+    EXPECT_TRUE(screen->fullScreenBar());
+    screen.reset();
+    featuretest::settle();
+    EXPECT_FALSE(keepAwake->calls.back());
+    EXPECT_FALSE(container().read(run::fullScreenProvider));
+}
+
+// Alarms that fail every plan: each change of the run then fails after its publish.
+class FailingAlarms final : public run::Alarms {
+public:
+    QCoro::Task<> schedule(run::RunPtr, double) override {
+        throw std::runtime_error("the notification service is gone");
+        co_return;
+    }
+    QCoro::Task<> planSchedules(std::vector<run::PlannedAlarm>) override { co_return; }
+    QCoro::Task<> test(double) override { co_return; }
+    QCoro::Task<> feel(std::string) override { co_return; }
+    QCoro::Task<> clearGroupNotice(int) override { co_return; }
+    QCoro::Task<bool> requestBattery() override { co_return true; }
+    run::AlarmHealth health() const override { return {}; }
+    bool canVibrate() const override { return false; }
+};
+
+class RunScreenFailureTest : public RunFixture {
+protected:
+    RunScreenFailureTest() { alarmService = std::make_shared<FailingAlarms>(); }
+};
+
+TEST_F(RunScreenFailureTest, AFailingActionShowsAToastAndKeepsTheScreen) {
+    EXPECT_ANY_THROW(startRun(kFocusBreak));
+    ASSERT_NE(current(), nullptr);
+    auto screen = makeScreen();
+    screen->pause();
+    spin([&] { return !screen->window()->findChildren<ui::Toast*>().isEmpty(); }, 2000);
+    EXPECT_FALSE(screen->window()->findChildren<ui::Toast*>().isEmpty());
+    EXPECT_EQ(screen->view(), RunScreen::View::paused);
+}
+
+// Open bar geometry.
+TEST(OpenBarTest, Geometry) {
+    struct Case {
+        const char* period;
+        double elapsed;
+        double plannedX, progress, labelLeft;
+        bool breakDue;
+    };
+    const Case cases[] = {
+        // Without a maximum the scale is twice the planned length: the mark in the middle.
+        {R"({"kind":"focus","duration":"PT25M","open":{}})", 750, 200, 100, 160, false},
+        // Beyond the scale the bar is full; the label box stays inside.
+        {R"({"kind":"focus","duration":"PT25M","open":{"max":"PT25M"}})", 5000, 400, 400, 320, true},
+        {R"({"kind":"focus","duration":"PT1M","open":{"max":"PT100M"}})", 0, 4, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        const engine::Timeline t = engine::expand(
+            Json::parse(std::string(R"({"format":"seq/1","name":"T","sequence":[)") + c.period + "]}"));
+        const runparts::OpenBarGeometry g = runparts::layoutOpenBar(t.periods[0], c.elapsed, 400);
+        EXPECT_NEAR(g.plannedX, c.plannedX, 0.01) << c.period;
+        EXPECT_NEAR(g.progress.width(), c.progress, 0.01) << c.period;
+        EXPECT_NEAR(g.plannedLabelLeft, c.labelLeft, 0.01) << c.period;
+        EXPECT_EQ(g.breakDue.has_value(), c.breakDue) << c.period;
+        EXPECT_EQ(g.track, QRectF(0, 22, 400, 10));
+        EXPECT_NEAR(g.marker.left(), c.plannedX - 0.75, 0.01);
+    }
+}
+
+TEST(RunPartsTest, ShortClockDropsOneLeadingZero) {
+    EXPECT_EQ(runparts::shortClock(300), QStringLiteral("5:00"));
+    EXPECT_EQ(runparts::shortClock(754), QStringLiteral("12:34"));
+    EXPECT_EQ(runparts::shortClock(0), QStringLiteral("0:00"));
+}
+
+TEST(RunPartsTest, PausedCardWithoutPauseEventShowsZero) {
+    const runparts::ShownPause p = runparts::shownPause(engine::Session{100, {}}, 500);
+    EXPECT_EQ(p.at, 500);
+    EXPECT_FALSE(p.reason);
+}
+
+}  // namespace
+}  // namespace quill::features
