@@ -65,8 +65,64 @@ int64_t ScheduleActions::nowMs() const {
 QCoro::Task<> ScheduleActions::save(std::optional<QDate> date, int64_t days, int64_t minute,
                                     std::string presetId, std::optional<int64_t> remindMinutes,
                                     StartMode start, std::optional<std::string> id) const {
-    const auto db = m_ref.read(state::databaseProvider);
-    const int64_t now = nowMs();
+    return saveWith(*this, date, days, minute, std::move(presetId), remindMinutes, start,
+                    std::move(id));
+}
+
+QCoro::Task<> ScheduleActions::remove(std::string id) const {
+    return removeWith(*this, std::move(id));
+}
+
+QCoro::Task<> ScheduleActions::replan() const {
+    return replanWith(*this);
+}
+
+QCoro::Task<bool> ScheduleActions::catchUp() const {
+    return catchUpWith(*this);
+}
+
+QCoro::Task<std::optional<ScheduleTap>> ScheduleActions::handleTap(
+    std::string payload, std::optional<std::string> actionId) const {
+    return handleTapWith(*this, std::move(payload), std::move(actionId));
+}
+
+QCoro::Task<> ScheduleActions::startReady(std::string scheduleId, std::string presetId,
+                                          QDateTime at) const {
+    return startReadyWith(*this, std::move(scheduleId), std::move(presetId), std::move(at));
+}
+
+QCoro::Task<> ScheduleActions::skip(Occurrence occurrence) const {
+    return consumeWith(*this, occurrence.schedule.id, occurrence.at);
+}
+
+QCoro::Task<> ScheduleActions::letGo(Occurrence occurrence) const {
+    return letGoWith(*this, std::move(occurrence));
+}
+
+QCoro::Task<> ScheduleActions::moveMissed(Occurrence occurrence, QDateTime slot) const {
+    return moveMissedWith(*this, std::move(occurrence), std::move(slot));
+}
+
+QCoro::Task<> ScheduleActions::consume(std::string scheduleId, QDateTime at) const {
+    return consumeWith(*this, std::move(scheduleId), std::move(at));
+}
+
+QCoro::Task<> ScheduleActions::startFor(std::string presetName, JsonPtr document,
+                                        std::string presetId, std::string scheduleId, QDateTime at,
+                                        bool backdate) const {
+    return startForWith(*this, std::move(presetName), std::move(document), std::move(presetId),
+                        std::move(scheduleId), std::move(at), backdate);
+}
+
+// Companions, changes and answers are built as named values before a co_await:
+// the compiler mishandles braced temporaries inside a co_await expression.
+
+QCoro::Task<> ScheduleActions::saveWith(ScheduleActions self, std::optional<QDate> date,
+                                        int64_t days, int64_t minute, std::string presetId,
+                                        std::optional<int64_t> remindMinutes, StartMode start,
+                                        std::optional<std::string> id) {
+    const auto db = self.m_ref.read(state::databaseProvider);
+    const int64_t now = self.nowMs();
     std::optional<data::ScheduleRow> found;
     if (id) {
         for (auto& row : co_await db->activeSchedules()) {
@@ -76,49 +132,51 @@ QCoro::Task<> ScheduleActions::save(std::optional<QDate> date, int64_t days, int
     const std::string rowId = id ? *id : util::newUuid();
     std::optional<std::string> storedDate;
     if (days == 0 && date && date->isValid()) storedDate = ymd(*date);
-    co_await db->saveSchedule(data::SchedulesCompanion::insert(
-        rowId, std::move(presetId), days, minute, found ? found->createdAt : now, now,
-        {.date = storedDate,
-         .start = startModeName(start),
-         .remindMinutes = remindMinutes,
-         .skipUntil = std::optional<int64_t>(),
-         .dirty = true}));
-    co_await replan();
+    data::SchedulesInsertOptions options;
+    options.date = storedDate;
+    options.start = startModeName(start);
+    options.remindMinutes = remindMinutes;
+    options.skipUntil = std::optional<int64_t>();
+    options.dirty = true;
+    auto companion = data::SchedulesCompanion::insert(rowId, std::move(presetId), days, minute,
+                                                      found ? found->createdAt : now, now,
+                                                      std::move(options));
+    co_await db->saveSchedule(std::move(companion));
+    co_await self.replan();
 }
 
-QCoro::Task<> ScheduleActions::remove(std::string id) const {
-    const auto db = m_ref.read(state::databaseProvider);
-    const int64_t now = nowMs();
-    co_await db->updateSchedule(
-        std::move(id), data::SchedulesCompanion{.updatedAt = now, .deletedAt = now, .dirty = true});
-    co_await replan();
+QCoro::Task<> ScheduleActions::removeWith(ScheduleActions self, std::string id) {
+    const auto db = self.m_ref.read(state::databaseProvider);
+    const int64_t now = self.nowMs();
+    data::SchedulesCompanion companion;
+    companion.updatedAt = now;
+    companion.deletedAt = now;
+    companion.dirty = true;
+    co_await db->updateSchedule(std::move(id), std::move(companion));
+    co_await self.replan();
 }
 
-QCoro::Task<> ScheduleActions::consume(std::string scheduleId, QDateTime at) const {
-    const auto db = m_ref.read(state::databaseProvider);
-    const int64_t now = nowMs();
-    co_await db->updateSchedule(std::move(scheduleId),
-                                data::SchedulesCompanion{.skipUntil = at.toMSecsSinceEpoch(),
-                                                         .updatedAt = now,
-                                                         .dirty = true});
-    co_await replan();
+QCoro::Task<> ScheduleActions::consumeWith(ScheduleActions self, std::string scheduleId,
+                                           QDateTime at) {
+    const auto db = self.m_ref.read(state::databaseProvider);
+    data::SchedulesCompanion companion;
+    companion.skipUntil = at.toMSecsSinceEpoch();
+    companion.updatedAt = self.nowMs();
+    companion.dirty = true;
+    co_await db->updateSchedule(std::move(scheduleId), std::move(companion));
+    co_await self.replan();
 }
 
-QCoro::Task<> ScheduleActions::skip(Occurrence occurrence) const {
-    co_await consume(occurrence.schedule.id, occurrence.at);
-}
-
-QCoro::Task<> ScheduleActions::replan() const {
-    const uint64_t ticket = ++*m_replans;
-    const auto replans = m_replans;
-    platform::ProviderContainer& container = m_ref.container();
-    const auto db = m_ref.read(state::databaseProvider);
+QCoro::Task<> ScheduleActions::replanWith(ScheduleActions self) {
+    const uint64_t ticket = ++*self.m_replans;
+    platform::ProviderContainer& container = self.m_ref.container();
+    const auto db = self.m_ref.read(state::databaseProvider);
     SchedulePlanInput input;
     input.rows = co_await db->activeSchedules();
     input.presets = co_await presetMap(container);
     // A newer call read newer rows; this one's plan is stale.
-    if (*replans != ticket) co_return;
-    input.now = fromEpochMs(nowMs());
+    if (*self.m_replans != ticket) co_return;
+    input.now = fromEpochMs(self.nowMs());
     input.running = container.read(run::runProvider) != nullptr;
     const auto settings = container.read(state::settingsProvider);
     input.roomReminders = settings->roomReminders;
@@ -127,97 +185,117 @@ QCoro::Task<> ScheduleActions::replan() const {
     const auto alarms = container.read(run::alarmsProvider);
     const auto frames = container.read(run::widgetSyncProvider);
     co_await alarms->planSchedules(std::move(plan));
-    if (*replans != ticket) co_return;
-    co_await frames->refresh(std::move(input.rows), std::move(input.presets));
+    if (*self.m_replans != ticket) co_return;
+    std::optional<std::vector<data::ScheduleRow>> rows = std::move(input.rows);
+    std::optional<PresetMap> presets = std::move(input.presets);
+    co_await frames->refresh(std::move(rows), std::move(presets));
 }
 
-QCoro::Task<> ScheduleActions::startFor(std::string presetName, JsonPtr document,
-                                        std::string presetId, std::string scheduleId, QDateTime at,
-                                        bool backdate) const {
+QCoro::Task<> ScheduleActions::startForWith(ScheduleActions self, std::string presetName,
+                                            JsonPtr document, std::string presetId,
+                                            std::string scheduleId, QDateTime at, bool backdate) {
     std::optional<double> startedAt;
-    if (backdate && at.toMSecsSinceEpoch() < nowMs()) {
+    if (backdate && at.toMSecsSinceEpoch() < self.nowMs()) {
         startedAt = static_cast<double>(at.toMSecsSinceEpoch()) / 1000.0;
     }
-    auto& controller = m_ref.container().read(run::runProvider.notifier());
+    auto& controller = self.m_ref.container().read(run::runProvider.notifier());
     co_await controller.start(std::move(presetName), std::move(document), std::move(presetId),
                               startedAt);
-    co_await consume(std::move(scheduleId), std::move(at));
+    co_await self.consume(std::move(scheduleId), std::move(at));
 }
 
-QCoro::Task<bool> ScheduleActions::catchUp() const {
-    platform::ProviderContainer& container = m_ref.container();
+QCoro::Task<bool> ScheduleActions::catchUpWith(ScheduleActions self) {
+    platform::ProviderContainer& container = self.m_ref.container();
     if (container.read(run::runProvider)) co_return false;
-    const auto db = m_ref.read(state::databaseProvider);
+    const auto db = self.m_ref.read(state::databaseProvider);
     const PresetMap presets = co_await presetMap(container);
     const auto rows = co_await db->activeSchedules();
-    const QDateTime now = fromEpochMs(nowMs());
-    const auto due = dueToStart(rows, now, [&](const std::string& id) { return lengthIn(presets, id); });
+    const QDateTime now = fromEpochMs(self.nowMs());
+    const LengthOf lengthOf = [&presets](const std::string& id) { return lengthIn(presets, id); };
+    const auto due = dueToStart(rows, now, lengthOf);
     if (!due) co_return false;
     const auto preset = presets.find(due->schedule.presetId);
     if (preset == presets.end() || !preset->second.timeline()) co_return false;
     // The reads above may have let another start slip in.
     if (container.read(run::runProvider)) co_return false;
-    co_await startFor(preset->second.name(), preset->second.definitionPtr(), preset->second.id(),
-                      due->schedule.id, due->at, true);
+    std::string name = preset->second.name();
+    std::string presetId = preset->second.id();
+    co_await self.startFor(std::move(name), preset->second.definitionPtr(), std::move(presetId),
+                           due->schedule.id, due->at, true);
     co_return true;
 }
 
-QCoro::Task<std::optional<ScheduleTap>> ScheduleActions::handleTap(
-    std::string payload, std::optional<std::string> actionId) const {
+QCoro::Task<std::optional<ScheduleTap>> ScheduleActions::handleTapWith(
+    ScheduleActions self, std::string payload, std::optional<std::string> actionId) {
+    std::optional<ScheduleTap> none;
     const auto parts = splitColons(payload);
-    if (parts.size() != 3 || parts[0] != "schedule") co_return std::nullopt;
+    if (parts.size() != 3 || parts[0] != "schedule") co_return none;
     const QDateTime at = fromEpochMs(payloadMs(parts[2]));
-    const auto db = m_ref.read(state::databaseProvider);
+    const auto db = self.m_ref.read(state::databaseProvider);
     std::optional<data::ScheduleRow> schedule;
     for (auto& row : co_await db->activeSchedules()) {
         if (row.id == parts[1]) schedule = std::move(row);
     }
-    if (!schedule) co_return std::nullopt;
-    if (!actionId && nowMs() < at.toMSecsSinceEpoch()) co_return std::nullopt;
+    if (!schedule) co_return none;
+    if (!actionId && self.nowMs() < at.toMSecsSinceEpoch()) co_return none;
     const auto presetRow = co_await db->preset(schedule->presetId);
-    if (!presetRow || presetRow->deletedAt) co_return std::nullopt;
+    if (!presetRow || presetRow->deletedAt) co_return none;
     std::optional<state::StoredPreset> preset;
     try {
         preset = state::StoredPreset::fromRow(*presetRow);
     } catch (const std::exception&) {
-        co_return std::nullopt;  // a document that is not even JSON
+        co_return none;  // a document that is not even JSON
     }
-    if (!preset->timeline()) co_return std::nullopt;
-    if (m_ref.container().read(run::runProvider)) co_return std::nullopt;
+    if (!preset->timeline()) co_return none;
+    if (self.m_ref.container().read(run::runProvider)) co_return none;
     const StartMode mode = startModeOf(*schedule);
-    if (mode == StartMode::ready) co_return ReadyCheck{schedule->id, schedule->presetId, at};
-    co_await startFor(preset->name(), preset->definitionPtr(), preset->id(), schedule->id, at,
-                      mode == StartMode::start);
-    co_return StartedFromSchedule{};
+    if (mode == StartMode::ready) {
+        std::optional<ScheduleTap> ready = ReadyCheck{schedule->id, schedule->presetId, at};
+        co_return ready;
+    }
+    std::string name = preset->name();
+    std::string presetId = preset->id();
+    co_await self.startFor(std::move(name), preset->definitionPtr(), std::move(presetId),
+                           schedule->id, at, mode == StartMode::start);
+    std::optional<ScheduleTap> started = StartedFromSchedule{};
+    co_return started;
 }
 
-QCoro::Task<> ScheduleActions::startReady(std::string scheduleId, std::string presetId,
-                                          QDateTime at) const {
-    const auto db = m_ref.read(state::databaseProvider);
+QCoro::Task<> ScheduleActions::startReadyWith(ScheduleActions self, std::string scheduleId,
+                                              std::string presetId, QDateTime at) {
+    const auto db = self.m_ref.read(state::databaseProvider);
     const auto row = co_await db->preset(std::move(presetId));
     if (!row) co_return;
     const auto preset = state::StoredPreset::fromRow(*row);
-    co_await startFor(preset.name(), preset.definitionPtr(), preset.id(), std::move(scheduleId),
-                      std::move(at), false);
+    std::string name = preset.name();
+    std::string id = preset.id();
+    co_await self.startFor(std::move(name), preset.definitionPtr(), std::move(id),
+                           std::move(scheduleId), std::move(at), false);
 }
 
-QCoro::Task<> ScheduleActions::letGo(Occurrence occurrence) const {
+QCoro::Task<> ScheduleActions::letGoWith(ScheduleActions self, Occurrence occurrence) {
     const std::string payload = occurrence.payload();
-    auto& settings = m_ref.container().read(state::settingsProvider.notifier());
-    co_await settings.update([payload](const state::AppSettings& s) {
+    auto& settings = self.m_ref.container().read(state::settingsProvider.notifier());
+    state::SettingsNotifier::Change change = [payload](const state::AppSettings& s) {
         auto list = s.dismissedMissed;
         const bool full = list.size() >= kDismissedLimit;
         list.push_back(payload);
         if (full) list.erase(list.begin(), list.end() - kDismissedLimit);
-        return s.copyWith({.dismissedMissed = std::move(list)});
-    });
+        state::AppSettings::Changes changes;
+        changes.dismissedMissed = std::move(list);
+        return s.copyWith(changes);
+    };
+    co_await settings.update(std::move(change));
 }
 
-QCoro::Task<> ScheduleActions::moveMissed(Occurrence occurrence, QDateTime slot) const {
-    co_await save(slot.date(), 0, slot.time().hour() * 60 + slot.time().minute(),
-                  occurrence.schedule.presetId, occurrence.schedule.remindMinutes,
-                  startModeOf(occurrence.schedule));
-    co_await letGo(std::move(occurrence));
+QCoro::Task<> ScheduleActions::moveMissedWith(ScheduleActions self, Occurrence occurrence,
+                                              QDateTime slot) {
+    const std::optional<QDate> date = slot.date();
+    const int64_t minute = slot.time().hour() * 60 + slot.time().minute();
+    std::string presetId = occurrence.schedule.presetId;
+    co_await self.save(date, 0, minute, std::move(presetId), occurrence.schedule.remindMinutes,
+                       startModeOf(occurrence.schedule));
+    co_await self.letGo(std::move(occurrence));
 }
 
 const platform::StreamProvider<ScheduleRows> schedulesProvider{

@@ -87,6 +87,27 @@ private:
                            std::string scheduleId, QDateTime at, bool backdate) const;
     int64_t nowMs() const;
 
+    // The bodies of the operations. Each holds its own copy of the service while
+    // it waits, so a caller may drop the copy it called.
+    static QCoro::Task<> saveWith(ScheduleActions self, std::optional<QDate> date, int64_t days,
+                                  int64_t minute, std::string presetId,
+                                  std::optional<int64_t> remindMinutes, StartMode start,
+                                  std::optional<std::string> id);
+    static QCoro::Task<> removeWith(ScheduleActions self, std::string id);
+    static QCoro::Task<> replanWith(ScheduleActions self);
+    static QCoro::Task<bool> catchUpWith(ScheduleActions self);
+    static QCoro::Task<std::optional<ScheduleTap>> handleTapWith(
+        ScheduleActions self, std::string payload, std::optional<std::string> actionId);
+    static QCoro::Task<> startReadyWith(ScheduleActions self, std::string scheduleId,
+                                        std::string presetId, QDateTime at);
+    static QCoro::Task<> letGoWith(ScheduleActions self, Occurrence occurrence);
+    static QCoro::Task<> moveMissedWith(ScheduleActions self, Occurrence occurrence,
+                                        QDateTime slot);
+    static QCoro::Task<> consumeWith(ScheduleActions self, std::string scheduleId, QDateTime at);
+    static QCoro::Task<> startForWith(ScheduleActions self, std::string presetName,
+                                      JsonPtr document, std::string presetId,
+                                      std::string scheduleId, QDateTime at, bool backdate);
+
     platform::Ref m_ref;
     std::shared_ptr<uint64_t> m_replans;
 };

@@ -52,6 +52,8 @@ std::vector<run::PlannedAlarm> previewAlarms(const std::vector<Occurrence>& occu
                              engine::Session{secondsOf(first->at), {}});
     auto alarms = run::planAlarms(run, false, secondsOf(input.now), false, kPreviewLimit);
     if (!alarms.empty()) alarms.erase(alarms.begin());
+    // Only schedule reminders go into the backup file.
+    for (auto& alarm : alarms) alarm.backupKey.reset();
     return alarms;
 }
 
