@@ -149,7 +149,7 @@ TEST_F(SchedulePlan, Assembly) {
                   "schedule:s:1777971600000",
                   "05 10:25 [break] Short break | 5 min, until 10:30 | Pause=pause | "
                   "schedule:s:1777971600000:1",
-                  "05 10:30 [done] Session done | Deep | done:schedule:s:1777971600000",
+                  "05 10:30 [done] Session done | Deep",
                   "06 10:00 [focus] Deep has started | Open Quillmere to see where you are. | "
                   "schedule:t:1778058000000",
               }));
