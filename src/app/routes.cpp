@@ -64,6 +64,7 @@
 // ---- Screens of planning, exams and prayer ----
 
 // ---- Screens of settings and the account ----
+#include "features/settings/reach_screen.h"
 
 // ---- Screens of together: rooms, groups, creators ----
 
@@ -143,7 +144,7 @@ const std::vector<AppRoute>& appRoutes() {
     // PrayerScreen (plan)
     {{.path = "/settings/prayer"}, nullptr},
     // ReachScreen (presets)
-    {{.path = "/settings/reach"}, nullptr},
+    {{.path = "/settings/reach"}, &features::settings::reachScreen},
     // BlockAppsScreen (settings)
     {{.path = "/settings/block-apps"}, nullptr},
     // PrivacyScreen (settings)

@@ -1,0 +1,89 @@
+#include "features/settings/reach_screen.h"
+
+#include "app/app_providers.h"
+#include "features/common/screen_actions.h"
+#include "features/presets/shared_views.h"
+#include "platform/consumer.h"
+#include "run/run_controller.h"
+#include "state/settings_notifier.h"
+#include "theme/tokens.h"
+#include "ui/choice.h"
+#include "ui/label.h"
+#include "ui/rows.h"
+
+#include <QVBoxLayout>
+
+namespace quill::features::settings {
+
+namespace {
+
+// The switch's value and the settings that store it.
+QCoro::Task<> storeReach(platform::ProviderContainer* container, bool starred, bool value) {
+    co_await container->read(state::settingsProvider.notifier())
+        .update([starred, value](const state::AppSettings& s) {
+            state::AppSettings next = s;
+            if (starred)
+                next.reachStarred = value;
+            else
+                next.reachRepeatCallers = value;
+            return next;
+        });
+    co_await container->read(run::runProvider.notifier()).reschedule();
+}
+
+}  // namespace
+
+ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<void()> onBack,
+                         QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* host = new QWidget(this);
+    layout->addWidget(host);
+    auto* hostLayout = new QVBoxLayout(host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+
+    std::shared_ptr<const l10n::AppLocalizations> shownTexts;
+    m_consumer.emplace(container, [this, hostLayout, onBack, shownTexts](
+                                      platform::Ref& ref) mutable {
+        const auto texts = ref.watch(app::textsProvider);
+        const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
+        if (texts != shownTexts) {
+            // A new language: the frame is built again with the new texts. Nothing on
+            // this screen holds typed input.
+            shownTexts = texts;
+            while (QLayoutItem* item = hostLayout->takeAt(0)) {
+                if (QWidget* w = item->widget()) w->deleteLater();
+                delete item;
+            }
+            m_intro = new ui::KitLabel(texts->reachIntro(), theme::FocusType::body(), &theme::Palette::inkSoft);
+            m_starred = new ui::ToggleRow(texts->reachStarred(), texts->reachStarredCaption(),
+                                          settings->reachStarred,
+                                          [this](bool v) { setReach(true, v); });
+            m_repeat = new ui::ToggleRow(texts->reachRepeat(), texts->reachRepeatCaption(),
+                                         settings->reachRepeatCallers,
+                                         [this](bool v) { setReach(false, v); });
+            m_footer =
+                new ui::KitLabel(texts->reachFooter(), theme::FocusType::caption(), &theme::Palette::inkSoft);
+            auto* frame = new ScreenWithFooter(
+                new ui::TopBar(texts->scenesWhoCanReach(), {}, onBack),
+                {m_intro, new ui::ListGroup({m_starred, m_repeat}), m_footer});
+            hostLayout->addWidget(frame);
+        }
+        m_starred->toggle()->setValue(settings->reachStarred);
+        m_repeat->toggle()->setValue(settings->reachRepeatCallers);
+    });
+}
+
+ReachScreen::~ReachScreen() = default;
+
+void ReachScreen::setReach(bool starred, bool value) {
+    launch(this, storeReach(&m_container, starred, value));
+}
+
+QWidget* reachScreen(const platform::ScreenContext& ctx) {
+    platform::Router* router = &ctx.router;
+    return new ReachScreen(ctx.container, [router] { router->pop(); });
+}
+
+}  // namespace quill::features::settings
