@@ -1,5 +1,7 @@
 #include "platform/router.h"
 
+#include <QSet>
+
 namespace quill::platform {
 
 namespace {
@@ -42,6 +44,7 @@ Router::Router(std::vector<RouteSpec> routes, Redirect redirect, const QString& 
     for ([[maybe_unused]] int route : m_branchRoutes) Q_ASSERT(route >= 0);
     m_branches.resize(m_branchRoutes.size());
     navigate(Location::parse(initial), {}, Verb::go);
+    connect(this, &Router::changed, this, &Router::settleResults);
 }
 
 std::optional<RouteMatch> Router::matchRoute(const Location& location,
@@ -145,6 +148,46 @@ bool Router::pop() {
     }
     Q_EMIT changed();
     return true;
+}
+
+void Router::pushForResult(const Location& location, std::any extra, ResultHandler onResult) {
+    const quint64 before = top().key;
+    navigate(location, std::move(extra), Verb::push);
+    const PageEntry& opened = top();
+    if (opened.key == before || m_overlay.empty() || m_overlay.back().key != opened.key) {
+        if (onResult) onResult(std::any());
+        return;
+    }
+    if (onResult) m_results.insert(opened.key, std::move(onResult));
+}
+
+bool Router::popWith(std::any result) {
+    const quint64 key = top().key;
+    ResultHandler handler = m_results.take(key);
+    if (!pop()) {
+        if (handler) m_results.insert(key, std::move(handler));
+        return false;
+    }
+    if (handler) handler(std::move(result));
+    return true;
+}
+
+void Router::settleResults() {
+    if (m_results.isEmpty()) return;
+    QSet<quint64> alive;
+    for (const PageEntry& page : m_overlay) alive.insert(page.key);
+    for (const auto& stack : m_branches)
+        for (const PageEntry& page : stack) alive.insert(page.key);
+    std::vector<ResultHandler> dropped;
+    for (auto it = m_results.begin(); it != m_results.end();) {
+        if (alive.contains(it.key())) {
+            ++it;
+        } else {
+            dropped.push_back(std::move(it.value()));
+            it = m_results.erase(it);
+        }
+    }
+    for (auto& handler : dropped) handler(std::any());
 }
 
 void Router::goBranch(int index, bool initialLocation) {

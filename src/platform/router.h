@@ -102,6 +102,17 @@ public:
     // its root. Returns false (and changes nothing) when there is nothing to take.
     bool pop();
     bool canPop() const;
+
+    // Called once with the value a page closes with: what popWith() gives, or an
+    // empty value when the page leaves its stack any other way (back, a tab switch,
+    // a go() that replaces it).
+    using ResultHandler = std::function<void(std::any)>;
+    // Pushes like push() and calls `onResult` when the pushed page is gone. A push
+    // that does not open a page above the current one (a tab path, a location that
+    // redirects to a tab) answers an empty value at once.
+    void pushForResult(const Location& location, std::any extra, ResultHandler onResult);
+    // Pops the top page like pop(), handing `result` to whoever pushed it for a result.
+    bool popWith(std::any result);
     // Selects tab `index` (0..branchCount()-1), dropping the overlay. With
     // `initialLocation`, the tab's stack is cut back to its root page.
     void goBranch(int index, bool initialLocation = false);
@@ -144,6 +155,10 @@ private:
     std::vector<PageEntry> m_overlay;
     int m_currentBranch = 0;
     quint64 m_nextKey = 1;
+    // The pages pushed for a result, by page key.
+    QHash<quint64, ResultHandler> m_results;
+    // Answers an empty value to the handlers of pages no longer in any stack.
+    void settleResults();
 };
 
 }  // namespace quill::platform
