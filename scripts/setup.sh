@@ -13,6 +13,8 @@ packages=(
   libharfbuzz-dev libfreetype-dev fonts-noto-mono
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth dbus dbus-x11 fonts-dejavu-core
+  libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-shape0-dev libxcb-res0-dev
+  libxcb-keysyms1-dev openbox xdotool
 )
 
 missing=()

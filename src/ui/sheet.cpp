@@ -30,6 +30,8 @@ public:
         setObjectName(QStringLiteral("quillSheetOverlay"));
         setAttribute(Qt::WA_NoMousePropagation);
         setFocusPolicy(Qt::StrongFocus);
+        // Window keys stay quiet while the focus is inside a sheet.
+        setProperty("popup", true);
         m_panel = new Panel(this);
         m_scroll = new QScrollArea(m_panel);
         m_scroll->setFrameShape(QFrame::NoFrame);
