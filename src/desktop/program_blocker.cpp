@@ -54,14 +54,19 @@ DesktopAppBlocker::DesktopAppBlocker(std::unique_ptr<platform::ProgramWindows> w
 QCoro::Task<> DesktopAppBlocker::follow(run::RunPtr run, std::vector<std::string> apps,
                                         double now) {
     if (apps.empty()) run = nullptr;
-    m_focus = surfaces::focusWindows(run.get(), now);
+    followWindows(surfaces::focusWindows(run.get(), now), std::move(apps));
+    co_return;
+}
+
+void DesktopAppBlocker::followWindows(std::vector<std::pair<double, double>> focus,
+                                      std::vector<std::string> apps) {
+    m_focus = std::move(focus);
     m_blocked.clear();
     for (auto& app : apps) {
         std::string name = lower(std::move(app));
         if (!neverBlockedPrograms().contains(name)) m_blocked.insert(std::move(name));
     }
     plan();
-    co_return;
 }
 
 void DesktopAppBlocker::plan() {

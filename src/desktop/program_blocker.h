@@ -50,6 +50,11 @@ public:
     QCoro::Task<> request(run::BlockAccess) override { co_return; }
     bool canBlock() const override { return m_windows->available(); }
 
+    // Replaces the focus windows (epoch seconds, from < to) and the chosen
+    // programs, and plans the timers; follow() does this with the run's windows.
+    void followWindows(std::vector<std::pair<double, double>> focus,
+                       std::vector<std::string> apps);
+
     // One check, as the once-a-second timer runs it.
     void check();
 
