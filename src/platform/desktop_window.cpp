@@ -41,7 +41,12 @@ bool QtDesktopWindow::eventFilter(QObject* watched, QEvent* event) {
             if (m_window->isMinimized() && m_events.minimised) m_events.minimised();
             break;
         case QEvent::Move:
-            if (m_window->isVisible()) m_moveQuiet.start();
+            // Only the user's moves count: a drag started here or a move with a
+            // mouse button held. Moves made by the program or the window
+            // manager's placement are not reported.
+            if (m_window->isVisible() && (m_dragging || m_moveQuiet.isActive() || buttonHeld())) {
+                m_moveQuiet.start();
+            }
             break;
         default:
             break;
@@ -69,6 +74,7 @@ void QtDesktopWindow::moveSettled() {
         m_moveQuiet.start();
         return;
     }
+    m_dragging = false;
     if (m_events.moved) m_events.moved();
 }
 
@@ -127,11 +133,23 @@ void QtDesktopWindow::setBounds(const QRect& bounds) {
     if (m_window) m_window->setGeometry(bounds);
 }
 
-QRect QtDesktopWindow::frame() const { return m_window ? m_window->frameGeometry() : QRect(); }
+// A frameless window is its own outer rectangle. Qt learns the frame's size from
+// the window manager some time after the frame changed, so for a frameless
+// window the client rectangle is the exact answer and the exact place to set.
+QRect QtDesktopWindow::frame() const {
+    if (!m_window) return {};
+    if (m_window->windowFlags().testFlag(Qt::FramelessWindowHint)) return m_window->geometry();
+    return m_window->frameGeometry();
+}
 
 void QtDesktopWindow::moveFrameTo(QPoint topLeft) {
-    // A top-level widget's position is that of its frame.
-    if (m_window) m_window->move(topLeft);
+    if (!m_window) return;
+    if (m_window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        m_window->setGeometry(QRect(topLeft, m_window->size()));
+    } else {
+        // A top-level widget's position is that of its frame.
+        m_window->move(topLeft);
+    }
 }
 
 void QtDesktopWindow::setSize(QSize size) {
@@ -203,7 +221,7 @@ void QtDesktopWindow::setFullScreen(bool on) {
 
 void QtDesktopWindow::startDragging() {
     if (!m_window) return;
-    if (QWindow* handle = m_window->windowHandle()) handle->startSystemMove();
+    if (QWindow* handle = m_window->windowHandle()) m_dragging = handle->startSystemMove();
 }
 
 void QtDesktopWindow::destroy() {

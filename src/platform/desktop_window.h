@@ -33,7 +33,7 @@ public:
     struct Events {
         std::function<void()> closeRequested;  // only while close is prevented
         std::function<void()> minimised;
-        std::function<void()> moved;  // once a move has ended
+        std::function<void()> moved;  // once a move by the user has ended
     };
 
     virtual ~DesktopWindow() = default;
@@ -137,6 +137,7 @@ private:
     bool m_resizable = true;
     bool m_skipTaskbar = false;
     bool m_fullScreen = false;
+    bool m_dragging = false;
     std::vector<ShapeRow> m_shape;
     QTimer m_moveQuiet;
 };
