@@ -3,6 +3,7 @@
 #include "app/app_providers.h"
 #include "app/larkspen_app.h"
 #include "data/db.h"
+#include "desktop/native_host.h"
 #include "l10n/l10n.h"
 #include "platform/color_scheme.h"
 #include "state/core_providers.h"
@@ -49,7 +50,8 @@ void showStartFailure(QWidget* host, const QString& cause) {
 
 QCoro::Task<> start(QPointer<QWidget> host, std::vector<std::string> args) {
     const bool atLogin = std::find(args.begin(), args.end(), "--at-login") != args.end();
-    if (!atLogin) host->show();
+    desktop::NativeDesktopHost::prepare(host.data(), atLogin);
+    auto desktopHost = desktop::NativeDesktopHost::create(host.data());
 
     auto database = std::make_shared<data::AppDatabase>();
     data::SettingsMap stored;
@@ -74,6 +76,8 @@ QCoro::Task<> start(QPointer<QWidget> host, std::vector<std::string> args) {
         state::databaseProvider.overrideWithValue(database),
         state::initialSettingsProvider.overrideWithValue(settings),
         colorSchemeProvider.overrideWithValue(scheme),
+        desktop::desktopHostProvider.overrideWithValue(desktopHost),
+        run::desktopHostProvider.overrideWithValue(desktopHost),
     });
     auto* root = new LarkspenApp(*hold->container, host);
     hold->root = root;

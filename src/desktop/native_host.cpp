@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QWidget>
 
 #include <algorithm>
@@ -80,7 +81,8 @@ std::shared_ptr<NativeDesktopHost> NativeDesktopHost::create(QWidget* window) {
 }
 
 void NativeDesktopHost::prepare(platform::DesktopWindow& window, bool atLogin,
-                                std::optional<QRect> visible, std::optional<QRect> full) {
+                                bool trayAvailable, std::optional<QRect> visible,
+                                std::optional<QRect> full) {
     const auto sizeOf = [](const std::optional<QRect>& r) -> std::optional<QSizeF> {
         if (!r) return std::nullopt;
         return QSizeF(r->size());
@@ -97,6 +99,8 @@ void NativeDesktopHost::prepare(platform::DesktopWindow& window, bool atLogin,
     if (!atLogin) {
         window.show(true);
         window.focus();
+    } else if (!trayAvailable) {
+        window.minimise();
     }
 }
 
@@ -107,7 +111,12 @@ void NativeDesktopHost::prepare(platform::DesktopWindow& window, bool atLogin) {
         visible = screen->availableGeometry();
         full = screen->geometry();
     }
-    prepare(window, atLogin, visible, full);
+    prepare(window, atLogin, QSystemTrayIcon::isSystemTrayAvailable(), visible, full);
+}
+
+void NativeDesktopHost::prepare(QWidget* window, bool atLogin) {
+    platform::QtDesktopWindow qtWindow(window);
+    prepare(qtWindow, atLogin);
 }
 
 QCoro::Task<> NativeDesktopHost::init(BubbleMoved onBubbleMoved, Action onClose,

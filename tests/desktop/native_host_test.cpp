@@ -76,13 +76,19 @@ TEST(PreparedSize, FollowsTheVisibleArea) {
 
 TEST(Prepare, CentresTitlesAndShowsUnlessAtLogin) {
     FakeWindow window;
-    NativeDesktopHost::prepare(window, false, QRect(0, 0, 1920, 1040), QRect(0, 0, 1920, 1080));
+    NativeDesktopHost::prepare(window, false, true, QRect(0, 0, 1920, 1040),
+                               QRect(0, 0, 1920, 1080));
     EXPECT_EQ(window.calls, QStringList({"minSize 360x600", "bounds 340,120 1240x800",
                                          "title Quillmere", "show", "focus"}));
     FakeWindow quiet;
-    NativeDesktopHost::prepare(quiet, true, QRect(0, 0, 1366, 728), std::nullopt);
+    NativeDesktopHost::prepare(quiet, true, true, QRect(0, 0, 1366, 728), std::nullopt);
     EXPECT_EQ(quiet.calls,
               QStringList({"minSize 360x600", "bounds 68,36 1229x655", "title Quillmere"}));
+    // No tray to come back from: at log-in the window waits in the task bar.
+    FakeWindow noTray;
+    NativeDesktopHost::prepare(noTray, true, false, std::nullopt, std::nullopt);
+    EXPECT_EQ(noTray.calls, QStringList({"minSize 360x600", "bounds 0,0 1240x800",
+                                         "title Quillmere", "minimise"}));
 }
 
 struct TooltipCase {

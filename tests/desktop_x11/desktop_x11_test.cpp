@@ -135,8 +135,7 @@ protected:
 
     void start() {
         ASSERT_TRUE(x);
-        NativeDesktopHost::prepare(*std::make_unique<quill::platform::QtDesktopWindow>(widget.get()),
-                                   false);
+        NativeDesktopHost::prepare(widget.get(), false);
         run(host->init([this](BubbleCorner c) { moved.push_back(c); }, [] {}, [] {},
                        [](quill::desktop::TrayAction) {}));
         ASSERT_TRUE(waitFor([this] { return viewable(); }));
