@@ -113,6 +113,21 @@ protected:
         return std::find(atoms.begin(), atoms.end(), state) != atoms.end();
     }
     bool viewable() { return x->isViewable(id()); }
+    // Whether some client (the window manager, during a move) holds the pointer.
+    bool pointerHeldByAnother() {
+        auto* reply = xcb_grab_pointer_reply(
+            x->raw(),
+            xcb_grab_pointer(x->raw(), 0, x->root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                             XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
+            xcb_ungrab_pointer(x->raw(), XCB_CURRENT_TIME);
+            xcb_flush(x->raw());
+        }
+        std::free(reply);
+        return held;
+    }
     // The window's place on the screen by the server's account.
     QPoint onRoot() {
         auto* t = xcb_translate_coordinates_reply(
@@ -194,6 +209,7 @@ TEST_F(DesktopX11, ADraggedBubbleSnapsIntoTheNearestCorner) {
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "1834", "994"}));
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
     ASSERT_TRUE(waitFor([&] { return presses > 0; }));
+    ASSERT_TRUE(waitFor([&] { return pointerHeldByAnother(); }));
     // The window manager has the pointer now; it moves the window along.
     for (const auto& [px, py] : {std::pair{1600, 850}, {1000, 600}, {400, 300}}) {
         ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(px), QString::number(py)}));
