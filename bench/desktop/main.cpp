@@ -66,12 +66,7 @@ BENCHMARK(BM_BlockerCheckOwnWindowInFront)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     PrivateXServer server;
-    QString error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "no private X server: %s\n", qPrintable(error));
-        return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!server.startForQt()) return 1;
     int rc = 0;
     {
         QApplication app(argc, argv);

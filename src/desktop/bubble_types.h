@@ -1,16 +1,13 @@
 #pragma once
 
-#include <optional>
-#include <string_view>
+#include "state/setting_enums.h"
 
-// The bubble's two settings types, stored by name in the settings.
+// The bubble's two settings types (kept in the settings by name) and the
+// diameter of each size.
 namespace quill::desktop {
 
-// The bubble's size; each has its diameter in logical pixels.
-enum class BubbleSize { small, medium, large };
-
-// The work-area corner that the bubble sits in.
-enum class BubbleCorner { topLeft, topRight, bottomLeft, bottomRight };
+using state::BubbleCorner;
+using state::BubbleSize;
 
 // 112, 140 and 176 logical pixels.
 constexpr int diameterOf(BubbleSize size) {
@@ -23,20 +20,6 @@ constexpr int diameterOf(BubbleSize size) {
             return 176;
     }
     return 140;
-}
-
-constexpr std::string_view nameOf(BubbleCorner corner) {
-    switch (corner) {
-        case BubbleCorner::topLeft:
-            return "topLeft";
-        case BubbleCorner::topRight:
-            return "topRight";
-        case BubbleCorner::bottomLeft:
-            return "bottomLeft";
-        case BubbleCorner::bottomRight:
-            return "bottomRight";
-    }
-    return "bottomRight";
 }
 
 }  // namespace quill::desktop

@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -77,6 +78,18 @@ public:
             stop();
             return false;
         }
+        return true;
+    }
+
+    // start() for a Qt program: on success DISPLAY and QT_QPA_PLATFORM point at
+    // the server; on failure the reason goes to standard error.
+    bool startForQt() {
+        QString error;
+        if (!start(&error)) {
+            std::fprintf(stderr, "no private X server: %s\n", qPrintable(error));
+            return false;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
         return true;
     }
 

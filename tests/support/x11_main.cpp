@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 
 // Tests of the X desktop: each run starts its own Xvfb with openbox and ends
@@ -17,13 +16,8 @@ int main(int argc, char** argv) {
     PrivateXServer server;
     if (listing) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else {
-        QString error;
-        if (!server.start(&error)) {
-            std::fprintf(stderr, "no private X server: %s\n", qPrintable(error));
-            return 1;
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (!server.startForQt()) {
+        return 1;
     }
     int rc = 0;
     {
