@@ -55,6 +55,7 @@
 // ---- Screens of the editor ----
 
 // ---- Screens of the run and its moments ----
+#include "features/run/done_screen.h"
 #include "features/run/run_screen.h"
 
 // ---- Screens of history and insights ----
@@ -134,7 +135,7 @@ const std::vector<AppRoute>& appRoutes() {
     // ReadyScreen (plan)
     {{.path = "/ready/:scheduleId", .requiredQuery = {"preset", "at"}}, nullptr},
     // DoneScreen (run)
-    {{.path = "/done/:id"}, nullptr},
+    {{.path = "/done/:id"}, &features::doneScreen},
     // SessionScreen (history)
     {{.path = "/session/:id"}, nullptr},
     // SoundScreen (settings)

@@ -36,11 +36,13 @@ StillRunningSheet::StillRunningSheet(const QString& runningName, const QString& 
 }
 
 QCoro::Task<bool> askEndRunning(QWidget* context, QString runningName, QString newName) {
-    const std::optional<bool> answer = co_await ui::awaitFocusSheet<bool>(
-        context, [runningName, newName](const ui::SheetHandle& handle) -> QWidget* {
-            return new StillRunningSheet(runningName, newName,
-                                         [handle](bool yes) { handle.close(yes); });
-        });
+    // A named builder: a temporary inside the awaited call is not safe with this
+    // compiler's coroutines.
+    ui::SheetBuilder builder = [runningName, newName](const ui::SheetHandle& handle) -> QWidget* {
+        return new StillRunningSheet(runningName, newName,
+                                     [handle](bool yes) { handle.close(yes); });
+    };
+    const std::optional<bool> answer = co_await ui::awaitFocusSheet<bool>(context, std::move(builder));
     co_return answer.value_or(false);
 }
 

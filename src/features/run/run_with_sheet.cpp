@@ -234,11 +234,14 @@ void RunWithSheet::refresh() {
 QCoro::Task<std::optional<JsonPtr>> askKnobs(QWidget* context, QString name, Json document) {
     // Check the declarations before anything is shown.
     (void)engine::paramsOf(document);
-    co_return co_await ui::awaitFocusSheet<JsonPtr>(
-        context, [name, document](const ui::SheetHandle& handle) -> QWidget* {
-            return new RunWithSheet(name, document,
-                                    [handle](JsonPtr resolved) { handle.close(resolved); });
-        });
+    // A named builder: a temporary inside the awaited call is not safe with this
+    // compiler's coroutines.
+    ui::SheetBuilder builder = [name, document](const ui::SheetHandle& handle) -> QWidget* {
+        return new RunWithSheet(name, document,
+                                [handle](JsonPtr resolved) { handle.close(resolved); });
+    };
+    std::optional<JsonPtr> answer = co_await ui::awaitFocusSheet<JsonPtr>(context, std::move(builder));
+    co_return answer;
 }
 
 }  // namespace quill::features
