@@ -3,6 +3,7 @@
 #include "app/app_providers.h"
 #include "app/router_provider.h"
 #include "app/routes.h"
+#include "features/run/run_listener.h"
 #include "l10n/l10n.h"
 #include "l10n/l10n_scope.h"
 #include "platform/consumer.h"
@@ -56,6 +57,11 @@ LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
                                       this);
     layout->addWidget(m_view);
     m_toasts = new ui::ToastHost(m_view);
+    // Every return to the foreground brings the running session and the schedules
+    // up to date, opening the run screen when a scheduled session started meanwhile.
+    std::shared_ptr<platform::Router> router = m_router;
+    new features::RunLifecycle(container, container.read(features::scheduleCatchUpProvider),
+                               [router] { router->push(QStringLiteral("/run")); }, this);
     m_toasts->watchRoute(m_router.get(), &platform::Router::changed);
 }
 

@@ -11,9 +11,7 @@
 #include <set>
 #include <vector>
 
-namespace quill::platform {
-class ProviderContainer;
-}
+#include "platform/state.h"
 
 // The two pieces that react to time passing rather than to taps: the run screen's
 // listener, which turns changes of the run state into side effects, and
@@ -62,6 +60,10 @@ struct ScheduleCatchUp {
     std::function<QCoro::Task<bool>()> catchUp;
     std::function<QCoro::Task<>()> replan;
 };
+
+// What the lifecycle binds by default: nothing (the planning side overrides it).
+inline const platform::Provider<ScheduleCatchUp> scheduleCatchUpProvider{
+    [](platform::Ref&) { return ScheduleCatchUp{}; }, {.name = "scheduleCatchUpProvider"}};
 
 // Wraps the whole application: on every return to the foreground (the application
 // becoming active, which is the window's activation on the desktop) it completes or
