@@ -1,0 +1,210 @@
+#include "app/startup.h"
+
+#include "app/schedule_service.h"
+#include "run/run_controller.h"
+#include "state/app_state.h"
+#include "state/core_providers.h"
+#include "state/settings_notifier.h"
+#include "surfaces/home_screen.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <exception>
+
+namespace quill::app {
+
+namespace {
+
+std::optional<QString> languageOf(const state::AppSettings& settings) {
+    if (!settings.language) return std::nullopt;
+    return QString::fromStdString(*settings.language);
+}
+
+}  // namespace
+
+Startup::Startup(std::unique_ptr<StartupPlatform> platform, QObject* parent)
+    : QObject(parent), m_platform(std::move(platform)), m_taps(new TapRouter(this)) {}
+
+Startup::~Startup() {
+    m_presetsListener.cancel();
+    // The tap router reads the container; it goes first.
+    delete m_taps;
+    m_taps = nullptr;
+    m_container.reset();
+}
+
+QCoro::Task<> Startup::run(std::vector<std::string> args) {
+    QPointer<Startup> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await sequence(std::move(args));
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (failure && self) {
+        // Nothing of the failed start stays half made.
+        m_presetsListener.cancel();
+        if (m_taps) m_taps->setContainer(nullptr);
+        m_container.reset();
+        m_platform->fail(*failure);
+    }
+}
+
+std::vector<platform::Override> Startup::overrides(
+    const std::shared_ptr<data::AppDatabase>& database, const state::AppSettingsPtr& settings,
+    const run::RunPtr& run, const std::optional<cloud::Account>& account) {
+    std::vector<platform::Override> out = {
+        state::databaseProvider.overrideWithValue(database),
+        state::initialSettingsProvider.overrideWithValue(settings),
+        run::initialRunProvider.overrideWithValue(run),
+        run::alarmsProvider.overrideWithValue(m_services.alarms),
+        run::scenesProvider.overrideWithValue(m_services.scenes),
+        run::nudgesProvider.overrideWithValue(m_services.nudges),
+        run::appBlockerProvider.overrideWithValue(m_services.appBlocker),
+        run::musicPauseProvider.overrideWithValue(m_services.musicPause),
+        run::autoStartProvider.overrideWithValue(m_services.autoStart),
+        run::watchLinkProvider.overrideWithValue(m_services.watchLink),
+        cloud::initialAccountProvider.overrideWithValue(account),
+    };
+    for (auto& o : m_platform->platformOverrides()) out.push_back(std::move(o));
+    return out;
+}
+
+QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
+    QPointer<Startup> self(this);
+    StartupPlatform& platform = *m_platform;
+
+    // 1. The toolkit exists (the program made QApplication before calling us).
+    // 2. The window.
+    const bool atLogin = std::find(args.begin(), args.end(), "--at-login") != args.end();
+    co_await platform.prepareHost(atLogin);
+    if (!self) co_return;
+
+    // 3. The database and the settings. A store that cannot be opened or read ends
+    // the start here, with the file named.
+    auto database = platform.openDatabase();
+    data::SettingsMap stored;
+    try {
+        stored = co_await database->readSettings();
+    } catch (const std::exception& error) {
+        throw std::runtime_error(
+            QStringLiteral("The database %1 could not be opened or read: %2")
+                .arg(database->filePath(), QString::fromUtf8(error.what()))
+                .toStdString());
+    }
+    if (!self) co_return;
+    m_initialSettings =
+        std::make_shared<const state::AppSettings>(state::AppSettings::fromMap(stored));
+    const state::AppSettingsPtr settings = m_initialSettings;
+
+    // 4. The texts of code without a screen.
+    l10n::applyLanguageSetting(languageOf(*settings), platform.deviceLocales());
+
+    // 5. Crash reports.
+    co_await platform.applyCrashReports(settings->crashReports);
+    if (!self) co_return;
+
+    // 6. The stored account (the only value allowed to be bad).
+    std::optional<std::string> accountText;
+    if (auto it = stored.find("account"); it != stored.end()) accountText = it->second;
+    const std::optional<cloud::Account> account = cloud::storedAccount(accountText);
+
+    // 7. The session that was running.
+    const run::RunPtr run = co_await platform.loadRunningSession(database, platform.now());
+    if (!self) co_return;
+
+    // 8-9. The services; their routines read the settings when called.
+    auto currentSettings = [this]() -> state::AppSettingsPtr {
+        if (m_container) return m_container->read(state::settingsProvider);
+        return m_initialSettings;
+    };
+    ServiceRoutines routines{
+        .keepAlerting = [currentSettings] { return currentSettings()->keepAlerting; },
+        .quiet = [currentSettings] { return currentSettings()->libraryMode; },
+        .warn = [currentSettings] { return currentSettings()->oneMinuteWarning; },
+        .settings = currentSettings,
+    };
+    m_services = platform.buildServices(routines);
+
+    // 10. Notifications; taps from here on reach the tap router (queued until the
+    // container and the first frame are there).
+    QPointer<TapRouter> taps(m_taps);
+    m_taps->setRaiseWindow([this] { m_platform->raiseWindow(); });
+    // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+    std::function<void(const run::AlarmTap&)> onOpen = [taps](const run::AlarmTap& tap) {
+        if (taps) taps->tap(tap);
+    };
+    co_await platform.initAlarms(std::move(onOpen));
+    if (!self) co_return;
+
+    // 11. Push messaging (none in this build).
+    co_await platform.startPush();
+    if (!self) co_return;
+
+    // 12-13. The container with every binding.
+    m_container = std::make_unique<platform::ProviderContainer>(
+        overrides(database, settings, run, account));
+    platform::ProviderContainer& container = *m_container;
+    m_taps->setContainer(&container);
+
+    // 14. The followers catch up with the loaded run, in this order.
+    co_await m_services.alarms->schedule(run, platform.now());
+    if (!self) co_return;
+    co_await m_services.scenes->follow(run, platform.now());
+    if (!self) co_return;
+    co_await m_services.musicPause->follow(run, platform.now());
+    if (!self) co_return;
+    const run::RunPtr nudged = settings->phoneDownNudge ? run : nullptr;
+    co_await m_services.nudges->follow(nudged, platform.now());
+    if (!self) co_return;
+    platform.attachOnBlocked([taps](const QString& label) {
+        if (taps) taps->programBlocked(label);
+    });
+    const run::RunPtr blocked = settings->blockApps ? run : nullptr;
+    co_await m_services.appBlocker->follow(blocked, settings->blockedApps, platform.now());
+    if (!self) co_return;
+    co_await m_services.autoStart->follow(run, platform.now());
+    if (!self) co_return;
+    const run::RunPtr current = container.read(run::runProvider);
+    co_await m_services.watchLink->follow(current);
+    if (!self) co_return;
+
+    // 15. The tap that launched the program.
+    const std::optional<run::AlarmTap> launchTap = platform.launchTap();
+
+    // 16. Schedules: catch up (not when a tap launched us), then re-plan.
+    auto schedules = container.read(scheduleServiceProvider);
+    if (!launchTap) {
+        co_await schedules->catchUp();
+        if (!self) co_return;
+    }
+    co_await schedules->replan();
+    if (!self) co_return;
+
+    // 17. Every change of the presets re-plans, not waited for.
+    m_presetsListener = container.listen(
+        state::presetsProvider,
+        [schedules](const platform::AsyncValue<state::StoredPresets>& presets) {
+            if (presets.hasValue()) schedules->replan();
+        });
+
+    // 18. The opening is counted.
+    const auto usage = container.read(run::usageCountsProvider);
+    co_await usage->record("app_opened");
+    if (!self) co_return;
+
+    // 19. Push registration (nothing is configured in this build).
+
+    // 20-21. The root object; after its first frame, the launch tap and the taps
+    // that came meanwhile are routed.
+    platform.showRoot(container, [taps, launchTap] {
+        if (!taps) return;
+        if (launchTap) taps->tapFirst(*launchTap);
+        taps->ready();
+    });
+}
+
+}  // namespace quill::app

@@ -1,0 +1,219 @@
+#include "app/startup_platform.h"
+
+#include "app/app_providers.h"
+#include "app/larkspen_app.h"
+#include "desktop/native_host.h"
+#include "desktop/program_blocker.h"
+#include "platform/clock.h"
+#include "platform/color_scheme.h"
+#include "platform/dbus_notification_bus.h"
+#include "platform/event_loop_timers.h"
+#include "platform/notification_service.h"
+#include "platform/program_windows.h"
+#include "run/desktop_host.h"
+#include "run/device_ambient.h"
+#include "run/device_voice.h"
+#include "run/local_alarms.h"
+#include "run/run_controller.h"
+#include "run/sound_library.h"
+#include "run/voice.h"
+#include "state/settings_notifier.h"
+#include "surfaces/auto_start.h"
+#include "surfaces/follower_entries.h"
+#include "surfaces/home_screen.h"
+#include "surfaces/music_pause.h"
+#include "surfaces/no_scenes.h"
+#include "surfaces/nudges.h"
+#include "surfaces/shortcuts.h"
+#include "surfaces/watch_payload.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QEvent>
+#include <QLayout>
+#include <QMessageBox>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace quill::app {
+
+namespace {
+
+// Calls its function after the first paint of the widget it watches, once.
+class FirstPaint final : public QObject {
+public:
+    FirstPaint(QWidget* widget, std::function<void()> done)
+        : QObject(widget), m_done(std::move(done)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_done) {
+            watched->removeEventFilter(this);
+            // After this paint has been drawn and flushed, not in the middle of it.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    auto done = std::move(m_done);
+                    deleteLater();
+                    if (done) done();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_done;
+};
+
+}  // namespace
+
+void afterFirstPaint(QWidget* widget, std::function<void()> firstFrame) {
+    new FirstPaint(widget, std::move(firstFrame));
+}
+
+RealStartupPlatform::RealStartupPlatform(QWidget* host, std::function<void(int)> exit)
+    : m_host(host),
+      m_exit(exit ? std::move(exit) : [](int code) { QCoreApplication::exit(code); }),
+      m_clock(std::make_unique<platform::SystemClock>()),
+      m_timers(std::make_unique<platform::EventLoopTimers>()) {}
+
+RealStartupPlatform::~RealStartupPlatform() = default;
+
+QCoro::Task<> RealStartupPlatform::prepareHost(bool atLogin) {
+    if (m_host) desktop::NativeDesktopHost::prepare(m_host.data(), atLogin);
+    co_return;
+}
+
+std::shared_ptr<data::AppDatabase> RealStartupPlatform::openDatabase() {
+    return std::make_shared<data::AppDatabase>();
+}
+
+std::vector<l10n::AppLocale> RealStartupPlatform::deviceLocales() {
+    return l10n::deviceLocales();
+}
+
+QCoro::Task<> RealStartupPlatform::applyCrashReports(bool enabled) {
+    state::CrashReports::apply(enabled);
+    co_return;
+}
+
+QCoro::Task<run::RunPtr> RealStartupPlatform::loadRunningSession(
+    std::shared_ptr<data::AppDatabase> database, double now) {
+    co_return co_await run::loadRunningSession(std::move(database), now);
+}
+
+StartupServices RealStartupPlatform::buildServices(const ServiceRoutines& routines) {
+    // Without a session bus the bus answers nothing and notifications stay silent.
+    m_bus = std::make_unique<platform::DBusNotificationBus>(QDBusConnection::sessionBus());
+    m_notifications =
+        std::make_unique<platform::NotificationService>(*m_bus, *m_timers, *m_clock);
+    // Push messaging is not configured, so the alarms keep no backup file.
+    m_alarms = std::make_shared<run::LocalAlarms>(routines.keepAlerting, routines.quiet,
+                                                  routines.warn, *m_notifications);
+    StartupServices services;
+    services.alarms = m_alarms;
+    services.scenes =
+        std::make_shared<surfaces::NoScenes>(surfaces::settingsSceneOf(routines.settings));
+    services.nudges = std::make_shared<surfaces::NoNudges>();
+    services.musicPause = std::make_shared<surfaces::NoMusicPause>();
+    m_blocker = std::make_shared<desktop::DesktopAppBlocker>(platform::createProgramWindows(),
+                                                             *m_clock, *m_timers);
+    services.appBlocker = m_blocker;
+    services.autoStart = std::make_shared<surfaces::NoAutoStart>();
+    services.watchLink = std::make_shared<surfaces::NoWatchLink>();
+    return services;
+}
+
+QCoro::Task<> RealStartupPlatform::initAlarms(std::function<void(const run::AlarmTap&)> onOpen) {
+    m_alarms->init(std::move(onOpen));
+    co_return;
+}
+
+QCoro::Task<> RealStartupPlatform::startPush() { co_return; }
+
+std::vector<platform::Override> RealStartupPlatform::platformOverrides() {
+    std::vector<platform::Override> out;
+    out.push_back(surfaces::homeScreenWidgetProvider.overrideWithValue(
+        std::make_shared<surfaces::AndroidHomeScreenWidget>()));
+    out.push_back(surfaces::launcherShortcutsProvider.overrideWithValue(
+        std::make_shared<surfaces::DeviceShortcuts>()));
+    out.push_back(run::voiceProvider.overrideWithValue(std::make_shared<run::DeviceVoice>()));
+    platform::TimerService* timers = m_timers.get();
+    out.push_back(run::ambientProvider.overrideWith(
+        [timers](platform::Ref& ref) -> std::shared_ptr<run::Ambient> {
+            platform::ProviderContainer* c = &ref.container();
+            return run::deviceAmbient(
+                [c](state::Sound sound) {
+                    return c->read(run::soundLibraryProvider.notifier()).files(sound);
+                },
+                [c] { return c->read(state::settingsProvider)->ambient; },
+                [c] { return c->read(state::settingsProvider)->ambientVolume; }, *timers);
+        }));
+    if (m_host) {
+        // A desktop host distinct from the preparation above, for the whole session.
+        m_desktopHost = desktop::NativeDesktopHost::create(m_host.data());
+        out.push_back(desktop::desktopHostProvider.overrideWithValue(m_desktopHost));
+        out.push_back(run::desktopHostProvider.overrideWithValue(m_desktopHost));
+    }
+    auto scheme = std::make_shared<platform::PortalColorScheme>();
+    scheme->ask();
+    out.push_back(colorSchemeProvider.overrideWithValue(scheme));
+    return out;
+}
+
+void RealStartupPlatform::attachOnBlocked(std::function<void(const QString&)> onBlocked) {
+    if (m_blocker) m_blocker->setOnBlocked(std::move(onBlocked));
+}
+
+void RealStartupPlatform::raiseWindow() {
+    // Started, not waited for.
+    if (m_desktopHost) m_desktopHost->show();
+}
+
+std::optional<run::AlarmTap> RealStartupPlatform::launchTap() {
+    return m_alarms ? m_alarms->launchTap() : std::nullopt;
+}
+
+void RealStartupPlatform::showRoot(platform::ProviderContainer& container,
+                                   std::function<void()> firstFrame) {
+    if (!m_host) return;
+    auto* root = new LarkspenApp(container, m_host);
+    m_root = root;
+    QLayout* layout = m_host->layout();
+    if (layout == nullptr) layout = new QVBoxLayout(m_host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+    afterFirstPaint(root, [this, firstFrame = std::move(firstFrame)] {
+        m_drawn = true;
+        if (firstFrame) firstFrame();
+    });
+    root->show();
+}
+
+void RealStartupPlatform::fail(const QString& cause) {
+    std::fprintf(stderr, "quillmere: %s\n", qUtf8Printable(cause));
+    auto exit = m_exit;
+    if (!m_host) {
+        exit(1);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Quillmere"),
+                                QStringLiteral("Quillmere could not start."), QMessageBox::Close,
+                                m_host);
+    box->setObjectName(QStringLiteral("StartFailure"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(cause);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [exit] { exit(1); });
+    if (!m_host->isVisible()) m_host->show();
+    box->open();
+}
+
+double RealStartupPlatform::now() { return m_clock->nowSeconds(); }
+
+}  // namespace quill::app

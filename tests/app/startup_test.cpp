@@ -1,0 +1,430 @@
+#include "app/startup.h"
+
+#include "app/router_provider.h"
+#include "app/schedule_service.h"
+#include "data/db_test_support.h"
+#include "run/run_controller.h"
+#include "run/run_support.h"
+#include "state/settings_notifier.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quill::app {
+namespace {
+
+using Log = std::shared_ptr<std::vector<std::string>>;
+
+std::string runName(const run::RunPtr& run) { return run ? run->id() : std::string("none"); }
+
+class FakeAlarms final : public run::Alarms {
+public:
+    explicit FakeAlarms(Log log) : m_log(std::move(log)) {}
+    QCoro::Task<> schedule(run::RunPtr run, double) override {
+        m_log->push_back("alarms.schedule(" + runName(run) + ")");
+        co_return;
+    }
+    QCoro::Task<> planSchedules(std::vector<run::PlannedAlarm>) override { co_return; }
+    QCoro::Task<> test(double) override { co_return; }
+    QCoro::Task<> feel(std::string) override { co_return; }
+    QCoro::Task<> clearGroupNotice(int) override { co_return; }
+    QCoro::Task<bool> requestBattery() override { co_return false; }
+    run::AlarmHealth health() const override { return {}; }
+    bool canVibrate() const override { return false; }
+
+private:
+    Log m_log;
+};
+
+class FakeScenes final : public run::Scenes {
+public:
+    explicit FakeScenes(Log log) : m_log(std::move(log)) {}
+    QCoro::Task<> follow(run::RunPtr run, double) override {
+        m_log->push_back("scenes.follow(" + runName(run) + ")");
+        co_return;
+    }
+    QCoro::Task<> requestDndAccess() override { co_return; }
+    QCoro::Task<bool> hasDndAccess() override { co_return false; }
+
+private:
+    Log m_log;
+};
+
+class FakeMusic final : public run::MusicPauser {
+public:
+    explicit FakeMusic(Log log) : m_log(std::move(log)) {}
+    QCoro::Task<> follow(run::RunPtr run, double) override {
+        m_log->push_back("musicPause.follow(" + runName(run) + ")");
+        co_return;
+    }
+
+private:
+    Log m_log;
+};
+
+class FakeNudges final : public run::Nudges {
+public:
+    explicit FakeNudges(Log log) : m_log(std::move(log)) {}
+    QCoro::Task<> follow(run::RunPtr run, double) override {
+        m_log->push_back("nudges.follow(" + runName(run) + ")");
+        co_return;
+    }
+    QCoro::Task<std::vector<run::PickUp>> take() override { co_return {}; }
+
+private:
+    Log m_log;
+};
+
+class FakeBlocker final : public run::AppBlocker {
+public:
+    explicit FakeBlocker(Log log) : m_log(std::move(log)) {}
+    QCoro::Task<> follow(run::RunPtr run, std::vector<std::string> apps, double) override {
+        m_log->push_back("appBlocker.follow(" + runName(run) + ", " + std::to_string(apps.size()) +
+                         " apps)");
+        co_return;
+    }
+    QCoro::Task<std::vector<run::BlockableApp>> apps() override { co_return {}; }
+    QCoro::Task<std::vector<run::BlockAccess>> missing() override { co_return {}; }
+    QCoro::Task<> request(run::BlockAccess) override { co_return; }
+    bool canBlock() const override { return true; }
+
+private:
+    Log m_log;
+};
+
+class FakeAutoStart final : public run::AutoStart {
+public:
+    explicit FakeAutoStart(Log log) : m_log(std::move(log)) {}
+    QCoro::Task<> follow(run::RunPtr run, double) override {
+        m_log->push_back("autoStart.follow(" + runName(run) + ")");
+        co_return;
+    }
+    QCoro::Task<run::NfcState> nfc() override { co_return run::NfcState{}; }
+    QCoro::Task<bool> requestNearby() override { co_return false; }
+
+private:
+    Log m_log;
+};
+
+class FakeWatch final : public run::WatchLink {
+public:
+    explicit FakeWatch(Log log) : m_log(std::move(log)) {}
+    QCoro::Task<> follow(run::RunPtr run) override {
+        m_log->push_back("watchLink.follow(" + runName(run) + ")");
+        co_return;
+    }
+    QCoro::Task<> start() override { co_return; }
+
+private:
+    Log m_log;
+};
+
+class FakeSchedules final : public ScheduleService {
+public:
+    explicit FakeSchedules(Log log) : m_log(std::move(log)) {}
+    QCoro::Task<bool> catchUp() override {
+        m_log->push_back("schedules.catchUp");
+        co_return false;
+    }
+    QCoro::Task<> replan() override {
+        m_log->push_back("schedules.replan");
+        ++replans;
+        co_return;
+    }
+    QCoro::Task<std::optional<ReadyTap>> handleTap(std::string,
+                                                   std::optional<std::string>) override {
+        co_return std::nullopt;
+    }
+    int replans = 0;
+
+private:
+    Log m_log;
+};
+
+class FakeUsage final : public run::UsageCounts {
+public:
+    explicit FakeUsage(Log log) : m_log(std::move(log)) {}
+    QCoro::Task<> record(std::string name) override {
+        m_log->push_back("usage.record(" + name + ")");
+        co_return;
+    }
+
+private:
+    Log m_log;
+};
+
+// Records every call of start-up in order; the store is a real file in `folder`.
+class FakePlatform final : public StartupPlatform {
+public:
+    FakePlatform(Log log, QString folder) : m_log(std::move(log)), m_folder(std::move(folder)) {}
+
+    QCoro::Task<> prepareHost(bool atLogin) override {
+        m_log->push_back(atLogin ? "prepareHost(at login)" : "prepareHost(shown)");
+        co_return;
+    }
+    std::shared_ptr<data::AppDatabase> openDatabase() override {
+        m_log->push_back("openDatabase");
+        return std::make_shared<data::AppDatabase>(
+            data::AppDatabase::Options{.supportFolder = m_folder});
+    }
+    std::vector<l10n::AppLocale> deviceLocales() override {
+        m_log->push_back("deviceLocales");
+        return {{QStringLiteral("en"), {}}};
+    }
+    QCoro::Task<> applyCrashReports(bool) override {
+        m_log->push_back("crashReports.apply");
+        co_return;
+    }
+    QCoro::Task<run::RunPtr> loadRunningSession(std::shared_ptr<data::AppDatabase>, double) override {
+        m_log->push_back("loadRunningSession");
+        co_return runToLoad;
+    }
+    StartupServices buildServices(const ServiceRoutines& r) override {
+        m_log->push_back("buildServices");
+        routines = r;
+        return {std::make_shared<FakeAlarms>(m_log), std::make_shared<FakeScenes>(m_log),
+                std::make_shared<FakeNudges>(m_log), std::make_shared<FakeMusic>(m_log),
+                std::make_shared<FakeBlocker>(m_log), std::make_shared<FakeAutoStart>(m_log),
+                std::make_shared<FakeWatch>(m_log)};
+    }
+    QCoro::Task<> initAlarms(std::function<void(const run::AlarmTap&)> onOpen) override {
+        m_log->push_back("alarms.init");
+        // A tap that arrives while the notification service is being set up.
+        if (earlyTap) onOpen(*earlyTap);
+        co_return;
+    }
+    QCoro::Task<> startPush() override {
+        m_log->push_back("startPush");
+        co_return;
+    }
+    std::vector<platform::Override> platformOverrides() override {
+        return {scheduleServiceProvider.overrideWithValue(schedules),
+                run::usageCountsProvider.overrideWithValue(
+                    std::make_shared<FakeUsage>(m_log))};
+    }
+    void attachOnBlocked(std::function<void(const QString&)>) override {
+        m_log->push_back("appBlocker.attachOnBlocked");
+    }
+    void raiseWindow() override { m_log->push_back("raiseWindow"); }
+    std::optional<run::AlarmTap> launchTap() override {
+        m_log->push_back("alarms.launchTap");
+        return launch;
+    }
+    void showRoot(platform::ProviderContainer&, std::function<void()> firstFrame) override {
+        m_log->push_back("showRoot");
+        frame = std::move(firstFrame);
+    }
+    void fail(const QString& cause) override {
+        m_log->push_back("fail");
+        failure = cause;
+    }
+    double now() override { return runtest::kStart + 10; }
+
+    run::RunPtr runToLoad;
+    std::optional<run::AlarmTap> earlyTap;
+    std::optional<run::AlarmTap> launch;
+    std::shared_ptr<FakeSchedules> schedules;
+    ServiceRoutines routines;
+    std::function<void()> frame;
+    QString failure;
+
+private:
+    Log m_log;
+    QString m_folder;
+};
+
+class StartupTest : public testing::Test {
+protected:
+    StartupTest() {
+        auto fake = std::make_unique<FakePlatform>(log, dir.path());
+        fake->schedules = std::make_shared<FakeSchedules>(log);
+        platform = fake.get();
+        startup = std::make_unique<Startup>(std::move(fake));
+    }
+    // Stores settings keys before the start.
+    void store(std::map<std::string, std::string> keys) {
+        data::AppDatabase db(data::AppDatabase::Options{.supportFolder = dir.path()});
+        for (const auto& [key, value] : keys) {
+            auto written = db.writeSetting(key, value);
+            ASSERT_TRUE(data::testing::spinUntil([&] { return written.isFinished(); }));
+        }
+    }
+    void start(std::vector<std::string> args = {}) {
+        QCoro::waitFor(startup->run(std::move(args)));
+    }
+    // The calls from the first follower on, without the earlier steps.
+    std::vector<std::string> calls() const { return *log; }
+    QString location() {
+        return startup->container()->read(routerProvider)->currentLocation().toString();
+    }
+
+    QTemporaryDir dir;
+    Log log = std::make_shared<std::vector<std::string>>();
+    FakePlatform* platform = nullptr;
+    std::unique_ptr<Startup> startup;
+};
+
+TEST_F(StartupTest, AFirstStartRunsEveryStepInOrder) {
+    start();
+    const std::vector<std::string> expected = {
+        "prepareHost(shown)",
+        "openDatabase",
+        "deviceLocales",
+        "crashReports.apply",
+        "loadRunningSession",
+        "buildServices",
+        "alarms.init",
+        "startPush",
+        "alarms.schedule(none)",
+        "scenes.follow(none)",
+        "musicPause.follow(none)",
+        "nudges.follow(none)",
+        "appBlocker.attachOnBlocked",
+        "appBlocker.follow(none, 0 apps)",
+        "autoStart.follow(none)",
+        "watchLink.follow(none)",
+        "alarms.launchTap",
+        "schedules.catchUp",
+        "schedules.replan",
+        "usage.record(app_opened)",
+        "showRoot",
+    };
+    EXPECT_EQ(calls(), expected);
+    ASSERT_NE(startup->container(), nullptr);
+    EXPECT_EQ(startup->container()->read(cloud::initialAccountProvider), std::nullopt);
+    // Not onboarded: the first location is the intro.
+    EXPECT_EQ(location(), QStringLiteral("/intro"));
+}
+
+TEST_F(StartupTest, ARunningSessionReachesOnlyTheFollowersItsSettingsAllow) {
+    store({{"onboarded", "true"}, {"phoneDownNudge", "false"}, {"blockApps", "false"},
+           {"blockedApps", R"(["x.exe"])"}});
+    platform->runToLoad = std::make_shared<const run::ActiveRun>(
+        runtest::runOf(R"([{"kind":"focus","duration":"PT25M"}])"));
+    start();
+    const std::vector<std::string> followers(log->begin() + 8, log->begin() + 16);
+    EXPECT_EQ(followers, (std::vector<std::string>{
+                             "alarms.schedule(run-1)", "scenes.follow(run-1)",
+                             "musicPause.follow(run-1)", "nudges.follow(none)",
+                             "appBlocker.attachOnBlocked", "appBlocker.follow(none, 1 apps)",
+                             "autoStart.follow(run-1)", "watchLink.follow(run-1)"}));
+    EXPECT_EQ(runName(startup->container()->read(run::runProvider)), "run-1");
+}
+
+TEST_F(StartupTest, BlockingAndNudgesGetTheRunWhenSwitchedOn) {
+    store({{"phoneDownNudge", "true"}, {"blockApps", "true"}});
+    platform->runToLoad = std::make_shared<const run::ActiveRun>(
+        runtest::runOf(R"([{"kind":"focus","duration":"PT25M"}])"));
+    start();
+    EXPECT_NE(std::find(log->begin(), log->end(), "nudges.follow(run-1)"), log->end());
+    EXPECT_NE(std::find(log->begin(), log->end(), "appBlocker.follow(run-1, 0 apps)"), log->end());
+}
+
+struct ArgsCase {
+    std::vector<std::string> args;
+    const char* prepared;
+};
+
+class StartupArgsTest : public StartupTest, public testing::WithParamInterface<ArgsCase> {};
+
+TEST_P(StartupArgsTest, OnlyAnExactAtLoginStartsHidden) {
+    start(GetParam().args);
+    EXPECT_EQ(log->front(), GetParam().prepared);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, StartupArgsTest,
+    testing::Values(ArgsCase{{}, "prepareHost(shown)"},
+                    ArgsCase{{"--at-login"}, "prepareHost(at login)"},
+                    ArgsCase{{"--verbose", "--at-login"}, "prepareHost(at login)"},
+                    ArgsCase{{"--at-login=1"}, "prepareHost(shown)"},
+                    ArgsCase{{"--at-loginx"}, "prepareHost(shown)"},
+                    ArgsCase{{"-at-login"}, "prepareHost(shown)"}));
+
+TEST_F(StartupTest, ALaunchTapSkipsTheCatchUpAndIsRoutedAfterTheFirstFrame) {
+    store({{"onboarded", "true"}});
+    platform->launch = run::AlarmTap{std::nullopt, std::string("room:a/b")};
+    start();
+    EXPECT_EQ(std::find(log->begin(), log->end(), "schedules.catchUp"), log->end());
+    EXPECT_NE(std::find(log->begin(), log->end(), "schedules.replan"), log->end());
+    EXPECT_EQ(location(), QStringLiteral("/focus"));
+    ASSERT_TRUE(platform->frame);
+    platform->frame();
+    EXPECT_EQ(location(), QStringLiteral("/room/a%2Fb"));
+}
+
+TEST_F(StartupTest, ATapDuringSetUpWaitsForTheContainerAndTheFirstFrame) {
+    store({{"onboarded", "true"}});
+    platform->earlyTap = run::AlarmTap{std::string("open"), std::string("digest")};
+    start();
+    EXPECT_EQ(startup->taps().queued(), 1u);
+    EXPECT_EQ(location(), QStringLiteral("/focus"));
+    platform->frame();
+    EXPECT_EQ(startup->taps().queued(), 0u);
+    EXPECT_EQ(location(), QStringLiteral("/plan"));
+}
+
+TEST_F(StartupTest, EveryPresetsListRePlansTheSchedules) {
+    start();
+    const int before = platform->schedules->replans;
+    // The first list of presets arrives after start-up: it re-plans too.
+    EXPECT_TRUE(data::testing::spinUntil([&] { return platform->schedules->replans > before; }));
+}
+
+TEST_F(StartupTest, RoutinesReadTheSettingsWhenCalled) {
+    start();
+    EXPECT_FALSE(platform->routines.quiet());
+    QCoro::waitFor(startup->container()->read(state::settingsProvider.notifier()).update(
+        [](const state::AppSettings& s) { return s.copyWith({.libraryMode = true}); }));
+    EXPECT_TRUE(platform->routines.quiet());
+}
+
+TEST_F(StartupTest, AStoredAccountIsBoundForTheContainer) {
+    store({{"account", R"({"id":"u1","email":"a@b.c","ai":true})"}});
+    start();
+    const auto account = startup->container()->read(cloud::initialAccountProvider);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->id, "u1");
+    EXPECT_TRUE(account->ai);
+}
+
+TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsTheStartAndNamesTheFile) {
+    // The store's file is a folder: it cannot be opened.
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("larkspen.sqlite")));
+    start();
+    EXPECT_EQ(log->back(), "fail");
+    EXPECT_EQ(std::find(log->begin(), log->end(), "showRoot"), log->end());
+    EXPECT_EQ(std::find(log->begin(), log->end(), "buildServices"), log->end());
+    EXPECT_TRUE(platform->failure.contains(QDir(dir.path()).filePath("larkspen.sqlite")))
+        << platform->failure.toStdString();
+    EXPECT_EQ(startup->container(), nullptr);
+}
+
+struct AccountCase {
+    std::optional<std::string> stored;
+    bool signedIn;
+};
+
+class StoredAccountTest : public testing::TestWithParam<AccountCase> {};
+
+TEST_P(StoredAccountTest, OnlyAWellFormedAccountSignsIn) {
+    EXPECT_EQ(cloud::storedAccount(GetParam().stored).has_value(), GetParam().signedIn)
+        << GetParam().stored.value_or("(absent)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredAccountTest,
+    testing::Values(AccountCase{std::nullopt, false}, AccountCase{"", false},
+                    AccountCase{"not json", false}, AccountCase{"[1,2]", false},
+                    AccountCase{R"("u1")", false}, AccountCase{R"({"email":"a@b.c"})", false},
+                    AccountCase{R"({"id":""})", false}, AccountCase{R"({"id":5})", false},
+                    AccountCase{R"({"id":"u1","email":7})", false},
+                    AccountCase{R"({"id":"u1","ai":"yes"})", false},
+                    AccountCase{R"({"id":"u1"})", true},
+                    AccountCase{R"({"id":"u1","email":null,"handle":"h","ai":false})", true}));
+
+}  // namespace
+}  // namespace quill::app
