@@ -1,26 +1,49 @@
 #include "app/schedule_service.h"
 
+#include "schedule/schedule_actions.h"
+
+#include <variant>
+
 namespace quill::app {
 
 namespace {
 
-// Until the planning area's schedule actions are in the build, schedules plan
-// nothing and a schedule tap opens nothing.
-class NoScheduleService final : public ScheduleService {
+// The planning area's schedule actions, read from the container at each call.
+class ScheduleActionsService final : public ScheduleService {
 public:
-    QCoro::Task<bool> catchUp() override { co_return false; }
-    QCoro::Task<> replan() override { co_return; }
-    QCoro::Task<std::optional<ReadyTap>> handleTap(std::string,
-                                                   std::optional<std::string>) override {
+    explicit ScheduleActionsService(platform::ProviderContainer& container)
+        : m_container(container) {}
+
+    // Each call keeps its own copy of the actions in a named local: GCC 12
+    // mishandles temporaries inside co_await.
+    QCoro::Task<bool> catchUp() override {
+        const schedule::ScheduleActions actions = m_container.read(schedule::scheduleActionsProvider);
+        co_return co_await actions.catchUp();
+    }
+    QCoro::Task<> replan() override {
+        const schedule::ScheduleActions actions = m_container.read(schedule::scheduleActionsProvider);
+        co_await actions.replan();
+    }
+    QCoro::Task<std::optional<ReadyTap>> handleTap(std::string payload,
+                                                   std::optional<std::string> action) override {
+        const schedule::ScheduleActions actions = m_container.read(schedule::scheduleActionsProvider);
+        const auto answer = co_await actions.handleTap(std::move(payload), std::move(action));
+        if (!answer) co_return std::nullopt;
+        if (const auto* ready = std::get_if<schedule::ReadyCheck>(&*answer)) {
+            co_return ReadyTap{ready->scheduleId, ready->presetId, ready->at};
+        }
         co_return std::nullopt;
     }
+
+private:
+    platform::ProviderContainer& m_container;
 };
 
 }  // namespace
 
 const platform::Provider<std::shared_ptr<ScheduleService>> scheduleServiceProvider{
-    [](platform::Ref&) -> std::shared_ptr<ScheduleService> {
-        return std::make_shared<NoScheduleService>();
+    [](platform::Ref& ref) -> std::shared_ptr<ScheduleService> {
+        return std::make_shared<ScheduleActionsService>(ref.container());
     },
     {.name = "scheduleServiceProvider"}};
 
