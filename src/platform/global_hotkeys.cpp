@@ -138,9 +138,19 @@ void X11GlobalHotkeys::unregisterAll() {
 void X11GlobalHotkeys::readEvents() {
     std::vector<std::function<void()>> pressed;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->raw())) {
-        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_RELEASE) {
+            const auto* key = reinterpret_cast<const xcb_key_release_event_t*>(event);
+            m_lastRelease = {key->detail, key->time};
+        } else if (type == XCB_KEY_PRESS) {
             const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+            // A held key repeats as a release and a press at the same moment:
+            // one hold is one key-down.
+            const bool repeat =
+                m_lastRelease.code == key->detail && m_lastRelease.time == key->time;
+            m_lastRelease = {};
             for (const Grab& grab : m_grabs) {
+                if (repeat) break;
                 if (grab.code == key->detail && (key->state & kTestedModifiers) == grab.modifiers) {
                     pressed.push_back(grab.onPressed);
                 }

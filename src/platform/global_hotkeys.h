@@ -23,7 +23,8 @@ public:
     virtual void unregisterAll() = 0;
     // Takes the combination of `keysym` (an X keysym: the letter, digit or
     // function key) with exactly `modifiers` held, whatever the state of
-    // NumLock and CapsLock, and calls `onPressed` on each key-down. False when
+    // NumLock and CapsLock, and calls `onPressed` on each key-down (a key held
+    // down counts once, not once per repeat). False when
     // the key is not on the keyboard or the combination cannot be had (another
     // program holds it; under Wayland always); nothing is held then.
     virtual bool registerKey(unsigned keysym, const std::vector<HotkeyModifier>& modifiers,
@@ -50,6 +51,11 @@ private:
 
     std::unique_ptr<X11Connection> m_x;
     std::vector<Grab> m_grabs;
+    struct Release {
+        unsigned code = 0;
+        unsigned time = 0;
+    };
+    Release m_lastRelease;
 };
 
 // Under Wayland or without an X server: every registration fails.

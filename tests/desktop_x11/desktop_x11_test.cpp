@@ -241,6 +241,16 @@ TEST_F(DesktopX11, AHotKeyPressedAnywhereReachesTheProgram) {
     ASSERT_TRUE(xdotool({"key", "Caps_Lock"}));
     EXPECT_EQ(pressed, std::vector<HotkeyAction>({HotkeyAction::start, HotkeyAction::pause}));
 
+    // A combination held down past the keyboard's repeat delay counts once.
+    ASSERT_TRUE(xdotool({"keydown", "ctrl+alt+s"}));
+    ASSERT_TRUE(waitFor([&] { return pressed.size() == 3; }));
+    QElapsedTimer held;
+    held.start();
+    waitFor([&] { return held.elapsed() > 1500; });
+    ASSERT_TRUE(xdotool({"keyup", "ctrl+alt+s"}));
+    waitFor([&] { return held.elapsed() > 1700; });
+    EXPECT_EQ(pressed.size(), 3u);
+
     // While held, nobody else gets them; switched off, they are let go.
     auto other = X11Connection::open();
     ASSERT_TRUE(other);
