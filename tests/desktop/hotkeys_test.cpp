@@ -2,7 +2,10 @@
 
 #include "l10n/l10n.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -163,5 +166,44 @@ INSTANTIATE_TEST_SUITE_P(
         WindowKeyCase{"letter", QEvent::KeyPress, Qt::Key_A, "a", false, true, false, false,
                       std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Gives `widget` the keyboard focus inside a shown, active window.
+bool focusOn(QWidget& window, QWidget* widget) {
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    widget->setFocus();
+    QCoreApplication::processEvents();
+    return QApplication::focusWidget() == widget;
+}
+
+TEST(KeyboardFocus, TypingAndPopUpsFollowTheFocusedWidget) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* sheet = new QWidget(&window);
+    sheet->setProperty("popup", true);
+    auto* inSheet = new QPushButton(QStringLiteral("OK"), sheet);
+    auto* plain = new QPushButton(QStringLiteral("Go"), &window);
+    inSheet->setFocusPolicy(Qt::StrongFocus);
+    plain->setFocusPolicy(Qt::StrongFocus);
+
+    ASSERT_TRUE(focusOn(window, field));
+    EXPECT_TRUE(quill::desktop::typingInText());
+    EXPECT_FALSE(quill::desktop::inPopup());
+    field->setReadOnly(true);
+    EXPECT_FALSE(quill::desktop::typingInText());
+
+    ASSERT_TRUE(focusOn(window, inSheet));
+    EXPECT_TRUE(quill::desktop::inPopup());
+    EXPECT_FALSE(quill::desktop::typingInText());
+
+    ASSERT_TRUE(focusOn(window, plain));
+    EXPECT_FALSE(quill::desktop::inPopup());
+    EXPECT_FALSE(quill::desktop::typingInText());
+}
 
 }  // namespace
