@@ -8,10 +8,12 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/prctl.h>
 
 // A private X server (Xvfb) with a window manager (openbox) for tests and
 // benchmarks that need a real desktop. Xvfb picks a free display number itself,
@@ -39,6 +41,7 @@ public:
                              QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
         m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
+        m_xvfb.setChildProcessModifier(endWithParent);
         m_xvfb.start();
         if (!m_xvfb.waitForStarted(timeoutMs)) {
             *error = QStringLiteral("Xvfb did not start: ") + m_xvfb.errorString();
@@ -67,6 +70,7 @@ public:
         m_wm.setArguments({QStringLiteral("--sm-disable")});
         m_wm.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_wm.setStandardOutputFile(QProcess::nullDevice());
+        m_wm.setChildProcessModifier(endWithParent);
         m_wm.start();
         if (!m_wm.waitForStarted(timeoutMs)) {
             *error = QStringLiteral("openbox did not start: ") + m_wm.errorString();
@@ -107,6 +111,10 @@ public:
     const QString& display() const { return m_display; }
 
 private:
+    // Runs in the child before it starts: the child gets SIGTERM when this
+    // process ends, even by a crash, so no server outlives its test.
+    static void endWithParent() { ::prctl(PR_SET_PDEATHSIG, SIGTERM); }
+
     // The window manager is ready once it has announced itself on the root
     // window (_NET_SUPPORTING_WM_CHECK).
     bool waitForWindowManager(int timeoutMs) {
