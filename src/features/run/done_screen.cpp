@@ -91,13 +91,13 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
     // Top row: the time range and a close action.
     auto* top = new QWidget();
     auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(20, 16, 8, 0);
+    topRow->setContentsMargins(20, 4, 8, 0);
     auto* range = new ui::KitLabel(
         texts->historyTimeRange(util::fmtTimeOfDay(util::fromEpochSeconds(start)),
                                 util::fmtTimeOfDay(util::fromEpochSeconds(end))),
         type::caption(), &Palette::inkSoft);
     range->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    topRow->addWidget(range, 1);
+    topRow->addWidget(range, 1, Qt::AlignVCenter);
     auto* close = new ui::IconAction(ui::FocusIcons::close, texts->commonClose(),
                                      [this] { m_navigation.goTo(QStringLiteral("/focus")); });
     close->setColor(&Palette::inkSoft);

@@ -180,8 +180,9 @@ QWidget* RunWithSheet::stepperRow(const engine::Param& param) {
     l->setContentsMargins(0, 0, 0, 0);
     auto* name = new ui::KitLabel(label, type::body(), &Palette::ink);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    l->addWidget(name, 1);
-    l->addWidget(new ui::FocusStepper(shown, std::move(less), std::move(more), label));
+    l->addWidget(name, 1, Qt::AlignVCenter);
+    l->addWidget(new ui::FocusStepper(shown, std::move(less), std::move(more), label), 0,
+                 Qt::AlignVCenter);
     return row;
 }
 
