@@ -1,0 +1,136 @@
+// A walk over the whole program: the root object with the real route table, a
+// database file in a temporary folder, and a hand-moved clock with its timers. A
+// session of the pomodoro template is started, paused with a reason, resumed,
+// skipped, left to wait after a break, advanced, ended by holding, and found on the
+// done screen and in the database.
+
+#include "app/app_providers.h"
+#include "app/larkspen_app.h"
+#include "engine/templates.h"
+#include "features/presets/start_session.h"
+#include "features/run/done_screen.h"
+#include "features/run/run_parts.h"
+#include "features/run/run_screen.h"
+#include "features/run_fixture.h"
+#include "platform/router.h"
+#include "platform/router_view.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+
+#include <gtest/gtest.h>
+
+namespace quill::app {
+namespace {
+
+class RunWalk : public featuretest::RunFixture {
+protected:
+    void SetUp() override {
+        settings->onboarded = true;
+        useSettings();
+        extraOverrides.push_back(colorSchemeProvider.overrideWithValue(
+            std::make_shared<platform::FixedColorScheme>(false)));
+        extraOverrides.push_back(deviceLocalesProvider.overrideWithValue(
+            std::vector<l10n::AppLocale>{{QStringLiteral("en"), {}}}));
+        app = std::make_unique<LarkspenApp>(container());
+        app->resize(460, 820);
+        app->show();
+        featuretest::settle();
+    }
+
+    QWidget* page() { return app->routerView()->currentPage(); }
+    template <class T>
+    T* screen() {
+        featuretest::settle();
+        return dynamic_cast<T*>(page());
+    }
+    void step(double seconds) {
+        tick(seconds);
+        featuretest::settle();
+    }
+
+    std::unique_ptr<LarkspenApp> app;
+};
+
+TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
+    // The pomodoro template, its short break set to wait for a tap.
+    Json pomodoro = engine::buildTemplate("pomodoro");
+    pomodoro["sequence"][0]["body"][1]["advance"] = "confirm";
+
+    // Start from the page on screen, as a start control does.
+    QWidget* from = page();
+    ASSERT_NE(from, nullptr);
+    features::launch(from, features::startSession(from, container(),
+                                                  features::routerNavigation(app->router(), from),
+                                                  pomodoro, "Pomodoro"));
+    spin([&] { return dynamic_cast<features::RunScreen*>(page()) != nullptr; });
+    auto* run = screen<features::RunScreen>();
+    ASSERT_NE(run, nullptr) << "the run screen is pushed after the start";
+    ASSERT_NE(current(), nullptr);
+    const std::string id = current()->id();
+    EXPECT_EQ(run->headline(), QStringLiteral("Focus · Round 1 of 4"));
+
+    // Pause, with a reason.
+    step(60);
+    run->startButton()->activate();
+    spin([&] { return run->view() == features::RunScreen::View::paused; });
+    ASSERT_EQ(run->view(), features::RunScreen::View::paused);
+    run->pausedCard()->pills()[0]->activate();  // "Phone call"
+    spin([&] { return current()->session().log.back().reason == std::optional<std::string>("call"); });
+    step(30);
+    EXPECT_EQ(run->pausedCard()->selected(), std::optional<std::string>("call"));
+
+    // Resume, then skip the rest of the focus.
+    run->startButton()->activate();
+    spin([&] { return run->view() == features::RunScreen::View::running; });
+    step(10);
+    run->skipControl()->activate();
+    spin([&] { return current()->session().log.size() == 3u; });
+    step(0.25);
+    EXPECT_EQ(run->headline(), QStringLiteral("Short break · Round 1 of 4"));
+    EXPECT_EQ(run->skipText(), QStringLiteral("Skip break"));
+
+    // The break runs out and waits for a tap.
+    step(301);
+    ASSERT_EQ(run->view(), features::RunScreen::View::waiting);
+    EXPECT_EQ(run->waitingView()->heading(), QStringLiteral("Start focus?"));
+    run->waitingActions()->primary()->activate();
+    spin([&] { return run->view() == features::RunScreen::View::running; });
+    step(0.25);
+    EXPECT_EQ(run->headline(), QStringLiteral("Focus · Round 2 of 4"));
+
+    // End by holding.
+    step(120);
+    features::runparts::HoldToEnd* hold = run->holdToEnd();
+    const QPointF centre = QRectF(hold->rect()).center();
+    featuretest::press(hold, centre);
+    step(1.3);
+    featuretest::release(hold, centre);
+    spin([&] { return dynamic_cast<features::DoneScreen*>(page()) != nullptr; });
+    auto* done = screen<features::DoneScreen>();
+    ASSERT_NE(done, nullptr) << "the done screen replaces the run screen";
+    spin([&] { return done->page() != features::DoneScreen::Page::loading; });
+    EXPECT_EQ(done->page(), features::DoneScreen::Page::summary);
+    EXPECT_EQ(done->statusText(), QStringLiteral("Ended early"));
+    EXPECT_NE(done->startAgain(), nullptr);
+    ASSERT_NE(done->summary(), nullptr);
+    EXPECT_EQ(done->summary()->reasons(), QStringList{QStringLiteral("phone call")});
+    EXPECT_FALSE(app->router().canPop() && dynamic_cast<features::RunScreen*>(page()));
+
+    // The session is in the database.
+    EXPECT_EQ(current(), nullptr);
+    const data::SessionRow stored = row(id);
+    EXPECT_EQ(stored.status, "ended");
+    EXPECT_EQ(stored.presetName, "Pomodoro");
+    ASSERT_TRUE(stored.endedAt);
+    const Json log = Json::parse(stored.log);
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0]["type"], "pause");
+    EXPECT_EQ(log[0]["reason"], "call");
+    EXPECT_EQ(log[1]["type"], "resume");
+    EXPECT_EQ(log[2]["type"], "advance");
+    EXPECT_EQ(log[3]["type"], "advance");
+    EXPECT_EQ(log[4]["type"], "end");
+}
+
+}  // namespace
+}  // namespace quill::app
