@@ -53,6 +53,7 @@
 // ---- Screens of the presets area ----
 
 // ---- Screens of the editor ----
+#include "features/text/text_mode_screen.h"
 
 // ---- Screens of the run and its moments ----
 #include "features/run/done_screen.h"
@@ -127,7 +128,7 @@ const std::vector<AppRoute>& appRoutes() {
     // EditorScreen (editor)
     {{.path = "/edit", .needsExtra = true}, nullptr},
     // TextModeScreen (editor)
-    {{.path = "/text", .needsExtra = true}, nullptr},
+    {{.path = "/text", .needsExtra = true}, &features::text::textModeScreen},
     // SaveScreen (editor)
     {{.path = "/save", .needsExtra = true}, nullptr},
     // RunScreen (run)

@@ -1,6 +1,7 @@
 #include "features/settings/reach_screen.h"
 
 #include "app/app_providers.h"
+#include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
 #include "platform/consumer.h"
@@ -67,7 +68,7 @@ ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<v
                 new ui::KitLabel(texts->reachFooter(), theme::FocusType::caption(), &theme::Palette::inkSoft);
             auto* frame = new ScreenWithFooter(
                 new ui::TopBar(texts->scenesWhoCanReach(), {}, onBack),
-                {m_intro, new ui::ListGroup({m_starred, m_repeat}), m_footer});
+                {pageColumn({m_intro, new ui::ListGroup({m_starred, m_repeat}), m_footer}, 16)});
             hostLayout->addWidget(frame);
         }
         m_starred->toggle()->setValue(settings->reachStarred);

@@ -1,0 +1,165 @@
+#include "features/text/text_mode_screen.h"
+
+#include "features_support.h"
+#include "ui/buttons.h"
+#include "ui/rhythm_strip.h"
+#include "util/format.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace quill;
+using features::Draft;
+using features::text::TextModeScreen;
+
+namespace {
+
+Draft draftOf(const char* definition) {
+    return Draft(std::string("p1"), "Deep work",
+                 std::make_shared<const Json>(Json::parse(definition)), "sea", "book");
+}
+
+class TextModeScreenTest : public ::testing::Test {
+protected:
+    TextModeScreen& open(const char* definition) {
+        screen = std::make_unique<TextModeScreen>(
+            draftOf(definition), [this](const Draft& d) { accepted = d; }, [this] { ++backs; });
+        screen->resize(460, 820);
+        screen->show();
+        return *screen;
+    }
+
+    void type(const QString& text) { screen->editor()->setPlainText(text); }
+
+    featuretest::InstantKit instant;
+    std::unique_ptr<TextModeScreen> screen;
+    std::optional<Draft> accepted;
+    int backs = 0;
+};
+
+constexpr const char* kClassic =
+    R"({"format":"seq/1","sequence":[{"id":"a","kind":"focus","duration":"PT25M"},
+        {"id":"b","kind":"short-break","duration":"PT5M"}]})";
+
+}  // namespace
+
+TEST_F(TextModeScreenTest, StartsWithThePrintedSequenceAndItsPreview) {
+    auto& s = open(kClassic);
+    EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("focus 25m, break 5m"));
+    EXPECT_FALSE(s.hasError());
+    EXPECT_TRUE(s.canUse());
+    EXPECT_FALSE(s.hasKnobs());
+    EXPECT_EQ(s.summaryText(), QStringLiteral("Reads as 2 periods, ") + util::fmtDuration(1800));
+}
+
+TEST_F(TextModeScreenTest, AMisspeltWordOffersItsFixAndTheFixClearsTheError) {
+    auto& s = open(kClassic);
+    type(QStringLiteral("focsu 25m"));
+    ASSERT_TRUE(s.hasError());
+    EXPECT_EQ(s.errorText(),
+              QStringLiteral("\"focsu\" is not a period we know. Did you mean \"focus\"?"));
+    ASSERT_TRUE(s.fixButton()->isVisibleTo(&s));
+    EXPECT_FALSE(s.canUse());
+    EXPECT_FALSE(s.useButton()->isTapEnabled());
+    featuretest::tap(s.fixButton());
+    EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("focus 25m"));
+    EXPECT_FALSE(s.hasError());
+    EXPECT_TRUE(s.useButton()->isTapEnabled());
+}
+
+TEST_F(TextModeScreenTest, MessagesWithoutAFixStandAsTheEngineWordsThem) {
+    auto& s = open(kClassic);
+    type(QString());
+    ASSERT_TRUE(s.hasError());
+    EXPECT_FALSE(s.currentFix());
+    EXPECT_TRUE(s.errorText().contains(QStringLiteral("the sequence is empty")))
+        << s.errorText().toStdString();
+    EXPECT_FALSE(s.fixButton()->isVisibleTo(&s));
+    EXPECT_FALSE(s.canUse());
+}
+
+TEST_F(TextModeScreenTest, AnErrorAfterASuccessKeepsTheEarlierPreview) {
+    auto& s = open(kClassic);
+    type(QStringLiteral("focus 10m"));
+    EXPECT_EQ(s.summaryText(), QStringLiteral("Reads as 1 period, ") + util::fmtDuration(600));
+    type(QStringLiteral("focus 10m, ("));
+    EXPECT_TRUE(s.hasError());
+    EXPECT_EQ(s.summaryText(), QStringLiteral("Reads as 1 period, ") + util::fmtDuration(600));
+    ASSERT_NE(s.strip()->graphicsEffect(), nullptr);
+}
+
+TEST_F(TextModeScreenTest, CuesAreCountedInTheSummary) {
+    auto& s = open(kClassic);
+    type(QStringLiteral("focus 25m cue at 15m for 20s pause"));
+    EXPECT_EQ(s.summaryText(), QStringLiteral("Reads as 1 period, 1 cue, ") + util::fmtDuration(1520));
+}
+
+TEST_F(TextModeScreenTest, SnippetsGoOverTheSelectionOrAtTheEndWithTheCaretAfterThem) {
+    auto& s = open(kClassic);
+    type(QStringLiteral("4x ("));
+    QTextCursor end(s.editor()->document());
+    end.movePosition(QTextCursor::End);
+    s.editor()->setTextCursor(end);
+    s.insertSnippet(QStringLiteral("focus 25m"));
+    EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("4x (focus 25m "));
+    EXPECT_EQ(s.editor()->textCursor().position(), 14);
+    s.insertSnippet(QStringLiteral(")"));
+    s.insertSnippet(QStringLiteral("end on focus"));
+    EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("4x (focus 25m ), end on focus"));
+    EXPECT_FALSE(s.hasError());
+
+    QTextCursor range(s.editor()->document());
+    range.setPosition(4);
+    range.setPosition(13, QTextCursor::KeepAnchor);  // "focus 25m"
+    s.editor()->setTextCursor(range);
+    s.insertSnippet(QStringLiteral("break 5m"));
+    EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("4x (break 5m  ), end on focus"));
+    EXPECT_EQ(s.editor()->textCursor().position(), 13);
+}
+
+TEST_F(TextModeScreenTest, UseThisSequenceKeepsIdsAndDropsParametersNoLongerUsed) {
+    auto& s = open(R"({"format":"seq/1","name":"Deep work","params":[
+        {"key":"length","label":"Focus length","type":"duration","default":"PT25M"}],
+        "sequence":[{"id":"a","kind":"focus","duration":"{length}"},
+                    {"id":"b","kind":"short-break","duration":"PT5M"}]})");
+    EXPECT_TRUE(s.hasKnobs());
+    EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("focus 25m, break 5m"));
+    type(QStringLiteral("focus 30m, break 5m, focus 30m"));
+    featuretest::tap(s.useButton());
+    ASSERT_TRUE(accepted);
+    const Json& def = accepted->definition();
+    EXPECT_FALSE(def.contains("params")) << def.dump();
+    EXPECT_EQ(def["name"], "Deep work");
+    EXPECT_EQ(def["sequence"][0]["id"], "a");
+    EXPECT_EQ(def["sequence"][1]["id"], "b");
+    EXPECT_TRUE(def["sequence"][2].contains("id"));
+    EXPECT_NE(def["sequence"][2]["id"], "a");
+    EXPECT_EQ(def["sequence"][0]["duration"], "PT30M");
+    EXPECT_EQ(accepted->id(), std::optional<std::string>("p1"));
+    EXPECT_EQ(accepted->name(), "Deep work");
+    EXPECT_EQ(accepted->color(), "sea");
+    EXPECT_EQ(accepted->icon(), "book");
+}
+
+TEST_F(TextModeScreenTest, AParameterStillUsedElsewhereStays) {
+    auto& s = open(R"({"format":"seq/1","name":"Focus {length}","params":[
+        {"key":"length","label":"Focus length","type":"duration","default":"PT25M"}],
+        "sequence":[{"kind":"focus","duration":"{length}"}]})");
+    type(QStringLiteral("focus 20m"));
+    s.useSequence();
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(accepted->definition().contains("params")) << accepted->definition().dump();
+}
+
+TEST_F(TextModeScreenTest, ADocumentWithoutASequenceStartsEmptyAndCannotBeUsed) {
+    auto& s = open(R"({"format":"seq/1"})");
+    EXPECT_EQ(s.editor()->toPlainText(), QString());
+    EXPECT_TRUE(s.hasError());
+    s.useSequence();
+    EXPECT_FALSE(accepted);
+}
