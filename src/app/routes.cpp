@@ -53,6 +53,7 @@
 // ---- Screens of the presets area ----
 
 // ---- Screens of the editor ----
+#include "features/scenes/scenes_screen.h"
 #include "features/text/text_mode_screen.h"
 
 // ---- Screens of the run and its moments ----
@@ -120,7 +121,7 @@ const std::vector<AppRoute>& appRoutes() {
     // WhereFocusWentScreen (history)
     {{.path = "/history/focus"}, nullptr},
     // ScenesScreen (presets)
-    {{.path = "/scenes", .needsExtra = true}, nullptr},
+    {{.path = "/scenes", .needsExtra = true}, &features::scenes::scenesScreen},
     // TasksScreen (tasks)
     {{.path = "/preset/:id/tasks"}, nullptr},
     // VersionsScreen (presets)

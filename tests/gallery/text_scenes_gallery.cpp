@@ -2,10 +2,13 @@
 #include "gallery_registry.h"
 
 #include "features/presets/draft.h"
+#include "engine/expand.h"
+#include "features/scenes/scenes_screen.h"
 #include "features/settings/reach_screen.h"
 #include "features/text/text_mode_screen.h"
 
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -52,5 +55,54 @@ QUILL_GALLERY_SHOT(reach, {
     .height = 600,
     .build = [](GalleryEnv& env, int) -> QWidget* {
         return new features::settings::ReachScreen(env.container(), {});
+    },
+});
+
+namespace {
+
+constexpr const char* kScenesPreset = R"({"format":"seq/1","sequence":[{"repeat":3,"body":[
+    {"id":"f","kind":"focus","duration":"PT25M"},
+    {"id":"b","kind":"short-break","duration":"PT5M"}]},
+    {"id":"l","kind":"long-break","duration":"PT15M"}],
+    "scenes":{"focus":{"dnd":true,"keepScreenOn":true},"overrides":[
+      {"target":{"period":"f","rounds":{"from":3,"to":3}},"scene":{"keepScreenOn":false}},
+      {"target":{"rounds":{"from":1,"to":2}},"scene":{"dnd":false,"ringer":"vibrate"}}]}})";
+
+}  // namespace
+
+QUILL_GALLERY_SHOT(scenes, {
+    .name = "scenes",
+    .widths = {460},
+    .height = 860,
+    .build = [](GalleryEnv&, int) -> QWidget* {
+        return new features::scenes::ScenesScreen(galleryDraft(kScenesPreset), false, {}, {});
+    },
+});
+
+QUILL_GALLERY_SHOT(scenesBreak, {
+    .name = "scenes-break",
+    .widths = {460},
+    .height = 700,
+    .build = [](GalleryEnv&, int) -> QWidget* {
+        return new features::scenes::ScenesScreen(galleryDraft(kScenesPreset), true, {}, {});
+    },
+});
+
+QUILL_GALLERY_SHOT(scenesOverrideSheet, {
+    .name = "scenes-override-sheet",
+    .widths = {460},
+    .height = 0,
+    .build = [](GalleryEnv&, int) -> QWidget* {
+        auto* sheet = new features::scenes::OverrideSheet(
+            engine::expandSequence(Json::parse(kScenesPreset)["sequence"]), {});
+        sheet->choosePeriod("f");
+        sheet->tapRound(2);
+        sheet->tapRound(3);
+        sheet->setScene({.keepScreenOn = true});
+        auto* page = new QWidget();
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(20, 24, 20, 24);
+        layout->addWidget(sheet);
+        return page;
     },
 });

@@ -54,7 +54,10 @@ ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<v
             // this screen holds typed input.
             shownTexts = texts;
             while (QLayoutItem* item = hostLayout->takeAt(0)) {
-                if (QWidget* w = item->widget()) w->deleteLater();
+                if (QWidget* w = item->widget()) {
+                    w->hide();
+                    w->deleteLater();
+                }
                 delete item;
             }
             m_intro = new ui::KitLabel(texts->reachIntro(), theme::FocusType::body(), &theme::Palette::inkSoft);

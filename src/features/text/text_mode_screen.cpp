@@ -288,6 +288,7 @@ void TextModeScreen::rebuildFrame() {
     if (m_frame) {
         // The field moved into the new frame already; the rest of the old one goes.
         m_root->removeWidget(m_frame);
+        m_frame->hide();
         m_frame->deleteLater();
     }
     m_frame = frame;

@@ -1,0 +1,326 @@
+#include "features/scenes/scenes_screen.h"
+
+#include "app/app_providers.h"
+#include "features/common/page_column.h"
+#include "features/common/screen_actions.h"
+#include "features/presets/shared_views.h"
+#include "l10n/l10n.h"
+#include "platform/consumer.h"
+#include "platform/router.h"
+#include "state/try_expand.h"
+#include "theme/tokens.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/flow_layout.h"
+#include "ui/focus_icons.h"
+#include "ui/input.h"
+#include "ui/label.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace quill::features::scenes {
+
+namespace {
+
+using theme::Palette;
+
+// Removes and deletes (later) every item of a layout.
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+// A wrap of pills.
+QWidget* pillWrap(const QList<ui::Pill*>& pills) {
+    auto* wrap = new QWidget();
+    auto* flow = new ui::FlowLayout(8, 8, false, wrap);
+    for (ui::Pill* pill : pills) flow->addWidget(pill);
+    return wrap;
+}
+
+}  // namespace
+
+// ---- SceneControls ----
+
+SceneControls::SceneControls(const surfaces::Scene& scene,
+                             std::function<void(surfaces::Scene)> onChanged,
+                             const l10n::AppLocalizations& texts, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new ui::KitLabel(texts.scenesNoControl(), theme::FocusType::caption(),
+                                       &Palette::inkSoft));
+    const int selected = static_cast<int>(screenChoiceOf(scene));
+    auto* pills = new ui::PillGroup(
+        {texts.scenesAsSettingsShort(), texts.commonOn(), texts.commonOff()}, selected,
+        [scene, onChanged](int index) {
+            if (onChanged) onChanged(withScreenChoice(scene, static_cast<ScreenChoice>(index)));
+        });
+    column->addWidget(new ui::Field(texts.scenesKeepScreenOn(), pills));
+}
+
+// ---- OverrideSheet ----
+
+OverrideSheet::OverrideSheet(engine::Timeline timeline,
+                             std::function<void(surfaces::SceneOverride)> onAdd, QWidget* parent)
+    : QWidget(parent), m_timeline(std::move(timeline)), m_onAdd(std::move(onAdd)) {
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(16);
+    rebuild();
+}
+
+void OverrideSheet::choosePeriod(std::optional<std::string> ref) {
+    m_period = std::move(ref);
+    rebuild();
+}
+
+void OverrideSheet::tapRound(int64_t n) {
+    m_rounds = pickRound(m_rounds, n);
+    rebuild();
+}
+
+void OverrideSheet::setScene(surfaces::Scene scene) {
+    m_scene = scene;
+    rebuild();
+}
+
+bool OverrideSheet::showsRounds() const { return largestRound(m_timeline) >= 2; }
+
+bool OverrideSheet::canAdd() const {
+    return !m_scene.isEmpty() && (m_period.has_value() || m_rounds.from.has_value());
+}
+
+QString OverrideSheet::roundsLabel() const {
+    const auto texts = l10n::current();
+    if (!m_rounds.from) return texts->tasksInRounds();
+    if (!m_rounds.to || *m_rounds.to == *m_rounds.from) return texts->scenesInRound(*m_rounds.from);
+    return texts->tasksInRoundRange(*m_rounds.from, *m_rounds.to);
+}
+
+void OverrideSheet::add() {
+    if (!canAdd() || !m_onAdd) return;
+    m_onAdd({.scene = m_scene, .target = {m_period, m_rounds.from, m_rounds.to}});
+}
+
+void OverrideSheet::rebuild() {
+    clearLayout(m_column);
+    const auto texts = l10n::current();
+    m_column->addWidget(new ui::SheetTitle(texts->scenesSheetTitle()));
+
+    QList<ui::Pill*> periods;
+    periods << new ui::Pill(texts->scenesAny(), !m_period,
+                            [this] { guarded(this, [this] { choosePeriod(std::nullopt); }); });
+    for (const PeriodChoice& choice : distinctPeriods(m_timeline, *texts)) {
+        const std::string ref = choice.ref;
+        periods << new ui::Pill(choice.label, m_period == ref,
+                                [this, ref] { guarded(this, [this, ref] { choosePeriod(ref); }); });
+    }
+    m_column->addWidget(new ui::Field(texts->scenesWhichPeriod(), pillWrap(periods)));
+
+    if (showsRounds()) {
+        QList<ui::Pill*> rounds;
+        rounds << new ui::Pill(texts->tasksAll(), !m_rounds.from, [this] {
+            guarded(this, [this] {
+                m_rounds = {};
+                rebuild();
+            });
+        });
+        const int64_t last = largestRound(m_timeline);
+        for (int64_t n = 1; n <= last; ++n) {
+            const bool selected = m_rounds.from && *m_rounds.from <= n &&
+                                  n <= m_rounds.to.value_or(*m_rounds.from);
+            rounds << new ui::Pill(QString::number(n), selected,
+                                   [this, n] { guarded(this, [this, n] { tapRound(n); }); });
+        }
+        m_column->addWidget(new ui::Field(roundsLabel(), pillWrap(rounds)));
+    }
+
+    m_column->addWidget(new SceneControls(
+        m_scene, [this](surfaces::Scene s) { guarded(this, [this, s] { setScene(s); }); }, *texts));
+    std::function<void()> onAdd;
+    if (canAdd()) onAdd = [this] { guarded(this, [this] { add(); }); };
+    m_column->addWidget(new ui::PrimaryButton(texts->tasksAddShort(), onAdd, ui::FocusIcons::add));
+}
+
+// ---- ScenesScreen ----
+
+ScenesScreen::ScenesScreen(Draft draft, bool breakTab, std::function<void(const Json&)> close,
+                           std::function<void()> back, QWidget* parent)
+    : QWidget(parent),
+      m_draft(std::move(draft)),
+      m_close(std::move(close)),
+      m_back(std::move(back)),
+      m_texts(l10n::current()),
+      m_tab(breakTab ? 1 : 0),
+      m_scenes(surfaces::PresetScenes::of(m_draft.definition())),
+      m_timeline(state::tryExpand(m_draft.definition())) {
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void ScenesScreen::setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
+    if (!texts || texts == m_texts) return;
+    m_texts = std::move(texts);
+    rebuild();
+}
+
+void ScenesScreen::setTab(int tab) {
+    m_tab = tab == 1 ? 1 : 0;
+    rebuild();
+}
+
+void ScenesScreen::setScreenChoice(ScreenChoice choice) {
+    if (m_tab == 0)
+        m_scenes = m_scenes.copyWith(withScreenChoice(m_scenes.focus, choice));
+    else
+        m_scenes = m_scenes.copyWith(std::nullopt, withScreenChoice(m_scenes.rest, choice));
+    rebuild();
+}
+
+void ScenesScreen::addOverride(surfaces::SceneOverride override) {
+    auto overrides = m_scenes.overrides;
+    overrides.push_back(std::move(override));
+    m_scenes = m_scenes.copyWith(std::nullopt, std::nullopt, std::move(overrides));
+    rebuild();
+}
+
+void ScenesScreen::removeOverride(int index) {
+    auto overrides = m_scenes.overrides;
+    if (index < 0 || index >= static_cast<int>(overrides.size())) return;
+    overrides.erase(overrides.begin() + index);
+    m_scenes = m_scenes.copyWith(std::nullopt, std::nullopt, std::move(overrides));
+    rebuild();
+}
+
+void ScenesScreen::openOverrideSheet() {
+    if (!m_timeline) return;
+    QPointer<ScenesScreen> self(this);
+    const engine::Timeline timeline = *m_timeline;
+    ui::showFocusSheet<surfaces::SceneOverride>(
+        this,
+        [timeline](const ui::SheetHandle& handle) -> QWidget* {
+            return new OverrideSheet(timeline, [handle](surfaces::SceneOverride o) {
+                handle.close(std::move(o));
+            });
+        },
+        [self](std::optional<surfaces::SceneOverride> added) {
+            if (self && added) guarded(self, [&] { self->addOverride(*added); });
+        });
+}
+
+void ScenesScreen::save() {
+    if (m_close) m_close(definitionWithScenes(m_draft.definition(), m_scenes));
+}
+
+std::vector<std::pair<QString, QString>> ScenesScreen::overrideRows() const {
+    std::vector<std::pair<QString, QString>> rows;
+    for (const auto& o : m_scenes.overrides) {
+        rows.emplace_back(
+            describePeriodTarget(o.target, m_timeline ? &*m_timeline : nullptr, *m_texts),
+            describeScene(o.scene, *m_texts));
+    }
+    return rows;
+}
+
+QString ScenesScreen::caption() const {
+    return m_tab == 0 ? m_texts->scenesFocusHelp() : m_texts->scenesBreakHelp();
+}
+
+void ScenesScreen::rebuild() {
+    const auto& t = *m_texts;
+    QList<QWidget*> children;
+    children << new ui::Segmented({t.scenesFocus(), t.scenesTabBreak()}, m_tab, [this](int i) {
+        guarded(this, [this, i] { setTab(i); });
+    });
+    children << new ui::KitLabel(caption(), theme::FocusType::caption(), &Palette::inkSoft);
+    children << new ui::SectionLabel(t.scenesPhone());
+    children << new SceneControls(
+        m_tab == 0 ? m_scenes.focus : m_scenes.rest,
+        [this](surfaces::Scene s) {
+            guarded(this, [this, s] { setScreenChoice(screenChoiceOf(s)); });
+        },
+        t);
+    children << new ui::SectionLabel(t.scenesForSome());
+    children << new ui::KitLabel(t.scenesForSomeHelp(), theme::FocusType::caption(),
+                                 &Palette::inkSoft);
+    const auto rows = overrideRows();
+    if (!rows.empty()) {
+        auto* group = new ui::ListGroup();
+        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+            auto* remove = new ui::IconAction(ui::FocusIcons::close, t.commonRemove(), [this, i] {
+                guarded(this, [this, i] { removeOverride(i); });
+            });
+            group->addRow(new ui::ListRow({new ui::TextCol(rows[i].first, rows[i].second), remove}));
+        }
+        children << group;
+    }
+    std::function<void()> onAdd;
+    if (canAddOverride()) onAdd = [this] { guarded(this, [this] { openOverrideSheet(); }); };
+    auto* addButton = new ui::SecondaryButton(t.scenesAddForSome(), onAdd, ui::FocusIcons::add);
+    addButton->setExpand(true);
+    children << addButton;
+
+    auto* info = new ui::InfoButton(t.infoScenesTitle(), t.infoScenesBody());
+    auto* bar = new ui::TopBar(t.scenesHeading(), {info}, [this] {
+        if (m_back) m_back();
+    });
+    auto* footer = new ui::Footer({new ui::PrimaryButton(
+        t.scenesSave(), [this] { guarded(this, [this] { save(); }); }, ui::FocusIcons::check)});
+    auto* frame = new ScreenWithFooter(bar, {pageColumn(children)}, footer);
+    if (m_frame) {
+        m_root->removeWidget(m_frame);
+        m_frame->hide();
+        m_frame->deleteLater();
+    }
+    m_frame = frame;
+    m_root->addWidget(frame);
+}
+
+// ---- PresetScenesSection ----
+
+PresetScenesSection::PresetScenesSection(const state::StoredPreset& preset, QWidget* parent)
+    : QWidget(parent) {
+    const auto texts = l10n::current();
+    const auto scenes = surfaces::PresetScenes::of(preset.definition());
+    m_focusLine = describeScene(scenes.focus, *texts);
+    if (!scenes.overrides.empty())
+        m_focusLine += texts->scenesForSomeCount(static_cast<int64_t>(scenes.overrides.size()));
+    m_breakLine = describeScene(scenes.rest, *texts);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new ui::SectionLabel(texts->scenesHeading()));
+    auto* focusRow = new ui::ListRow({new ui::FocusIcon(ui::FocusIcons::dnd, 20),
+                                      new ui::TextCol(texts->scenesFocusScene(), m_focusLine)});
+    auto* breakRow = new ui::ListRow({new ui::FocusIcon(ui::FocusIcons::music, 20),
+                                      new ui::TextCol(texts->scenesBreakScene(), m_breakLine)});
+    column->addWidget(new ui::ListGroup({focusRow, breakRow}));
+}
+
+QWidget* scenesScreen(const platform::ScreenContext& ctx) {
+    const Draft* draft = std::any_cast<Draft>(&ctx.match.extra);
+    if (!draft) return platform::makeNotFoundPage(ctx.router, ctx.match);
+    const bool breakTab = ctx.match.query(QStringLiteral("tab")) == QStringLiteral("break");
+    platform::Router* router = &ctx.router;
+    auto* screen = new ScenesScreen(
+        *draft, breakTab, [router](const Json& definition) { router->popWith(definition); },
+        [router] { router->pop(); });
+    platform::Consumer::attach(ctx.container, screen, [screen](platform::Ref& ref) {
+        screen->setTexts(ref.watch(app::textsProvider));
+    });
+    return screen;
+}
+
+}  // namespace quill::features::scenes
