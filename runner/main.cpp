@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationVersion(QStringLiteral("0.1.0+9"));
 
+    // Before the instance is announced: a SIGTERM that arrives while the library
+    // loads must still end the program cleanly.
+    quitOnTerminate(app);
+
     SingleInstance instance(QStringLiteral("Harrowdene.Quillmere.Instance"));
     if (!instance.acquire()) {
         instance.askOtherToShow();
@@ -72,7 +76,6 @@ int main(int argc, char** argv) {
 
     HostWindow window;
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &HostWindow::comeForward);
-    quitOnTerminate(app);
 
     std::vector<const char*> argvOut;
     for (const auto& a : args) argvOut.push_back(a.c_str());
