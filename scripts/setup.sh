@@ -7,6 +7,7 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config python3 git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev
   qt6-multimedia-dev qt6-speech-dev qt6-speech-flite-plugin
+  qt6-positioning-dev libqt6positioning6-plugins
   gstreamer1.0-plugins-good gstreamer1.0-libav
   qt6-declarative-dev qcoro-qt6-dev libgl-dev libx11-dev libxkbcommon-dev
   libsqlite3-dev nlohmann-json3-dev libssl-dev zlib1g-dev libqrencode-dev

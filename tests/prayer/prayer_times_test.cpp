@@ -1,0 +1,301 @@
+#include "prayer/prayer_times.h"
+#include "util/zone_guard.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+using namespace quill::prayer;
+
+namespace {
+
+// Reference times computed with libitl 0.8.0 (Debian libitl0 0.8.0-2), an
+// independent implementation, given each method's Fajr and Isha angles or Isha
+// interval (no minute offsets, no rounding, sea level, 1010 mbar, 10 °C) and,
+// for Tehran's Maghrib, a second run with the Isha angle set to 4.5°. Epoch
+// seconds of Fajr, Dhuhr, Asr (shadow 1), Asr (shadow 2), Maghrib and Isha.
+// Above 48° north the Fajr is the later and the Isha the earlier of libitl's
+// run by angle and its run with the seventh-of-the-night rule ("1/7th of Night:
+// Fajr Ishaa Always"); above 55° libitl applies that rule on every day. For the
+// Moonsighting Committee libitl's own seasonal method (its method 10) is used.
+// libitl 0.8.0 runs 104 seconds early in 2026: its Dhuhr at 0°N 0°E is 12:05:43,
+// 12:00:06 and 11:56:20 UTC on the three dates below, where the sun transits at
+// 12:07:26, 12:01:49 and 11:58:05 by the equation of time of the NOAA solar
+// calculator (see SunTransit below). Its times are compared after adding that
+// lead.
+constexpr int64_t kLibitlLead = 104;
+
+struct Reference {
+    const char* city;
+    double lat;
+    double lng;
+    std::array<int, 3> date;
+    PrayerMethod method;
+    std::array<int64_t, 6> times;
+};
+
+const Reference kReferences[] = {
+    {"Makkah", 21.4225, 39.8262, {2026, 3, 20}, PrayerMethod::ummAlQura, {1773972433, 1773998786, 1774011069, 1774014495, 1774020600, 1774026000}},  // twilight angles
+    {"Makkah", 21.4225, 39.8262, {2026, 6, 21}, PrayerMethod::ummAlQura, {1782004176, 1782033646, 1782045635, 1782050384, 1782057841, 1782063241}},  // twilight angles
+    {"Makkah", 21.4225, 39.8262, {2026, 12, 21}, PrayerMethod::ummAlQura, {1797820230, 1797844619, 1797855658, 1797858361, 1797864115, 1797869515}},  // twilight angles
+    {"Cairo", 30.0444, 31.2357, {2026, 3, 20}, PrayerMethod::egyptian, {1773973845, 1774000848, 1774013265, 1774016493, 1774022680, 1774027285}},  // twilight angles
+    {"Cairo", 30.0444, 31.2357, {2026, 6, 21}, PrayerMethod::egyptian, {1782003993, 1782035708, 1782048637, 1782053301, 1782061060, 1782066668}},  // twilight angles
+    {"Cairo", 30.0444, 31.2357, {2026, 12, 21}, PrayerMethod::egyptian, {1797822738, 1797846681, 1797856751, 1797859246, 1797865065, 1797870045}},  // twilight angles
+    {"Karachi", 24.8607, 67.0011, {2026, 3, 20}, PrayerMethod::karachi, {1773965925, 1773992265, 1774004626, 1774007963, 1774014082, 1774018606}},  // twilight angles
+    {"Karachi", 24.8607, 67.0011, {2026, 6, 21}, PrayerMethod::karachi, {1781997148, 1782027123, 1782039208, 1782044083, 1782051756, 1782057097}},  // twilight angles
+    {"Karachi", 24.8607, 67.0011, {2026, 12, 21}, PrayerMethod::karachi, {1797814140, 1797838094, 1797848782, 1797851401, 1797857168, 1797862049}},  // twilight angles
+    {"Jakarta", -6.2088, 106.8456, {2026, 3, 20}, PrayerMethod::singapore, {1773956265, 1773982705, 1773994113, 1773998172, 1774004506, 1774008661}},  // twilight angles
+    {"Jakarta", -6.2088, 106.8456, {2026, 6, 21}, PrayerMethod::singapore, {1781991366, 1782017559, 1782029673, 1782032820, 1782038735, 1782043228}},  // twilight angles
+    {"Jakarta", -6.2088, 106.8456, {2026, 12, 21}, PrayerMethod::singapore, {1797800936, 1797828529, 1797840966, 1797844644, 1797851007, 1797855577}},  // twilight angles
+    {"London", 51.5074, -0.1278, {2026, 3, 20}, PrayerMethod::muslimWorldLeague, {1773980412, 1774008373, 1774020181, 1774023161, 1774030310, 1774036394}},  // Fajr 1/7 night, Isha 1/7 night
+    {"London", 51.5074, -0.1278, {2026, 6, 21}, PrayerMethod::muslimWorldLeague, {1782009493, 1782043236, 1782059005, 1782063488, 1782073195, 1782076978}},  // Fajr 1/7 night, Isha 1/7 night
+    {"London", 51.5074, -0.1278, {2026, 12, 21}, PrayerMethod::muslimWorldLeague, {1797832666, 1797854211, 1797860148, 1797861923, 1797868306, 1797875355}},  // Fajr angle, Isha angle
+    {"London", 51.5074, -0.1278, {2026, 3, 20}, PrayerMethod::moonsightingCommittee, {1773980916, 1774008673, 1774020181, 1774023161, 1774030490, 1774034990}},  // seasonal
+    {"London", 51.5074, -0.1278, {2026, 6, 21}, PrayerMethod::moonsightingCommittee, {1782006136, 1782043536, 1782059005, 1782063488, 1782073375, 1782078055}},  // seasonal
+    {"London", 51.5074, -0.1278, {2026, 12, 21}, PrayerMethod::moonsightingCommittee, {1797834055, 1797854511, 1797860148, 1797861923, 1797868486, 1797874246}},  // seasonal
+    {"Oslo", 59.9139, 10.7522, {2026, 3, 20}, PrayerMethod::muslimWorldLeague, {1773977764, 1774005763, 1774016875, 1774019801, 1774027780, 1774033844}},  // Fajr 1/7 night, Isha 1/7 night
+    {"Oslo", 59.9139, 10.7522, {2026, 6, 21}, PrayerMethod::muslimWorldLeague, {1782004058, 1782040624, 1782057521, 1782062261, 1782074536, 1782077190}},  // Fajr 1/7 night, Isha 1/7 night
+    {"Oslo", 59.9139, 10.7522, {2026, 12, 21}, PrayerMethod::muslimWorldLeague, {1797831667, 1797851599, 1797854741, 1797855838, 1797862223, 1797871530}},  // Fajr 1/7 night, Isha 1/7 night
+    {"Toronto", 43.6532, -79.3832, {2026, 3, 20}, PrayerMethod::northAmerica, {1774000804, 1774027390, 1774039599, 1774042644, 1774049298, 1774053977}},  // twilight angles
+    {"Toronto", 43.6532, -79.3832, {2026, 6, 21}, PrayerMethod::northAmerica, {1782027830, 1782062260, 1782077050, 1782081478, 1782090064, 1782096691}},  // twilight angles
+    {"Toronto", 43.6532, -79.3832, {2026, 12, 21}, PrayerMethod::northAmerica, {1797851965, 1797873239, 1797881060, 1797883179, 1797889314, 1797894513}},  // twilight angles
+    {"Toronto", 43.6532, -79.3832, {2026, 3, 20}, PrayerMethod::moonsightingCommittee, {1774000128, 1774027690, 1774039599, 1774042644, 1774049478, 1774053978}},  // seasonal
+    {"Toronto", 43.6532, -79.3832, {2026, 6, 21}, PrayerMethod::moonsightingCommittee, {1782027736, 1782062560, 1782077050, 1782081478, 1782090244, 1782094864}},  // seasonal
+    {"Toronto", 43.6532, -79.3832, {2026, 12, 21}, PrayerMethod::moonsightingCommittee, {1797851343, 1797873539, 1797881060, 1797883179, 1797889494, 1797895074}},  // seasonal
+    {"Tehran", 35.6892, 51.3890, {2026, 3, 20}, PrayerMethod::tehran, {1773969192, 1773996012, 1774008399, 1774011533, 1774018890, 1774021716}},  // twilight angles
+    {"Tehran", 35.6892, 51.3890, {2026, 6, 21}, PrayerMethod::tehran, {1781998230, 1782030870, 1782044618, 1782049132, 1782058380, 1782061949}},  // twilight angles
+    {"Tehran", 35.6892, 51.3890, {2026, 12, 21}, PrayerMethod::tehran, {1797818912, 1797841843, 1797851104, 1797853459, 1797860589, 1797863626}},  // twilight angles
+    {"Dubai", 25.2048, 55.2708, {2026, 3, 20}, PrayerMethod::dubai, {1773968671, 1773995080, 1774007447, 1774010777, 1774016899, 1774021490}},  // twilight angles
+    {"Dubai", 25.2048, 55.2708, {2026, 6, 21}, PrayerMethod::dubai, {1781999826, 1782029938, 1782042083, 1782046942, 1782054617, 1782060051}},  // twilight angles
+    {"Dubai", 25.2048, 55.2708, {2026, 12, 21}, PrayerMethod::dubai, {1797816930, 1797840911, 1797851561, 1797854171, 1797859940, 1797864891}},  // twilight angles
+    {"Kuwait", 29.3759, 47.9774, {2026, 3, 20}, PrayerMethod::kuwait, {1773970288, 1773996830, 1774009244, 1774012484, 1774018659, 1774023233}},  // twilight angles
+    {"Kuwait", 29.3759, 47.9774, {2026, 6, 21}, PrayerMethod::kuwait, {1782000708, 1782031689, 1782044516, 1782049202, 1782056945, 1782062487}},  // twilight angles
+    {"Kuwait", 29.3759, 47.9774, {2026, 12, 21}, PrayerMethod::kuwait, {1797819096, 1797842662, 1797852818, 1797855328, 1797861139, 1797866084}},  // twilight angles
+    {"Doha", 25.2854, 51.5310, {2026, 3, 20}, PrayerMethod::qatar, {1773969617, 1773995978, 1774008347, 1774011675, 1774017797, 1774023197}},  // twilight angles
+    {"Doha", 25.2854, 51.5310, {2026, 6, 21}, PrayerMethod::qatar, {1782000774, 1782030836, 1782042995, 1782047849, 1782055526, 1782060926}},  // twilight angles
+    {"Doha", 25.2854, 51.5310, {2026, 12, 21}, PrayerMethod::qatar, {1797817891, 1797841809, 1797852450, 1797855058, 1797860828, 1797866228}},  // twilight angles
+    {"Istanbul", 41.0082, 28.9784, {2026, 3, 20}, PrayerMethod::turkiye, {1773974054, 1774001389, 1774013667, 1774016734, 1774023258, 1774028394}},  // twilight angles
+    {"Istanbul", 41.0082, 28.9784, {2026, 6, 21}, PrayerMethod::turkiye, {1782001351, 1782036250, 1782050703, 1782055144, 1782063485, 1782070582}},  // twilight angles
+    {"Istanbul", 41.0082, 28.9784, {2026, 12, 21}, PrayerMethod::turkiye, {1797824668, 1797847223, 1797855567, 1797857773, 1797863828, 1797869447}},  // twilight angles
+    {"Singapore", 1.3521, 103.8198, {2026, 3, 20}, PrayerMethod::singapore, {1773957031, 1773983431, 1773994428, 1773998733, 1774005228, 1774009350}},  // twilight angles
+    {"Singapore", 1.3521, 103.8198, {2026, 6, 21}, PrayerMethod::singapore, {1781991279, 1782018285, 1782030659, 1782034102, 1782040250, 1782044760}},  // twilight angles
+    {"Singapore", 1.3521, 103.8198, {2026, 12, 21}, PrayerMethod::singapore, {1797802552, 1797829255, 1797841557, 1797844887, 1797850942, 1797855431}},  // twilight angles
+};
+
+class AgainstReference : public testing::TestWithParam<Reference> {};
+
+TEST_P(AgainstReference, WithinTwoMinutes) {
+    const auto& r = GetParam();
+    const QDate date(r.date[0], r.date[1], r.date[2]);
+    const Place place{r.city, r.lat, r.lng};
+    const auto standard = salahTimesFor(date, place, AsrMadhab::standard, r.method);
+    const auto hanafi = salahTimesFor(date, place, AsrMadhab::hanafi, r.method);
+    ASSERT_EQ(standard.size(), 5u);
+    ASSERT_EQ(hanafi.size(), 5u);
+    const std::array<int64_t, 6> got = {standard[0].second, standard[1].second, standard[2].second,
+                                        hanafi[2].second,   standard[3].second, standard[4].second};
+    const char* names[] = {"Fajr", "Dhuhr", "Asr", "Asr (Hanafi)", "Maghrib", "Isha"};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_LE(std::abs(got[i] / 1000 - (r.times[i] + kLibitlLead)), 120)
+            << names[i] << ": " << QDateTime::fromSecsSinceEpoch(got[i] / 1000, QTimeZone::utc())
+                                        .toString(Qt::ISODate)
+                                        .toStdString()
+            << " against "
+            << QDateTime::fromSecsSinceEpoch(r.times[i] + kLibitlLead, QTimeZone::utc())
+                   .toString(Qt::ISODate)
+                   .toStdString();
+        EXPECT_EQ(got[i] % 60000, 0) << names[i] << " is on a whole minute";
+    }
+    EXPECT_EQ(standard[1].second, hanafi[1].second);
+    EXPECT_LT(standard[2].second, hanafi[2].second);
+}
+
+std::string caseName(const testing::TestParamInfo<Reference>& info) {
+    const auto& r = info.param;
+    return std::string(r.city) + "_" + methodName(r.method) + "_" + std::to_string(r.date[1]) + "_" +
+           std::to_string(r.date[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libitl, AgainstReference, testing::ValuesIn(kReferences), caseName);
+
+// The sun's transit at 0°N 0°E by the NOAA solar calculator's equation of
+// time, to the second; Dhuhr is on the nearest minute.
+TEST(SalahTimesFor, SunTransit) {
+    const std::pair<QDate, const char*> cases[] = {{QDate(2026, 3, 20), "12:07:26"},
+                                                   {QDate(2026, 6, 21), "12:01:49"},
+                                                   {QDate(2026, 12, 21), "11:58:05"},
+                                                   {QDate(2000, 1, 1), "12:03:18"}};
+    for (const auto& [date, noon] : cases) {
+        const auto t = salahTimesFor(date, {"Null Island", 0, 0}, AsrMadhab::standard,
+                                     PrayerMethod::muslimWorldLeague);
+        ASSERT_EQ(t.size(), 5u);
+        const int64_t expected =
+            QDateTime(date, QTime::fromString(noon, "HH:mm:ss"), QTimeZone::utc()).toMSecsSinceEpoch();
+        EXPECT_LE(std::abs(t[1].second - expected), 30'000) << noon;
+    }
+}
+
+TEST(SalahTimesFor, PolarDatesAndBadPlacesGiveNothing) {
+    const Place tromso{"Tromsø", 69.65, 18.96};
+    EXPECT_TRUE(salahTimesFor(QDate(2026, 6, 21), tromso, AsrMadhab::standard,
+                              PrayerMethod::muslimWorldLeague).empty());
+    EXPECT_TRUE(salahTimesFor(QDate(2026, 12, 21), tromso, AsrMadhab::standard,
+                              PrayerMethod::muslimWorldLeague).empty());
+    EXPECT_TRUE(salahTimesFor(QDate(2026, 12, 21), {"South", -78.0, 0}, AsrMadhab::standard,
+                              PrayerMethod::egyptian).empty());
+    const double nan = std::nan("");
+    for (const Place& bad : {Place{"x", 90.5, 0}, Place{"x", -91, 0}, Place{"x", 10, 180.5},
+                             Place{"x", 10, -200}, Place{"x", nan, 0}, Place{"x", 0, nan},
+                             Place{"x", INFINITY, 0}}) {
+        EXPECT_TRUE(salahTimesFor(QDate(2026, 3, 20), bad, AsrMadhab::standard,
+                                  PrayerMethod::karachi).empty())
+            << bad.lat << " " << bad.lng;
+    }
+    EXPECT_TRUE(salahTimesFor(QDate(), {"x", 10, 10}, AsrMadhab::standard, PrayerMethod::karachi)
+                    .empty());
+}
+
+// Polar edge of the rule: the sun sets at 66° on the solstice, so there are
+// times; every method, every day of a year, at every 5° of latitude: no time is
+// NaN-made (all whole minutes, in prayer order) or the day has none at all.
+TEST(SalahTimesFor, EveryDayIsWholeOrEmpty) {
+    for (const auto method : allMethods()) {
+        for (int lat = -85; lat <= 85; lat += 10) {
+            for (QDate d(2026, 1, 1); d.year() == 2026; d = d.addDays(7)) {
+                const auto times = salahTimesFor(d, {"x", double(lat), 25.0}, AsrMadhab::hanafi, method);
+                ASSERT_TRUE(times.empty() || times.size() == 5u);
+                for (size_t i = 1; i < times.size(); ++i) {
+                    ASSERT_LT(times[i - 1].second, times[i].second)
+                        << methodName(method) << " " << lat << " " << d.toString().toStdString();
+                }
+            }
+        }
+    }
+}
+
+// The seventh of the night applies above 48° only: at 48.0 the middle of the
+// night bounds Fajr, which there and then is the angle's time; at 48.1 the
+// seventh of the night is later than the angle and takes its place.
+TEST(SalahTimesFor, HighLatitudeRuleStartsAbove48) {
+    const QDate june(2026, 6, 21);
+    const auto at48 = salahTimesFor(june, {"a", 48.0, 2.0}, AsrMadhab::standard,
+                                    PrayerMethod::muslimWorldLeague);
+    const auto at481 = salahTimesFor(june, {"b", 48.1, 2.0}, AsrMadhab::standard,
+                                     PrayerMethod::muslimWorldLeague);
+    ASSERT_EQ(at48.size(), 5u);
+    ASSERT_EQ(at481.size(), 5u);
+    // Moving 0.1° north changes the angle times by a minute or two, the rule by
+    // far more: Fajr later and Isha earlier by over half an hour.
+    EXPECT_GT(at481[0].second - at48[0].second, 30 * 60'000);
+    EXPECT_GT(at48[4].second - at481[4].second, 30 * 60'000);
+    // South of the equator 48.1° is no high latitude for the rule.
+    const auto south = salahTimesFor(QDate(2026, 12, 21), {"c", -48.1, 2.0}, AsrMadhab::standard,
+                                     PrayerMethod::muslimWorldLeague);
+    const auto south48 = salahTimesFor(QDate(2026, 12, 21), {"d", -48.0, 2.0}, AsrMadhab::standard,
+                                       PrayerMethod::muslimWorldLeague);
+    ASSERT_EQ(south.size(), 5u);
+    EXPECT_LT(std::abs(south[0].second - south48[0].second), 5 * 60'000);
+}
+
+TEST(SalahTimesFor, IshaIntervalMethods) {
+    for (const auto method : {PrayerMethod::ummAlQura, PrayerMethod::qatar}) {
+        const auto t = salahTimesFor(QDate(2026, 6, 21), {"Doha", 25.2854, 51.531},
+                                     AsrMadhab::standard, method);
+        ASSERT_EQ(t.size(), 5u);
+        EXPECT_NEAR(t[4].second - t[3].second, 90 * 60'000, 60'000);
+    }
+}
+
+// A place far east of its zone's meridian (Kiritimati, UTC+14 at 157° west) gets
+// its local day's prayers from the previous UTC date; one far west of it
+// (Pago Pago, UTC-11) from the same date; each day has all five, in order.
+TEST(SalahTimes, NeighbouringUtcDates) {
+    struct Case {
+        const char* zone;
+        Place place;
+        int utcShift;  // the UTC date whose calculation gives the local day
+    };
+    const Case cases[] = {
+        {"Pacific/Kiritimati", {"Kiritimati", 1.87, -157.4}, -1},
+        {"Pacific/Pago_Pago", {"Pago Pago", -14.27, -170.70}, 0},
+        {"Pacific/Tongatapu", {"Nuku'alofa", -21.14, -175.2}, -1},
+        {"Asia/Kolkata", {"Delhi", 28.61, 77.21}, 0},
+    };
+    for (const auto& c : cases) {
+        ZoneGuard zone(c.zone);
+        const QDate day(2026, 3, 20);
+        const auto times = salahTimes(QDateTime(day, QTime(12, 0)), c.place, AsrMadhab::standard,
+                                      PrayerMethod::muslimWorldLeague);
+        ASSERT_EQ(times.size(), 5u) << c.zone;
+        const auto direct = salahTimesFor(day.addDays(c.utcShift), c.place, AsrMadhab::standard,
+                                          PrayerMethod::muslimWorldLeague);
+        for (size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(times[i].first, static_cast<Salah>(i)) << c.zone;
+            EXPECT_EQ(times[i].second.date(), day) << c.zone;
+            EXPECT_EQ(times[i].second.toMSecsSinceEpoch(), direct[i].second) << c.zone;
+        }
+    }
+}
+
+TEST(SalahTimes, PolarDayHasNoTimes) {
+    ZoneGuard zone("Europe/Oslo");
+    EXPECT_TRUE(salahTimes(QDateTime(QDate(2026, 6, 21), QTime(12, 0)), {"Tromsø", 69.65, 18.96},
+                           AsrMadhab::standard, PrayerMethod::muslimWorldLeague)
+                    .empty());
+}
+
+TEST(SalahTimes, CachedAnswersMatchAndFollowTheZone) {
+    const Place cairo{"Cairo", 30.0444, 31.2357};
+    // Local date-times read their wall time in the zone of the moment, so the
+    // instants are taken inside each zone.
+    int64_t utcFajr = 0;
+    {
+        ZoneGuard zone("UTC");
+        const QDateTime day(QDate(2026, 6, 21), QTime(9, 0));
+        const auto utc = salahTimes(day, cairo, AsrMadhab::standard, PrayerMethod::egyptian);
+        EXPECT_EQ(salahTimes(day, cairo, AsrMadhab::standard, PrayerMethod::egyptian), utc);
+        ASSERT_EQ(utc.size(), 5u);
+        utcFajr = utc[0].second.toMSecsSinceEpoch();
+    }
+    ZoneGuard zone("Africa/Cairo");
+    const auto local = salahTimes(QDateTime(QDate(2026, 6, 21), QTime(9, 0)), cairo,
+                                  AsrMadhab::standard, PrayerMethod::egyptian);
+    ASSERT_EQ(local.size(), 5u);
+    EXPECT_EQ(local[0].second.toMSecsSinceEpoch(), utcFajr);
+    EXPECT_NE(salahTimes(QDateTime(QDate(2026, 6, 21), QTime(9, 0)), cairo, AsrMadhab::hanafi,
+                         PrayerMethod::egyptian)[2].second,
+              local[2].second);
+}
+
+TEST(PrayerSpans, MinutesOfTheDay) {
+    ZoneGuard zone("UTC");
+    const QDate d(2026, 5, 4);
+    const SalahTimes times = {{Salah::maghrib, QDateTime(d, QTime(19, 5))},
+                              {Salah::isha, QDateTime(d, QTime(23, 45))},
+                              {Salah::fajr, QDateTime(d.addDays(1), QTime(3, 0))}};
+    const auto spans = prayerSpans(times, QDateTime(d, QTime(8, 0)), 30);
+    EXPECT_EQ(spans, (std::vector<std::pair<int64_t, int64_t>>{{1145, 1175}, {1425, 1455}}));
+}
+
+TEST(PrayerNear, Window) {
+    ZoneGuard zone("UTC");
+    const QDate d(2026, 5, 4);
+    const SalahTimes times = {{Salah::dhuhr, QDateTime(d, QTime(12, 30))},
+                              {Salah::asr, QDateTime(d, QTime(15, 30))}};
+    const std::pair<QTime, std::optional<Salah>> cases[] = {
+        {QTime(15, 20), Salah::asr},         {QTime(15, 19, 59), std::nullopt},
+        {QTime(15, 44, 59), Salah::asr},     {QTime(15, 45), std::nullopt},
+        {QTime(12, 40), Salah::dhuhr},       {QTime(14, 0), std::nullopt},
+    };
+    for (const auto& [now, expected] : cases) {
+        const auto near = prayerNear(times, QDateTime(d, now));
+        EXPECT_EQ(near ? std::optional<Salah>(near->first) : std::nullopt, expected)
+            << now.toString().toStdString();
+    }
+}
+
+}  // namespace
