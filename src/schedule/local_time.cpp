@@ -15,22 +15,34 @@ int offsetMsAt(int64_t epochMs) {
 
 }  // namespace
 
-QDateTime localAt(const QDate& date, int64_t minuteOfDay) {
-    if (!date.isValid() || minuteOfDay < 0 || minuteOfDay > 1439) return {};
+LocalDay::LocalDay(const QDate& date) : m_date(date) {
+    if (!date.isValid()) return;
+    m_wallMidnight = QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    m_before = offsetMsAt(m_wallMidnight - kDayMs);
+    m_after = offsetMsAt(m_wallMidnight + 2 * kDayMs);
+}
+
+std::optional<int64_t> LocalDay::msAt(int64_t minuteOfDay) const {
+    if (!m_date.isValid() || minuteOfDay < 0 || minuteOfDay > 1439) return std::nullopt;
     // The wall time read as if it were UTC; the instant lies within a day of it.
-    const int64_t wall =
-        QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch() + minuteOfDay * 60'000;
-    const int before = offsetMsAt(wall - kDayMs);
-    const int after = offsetMsAt(wall + kDayMs);
-    const int64_t early = wall - std::max(before, after);
-    const int64_t late = wall - std::min(before, after);
+    const int64_t wall = m_wallMidnight + minuteOfDay * 60'000;
+    // No change of offset anywhere near: the one reading.
+    if (m_before == m_after) return wall - m_before;
+    const int64_t early = wall - std::max(m_before, m_after);
+    const int64_t late = wall - std::min(m_before, m_after);
     // Of the readings with the offsets around the day, the earliest whose own
     // offset gives back the wall time (two match in a repeated hour).
     for (const int64_t candidate : {early, late}) {
-        if (candidate + offsetMsAt(candidate) == wall) return QDateTime::fromMSecsSinceEpoch(candidate);
+        if (candidate + offsetMsAt(candidate) == wall) return candidate;
     }
     // Skipped by a spring-forward gap: read with the offset in force before it.
-    return QDateTime::fromMSecsSinceEpoch(wall - before);
+    return wall - m_before;
+}
+
+QDateTime localAt(const QDate& date, int64_t minuteOfDay) {
+    const auto ms = LocalDay(date).msAt(minuteOfDay);
+    if (!ms) return {};
+    return QDateTime::fromMSecsSinceEpoch(*ms);
 }
 
 QDateTime startOfDay(const QDate& date) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Local calendar arithmetic shared by the planner: a wall-clock minute of a date
@@ -18,6 +19,23 @@ namespace quill::schedule {
 // that a fall-back change repeats gives the earlier of its two instants. An
 // invalid date or a minute outside 0..1439 gives an invalid QDateTime.
 QDateTime localAt(const QDate& date, int64_t minuteOfDay);
+
+// One local calendar day with the zone offsets around it, read once, so that
+// many wall times of the day are placed without asking the zone again.
+class LocalDay {
+public:
+    explicit LocalDay(const QDate& date);
+    const QDate& date() const { return m_date; }
+    // localAt(date, minuteOfDay) in epoch milliseconds; none where localAt gives
+    // an invalid date-time.
+    std::optional<int64_t> msAt(int64_t minuteOfDay) const;
+
+private:
+    QDate m_date;
+    int64_t m_wallMidnight = 0;  // the date's midnight read as UTC
+    int m_before = 0;            // offsets (ms) a day before and after
+    int m_after = 0;
+};
 
 // The first instant of the local calendar day `date`: localAt(date, 0). Where the
 // clocks jump over midnight the day starts at the end of the gap, so walking

@@ -41,41 +41,58 @@ std::string startModeName(StartMode mode) {
     return "ask";
 }
 
+Occurrence::Occurrence(data::ScheduleRow schedule, QDateTime at)
+    : schedule(std::move(schedule)), at(std::move(at)), m_ms(this->at.toMSecsSinceEpoch()) {}
+
 std::string Occurrence::payload() const {
-    return "schedule:" + schedule.id + ":" + std::to_string(at.toMSecsSinceEpoch());
+    return "schedule:" + schedule.id + ":" + std::to_string(m_ms);
 }
 
 std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
                                     const QDateTime& from, const QDateTime& to) {
-    std::vector<Occurrence> out;
-    if (!from.isValid() || !to.isValid() || from >= to) return out;
+    if (!from.isValid() || !to.isValid() || from >= to) return {};
     const int64_t fromMs = from.toMSecsSinceEpoch();
     const int64_t toMs = to.toMSecsSinceEpoch();
+    // Calendar days from the date of `from` while the day starts before `to`;
+    // each day's start moves forward even where a change of offset happens at
+    // midnight. Read once for all rows.
+    std::vector<LocalDay> days;
+    for (QDate day = from.date(); day.isValid(); day = day.addDays(1)) {
+        LocalDay local(day);
+        const auto start = local.msAt(0);
+        if (!start || *start >= toMs) break;
+        days.push_back(std::move(local));
+    }
+    struct Found {
+        int64_t ms;
+        Occurrence occurrence;
+    };
+    std::vector<Found> found;
     for (const auto& row : rows) {
         if (row.deletedAt || row.minute < 0 || row.minute > 1439) continue;
         const int64_t after = row.skipUntil ? std::max(fromMs, *row.skipUntil) : fromMs;
-        auto consider = [&](const QDate& day) {
-            QDateTime at = localAt(day, row.minute);
+        auto consider = [&](const LocalDay& day) {
+            const auto ms = day.msAt(row.minute);
+            if (!ms || *ms <= after || *ms >= toMs) return;
+            QDateTime at = QDateTime::fromMSecsSinceEpoch(*ms);
             // A date that the zone skips altogether has no occurrences.
-            if (at.date() != day) return;
-            const int64_t ms = at.toMSecsSinceEpoch();
-            if (ms <= after || ms >= toMs) return;
-            out.push_back({row, std::move(at)});
+            if (at.date() != day.date()) return;
+            found.push_back({*ms, Occurrence(row, std::move(at))});
         };
         if (row.days == 0) {
-            if (const auto date = oneOffDate(row)) consider(*date);
+            if (const auto date = oneOffDate(row)) consider(LocalDay(*date));
             continue;
         }
         if ((row.days & 127) == 0) continue;
-        // Calendar days from the date of `from`; each day's start moves forward
-        // even where a change of offset happens at midnight.
-        for (QDate day = from.date(); day.isValid() && startOfDay(day).toMSecsSinceEpoch() < toMs;
-             day = day.addDays(1)) {
-            if (hasDay(row.days, day)) consider(day);
+        for (const auto& day : days) {
+            if (hasDay(row.days, day.date())) consider(day);
         }
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Occurrence& a, const Occurrence& b) { return a.at < b.at; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.ms < b.ms; });
+    std::vector<Occurrence> out;
+    out.reserve(found.size());
+    for (auto& f : found) out.push_back(std::move(f.occurrence));
     return out;
 }
 
@@ -130,7 +147,7 @@ QString describeSchedule(const data::ScheduleRow& row) {
 
 bool keptBy(const Occurrence& occurrence, const SessionStart& session) {
     if (!session.first || *session.first != occurrence.schedule.presetId) return false;
-    const int64_t at = occurrence.at.toMSecsSinceEpoch();
+    const int64_t at = occurrence.ms();
     const int64_t started = session.second.toMSecsSinceEpoch();
     return started >= at - kHourMs / 2 && started <= at + 2 * kHourMs;
 }
@@ -141,7 +158,7 @@ std::vector<Occurrence> missedOccurrences(const std::vector<data::ScheduleRow>& 
                                           const std::set<std::string>& dismissed) {
     std::vector<Occurrence> out;
     for (auto& o : occurrences(rows, now.addSecs(-72 * 3600), now.addSecs(-2 * 3600))) {
-        if (o.schedule.createdAt >= o.at.toMSecsSinceEpoch()) continue;
+        if (o.schedule.createdAt >= o.ms()) continue;
         if (dismissed.count(o.payload())) continue;
         const bool kept = std::any_of(sessions.begin(), sessions.end(),
                                       [&](const SessionStart& s) { return keptBy(o, s); });
@@ -155,7 +172,7 @@ std::optional<QDateTime> nextFreeSlot(const Occurrence& occurrence,
                                       const QDateTime& now) {
     std::vector<int64_t> taken;
     for (const auto& o : occurrences(rows, now, now.addSecs(8 * 86400))) {
-        taken.push_back(o.at.toMSecsSinceEpoch());
+        taken.push_back(o.ms());
     }
     const QDate day = occurrence.at.date();
     const int64_t minute = occurrence.at.time().hour() * 60 + occurrence.at.time().minute();
@@ -181,7 +198,7 @@ std::optional<Occurrence> dueToStart(const std::vector<data::ScheduleRow>& rows,
         if (startModeOf(o.schedule) != StartMode::start) continue;
         if (lengthOf) {
             if (const auto length = lengthOf(o.schedule.presetId)) {
-                if (o.at.toMSecsSinceEpoch() + *length * 1000 <= nowMs) continue;
+                if (o.ms() + *length * 1000 <= nowMs) continue;
             }
         }
         last = std::move(o);

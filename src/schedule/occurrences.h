@@ -37,15 +37,24 @@ std::string startModeName(StartMode mode);
 
 // One dated instance of a schedule: the row and the local date-time it is due
 // (seconds and smaller parts zero).
+// Make a changed one with the constructor: the instant of `at` is kept with it.
 struct Occurrence {
+    Occurrence() = default;
+    Occurrence(data::ScheduleRow schedule, QDateTime at);
+
     data::ScheduleRow schedule;
     QDateTime at;
 
+    // `at` in epoch milliseconds (read without asking the zone again).
+    int64_t ms() const { return m_ms; }
     // "schedule:", the schedule's id, ":" and `at` in epoch milliseconds. The
     // same text names the occurrence as a notification payload, a dismissed
     // missed occurrence and the preview run's id.
     std::string payload() const;
     bool operator==(const Occurrence&) const = default;
+
+private:
+    int64_t m_ms = 0;
 };
 
 // Every occurrence of `rows` strictly after `from` and strictly before `to`,

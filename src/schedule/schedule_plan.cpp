@@ -16,8 +16,12 @@ namespace {
 constexpr size_t kScheduleLimit = 60;
 constexpr int kPreviewLimit = 20;
 
+double secondsOf(int64_t ms) {
+    return static_cast<double>(ms) / 1000.0;
+}
+
 double secondsOf(const QDateTime& t) {
-    return static_cast<double>(t.toMSecsSinceEpoch()) / 1000.0;
+    return secondsOf(t.toMSecsSinceEpoch());
 }
 
 void sortByTime(std::vector<run::PlannedAlarm>& alarms) {
@@ -25,10 +29,10 @@ void sortByTime(std::vector<run::PlannedAlarm>& alarms) {
                      [](const run::PlannedAlarm& a, const run::PlannedAlarm& b) { return a.at < b.at; });
 }
 
-run::PlannedAlarm alarmAt(const QDateTime& at, QString title, QString body, std::string channel,
+run::PlannedAlarm alarmAt(int64_t atMs, QString title, QString body, std::string channel,
                           std::string payload) {
     run::PlannedAlarm alarm;
-    alarm.at = secondsOf(at);
+    alarm.at = secondsOf(atMs);
     alarm.title = std::move(title);
     alarm.body = std::move(body);
     alarm.channel = std::move(channel);
@@ -49,7 +53,7 @@ std::vector<run::PlannedAlarm> previewAlarms(const std::vector<Occurrence>& occu
     const run::ActiveRun run(first->payload(), preset->second.id(), preset->second.name(),
                              preset->second.definitionPtr(),
                              std::make_shared<const engine::Timeline>(*preset->second.timeline()),
-                             engine::Session{secondsOf(first->at), {}});
+                             engine::Session{secondsOf(first->ms()), {}});
     auto alarms = run::planAlarms(run, false, secondsOf(input.now), false, kPreviewLimit);
     if (!alarms.empty()) alarms.erase(alarms.begin());
     // Only schedule reminders go into the backup file.
@@ -62,6 +66,7 @@ std::vector<run::PlannedAlarm> previewAlarms(const std::vector<Occurrence>& occu
 std::vector<run::PlannedAlarm> planScheduleAlarms(const std::vector<Occurrence>& occurrences,
                                                   const QDateTime& now, const NameOf& nameOf) {
     const auto texts = l10n::current();
+    const int64_t nowMs = now.toMSecsSinceEpoch();
     std::vector<run::PlannedAlarm> out;
     for (const auto& o : occurrences) {
         const auto name = nameOf(o.schedule.presetId);
@@ -69,32 +74,31 @@ std::vector<run::PlannedAlarm> planScheduleAlarms(const std::vector<Occurrence>&
         const QString preset = QString::fromStdString(*name);
         const std::string payload = o.payload();
         if (o.schedule.remindMinutes) {
-            const QDateTime remindAt = o.at.addSecs(-60 * *o.schedule.remindMinutes);
-            if (remindAt > now) {
+            const int64_t remindAt = o.ms() - 60'000 * *o.schedule.remindMinutes;
+            if (remindAt > nowMs) {
                 auto reminder = alarmAt(
                     remindAt,
                     texts->plannerStartsIn(preset, util::fmtDuration(
                                                        static_cast<double>(*o.schedule.remindMinutes) * 60)),
                     texts->plannerAtTime(util::fmtTimeOfDay(o.at)), "cue", payload);
-                reminder.backupKey =
-                    "remind:" + o.schedule.id + ":" + std::to_string(o.at.toMSecsSinceEpoch());
+                reminder.backupKey = "remind:" + o.schedule.id + ":" + std::to_string(o.ms());
                 out.push_back(std::move(reminder));
             }
         }
         run::PlannedAlarm start;
         switch (startModeOf(o.schedule)) {
             case StartMode::ask:
-                start = alarmAt(o.at, texts->plannerTimeFor(preset), texts->plannerStartWhenReady(),
+                start = alarmAt(o.ms(), texts->plannerTimeFor(preset), texts->plannerStartWhenReady(),
                                 "focus", payload);
                 start.action = texts->plannerStart();
                 start.actionId = "start";
                 break;
             case StartMode::start:
-                start = alarmAt(o.at, texts->plannerHasStarted(preset), texts->plannerOpenToSee(),
+                start = alarmAt(o.ms(), texts->plannerHasStarted(preset), texts->plannerOpenToSee(),
                                 "focus", payload);
                 break;
             case StartMode::ready:
-                start = alarmAt(o.at, texts->plannerGetReadyFor(preset), texts->plannerReadyChecklist(),
+                start = alarmAt(o.ms(), texts->plannerGetReadyFor(preset), texts->plannerReadyChecklist(),
                                 "focus", payload);
                 start.action = texts->plannerGetReadyAction();
                 start.actionId = "start";
@@ -113,9 +117,10 @@ std::vector<run::PlannedAlarm> planRoomReminders(const std::vector<state::RoomRe
     std::vector<run::PlannedAlarm> out;
     for (const auto& r : reminders) {
         if (!std::isfinite(r.at) || std::abs(r.at) > 8.64e12) continue;
-        const QDateTime starts = fromEpochMs(static_cast<int64_t>(std::llround(r.at * 1000)));
-        const QDateTime remindAt = starts.addSecs(-600);
-        if (now >= remindAt) continue;
+        const int64_t startsMs = static_cast<int64_t>(std::llround(r.at * 1000));
+        const QDateTime starts = fromEpochMs(startsMs);
+        const int64_t remindAt = startsMs - 600'000;
+        if (now.toMSecsSinceEpoch() >= remindAt) continue;
         out.push_back(alarmAt(remindAt,
                               texts->plannerStartsIn(QString::fromStdString(r.name),
                                                      util::fmtDuration(600)),
@@ -145,8 +150,8 @@ std::vector<run::PlannedAlarm> planDigests(const std::vector<Occurrence>& occurr
     }
     std::vector<run::PlannedAlarm> out;
     for (const auto& [day, lines] : days) {
-        const QDateTime digestAt = localAt(day.addDays(-1), 21 * 60 + 30);
-        if (!digestAt.isValid() || now >= digestAt) continue;
+        const auto digestAt = LocalDay(day.addDays(-1)).msAt(21 * 60 + 30);
+        if (!digestAt || now.toMSecsSinceEpoch() >= *digestAt) continue;
         const bool allKnown =
             std::all_of(lines.begin(), lines.end(), [](const Line& l) { return l.length.has_value(); });
         int64_t total = 0;
@@ -163,7 +168,7 @@ std::vector<run::PlannedAlarm> planDigests(const std::vector<Occurrence>& occurr
         const QString title = allKnown
                                   ? texts->plannerDigestTitleTotal(count, util::fmtShort(static_cast<double>(total)))
                                   : texts->plannerDigestTitle(count);
-        out.push_back(alarmAt(digestAt, title, body.join("\n"), "cue", "digest"));
+        out.push_back(alarmAt(*digestAt, title, body.join("\n"), "cue", "digest"));
     }
     return out;
 }

@@ -135,7 +135,7 @@ TEST(Locator, RoundsHalfAwayFromZero) {
 
 // The system's source on this machine: whatever it answers, it is an answer.
 TEST(Locator, SystemSourceAlwaysAnswers) {
-    const auto result = runtest::wait(locateWith(std::make_shared<SystemPositionSource>(2000)));
+    const auto result = runtest::wait(locateWith(std::make_shared<SystemPositionSource>(500)));
     if (const auto* refused = std::get_if<NotLocated>(&result)) {
         EXPECT_FALSE(refused->message.isEmpty());
     }
