@@ -3,11 +3,14 @@
 #include "app/app_providers.h"
 #include "app/router_provider.h"
 #include "app/routes.h"
+#include "app/taps.h"
 #include "features/run/run_listener.h"
 #include "l10n/l10n.h"
 #include "l10n/l10n_scope.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
+#include "surfaces/auto_start.h"
+#include "surfaces/shortcuts.h"
 #include "theme/focus_context.h"
 #include "ui/toast.h"
 
@@ -59,9 +62,13 @@ LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
     m_toasts = new ui::ToastHost(m_view);
     // Every return to the foreground brings the running session and the schedules
     // up to date, opening the run screen when a scheduled session started meanwhile.
-    std::shared_ptr<platform::Router> router = m_router;
+    platform::ProviderContainer* c = &container;
     new features::RunLifecycle(container, container.read(features::scheduleCatchUpProvider),
-                               [router] { router->push(QStringLiteral("/run")); }, this);
+                               [c] { openRun(*c); }, this);
+    // The launcher shortcuts follow the presets and the history; the auto-start
+    // service is read once. (Incoming links and sync join here with the cloud.)
+    m_shortcuts = std::make_unique<surfaces::ShortcutSync>(container);
+    m_autoStart = std::make_unique<surfaces::AutoStartSync>(container);
     m_toasts->watchRoute(m_router.get(), &platform::Router::changed);
 }
 

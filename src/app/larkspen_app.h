@@ -17,6 +17,11 @@ namespace quill::ui {
 class ToastHost;
 }
 
+namespace quill::surfaces {
+class ShortcutSync;
+class AutoStartSync;
+}  // namespace quill::surfaces
+
 // The root of everything on screen, placed in the program's top-level window.
 namespace quill::app {
 
@@ -46,6 +51,8 @@ private:
     platform::RouterView* m_view = nullptr;
     ui::ToastHost* m_toasts = nullptr;
     bool m_themed = false;
+    std::unique_ptr<surfaces::ShortcutSync> m_shortcuts;
+    std::unique_ptr<surfaces::AutoStartSync> m_autoStart;
 };
 
 }  // namespace quill::app

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/schedule_service.h"
+#include "features/run/run_listener.h"
 #include "run/run_controller.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
@@ -19,6 +20,24 @@ namespace {
 std::optional<QString> languageOf(const state::AppSettings& settings) {
     if (!settings.language) return std::nullopt;
     return QString::fromStdString(*settings.language);
+}
+
+// The schedule service's catch-up and re-plan, each call holding the service.
+QCoro::Task<bool> catchUpWith(std::shared_ptr<ScheduleService> schedules) {
+    co_return co_await schedules->catchUp();
+}
+QCoro::Task<> replanWith(std::shared_ptr<ScheduleService> schedules) {
+    co_await schedules->replan();
+}
+
+// The return to the foreground catches up through the same schedule service.
+platform::Override scheduleCatchUpBinding() {
+    return features::scheduleCatchUpProvider.overrideWith([](platform::Ref& ref) {
+        platform::ProviderContainer* c = &ref.container();
+        return features::ScheduleCatchUp{
+            [c] { return catchUpWith(c->read(scheduleServiceProvider)); },
+            [c] { return replanWith(c->read(scheduleServiceProvider)); }};
+    });
 }
 
 }  // namespace
@@ -68,6 +87,7 @@ std::vector<platform::Override> Startup::overrides(
         run::autoStartProvider.overrideWithValue(m_services.autoStart),
         run::watchLinkProvider.overrideWithValue(m_services.watchLink),
         cloud::initialAccountProvider.overrideWithValue(account),
+        scheduleCatchUpBinding(),
     };
     for (auto& o : m_platform->platformOverrides()) out.push_back(std::move(o));
     return out;

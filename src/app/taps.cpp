@@ -132,10 +132,13 @@ QCoro::Task<> TapRouter::onTap(run::AlarmTap tap) {
 }
 
 void TapRouter::openRun() {
-    if (m_container == nullptr) return;
+    if (m_container != nullptr) app::openRun(*m_container);
+}
+
+void openRun(platform::ProviderContainer& container) {
     try {
-        if (!m_container->read(run::runProvider)) return;
-        auto router = m_container->read(routerProvider);
+        if (!container.read(run::runProvider)) return;
+        auto router = container.read(routerProvider);
         if (router->currentLocation().path() == QLatin1String("/run")) return;
         router->push(platform::Location::of({QStringLiteral("run")}));
     } catch (const std::exception& error) {

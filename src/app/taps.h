@@ -24,6 +24,10 @@ namespace quill::app {
 // begins with "group-joined:", the together tab. None otherwise. Pure.
 std::optional<platform::Location> groupNoticeTarget(const std::string& payload);
 
+// Pushes "/run" when a session runs and the run page is not the current one.
+// Failures are logged, never thrown.
+void openRun(platform::ProviderContainer& container);
+
 // Routes notification taps (onTap) and brings the run screen forward (openRun).
 //
 // Taps that arrive before the state container exists, or before the first frame

@@ -3,6 +3,7 @@
 #include "app/router_provider.h"
 #include "app/schedule_service.h"
 #include "data/db_test_support.h"
+#include "features/run/run_listener.h"
 #include "run/run_controller.h"
 #include "run/run_support.h"
 #include "state/settings_notifier.h"
@@ -380,6 +381,16 @@ TEST_F(StartupTest, RoutinesReadTheSettingsWhenCalled) {
     QCoro::waitFor(startup->container()->read(state::settingsProvider.notifier()).update(
         [](const state::AppSettings& s) { return s.copyWith({.libraryMode = true}); }));
     EXPECT_TRUE(platform->routines.quiet());
+}
+
+TEST_F(StartupTest, TheReturnToTheForegroundCatchesUpThroughTheSameSchedules) {
+    start();
+    log->clear();
+    const auto lifecycle = startup->container()->read(features::scheduleCatchUpProvider);
+    ASSERT_TRUE(lifecycle.catchUp && lifecycle.replan);
+    QCoro::waitFor(lifecycle.catchUp());
+    QCoro::waitFor(lifecycle.replan());
+    EXPECT_EQ(*log, (std::vector<std::string>{"schedules.catchUp", "schedules.replan"}));
 }
 
 TEST_F(StartupTest, AStoredAccountIsBoundForTheContainer) {
