@@ -1,6 +1,8 @@
 #include "app_loader.h"
 #include "host_window.h"
+#include "plugin_registry.h"
 #include "single_instance.h"
+#include "startup_task_channel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -76,6 +78,11 @@ int main(int argc, char** argv) {
 
     HostWindow window;
     QObject::connect(&instance, &SingleInstance::showRequested, &window, &HostWindow::comeForward);
+    // The platform services in their fixed order, then the start-up task channel,
+    // which the application finds among the window's children by its name.
+    runner::PluginList plugins;
+    runner::registerAllPlugins(plugins);
+    new StartupTaskChannel(&window);
 
     std::vector<const char*> argvOut;
     for (const auto& a : args) argvOut.push_back(a.c_str());

@@ -4,6 +4,9 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr char kShowMessage[] = "show\n";
@@ -15,6 +18,15 @@ QString runtimeFolder() {
 }
 
 }  // namespace
+
+bool SingleInstance::sameUser(qintptr descriptor) {
+    struct ucred peer {};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        return false;
+    }
+    return peer.uid == ::getuid();
+}
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent)
     : QObject(parent),
@@ -54,6 +66,13 @@ bool SingleInstance::askOtherToShow() const {
 
 void SingleInstance::onNewConnection() {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        // The socket file is the user's alone; a peer of another user is refused
+        // all the same.
+        if (!sameUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             // Only the one fixed request is understood; anything else is ignored.

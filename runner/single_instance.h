@@ -31,6 +31,9 @@ public:
 
     QString socketPath() const { return m_socketPath; }
 
+    // Whether the peer of a connected local socket runs as this process's user.
+    static bool sameUser(qintptr descriptor);
+
 Q_SIGNALS:
     // Another start asked this instance to show its window.
     void showRequested();

@@ -1,0 +1,195 @@
+#include "../app_bench_main.h"
+
+#include "app/startup.h"
+#include "app/startup_platform.h"
+#include "data/db.h"
+#include "data/sql_transaction.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+// Start-up of the application logic to its first painted frame, in process (the
+// program's own start-up platform in a window of this process), against an empty
+// Qt Widgets window shown and painted the same way. The process start, library
+// loading and the window manager come on top of both; the desktop measurement
+// script compares whole programs. Runs off screen unless QT_QPA_PLATFORM says
+// otherwise.
+namespace {
+
+using namespace quill;
+
+constexpr int kSessions = 10000;
+constexpr int kPresets = 200;
+
+void spinUntil(const std::function<bool()>& done) {
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+template <class T>
+void wait(const QFuture<T>& future) {
+    QFutureWatcher<T> watcher;
+    bool done = false;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, [&] { done = true; });
+    watcher.setFuture(future);
+    spinUntil([&] { return done; });
+}
+
+std::string documentText(int i) {
+    std::string sequence;
+    for (int p = 0; p < 4; ++p) {
+        sequence += std::string(p ? "," : "") +
+                    R"({"kind":"focus","label":"Deep work","duration":"PT25M"},)"
+                    R"({"kind":"short-break","duration":"PT5M"})";
+    }
+    return R"({"format":"seq/1","name":"Preset )" + std::to_string(i) + R"(","sequence":[)" +
+           sequence + "]}";
+}
+
+std::string logText() {
+    std::string log = "[";
+    for (int e = 0; e < 8; ++e) {
+        log += (e ? "," : "") + std::string(R"({"type":"advance","at":)") +
+               std::to_string(1'600'000'000 + e * 1500) + "}";
+    }
+    return log + "]";
+}
+
+// A profile folder (used as XDG_DATA_HOME): onboarded, with `presets` presets and
+// `sessions` finished sessions. Made once per kind and process.
+QString profile(int presets, int sessions) {
+    static std::map<std::pair<int, int>, std::unique_ptr<QTemporaryDir>> made;
+    auto& dir = made[{presets, sessions}];
+    if (dir) return dir->path();
+    dir = std::make_unique<QTemporaryDir>();
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir->path().toUtf8());
+    {
+        data::AppDatabase db;
+        wait(db.writeSetting("onboarded", "true"));
+        wait(db.sql().run<void>([presets, sessions](data::SqlConnection& c) {
+            data::SqlTransaction transaction(c);
+            data::GeneratedAppDatabase tables;
+            for (int i = 0; i < presets; ++i) {
+                data::ColumnMap columns =
+                    data::PresetsCompanion::insert("preset-" + std::to_string(i),
+                                                   "Preset " + std::to_string(i), documentText(i),
+                                                   1000, 1000 + i)
+                        .toColumns();
+                c.write(tables.presets.upsertStatement(columns), tables.presets.bindings(columns),
+                        "presets");
+            }
+            const std::string log = logText();
+            for (int i = 0; i < sessions; ++i) {
+                data::ColumnMap columns =
+                    data::SessionsCompanion::insert(
+                        "session-" + std::to_string(i), "Preset", documentText(i % 200),
+                        1.6e9 + i * 3600.0, log, i % 10 ? "done" : "ended", 1000,
+                        data::SessionsInsertOptions{.endedAt = 1.6e9 + i * 3600.0 + 1500.0})
+                        .toColumns();
+                c.write(tables.sessions.upsertStatement(columns),
+                        tables.sessions.bindings(columns), "sessions");
+            }
+            transaction.commit();
+        }));
+    }
+    qputenv("XDG_DATA_HOME", saved);
+    return dir->path();
+}
+
+// Calls `done` after the first paint of `widget`.
+class PaintProbe final : public QObject {
+public:
+    explicit PaintProbe(QWidget* widget) { widget->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+// The floor: an empty 460 x 820 window, shown until its first paint.
+void BM_EmptyWindowFirstPaint(benchmark::State& state) {
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("EmptyWindow"));
+        window->resize(460, 820);
+        PaintProbe probe(window.get());
+        window->show();
+        spinUntil([&] { return probe.painted; });
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        window.reset();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_EmptyWindowFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+
+// The whole start-up sequence until the root object's first frame is painted, in a
+// window of the desktop's prepared size.
+void startUp(benchmark::State& state, const std::function<QString()>& folder) {
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    for (auto _ : state) {
+        state.PauseTiming();
+        qputenv("XDG_DATA_HOME", folder().toUtf8());
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        auto host = std::make_unique<QWidget>();
+        host->setWindowTitle(QStringLiteral("Quillmere"));
+        auto real = std::make_unique<app::RealStartupPlatform>(host.get(), [](int) {});
+        app::RealStartupPlatform* platform = real.get();
+        auto startup = std::make_unique<app::Startup>(std::move(real));
+        startup->run({});
+        QElapsedTimer limit;
+        limit.start();
+        spinUntil([&] { return platform->firstFrameDrawn() || limit.elapsed() > 10000; });
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (!platform->firstFrameDrawn()) state.SkipWithError("start-up failed");
+        startup.reset();
+        host.reset();
+        // Let the store's worker finish before the next start opens the file again.
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    qputenv("XDG_DATA_HOME", saved);
+}
+
+void BM_StartupFirstFrameEmptyProfile(benchmark::State& state) {
+    // A fresh folder for each start: a first start, not onboarded (the intro).
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    startUp(state, [&folders] {
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        return folders.back()->path();
+    });
+}
+BENCHMARK(BM_StartupFirstFrameEmptyProfile)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+
+void BM_StartupFirstFrame10kSessions200Presets(benchmark::State& state) {
+    const QString folder = profile(kPresets, kSessions);
+    startUp(state, [&folder] { return folder; });
+}
+BENCHMARK(BM_StartupFirstFrame10kSessions200Presets)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setOrganizationName(QStringLiteral("Harrowdene"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
+    return quill::bench::runWithApplication<QApplication>(argc, argv);
+}
