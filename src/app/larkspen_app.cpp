@@ -1,6 +1,7 @@
 #include "app/larkspen_app.h"
 
 #include "app/app_providers.h"
+#include "app/not_found_page.h"
 #include "app/router_provider.h"
 #include "app/routes.h"
 #include "app/taps.h"
@@ -57,7 +58,7 @@ LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
     layout->setSpacing(0);
     // The desktop shell (sidebar, session panel) will stand around the router view.
     m_view = new platform::RouterView(container, *m_router, std::move(screens), std::move(shell),
-                                      this);
+                                      &app::makeNotFoundPage, this);
     layout->addWidget(m_view);
     m_toasts = new ui::ToastHost(m_view);
     // Every return to the foreground brings the running session and the schedules

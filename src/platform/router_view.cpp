@@ -36,11 +36,17 @@ private:
 
 RouterView::RouterView(ProviderContainer& container, Router& router,
                        std::vector<ScreenFactory> screens, ShellFactory shell, QWidget* parent)
+    : RouterView(container, router, std::move(screens), std::move(shell), {}, parent) {}
+
+RouterView::RouterView(ProviderContainer& container, Router& router,
+                       std::vector<ScreenFactory> screens, ShellFactory shell,
+                       NotFoundFactory notFound, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_router(router),
       m_screens(std::move(screens)),
-      m_shellFactory(std::move(shell)) {
+      m_shellFactory(std::move(shell)),
+      m_notFound(std::move(notFound)) {
     setObjectName(QStringLiteral("RouterView"));
     m_layers = new QStackedLayout(this);
     m_layers->setContentsMargins(0, 0, 0, 0);
@@ -83,6 +89,13 @@ QWidget* RouterView::build(const PageEntry& page) {
         } catch (...) {
             qWarning("A page could not be built for %s",
                      qUtf8Printable(page.match.location.displayPath()));
+        }
+    }
+    if (m_notFound) {
+        try {
+            if (QWidget* widget = m_notFound(m_router, page.match)) return widget;
+        } catch (...) {
+            qWarning("The not-found page could not be built");
         }
     }
     return makeNotFoundPage(m_router, page.match);

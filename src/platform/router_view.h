@@ -53,6 +53,10 @@ Q_SIGNALS:
     void currentIndexChanged(int index);
 };
 
+// Builds the page shown for a location that matches no route; the view takes
+// ownership. Must not return null.
+using NotFoundFactory = std::function<QWidget*(Router&, const RouteMatch&)>;
+
 // Builds the shell's screen around the navigation shell (a tab bar around
 // branchArea()). The view takes ownership.
 using ShellFactory = std::function<QWidget*(NavigationShell&, const ScreenContext&)>;
@@ -65,6 +69,10 @@ public:
     // alone). The container and the router must outlive the view.
     RouterView(ProviderContainer& container, Router& router, std::vector<ScreenFactory> screens,
                ShellFactory shell, QWidget* parent = nullptr);
+    // The same, with `notFound` building the page of a location that matches no
+    // route instead of the standard one (makeNotFoundPage).
+    RouterView(ProviderContainer& container, Router& router, std::vector<ScreenFactory> screens,
+               ShellFactory shell, NotFoundFactory notFound, QWidget* parent = nullptr);
     ~RouterView() override;
 
     // The widget of the page the user sees (for tests and the gallery).
@@ -85,6 +93,7 @@ private:
     Router& m_router;
     std::vector<ScreenFactory> m_screens;
     ShellFactory m_shellFactory;
+    NotFoundFactory m_notFound;
     QStackedLayout* m_layers = nullptr;
     QStackedWidget* m_overlayArea = nullptr;
     QPointer<QWidget> m_shellWidget;

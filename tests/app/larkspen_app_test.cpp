@@ -10,6 +10,7 @@
 #include "state/settings_notifier.h"
 #include "state/store_fixture.h"
 #include "theme/focus_context.h"
+#include "ui/label.h"
 #include "ui/pressable.h"
 
 #include <QLabel>
@@ -168,8 +169,12 @@ TEST_F(LarkspenAppTest, TheRouteTableShowsTheNotFoundPageForScreensNotBuiltYet) 
     QWidget* current = real.routerView()->currentPage();
     ASSERT_NE(current, nullptr);
     if (current->objectName() != QLatin1String("NotFoundPage")) GTEST_SKIP() << "built";
-    const auto labels = current->findChildren<QLabel*>();
-    for (QLabel* label : labels) EXPECT_FALSE(label->text().contains(QStringLiteral("secret")));
+    auto* path = current->findChild<ui::KitLabel*>(QStringLiteral("NotFoundPath"));
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->text(), QStringLiteral("/signin"));
+    // Back leaves the page again.
+    current->findChild<ui::Pressable*>(QStringLiteral("NotFoundBack"))->activate();
+    EXPECT_TRUE(real.router().shellShown());
 }
 
 }  // namespace
