@@ -27,10 +27,4 @@ public:
     virtual Stream<int> completed() = 0;
 };
 
-// The platform player of this machine (Qt Multimedia): loops at the end of a file
-// until told otherwise, mixes with other programs' audio and lets the system route
-// the output. Without an audio device it plays silently and reports no failure.
-// Never fails to be made.
-QCoro::Task<std::shared_ptr<AmbientPlayer>> createDeviceAmbientPlayer();
-
 }  // namespace quill::platform

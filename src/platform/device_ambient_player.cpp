@@ -1,4 +1,4 @@
-#include "platform/ambient_player.h"
+#include "platform/device_bindings.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>

@@ -1,4 +1,4 @@
-#include "platform/speech_engine.h"
+#include "platform/device_bindings.h"
 
 #include <QLocale>
 #include <QTextToSpeech>

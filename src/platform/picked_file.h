@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-// Files the user picked with the desktop's file dialog, read in chunks.
+// Files the user picked in a file dialog, read in chunks.
 namespace quill::platform {
 
 // The bytes of one file, chunk by chunk. next() gives the next chunk, or none at
@@ -34,11 +34,5 @@ std::unique_ptr<ChunkReader> readFileInChunks(const QString& path);
 
 // The picked-file records of local files.
 std::vector<PickedFile> pickedFilesOf(const QStringList& paths);
-
-// Opens the desktop's open-file dialog titled `title` for audio files (several at
-// once) without blocking the event loop, and resolves to the chosen files in the
-// dialog's order; a cancelled dialog gives the empty list. UI thread; needs a
-// QApplication.
-QCoro::Task<std::vector<PickedFile>> pickAudioFiles(QString title);
 
 }  // namespace quill::platform

@@ -26,9 +26,4 @@ public:
 // Makes a speech engine. Throws when the platform has no speech at all.
 using SpeechEngineFactory = std::function<std::unique_ptr<SpeechEngine>()>;
 
-// The speech engine of this platform (Qt TextToSpeech with the flite engine, or
-// the platform default when flite is missing). Works, silently, on a machine
-// without an audio device. Throws std::runtime_error when no engine can be made.
-std::unique_ptr<SpeechEngine> makeDeviceSpeechEngine();
-
 }  // namespace quill::platform

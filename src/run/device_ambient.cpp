@@ -1,6 +1,7 @@
 #include "run/device_ambient.h"
 
-#include "util/epoch.h"
+#include "platform/machine.h"
+#include "state/core_providers.h"
 
 #include <cmath>
 
@@ -100,12 +101,12 @@ void DeviceAmbient::next() {
     QCoro::Task<> started = playNext(m_player, m_loaded[static_cast<size_t>(m_index)]);
 }
 
-std::shared_ptr<DeviceAmbient> deviceAmbient(DeviceAmbient::Files files, SoundChoice sound,
-                                             DeviceAmbient::Volume volume,
-                                             platform::TimerService& timers) {
-    return std::make_shared<DeviceAmbient>(std::move(sound), std::move(volume), &util::nowSeconds,
-                                           std::move(files), &platform::createDeviceAmbientPlayer,
-                                           timers);
+std::shared_ptr<DeviceAmbient> deviceAmbient(platform::ProviderContainer& container,
+                                             DeviceAmbient::Files files, SoundChoice sound,
+                                             DeviceAmbient::Volume volume) {
+    return std::make_shared<DeviceAmbient>(
+        std::move(sound), std::move(volume), container.read(state::clockProvider),
+        std::move(files), container.read(platform::ambientPlayerProvider), container.timers());
 }
 
 }  // namespace quill::run

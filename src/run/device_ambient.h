@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ambient_player.h"
+#include "platform/state.h"
 #include "platform/timer_service.h"
 #include "run/ambient_plan.h"
 #include "run/followers.h"
@@ -73,11 +74,12 @@ private:
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
-// The device ambient sound of start-up: the system clock and the platform player.
-// `files` gives the playable files of a sound (the sound library's), `sound` and
-// `volume` read the settings afresh at each call. `timers` must outlive the result.
-std::shared_ptr<DeviceAmbient> deviceAmbient(DeviceAmbient::Files files, SoundChoice sound,
-                                             DeviceAmbient::Volume volume,
-                                             platform::TimerService& timers);
+// The device ambient sound of start-up: the clock entry, the machine's player
+// (platform::ambientPlayerProvider) and the timers of `container`. `files` gives the
+// playable files of a sound (the sound library's), `sound` and `volume` read the
+// settings afresh at each call. `container` must outlive the result.
+std::shared_ptr<DeviceAmbient> deviceAmbient(platform::ProviderContainer& container,
+                                             DeviceAmbient::Files files, SoundChoice sound,
+                                             DeviceAmbient::Volume volume);
 
 }  // namespace quill::run

@@ -57,4 +57,10 @@ QCoro::Task<> DeviceVoice::say(QString text) {
     co_return;
 }
 
+platform::Override deviceVoiceBinding() {
+    return voiceProvider.overrideWith([](platform::Ref& ref) -> std::shared_ptr<Voice> {
+        return std::make_shared<DeviceVoice>(ref.read(platform::speechEngineProvider));
+    });
+}
+
 }  // namespace quill::run

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/machine.h"
 #include "platform/speech_engine.h"
 #include "run/voice.h"
 
@@ -17,8 +18,7 @@ namespace quill::run {
 class DeviceVoice final : public Voice {
 public:
     // `makeEngine` is called once, at the first use (again later only when it threw).
-    explicit DeviceVoice(
-        platform::SpeechEngineFactory makeEngine = &platform::makeDeviceSpeechEngine);
+    explicit DeviceVoice(platform::SpeechEngineFactory makeEngine);
 
     QCoro::Task<> announce(VoiceText text) override;
     // Hands one text to the engine; failures are swallowed.
@@ -35,5 +35,9 @@ private:
     std::unique_ptr<platform::SpeechEngine> m_engine;
     bool m_ownTexts = true;
 };
+
+// Start-up's binding of voiceProvider: the device voice over the machine's speech
+// engine (platform::speechEngineProvider).
+platform::Override deviceVoiceBinding();
 
 }  // namespace quill::run

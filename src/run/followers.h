@@ -19,9 +19,9 @@
 // every operation its callers use: the run controller, the scene follower and
 // the settings screens. Each follower recomputes its whole plan from the run and
 // the time it is given, and swallows failures of the platform service it
-// drives. The entries of the followers that surfaces/ implements are defined
-// there, with this platform's services as their defaults; ambient sound and the
-// usage counts keep do-nothing defaults here. UI thread only.
+// drives. Every entry defaults to a follower that does nothing; start-up binds
+// this platform's services (those of surfaces/ and the devices) over them.
+// UI thread only.
 namespace quill::run {
 
 // Scenes: Do Not Disturb, ringer and screen settings per period.
@@ -173,33 +173,83 @@ public:
     QCoro::Task<> record(std::string) override { co_return; }
 };
 
-// The entries that hold the followers. Those that surfaces/ implements are
-// defined there; each default is this platform's own service, which start-up
-// keeps except where it binds another (a scene function that reads the
-// settings, the program blocker).
-// A NoScenes whose scenes silence focus and keep the screen on.
-extern const platform::Provider<std::shared_ptr<Scenes>> scenesProvider;
-inline const platform::Provider<std::shared_ptr<Ambient>> ambientProvider{
-    [](platform::Ref&) -> std::shared_ptr<Ambient> { return std::make_shared<NoAmbient>(); },
-    {.name = "ambientProvider"}};
-// A NoMusicPause whose mode is always off.
-extern const platform::Provider<std::shared_ptr<MusicPauser>> musicPauseProvider;
-// A NoNudges.
-extern const platform::Provider<std::shared_ptr<Nudges>> nudgesProvider;
-// A NoAppBlocker.
-extern const platform::Provider<std::shared_ptr<AppBlocker>> appBlockerProvider;
-// The frame sync bound to the container, with no schedules and no presets.
-extern const platform::Provider<std::shared_ptr<WidgetSync>> widgetSyncProvider;
-// A NoAutoStart.
-extern const platform::Provider<std::shared_ptr<AutoStart>> autoStartProvider;
-// A NoWatchLink.
-extern const platform::Provider<std::shared_ptr<WatchLink>> watchLinkProvider;
-// The scene follower bound to the container.
-extern const platform::Provider<std::shared_ptr<SceneFollower>> sceneFollowerProvider;
-inline const platform::Provider<std::shared_ptr<UsageCounts>> usageCountsProvider{
-    [](platform::Ref&) -> std::shared_ptr<UsageCounts> {
-        return std::make_shared<NoUsageCounts>();
-    },
-    {.name = "usageCountsProvider"}};
+// The do-nothing followers: the defaults of the entries below. Each plans and
+// keeps nothing, and answers that nothing is available or granted.
+class IdleScenes final : public Scenes {
+public:
+    QCoro::Task<> follow(RunPtr, double) override { co_return; }
+    QCoro::Task<> requestDndAccess() override { co_return; }
+    QCoro::Task<bool> hasDndAccess() override { co_return false; }
+};
+class IdleMusicPauser final : public MusicPauser {
+public:
+    QCoro::Task<> follow(RunPtr, double) override { co_return; }
+};
+class IdleNudges final : public Nudges {
+public:
+    QCoro::Task<> follow(RunPtr, double) override { co_return; }
+    QCoro::Task<std::vector<PickUp>> take() override { co_return {}; }
+};
+class IdleAppBlocker final : public AppBlocker {
+public:
+    QCoro::Task<> follow(RunPtr, std::vector<std::string>, double) override { co_return; }
+    QCoro::Task<std::vector<BlockableApp>> apps() override { co_return {}; }
+    QCoro::Task<std::vector<BlockAccess>> missing() override { co_return {}; }
+    QCoro::Task<> request(BlockAccess) override { co_return; }
+    bool canBlock() const override { return false; }
+};
+class IdleWidgetSync final : public WidgetSync {
+public:
+    using WidgetSync::refresh;
+    QCoro::Task<> refresh(std::optional<std::vector<data::ScheduleRow>>,
+                          std::optional<std::map<std::string, state::StoredPreset>>) override {
+        co_return;
+    }
+};
+class IdleAutoStart final : public AutoStart {
+public:
+    QCoro::Task<> follow(RunPtr, double) override { co_return; }
+    QCoro::Task<NfcState> nfc() override { co_return NfcState{}; }
+    QCoro::Task<bool> requestNearby() override { co_return false; }
+};
+class IdleWatchLink final : public WatchLink {
+public:
+    QCoro::Task<> follow(RunPtr) override { co_return; }
+    QCoro::Task<> start() override { co_return; }
+};
+class IdleSceneFollower final : public SceneFollower {
+public:
+    QCoro::Task<> refresh() override { co_return; }
+};
+
+namespace detail {
+template <typename Service, typename Idle>
+platform::Provider<std::shared_ptr<Service>> idleEntry(const char* name) {
+    return platform::Provider<std::shared_ptr<Service>>(
+        [](platform::Ref&) -> std::shared_ptr<Service> { return std::make_shared<Idle>(); },
+        {.name = name});
+}
+}  // namespace detail
+
+// The entries that hold the followers, each with its do-nothing follower as the
+// default. Start-up binds this platform's services over them
+// (surfaces::followerBindings()); tests bind fakes.
+inline const auto scenesProvider = detail::idleEntry<Scenes, IdleScenes>("scenesProvider");
+inline const auto ambientProvider = detail::idleEntry<Ambient, NoAmbient>("ambientProvider");
+inline const auto musicPauseProvider =
+    detail::idleEntry<MusicPauser, IdleMusicPauser>("musicPauseProvider");
+inline const auto nudgesProvider = detail::idleEntry<Nudges, IdleNudges>("nudgesProvider");
+inline const auto appBlockerProvider =
+    detail::idleEntry<AppBlocker, IdleAppBlocker>("appBlockerProvider");
+inline const auto widgetSyncProvider =
+    detail::idleEntry<WidgetSync, IdleWidgetSync>("widgetSyncProvider");
+inline const auto autoStartProvider =
+    detail::idleEntry<AutoStart, IdleAutoStart>("autoStartProvider");
+inline const auto watchLinkProvider =
+    detail::idleEntry<WatchLink, IdleWatchLink>("watchLinkProvider");
+inline const auto sceneFollowerProvider =
+    detail::idleEntry<SceneFollower, IdleSceneFollower>("sceneFollowerProvider");
+inline const auto usageCountsProvider =
+    detail::idleEntry<UsageCounts, NoUsageCounts>("usageCountsProvider");
 
 }  // namespace quill::run

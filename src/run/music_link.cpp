@@ -1,7 +1,5 @@
 #include "run/music_link.h"
 
-#include "platform/link_opener.h"
-
 #include <set>
 
 namespace quill::run {
@@ -22,9 +20,11 @@ bool isOpenableLink(const QUrl& url) {
            !url.host().isEmpty();
 }
 
-QCoro::Task<bool> openLinkOnDesktop(QUrl url) {
-    if (!isOpenableLink(url)) co_return false;
-    co_return platform::openUrlOnDesktop(url);
+OpenLink checkedLinkOpener(platform::OpenUrl open) {
+    return [open = std::move(open)](QUrl url) -> QCoro::Task<bool> {
+        if (!isOpenableLink(url)) co_return false;
+        co_return open(url);
+    };
 }
 
 std::optional<QUrl> musicToOpen(const std::string& runId, const engine::Period& period,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/types.h"
+#include "platform/machine.h"
 #include "platform/state.h"
 
 #include <QCoroTask>
@@ -18,13 +19,18 @@ using OpenLink = std::function<QCoro::Task<bool>(QUrl)>;
 // Whether a link may be opened: a valid absolute https address with a host.
 bool isOpenableLink(const QUrl& url);
 
-// The default link opener: checks the link again and hands it to the desktop's
-// handler for links; anything but https gives false without opening. UI thread.
-QCoro::Task<bool> openLinkOnDesktop(QUrl url);
+// A link opener that checks each link again and hands it to `open` (the desktop's
+// handler for links); anything but https gives false without reaching `open`.
+// UI thread.
+OpenLink checkedLinkOpener(platform::OpenUrl open);
 
-// The function that opens a link; tests replace it.
+// The function that opens a link: the checked opener over the machine's link
+// handler; tests replace it.
 inline const platform::Provider<OpenLink> openLinkProvider{
-    [](platform::Ref&) -> OpenLink { return &openLinkOnDesktop; }, {.name = "openLinkProvider"}};
+    [](platform::Ref& ref) -> OpenLink {
+        return checkedLinkOpener(ref.read(platform::openUrlProvider));
+    },
+    {.name = "openLinkProvider"}};
 
 // The music link of the running `period` to open now, or none: only when
 // `openMusic` is on, the period has a link, at most 15 seconds of the period have

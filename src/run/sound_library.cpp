@@ -1,5 +1,6 @@
 #include "run/sound_library.h"
 
+#include "platform/machine.h"
 #include "run/followers.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
@@ -21,8 +22,10 @@ const platform::Provider<std::shared_ptr<SoundStore>> soundStoreProvider{
     {.name = "soundStoreProvider"}};
 
 const platform::Provider<PickAudio> pickAudioProvider{
-    [](platform::Ref&) -> PickAudio {
-        return [] { return platform::pickAudioFiles(QStringLiteral("Select File")); };
+    [](platform::Ref& ref) -> PickAudio {
+        return [pick = ref.read(platform::pickAudioFilesProvider)] {
+            return pick(QStringLiteral("Select File"));
+        };
     },
     {.name = "pickAudioProvider"}};
 

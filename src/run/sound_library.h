@@ -21,7 +21,8 @@ extern const platform::Provider<std::shared_ptr<SoundStore>> soundStoreProvider;
 // Lets the user pick audio files; resolves to the picked files (empty when cancelled).
 using PickAudio = std::function<QCoro::Task<std::vector<platform::PickedFile>>()>;
 
-// The picker of own music: the desktop's open-file dialog for audio files.
+// The picker of own music: the machine's open-file dialog for audio files
+// (platform::pickAudioFilesProvider, which start-up binds to the desktop's).
 extern const platform::Provider<PickAudio> pickAudioProvider;
 
 // The app-wide state of the ambient sounds (a SoundShelf) and what changes it:

@@ -11,51 +11,6 @@
 #include "surfaces/scene_follower.h"
 #include "surfaces/watch_payload.h"
 
-namespace quill::run {
-
-const platform::Provider<std::shared_ptr<Scenes>> scenesProvider{
-    [](platform::Ref&) -> std::shared_ptr<Scenes> {
-        return std::make_shared<surfaces::NoScenes>();
-    },
-    {.name = "scenesProvider"}};
-const platform::Provider<std::shared_ptr<MusicPauser>> musicPauseProvider{
-    [](platform::Ref&) -> std::shared_ptr<MusicPauser> {
-        return std::make_shared<surfaces::NoMusicPause>();
-    },
-    {.name = "musicPauseProvider"}};
-const platform::Provider<std::shared_ptr<Nudges>> nudgesProvider{
-    [](platform::Ref&) -> std::shared_ptr<Nudges> {
-        return std::make_shared<surfaces::NoNudges>();
-    },
-    {.name = "nudgesProvider"}};
-const platform::Provider<std::shared_ptr<AppBlocker>> appBlockerProvider{
-    [](platform::Ref&) -> std::shared_ptr<AppBlocker> {
-        return std::make_shared<surfaces::NoAppBlocker>();
-    },
-    {.name = "appBlockerProvider"}};
-const platform::Provider<std::shared_ptr<WidgetSync>> widgetSyncProvider{
-    [](platform::Ref& ref) -> std::shared_ptr<WidgetSync> {
-        return std::make_shared<surfaces::WidgetSync>(ref.container());
-    },
-    {.name = "widgetSyncProvider"}};
-const platform::Provider<std::shared_ptr<AutoStart>> autoStartProvider{
-    [](platform::Ref&) -> std::shared_ptr<AutoStart> {
-        return std::make_shared<surfaces::NoAutoStart>();
-    },
-    {.name = "autoStartProvider"}};
-const platform::Provider<std::shared_ptr<WatchLink>> watchLinkProvider{
-    [](platform::Ref&) -> std::shared_ptr<WatchLink> {
-        return std::make_shared<surfaces::NoWatchLink>();
-    },
-    {.name = "watchLinkProvider"}};
-const platform::Provider<std::shared_ptr<SceneFollower>> sceneFollowerProvider{
-    [](platform::Ref& ref) -> std::shared_ptr<SceneFollower> {
-        return std::make_shared<surfaces::SceneFollower>(ref.container());
-    },
-    {.name = "sceneFollowerProvider"}};
-
-}  // namespace quill::run
-
 namespace quill::surfaces {
 
 SceneOf settingsSceneOf(std::function<state::AppSettingsPtr()> settings) {
@@ -64,6 +19,34 @@ SceneOf settingsSceneOf(std::function<state::AppSettingsPtr()> settings) {
             const state::AppSettingsPtr s = settings();
             return sceneOfSettings(run, period, s->keepScreenOn, s->silenceDuringFocus);
         };
+}
+
+std::vector<platform::Override> followerBindings() {
+    return {
+        settingsScenesBinding(),
+        run::musicPauseProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::MusicPauser> {
+            return std::make_shared<NoMusicPause>();
+        }),
+        run::nudgesProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::Nudges> {
+            return std::make_shared<NoNudges>();
+        }),
+        run::appBlockerProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::AppBlocker> {
+            return std::make_shared<NoAppBlocker>();
+        }),
+        run::widgetSyncProvider.overrideWith([](platform::Ref& ref) -> std::shared_ptr<run::WidgetSync> {
+            return std::make_shared<WidgetSync>(ref.container());
+        }),
+        run::autoStartProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::AutoStart> {
+            return std::make_shared<NoAutoStart>();
+        }),
+        run::watchLinkProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::WatchLink> {
+            return std::make_shared<NoWatchLink>();
+        }),
+        run::sceneFollowerProvider.overrideWith(
+            [](platform::Ref& ref) -> std::shared_ptr<run::SceneFollower> {
+                return std::make_shared<SceneFollower>(ref.container());
+            }),
+    };
 }
 
 platform::Override settingsScenesBinding() {

@@ -5,14 +5,19 @@
 #include "surfaces/scenes.h"
 
 #include <functional>
+#include <vector>
 
-// The run followers' entries (declared with their interfaces in run/followers.h)
-// are defined here, each with this platform's own service as its default:
-// NoScenes with its default scene function, NoMusicPause (always off), NoNudges,
-// NoAppBlocker, the frame sync and the scene follower bound to the container,
-// NoAutoStart and NoWatchLink. What start-up binds over them needs its input:
-// the settings' scene function below. UI thread only.
+// Start-up's bindings of the run followers' entries (run/followers.h, whose
+// defaults do nothing) to this platform's own services. UI thread only.
 namespace quill::surfaces {
+
+// This platform's followers, in the order of run/followers.h: NoScenes with the
+// settings' scene function (settingsScenesBinding), NoMusicPause (always off),
+// NoNudges, NoAppBlocker, the frame sync bound to the container, NoAutoStart,
+// NoWatchLink and the scene follower bound to the container. Ambient sound and the
+// usage counts are not among them. Start-up may put a binding of its own after
+// these (the desktop's program blocker): a later override of an entry wins.
+std::vector<platform::Override> followerBindings();
 
 // The scene function that start-up binds: the preset's scenes over the scene
 // that the settings `keepScreenOn` and `silenceDuringFocus` give a period, the

@@ -63,10 +63,23 @@ TEST(MusicToOpen, AnUnparsableLinkStaysUsed) {
     EXPECT_FALSE(musicToOpen("music-run-used", periodWith("https://music.example/a", 3), true, 0));
 }
 
-TEST(OpenLinkOnDesktop, NeverHandsOnAnythingButHttps) {
+TEST(CheckedLinkOpener, NeverHandsOnAnythingButHttps) {
+    std::vector<QUrl> handed;
+    const OpenLink open = checkedLinkOpener([&](const QUrl& url) {
+        handed.push_back(url);
+        return true;
+    });
     for (const char* link : {"file:///etc/passwd", "http://example.com", "mailto:a@b.c", ""}) {
-        EXPECT_FALSE(QCoro::waitFor(openLinkOnDesktop(QUrl(QString::fromLatin1(link))))) << link;
+        EXPECT_FALSE(QCoro::waitFor(open(QUrl(QString::fromLatin1(link))))) << link;
     }
+    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(QCoro::waitFor(open(QUrl("https://music.example/a"))));
+    EXPECT_EQ(handed, (std::vector<QUrl>{QUrl("https://music.example/a")}));
+}
+
+TEST(CheckedLinkOpener, TheDefaultOpensNothing) {
+    ProviderContainer container;
+    EXPECT_FALSE(QCoro::waitFor(container.read(openLinkProvider)(QUrl("https://music.example/a"))));
 }
 
 class FakeHost final : public DesktopHost {

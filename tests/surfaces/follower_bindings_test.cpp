@@ -33,7 +33,7 @@ protected:
     FollowerBindings() {
         auto settings = std::make_shared<state::AppSettings>();
         settings->silenceDuringFocus = true;
-        extraOverrides.push_back(settingsScenesBinding());
+        for (auto& binding : followerBindings()) extraOverrides.push_back(std::move(binding));
         extraOverrides.push_back(state::initialSettingsProvider.overrideWithValue(
             state::AppSettingsPtr(std::move(settings))));
     }
@@ -82,8 +82,13 @@ TEST(SettingsSceneOf, ReadsTheSettingsAtEachCall) {
     EXPECT_EQ(sceneOf(run, focus), (Scene{true, std::nullopt, false}));
 }
 
-// A container bound to nothing but the store and the clock.
-using FollowerDefaults = StoreFixture;
+// A container bound to the store, the clock and start-up's follower bindings.
+class FollowerDefaults : public StoreFixture {
+protected:
+    FollowerDefaults() {
+        for (auto& binding : followerBindings()) extraOverrides.push_back(std::move(binding));
+    }
+};
 
 TEST_F(FollowerDefaults, EveryEntryHoldsThisPlatformsOwnService) {
     using Check = std::function<bool(platform::ProviderContainer&)>;
@@ -181,11 +186,17 @@ private:
     Look m_look;
 };
 
-// No follower entry is overridden; only ambient sound, which this platform's
-// services do not implement, and the widget behind the frame sync look on.
+// Start-up's follower bindings, with settings that silence focus; only ambient
+// sound, which this platform's services do not implement, and the widget behind
+// the frame sync look on.
 class FollowerDefaultsInOrder : public StoreFixture {
 protected:
     FollowerDefaultsInOrder() {
+        for (auto& binding : followerBindings()) extraOverrides.push_back(std::move(binding));
+        auto settings = std::make_shared<state::AppSettings>();
+        settings->silenceDuringFocus = true;
+        extraOverrides.push_back(state::initialSettingsProvider.overrideWithValue(
+            state::AppSettingsPtr(std::move(settings))));
         const Look look = [this](std::string step) {
             auto scenes =
                 std::dynamic_pointer_cast<NoScenes>(container().read(run::scenesProvider));

@@ -1,4 +1,4 @@
-#include "platform/link_opener.h"
+#include "platform/device_bindings.h"
 
 #include <QDesktopServices>
 

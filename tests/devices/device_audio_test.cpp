@@ -1,6 +1,4 @@
-#include "platform/ambient_player.h"
-#include "platform/picked_file.h"
-#include "platform/speech_engine.h"
+#include "platform/device_bindings.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -150,6 +148,28 @@ TEST(PickAudioFiles, GivesTheChosenFilesOrNothingWhenCancelled) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].name, "tune.mp3");
     EXPECT_EQ(files[0].read()->next(), QByteArray("abc"));
+}
+
+// Start-up's bindings put this machine's devices behind the entries that logic reads.
+TEST(DeviceBindings, BindEveryMachineEntryToItsDevice) {
+    ProviderContainer container(deviceBindings());
+    using SpeechFn = std::unique_ptr<SpeechEngine> (*)();
+    using PlayerFn = QCoro::Task<std::shared_ptr<AmbientPlayer>> (*)();
+    using PickFn = QCoro::Task<std::vector<PickedFile>> (*)(QString);
+    using OpenFn = bool (*)(const QUrl&);
+    const SpeechEngineFactory speechEntry = container.read(speechEngineProvider);
+    const AmbientPlayerFactory playerEntry = container.read(ambientPlayerProvider);
+    const PickAudioFiles pickEntry = container.read(pickAudioFilesProvider);
+    const OpenUrl openEntry = container.read(openUrlProvider);
+    const auto* speech = speechEntry.target<SpeechFn>();
+    const auto* player = playerEntry.target<PlayerFn>();
+    const auto* pick = pickEntry.target<PickFn>();
+    const auto* open = openEntry.target<OpenFn>();
+    ASSERT_TRUE(speech && player && pick && open);
+    EXPECT_EQ(*speech, &makeDeviceSpeechEngine);
+    EXPECT_EQ(*player, &createDeviceAmbientPlayer);
+    EXPECT_EQ(*pick, &pickAudioFiles);
+    EXPECT_EQ(*open, &openUrlOnDesktop);
 }
 
 }  // namespace
