@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/color_scheme.h"
 #include "platform/dbus_notification_bus.h"
+#include "platform/device_bindings.h"
 #include "platform/event_loop_timers.h"
 #include "platform/notification_service.h"
 #include "platform/program_windows.h"
@@ -137,22 +138,25 @@ QCoro::Task<> RealStartupPlatform::initAlarms(std::function<void(const run::Alar
 QCoro::Task<> RealStartupPlatform::startPush() { co_return; }
 
 std::vector<platform::Override> RealStartupPlatform::platformOverrides() {
-    std::vector<platform::Override> out;
+    // The machine's devices, then the followers that build on the container.
+    std::vector<platform::Override> out = platform::deviceBindings();
+    out.push_back(surfaces::widgetSyncBinding());
+    out.push_back(surfaces::sceneFollowerBinding());
     out.push_back(surfaces::homeScreenWidgetProvider.overrideWithValue(
         std::make_shared<surfaces::AndroidHomeScreenWidget>()));
     out.push_back(surfaces::launcherShortcutsProvider.overrideWithValue(
         std::make_shared<surfaces::DeviceShortcuts>()));
-    out.push_back(run::voiceProvider.overrideWithValue(std::make_shared<run::DeviceVoice>()));
-    platform::TimerService* timers = m_timers.get();
+    out.push_back(run::deviceVoiceBinding());
     out.push_back(run::ambientProvider.overrideWith(
-        [timers](platform::Ref& ref) -> std::shared_ptr<run::Ambient> {
+        [](platform::Ref& ref) -> std::shared_ptr<run::Ambient> {
             platform::ProviderContainer* c = &ref.container();
             return run::deviceAmbient(
+                *c,
                 [c](state::Sound sound) {
                     return c->read(run::soundLibraryProvider.notifier()).files(sound);
                 },
                 [c] { return c->read(state::settingsProvider)->ambient; },
-                [c] { return c->read(state::settingsProvider)->ambientVolume; }, *timers);
+                [c] { return c->read(state::settingsProvider)->ambientVolume; });
         }));
     if (m_host) {
         // A desktop host distinct from the preparation above, for the whole session.

@@ -33,20 +33,29 @@ std::vector<platform::Override> followerBindings() {
         run::appBlockerProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::AppBlocker> {
             return std::make_shared<NoAppBlocker>();
         }),
-        run::widgetSyncProvider.overrideWith([](platform::Ref& ref) -> std::shared_ptr<run::WidgetSync> {
-            return std::make_shared<WidgetSync>(ref.container());
-        }),
+        widgetSyncBinding(),
         run::autoStartProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::AutoStart> {
             return std::make_shared<NoAutoStart>();
         }),
         run::watchLinkProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::WatchLink> {
             return std::make_shared<NoWatchLink>();
         }),
-        run::sceneFollowerProvider.overrideWith(
-            [](platform::Ref& ref) -> std::shared_ptr<run::SceneFollower> {
-                return std::make_shared<SceneFollower>(ref.container());
-            }),
+        sceneFollowerBinding(),
     };
+}
+
+platform::Override widgetSyncBinding() {
+    return run::widgetSyncProvider.overrideWith(
+        [](platform::Ref& ref) -> std::shared_ptr<run::WidgetSync> {
+            return std::make_shared<WidgetSync>(ref.container());
+        });
+}
+
+platform::Override sceneFollowerBinding() {
+    return run::sceneFollowerProvider.overrideWith(
+        [](platform::Ref& ref) -> std::shared_ptr<run::SceneFollower> {
+            return std::make_shared<SceneFollower>(ref.container());
+        });
 }
 
 platform::Override settingsScenesBinding() {

@@ -19,6 +19,10 @@ namespace quill::surfaces {
 // these (the desktop's program blocker): a later override of an entry wins.
 std::vector<platform::Override> followerBindings();
 
+// The frame sync and the scene follower, each bound to the container.
+platform::Override widgetSyncBinding();
+platform::Override sceneFollowerBinding();
+
 // The scene function that start-up binds: the preset's scenes over the scene
 // that the settings `keepScreenOn` and `silenceDuringFocus` give a period, the
 // settings read through `settings` at each call.
