@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/link_opener.h"
 #include "platform/machine.h"
 #include "platform/provider_container.h"
 
@@ -35,9 +36,5 @@ std::unique_ptr<SpeechEngine> makeDeviceSpeechEngine();
 // dialog's order; a cancelled dialog gives the empty list. UI thread; needs a
 // QApplication.
 QCoro::Task<std::vector<PickedFile>> pickAudioFiles(QString title);
-
-// Hands `url` to the desktop's handler for links (the default browser), never to a
-// shell. Returns whether the desktop accepted it. UI thread only.
-bool openUrlOnDesktop(const QUrl& url);
 
 }  // namespace quill::platform
