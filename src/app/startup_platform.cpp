@@ -86,6 +86,10 @@ RealStartupPlatform::RealStartupPlatform(QWidget* host, std::function<void(int)>
 RealStartupPlatform::~RealStartupPlatform() = default;
 
 QCoro::Task<> RealStartupPlatform::prepareHost(bool atLogin) {
+    // The desktop's colour preference is asked now, so that its answer is in by the
+    // first frame and a dark desktop does not open on a light window.
+    m_scheme = std::make_shared<platform::PortalColorScheme>();
+    m_scheme->ask();
     if (m_host) desktop::NativeDesktopHost::prepare(m_host.data(), atLogin);
     co_return;
 }
@@ -164,9 +168,7 @@ std::vector<platform::Override> RealStartupPlatform::platformOverrides() {
         out.push_back(desktop::desktopHostProvider.overrideWithValue(m_desktopHost));
         out.push_back(run::desktopHostProvider.overrideWithValue(m_desktopHost));
     }
-    auto scheme = std::make_shared<platform::PortalColorScheme>();
-    scheme->ask();
-    out.push_back(colorSchemeProvider.overrideWithValue(scheme));
+    if (m_scheme) out.push_back(colorSchemeProvider.overrideWithValue(m_scheme));
     return out;
 }
 

@@ -15,6 +15,7 @@ class NotificationService;
 class NotificationBus;
 class TimerService;
 class Clock;
+class PortalColorScheme;
 }  // namespace quill::platform
 
 namespace quill::run {
@@ -70,6 +71,7 @@ private:
     std::shared_ptr<run::LocalAlarms> m_alarms;
     std::shared_ptr<desktop::DesktopAppBlocker> m_blocker;
     std::shared_ptr<desktop::NativeDesktopHost> m_desktopHost;
+    std::shared_ptr<platform::PortalColorScheme> m_scheme;
     QPointer<LarkspenApp> m_root;
     bool m_drawn = false;
 };

@@ -22,11 +22,14 @@ constexpr int kReadTimeoutMs = 1000;
 
 }  // namespace
 
-PortalColorScheme::PortalColorScheme(QObject* parent) : ColorScheme(parent) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    // Only the portal's own object may change the preference.
-    m_connected = bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+PortalColorScheme::PortalColorScheme(QObject* parent)
+    : PortalColorScheme(QDBusConnection::sessionBus(), parent) {}
+
+PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
+    : ColorScheme(parent), m_bus(std::move(bus)) {
+    if (!m_bus.isConnected()) return;
+    // Only the owner of the portal's name may change the preference.
+    m_connected = m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                               SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 }
 
@@ -44,7 +47,7 @@ bool PortalColorScheme::darkFromValue(const QVariant& value) {
 }
 
 void PortalColorScheme::ask(std::function<void()> done) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection& bus = m_bus;
     if (!bus.isConnected()) {
         if (done) done();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
@@ -47,7 +48,9 @@ private:
 class PortalColorScheme final : public ColorScheme {
     Q_OBJECT
 public:
+    // Asks the portal on `bus` (the session bus unless a test gives another).
     explicit PortalColorScheme(QObject* parent = nullptr);
+    explicit PortalColorScheme(QDBusConnection bus, QObject* parent = nullptr);
     bool dark() const override { return m_dark; }
 
     // Sends the first read; `done` runs (on the UI thread) when it has been answered
@@ -63,6 +66,7 @@ private Q_SLOTS:
 
 private:
     void apply(bool dark);
+    QDBusConnection m_bus;
     bool m_dark = false;
     bool m_connected = false;
 };
