@@ -97,6 +97,10 @@ void QtDesktopWindow::show(bool activate) {
     if (!m_window) return;
     if (!m_window->isVisible()) applyWindowStates();
     m_window->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    // Showing brings a minimised window back as well.
+    if (m_window->isMinimized()) {
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    }
     m_window->show();
     if (activate) {
         m_window->raise();

@@ -40,7 +40,8 @@ public:
     virtual void listen(Events events) = 0;
 
     virtual void setTitle(const QString& title) = 0;
-    // Shows the window; `activate` false leaves the keyboard focus where it is.
+    // Shows the window, restoring it when minimised; `activate` false leaves the
+    // keyboard focus where it is.
     virtual void show(bool activate) = 0;
     virtual void focus() = 0;
     virtual void hide() = 0;

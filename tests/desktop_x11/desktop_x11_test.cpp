@@ -151,8 +151,8 @@ protected:
     void start() {
         ASSERT_TRUE(x);
         NativeDesktopHost::prepare(widget.get(), false);
-        run(host->init([this](BubbleCorner c) { moved.push_back(c); }, [] {}, [] {},
-                       [](quill::desktop::TrayAction) {}));
+        run(host->init([this](BubbleCorner c) { moved.push_back(c); }, [this] { ++closes; },
+                       [this] { ++minimises; }, [](quill::desktop::TrayAction) {}));
         ASSERT_TRUE(waitFor([this] { return viewable(); }));
     }
 
@@ -161,6 +161,8 @@ protected:
     std::shared_ptr<NativeDesktopHost> host;
     std::vector<BubbleCorner> moved;
     int presses = 0;
+    int closes = 0;
+    int minimises = 0;
 };
 
 TEST_F(DesktopX11, ModesChangeTheWindowAndTheBubbleIsRound) {
@@ -197,6 +199,18 @@ TEST_F(DesktopX11, ModesChangeTheWindowAndTheBubbleIsRound) {
                widget->geometry() == normal;
     }));
     EXPECT_TRUE(viewable());
+}
+
+TEST_F(DesktopX11, ClosingOnlyAsksAndMinimisingIsReported) {
+    start();
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(id())}));
+    ASSERT_TRUE(xdotool({"key", "alt+F4"}));
+    ASSERT_TRUE(waitFor([&] { return closes == 1; }));
+    EXPECT_TRUE(viewable());
+    ASSERT_TRUE(xdotool({"windowminimize", "--sync", QString::number(id())}));
+    ASSERT_TRUE(waitFor([&] { return minimises == 1; }));
+    run(host->show());
+    ASSERT_TRUE(waitFor([&] { return viewable(); }));
 }
 
 TEST_F(DesktopX11, ADraggedBubbleSnapsIntoTheNearestCorner) {
