@@ -113,21 +113,6 @@ protected:
         return std::find(atoms.begin(), atoms.end(), state) != atoms.end();
     }
     bool viewable() { return x->isViewable(id()); }
-    // Whether some client (the window manager, during a move) holds the pointer.
-    bool pointerHeldByAnother() {
-        auto* reply = xcb_grab_pointer_reply(
-            x->raw(),
-            xcb_grab_pointer(x->raw(), 0, x->root(), 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                             XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-            nullptr);
-        const bool held = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-        if (reply && reply->status == XCB_GRAB_STATUS_SUCCESS) {
-            xcb_ungrab_pointer(x->raw(), XCB_CURRENT_TIME);
-            xcb_flush(x->raw());
-        }
-        std::free(reply);
-        return held;
-    }
     // The window's place on the screen by the server's account.
     QPoint onRoot() {
         auto* t = xcb_translate_coordinates_reply(
@@ -174,8 +159,9 @@ TEST_F(DesktopX11, ModesChangeTheWindowAndTheBubbleIsRound) {
     run(host->setMode(DesktopMode::mini));
     ASSERT_TRUE(waitFor([&] {
         return viewable() && hasState(ewmh->_NET_WM_STATE_SKIP_TASKBAR) &&
-               hasState(ewmh->_NET_WM_STATE_ABOVE) && widget->frameGeometry() ==
-                                                          QRect(1764, 924, 140, 140);
+               hasState(ewmh->_NET_WM_STATE_ABOVE) &&
+               widget->frameGeometry() == QRect(1764, 924, 140, 140) &&
+               onRoot() == QPoint(1764, 924);
     })) << describe();
     const auto shape = x->shape(id());
     EXPECT_TRUE(shape.shaped);
@@ -216,15 +202,27 @@ TEST_F(DesktopX11, ClosingOnlyAsksAndMinimisingIsReported) {
 TEST_F(DesktopX11, ADraggedBubbleSnapsIntoTheNearestCorner) {
     start();
     run(host->setMode(DesktopMode::mini));
-    ASSERT_TRUE(waitFor([&] { return widget->frameGeometry() == QRect(1764, 924, 140, 140); }));
+    // Qt's account and the server's: the press must land on the bubble.
+    ASSERT_TRUE(waitFor([&] {
+        return viewable() && widget->frameGeometry() == QRect(1764, 924, 140, 140) &&
+               onRoot() == QPoint(1764, 924);
+    })) << describe();
     EXPECT_TRUE(moved.empty());  // placing the bubble is not a move of the user's
 
     // Press on the bubble, drag it up and left, let go.
     ASSERT_TRUE(xdotool({"mousemove", "--sync", "1834", "994"}));
     ASSERT_TRUE(xdotool({"mousedown", "1"}));
     ASSERT_TRUE(waitFor([&] { return presses > 0; }));
-    ASSERT_TRUE(waitFor([&] { return pointerHeldByAnother(); }));
-    // The window manager has the pointer now; it moves the window along.
+    // Nudge the pointer until the window manager has taken the move over and
+    // the window follows; only then the long way to the top left. (The nudge is
+    // wider than the window manager's resistance at the screen's edges.)
+    int nudge = 0;
+    ASSERT_TRUE(waitFor([&] {
+        // Never the pointer's own place: a move there would never be seen.
+        const int d = (nudge++ % 2) * 40;
+        xdotool({"mousemove", "--sync", QString::number(1794 + d), QString::number(954 + d)});
+        return onRoot().x() != 1764;
+    }));
     for (const auto& [px, py] : {std::pair{1600, 850}, {1000, 600}, {400, 300}}) {
         ASSERT_TRUE(xdotool({"mousemove", "--sync", QString::number(px), QString::number(py)}));
         QCoreApplication::processEvents();

@@ -140,8 +140,41 @@ private:
             // Polling the server: each round trip is a question, not a sleep.
             if (!ready) QThread::msleep(20);
         }
+        // Announced is not yet at work: a window mapped now must be shown by
+        // the manager before the server counts as ready.
+        if (ready) ready = probeManaged(c, root, timeoutMs - static_cast<int>(clock.elapsed()));
         xcb_disconnect(c);
         return ready;
+    }
+
+    bool probeManaged(xcb_connection_t* c, xcb_window_t root, int timeoutMs) {
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(c, probe);
+        // Under a window manager the map is only a request; the window shows
+        // once the manager has handled it. A manager still starting up may drop
+        // requests that came early, so the request is repeated until one is
+        // handled.
+        QElapsedTimer clock;
+        clock.start();
+        bool managed = false;
+        int rounds = 0;
+        while (!managed && clock.elapsed() < timeoutMs && m_wm.state() == QProcess::Running) {
+            xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+                c, xcb_get_window_attributes(c, probe), nullptr);
+            managed = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(reply);
+            if (managed) break;
+            QThread::msleep(20);
+            if (++rounds % 10 == 0) {
+                xcb_unmap_window(c, probe);
+                xcb_map_window(c, probe);
+            }
+        }
+        xcb_destroy_window(c, probe);
+        xcb_flush(c);
+        return managed;
     }
 
     QProcess m_xvfb;
