@@ -43,7 +43,10 @@ public:
         lastNow = now;
         co_return;
     }
-    QCoro::Task<> planSchedules(std::vector<quill::run::PlannedAlarm>) override { co_return; }
+    QCoro::Task<> planSchedules(std::vector<quill::run::PlannedAlarm> alarms) override {
+        schedulePlans.push_back(std::move(alarms));
+        co_return;
+    }
     QCoro::Task<> test(double) override { co_return; }
     QCoro::Task<> feel(std::string) override { co_return; }
     QCoro::Task<> clearGroupNotice(int) override { co_return; }
@@ -53,6 +56,8 @@ public:
 
     quill::run::RunPtr lastRun;
     double lastNow = 0;
+    // Every list handed to planSchedules, in call order.
+    std::vector<std::vector<quill::run::PlannedAlarm>> schedulePlans;
 
 private:
     Calls m_calls;

@@ -11,29 +11,9 @@ using namespace scheduletest;
 
 namespace {
 
-// Keeps every plan handed over; a plan can be held back until released.
-class PlanRecorder final : public quill::run::Alarms {
-public:
-    QCoro::Task<> schedule(quill::run::RunPtr, double) override { co_return; }
-    QCoro::Task<> planSchedules(std::vector<quill::run::PlannedAlarm> alarms) override {
-        plans.push_back(std::move(alarms));
-        co_return;
-    }
-    QCoro::Task<> test(double) override { co_return; }
-    QCoro::Task<> feel(std::string) override { co_return; }
-    QCoro::Task<> clearGroupNotice(int) override { co_return; }
-    QCoro::Task<bool> requestBattery() override { co_return true; }
-    quill::run::AlarmHealth health() const override { return {}; }
-    bool canVibrate() const override { return false; }
-
-    std::vector<std::vector<quill::run::PlannedAlarm>> plans;
-};
-
 class ScheduleActionsTest : public runtest::ControllerFixture {
 protected:
     ScheduleActionsTest() {
-        recorder = std::make_shared<PlanRecorder>();
-        alarmService = recorder;
         clock.set(secondsAt("2026-05-04T10:20:00Z"));
         wait(db->savePreset(quill::data::PresetsCompanion::insert(
             "p", "Deep", kFocusDoc, 1, 1, {.color = std::string("lamp")})));
@@ -64,7 +44,10 @@ protected:
         return "schedule:" + id + ":" + std::to_string(at(when).toMSecsSinceEpoch());
     }
 
-    std::shared_ptr<PlanRecorder> recorder;
+    // The lists handed to the alarm service, in call order.
+    const std::vector<std::vector<quill::run::PlannedAlarm>>& plans() const {
+        return alarms->schedulePlans;
+    }
 };
 
 TEST_F(ScheduleActionsTest, SaveStoresTheDateOnlyForOneOffs) {
@@ -80,7 +63,7 @@ TEST_F(ScheduleActionsTest, SaveStoresTheDateOnlyForOneOffs) {
     const auto all = wait(db->activeSchedules());
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[2].id.size(), 36u);  // a new UUID
-    EXPECT_EQ(recorder->plans.size(), 3u);
+    EXPECT_EQ(plans().size(), 3u);
 }
 
 TEST_F(ScheduleActionsTest, EditKeepsCreatedAtAndClearsTheSkip) {
@@ -100,19 +83,19 @@ TEST_F(ScheduleActionsTest, EditKeepsCreatedAtAndClearsTheSkip) {
 TEST_F(ScheduleActionsTest, RemoveSoftDeletesAndReplans) {
     put(schedule("s", "p", 127, std::nullopt, 700));
     wait(actions().replan());
-    EXPECT_FALSE(recorder->plans.back().empty());
+    EXPECT_FALSE(plans().back().empty());
     wait(actions().remove("s"));
     EXPECT_TRUE(stored("s").deletedAt.has_value());
-    EXPECT_TRUE(recorder->plans.back().empty());
+    EXPECT_TRUE(plans().back().empty());
 }
 
 TEST_F(ScheduleActionsTest, ReplanPostsThePlanAndRefreshesTheFrames) {
     put(schedule("s", "p", 0, "2026-05-04", 700, "ask", 10));
     calls->clear();
     wait(actions().replan());
-    ASSERT_EQ(recorder->plans.size(), 1u);
-    ASSERT_EQ(recorder->plans[0].size(), 2u);
-    EXPECT_EQ(recorder->plans[0][0].title.toStdString(), "Deep starts in 10 min");
+    ASSERT_EQ(plans().size(), 1u);
+    ASSERT_EQ(plans()[0].size(), 2u);
+    EXPECT_EQ(plans()[0][0].title.toStdString(), "Deep starts in 10 min");
     EXPECT_EQ(*calls, (std::vector<std::string>{"widgets"}));
 }
 
@@ -126,8 +109,8 @@ TEST_F(ScheduleActionsTest, NewestReplanWins) {
     wait(std::move(write));
     wait(std::move(first));
     wait(std::move(second));
-    ASSERT_EQ(recorder->plans.size(), 1u);
-    EXPECT_EQ(recorder->plans[0].size(), 2u);
+    ASSERT_EQ(plans().size(), 1u);
+    EXPECT_EQ(plans()[0].size(), 2u);
 }
 
 TEST_F(ScheduleActionsTest, CatchUpStartsBackdatedOnce) {
