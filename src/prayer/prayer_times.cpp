@@ -1,5 +1,7 @@
 #include "prayer/prayer_times.h"
 
+#include "schedule/local_time.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -296,20 +298,24 @@ private:
 
 SalahTimes computeDay(const QDate& local, const Place& place, AsrMadhab madhab,
                       PrayerMethod method) {
-    std::vector<std::pair<Salah, QDateTime>> kept;
+    // The local day as a range of instants, so that only the kept times are
+    // turned into local date-times.
+    const auto dayStart = schedule::LocalDay(local).msAt(0);
+    const auto dayEnd = schedule::LocalDay(local.addDays(1)).msAt(0);
+    if (!dayStart || !dayEnd) return {};
+    SalahInstants kept;
     for (int offset = -1; offset <= 1; ++offset) {
-        for (const auto& [salah, ms] : salahTimesFor(local.addDays(offset), place, madhab, method)) {
-            QDateTime at = QDateTime::fromMSecsSinceEpoch(ms);
-            if (at.date() == local) kept.emplace_back(salah, std::move(at));
+        for (const auto& entry : salahTimesFor(local.addDays(offset), place, madhab, method)) {
+            if (entry.second >= *dayStart && entry.second < *dayEnd) kept.push_back(entry);
         }
     }
     std::stable_sort(kept.begin(), kept.end(),
                      [](const auto& a, const auto& b) { return a.second < b.second; });
     SalahTimes out;
-    for (auto& entry : kept) {
-        const bool seen = std::any_of(out.begin(), out.end(),
-                                      [&](const auto& e) { return e.first == entry.first; });
-        if (!seen) out.push_back(std::move(entry));
+    for (const auto& [salah, ms] : kept) {
+        const bool seen =
+            std::any_of(out.begin(), out.end(), [salah](const auto& e) { return e.first == salah; });
+        if (!seen) out.emplace_back(salah, QDateTime::fromMSecsSinceEpoch(ms));
     }
     return out;
 }
