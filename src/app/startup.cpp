@@ -46,11 +46,15 @@ Startup::Startup(std::unique_ptr<StartupPlatform> platform, QObject* parent)
     : QObject(parent), m_platform(std::move(platform)), m_taps(new TapRouter(this)) {}
 
 Startup::~Startup() {
+    // Screens watch the container and the services use the platform's objects: the
+    // root goes first, then what reads the container, then the container with the
+    // services it holds, and the platform last.
+    m_platform->closeRoot();
     m_presetsListener.cancel();
-    // The tap router reads the container; it goes first.
     delete m_taps;
     m_taps = nullptr;
     m_container.reset();
+    m_services = {};
 }
 
 QCoro::Task<> Startup::run(std::vector<std::string> args) {

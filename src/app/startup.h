@@ -79,6 +79,9 @@ public:
     // Puts the root object on screen; `firstFrame` runs once it has been drawn.
     virtual void showRoot(platform::ProviderContainer& container,
                           std::function<void()> firstFrame) = 0;
+    // Takes the root object off screen and destroys it (at the end of the process,
+    // before the container goes). Does nothing before showRoot.
+    virtual void closeRoot() {}
     // A failure before the first frame: says why, then ends the program (code 1).
     virtual void fail(const QString& cause) = 0;
     virtual double now() = 0;

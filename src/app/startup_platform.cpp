@@ -201,6 +201,10 @@ void RealStartupPlatform::showRoot(platform::ProviderContainer& container,
     root->show();
 }
 
+void RealStartupPlatform::closeRoot() {
+    delete m_root.data();
+}
+
 void RealStartupPlatform::fail(const QString& cause) {
     std::fprintf(stderr, "quillmere: %s\n", qUtf8Printable(cause));
     auto exit = m_exit;

@@ -54,6 +54,7 @@ public:
     void raiseWindow() override;
     std::optional<run::AlarmTap> launchTap() override;
     void showRoot(platform::ProviderContainer& container, std::function<void()> firstFrame) override;
+    void closeRoot() override;
     void fail(const QString& cause) override;
     double now() override;
 
