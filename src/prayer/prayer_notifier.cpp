@@ -22,8 +22,9 @@ QCoro::Task<> PrayerNotifier::change(Update update) {
     const PrayerSettings current = state().hasValue() ? state().value() : PrayerSettings{};
     const PrayerSettings next = update(current);
     setData(next);
+    std::string key = "prayer";
     std::string text = json::dump(next.toJson());
-    co_await db->writeSetting("prayer", std::move(text));
+    co_await db->writeSetting(std::move(key), std::move(text));
 }
 
 const platform::Provider<PlanBusy> planBusyProvider{
