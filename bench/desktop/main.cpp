@@ -56,10 +56,14 @@ void checkWith(benchmark::State& state, xcb_window_t front) {
 xcb_window_t g_other = 0;
 xcb_window_t g_own = 0;
 
-void BM_BlockerCheckOtherProgramInFront(benchmark::State& state) { checkWith(state, g_other); }
+void BM_BlockerCheckOtherProgramInFront(benchmark::State& state) {
+    checkWith(state, g_other);
+}
 BENCHMARK(BM_BlockerCheckOtherProgramInFront)->Unit(benchmark::kMicrosecond);
 
-void BM_BlockerCheckOwnWindowInFront(benchmark::State& state) { checkWith(state, g_own); }
+void BM_BlockerCheckOwnWindowInFront(benchmark::State& state) {
+    checkWith(state, g_own);
+}
 BENCHMARK(BM_BlockerCheckOwnWindowInFront)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

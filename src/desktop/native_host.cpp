@@ -80,9 +80,8 @@ std::shared_ptr<NativeDesktopHost> NativeDesktopHost::create(QWidget* window) {
                                                platform::createGlobalHotkeys());
 }
 
-void NativeDesktopHost::prepare(platform::DesktopWindow& window, bool atLogin,
-                                bool trayAvailable, std::optional<QRect> visible,
-                                std::optional<QRect> full) {
+void NativeDesktopHost::prepare(platform::DesktopWindow& window, bool atLogin, bool trayAvailable,
+                                std::optional<QRect> visible, std::optional<QRect> full) {
     const auto sizeOf = [](const std::optional<QRect>& r) -> std::optional<QSizeF> {
         if (!r) return std::nullopt;
         return QSizeF(r->size());
@@ -119,20 +118,29 @@ void NativeDesktopHost::prepare(QWidget* window, bool atLogin) {
     prepare(qtWindow, atLogin);
 }
 
-QCoro::Task<> NativeDesktopHost::init(BubbleMoved onBubbleMoved, Action onClose,
-                                      Action onMinimise, TrayCallback onTray) {
+QCoro::Task<> NativeDesktopHost::init(BubbleMoved onBubbleMoved, Action onClose, Action onMinimise,
+                                      TrayCallback onTray) {
     m_onBubbleMoved = std::move(onBubbleMoved);
     m_onClose = std::move(onClose);
     m_onMinimise = std::move(onMinimise);
     m_onTray = std::move(onTray);
     m_window->listen({
-        .closeRequested = [this] { if (m_onClose) m_onClose(); },
-        .minimised = [this] { if (m_mode == DesktopMode::normal && m_onMinimise) m_onMinimise(); },
+        .closeRequested =
+            [this] {
+                if (m_onClose) m_onClose();
+            },
+        .minimised =
+            [this] {
+                if (m_mode == DesktopMode::normal && m_onMinimise) m_onMinimise();
+            },
         .moved = [this] { onMoved(); },
     });
     m_window->setPreventClose(true);
     m_tray->listen({
-        .leftDown = [this] { if (m_onTray) m_onTray(TrayAction::open); },
+        .leftDown =
+            [this] {
+                if (m_onTray) m_onTray(TrayAction::open);
+            },
         .rightDown = [this] { m_tray->popUpMenu(); },
         .itemClicked = [this](int id) { onTrayItem(id); },
     });
@@ -181,7 +189,9 @@ QCoro::Task<> NativeDesktopHost::hide() {
     co_return;
 }
 
-QCoro::Task<bool> NativeDesktopHost::isVisible() { co_return m_window->isVisible(); }
+QCoro::Task<bool> NativeDesktopHost::isVisible() {
+    co_return m_window->isVisible();
+}
 
 QCoro::Task<> NativeDesktopHost::setFullScreen(bool value) {
     if (m_mode == DesktopMode::normal) m_window->setFullScreen(value);

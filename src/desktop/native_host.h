@@ -46,7 +46,6 @@ struct LoginTarget {
     std::function<void(const QString&)> debug;
 };
 
-
 class NativeDesktopHost final : public DesktopHost {
 public:
     NativeDesktopHost(std::unique_ptr<platform::DesktopWindow> window,

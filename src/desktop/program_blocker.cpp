@@ -16,7 +16,9 @@ std::string lower(std::string text) {
     return text;
 }
 
-long long micros(double seconds) { return std::llround(seconds * 1e6); }
+long long micros(double seconds) {
+    return std::llround(seconds * 1e6);
+}
 
 }  // namespace
 
@@ -123,9 +125,8 @@ QCoro::Task<std::vector<run::BlockableApp>> DesktopAppBlocker::apps() {
         }
         out.push_back({name, programLabel(name).toStdString()});
     }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-        return lower(a.label) < lower(b.label);
-    });
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return lower(a.label) < lower(b.label); });
     co_return out;
 }
 

@@ -52,8 +52,7 @@ public:
 
     // Replaces the focus windows (epoch seconds, from < to) and the chosen
     // programs, and plans the timers; follow() does this with the run's windows.
-    void followWindows(std::vector<std::pair<double, double>> focus,
-                       std::vector<std::string> apps);
+    void followWindows(std::vector<std::pair<double, double>> focus, std::vector<std::string> apps);
 
     // One check, as the once-a-second timer runs it.
     void check();

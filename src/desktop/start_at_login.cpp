@@ -8,7 +8,9 @@
 
 namespace quill::desktop {
 
-bool isPackaged() { return false; }
+bool isPackaged() {
+    return false;
+}
 
 StartupChannelError::StartupChannelError(QString code, QString message)
     : std::runtime_error((code + QStringLiteral(": ") + message).toStdString()),

@@ -33,8 +33,8 @@ std::optional<AppUpdate> parseLatest(const QByteArray& text, long long ownBuild)
     if (version == json.end() || !version->is_string()) return std::nullopt;
     if (url == json.end() || !url->is_string()) return std::nullopt;
     const QUrl address(QString::fromStdString(url->get<std::string>()), QUrl::StrictMode);
-    if (!address.isValid() || address.scheme().compare(QStringLiteral("https"),
-                                                       Qt::CaseInsensitive) != 0 ||
+    if (!address.isValid() ||
+        address.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) != 0 ||
         address.host().isEmpty()) {
         return std::nullopt;
     }
@@ -48,7 +48,9 @@ std::optional<AppUpdate> parseLatest(const QByteArray& text, long long ownBuild)
     return AppUpdate{QString::fromStdString(version->get<std::string>()), number, address};
 }
 
-QString configuredUpdateSource() { return QStringLiteral(QUILL_UPDATE_SOURCE); }
+QString configuredUpdateSource() {
+    return QStringLiteral(QUILL_UPDATE_SOURCE);
+}
 
 bool isUsableUpdateBase(const QString& base) {
     const QUrl url(base, QUrl::StrictMode);

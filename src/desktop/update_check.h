@@ -69,8 +69,8 @@ using UpdateFetch = std::function<QCoro::Task<std::optional<QByteArray>>(QUrl)>;
 extern const platform::Provider<UpdateFetch> updateFetchProvider;
 
 // An HTTP GET of `url` with `manager`, limited to 15 seconds in all.
-QCoro::Task<std::optional<QByteArray>> fetchWithTimeout(std::shared_ptr<QNetworkAccessManager> manager,
-                                                        QUrl url, int timeoutMs = kUpdateTimeoutMs);
+QCoro::Task<std::optional<QByteArray>> fetchWithTimeout(
+    std::shared_ptr<QNetworkAccessManager> manager, QUrl url, int timeoutMs = kUpdateTimeoutMs);
 
 // The update on offer, or none; loading while a check runs. The check runs on
 // first read and again 12 hours after each check while the entry lives.

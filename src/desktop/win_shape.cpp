@@ -60,9 +60,13 @@ void WinShape::clipToCircle() {
     m_window.setShape(ellipseRows(r.width(), r.height()));
 }
 
-void WinShape::clearClip() { m_window.setShape({}); }
+void WinShape::clearClip() {
+    m_window.setShape({});
+}
 
-void WinShape::clearBackground() { m_window.setTransparentBackground(false); }
+void WinShape::clearBackground() {
+    m_window.setTransparentBackground(false);
+}
 
 void WinShape::placeIn(BubbleCorner corner) {
     const QRect area = m_window.workArea();

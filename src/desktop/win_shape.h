@@ -21,7 +21,9 @@ struct Sides {
     int top = 0;
     int right = 0;
     int bottom = 0;
-    static Sides of(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+    static Sides of(const QRect& r) {
+        return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+    }
     bool operator==(const Sides&) const = default;
 };
 

@@ -60,8 +60,8 @@ bool QtDesktopWindow::buttonHeld() const {
             xcb_query_pointer_reply(m_x->raw(), xcb_query_pointer(m_x->raw(), m_x->root()),
                                     nullptr),
             &std::free);
-        constexpr uint16_t buttons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 |
-                                     XCB_KEY_BUT_MASK_BUTTON_3;
+        constexpr uint16_t buttons =
+            XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3;
         return pointer && (pointer->mask & buttons) != 0;
     }
     return QGuiApplication::mouseButtons() != Qt::NoButton;
@@ -118,9 +118,13 @@ void QtDesktopWindow::hide() {
     if (m_window) m_window->hide();
 }
 
-bool QtDesktopWindow::isVisible() const { return m_window && m_window->isVisible(); }
+bool QtDesktopWindow::isVisible() const {
+    return m_window && m_window->isVisible();
+}
 
-bool QtDesktopWindow::isMinimised() const { return m_window && m_window->isMinimized(); }
+bool QtDesktopWindow::isMinimised() const {
+    return m_window && m_window->isMinimized();
+}
 
 void QtDesktopWindow::minimise() {
     if (m_window) m_window->showMinimized();
@@ -131,7 +135,9 @@ void QtDesktopWindow::restore() {
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
 }
 
-QRect QtDesktopWindow::bounds() const { return m_window ? m_window->geometry() : QRect(); }
+QRect QtDesktopWindow::bounds() const {
+    return m_window ? m_window->geometry() : QRect();
+}
 
 void QtDesktopWindow::setBounds(const QRect& bounds) {
     if (m_window) m_window->setGeometry(bounds);
@@ -183,7 +189,9 @@ void QtDesktopWindow::setFlag(Qt::WindowType flag, bool on) {
     if (QWindow* handle = m_window->windowHandle()) handle->setFlags(flags);
 }
 
-void QtDesktopWindow::setFrameless(bool on) { setFlag(Qt::FramelessWindowHint, on); }
+void QtDesktopWindow::setFrameless(bool on) {
+    setFlag(Qt::FramelessWindowHint, on);
+}
 
 void QtDesktopWindow::setTransparentBackground(bool on) {
     // The round shape cuts the corners out on every X server, composited or
@@ -201,7 +209,9 @@ void QtDesktopWindow::setResizable(bool on) {
     }
 }
 
-void QtDesktopWindow::setAlwaysOnTop(bool on) { setFlag(Qt::WindowStaysOnTopHint, on); }
+void QtDesktopWindow::setAlwaysOnTop(bool on) {
+    setFlag(Qt::WindowStaysOnTopHint, on);
+}
 
 void QtDesktopWindow::setSkipTaskbar(bool on) {
     m_skipTaskbar = on;

@@ -14,8 +14,8 @@ namespace quill::platform {
 namespace {
 
 constexpr unsigned kNumLockKeysym = 0xff7f;
-constexpr uint16_t kTestedModifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT |
-                                      XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr uint16_t kTestedModifiers =
+    XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 uint16_t maskOf(HotkeyModifier m) {
     switch (m) {
@@ -64,7 +64,9 @@ X11GlobalHotkeys::X11GlobalHotkeys(std::unique_ptr<X11Connection> connection, QO
     connect(notifier, &QSocketNotifier::activated, this, &X11GlobalHotkeys::readEvents);
 }
 
-X11GlobalHotkeys::~X11GlobalHotkeys() { unregisterAll(); }
+X11GlobalHotkeys::~X11GlobalHotkeys() {
+    unregisterAll();
+}
 
 std::vector<unsigned> X11GlobalHotkeys::lockVariants() {
     // NumLock sits on whichever modifier the keyboard map puts it; CapsLock is Lock.

@@ -36,8 +36,7 @@ public:
 class X11GlobalHotkeys final : public QObject, public GlobalHotkeys {
     Q_OBJECT
 public:
-    explicit X11GlobalHotkeys(std::unique_ptr<X11Connection> connection,
-                              QObject* parent = nullptr);
+    explicit X11GlobalHotkeys(std::unique_ptr<X11Connection> connection, QObject* parent = nullptr);
     ~X11GlobalHotkeys() override;
     void unregisterAll() override;
     bool registerKey(unsigned keysym, const std::vector<HotkeyModifier>& modifiers,
@@ -62,8 +61,7 @@ private:
 class NoGlobalHotkeys final : public GlobalHotkeys {
 public:
     void unregisterAll() override {}
-    bool registerKey(unsigned, const std::vector<HotkeyModifier>&,
-                     std::function<void()>) override {
+    bool registerKey(unsigned, const std::vector<HotkeyModifier>&, std::function<void()>) override {
         return false;
     }
 };

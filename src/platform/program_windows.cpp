@@ -2,10 +2,10 @@
 
 #include "platform/x11_connection.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <string>
-#include <unistd.h>
 
 namespace quill::platform {
 
@@ -48,7 +48,9 @@ std::optional<FrontProgram> X11ProgramWindows::front() {
     return FrontProgram{std::move(*name), *window};
 }
 
-void X11ProgramWindows::minimise(std::uint32_t window) { m_x->iconify(window); }
+void X11ProgramWindows::minimise(std::uint32_t window) {
+    m_x->iconify(window);
+}
 
 std::vector<std::string> X11ProgramWindows::open() {
     std::vector<std::string> names;

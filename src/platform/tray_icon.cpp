@@ -12,7 +12,9 @@ QtTrayIcon::QtTrayIcon(QObject* parent) : QObject(parent), m_menu(std::make_uniq
 
 QtTrayIcon::~QtTrayIcon() = default;
 
-bool QtTrayIcon::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtTrayIcon::available() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 void QtTrayIcon::ensureIcon() {
     if (m_icon || m_destroyed || m_iconImage.isNull() || !available()) return;
@@ -49,7 +51,8 @@ void QtTrayIcon::setMenu(const std::vector<TrayMenuItem>& items) {
             continue;
         }
         // Labels carry outside text (preset names): no mnemonic markers.
-        QAction* action = m_menu->addAction(QString(item.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction* action =
+            m_menu->addAction(QString(item.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setEnabled(item.enabled);
         const int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] {

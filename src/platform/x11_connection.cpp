@@ -1,7 +1,7 @@
 #include "platform/x11_connection.h"
 
-#include <QGuiApplication>
 #include <qguiapplication_platform.h>
+#include <QGuiApplication>
 
 #include <xcb/res.h>
 #include <xcb/shape.h>
@@ -24,8 +24,8 @@ using Reply = std::unique_ptr<T, FreeDeleter>;
 }  // namespace
 
 bool isWaylandSession() {
-    if (qEnvironmentVariable("XDG_SESSION_TYPE").compare(QStringLiteral("wayland"),
-                                                         Qt::CaseInsensitive) == 0) {
+    if (qEnvironmentVariable("XDG_SESSION_TYPE")
+            .compare(QStringLiteral("wayland"), Qt::CaseInsensitive) == 0) {
         return true;
     }
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
@@ -73,8 +73,7 @@ X11Connection::~X11Connection() {
 xcb_atom_t X11Connection::atom(const char* name) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         m_connection,
-        xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr));
+        xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
@@ -104,16 +103,15 @@ std::vector<xcb_atom_t> X11Connection::netWmState(xcb_window_t window) {
 void X11Connection::setNetWmState(xcb_window_t window, xcb_atom_t state, bool on) {
     if (!m_ewmhReady || state == XCB_ATOM_NONE) return;
     if (isViewable(window)) {
-        xcb_ewmh_request_change_wm_state(
-            &m_ewmh, m_screen, window, on ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE,
-            state, XCB_ATOM_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+        xcb_ewmh_request_change_wm_state(&m_ewmh, m_screen, window,
+                                         on ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE,
+                                         state, XCB_ATOM_NONE, XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
     } else {
         std::vector<xcb_atom_t> atoms = netWmState(window);
         const auto found = std::find(atoms.begin(), atoms.end(), state);
         if (on && found == atoms.end()) atoms.push_back(state);
         if (!on && found != atoms.end()) atoms.erase(found);
-        xcb_ewmh_set_wm_state(&m_ewmh, window, static_cast<uint32_t>(atoms.size()),
-                              atoms.data());
+        xcb_ewmh_set_wm_state(&m_ewmh, window, static_cast<uint32_t>(atoms.size()), atoms.data());
     }
     xcb_flush(m_connection);
 }
@@ -140,9 +138,9 @@ std::string X11Connection::windowName(xcb_window_t window) {
 
 std::optional<xcb_window_t> X11Connection::transientFor(xcb_window_t window) {
     xcb_window_t owner = XCB_WINDOW_NONE;
-    if (xcb_icccm_get_wm_transient_for_reply(
-            m_connection, xcb_icccm_get_wm_transient_for(m_connection, window), &owner,
-            nullptr) != 0 &&
+    if (xcb_icccm_get_wm_transient_for_reply(m_connection,
+                                             xcb_icccm_get_wm_transient_for(m_connection, window),
+                                             &owner, nullptr) != 0 &&
         owner != XCB_WINDOW_NONE) {
         return owner;
     }
@@ -164,8 +162,8 @@ std::optional<unsigned> X11Connection::windowPid(xcb_window_t window) {
     }
     uint32_t pid = 0;
     if (m_ewmhReady &&
-        xcb_ewmh_get_wm_pid_reply(&m_ewmh, xcb_ewmh_get_wm_pid(&m_ewmh, window), &pid,
-                                  nullptr) != 0 &&
+        xcb_ewmh_get_wm_pid_reply(&m_ewmh, xcb_ewmh_get_wm_pid(&m_ewmh, window), &pid, nullptr) !=
+            0 &&
         pid != 0) {
         return pid;
     }
@@ -187,8 +185,8 @@ std::vector<xcb_window_t> X11Connection::clientList() {
     std::vector<xcb_window_t> out;
     if (!m_ewmhReady) return out;
     xcb_ewmh_get_windows_reply_t list;
-    if (xcb_ewmh_get_client_list_reply(&m_ewmh, xcb_ewmh_get_client_list(&m_ewmh, m_screen),
-                                       &list, nullptr) != 0) {
+    if (xcb_ewmh_get_client_list_reply(&m_ewmh, xcb_ewmh_get_client_list(&m_ewmh, m_screen), &list,
+                                       nullptr) != 0) {
         out.assign(list.windows, list.windows + list.windows_len);
         xcb_ewmh_get_windows_reply_wipe(&list);
     }

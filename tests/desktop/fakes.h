@@ -54,8 +54,11 @@ public:
     QRect bounds() const override { return rect; }
     void setBounds(const QRect& b) override {
         rect = b;
-        calls << QStringLiteral("bounds %1,%2 %3x%4").arg(b.x()).arg(b.y()).arg(b.width()).arg(
-                     b.height());
+        calls << QStringLiteral("bounds %1,%2 %3x%4")
+                     .arg(b.x())
+                     .arg(b.y())
+                     .arg(b.width())
+                     .arg(b.height());
     }
     QRect frame() const override { return rect; }
     void moveFrameTo(QPoint p) override {

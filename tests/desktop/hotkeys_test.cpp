@@ -37,21 +37,17 @@ TEST_P(HotkeyParse, GivesStoredFormAndLabel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HotkeyParse,
-    testing::Values(ParseCase{"ctrl+alt+s", "ctrl+alt+s", "Ctrl+Alt+S"},
-                    ParseCase{"Ctrl + Alt + S", "ctrl+alt+s", "Ctrl+Alt+S"},
-                    ParseCase{"alt+ctrl+s", "ctrl+alt+s", "Ctrl+Alt+S"},
-                    ParseCase{"win+f5", "win+f5", "Win+F5"},
-                    ParseCase{"shift+win+ctrl+alt+0", "ctrl+alt+shift+win+0",
-                              "Ctrl+Alt+Shift+Win+0"},
-                    ParseCase{"shift+a", "shift+a", "Shift+A"},
-                    ParseCase{"s", nullptr, nullptr}, ParseCase{"", nullptr, nullptr},
-                    ParseCase{"ctrl+ctrl+s", nullptr, nullptr},
-                    ParseCase{"ctrl+f13", nullptr, nullptr},
-                    ParseCase{"ctrl++s", nullptr, nullptr},
-                    ParseCase{"ctrl+alt+", nullptr, nullptr},
-                    ParseCase{"hyper+s", nullptr, nullptr},
-                    ParseCase{"ctrl+space", nullptr, nullptr},
-                    ParseCase{"ctrl+alt+s+ctrl", nullptr, nullptr}));
+    testing::Values(
+        ParseCase{"ctrl+alt+s", "ctrl+alt+s", "Ctrl+Alt+S"},
+        ParseCase{"Ctrl + Alt + S", "ctrl+alt+s", "Ctrl+Alt+S"},
+        ParseCase{"alt+ctrl+s", "ctrl+alt+s", "Ctrl+Alt+S"},
+        ParseCase{"win+f5", "win+f5", "Win+F5"},
+        ParseCase{"shift+win+ctrl+alt+0", "ctrl+alt+shift+win+0", "Ctrl+Alt+Shift+Win+0"},
+        ParseCase{"shift+a", "shift+a", "Shift+A"}, ParseCase{"s", nullptr, nullptr},
+        ParseCase{"", nullptr, nullptr}, ParseCase{"ctrl+ctrl+s", nullptr, nullptr},
+        ParseCase{"ctrl+f13", nullptr, nullptr}, ParseCase{"ctrl++s", nullptr, nullptr},
+        ParseCase{"ctrl+alt+", nullptr, nullptr}, ParseCase{"hyper+s", nullptr, nullptr},
+        ParseCase{"ctrl+space", nullptr, nullptr}, ParseCase{"ctrl+alt+s+ctrl", nullptr, nullptr}));
 
 TEST(Hotkey, EqualityFollowsTheStoredForm) {
     EXPECT_EQ(*Hotkey::parse("alt+ctrl+s"), *Hotkey::parse("ctrl+alt+s"));
@@ -103,17 +99,20 @@ TEST_P(HotkeysToRegister, PicksTheUsableKeys) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HotkeysToRegister,
     testing::Values(
-        RegisterCase{"defaults", true, "ctrl+alt+p", "ctrl+alt+s",
+        RegisterCase{"defaults",
+                     true,
+                     "ctrl+alt+p",
+                     "ctrl+alt+s",
                      {{HotkeyAction::start, "ctrl+alt+s"}, {HotkeyAction::pause, "ctrl+alt+p"}}},
         RegisterCase{"off", false, "ctrl+alt+p", "ctrl+alt+s", {}},
-        RegisterCase{"sameKey", true, "ctrl+alt+s", "alt+ctrl+s",
-                     {{HotkeyAction::start, "ctrl+alt+s"}}},
+        RegisterCase{
+            "sameKey", true, "ctrl+alt+s", "alt+ctrl+s", {{HotkeyAction::start, "ctrl+alt+s"}}},
         // The start key left out for its own problem still rules out an equal pause key.
         RegisterCase{"shiftOnlyBoth", true, "shift+a", "shift+a", {}},
-        RegisterCase{"badStart", true, "ctrl+alt+p", "nonsense",
-                     {{HotkeyAction::pause, "ctrl+alt+p"}}},
-        RegisterCase{"badPause", true, "ctrl+f13", "ctrl+alt+s",
-                     {{HotkeyAction::start, "ctrl+alt+s"}}}),
+        RegisterCase{
+            "badStart", true, "ctrl+alt+p", "nonsense", {{HotkeyAction::pause, "ctrl+alt+p"}}},
+        RegisterCase{
+            "badPause", true, "ctrl+f13", "ctrl+alt+s", {{HotkeyAction::start, "ctrl+alt+s"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Hotkey, KeysymsOfTheKeyWords) {
@@ -146,25 +145,24 @@ TEST_P(WindowKeys, MapKeyPresses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WindowKeys,
-    testing::Values(
-        WindowKeyCase{"spaceOnRun", QEvent::KeyPress, Qt::Key_Space, " ", false, true, false,
-                      false, WindowKey::pauseResume},
-        WindowKeyCase{"spaceElsewhere", QEvent::KeyPress, Qt::Key_Space, " ", false, false,
-                      false, false, std::nullopt},
-        WindowKeyCase{"ctrlSpace", QEvent::KeyPress, Qt::Key_Space, " ", true, true, false,
-                      false, std::nullopt},
-        WindowKeyCase{"spaceTyping", QEvent::KeyPress, Qt::Key_Space, " ", false, true, false,
-                      true, std::nullopt},
-        WindowKeyCase{"spaceInSheet", QEvent::KeyPress, Qt::Key_Space, " ", false, true, true,
-                      false, std::nullopt},
-        WindowKeyCase{"questionMark", QEvent::KeyPress, Qt::Key_Question, "?", false, false,
-                      false, false, WindowKey::showShortcuts},
-        WindowKeyCase{"questionText", QEvent::KeyPress, Qt::Key_Slash, "?", false, false, false,
-                      false, WindowKey::showShortcuts},
-        WindowKeyCase{"keyUp", QEvent::KeyRelease, Qt::Key_Space, " ", false, true, false, false,
-                      std::nullopt},
-        WindowKeyCase{"letter", QEvent::KeyPress, Qt::Key_A, "a", false, true, false, false,
-                      std::nullopt}),
+    testing::Values(WindowKeyCase{"spaceOnRun", QEvent::KeyPress, Qt::Key_Space, " ", false, true,
+                                  false, false, WindowKey::pauseResume},
+                    WindowKeyCase{"spaceElsewhere", QEvent::KeyPress, Qt::Key_Space, " ", false,
+                                  false, false, false, std::nullopt},
+                    WindowKeyCase{"ctrlSpace", QEvent::KeyPress, Qt::Key_Space, " ", true, true,
+                                  false, false, std::nullopt},
+                    WindowKeyCase{"spaceTyping", QEvent::KeyPress, Qt::Key_Space, " ", false, true,
+                                  false, true, std::nullopt},
+                    WindowKeyCase{"spaceInSheet", QEvent::KeyPress, Qt::Key_Space, " ", false, true,
+                                  true, false, std::nullopt},
+                    WindowKeyCase{"questionMark", QEvent::KeyPress, Qt::Key_Question, "?", false,
+                                  false, false, false, WindowKey::showShortcuts},
+                    WindowKeyCase{"questionText", QEvent::KeyPress, Qt::Key_Slash, "?", false,
+                                  false, false, false, WindowKey::showShortcuts},
+                    WindowKeyCase{"keyUp", QEvent::KeyRelease, Qt::Key_Space, " ", false, true,
+                                  false, false, std::nullopt},
+                    WindowKeyCase{"letter", QEvent::KeyPress, Qt::Key_A, "a", false, true, false,
+                                  false, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -24,7 +24,9 @@ using quill::desktop::TrayAction;
 using quill::desktop::TrayItem;
 using quill::desktop::TrayView;
 
-void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+void run(QCoro::Task<> task) {
+    QCoro::waitFor(std::move(task));
+}
 template <typename T>
 T run(QCoro::Task<T> task) {
     return QCoro::waitFor(std::move(task));
@@ -42,13 +44,12 @@ protected:
         quill::desktop::LoginTarget login;
         login.folder = [this] { return dir.filePath(QStringLiteral("autostart")); };
         login.program = [] { return QStringLiteral("/opt/Quill mere/quillmere"); };
-        host = std::make_unique<NativeDesktopHost>(std::move(w), std::move(t), std::move(h),
-                                                   login);
+        host = std::make_unique<NativeDesktopHost>(std::move(w), std::move(t), std::move(h), login);
     }
 
     void init() {
-        run(host->init([this](BubbleCorner c) { moved.push_back(c); },
-                       [this] { ++closes; }, [this] { ++minimises; },
+        run(host->init([this](BubbleCorner c) { moved.push_back(c); }, [this] { ++closes; },
+                       [this] { ++minimises; },
                        [this](TrayAction a) { trayActions.push_back(a); }));
         window->calls.clear();
     }
@@ -121,12 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TooltipCase{"of128", QString(128, QLatin1Char('a')), 127, true},
                     TooltipCase{"empty", QString(), 0, false},
                     // A pair at units 126 and 127 would be split: it goes whole.
-                    TooltipCase{"pairAcrossTheCut", QString(125, QLatin1Char('a')) + kClef +
-                                                        QStringLiteral("bb"),
-                                126, true},
-                    TooltipCase{"pairBeforeTheCut", QString(124, QLatin1Char('a')) + kClef +
-                                                        QStringLiteral("bbb"),
-                                127, true}),
+                    TooltipCase{"pairAcrossTheCut",
+                                QString(125, QLatin1Char('a')) + kClef + QStringLiteral("bb"), 126,
+                                true},
+                    TooltipCase{"pairBeforeTheCut",
+                                QString(124, QLatin1Char('a')) + kClef + QStringLiteral("bbb"), 127,
+                                true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostTest, InitPreventsCloseAndSetsTheIcon) {
@@ -234,8 +235,7 @@ TEST_F(HostTest, SetBubbleReshapesOnlyOnAChangeInMini) {
 
 TEST_F(HostTest, TrayMenuGivenBeforeInitIsAppliedByInit) {
     TrayView view{QStringLiteral("Focus\n24:00 left · Deep work"),
-                  {TrayItem{QStringLiteral("24:00  Focus"), std::nullopt},
-                   std::nullopt,
+                  {TrayItem{QStringLiteral("24:00  Focus"), std::nullopt}, std::nullopt,
                    TrayItem{QStringLiteral("Pause"), TrayAction::pauseResume},
                    TrayItem{QStringLiteral("Quit"), TrayAction::quit}}};
     run(host->setTray(view));
@@ -273,15 +273,15 @@ TEST_F(HostTest, HotkeysReportTheTakenCombinationAndKeepTheOther) {
     init();
     hotkeys->taken = {0x70};  // "p"
     std::vector<HotkeyAction> pressed;
-    const auto failed = run(host->setHotkeys(
-        quill::desktop::hotkeysToRegister(true, "ctrl+alt+p", "ctrl+alt+s"),
-        [&](HotkeyAction a) { pressed.push_back(a); }));
+    const auto failed =
+        run(host->setHotkeys(quill::desktop::hotkeysToRegister(true, "ctrl+alt+p", "ctrl+alt+s"),
+                             [&](HotkeyAction a) { pressed.push_back(a); }));
     EXPECT_EQ(failed, std::vector<HotkeyAction>({HotkeyAction::pause}));
     ASSERT_EQ(hotkeys->held.size(), 1u);
     EXPECT_EQ(hotkeys->held[0].keysym, 0x73u);
-    EXPECT_EQ(hotkeys->held[0].modifiers,
-              std::vector<quill::platform::HotkeyModifier>(
-                  {quill::platform::HotkeyModifier::control, quill::platform::HotkeyModifier::alt}));
+    EXPECT_EQ(hotkeys->held[0].modifiers, std::vector<quill::platform::HotkeyModifier>(
+                                              {quill::platform::HotkeyModifier::control,
+                                               quill::platform::HotkeyModifier::alt}));
     hotkeys->held[0].onPressed();
     EXPECT_EQ(pressed, std::vector<HotkeyAction>({HotkeyAction::start}));
 
@@ -308,8 +308,7 @@ TEST_F(HostTest, StartAtLoginWritesAndDeletesTheAutostartEntry) {
 
 TEST_F(HostTest, QuitLetsGoOfEverythingAndEndsTheWindow) {
     init();
-    run(host->setHotkeys(quill::desktop::hotkeysToRegister(true, "ctrl+alt+p", "ctrl+alt+s"),
-                         {}));
+    run(host->setHotkeys(quill::desktop::hotkeysToRegister(true, "ctrl+alt+p", "ctrl+alt+s"), {}));
     run(host->quit());
     EXPECT_TRUE(hotkeys->held.empty());
     EXPECT_TRUE(tray->destroyed);

@@ -61,10 +61,11 @@ TEST(Wayland, EveryHotKeyIsReportedFailed) {
     quill::desktop::NativeDesktopHost host(std::move(window),
                                            std::make_unique<desktoptest::FakeTray>(),
                                            quill::platform::createGlobalHotkeys());
-    const auto failed = QCoro::waitFor(host.setHotkeys(
-        quill::desktop::hotkeysToRegister(true, "ctrl+alt+p", "ctrl+alt+s"), {}));
-    EXPECT_EQ(failed, std::vector<quill::desktop::HotkeyAction>(
-                          {quill::desktop::HotkeyAction::start, quill::desktop::HotkeyAction::pause}));
+    const auto failed = QCoro::waitFor(
+        host.setHotkeys(quill::desktop::hotkeysToRegister(true, "ctrl+alt+p", "ctrl+alt+s"), {}));
+    EXPECT_EQ(failed,
+              std::vector<quill::desktop::HotkeyAction>(
+                  {quill::desktop::HotkeyAction::start, quill::desktop::HotkeyAction::pause}));
 }
 
 TEST(Wayland, TheBlockerSeesNothing) {

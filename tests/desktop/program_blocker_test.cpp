@@ -156,8 +156,11 @@ TEST_F(BlockerTest, OffersOpenProgramsByLabelLeavingOutTheDesktopsOwn) {
 
 TEST(ProgramLabel, DropsTheEndingAndRaisesTheFirstLetter) {
     const std::pair<const char*, const char*> cases[] = {
-        {"winword.exe", "Winword"}, {"NOTEPAD.EXE", "NOTEPAD"}, {".exe", ".exe"},
-        {"firefox", "Firefox"},     {"gnome-terminal-server", "Gnome-terminal-server"},
+        {"winword.exe", "Winword"},
+        {"NOTEPAD.EXE", "NOTEPAD"},
+        {".exe", ".exe"},
+        {"firefox", "Firefox"},
+        {"gnome-terminal-server", "Gnome-terminal-server"},
         {"", ""}};
     for (const auto& [name, label] : cases) {
         EXPECT_EQ(quill::desktop::programLabel(name).toStdString(), label) << name;

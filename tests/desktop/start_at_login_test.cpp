@@ -29,16 +29,16 @@ TEST_P(AutostartExec, QuotesAndEscapesThePath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AutostartExec,
-    testing::Values(
-        ExecCase{"plain", "/usr/bin/quillmere", R"("/usr/bin/quillmere" --at-login)"},
-        ExecCase{"spaces", "/opt/Quill mere/quillmere", R"("/opt/Quill mere/quillmere" --at-login)"},
-        ExecCase{"quote", "/a\"b", R"("/a\\"b" --at-login)"},
-        ExecCase{"dollar", "/a$HOME", R"("/a\\$HOME" --at-login)"},
-        ExecCase{"backquote", "/a`id`", R"("/a\\`id\\`" --at-login)"},
-        ExecCase{"backslash", "/a\\b", R"("/a\\\\b" --at-login)"},
-        ExecCase{"percent", "/100%u", R"("/100%%u" --at-login)"},
-        ExecCase{"semicolon", "/a;rm -rf ~", R"("/a;rm -rf ~" --at-login)"},
-        ExecCase{"newline", "/a\nb", R"("/a\nb" --at-login)"}),
+    testing::Values(ExecCase{"plain", "/usr/bin/quillmere", R"("/usr/bin/quillmere" --at-login)"},
+                    ExecCase{"spaces", "/opt/Quill mere/quillmere",
+                             R"("/opt/Quill mere/quillmere" --at-login)"},
+                    ExecCase{"quote", "/a\"b", R"("/a\\"b" --at-login)"},
+                    ExecCase{"dollar", "/a$HOME", R"("/a\\$HOME" --at-login)"},
+                    ExecCase{"backquote", "/a`id`", R"("/a\\`id\\`" --at-login)"},
+                    ExecCase{"backslash", "/a\\b", R"("/a\\\\b" --at-login)"},
+                    ExecCase{"percent", "/100%u", R"("/100%%u" --at-login)"},
+                    ExecCase{"semicolon", "/a;rm -rf ~", R"("/a;rm -rf ~" --at-login)"},
+                    ExecCase{"newline", "/a\nb", R"("/a\nb" --at-login)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AutostartFolder, FollowsXdgConfigHome) {
@@ -72,8 +72,9 @@ TEST(AutostartEntry, AHostilePathStartsThisProgramWithOneArgument) {
     const QString program = QDir(folder).filePath(QStringLiteral("quill mere $1"));
     QFile script(program);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo \"$0\"; } > "
-                 "\"$QUILL_ARGS_OUT.tmp\" && mv \"$QUILL_ARGS_OUT.tmp\" \"$QUILL_ARGS_OUT\"\n");
+    script.write(
+        "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; echo \"$0\"; } > "
+        "\"$QUILL_ARGS_OUT.tmp\" && mv \"$QUILL_ARGS_OUT.tmp\" \"$QUILL_ARGS_OUT\"\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -112,7 +113,9 @@ TEST(AutostartEntry, RemovingIsQuietWhenThereIsNone) {
     EXPECT_FALSE(QFileInfo::exists(quill::desktop::autostartFile(dir.path())));
 }
 
-TEST(StartAtLogin, ThisInstallHasNoPackageIdentity) { EXPECT_FALSE(quill::desktop::isPackaged()); }
+TEST(StartAtLogin, ThisInstallHasNoPackageIdentity) {
+    EXPECT_FALSE(quill::desktop::isPackaged());
+}
 
 class FakeChannel final : public quill::desktop::StartupChannel {
 public:
@@ -121,8 +124,9 @@ public:
     std::vector<bool> calls;
     QCoro::Task<QString> set(bool enabled) override {
         calls.push_back(enabled);
-        if (fail) throw quill::desktop::StartupChannelError(QStringLiteral("bad-arguments"),
-                                                            QStringLiteral("set takes a bool"));
+        if (fail)
+            throw quill::desktop::StartupChannelError(QStringLiteral("bad-arguments"),
+                                                      QStringLiteral("set takes a bool"));
         co_return answer;
     }
 };

@@ -39,18 +39,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ManifestCase{"build10", R"({"build":10,"version":"0.2.0","url":"https://x.test/q"})", 10},
         ManifestCase{"build9", R"({"build":9,"version":"0.1.0","url":"https://x.test/q"})", {}},
-        ManifestCase{"buildAsText", R"({"build":"10","version":"0.2.0","url":"https://x.test/q"})",
-                     {}},
-        ManifestCase{"buildAsFraction",
-                     R"({"build":10.0,"version":"0.2.0","url":"https://x.test/q"})", {}},
-        ManifestCase{"httpAddress", R"({"build":10,"version":"0.2.0","url":"http://x.test/q"})",
-                     {}},
+        ManifestCase{
+            "buildAsText", R"({"build":"10","version":"0.2.0","url":"https://x.test/q"})", {}},
+        ManifestCase{
+            "buildAsFraction", R"({"build":10.0,"version":"0.2.0","url":"https://x.test/q"})", {}},
+        ManifestCase{
+            "httpAddress", R"({"build":10,"version":"0.2.0","url":"http://x.test/q"})", {}},
         ManifestCase{"upperCaseScheme",
                      R"({"build":12,"version":"0.2.0","url":"HTTPS://x.test/q","extra":1})", 12},
         ManifestCase{"javascriptAddress",
-                     R"j({"build":10,"version":"0.2.0","url":"javascript:alert(1)"})j", {}},
-        ManifestCase{"fileAddress", R"({"build":10,"version":"0.2.0","url":"file:///etc/passwd"})",
+                     R"j({"build":10,"version":"0.2.0","url":"javascript:alert(1)"})j",
                      {}},
+        ManifestCase{
+            "fileAddress", R"({"build":10,"version":"0.2.0","url":"file:///etc/passwd"})", {}},
         ManifestCase{"noVersion", R"({"build":10,"url":"https://x.test/q"})", {}},
         ManifestCase{"notAnObject", R"([10])", {}}, ManifestCase{"badJson", R"({"build":)", {}},
         ManifestCase{"hugeBuild",
@@ -94,7 +95,9 @@ public:
             }
         });
     }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString base() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    }
 
 private:
     void onRequest(QTcpSocket* s) {
@@ -112,7 +115,8 @@ private:
                 s->disconnectFromHost();
                 break;
             case Mode::notFound:
-                s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                s->write(
+                    "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 s->disconnectFromHost();
                 break;
             case Mode::silent:
@@ -145,7 +149,9 @@ TEST_F(FetchTest, AGoodManifestComesBack) {
     EXPECT_EQ(fetch("/good"), QByteArray(R"({"build":10})"));
 }
 
-TEST_F(FetchTest, AnyOtherStatusIsNothing) { EXPECT_EQ(fetch("/missing"), std::nullopt); }
+TEST_F(FetchTest, AnyOtherStatusIsNothing) {
+    EXPECT_EQ(fetch("/missing"), std::nullopt);
+}
 
 // Both a server that says nothing and one that never stops trickling are cut
 // off at the deadline; a time-out on silence alone would wait for ever on the second.
@@ -168,18 +174,17 @@ protected:
     UpdateProviderTest()
         : clock(1000),
           timers(clock),
-          container(
-              {quill::desktop::updateSourceProvider.overrideWithValue(
-                   quill::desktop::UpdateSource{9, server.base()}),
-               quill::desktop::updateFetchProvider.overrideWithValue(
-                   [this](QUrl url) {
-                       fetched << url.path();
-                       return quill::desktop::fetchWithTimeout(manager, url, 2000);
-                   })},
-              &timers) {}
+          container({quill::desktop::updateSourceProvider.overrideWithValue(
+                         quill::desktop::UpdateSource{9, server.base()}),
+                     quill::desktop::updateFetchProvider.overrideWithValue([this](QUrl url) {
+                         fetched << url.path();
+                         return quill::desktop::fetchWithTimeout(manager, url, 2000);
+                     })},
+                    &timers) {}
 
     std::optional<AppUpdate> check() {
-        return QCoro::waitFor(quill::platform::awaitValue(container, quill::desktop::updateProvider));
+        return QCoro::waitFor(
+            quill::platform::awaitValue(container, quill::desktop::updateProvider));
     }
     void serve(const char* body) {
         server.routes["/windows/latest.json"] = {ManifestServer::Mode::answer, body};
@@ -219,11 +224,12 @@ TEST(UpdateSource, NoneWithoutADesktopHost) {
     EXPECT_EQ(container.read(quill::desktop::updateSourceProvider), std::nullopt);
     // So the check downloads nothing.
     bool fetched = false;
-    quill::platform::ProviderContainer watched({quill::desktop::updateFetchProvider.overrideWithValue(
-        [&fetched](QUrl) -> QCoro::Task<std::optional<QByteArray>> {
-            fetched = true;
-            co_return std::nullopt;
-        })});
+    quill::platform::ProviderContainer watched(
+        {quill::desktop::updateFetchProvider.overrideWithValue(
+            [&fetched](QUrl) -> QCoro::Task<std::optional<QByteArray>> {
+                fetched = true;
+                co_return std::nullopt;
+            })});
     EXPECT_EQ(QCoro::waitFor(quill::platform::awaitValue(watched, quill::desktop::updateProvider)),
               std::nullopt);
     EXPECT_FALSE(fetched);

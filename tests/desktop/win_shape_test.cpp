@@ -37,16 +37,20 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"bottomLeft96", kArea, 1.0, 140, BubbleCorner::bottomLeft, {16, 884}},
         PlaceCase{"bottomRight144", kArea, 1.5, 210, BubbleCorner::bottomRight, {1686, 806}},
         // A monitor left of the primary one: its own sides count.
-        PlaceCase{"negativeX", Sides{-1280, 0, 0, 984}, 1.0, 140, BubbleCorner::topLeft,
-                  {-1264, 16}},
-        PlaceCase{"negativeXRight", Sides{-1280, 0, 0, 984}, 1.0, 140,
-                  BubbleCorner::bottomRight, {-156, 828}},
+        PlaceCase{
+            "negativeX", Sides{-1280, 0, 0, 984}, 1.0, 140, BubbleCorner::topLeft, {-1264, 16}},
+        PlaceCase{"negativeXRight",
+                  Sides{-1280, 0, 0, 984},
+                  1.0,
+                  140,
+                  BubbleCorner::bottomRight,
+                  {-156, 828}},
         PlaceCase{"noDpi", kArea, 0.0, 140, BubbleCorner::bottomRight, {1780, 900}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BubbleMargin, FollowsTheScaleRoundingHalvesAway) {
-    const std::pair<double, int> cases[] = {{1.0, 16},  {1.25, 20}, {1.5, 24},  {1.75, 28},
-                                            {2.0, 32},  {0.0, 0},   {1.03125, 17}};
+    const std::pair<double, int> cases[] = {{1.0, 16}, {1.25, 20}, {1.5, 24},    {1.75, 28},
+                                            {2.0, 32}, {0.0, 0},   {1.03125, 17}};
     for (const auto& [scale, margin] : cases) {
         EXPECT_EQ(quill::desktop::bubbleMargin(scale), margin) << scale;
     }

@@ -42,7 +42,9 @@ bool waitFor(const std::function<bool()>& done, int ms = 10000) {
     return true;
 }
 
-void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+void run(QCoro::Task<> task) {
+    QCoro::waitFor(std::move(task));
+}
 
 bool xdotool(const QStringList& args) {
     QProcess p;
@@ -127,9 +129,17 @@ protected:
         const QRect g = widget->geometry();
         const QPoint root = onRoot();
         return QStringLiteral("frame %1,%2 %3x%4 client %5,%6 %7x%8 on root %9,%10 viewable %11")
-            .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())
-            .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
-            .arg(root.x()).arg(root.y()).arg(viewable())
+            .arg(f.x())
+            .arg(f.y())
+            .arg(f.width())
+            .arg(f.height())
+            .arg(g.x())
+            .arg(g.y())
+            .arg(g.width())
+            .arg(g.height())
+            .arg(root.x())
+            .arg(root.y())
+            .arg(viewable())
             .toStdString();
     }
 
@@ -240,9 +250,9 @@ TEST_F(DesktopX11, ADraggedBubbleSnapsIntoTheNearestCorner) {
 TEST_F(DesktopX11, AHotKeyPressedAnywhereReachesTheProgram) {
     start();
     std::vector<HotkeyAction> pressed;
-    const auto failed = QCoro::waitFor(host->setHotkeys(
-        quill::desktop::hotkeysToRegister(true, "ctrl+alt+p", "ctrl+alt+s"),
-        [&](HotkeyAction a) { pressed.push_back(a); }));
+    const auto failed = QCoro::waitFor(
+        host->setHotkeys(quill::desktop::hotkeysToRegister(true, "ctrl+alt+p", "ctrl+alt+s"),
+                         [&](HotkeyAction a) { pressed.push_back(a); }));
     EXPECT_TRUE(failed.empty());
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
     ASSERT_TRUE(waitFor([&] { return pressed.size() == 1; }));
@@ -279,9 +289,9 @@ TEST_F(DesktopX11, ACombinationAnotherProgramHoldsIsReportedFailed) {
     ASSERT_TRUE(grabCtrlAlt(*other, 'p'));
 
     std::vector<HotkeyAction> pressed;
-    const auto failed = QCoro::waitFor(host->setHotkeys(
-        quill::desktop::hotkeysToRegister(true, "ctrl+alt+p", "ctrl+alt+s"),
-        [&](HotkeyAction a) { pressed.push_back(a); }));
+    const auto failed = QCoro::waitFor(
+        host->setHotkeys(quill::desktop::hotkeysToRegister(true, "ctrl+alt+p", "ctrl+alt+s"),
+                         [&](HotkeyAction a) { pressed.push_back(a); }));
     EXPECT_EQ(failed, std::vector<HotkeyAction>({HotkeyAction::pause}));
     // The other one still works.
     ASSERT_TRUE(xdotool({"key", "ctrl+alt+s"}));
@@ -293,9 +303,9 @@ TEST_F(DesktopX11, ACombinationAnotherProgramHoldsIsReportedFailed) {
 class OtherProgram {
 public:
     explicit OtherProgram(X11Connection& x) : m_x(x) {
-        m_process.start(QStringLiteral("xmessage"), {QStringLiteral("-name"),
-                                                     QStringLiteral("quilltest"),
-                                                     QStringLiteral("a window to block")});
+        m_process.start(QStringLiteral("xmessage"),
+                        {QStringLiteral("-name"), QStringLiteral("quilltest"),
+                         QStringLiteral("a window to block")});
     }
     ~OtherProgram() {
         m_process.kill();
@@ -316,8 +326,8 @@ private:
 
 uint32_t wmState(X11Connection& x, xcb_window_t w) {
     xcb_atom_t atom = x.atom("WM_STATE");
-    auto* reply = xcb_get_property_reply(
-        x.raw(), xcb_get_property(x.raw(), 0, w, atom, atom, 0, 2), nullptr);
+    auto* reply =
+        xcb_get_property_reply(x.raw(), xcb_get_property(x.raw(), 0, w, atom, atom, 0, 2), nullptr);
     uint32_t state = 0;
     if (reply && xcb_get_property_value_length(reply) >= 4) {
         state = *static_cast<uint32_t*>(xcb_get_property_value(reply));
@@ -330,7 +340,8 @@ TEST_F(DesktopX11, TheBlockerMinimisesABlockedProgramAndNeverThisOne) {
     start();
     OtherProgram other(*x);
     std::optional<xcb_window_t> window;
-    ASSERT_TRUE(waitFor([&] { return (window = other.window()).has_value() && x->isViewable(*window); }));
+    ASSERT_TRUE(
+        waitFor([&] { return (window = other.window()).has_value() && x->isViewable(*window); }));
 
     quill::platform::SystemClock clock;
     quill::platform::EventLoopTimers timers;

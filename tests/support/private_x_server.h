@@ -8,12 +8,12 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/prctl.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/prctl.h>
 
 // A private X server (Xvfb) with a window manager (openbox) for tests and
 // benchmarks that need a real desktop. Xvfb picks a free display number itself,
@@ -161,8 +161,8 @@ private:
         bool managed = false;
         int rounds = 0;
         while (!managed && clock.elapsed() < timeoutMs && m_wm.state() == QProcess::Running) {
-            xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
-                c, xcb_get_window_attributes(c, probe), nullptr);
+            xcb_get_window_attributes_reply_t* reply =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, probe), nullptr);
             managed = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
             std::free(reply);
             if (managed) break;
