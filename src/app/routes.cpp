@@ -51,6 +51,7 @@
 
 #include "app/routes.h"
 
+#include "app/screen_hooks.h"
 #include "app/tab_shell.h"
 
 // ---- Screens of the onboarding area ----
@@ -68,6 +69,8 @@
 // ---- Screens of history and insights ----
 
 // ---- Screens of tasks ----
+#include "features/tasks/backlog_screen.h"
+#include "features/tasks/tasks_screen.h"
 
 // ---- Screens of planning, exams and prayer ----
 
@@ -122,13 +125,13 @@ const std::vector<AppRoute>& appRoutes() {
     // ExamPlanScreen (exams)
     {{.path = "/exams/plan"}, nullptr},
     // BacklogScreen (tasks)
-    {{.path = "/tasks/backlog"}, nullptr},
+    {{.path = "/tasks/backlog"}, &features::tasks::backlogScreen},
     // WhereFocusWentScreen (history)
     {{.path = "/history/focus"}, nullptr},
     // ScenesScreen (presets)
     {{.path = "/scenes", .needsExtra = true}, &features::scenes::scenesScreen},
     // TasksScreen (tasks)
-    {{.path = "/preset/:id/tasks"}, nullptr},
+    {{.path = "/preset/:id/tasks"}, &features::tasks::tasksScreen},
     // VersionsScreen (presets)
     {{.path = "/preset/:id/versions"}, nullptr},
     // EditorScreen (editor)
@@ -138,11 +141,11 @@ const std::vector<AppRoute>& appRoutes() {
     // SaveScreen (editor)
     {{.path = "/save", .needsExtra = true}, nullptr},
     // RunScreen (run)
-    {{.path = "/run"}, &features::runScreen},
+    {{.path = "/run"}, &app::runScreenWithParts},
     // ReadyScreen (plan)
     {{.path = "/ready/:scheduleId", .requiredQuery = {"preset", "at"}}, nullptr},
     // DoneScreen (run)
-    {{.path = "/done/:id"}, &features::doneScreen},
+    {{.path = "/done/:id"}, &app::doneScreenWithParts},
     // SessionScreen (history)
     {{.path = "/session/:id"}, nullptr},
     // SoundScreen (settings)

@@ -251,8 +251,13 @@ void RunScreen::buildRunning() {
                          .setPauseReason(reason.value_or(std::string())));
     });
     m_next = new ui::KitLabel(QString(), type::bodyStrong(), &Palette::ink);
-    m_periodColumn = column({m_headline, m_countdown, m_periodBar, m_openBar, m_cue, m_paused, m_next},
-                            16, QMargins(24, 16, 24, 16));
+    QList<QWidget*> periodParts = {m_headline, m_countdown, m_periodBar, m_openBar,
+                                   m_cue,      m_paused,    m_next};
+    if (m_hooks.checklist) {
+        m_checklist = m_hooks.checklist();
+        if (m_checklist) periodParts << m_checklist;
+    }
+    m_periodColumn = column(periodParts, 16, QMargins(24, 16, 24, 16));
     m_waiting = new runparts::WaitingView();
     auto* middle = column({m_periodColumn, m_waiting}, 0);
     m_waiting->setContentsMargins(24, 16, 24, 16);
@@ -340,6 +345,7 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
     const bool rounds = period.of && *period.of > 1;
     const QString name = displayName(period);
     m_view = waiting ? View::waiting : paused ? View::paused : View::running;
+    if (m_checklist) m_checklist->follow(run->id(), run->presetId(), period);
     setShown(m_nothing, false);
     setShown(m_running, true);
 

@@ -2,6 +2,7 @@
 
 #include "engine/run.h"
 #include "features/common/screen_actions.h"
+#include "features/run/period_follower.h"
 #include "features/run/run_listener.h"
 #include "run/active_run.h"
 
@@ -65,6 +66,8 @@ struct RunScreenHooks {
     std::function<void(QWidget* context, const engine::Period& period, const std::string& presetId,
                        const std::string& runId)>
         roundReview;
+    // The view under the period that follows it (the run checklist).
+    std::function<PeriodFollower*()> checklist;
 };
 
 // The screen of the running session, "/run". Everything it shows is computed on
@@ -197,6 +200,7 @@ private:
     ui::StartButton* m_startFilled = nullptr;
     ui::StartButton* m_startQuiet = nullptr;
     runparts::HoldToEnd* m_hold = nullptr;
+    PeriodFollower* m_checklist = nullptr;
     QWidget* m_openControls = nullptr;
     ui::PrimaryButton* m_openPrimary = nullptr;
     ui::QuietButton* m_openPause = nullptr;

@@ -88,13 +88,6 @@ int64_t largestRound(const engine::Timeline& timeline) {
     return largest;
 }
 
-RoundPick pickRound(const RoundPick& current, int64_t n) {
-    const bool single = current.from && current.to && *current.to == *current.from;
-    if (single && *current.from < n) return {current.from, n};
-    if (single && *current.from == n) return {};
-    return {n, n};
-}
-
 ScreenChoice screenChoiceOf(const surfaces::Scene& scene) {
     if (!scene.keepScreenOn) return ScreenChoice::asSettings;
     return *scene.keepScreenOn ? ScreenChoice::on : ScreenChoice::off;

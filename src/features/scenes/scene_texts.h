@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/types.h"
+#include "features/common/round_pick.h"
 #include "surfaces/scenes.h"
 
 #include <QString>
@@ -42,18 +43,6 @@ std::vector<PeriodChoice> distinctPeriods(const engine::Timeline& timeline,
 
 // The largest round count of any period (a period without one counts 1).
 int64_t largestRound(const engine::Timeline& timeline);
-
-// A chosen range of rounds: none for every round; `to` equals `from` for one round.
-struct RoundPick {
-    std::optional<int64_t> from;
-    std::optional<int64_t> to;
-    bool operator==(const RoundPick&) const = default;
-};
-
-// The pick after a tap on round `n`: a later round after a single one makes a
-// range, the single chosen round again clears the choice, anything else chooses
-// `n` alone.
-RoundPick pickRound(const RoundPick& current, int64_t n);
 
 // The scene controls' three choices for the screen: as the settings, on, off.
 enum class ScreenChoice { asSettings, on, off };

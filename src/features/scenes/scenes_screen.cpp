@@ -138,8 +138,7 @@ void OverrideSheet::rebuild() {
         });
         const int64_t last = largestRound(m_timeline);
         for (int64_t n = 1; n <= last; ++n) {
-            const bool selected = m_rounds.from && *m_rounds.from <= n &&
-                                  n <= m_rounds.to.value_or(*m_rounds.from);
+            const bool selected = roundChosen(m_rounds, n);
             rounds << new ui::Pill(QString::number(n), selected,
                                    [this, n] { guarded(this, [this, n] { tapRound(n); }); });
         }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/router_view.h"
+
+#include <QWidget>
+
+// The screens whose parts come from several areas, built with those parts bound:
+// the run screen (its checklist and round review) and the done screen (the
+// session's tasks). UI thread only.
+namespace quill::app {
+
+QWidget* runScreenWithParts(const platform::ScreenContext& ctx);
+QWidget* doneScreenWithParts(const platform::ScreenContext& ctx);
+
+}  // namespace quill::app

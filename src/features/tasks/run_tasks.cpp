@@ -1,0 +1,275 @@
+#include "features/tasks/run_tasks.h"
+
+#include "app/app_providers.h"
+#include "features/common/screen_actions.h"
+#include "l10n/l10n.h"
+#include "tasks/task_lists.h"
+#include "tasks/task_providers.h"
+#include "theme/tokens.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/focus_icons.h"
+#include "ui/input.h"
+#include "ui/label.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace quill::features::tasks {
+
+namespace {
+
+using theme::Palette;
+namespace qt = quill::tasks;
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+bool isFocusKind(const engine::Period& period) {
+    return period.kind == "focus" || period.kind == "custom";
+}
+
+// A checklist row: the ticked or empty box and the title; a tap flips the tick.
+ui::ListRow* checkRow(const QString& title, bool ticked, std::function<void()> onTap) {
+    const auto texts = l10n::current();
+    auto* box = new ui::FocusIcon(ticked ? ui::FocusIcons::boxOn : ui::FocusIcons::boxOff, 24);
+    box->setColorRole(ticked ? &Palette::focusInk : &Palette::inkSoft);
+    return new ui::ListRow({box, new ui::TextCol(title)}, std::move(onTap), std::nullopt,
+                           texts->tasksPair(title, ticked ? texts->tasksDone() : texts->tasksNotDone()));
+}
+
+ui::NavRow* addRow(std::function<void()> onTap) {
+    return new ui::NavRow(ui::FocusIcons::add, l10n::current()->tasksNewTask(), std::nullopt,
+                          std::nullopt, std::move(onTap));
+}
+
+QCoro::Task<> tickTask(platform::ProviderContainer* container, std::string sessionId,
+                       data::TaskRow task, bool ticked) {
+    co_await container->read(qt::taskActionsProvider).tick(std::move(sessionId), std::move(task), ticked);
+}
+
+}  // namespace
+
+// ---- RunTasks ----
+
+RunTasks::RunTasks(platform::ProviderContainer& container, QWidget* parent)
+    : PeriodFollower(parent), m_container(container) {
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 16, 0, 0);
+    setVisible(false);
+}
+
+void RunTasks::follow(const std::string& sessionId, const std::optional<std::string>& presetId,
+                      const engine::Period& period) {
+    const bool same = m_consumer && sessionId == m_sessionId && presetId == m_presetId &&
+                      m_period && m_period->index == period.index && m_period->ref == period.ref &&
+                      m_period->round == period.round;
+    if (same) return;
+    m_sessionId = sessionId;
+    m_presetId = presetId;
+    m_period = period;
+    m_consumer.reset();
+    if (!presetId || !isFocusKind(period)) {
+        clearLayout(m_column);
+        m_items.clear();
+        m_shown.clear();
+        setVisible(false);
+        return;
+    }
+    m_consumer.emplace(m_container, [this](platform::Ref& ref) {
+        ref.watch(app::textsProvider);
+        const auto& ticksValue = ref.watch(qt::sessionTicksProvider(m_sessionId));
+        const auto& tasksValue = ref.watch(qt::tasksProvider(*m_presetId));
+        const qt::TaskTicks ticks = ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
+        const auto tasks = tasksValue.valueOrNull() ? *tasksValue.valueOrNull() : std::vector<data::TaskRow>{};
+        m_shown = qt::tasksFor(tasks, *m_period, ticks);
+        m_items.clear();
+        for (const auto& task : m_shown) m_items.emplace_back(qt::shownTitle(task), ticks.count(task.id) > 0);
+        rebuild();
+    });
+}
+
+void RunTasks::rebuild() {
+    clearLayout(m_column);
+    auto* group = new ui::ListGroup();
+    group->addRow(addRow([this] { openAddSheet(); }));
+    for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
+        group->addRow(checkRow(m_items[static_cast<size_t>(i)].first, m_items[static_cast<size_t>(i)].second,
+                               [this, i] { toggle(i); }));
+    m_column->addWidget(group);
+    setVisible(true);
+}
+
+void RunTasks::toggle(int row) {
+    if (row < 0 || row >= static_cast<int>(m_shown.size())) return;
+    launch(this, tickTask(&m_container, m_sessionId, m_shown[static_cast<size_t>(row)],
+                          !m_items[static_cast<size_t>(row)].second));
+}
+
+void RunTasks::openAddSheet() {
+    if (!m_presetId || !m_period) return;
+    showAddTaskSheet(this, m_container, *m_presetId, m_period, std::nullopt);
+}
+
+// ---- AddTaskSheet ----
+
+AddTaskSheet::AddTaskSheet(platform::ProviderContainer& container, std::string presetId,
+                           std::optional<engine::Period> period,
+                           std::optional<std::string> pastSession, std::function<void()> close,
+                           QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_presetId(std::move(presetId)),
+      m_period(std::move(period)),
+      m_pastSession(std::move(pastSession)),
+      m_close(std::move(close)) {
+    const auto texts = l10n::current();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    column->addWidget(new ui::SheetTitle(texts->tasksNewTask()));
+    m_field = new ui::FocusInput({.hint = texts->tasksHint(), .autofocus = true});
+    column->addWidget(m_field);
+    if (m_period && !m_pastSession) {
+        const QString first =
+            m_period->round ? texts->tasksRoundAlone(*m_period->round)
+                            : l10n::periodName(QString::fromStdString(m_period->kind),
+                                               QString::fromStdString(m_period->label));
+        m_pillLabels = {first, texts->tasksThisSession()};
+        column->addWidget(new ui::PillGroup(m_pillLabels, 0,
+                                            [this](int i) { m_thisSession = i == 1; }));
+    }
+    column->addWidget(new ui::PrimaryButton(texts->tasksAddTask(), [this] { add(); },
+                                            ui::FocusIcons::add));
+}
+
+void AddTaskSheet::add() {
+    const QString title = m_field->text().trimmed();
+    if (title.isEmpty() || m_adding) return;
+    m_adding = true;
+    QPointer<AddTaskSheet> self(this);
+    auto write = [](platform::ProviderContainer* c, std::string presetId, std::string text,
+                    std::optional<engine::Period> period, std::optional<std::string> past,
+                    bool thisSession, QPointer<AddTaskSheet> sheet) -> QCoro::Task<> {
+        const auto actions = c->read(qt::taskActionsProvider);
+        if (past) {
+            co_await actions.addDone(*past, std::move(presetId), std::move(text));
+        } else if (!period || thisSession) {
+            co_await actions.add(std::move(presetId), std::move(text));
+        } else {
+            // A named value: a braced temporary inside co_await is destroyed twice by
+            // this compiler.
+            quill::tasks::TaskActions::AddOptions options;
+            options.period = period->ref;
+            if (period->round) options.from = options.to = *period->round;
+            co_await actions.add(std::move(presetId), std::move(text), options);
+        }
+        if (sheet && sheet->m_close) sheet->m_close();
+    };
+    launch(this,
+           write(&m_container, m_presetId, title.toStdString(), m_period, m_pastSession,
+                 m_thisSession, self),
+           [self] {
+               if (self) self->m_adding = false;
+           });
+}
+
+void showAddTaskSheet(QWidget* context, platform::ProviderContainer& container,
+                      std::string presetId, std::optional<engine::Period> period,
+                      std::optional<std::string> pastSession) {
+    platform::ProviderContainer* c = &container;
+    ui::showFocusSheetAny(
+        context,
+        [c, presetId, period, pastSession](const ui::SheetHandle& handle) -> QWidget* {
+            return new AddTaskSheet(*c, presetId, period, pastSession,
+                                    [handle] { handle.close(true); });
+        },
+        {});
+}
+
+// ---- SessionTasks ----
+
+SessionTasks::SessionTasks(platform::ProviderContainer& container, std::string sessionId,
+                           std::optional<std::string> presetId, QWidget* parent)
+    : QWidget(parent), m_container(container), m_sessionId(std::move(sessionId)) {
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    if (!presetId) {
+        setVisible(false);
+        return;
+    }
+    const std::string preset = *presetId;
+    m_consumer.emplace(container, [this, preset](platform::Ref& ref) {
+        const auto texts = ref.watch(app::textsProvider);
+        const auto& ticksValue = ref.watch(qt::sessionTicksProvider(m_sessionId));
+        const auto& tasksValue = ref.watch(qt::tasksProvider(preset));
+        const qt::TaskTicks ticks = ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
+        const auto tasks = tasksValue.valueOrNull() ? *tasksValue.valueOrNull() : std::vector<data::TaskRow>{};
+        m_shown.clear();
+        m_items.clear();
+        for (const auto& task : tasks) {
+            const bool ticked = ticks.count(task.id) > 0;
+            if (ticked || task.every || !task.doneAt) {
+                m_shown.push_back(task);
+                m_items.emplace_back(qt::shownTitle(task), ticked);
+            }
+        }
+        clearLayout(m_column);
+        m_column->addWidget(new ui::SectionLabel(texts->tasksHeading()));
+        auto* group = new ui::ListGroup();
+        for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
+            group->addRow(checkRow(m_items[static_cast<size_t>(i)].first,
+                                   m_items[static_cast<size_t>(i)].second, [this, i] { toggle(i); }));
+        group->addRow(addRow([this, preset] {
+            showAddTaskSheet(this, m_container, preset, std::nullopt, m_sessionId);
+        }));
+        m_column->addWidget(group);
+    });
+}
+
+void SessionTasks::toggle(int row) {
+    if (row < 0 || row >= static_cast<int>(m_shown.size())) return;
+    launch(this, tickTask(&m_container, m_sessionId, m_shown[static_cast<size_t>(row)],
+                          !m_items[static_cast<size_t>(row)].second));
+}
+
+// ---- SessionTasksFact ----
+
+SessionTasksFact::SessionTasksFact(platform::ProviderContainer& container, std::string sessionId,
+                                   std::optional<std::string> presetId, QWidget* parent)
+    : QWidget(parent) {
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 12, 0, 0);
+    setVisible(false);
+    if (!presetId) return;
+    const std::string preset = *presetId;
+    m_consumer.emplace(container, [this, sessionId, preset](platform::Ref& ref) {
+        const auto texts = ref.watch(app::textsProvider);
+        const auto& ticksValue = ref.watch(qt::sessionTicksProvider(sessionId));
+        const auto& tasksValue = ref.watch(qt::tasksProvider(preset));
+        const qt::TaskTicks ticks = ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
+        const auto tasks = tasksValue.valueOrNull() ? *tasksValue.valueOrNull() : std::vector<data::TaskRow>{};
+        const auto [done, total] = qt::sessionTally(tasks, ticks);
+        clearLayout(m_column);
+        if (total == 0) {
+            m_value.clear();
+            setVisible(false);
+            return;
+        }
+        m_value = texts->historyCountOf(done, total);
+        m_column->addWidget(new ui::Fact(texts->tasksHeading(), m_value));
+        setVisible(true);
+    });
+}
+
+}  // namespace quill::features::tasks

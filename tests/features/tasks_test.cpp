@@ -1,0 +1,296 @@
+#include "features/tasks/backlog_screen.h"
+#include "features/tasks/round_review.h"
+#include "features/tasks/run_tasks.h"
+#include "features/tasks/task_texts.h"
+#include "features/tasks/tasks_screen.h"
+
+#include "engine/expand.h"
+#include "features_support.h"
+#include "l10n/l10n.h"
+#include "state/store_fixture.h"
+#include "tasks/task_providers.h"
+#include "ui/input.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using namespace quill::features::tasks;
+using quill::tasks::TaskState;
+
+namespace {
+
+const l10n::AppLocalizations& en() { return *l10n::current(); }
+
+data::TaskRow taskRow(std::optional<std::string> period, std::optional<int64_t> round,
+                      std::optional<int64_t> roundTo, bool every) {
+    data::TaskRow t{};
+    t.id = "t";
+    t.presetId = "p";
+    t.title = "Read";
+    t.period = std::move(period);
+    t.round = round;
+    t.roundTo = roundTo;
+    t.every = every;
+    return t;
+}
+
+// Two rounds of two focus periods (ids f and g) with breaks between.
+constexpr const char* kTwoRounds = R"({"format":"seq/1","sequence":[{"repeat":2,"body":[
+    {"id":"f","kind":"focus","duration":"PT25M"},
+    {"id":"b","kind":"short-break","duration":"PT5M"},
+    {"id":"g","kind":"custom","label":"Review","duration":"PT10M"}]}]})";
+
+class TasksFixture : public StoreFixture {
+protected:
+    void addPreset(const std::string& id, const std::string& name, const char* definition,
+                   int64_t updatedAt = 1) {
+        wait(db->savePreset(data::PresetsCompanion::insert(id, name, definition, 1, updatedAt)));
+    }
+    void addSession(const std::string& id) {
+        wait(db->saveSession(data::SessionsCompanion::insert(
+            id, "A", kTwoRounds, 1, "[]", "running", 1)));
+    }
+    std::string addTask(const std::string& preset, const std::string& title,
+                        quill::tasks::TaskActions::AddOptions options = {}) {
+        return wait(container().read(quill::tasks::taskActionsProvider).add(preset, title, options));
+    }
+    std::vector<data::TaskRow> allTasks() { return wait(db->allTasks()); }
+    engine::Period period(int index) {
+        return engine::expandSequence(Json::parse(kTwoRounds)["sequence"])
+            .periods[static_cast<size_t>(index)];
+    }
+    featuretest::InstantKit instant;
+};
+
+}  // namespace
+
+TEST(DescribeTarget, Table) {
+    const PeriodNamer namer = [](const std::string& id) -> std::optional<QString> {
+        if (id == "f") return QStringLiteral("Focus");
+        return std::nullopt;
+    };
+    struct Case {
+        data::TaskRow task;
+        const char* text;
+    } const cases[] = {
+        {taskRow(std::nullopt, std::nullopt, std::nullopt, false), "This session"},
+        {taskRow(std::nullopt, std::nullopt, std::nullopt, true), "Every session"},
+        {taskRow("f", std::nullopt, std::nullopt, false), "Focus"},
+        {taskRow(std::nullopt, 3, std::nullopt, false), "Round 3"},
+        {taskRow(std::nullopt, 3, 3, false), "Round 3"},
+        {taskRow(std::nullopt, 2, 4, false), "Rounds 2 to 4"},
+        {taskRow("f", 1, 2, true), "Focus, rounds 1 to 2, every session"},
+        {taskRow("f", 2, std::nullopt, false), "Focus, round 2"},
+        {taskRow(std::nullopt, 2, std::nullopt, true), "Round 2, every session"},
+        {taskRow("gone", std::nullopt, std::nullopt, false), "A removed period"},
+        {taskRow("gone", 1, 1, true), "A removed period, round 1, every session"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describeTarget(c.task, namer, en()), QString::fromUtf8(c.text));
+}
+
+TEST(TaskablePeriods, FocusAndCustomPeriodsOnceEach) {
+    const auto timeline = engine::expandSequence(Json::parse(kTwoRounds)["sequence"]);
+    const auto periods = taskablePeriods(timeline, en());
+    ASSERT_EQ(periods.size(), 2u);
+    EXPECT_EQ(periods[0], (TaskablePeriod{"Focus", "f"}));
+    EXPECT_EQ(periods[1], (TaskablePeriod{"Review", "g"}));
+    EXPECT_EQ(roundCount(timeline), 2);
+    EXPECT_EQ(roundCount(std::nullopt), 1);
+}
+
+TEST_F(TasksFixture, TheTasksScreenShowsWhatThePresetNeedsAndAddsWithItsChoices) {
+    addPreset("p", "Study", kTwoRounds);
+    TasksScreen screen(container(), "p", {}, {});
+    screen.resize(460, 820);
+    screen.show();
+    ASSERT_TRUE(spinUntil([&] { return screen.showsRounds(); }));
+    EXPECT_TRUE(screen.showsDuring());
+    EXPECT_EQ(screen.intro(), en().tasksIntroRounds());
+    EXPECT_FALSE(screen.canAdd());
+    screen.titleField()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(screen.canAdd()) << "spaces only";
+
+    screen.choosePeriod("f");
+    screen.tapRound(1);
+    screen.tapRound(2);
+    EXPECT_EQ(screen.roundsLabel(), QStringLiteral("In rounds 1 to 2"));
+    screen.setEvery(true);
+    screen.titleField()->setText(QStringLiteral(" Flashcards "));
+    ASSERT_TRUE(screen.canAdd());
+    screen.add();
+    ASSERT_TRUE(spinUntil([&] { return screen.rows().size() == 1; }));
+    EXPECT_EQ(screen.rows()[0].first, QStringLiteral("Flashcards"));
+    EXPECT_EQ(screen.rows()[0].second, QStringLiteral("Focus, rounds 1 to 2, every session"));
+    EXPECT_TRUE(spinUntil([&] { return screen.titleField()->text().isEmpty(); }));
+    // The choices stay for the next task.
+    EXPECT_EQ(screen.roundsLabel(), QStringLiteral("In rounds 1 to 2"));
+
+    screen.removeRow(0);
+    ASSERT_TRUE(spinUntil([&] { return screen.rows().empty(); }));
+    EXPECT_TRUE(allTasks().empty() || allTasks()[0].deletedAt.has_value());
+}
+
+TEST_F(TasksFixture, APlainPresetShowsNeitherPeriodsNorRounds) {
+    addPreset("p", "Plain", R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})");
+    TasksScreen screen(container(), "p", {}, {});
+    ASSERT_TRUE(spinUntil([&] { return screen.intro() == en().tasksIntroPlain(); }));
+    EXPECT_FALSE(screen.showsDuring());
+    EXPECT_FALSE(screen.showsRounds());
+}
+
+TEST_F(TasksFixture, TheRunChecklistFollowsThePeriodAndTicksCloseOneOffTasks) {
+    addPreset("p", "Study", kTwoRounds);
+    addSession("s");
+    addTask("p", "Any focus");
+    addTask("p", "Round two", {.from = 2, .to = 2});
+    addTask("p", "Review only", {.period = "g"});
+    RunTasks list(container());
+    list.follow("s", std::string("p"), period(0));  // focus, round 1
+    ASSERT_TRUE(spinUntil([&] { return list.items().size() == 1; }));
+    EXPECT_EQ(list.items()[0].first, QStringLiteral("Any focus"));
+    list.follow("s", std::string("p"), period(2));  // the custom period of round 1
+    ASSERT_TRUE(spinUntil([&] { return list.items().size() == 2; }));
+    EXPECT_EQ(list.items()[1].first, QStringLiteral("Review only"));
+
+    list.follow("s", std::string("p"), period(1));  // a break: nothing, taking no space
+    EXPECT_TRUE(list.items().empty());
+    EXPECT_FALSE(list.isVisibleTo(nullptr));
+
+    list.follow("s", std::string("p"), period(3));  // focus, round 2
+    ASSERT_TRUE(spinUntil([&] { return list.items().size() == 2; }));
+    EXPECT_EQ(list.items()[1].first, QStringLiteral("Round two"));
+    list.toggle(0);
+    ASSERT_TRUE(spinUntil([&] { return list.items().size() == 2 && list.items()[0].second; }));
+    const auto tasks = allTasks();
+    const auto ticked = std::find_if(tasks.begin(), tasks.end(),
+                                     [](const data::TaskRow& t) { return t.title == "Any focus"; });
+    ASSERT_NE(ticked, tasks.end());
+    EXPECT_TRUE(ticked->doneAt.has_value()) << "a tick closes a one-off task";
+}
+
+TEST_F(TasksFixture, ThePeriodOfAReviewFirstFiltersWhatIsAskedAgain) {
+    const engine::Period focus = period(0);
+    std::vector<data::TaskRow> tasks = {taskRow(std::nullopt, std::nullopt, std::nullopt, false),
+                                        taskRow(std::nullopt, std::nullopt, std::nullopt, false),
+                                        taskRow(std::nullopt, std::nullopt, std::nullopt, false)};
+    tasks[0].id = "a";
+    tasks[1].id = "b";
+    tasks[2].id = "c";
+    const auto asked = reviewTasks(tasks, focus, {{"a", TaskState::done}, {"b", TaskState::partly}});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].id, "b");
+    EXPECT_EQ(asked[1].id, "c");
+    EXPECT_TRUE(reviewTasks(tasks, period(1), {}).empty()) << "a break asks nothing";
+}
+
+TEST_F(TasksFixture, SavingAReviewWritesAnswersInOrderThenTheRating) {
+    addPreset("p", "Study", kTwoRounds);
+    addSession("s");
+    const std::string a = addTask("p", "A");
+    const std::string b = addTask("p", "B");
+    const std::string c = addTask("p", "C");
+    auto rows = allTasks();
+    std::sort(rows.begin(), rows.end(), [](auto& x, auto& y) { return x.title < y.title; });
+    bool closed = false;
+    RoundReview review(container(), "s", period(3), rows, [&] { closed = true; });
+    EXPECT_EQ(review.kindLine(), QStringLiteral("Focus · Round 2 of 2"));
+    EXPECT_EQ(review.question(), en().tasksRoundIsDone(2));
+    EXPECT_FALSE(review.canSave());
+    review.answer(2, TaskState::notStarted);
+    review.answer(0, TaskState::done);
+    review.answer(1, TaskState::partly);
+    review.rate(4);
+    review.save();
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    const data::SessionRow session = *wait(db->session("s"));
+    EXPECT_EQ(session.tasks, std::optional<std::string>(
+                                 R"({")" + a + R"(":true,")" + b + R"(":"partly",")" + c + R"(":"not"})"));
+    ASSERT_TRUE(session.review.has_value());
+    EXPECT_NE(session.review->find(R"("ratings":{"3":4})"), std::string::npos) << *session.review;
+    EXPECT_TRUE(wait(db->task(a))->doneAt.has_value());
+    EXPECT_FALSE(wait(db->task(b))->doneAt.has_value()) << "partly leaves a one-off task open";
+}
+
+TEST_F(TasksFixture, OnlyARatingWritesOnlyTheRating) {
+    addPreset("p", "Study", kTwoRounds);
+    addSession("s");
+    addTask("p", "A");
+    bool closed = false;
+    RoundReview review(container(), "s", period(0), allTasks(), [&] { closed = true; });
+    review.rate(2);
+    ASSERT_TRUE(review.canSave());
+    review.save();
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    const data::SessionRow session = *wait(db->session("s"));
+    EXPECT_FALSE(session.tasks.has_value() && session.tasks->find("true") != std::string::npos);
+    ASSERT_TRUE(session.review.has_value());
+}
+
+TEST_F(TasksFixture, TheBacklogGroupsByPresetAndMovesTasksWithoutTheirTarget) {
+    addPreset("p", "Study", kTwoRounds, 2);
+    addPreset("q", "Write", kTwoRounds, 3);
+    now += 1;
+    const std::string first = addTask("q", "Outline", {.period = "f", .from = 2, .to = 2});
+    now += 1;
+    addTask("p", "Read");
+    now += 1;
+    addTask("q", "Draft");
+    addTask("p", "Every day", {.every = true});
+    addTask("gone", "Orphan");
+    BacklogScreen screen(container(), {});
+    ASSERT_TRUE(spinUntil([&] { return screen.groups().size() == 2; }));
+    EXPECT_EQ(screen.groups()[0].preset.id(), "q") << "the preset with the oldest waiting task first";
+    ASSERT_EQ(screen.groups()[0].tasks.size(), 2u);
+    EXPECT_EQ(screen.groups()[0].tasks[0].title, "Outline");
+    EXPECT_EQ(screen.groups()[1].tasks.size(), 1u) << "every-session tasks never wait here";
+    EXPECT_EQ(screen.moveTargets(screen.groups()[0].tasks[0]).size(), 1u);
+
+    screen.moveTo(screen.groups()[0].tasks[0], "p");
+    ASSERT_TRUE(spinUntil([&] {
+        return screen.groups().size() == 2 && screen.groups()[0].preset.id() == "p" &&
+               screen.groups()[0].tasks.size() == 2;
+    }));
+    const data::TaskRow moved = *wait(db->task(first));
+    EXPECT_EQ(moved.presetId, "p");
+    EXPECT_FALSE(moved.period);
+    EXPECT_FALSE(moved.round);
+    EXPECT_EQ(moved.title, "Outline");
+
+    screen.finish(screen.groups()[1].tasks[0]);  // the only task waiting in "Write"
+    ASSERT_TRUE(spinUntil([&] { return screen.groups().size() == 1; }));
+}
+
+TEST_F(TasksFixture, AddingFromAPastSessionCountsAsDoneInIt) {
+    addPreset("p", "Study", kTwoRounds);
+    addSession("s");
+    addTask("p", "Open one");
+    SessionTasksFact fact(container(), "s", std::string("p"));
+    ASSERT_TRUE(spinUntil([&] { return fact.value() == QStringLiteral("0 of 1"); }));
+    bool closed = false;
+    AddTaskSheet sheet(container(), "p", std::nullopt, std::string("s"), [&] { closed = true; });
+    EXPECT_TRUE(sheet.pillLabels().isEmpty());
+    sheet.titleField()->setText(QStringLiteral("Did it anyway"));
+    sheet.add();
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    ASSERT_TRUE(spinUntil([&] { return fact.value() == QStringLiteral("1 of 2"); }));
+}
+
+TEST_F(TasksFixture, TheAddSheetOfARoundBindsToThatPeriodAndRound) {
+    addPreset("p", "Study", kTwoRounds);
+    bool closed = false;
+    AddTaskSheet sheet(container(), "p", period(3), std::nullopt, [&] { closed = true; });
+    EXPECT_EQ(sheet.pillLabels(), (QStringList{"Round 2", "This session"}));
+    sheet.titleField()->setText(QStringLiteral("Bound"));
+    sheet.add();
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    const auto tasks = allTasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].period, std::optional<std::string>("f"));
+    EXPECT_EQ(tasks[0].round, std::optional<int64_t>(2));
+
+    engine::Period noRounds = period(2);
+    noRounds.round.reset();
+    noRounds.of.reset();
+    AddTaskSheet plain(container(), "p", noRounds, std::nullopt, {});
+    EXPECT_EQ(plain.pillLabels(), (QStringList{"Review", "This session"}));
+}
