@@ -18,6 +18,7 @@
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -106,22 +107,34 @@ void Glow::setColor(const QColor& color) {
     m_animation->start();
 }
 
-void Glow::paintEvent(QPaintEvent*) {
+void Glow::paintEvent(QPaintEvent* event) {
     const double t = m_t;
     auto mix = [t](double a, double b) { return a + (b - a) * t; };
     QColor c;
     c.setRgbF(mix(m_from.redF(), m_to.redF()), mix(m_from.greenF(), m_to.greenF()),
               mix(m_from.blueF(), m_to.blueF()), mix(m_from.alphaF(), m_to.alphaF()));
     if (c.alpha() == 0) return;
-    // Centre (0, 1.25) in alignment space, radius 1.1 of the shorter half side.
-    const double w = width(), h = height();
-    const QPointF centre(w / 2, h / 2 + 1.25 * h / 2);
-    const double radius = 1.1 * std::min(w, h) / 2;
-    QRadialGradient g(centre, radius);
-    g.setColorAt(0, c);
-    g.setColorAt(1, withAlpha(c, 0));
+    // At rest the glow is drawn once per size and colour and then copied: the
+    // screen's per-second repaints of small parts only copy what lies under them.
+    const qreal dpr = devicePixelRatioF();
+    if (m_cache.isNull() || m_cacheColor != c || m_cache.size() != size() * dpr) {
+        m_cache = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        m_cache.setDevicePixelRatio(dpr);
+        m_cache.fill(Qt::transparent);
+        // Centre (0, 1.25) in alignment space, radius 1.1 of the shorter half side.
+        const double w = width(), h = height();
+        const QPointF centre(w / 2, h / 2 + 1.25 * h / 2);
+        const double radius = 1.1 * std::min(w, h) / 2;
+        QRadialGradient g(centre, radius);
+        g.setColorAt(0, c);
+        g.setColorAt(1, withAlpha(c, 0));
+        QPainter cp(&m_cache);
+        cp.fillRect(rect(), g);
+        m_cacheColor = c;
+    }
     QPainter p(this);
-    p.fillRect(rect(), g);
+    const QRect r = event->rect();
+    p.drawImage(r, m_cache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
 }
 
 // ---------------------------------------------------------------------------
@@ -228,18 +241,23 @@ void Countdown::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------
 // Open bar
 
+double openBarScale(const engine::Period& period) {
+    const std::optional<int64_t> max = period.open ? period.open->max : std::nullopt;
+    const double scale = max ? static_cast<double>(*max) : 2 * static_cast<double>(period.duration);
+    return scale > 0 ? scale : 1;
+}
+
 OpenBarGeometry layoutOpenBar(const engine::Period& period, double elapsed, double width) {
     OpenBarGeometry g;
     const double planned = static_cast<double>(period.duration);
-    const std::optional<int64_t> max = period.open ? period.open->max : std::nullopt;
-    g.scale = max ? static_cast<double>(*max) : 2 * planned;
-    if (g.scale <= 0) g.scale = 1;
+    g.scale = openBarScale(period);
     g.plannedX = planned / g.scale * width;
     g.track = QRectF(0, 22, width, 10);
     g.progress = QRectF(0, 22, std::clamp(elapsed / g.scale, 0.0, 1.0) * width, 10);
     g.marker = QRectF(g.plannedX - 0.75, 14, 1.5, 22);
     g.plannedLabelLeft = std::clamp(g.plannedX - 40, 0.0, std::max(0.0, width - 80));
-    if (max) g.breakDue = l10n::current()->runBreakDue(util::fmtShort(static_cast<double>(*max)));
+    if (period.open && period.open->max)
+        g.breakDue = l10n::current()->runBreakDue(util::fmtShort(static_cast<double>(*period.open->max)));
     return g;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/pressable.h"
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 #include <QWidget>
 
@@ -51,6 +52,8 @@ private:
     QColor m_from, m_to;
     double m_t = 1;
     QVariantAnimation* m_animation;
+    QImage m_cache;
+    QColor m_cacheColor;
 };
 
 // ---- Countdown
@@ -106,6 +109,8 @@ struct OpenBarGeometry {
     std::optional<QString> breakDue;
 };
 OpenBarGeometry layoutOpenBar(const engine::Period& period, double elapsed, double width);
+// The seconds an open period's bar stands for: its maximum, else twice its length.
+double openBarScale(const engine::Period& period);
 
 class OpenBar : public QWidget {
     Q_OBJECT

@@ -88,6 +88,15 @@ QString ambientTip(const std::optional<state::Sound>& sound) {
     return run::noiseOf(*sound) ? texts->runAmbientOn(label) : texts->runAmbientPlaying(label);
 }
 
+// `value` moved down to a whole step of `seconds / pixels` (one pixel of a bar or strip
+// `pixels` wide that stands for `seconds`), so a tick that moves nothing on screen
+// changes nothing.
+double toPixel(double value, double seconds, int pixels) {
+    if (pixels <= 0 || seconds <= 0) return value;
+    const double step = seconds / pixels;
+    return std::floor(value / step) * step;
+}
+
 }  // namespace
 
 RunScreen::RunScreen(platform::ProviderContainer& container, Navigation navigation,
@@ -96,13 +105,16 @@ RunScreen::RunScreen(platform::ProviderContainer& container, Navigation navigati
       m_container(container),
       m_navigation(std::move(navigation)),
       m_hooks(std::move(hooks)),
-      m_fullScreen(&container.read(run::fullScreenProvider.notifier())) {
+      m_fullScreen(&container.read(run::fullScreenProvider.notifier())),
+      m_alive(container.aliveToken()) {
     m_hasHost = container.read(run::desktopHostProvider) != nullptr;
     m_glow = new runparts::Glow(this);
     buildNothing();
     buildRunning();
-    connect(&FocusContext::instance(), &theme::FocusContext::themeChanged, this,
-            [this] { update(); });
+    connect(&FocusContext::instance(), &theme::FocusContext::themeChanged, this, [this] {
+        m_lastFrame.reset();
+        update();
+    });
 
     // The keep-awake rule of the current period, once, when the screen opens.
     guarded(this, [this] {
@@ -131,6 +143,9 @@ RunScreen::RunScreen(platform::ProviderContainer& container, Navigation navigati
 RunScreen::~RunScreen() {
     m_consumer.reset();
     m_listen.reset();
+    // At the program's end the container may be gone before the window: then there is
+    // no lock and no full-screen flag left to release.
+    if (m_alive.expired()) return;
     try {
         m_container.read(run::keepAwakeProvider)->set(false);
     } catch (...) {
@@ -328,14 +343,54 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
     if (!run || !state || !state->periodIndex ||
         *state->periodIndex >= static_cast<int>(run->timeline().periods.size())) {
         m_view = View::nothing;
+        m_lastFrame.reset();
         setShown(m_running, false);
         setShown(m_nothing, true);
         m_glow->setColor(Qt::transparent);
         return;
     }
-    const auto texts = l10n::current();
     const engine::Timeline& timeline = run->timeline();
     const int index = *state->periodIndex;
+    const engine::Period& current = timeline.periods[static_cast<size_t>(index)];
+
+    // The bar and the strip move every tick, by whole pixels.
+    const double stripNow = static_cast<double>(current.start) +
+                            std::min(state->elapsed, static_cast<double>(current.duration));
+    const double barSeconds = current.open ? runparts::openBarScale(current) : state->duration;
+    const int barWidth = current.open ? m_openBar->width() : m_periodBar->width();
+    const double barElapsed = toPixel(state->elapsed, barSeconds, barWidth);
+    const double stripAt = toPixel(stripNow, static_cast<double>(timeline.total), m_strip->width());
+
+    // The texts change at most once a second: a tick within the same second only
+    // moves the bar and the strip.
+    const state::AppSettingsPtr settingsNow = m_container.read(state::settingsProvider);
+    FrameKey key{run.get(),
+                 settingsNow.get(),
+                 state->status,
+                 state->periodIndex,
+                 static_cast<int64_t>(std::floor(state->elapsed)),
+                 static_cast<int64_t>(std::ceil(state->remaining)),
+                 static_cast<int64_t>(std::ceil(state->sessionRemaining)),
+                 static_cast<int64_t>(std::floor(state->overtime)),
+                 state->autoAdvanceIn ? static_cast<int64_t>(std::ceil(*state->autoAdvanceIn)) : -1,
+                 state->cue ? std::optional<int>(state->cue->index) : std::nullopt,
+                 state->cue ? static_cast<int64_t>(std::ceil(state->cue->remaining)) : 0,
+                 // Paused and waiting screens count wall time; the end time moves by minutes.
+                 state->status == engine::Status::running ? static_cast<int64_t>(std::floor(now / 60))
+                                                          : static_cast<int64_t>(std::floor(now)),
+                 fullScreen,
+                 runparts::longClock(current.open ? state->elapsed : state->remaining)};
+    if (m_lastFrame && *m_lastFrame == key && m_view != View::nothing) {
+        if (current.open)
+            m_openBar->setElapsed(barElapsed);
+        else
+            m_periodBar->setProgress(barElapsed, state->duration);
+        m_stripNow = stripNow;
+        m_strip->setNow(stripAt);
+        return;
+    }
+    m_lastFrame = key;
+    const auto texts = l10n::current();
     const engine::Period& period = timeline.periods[static_cast<size_t>(index)];
     const engine::Period* next =
         index + 1 < static_cast<int>(timeline.periods.size()) ? &timeline.periods[index + 1] : nullptr;
@@ -391,9 +446,9 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
             m_openBar->setPeriod(period);
         }
         if (open)
-            m_openBar->setElapsed(state->elapsed);
+            m_openBar->setElapsed(barElapsed);
         else
-            m_periodBar->setProgress(state->elapsed, state->duration);
+            m_periodBar->setProgress(barElapsed, state->duration);
         m_periodBar->setBackground(c.stage);
 
         setShown(m_cue, state->cue.has_value());
@@ -417,8 +472,8 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
         m_strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(timeline)));
     }
     m_strip->setBackground(c.stage);
-    m_stripNow = static_cast<double>(period.start) + std::min(state->elapsed, static_cast<double>(period.duration));
-    m_strip->setNow(m_stripNow);
+    m_stripNow = stripNow;
+    m_strip->setNow(stripAt);
 
     const QString endTime = util::fmtTimeOfDay(util::fromEpochSeconds(now + state->sessionRemaining));
     setText(m_timeLeft, paused ? texts->runPaused()

@@ -136,6 +136,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the texts of the screen depend on: the run, its status and period, and the
+    // state's times in whole seconds. Two ticks with one key show the same texts.
+    struct FrameKey {
+        const void* run = nullptr;
+        const void* settings = nullptr;
+        engine::Status status = engine::Status::pending;
+        std::optional<int> index;
+        int64_t elapsed = 0, remaining = 0, session = 0, overtime = 0, autoAdvance = -1;
+        std::optional<int> cue;
+        int64_t cueLeft = 0;
+        int64_t clock = 0;
+        bool fullScreen = false;
+        bool longClock = false;
+        bool operator==(const FrameKey&) const = default;
+    };
+
     void buildNothing();
     void buildRunning();
     void present(const run::RunPtr& run, const std::optional<engine::RunState>& state,
@@ -159,6 +175,7 @@ private:
     Navigation m_navigation;
     RunScreenHooks m_hooks;
     run::FullScreenNotifier* m_fullScreen;
+    std::weak_ptr<void> m_alive;
     RunListener m_listener;
     View m_view = View::nothing;
     bool m_hasHost = false;
@@ -166,6 +183,7 @@ private:
     std::shared_ptr<const engine::Timeline> m_stripTimeline;
     std::optional<int> m_shownPeriod;
     std::optional<double> m_stripNow;
+    std::optional<FrameKey> m_lastFrame;
 
     runparts::Glow* m_glow = nullptr;
     QWidget* m_nothing = nullptr;
