@@ -389,6 +389,12 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
         m_strip->setNow(stripAt);
         return;
     }
+    // The look of the screen (colours, controls, labels of the period) changes only
+    // with the run, its status, period, cue or full screen.
+    const bool shape = !m_lastFrame || m_lastFrame->run != key.run ||
+                       m_lastFrame->settings != key.settings || m_lastFrame->status != key.status ||
+                       m_lastFrame->index != key.index || m_lastFrame->cue != key.cue ||
+                       m_lastFrame->fullScreen != key.fullScreen;
     m_lastFrame = key;
     const auto texts = l10n::current();
     const engine::Period& period = timeline.periods[static_cast<size_t>(index)];
@@ -408,7 +414,7 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
     const theme::KindStyle style = theme::PaletteKinds::period(c, period.kind, period.color);
     m_glow->setColor(paused ? QColor(Qt::transparent) : style.tint);
 
-    presentTopBar(*run, period, fullScreen);
+    if (shape) presentTopBar(*run, period, fullScreen);
 
     // Middle band.
     setShown(m_waiting, waiting);
@@ -426,7 +432,7 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
             headline = rounds ? texts->runPeriodRound(name, period.round.value_or(1), *period.of)
                               : name;
         setText(m_headline, headline);
-        m_headline->setColorRole(paused ? &Palette::ink : accentRole(period.kind));
+        if (shape) m_headline->setColorRole(paused ? &Palette::ink : accentRole(period.kind));
         if (m_headline->accessibleName() != headline) {
             m_headline->setAccessibleName(headline);
             if (m_headline->isVisible()) ui::announce(m_headline);
@@ -449,7 +455,7 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
             m_openBar->setElapsed(barElapsed);
         else
             m_periodBar->setProgress(barElapsed, state->duration);
-        m_periodBar->setBackground(c.stage);
+        if (shape) m_periodBar->setBackground(c.stage);
 
         setShown(m_cue, state->cue.has_value());
         if (state->cue) m_cue->set(*state->cue, period);
@@ -471,7 +477,7 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
         m_stripTimeline = run->timelinePtr();
         m_strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(timeline)));
     }
-    m_strip->setBackground(c.stage);
+    if (shape) m_strip->setBackground(c.stage);
     m_stripNow = stripNow;
     m_strip->setNow(stripAt);
 
@@ -490,8 +496,8 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
     setShown(m_waitingActions, waiting);
     setShown(m_row, showRow);
     setShown(m_openControls, showOpen);
-    if (waiting) m_waitingActions->setNext(next);
-    if (showRow) {
+    if (waiting && shape) m_waitingActions->setNext(next);
+    if (showRow && shape) {
         m_skip->setLabel(runparts::skipLabel(period, *state));
         const bool quiet = !paused && breakLike(period);
         setShown(m_startFilled, !quiet);
@@ -506,7 +512,7 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
         else
             start->setOnTap([this] { pause(); });
     }
-    if (showOpen) {
+    if (showOpen && shape) {
         if (next) {
             m_openPrimary->setLabel(texts->runDoneTakeBreak(
                 util::fmtDuration(static_cast<double>(next->duration)), displayName(*next).toLower()));
