@@ -46,6 +46,11 @@ public:
     // `extraOverrides` (set those before the first call).
     quill::platform::ProviderContainer& container();
 
+    // Fills the store with the gallery's fixture profile: four presets, three months
+    // of finished and ended sessions before `now` (with pauses, tasks and ratings),
+    // and a few tasks. Call before the first container() read.
+    void seedProfile();
+
     // Turns the event loop until the database worker has answered everything asked
     // so far and the answers were delivered (a few rounds, so chained loads settle).
     void settle();

@@ -3,10 +3,13 @@
 // The folder is QUILL_GALLERY_DIR, or "gallery" in the build folder.
 #include "gallery_registry.h"
 
+#include "platform/await_value.h"
+#include "state/app_state.h"
 #include "theme/focus_context.h"
 #include "ui/motion.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QLayout>
 #include <QPainter>
@@ -97,4 +100,17 @@ TEST(ScreenGallery, RendersEveryShotInEveryThemeAndWidth) {
         }
     }
     quill::ui::setReducedMotion(false);
+}
+
+TEST(ScreenGallery, TheFixtureProfileHoldsMonthsOfReadableHistory) {
+    GalleryEnv env;
+    env.seedProfile();
+    env.settle();
+    const quill::state::SessionRecords history = QCoro::waitFor(
+        quill::platform::awaitValue(env.container(), quill::state::historyProvider));
+    ASSERT_TRUE(history);
+    EXPECT_GT(history->size(), 60u);
+    int ended = 0;
+    for (const auto& record : *history) ended += record.status() == "ended" ? 1 : 0;
+    EXPECT_GT(ended, 0);
 }
