@@ -77,6 +77,9 @@ private:
     }
 
     void add(const Boundary& b) {
+        // A moment past the range of a date-time (a period of absurd length) has
+        // no alarm: it can be neither shown nor named.
+        if (!util::fitsDateTime(b.at)) return;
         switch (b.type) {
             case BoundaryType::period:
                 addPeriod(b);
@@ -125,6 +128,8 @@ private:
         const Period& p = period(i);
         const QString name = nameOf(p);
         const double end = b.at + static_cast<double>(p.duration);
+        // The alert names its end; an end past the range cannot be named.
+        if (!util::fitsDateTime(end)) return;
         const QString endText = timeOfDay(end);
         PlannedAlarm alarm;
         alarm.at = b.at;

@@ -1,5 +1,7 @@
 #include "run/backup_index.h"
 
+#include "run/file_replace.h"
+
 #include <QFile>
 #include <QStandardPaths>
 
@@ -70,8 +72,9 @@ QCoro::Task<> BackupIndex::replace(std::string category, BackupEntries entries,
     if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(text) == text.size() &&
         out.flush()) {
         out.close();
-        QFile::remove(path);
-        QFile::rename(side, path);
+        // Renamed over the old file in one step: removing it first would leave a
+        // moment without any file, and a failed rename would lose it.
+        if (!replaceFile(side, path)) QFile::remove(side);
     }
     co_return;
 }

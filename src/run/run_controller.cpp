@@ -19,6 +19,22 @@ namespace quill::run {
 using engine::LogType;
 using engine::Status;
 
+namespace {
+
+// Runs one step, giving back its failure instead of throwing it. `make` is called
+// here, so that a failure to reach the service counts as the step's own.
+template <class Make>
+QCoro::Task<StepFailure> attempt(Make make) {
+    try {
+        co_await make();
+    } catch (...) {
+        co_return StepFailure{std::current_exception()};
+    }
+    co_return StepFailure{};
+}
+
+}  // namespace
+
 RunPtr RunController::build() {
     return ref().read(initialRunProvider);
 }
@@ -43,9 +59,19 @@ QCoro::Task<RunPtr> RunController::start(std::string name, JsonPtr preset,
                                                  std::move(timeline), engine::Session{at, {}});
     co_await save(run, "running", std::nullopt);
     setState(run);
-    co_await reschedule();
-    co_await ref().read(usageCountsProvider)->record("session_started");
+    // The run is saved and running: from here on nothing fails the start.
+    co_await followPublished();
+    co_await countQuietly("session_started");
     co_return run;
+}
+
+QCoro::Task<> RunController::followPublished() {
+    // A follower's failure leaves the run as it is; the next re-plan tries again.
+    (void)co_await plan(state(), now());
+}
+
+QCoro::Task<> RunController::countQuietly(std::string name) {
+    (void)co_await attempt([&] { return ref().read(usageCountsProvider)->record(name); });
 }
 
 QCoro::Task<> RunController::save(RunPtr run, std::string status, std::optional<double> endedAt) {
@@ -73,7 +99,7 @@ QCoro::Task<> RunController::log(LogType type, std::optional<double> seconds) {
     // Published before any wait, so a command issued meanwhile builds on it.
     setState(next);
     co_await save(next, "running", std::nullopt);
-    co_await reschedule();
+    co_await followPublished();
 }
 
 QCoro::Task<> RunController::pause() {
@@ -126,10 +152,12 @@ QCoro::Task<std::optional<std::string>> RunController::end() {
 }
 
 QCoro::Task<> RunController::afterClosing(std::string status, double at) {
-    co_await plan(nullptr, at);
-    if (status == "done") co_await ref().read(usageCountsProvider)->record("session_finished");
-    co_await ref().read(state::settingsProvider.notifier()).markSetup("session");
-    co_await ref().read(sceneFollowerProvider)->refresh();
+    // The run is closed and cleared: nothing from here on fails the command.
+    (void)co_await plan(nullptr, at);
+    if (status == "done") co_await countQuietly("session_finished");
+    (void)co_await attempt(
+        [&] { return ref().read(state::settingsProvider.notifier()).markSetup("session"); });
+    (void)co_await attempt([&] { return ref().read(sceneFollowerProvider)->refresh(); });
 }
 
 QCoro::Task<std::optional<std::string>> RunController::completeIfDone() {
@@ -183,7 +211,7 @@ QCoro::Task<RunPtr> RunController::adopt(state::SessionRecord record) {
         std::make_shared<const engine::Timeline>(*record.timeline()), record.session());
     co_await save(run, "running", std::nullopt);
     setState(run);
-    co_await reschedule();
+    co_await followPublished();
     co_return run;
 }
 
@@ -202,26 +230,34 @@ QCoro::Task<> RunController::reconcile(std::set<std::string> changedIds) {
         setState(nullptr);
         co_await database->setActiveRun(std::nullopt);
     }
-    co_await reschedule();
+    co_await followPublished();
 }
 
 QCoro::Task<> RunController::reschedule() {
-    co_await plan(state(), now());
+    const StepFailure failed = co_await plan(state(), now());
+    if (failed.error) std::rethrow_exception(failed.error);
 }
 
-QCoro::Task<> RunController::plan(RunPtr run, double at) {
-    co_await ref().read(alarmsProvider)->schedule(run, at);
-    co_await ref().read(scenesProvider)->follow(run, at);
-    co_await ref().read(ambientProvider)->follow(run, at);
-    co_await ref().read(musicPauseProvider)->follow(run, at);
-    co_await collectDistractions();
-    RunPtr nudged;
-    if (ref().read(state::settingsProvider)->phoneDownNudge) nudged = run;
-    co_await ref().read(nudgesProvider)->follow(std::move(nudged), at);
-    co_await followBlocker(run, at);
-    co_await ref().read(widgetSyncProvider)->refresh();
-    co_await ref().read(autoStartProvider)->follow(run, at);
-    co_await ref().read(watchLinkProvider)->follow(run);
+QCoro::Task<StepFailure> RunController::plan(RunPtr run, double at) {
+    StepFailure first;
+    auto keep = [&first](const StepFailure& failed) {
+        if (failed.error && !first.error) first = failed;
+    };
+    keep(co_await attempt([&] { return ref().read(alarmsProvider)->schedule(run, at); }));
+    keep(co_await attempt([&] { return ref().read(scenesProvider)->follow(run, at); }));
+    keep(co_await attempt([&] { return ref().read(ambientProvider)->follow(run, at); }));
+    keep(co_await attempt([&] { return ref().read(musicPauseProvider)->follow(run, at); }));
+    keep(co_await attempt([&] { return collectDistractions(); }));
+    keep(co_await attempt([&] {
+        RunPtr nudged;
+        if (ref().read(state::settingsProvider)->phoneDownNudge) nudged = run;
+        return ref().read(nudgesProvider)->follow(std::move(nudged), at);
+    }));
+    keep(co_await attempt([&] { return followBlocker(run, at); }));
+    keep(co_await attempt([&] { return ref().read(widgetSyncProvider)->refresh(); }));
+    keep(co_await attempt([&] { return ref().read(autoStartProvider)->follow(run, at); }));
+    keep(co_await attempt([&] { return ref().read(watchLinkProvider)->follow(run); }));
+    co_return first;
 }
 
 QCoro::Task<> RunController::followBlocker() {

@@ -12,12 +12,18 @@
 #include <QCoroTask>
 #include <QFuture>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 namespace quill::run {
+
+// What went wrong in a step that must not throw (none when `error` is null).
+struct StepFailure {
+    std::exception_ptr error;
+};
 
 // Owns the session that this device runs; its state is the current run or none.
 // Every change of a run goes through it. After each change it saves the run (the
@@ -27,7 +33,9 @@ namespace quill::run {
 // link. The order of saving and publishing: start and adopt save, then publish;
 // the logging commands and setPauseReason publish, then save; end and completion
 // save, then clear the state, then release the followers. A failing database
-// write or follower reaches the caller; the followers after it are not called.
+// write reaches the caller. Once a command has saved and published its run (or
+// cleared it), nothing after that fails the command: a follower that fails does
+// not keep the later ones from following, and only reschedule() reports it.
 // Reads the clock, settings, database and services from the container each time.
 // UI thread only.
 class RunController : public platform::Notifier<RunPtr> {
@@ -59,7 +67,8 @@ public:
     QCoro::Task<> reconcile(std::set<std::string> changedIds);
     // Re-applies the program blocker to the current run.
     QCoro::Task<> followBlocker();
-    // Re-plans every follower for the current run at now.
+    // Re-plans every follower for the current run at now; every follower follows,
+    // and the first failure, if any, is thrown afterwards.
     QCoro::Task<> reschedule();
 
     // The notification actions: each acts only when the payload names the current
@@ -77,7 +86,12 @@ private:
     std::shared_ptr<data::AppDatabase> db() const;
     QCoro::Task<> save(RunPtr run, std::string status, std::optional<double> endedAt);
     QCoro::Task<> log(engine::LogType type, std::optional<double> seconds = std::nullopt);
-    QCoro::Task<> plan(RunPtr run, double at);
+    // Tells every follower about `run` at `at`, each even when one before it
+    // failed; the first failure, or null.
+    QCoro::Task<StepFailure> plan(RunPtr run, double at);
+    // The steps after a command has published its state: they cannot fail it.
+    QCoro::Task<> followPublished();
+    QCoro::Task<> countQuietly(std::string name);
     QCoro::Task<> collectDistractions();
     QCoro::Task<> followBlocker(RunPtr run, double at);
     QCoro::Task<std::optional<std::string>> complete();

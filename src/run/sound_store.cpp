@@ -1,5 +1,6 @@
 #include "run/sound_store.h"
 
+#include "run/file_replace.h"
 #include "run/sha256_stream.h"
 
 #include <QCoreApplication>
@@ -239,8 +240,9 @@ QCoro::Task<> SoundStore::download(Sound sound, Progress onProgress) {
     }
 
     if (count == track->size && digest.close() == track->sha256) {
-        QFile::remove(target);
-        if (!QFile::rename(part, target)) {
+        // The verified file takes the track's name in one step; a failure keeps the
+        // old track.
+        if (!replaceFile(part, target)) {
             QFile::remove(part);
             throw SoundDownloadFailed("Cannot keep " + target.toStdString());
         }

@@ -6,13 +6,16 @@
 
 namespace quill::util {
 
-QDateTime fromEpochSeconds(double seconds) {
+bool fitsDateTime(double seconds) {
     constexpr double kLimitMs = 8'640'000'000'000'000.0;
-    const double ms = std::round(seconds * 1000.0);
-    if (!(std::fabs(ms) <= kLimitMs)) {
+    return std::fabs(std::round(seconds * 1000.0)) <= kLimitMs;  // false for NaN
+}
+
+QDateTime fromEpochSeconds(double seconds) {
+    if (!fitsDateTime(seconds)) {
         throw std::range_error("time is outside the range of a date-time");
     }
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms));
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::round(seconds * 1000.0)));
 }
 
 int64_t nowMilliseconds() {

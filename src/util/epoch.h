@@ -11,6 +11,9 @@ namespace quill::util {
 // epoch (or not a number). Any thread.
 QDateTime fromEpochSeconds(double seconds);
 
+// Whether fromEpochSeconds can take `seconds`. Any thread.
+bool fitsDateTime(double seconds);
+
 // The current wall-clock time in epoch seconds, moving in whole milliseconds
 // (microseconds divided by 1,000 and rounded down, then divided by 1,000.0). Any
 // thread.

@@ -39,6 +39,16 @@ TEST_P(Plans, GiveEveryAlarmInTimeOrder) {
 
 // kStart is 22:13:20 UTC; the "at" below are kStart plus an offset.
 const PlanCase kPlans[] = {
+    {"MomentsPastTheDateRangeHaveNoAlarm",
+     R"([{"kind":"focus","duration":"PT25M"},{"kind":"focus","duration":"PT10000000000000S"},)"
+     R"({"kind":"short-break","duration":"PT5M"}])",
+     {},
+     1,
+     true,
+     true,
+     52,
+     // The second focus ends, and the break starts, past the last date-time.
+     {"1700001440 [warn] 1 minute left: Focus ends soon"}},
     {"FocusThenBreakWithWarnings",
      R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])",
      {},

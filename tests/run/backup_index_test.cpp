@@ -1,5 +1,6 @@
 #include "run/backup_index.h"
 #include "controller_fixture.h"
+#include "delete_watch.h"
 #include "platform/fake_notification_bus.h"
 #include "run/local_alarms.h"
 
@@ -66,6 +67,20 @@ TEST_F(BackupIndexTest, AnUnreadableFileReadsAsEmpty) {
     const auto entry = BackupEntry::fromJson(
         parse(R"({"id":5,"alarm":{"at":1,"title":"T","body":"B","channel":"cue"}})"));
     EXPECT_FALSE(entry.quiet);
+}
+
+TEST_F(BackupIndexTest, ARewriteNeverLeavesTheFileMissing) {
+    wait(index.replace("run", {{"period:r:0", {101, alarmAt(kStart), false}}}, QString("en")));
+    runtest::DeleteWatch watch(dir.path());
+    ASSERT_TRUE(watch.ok());
+    for (int i = 1; i <= 3; ++i)
+        wait(index.replace("run", {{"period:r:0", {101 + i, alarmAt(kStart + i), false}}},
+                           QString("en")));
+    // The new content took the name in one step: the name was never deleted, and
+    // no side file is left behind.
+    EXPECT_EQ(watch.gone().count("push_backup.json"), 0u);
+    EXPECT_EQ(index.read().alarms.at("period:r:0").id, 104);
+    EXPECT_FALSE(QFile::exists(path() + ".new"));
 }
 
 TEST(BackupKeys, FollowTheMessageType) {

@@ -1,5 +1,6 @@
 #include "controller_fixture.h"
 #include "engine/types.h"
+#include "run/alarm_plan.h"
 #include "state/app_settings.h"
 #include "state/settings_notifier.h"
 
@@ -383,3 +384,77 @@ TEST_F(RunControllerTest, TheFirstStateIsTheRunStartUpRestored) {
 }
 
 }  // namespace
+
+namespace {
+
+// An alarm service that computes the real plan, as the delivery does, or fails.
+class PlanningAlarms final : public Alarms {
+public:
+    PlanningAlarms(runtest::Calls calls, bool fail) : m_calls(std::move(calls)), m_fail(fail) {}
+    QCoro::Task<> schedule(RunPtr run, double now) override {
+        m_calls->push_back("alarms:" + runtest::who(run));
+        if (m_fail) throw std::runtime_error("the notification service is gone");
+        if (run) planned = planAlarms(*run, true, now, true, 52).size();
+        co_return;
+    }
+    QCoro::Task<> planSchedules(std::vector<PlannedAlarm>) override { co_return; }
+    QCoro::Task<> test(double) override { co_return; }
+    QCoro::Task<> feel(std::string) override { co_return; }
+    QCoro::Task<> clearGroupNotice(int) override { co_return; }
+    QCoro::Task<bool> requestBattery() override { co_return true; }
+    AlarmHealth health() const override { return {}; }
+    bool canVibrate() const override { return false; }
+
+    size_t planned = 0;
+
+private:
+    runtest::Calls m_calls;
+    bool m_fail;
+};
+
+}  // namespace
+
+TEST_F(RunControllerTest, APeriodPastTheDateRangeStartsAndPlansEveryFollower) {
+    auto planning = std::make_shared<PlanningAlarms>(calls, false);
+    alarmService = planning;
+    const char* huge =
+        R"([{"kind":"focus","duration":"PT25M"},{"kind":"focus","duration":"PT10000000000000S"}])";
+    const RunPtr run = wait(controller().start("Huge", quill::makeJson(docOf(huge)), "p1"));
+    ASSERT_TRUE(run);
+    EXPECT_EQ(current(), run);
+    EXPECT_EQ(*calls, plus(replan(run->id()), {"usage:session_started"}));
+    EXPECT_GT(planning->planned, 0u);  // the first period's alarms
+    // Re-plans go on working, also once the huge period runs.
+    calls->clear();
+    clock.set(kStart + 1600);
+    wait(controller().reschedule());
+    wait(controller().pause());
+    EXPECT_EQ(*calls, plus(replan(run->id()), replan(run->id())));
+    EXPECT_EQ(row(run->id()).status, "running");
+}
+
+TEST_F(RunControllerTest, AFailingFollowerNeitherFailsTheCommandNorStopsTheOthers) {
+    alarmService = std::make_shared<PlanningAlarms>(calls, true);
+    const RunPtr run =
+        wait(controller().start("Deep work", quill::makeJson(docOf(kFocusThenBreak)), "p1"));
+    ASSERT_TRUE(run);
+    EXPECT_EQ(current(), run);
+    EXPECT_EQ(*calls, plus(replan(run->id()), {"usage:session_started"}));
+    EXPECT_EQ(activeRunKey(), run->id());
+
+    calls->clear();
+    wait(controller().pause());  // published and saved: not a failure
+    EXPECT_EQ(*calls, replan(run->id()));
+
+    // A re-plan of its own still reaches every follower, then reports the failure.
+    calls->clear();
+    EXPECT_THROW(wait(controller().reschedule()), std::runtime_error);
+    EXPECT_EQ(*calls, replan(run->id()));
+
+    calls->clear();
+    EXPECT_EQ(wait(controller().end()), run->id());
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_EQ(row(run->id()).status, "ended");
+    EXPECT_EQ(calls->front(), "alarms:none");
+    EXPECT_EQ(calls->back(), "sceneFollower");
+}

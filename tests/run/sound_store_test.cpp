@@ -1,6 +1,7 @@
 #include "run/sound_store.h"
 
 #include "platform/fake_timers.h"
+#include "delete_watch.h"
 #include "settle.h"
 #include "sound_server.h"
 
@@ -117,6 +118,21 @@ TEST_F(StoreFixture, AVerifiedDownloadReplacesTheOlderVersions) {
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_TRUE(s.has(Sound::rain));
     EXPECT_EQ(s.paths(Sound::rain), (std::vector<QString>{sounds("rain-v2.m4a")}));
+}
+
+TEST_F(StoreFixture, ADownloadReplacesTheSameVersionInOneStep) {
+    // A damaged copy of the current version is downloaded again.
+    server.route("/sounds/rain-v2.m4a", Route{200, rainBytes});
+    writeFile(sounds("rain-v2.m4a"), "damaged");
+    auto s = store();
+    EXPECT_FALSE(s.has(Sound::rain));
+    runtest::DeleteWatch watch(sounds());
+    ASSERT_TRUE(watch.ok());
+    soundtest::finish(s.download(Sound::rain, {}));
+    EXPECT_EQ(readAll(sounds("rain-v2.m4a")), rainBytes);
+    // The track's name was taken over by the verified file, never deleted first.
+    EXPECT_EQ(watch.gone().count("rain-v2.m4a"), 0u);
+    EXPECT_TRUE(s.has(Sound::rain));
 }
 
 struct FailCase {
