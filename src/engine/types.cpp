@@ -14,9 +14,11 @@ std::optional<int64_t> readRound(const Json& map, const char* key) {
     if (it == map.end() || it->is_null()) return std::nullopt;
     if (!it->is_number()) throw std::invalid_argument(std::string("rounds.") + key + " must be a number");
     if (auto whole = json::wholeNumber(*it)) return whole;
-    const double d = it->get<double>();
-    if (!std::isfinite(d)) throw std::invalid_argument(std::string("rounds.") + key + " is not finite");
-    return static_cast<int64_t>(std::trunc(d));
+    const double d = std::trunc(it->get<double>());
+    // A value that no 64-bit whole number holds is as wrong as one of another kind.
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+        throw std::invalid_argument(std::string("rounds.") + key + " does not fit a whole number");
+    return static_cast<int64_t>(d);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/notification_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,8 +22,12 @@ BusNotification toBus(const NotificationContent& content, uint32_t replaces) {
     if (!content.category.isEmpty()) {
         n.hints.insert(QStringLiteral("x-quillmere-kind"), content.category);
     }
-    if (content.timeout) {
-        n.expireTimeoutMs = static_cast<int32_t>(std::lround(*content.timeout * 1000));
+    if (content.timeout && !std::isnan(*content.timeout)) {
+        // The bus counts in 32-bit milliseconds (about 24.8 days) and reads 0 as
+        // "never": a longer time-out is clamped, a tiny one is 1 ms.
+        const double ms = std::round(*content.timeout * 1000);
+        n.expireTimeoutMs = static_cast<int32_t>(
+            std::clamp(ms, 1.0, static_cast<double>(std::numeric_limits<int32_t>::max())));
     }
     return n;
 }

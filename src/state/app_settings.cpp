@@ -69,6 +69,12 @@ void setDismissed(DismissedSuggestions& dismissed, const std::string& key, doubl
     dismissed.emplace_back(key, at);
 }
 
+// Whether a dismissed time rounds to a whole number that 64 bits hold.
+bool fitsWholeSeconds(double at) {
+    const double whole = std::round(at);
+    return whole >= -9223372036854775808.0 && whole < 9223372036854775808.0;  // false for NaN
+}
+
 template <class T>
 void replace(T& field, const std::optional<T>& change) {
     if (change) {
@@ -213,7 +219,7 @@ std::vector<RoomReminder> AppSettings::decodeRoomReminders(const std::string& te
 std::string AppSettings::encodeDismissedSuggestions(const DismissedSuggestions& dismissed) {
     std::string out;
     for (const auto& [key, at] : dismissed) {
-        if (!std::isfinite(at)) {
+        if (!fitsWholeSeconds(at)) {
             continue;  // cannot be written as a whole number
         }
         if (!out.empty()) {
@@ -234,7 +240,7 @@ DismissedSuggestions AppSettings::decodeDismissedSuggestions(const std::string& 
         const size_t at = piece.rfind('@');
         if (at != std::string::npos && at > 0) {
             const std::optional<double> value = decodeDouble(piece.substr(at + 1));
-            if (value && std::isfinite(*value)) {
+            if (value && fitsWholeSeconds(*value)) {
                 setDismissed(dismissed, piece.substr(0, at), *value);
             }
         }

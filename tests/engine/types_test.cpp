@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 using quill::Json;
@@ -110,6 +111,22 @@ TEST(PeriodTargetJson, WrongTypesAreTypeErrors) {
          {R"({"period":1})", R"({"rounds":[1]})", R"({"rounds":{"from":"1"}})", R"([])"}) {
         EXPECT_THROW(PeriodTarget::fromJson(Json::parse(text)), std::invalid_argument) << text;
     }
+}
+
+TEST(PeriodTargetJson, RoundsThatNoSixtyFourBitNumberHoldsAreReaderErrors) {
+    for (const char* text : {R"({"rounds":{"from":1e19}})", R"({"rounds":{"from":-1e19}})",
+                             R"({"rounds":{"from":1,"to":9223372036854775808}})",
+                             R"({"rounds":{"from":18446744073709551615}})",
+                             R"({"rounds":{"from":9.3e18}})", R"({"rounds":{"to":-1e300}})"}) {
+        EXPECT_THROW(PeriodTarget::fromJson(Json::parse(text)), std::invalid_argument) << text;
+    }
+    // The edges that fit still read.
+    const auto low =
+        PeriodTarget::fromJson(Json::parse(R"({"rounds":{"from":-9223372036854775808}})"));
+    EXPECT_EQ(low.from, std::numeric_limits<int64_t>::min());
+    const auto high =
+        PeriodTarget::fromJson(Json::parse(R"({"rounds":{"from":9223372036854775807}})"));
+    EXPECT_EQ(high.from, std::numeric_limits<int64_t>::max());
 }
 
 }  // namespace

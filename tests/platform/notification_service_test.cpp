@@ -125,6 +125,29 @@ TEST_F(NotificationServiceTest, ContentBecomesTheBusForm) {
     EXPECT_FALSE(service.launchResponse().has_value());
 }
 
+TEST_F(NotificationServiceTest, LongTimeOutsAreClampedToThirtyTwoBits) {
+    const struct {
+        const char* name;
+        double seconds;
+        int32_t ms;
+    } cases[] = {
+        {"a day", 86400, 86'400'000},
+        {"just under the limit", 2147483.0, 2'147'483'000},
+        {"thirty days", 30 * 86400.0, INT32_MAX},
+        {"an absurd period", 1e13, INT32_MAX},
+        // 0 would mean "never expires": a tiny time-out stays the shortest one.
+        {"a tenth of a millisecond", 0.0001, 1},
+    };
+    for (const auto& c : cases) {
+        FakeNotificationBus bus;
+        NotificationService service(bus, timers, clock);
+        NotificationContent n = content("T", "p");
+        n.timeout = c.seconds;
+        service.show(1, n);
+        EXPECT_EQ(bus.onScreen.begin()->second.expireTimeoutMs, c.ms) << c.name;
+    }
+}
+
 }  // namespace
 
 #include "platform/dbus_notification_bus.h"

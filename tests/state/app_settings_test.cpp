@@ -261,8 +261,38 @@ TEST(AppSettingsCodecs, DismissedSuggestions) {
         {"x@y@12", {{"x@y", 12}}},
         {"a@1,b@2,a@3", {{"a", 3}, {"b", 2}}},
         {"a@1e400", {}},
+        // Times that no whole 64-bit number holds are dropped.
+        {"a@1e19,b@5", {{"b", 5}}},
+        {"a@-1e30", {}},
+        {"a@9223372036854775808", {}},
+        {"a@-9223372036854775808", {{"a", -9223372036854775808.0}}},
+        {"a@9000000000000000000", {{"a", 9e18}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AppSettings::decodeDismissedSuggestions(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(AppSettingsCodecs, DismissedTimesBeyondSixtyFourBitsAreNotWritten) {
+    const struct {
+        double at;
+        std::string text;
+    } cases[] = {
+        {1e19, "b@2"},
+        {-1e19, "b@2"},
+        {9223372036854775808.0, "b@2"},  // 2^63
+        {9e18, "a@9000000000000000000,b@2"},
+        {-9223372036854775808.0, "a@-9223372036854775808,b@2"},
+    };
+    for (const auto& c : cases) {
+        const DismissedSuggestions dismissed{{"a", c.at}, {"b", 2}};
+        const std::string text = AppSettings::encodeDismissedSuggestions(dismissed);
+        EXPECT_EQ(text, c.text) << c.at;
+        // What is written reads back as written; nothing comes back negative.
+        for (const auto& [key, at] : AppSettings::decodeDismissedSuggestions(text)) {
+            if (key == "a") {
+                EXPECT_EQ(at, c.at);
+            }
+        }
     }
 }
