@@ -113,8 +113,10 @@ StripGeometry layoutStrip(const StripModel& model, const StripOptions& o, double
                               TextAlign::left, -1};
             }
         }
-        if (shape.label) shape.textBoxes.push_back(textBox(theme::FocusType::stripLabel(), *shape.label));
-        if (shape.length) shape.textBoxes.push_back(textBox(theme::FocusType::stripNum(), *shape.length));
+        if (shape.label)
+            shape.textBoxes.push_back(textBox(theme::FocusType::stripLabel(), *shape.label));
+        if (shape.length)
+            shape.textBoxes.push_back(textBox(theme::FocusType::stripNum(), *shape.length));
         const double v = std::max(s.cueRadius + 1, h / 2 - 1);
         for (const StripCue& c : b.cues)
             shape.cues.push_back(

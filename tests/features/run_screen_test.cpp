@@ -8,7 +8,10 @@
 #include "ui/toast.h"
 #include "util/format.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace quill::features {
 namespace {
@@ -244,30 +247,29 @@ TEST_F(RunScreenTest, LeavingReleasesKeepAwakeAndFullScreen) {
     EXPECT_FALSE(container().read(run::fullScreenProvider));
 }
 
-// Alarms that fail every plan: each change of the run then fails after its publish.
-class FailingAlarms final : public run::Alarms {
-public:
-    QCoro::Task<> schedule(run::RunPtr, double) override {
-        throw std::runtime_error("the notification service is gone");
-        co_return;
-    }
-    QCoro::Task<> planSchedules(std::vector<run::PlannedAlarm>) override { co_return; }
-    QCoro::Task<> test(double) override { co_return; }
-    QCoro::Task<> feel(std::string) override { co_return; }
-    QCoro::Task<> clearGroupNotice(int) override { co_return; }
-    QCoro::Task<bool> requestBattery() override { co_return true; }
-    run::AlarmHealth health() const override { return {}; }
-    bool canVibrate() const override { return false; }
-};
-
+// A database that refuses to store the running session: a pause is published,
+// then its save fails. (A failing follower no longer fails a published command.)
 class RunScreenFailureTest : public RunFixture {
 protected:
-    RunScreenFailureTest() { alarmService = std::make_shared<FailingAlarms>(); }
+    void refuseSessionWrites() {
+        sqlite3* raw = nullptr;
+        const QByteArray file = QFile::encodeName(dir.filePath("larkspen.sqlite"));
+        ASSERT_EQ(sqlite3_open(file.constData(), &raw), SQLITE_OK);
+        char* error = nullptr;
+        const int rc = sqlite3_exec(raw,
+                                    "CREATE TRIGGER refuse_sessions BEFORE UPDATE ON sessions "
+                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END;",
+                                    nullptr, nullptr, &error);
+        EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(raw);
+    }
 };
 
 TEST_F(RunScreenFailureTest, AFailingActionShowsAToastAndKeepsTheScreen) {
-    EXPECT_ANY_THROW(startRun(kFocusBreak));
+    startRun(kFocusBreak);
     ASSERT_NE(current(), nullptr);
+    refuseSessionWrites();
     auto screen = makeScreen();
     screen->pause();
     spin([&] { return !screen->window()->findChildren<ui::Toast*>().isEmpty(); }, 2000);

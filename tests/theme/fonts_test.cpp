@@ -24,12 +24,18 @@ void PrintTo(const NamedStyle& s, std::ostream* os) {
 
 // Every Fira Sans style of the type table.
 const NamedStyle kTextStyles[] = {
-    {"body", &FocusType::body},           {"bodyStrong", &FocusType::bodyStrong},
-    {"caption", &FocusType::caption},     {"label", &FocusType::label},
-    {"labelStrong", &FocusType::labelStrong}, {"title", &FocusType::title},
-    {"titleLg", &FocusType::titleLg},     {"kindLabel", &FocusType::kindLabel},
-    {"micro", &FocusType::micro},         {"stripNote", &FocusType::stripNote},
-    {"stripLabel", &FocusType::stripLabel}, {"stripSmall", &FocusType::stripSmall},
+    {"body", &FocusType::body},
+    {"bodyStrong", &FocusType::bodyStrong},
+    {"caption", &FocusType::caption},
+    {"label", &FocusType::label},
+    {"labelStrong", &FocusType::labelStrong},
+    {"title", &FocusType::title},
+    {"titleLg", &FocusType::titleLg},
+    {"kindLabel", &FocusType::kindLabel},
+    {"micro", &FocusType::micro},
+    {"stripNote", &FocusType::stripNote},
+    {"stripLabel", &FocusType::stripLabel},
+    {"stripSmall", &FocusType::stripSmall},
 };
 
 // The weight class that the face drawing `font` declares in its OS/2 table:
@@ -77,7 +83,7 @@ TEST(FontWeightsTest, StylesThatDifferOnlyInWeightDrawDifferently) {
     ASSERT_TRUE(ensureFonts());
     const QString text = QStringLiteral("Deep work 25 min");
     const TextStyle regular = FocusType::fira(400, 15, 20);
-    const TextStyle medium = FocusType::label();  // 500
+    const TextStyle medium = FocusType::label();          // 500
     const TextStyle semibold = FocusType::labelStrong();  // 600
     const QImage a = render(regular, text), b = render(medium, text), c = render(semibold, text);
     EXPECT_TRUE(a != b);
