@@ -59,6 +59,7 @@
 // ---- Screens of the presets area ----
 
 // ---- Screens of the editor ----
+#include "features/editor/editor_screen.h"
 #include "features/scenes/scenes_screen.h"
 #include "features/text/text_mode_screen.h"
 
@@ -135,7 +136,7 @@ const std::vector<AppRoute>& appRoutes() {
     // VersionsScreen (presets)
     {{.path = "/preset/:id/versions"}, nullptr},
     // EditorScreen (editor)
-    {{.path = "/edit", .needsExtra = true}, nullptr},
+    {{.path = "/edit", .needsExtra = true}, &features::editor::editorScreen},
     // TextModeScreen (editor)
     {{.path = "/text", .needsExtra = true}, &features::text::textModeScreen},
     // SaveScreen (editor)

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "engine/json.h"
+#include "features/editor/editor_state.h"
+#include "features/editor/editor_views.h"
+#include "features/presets/draft.h"
+#include "platform/router_view.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quill::l10n {
+class AppLocalizations;
+}
+
+namespace quill::ui {
+class PrimaryButton;
+class RhythmStrip;
+class KitLabel;
+}  // namespace quill::ui
+
+// "/edit": the preset editor. The draft's document is shown as a rhythm strip, a
+// period list (wide) and the selected period's card; every control hands a changed
+// document to the one edit path with undo. From 760 px the list and a 400 px side
+// column with the period card; below, the cards open in sheets fitted under the
+// strip. Nothing is stored before Save. UI thread only.
+namespace quill::features::editor {
+
+// What the editor hands to the places outside it; the route table binds the
+// router and the store, tests bind recorders. An empty hook does nothing.
+struct EditorHooks {
+    // Text mode with the draft: the draft it closed with, or nothing.
+    std::function<QCoro::Task<std::optional<Draft>>(Draft)> textMode;
+    // The scenes screen with the (id-stamped) draft: the new document, or nothing.
+    std::function<QCoro::Task<std::optional<Json>>(Draft)> scenes;
+    // The save screen for a draft that is not stored yet; completes when it closed.
+    std::function<QCoro::Task<>(Draft)> saveNew;
+    // Stores a stored preset's draft under `name`, re-plans the running session and
+    // ticks the setup step; throws when storing fails.
+    std::function<QCoro::Task<>(Draft, std::string)> store;
+    // Starts a session from the draft (unsaved changes included).
+    std::function<void(Draft)> start;
+    // Leaves the editor.
+    std::function<void()> leave;
+};
+
+// The inputs of the preset card (the section for the preset as a whole).
+struct PresetCardInputs {
+    Draft draft;
+    const engine::Timeline* timeline = nullptr;
+    bool editable = true;
+    bool inSheet = false;
+    std::function<void()> onOpen;  // given: only the closed row
+    std::function<void(const Draft&)> onDraft;
+    std::function<void(const JsonPtr&)> onChange;
+    std::function<void()> onScenes;
+};
+using PresetCardFactory = std::function<QWidget*(const PresetCardInputs&)>;
+// The preset card the editor shows; without one it shows its own basic card (name
+// and target). Set once at start-up.
+void setPresetCardFactory(PresetCardFactory factory);
+
+class EditorScreen : public QWidget {
+    Q_OBJECT
+public:
+    EditorScreen(Draft draft, EditorHooks hooks, QWidget* parent = nullptr);
+    ~EditorScreen() override;
+
+    EditorState& state() { return m_state; }
+    void setStartHook(std::function<void(Draft)> hook) { m_hooks.start = std::move(hook); }
+    // Re-texts the screen for a new catalogue.
+    void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
+    bool isWideLayout() const { return m_wide; }
+    // The parts tests read or press (null when not shown).
+    QWidget* undoAction() const { return m_undoAction; }
+    PeriodList* periodList() const { return m_list; }
+    QWidget* periodCard() const { return m_card; }
+    QWidget* stripPanel() const { return m_stripPanel; }
+    ui::RhythmStrip* strip() const { return m_strip; }
+    QWidget* toolbar() const { return m_toolbar; }
+    QWidget* nestedBanner() const { return m_banner; }
+    ui::PrimaryButton* startButton() const { return m_start; }
+
+    // The actions of the screen's controls.
+    void undo();
+    void tapBlock(int index);
+    void openPeriod(int index);
+    void openPreset();
+    double sheetFraction() const;
+    void addPeriod();
+    void addCue();
+    void openRounds();
+    void openTextMode();
+    void openScenes();
+    void save();
+    void start();
+    // Removes the selected period as the card's remove does.
+    void removeSelected(bool inSheet = false);
+    void skipSelected(bool inSheet = false);
+    void moveSelected(int offset);
+
+    // The period card of the selected period, or null (a new widget each call).
+    QWidget* makePeriodCard(std::function<void()> close);
+    // The preset card in one of its forms.
+    QWidget* makePresetCard(bool inSheet, std::function<void()> onOpen);
+
+    QCoro::Task<> addPeriodFlow(std::optional<plan::SourceRef> ref);
+    QCoro::Task<> cueFlow(plan::SourceRef ref, engine::Period period, std::optional<int> index);
+    QCoro::Task<> roundsFlow(std::optional<plan::SourceRef> ref);
+    QCoro::Task<> textModeFlow();
+    QCoro::Task<> scenesFlow();
+    QCoro::Task<> saveFlow();
+
+signals:
+    // After every state change (the open sheets redraw on it).
+    void revisionChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildBody(bool wide);
+    void refresh();
+    void refreshTopBar();
+    void refreshCard();
+    void edit(const std::function<JsonPtr(const JsonPtr&)>& build);
+
+    EditorState m_state;
+    EditorHooks m_hooks;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
+    bool m_wide = false;
+    bool m_built = false;
+    bool m_refreshing = false;
+
+    QString m_foldIdentity;
+    bool m_timingOpen = false;
+    bool m_lookOpen = false;
+
+    QVBoxLayout* m_root = nullptr;
+    QPointer<QWidget> m_topBar;
+    QPointer<QWidget> m_undoAction;
+    QPointer<QWidget> m_body;
+    QWidget* m_toolbar = nullptr;
+    QWidget* m_banner = nullptr;
+    QWidget* m_stripPanel = nullptr;
+    ui::RhythmStrip* m_strip = nullptr;
+    PeriodList* m_list = nullptr;
+    QVBoxLayout* m_cardSlot = nullptr;
+    QPointer<QWidget> m_card;
+    QWidget* m_noCard = nullptr;
+    QVBoxLayout* m_presetSlot = nullptr;
+    QPointer<QWidget> m_presetCard;
+    ui::PrimaryButton* m_start = nullptr;
+    bool m_presetInlineOpen = false;
+};
+
+// The route's screen factory: the draft comes as the route's extra.
+QWidget* editorScreen(const platform::ScreenContext& ctx);
+
+}  // namespace quill::features::editor
