@@ -55,6 +55,7 @@
 #include "app/tab_shell.h"
 
 // ---- Screens of the onboarding area ----
+#include "features/onboarding/first_run.h"
 
 // ---- Screens of the presets area ----
 
@@ -77,6 +78,7 @@
 
 // ---- Screens of settings and the account ----
 #include "features/settings/reach_screen.h"
+#include "features/settings/settings_screen.h"
 
 // ---- Screens of together: rooms, groups, creators ----
 
@@ -90,11 +92,11 @@ const std::vector<AppRoute>& appRoutes() {
     // Matching order is table order; a path parameter matches one non-empty segment.
     static const std::vector<AppRoute> table = {
     // IntroScreen (onboarding)
-    {{.path = "/intro"}, nullptr},
+    {{.path = "/intro"}, &features::onboarding::introScreen},
     // WelcomeScreen (onboarding)
-    {{.path = "/welcome"}, nullptr},
+    {{.path = "/welcome"}, &features::onboarding::welcomeScreen},
     // PermissionsScreen (onboarding)
-    {{.path = "/setup/permissions"}, nullptr},
+    {{.path = "/setup/permissions"}, &features::onboarding::permissionsScreen},
     // BatteryScreen (onboarding)
     {{.path = "/setup/battery"}, nullptr},
     // DndAccessScreen (onboarding)
@@ -110,7 +112,7 @@ const std::vector<AppRoute>& appRoutes() {
     // HistoryScreen (history)
     {{.path = "/insights", .branch = 3}, nullptr},
     // SettingsScreen (settings)
-    {{.path = "/you", .branch = 4}, nullptr},
+    {{.path = "/you", .branch = 4}, &features::settings::settingsScreen},
     // TechniquesScreen (presets)
     {{.path = "/techniques"}, nullptr},
     // TemplateScreen (presets)
@@ -184,9 +186,9 @@ const std::vector<AppRoute>& appRoutes() {
     // BubbleSettingsScreen (desktop)
     {{.path = "/settings/bubble"}, nullptr},
     // ThemeScreen (settings)
-    {{.path = "/settings/theme"}, nullptr},
+    {{.path = "/settings/theme"}, &features::settings::themeScreen},
     // LanguageScreen (settings)
-    {{.path = "/settings/language"}, nullptr},
+    {{.path = "/settings/language"}, &features::settings::languageScreen},
     // SignInScreen (account)
     {{.path = "/signin"}, nullptr},
     // SharedPresetScreen (account)

@@ -1,0 +1,281 @@
+#include "features/settings/settings_screen.h"
+
+#include "app/app_providers.h"
+#include "features/common/page_column.h"
+#include "features/common/screen_actions.h"
+#include "features/onboarding/setup_progress.h"
+#include "features/presets/shared_views.h"
+#include "l10n/l10n.h"
+#include "platform/router.h"
+#include "run/desktop_host.h"
+#include "state/settings_notifier.h"
+#include "theme/tokens.h"
+#include "ui/accessibility.h"
+#include "ui/choice.h"
+#include "ui/focus_icons.h"
+#include "ui/label.h"
+#include "ui/rows.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace quill::features::settings {
+
+namespace {
+
+DesktopSettingsSection& sectionSlot() {
+    static DesktopSettingsSection section;
+    return section;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QCoro::Task<> storeSettings(platform::ProviderContainer* container,
+                            state::SettingsNotifier::Change change) {
+    co_await container->read(state::settingsProvider.notifier()).update(std::move(change));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+ToggleRowPlain::ToggleRowPlain(const QString& title, const QString& subtitle, bool value,
+                               std::function<void(bool)> onChanged, QWidget* parent)
+    : QWidget(parent), m_value(value) {
+    m_toggle = new ui::FocusToggle(value, onChanged ? [this](bool) { m_row->activate(); }
+                                                    : std::function<void(bool)>{});
+    ui::hideFromAccessibility(m_toggle);
+    m_row = new ui::ListRow({new ui::TextCol(title, subtitle), m_toggle});
+    m_row->row()->setStretch(0, 1);
+    m_row->setButtonFlag(false);
+    ui::setAccessibleRole(m_row, QAccessible::CheckBox);
+    ui::setAccessibleChecked(m_row, value);
+    m_row->setSemanticLabel(subtitle.isEmpty() ? title : title + QLatin1Char('\n') + subtitle);
+    if (onChanged) m_row->setRowTap([this, onChanged] { onChanged(!m_value); });
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_row, 1);
+}
+
+void ToggleRowPlain::setValue(bool value) {
+    m_value = value;
+    m_toggle->setValue(value);
+    ui::setAccessibleChecked(m_row, value);
+}
+
+// ---------------------------------------------------------------------------
+
+void setDesktopSettingsSection(DesktopSettingsSection section) {
+    sectionSlot() = std::move(section);
+}
+
+const DesktopSettingsSection& desktopSettingsSection() {
+    return sectionSlot();
+}
+
+QString themeName(const l10n::AppLocalizations& texts, state::ThemeChoice choice) {
+    switch (choice) {
+    case state::ThemeChoice::system: return texts.languageSystem();
+    case state::ThemeChoice::lamplight: return texts.settingsThemeLamplight();
+    case state::ThemeChoice::daylight: return texts.settingsThemeDaylight();
+    case state::ThemeChoice::sunlight: return texts.settingsThemeSunlight();
+    }
+    return texts.languageSystem();
+}
+
+// ---------------------------------------------------------------------------
+
+SettingsScreen::SettingsScreen(platform::ProviderContainer& container,
+                               std::function<void(const QString&)> push, QWidget* parent)
+    : QWidget(parent), m_container(container), m_push(std::move(push)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_content = new QWidget();
+    auto* contentLayout = new QVBoxLayout(m_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    // The frame and its scroll position stay; only the rows inside are rebuilt.
+    layout->addWidget(new ScreenWithFooter(nullptr, {m_content}));
+    m_consumer.emplace(container, [this](platform::Ref& ref) {
+        const auto texts = ref.watch(app::textsProvider);
+        build(*texts, ref);
+    });
+}
+
+SettingsScreen::~SettingsScreen() = default;
+
+void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& ref) {
+    const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
+    const onboarding::SetupProgress progress = onboarding::watchSetup(ref);
+    const bool desktop = m_container.read(run::desktopHostProvider) != nullptr;
+
+    clearLayout(m_content->layout());
+    m_rows.clear();
+    auto nav = [this](std::optional<ui::FocusIcons> icon, const QString& title,
+                      std::optional<QString> value, const QString& location) {
+        auto* row = new ui::NavRow(icon, title, std::nullopt, std::move(value), [this, location] {
+            guarded(this, [this, location] {
+                if (m_push) m_push(location);
+            });
+        });
+        m_rows[location] = row;
+        return row;
+    };
+
+    QList<QWidget*> children;
+    children.push_back(new ui::ScreenHeader(texts.settingsTitle()));
+    // Nobody is signed in in this build: the account group offers sign-in only.
+    children.push_back(new ui::ListGroup(
+        {nav(ui::FocusIcons::account, texts.settingsBackUpAndSignIn(), std::nullopt,
+             QStringLiteral("/signin"))}));
+    children.push_back(new ui::ListGroup(
+        {nav(ui::FocusIcons::checkCircle, texts.setupTitle(),
+             QString::number(progress.percent()) + QLatin1Char('%'),
+             QStringLiteral("/setup-checklist"))}));
+
+    children.push_back(new ui::SectionLabel(texts.youSettings()));
+    std::optional<QString> themeValue;
+    if (settings->theme != state::ThemeChoice::system)
+        themeValue = themeName(texts, settings->theme);
+    std::optional<QString> languageValue;
+    if (settings->language) {
+        if (auto locale = l10n::localeFromSetting(QString::fromStdString(*settings->language)))
+            languageValue = l10n::languageName(*locale);
+    }
+    children.push_back(new ui::ListGroup({
+        nav(ui::FocusIcons::bell, texts.settingsSoundAndCues(),
+            settings->libraryMode ? std::optional<QString>(texts.settingsLibraryValue())
+                                  : std::nullopt,
+            QStringLiteral("/settings/sound")),
+        nav(ui::FocusIcons::moon, texts.settingsTheme(), themeValue,
+            QStringLiteral("/settings/theme")),
+        nav(ui::FocusIcons::web, texts.settingsLanguage(), languageValue,
+            QStringLiteral("/settings/language")),
+        nav(ui::FocusIcons::lock, texts.settingsPrivacy(), std::nullopt,
+            QStringLiteral("/settings/privacy")),
+    }));
+
+    if (desktop) {
+        if (const auto& section = desktopSettingsSection()) {
+            for (QWidget* w : section(m_container, texts)) children.push_back(w);
+        } else {
+            children.push_back(new ui::SectionLabel(texts.youThisComputer()));
+            children.push_back(new ui::ListGroup(
+                {nav(ui::FocusIcons::computer, texts.blockAppsTitle(), std::nullopt,
+                     QStringLiteral("/settings/block-apps"))}));
+        }
+    } else {
+        children.push_back(new ui::SectionLabel(texts.youThisPhone()));
+        children.push_back(new ui::ListGroup(
+            {nav(ui::FocusIcons::battery, texts.settingsAlarmsOnPhone(), std::nullopt,
+                 QStringLiteral("/setup/battery"))}));
+    }
+
+    children.push_back(new ui::ListGroup(
+        {nav(ui::FocusIcons::flag, texts.settingsAbout(), std::nullopt,
+             QStringLiteral("/settings/about"))}));
+    children.push_back(new ui::KitLabel(texts.settingsNoAccountNeeded(),
+                                        theme::FocusType::caption(), &theme::Palette::inkSoft));
+    m_content->layout()->addWidget(pageColumn(children, 12));
+}
+
+QWidget* settingsScreen(const platform::ScreenContext& ctx) {
+    platform::Router* router = &ctx.router;
+    return new SettingsScreen(ctx.container,
+                              [router](const QString& location) { router->push(location); });
+}
+
+// ---------------------------------------------------------------------------
+
+ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
+                           std::function<void()> onBack, QWidget* parent)
+    : QWidget(parent), m_container(container), m_kind(kind) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_host = new QWidget();
+    auto* hostLayout = new QVBoxLayout(m_host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_host);
+    m_consumer.emplace(container, [this, onBack](platform::Ref& ref) {
+        const auto texts = ref.watch(app::textsProvider);
+        const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
+        clearLayout(m_host->layout());
+        m_choiceRows.clear();
+        platform::ProviderContainer* c = &m_container;
+        QString title;
+        if (m_kind == Kind::theme) {
+            title = texts->settingsTheme();
+            const state::ThemeChoice choices[] = {
+                state::ThemeChoice::system, state::ThemeChoice::lamplight,
+                state::ThemeChoice::daylight, state::ThemeChoice::sunlight};
+            for (state::ThemeChoice choice : choices) {
+                const bool chosen = settings->theme == choice;
+                if (chosen) m_chosen = static_cast<int>(m_choiceRows.size());
+                std::optional<QString> caption;
+                if (choice == state::ThemeChoice::system) caption = texts->settingsFollowPhoneCaption();
+                m_choiceRows.push_back(new ui::PickRow(
+                    themeName(*texts, choice), caption, chosen, [this, c, choice] {
+                        launch(this, storeSettings(c, [choice](const state::AppSettings& s) {
+                                   state::AppSettings next = s;
+                                   next.theme = choice;
+                                   return next;
+                               }));
+                    }));
+            }
+        } else {
+            title = texts->settingsLanguage();
+            std::optional<l10n::AppLocale> current;
+            if (settings->language)
+                current = l10n::localeFromSetting(QString::fromStdString(*settings->language));
+            m_chosen = current ? -1 : 0;
+            m_choiceRows.push_back(new ui::PickRow(
+                texts->languageSystem(), texts->languageSystemCaption(), !current, [this, c] {
+                    launch(this, storeSettings(c, [](const state::AppSettings& s) {
+                               state::AppSettings next = s;
+                               next.language.reset();
+                               return next;
+                           }));
+                }));
+            for (const l10n::AppLocale& locale : l10n::appLocales()) {
+                const bool chosen = current && l10n::localeTag(*current) == l10n::localeTag(locale);
+                if (chosen) m_chosen = static_cast<int>(m_choiceRows.size());
+                const std::string tag = l10n::localeTag(locale).toStdString();
+                m_choiceRows.push_back(new ui::PickRow(
+                    l10n::languageName(locale), std::nullopt, chosen, [this, c, tag] {
+                        launch(this, storeSettings(c, [tag](const state::AppSettings& s) {
+                                   state::AppSettings next = s;
+                                   next.language = tag;
+                                   return next;
+                               }));
+                    }));
+            }
+        }
+        QList<QWidget*> rows;
+        for (auto* row : m_choiceRows) rows.push_back(row);
+        m_host->layout()->addWidget(new ScreenWithFooter(new ui::TopBar(title, {}, onBack),
+                                                         {pageColumn({new ui::ListGroup(rows)})}));
+    });
+}
+
+ChoiceScreen::~ChoiceScreen() = default;
+
+QWidget* themeScreen(const platform::ScreenContext& ctx) {
+    platform::Router* router = &ctx.router;
+    return new ChoiceScreen(ctx.container, ChoiceScreen::Kind::theme, [router] { router->pop(); });
+}
+
+QWidget* languageScreen(const platform::ScreenContext& ctx) {
+    platform::Router* router = &ctx.router;
+    return new ChoiceScreen(ctx.container, ChoiceScreen::Kind::language,
+                            [router] { router->pop(); });
+}
+
+}  // namespace quill::features::settings

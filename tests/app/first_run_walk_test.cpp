@@ -1,0 +1,129 @@
+// The first run over the whole program: a fresh profile opens on the intro, walks
+// to the welcome screen, starts a starter rhythm through the permissions step and
+// lands on a running session; "Build my own" lands on the techniques screen.
+
+#include "app/app_providers.h"
+#include "app/larkspen_app.h"
+#include "features/onboarding/first_run.h"
+#include "features/run/run_screen.h"
+#include "features/run_fixture.h"
+#include "platform/router.h"
+#include "platform/router_view.h"
+#include "state/settings_notifier.h"
+#include "ui/buttons.h"
+#include "ui/rows.h"
+
+#include <gtest/gtest.h>
+
+namespace quill::app {
+namespace {
+
+using features::onboarding::IntroScreen;
+using features::onboarding::PermissionsScreen;
+using features::onboarding::WelcomeScreen;
+
+class FirstRunWalk : public featuretest::RunFixture {
+protected:
+    void SetUp() override {
+        settings->onboarded = false;
+        useSettings();
+        extraOverrides.push_back(colorSchemeProvider.overrideWithValue(
+            std::make_shared<platform::FixedColorScheme>(false)));
+        extraOverrides.push_back(deviceLocalesProvider.overrideWithValue(
+            std::vector<l10n::AppLocale>{{QStringLiteral("en"), {}}}));
+        app = std::make_unique<LarkspenApp>(container());
+        app->resize(460, 820);
+        app->show();
+        featuretest::settle();
+    }
+
+    QWidget* page() { return app->routerView()->currentPage(); }
+    template <class T>
+    T* screen() {
+        spin([&] { return dynamic_cast<T*>(page()) != nullptr; });
+        featuretest::settle();
+        return dynamic_cast<T*>(page());
+    }
+    QString path() { return app->router().currentLocation().path(); }
+    bool onboarded() { return container().read(state::settingsProvider)->onboarded; }
+    bool storedOnboarded() {
+        const auto map = wait(db->readSettings());
+        const auto it = map.find("onboarded");
+        return it != map.end() && it->second == "true";
+    }
+
+    // Intro (through its three pages) to the welcome screen.
+    WelcomeScreen* walkToWelcome() {
+        auto* intro = screen<IntroScreen>();
+        EXPECT_NE(intro, nullptr) << "a fresh profile opens on the intro";
+        if (!intro) return nullptr;
+        intro->mainButton()->activate();
+        intro->mainButton()->activate();
+        EXPECT_EQ(intro->page(), 2);
+        intro->mainButton()->activate();  // "Get started"
+        return screen<WelcomeScreen>();
+    }
+
+    std::unique_ptr<LarkspenApp> app;
+};
+
+TEST_F(FirstRunWalk, AnyLocationGoesToTheIntroUntilOnboarded) {
+    ASSERT_NE(screen<IntroScreen>(), nullptr);
+    app->router().go(QStringLiteral("/you"));
+    featuretest::settle();
+    EXPECT_EQ(path(), QStringLiteral("/intro"));
+    EXPECT_FALSE(app->router().canPop() && path() != QStringLiteral("/intro"));
+}
+
+TEST_F(FirstRunWalk, StartingPomodoroEndsOnARunningSessionOverThePresetsTab) {
+    auto* welcome = walkToWelcome();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(path(), QStringLiteral("/welcome"));
+    ASSERT_EQ(app->router().overlay().size(), 1u) << "the welcome screen replaced the intro";
+    EXPECT_EQ(welcome->startButton()->label(), QStringLiteral("Start Pomodoro · 1 h 55"));
+
+    welcome->startButton()->activate();
+    auto* permissions = screen<PermissionsScreen>();
+    ASSERT_NE(permissions, nullptr);
+    EXPECT_EQ(path(), QStringLiteral("/setup/permissions"));
+    EXPECT_FALSE(onboarded()) << "Start alone does not finish the first run";
+    const auto start = app->router().currentLocation().queryValue(QStringLiteral("start"));
+    ASSERT_TRUE(start.has_value());
+    const auto row = wait(db->preset(start->toStdString()));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->name, "Pomodoro");
+
+    EXPECT_TRUE(permissions->notificationsStep()->done());
+    EXPECT_EQ(permissions->notificationsStep()->actionButton(), nullptr);
+    permissions->continueButton()->activate();
+    auto* run = screen<features::RunScreen>();
+    ASSERT_NE(run, nullptr) << "the run screen shows after Continue";
+    EXPECT_EQ(path(), QStringLiteral("/run"));
+    EXPECT_EQ(app->router().currentBranch(), 0);
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->presetId(), std::optional<std::string>(start->toStdString()));
+    EXPECT_TRUE(onboarded());
+    EXPECT_TRUE(storedOnboarded());
+}
+
+TEST_F(FirstRunWalk, BuildMyOwnEndsOnTheTechniquesOverThePresetsTab) {
+    auto* welcome = walkToWelcome();
+    ASSERT_NE(welcome, nullptr);
+    welcome->buildOwnButton()->activate();
+    auto* permissions = screen<PermissionsScreen>();
+    ASSERT_NE(permissions, nullptr);
+    EXPECT_TRUE(onboarded()) << "Build my own finishes the first run at once";
+    EXPECT_EQ(app->router().currentLocation().queryValue(QStringLiteral("next")),
+              std::optional<QString>(QStringLiteral("/techniques")));
+    permissions->notNowButton()->activate();
+    spin([&] { return path() == QStringLiteral("/techniques"); });
+    EXPECT_EQ(path(), QStringLiteral("/techniques"));
+    EXPECT_EQ(app->router().currentBranch(), 0);
+    EXPECT_TRUE(app->router().canPop());
+    app->router().pop();
+    EXPECT_EQ(path(), QStringLiteral("/focus"));
+    EXPECT_EQ(current(), nullptr);
+}
+
+}  // namespace
+}  // namespace quill::app

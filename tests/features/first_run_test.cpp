@@ -1,0 +1,240 @@
+#include "features/onboarding/first_run.h"
+#include "features/onboarding/setup_progress.h"
+
+#include "engine/templates.h"
+#include "features/run_fixture.h"
+#include "ui/rows.h"
+#include "state/preset_actions.h"
+#include "state/settings_notifier.h"
+#include "ui/buttons.h"
+#include "ui/toast.h"
+
+#include <QPointer>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace quill;
+using features::onboarding::SetupNavigation;
+using features::onboarding::SetupProgress;
+using features::onboarding::SetupStep;
+
+namespace {
+
+class FirstRunTest : public featuretest::RunFixture {
+protected:
+    void SetUp() override { useSettings(); }
+
+    SetupNavigation setupNavigation(bool canPop) {
+        SetupNavigation n;
+        n.nav = navigation();
+        auto log = nav;
+        n.pop = [log, canPop] {
+            if (canPop) log->calls.push_back("pop");
+            return canPop;
+        };
+        return n;
+    }
+    std::string savePreset(const char* name) {
+        return wait(container().read(state::presetActionsProvider)
+                        .save(engine::buildTemplate("pomodoro"), name));
+    }
+    void finish(std::optional<QString> next, std::optional<QString> start, bool canPop = false) {
+        QWidget screen;
+        act(features::onboarding::finishSetup(QPointer<QWidget>(&screen), &container(),
+                                              setupNavigation(canPop), std::move(next),
+                                              std::move(start)));
+    }
+    bool onboarded() { return container().read(state::settingsProvider)->onboarded; }
+};
+
+}  // namespace
+
+// ---- finishSetup
+
+struct FinishCase {
+    const char* name;
+    std::optional<const char*> next;
+    bool canPop;
+    std::vector<std::string> calls;
+};
+
+class FinishSetupTable : public FirstRunTest, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(FinishSetupTable, NavigatesByNextAndWhatIsBelow) {
+    const FinishCase& c = GetParam();
+    std::optional<QString> next;
+    if (c.next) next = QString::fromUtf8(*c.next);
+    finish(next, std::nullopt, c.canPop);
+    EXPECT_EQ(nav->calls, c.calls);
+    EXPECT_EQ(current(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinishSetupTable,
+    ::testing::Values(
+        FinishCase{"NothingNothingBelow", std::nullopt, false, {"go:/focus"}},
+        FinishCase{"NothingWithAPageBelow", std::nullopt, true, {"pop"}},
+        FinishCase{"Techniques", "/techniques", false, {"go:/focus", "push:/techniques"}},
+        FinishCase{"TechniquesWithAPageBelow", "/techniques", true,
+                   {"go:/focus", "push:/techniques"}},
+        FinishCase{"FocusItself", "/focus", false, {"go:/focus"}},
+        // A next that is no location of this program counts as none.
+        FinishCase{"OutsideAddress", "https://example.org/x", false, {"go:/focus"}},
+        FinishCase{"TwoSlashes", "//example.org", true, {"pop"}},
+        FinishCase{"Empty", "", false, {"go:/focus"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirstRunTest, AStoredStartIsStartedAndShownOverThePresetsTab) {
+    const std::string id = savePreset("Pomodoro");
+    finish(QStringLiteral("/techniques"), QString::fromStdString(id));
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->presetId(), std::optional<std::string>(id));
+    EXPECT_EQ(current()->name(), "Pomodoro");
+    EXPECT_EQ(nav->calls, (std::vector<std::string>{"go:/focus", "push:/run"}));
+}
+
+TEST_F(FirstRunTest, AStartWhosePresetIsGoneCountsAsNoStart) {
+    const std::string id = savePreset("Gone");
+    wait(container().read(state::presetActionsProvider).remove(id));
+    finish(std::nullopt, QString::fromStdString(id));
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_EQ(nav->calls, (std::vector<std::string>{"go:/focus"}));
+
+    nav->calls.clear();
+    finish(QStringLiteral("/techniques"), QStringLiteral("no-such-id"));
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_EQ(nav->calls, (std::vector<std::string>{"go:/focus", "push:/techniques"}));
+}
+
+TEST_F(FirstRunTest, NothingNavigatesOnceTheScreenIsGone) {
+    const std::string id = savePreset("Pomodoro");
+    auto* screen = new QWidget();
+    auto task = features::onboarding::finishSetup(QPointer<QWidget>(screen), &container(),
+                                                  setupNavigation(true), std::nullopt,
+                                                  QString::fromStdString(id));
+    delete screen;
+    act(std::move(task));
+    EXPECT_NE(current(), nullptr) << "the session still starts";
+    EXPECT_TRUE(nav->calls.empty());
+}
+
+// ---- Intro
+
+TEST_F(FirstRunTest, IntroPagesAndButtons) {
+    features::onboarding::IntroScreen intro(container(), navigation());
+    intro.resize(460, 820);
+    intro.show();
+    featuretest::settle();
+    struct Expect {
+        bool skip;
+        const char* main;
+    };
+    const Expect pages[] = {{true, "Next"}, {true, "Next"}, {false, "Get started"}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(intro.page(), i);
+        EXPECT_EQ(intro.skipButton()->isVisible(), pages[i].skip);
+        EXPECT_EQ(intro.mainButton()->label(), QString::fromUtf8(pages[i].main));
+        if (i < 2) intro.mainButton()->activate();
+    }
+    EXPECT_TRUE(nav->calls.empty()) << "Next only turns the page";
+    // Swiping back from the last page brings Skip back.
+    intro.setPage(1);
+    EXPECT_TRUE(intro.skipButton()->isVisible());
+    EXPECT_EQ(intro.mainButton()->label(), QStringLiteral("Next"));
+    intro.skipButton()->activate();
+    intro.setPage(2);
+    intro.mainButton()->activate();
+    EXPECT_EQ(nav->calls, (std::vector<std::string>{"go:/welcome", "go:/welcome"}));
+    EXPECT_FALSE(onboarded()) << "leaving the intro saves nothing";
+}
+
+// ---- Welcome
+
+TEST_F(FirstRunTest, WelcomeRowsChooseTheStartedTemplate) {
+    features::onboarding::WelcomeScreen welcome(container(), navigation());
+    welcome.resize(460, 900);
+    welcome.show();
+    featuretest::settle();
+    ASSERT_EQ(welcome.rows().size(), 4u);
+    EXPECT_EQ(welcome.chosen(), "pomodoro");
+    welcome.rows()[3]->activate();
+    featuretest::settle();
+    EXPECT_EQ(welcome.chosen(), "animedoro");
+    EXPECT_TRUE(welcome.startButton()->label().startsWith(QStringLiteral("Start Animedoro · ")));
+    welcome.startButton()->activate();
+    spin([&] { return !nav->calls.empty(); });
+    ASSERT_EQ(nav->calls.size(), 1u);
+    EXPECT_EQ(nav->calls[0].rfind("go:/setup/permissions?start=", 0), 0u) << nav->calls[0];
+    EXPECT_FALSE(onboarded());
+}
+
+TEST_F(FirstRunTest, AFailedSaveShowsTheErrorToastAndStays) {
+    // Another connection forbids new presets: the save fails in the store.
+    sqlite3* raw = nullptr;
+    wait(db->readSettings());  // the store file exists with its schema
+    ASSERT_EQ(sqlite3_open((dir.path() + "/larkspen.sqlite").toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TRIGGER no_presets BEFORE INSERT ON presets "
+                           "BEGIN SELECT RAISE(ABORT, 'full'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    QWidget window;
+    window.resize(460, 900);
+    auto* welcome = new features::onboarding::WelcomeScreen(container(), navigation(), &window);
+    welcome->resize(460, 900);
+    window.show();
+    featuretest::settle();
+    welcome->startButton()->activate();
+    spin([&] { return !window.findChildren<ui::Toast*>().isEmpty(); }, 3000);
+    EXPECT_FALSE(window.findChildren<ui::Toast*>().isEmpty());
+    EXPECT_TRUE(nav->calls.empty());
+    EXPECT_FALSE(onboarded());
+}
+
+TEST_F(FirstRunTest, BuildMyOwnFinishesTheFirstRunFirst) {
+    features::onboarding::WelcomeScreen welcome(container(), navigation());
+    welcome.show();
+    welcome.buildOwnButton()->activate();
+    spin([&] { return !nav->calls.empty(); });
+    EXPECT_TRUE(onboarded());
+    EXPECT_EQ(nav->calls,
+              (std::vector<std::string>{"go:/setup/permissions?next=%2Ftechniques"}));
+}
+
+// ---- Permissions
+
+TEST_F(FirstRunTest, NotNowDoesWhatContinueDoes) {
+    for (bool notNow : {false, true}) {
+        SCOPED_TRACE(notNow);
+        nav->calls.clear();
+        features::onboarding::PermissionsScreen screen(container(), setupNavigation(true),
+                                                       std::nullopt, std::nullopt);
+        screen.show();
+        featuretest::settle();
+        EXPECT_TRUE(screen.notificationsStep()->done());
+        (notNow ? static_cast<ui::Pressable*>(screen.notNowButton())
+                : static_cast<ui::Pressable*>(screen.continueButton()))
+            ->activate();
+        spin([&] { return !nav->calls.empty(); });
+        EXPECT_TRUE(onboarded());
+        EXPECT_EQ(nav->calls, (std::vector<std::string>{"pop"}));
+    }
+}
+
+// ---- Set-up progress
+
+TEST(SetupProgressTest, PercentRoundsHalvesUp) {
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 13}, {2, 25}, {3, 38}, {4, 50},
+                                         {5, 63}, {6, 75}, {7, 88}, {8, 100}};
+    for (const auto& [n, percent] : cases) {
+        SetupProgress p;
+        for (int i = 0; i < n; ++i) p.done.insert(features::onboarding::kSetupSteps[i]);
+        EXPECT_EQ(p.percent(), percent) << n;
+        EXPECT_EQ(p.left(), 8 - n);
+        EXPECT_EQ(p.complete(), n == 8);
+    }
+}
