@@ -42,6 +42,19 @@ protected:
             })));
     }
 
+    // Lets the actions that screens started (and did not wait for) finish while the
+    // store and the container still exist: each round waits for the store to answer
+    // everything asked before it.
+    ~RunFixture() override {
+        for (int round = 0; round < 6; ++round) {
+            try {
+                wait(db->readSettings());
+            } catch (...) {
+            }
+            settle();
+        }
+    }
+
     // Binds the settings (before the container is first used).
     void useSettings() {
         extraOverrides.push_back(quill::state::initialSettingsProvider.overrideWithValue(

@@ -133,8 +133,9 @@ void Glow::paintEvent(QPaintEvent* event) {
         m_cacheColor = c;
     }
     QPainter p(this);
-    const QRect r = event->rect();
-    p.drawImage(r, m_cache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    // Rectangle by rectangle: the parts repainted in one go can lie far apart.
+    for (const QRect& r : event->region())
+        p.drawImage(r, m_cache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
 }
 
 // ---------------------------------------------------------------------------
@@ -166,8 +167,14 @@ void Countdown::set(double value, bool longClockFlag, bool breakLike, bool dimme
                     const QString& spokenLabel) {
     const QString text = util::fmtClock(value);
     if (text != m_text) {
+        // Only the digits' box: the rest of the row stays as it is.
+        const theme::TextStyle style = m_long ? type::numeralLg(m_weight) : type::numeralXl(m_weight);
+        const double before = m_text.isEmpty() ? 0 : ui::textWidth(style, m_text);
         m_text = text;
-        update();
+        const double after = ui::textWidth(style, m_text);
+        const int w = static_cast<int>(std::ceil(std::max(before, after))) + 8;
+        if (w >= width()) update();
+        else update(QRect(0, 0, w, height()));
     }
     if (longClockFlag != m_long) {
         m_long = longClockFlag;
