@@ -19,17 +19,17 @@ QDBusMessage call(const QString& method) {
 
 }  // namespace
 
-ScreenSaverInhibitor::ScreenSaverInhibitor(QObject* parent) : QObject(parent) {}
+ScreenSaverInhibitor::ScreenSaverInhibitor(QDBusConnection bus, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)) {}
 
 ScreenSaverInhibitor::~ScreenSaverInhibitor() {
     if (!m_cookie) return;
     QDBusMessage message = call(QStringLiteral("UnInhibit"));
     message << *m_cookie;
-    QDBusConnection::sessionBus().send(message);
+    m_bus.send(message);
 }
 
-bool ScreenSaverInhibitor::available() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+bool ScreenSaverInhibitor::available(QDBusConnection bus) {
     if (!bus.isConnected() || !bus.interface()) return false;
     return bus.interface()->isServiceRegistered(kService).value();
 }
@@ -41,7 +41,7 @@ void ScreenSaverInhibitor::set(bool on) {
 
 void ScreenSaverInhibitor::sync() {
     if (m_pending || m_wanted == m_cookie.has_value()) return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection& bus = m_bus;
     if (!bus.isConnected()) return;
     m_pending = true;
     if (m_wanted) {

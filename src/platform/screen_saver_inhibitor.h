@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -14,12 +15,14 @@ namespace quill::platform {
 class ScreenSaverInhibitor : public QObject {
     Q_OBJECT
 public:
-    explicit ScreenSaverInhibitor(QObject* parent = nullptr);
+    // Talks to the service on `bus` (the session bus unless told otherwise).
+    explicit ScreenSaverInhibitor(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                  QObject* parent = nullptr);
     // Lets a held inhibition go (without waiting for the answer).
     ~ScreenSaverInhibitor() override;
 
-    // Whether the session bus has the screen saver service right now.
-    static bool available();
+    // Whether `bus` has the screen saver service right now.
+    static bool available(QDBusConnection bus = QDBusConnection::sessionBus());
 
     // The wish: inhibit (true) or not. Sends at most one call at a time.
     void set(bool on);
@@ -29,6 +32,7 @@ public:
 private:
     void sync();
 
+    QDBusConnection m_bus;
     bool m_wanted = false;
     bool m_pending = false;
     std::optional<uint32_t> m_cookie;
