@@ -1,0 +1,292 @@
+#include "history/week_streak.h"
+
+#include "history/local_days.h"
+#include "l10n/l10n.h"
+#include "schedule/occurrences.h"
+#include "util/format.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace quill::history {
+
+namespace {
+
+constexpr int64_t kKeepBeforeMs = 1'800'000;   // 30 minutes before
+constexpr int64_t kKeepAfterMs = 7'200'000;    // 2 hours after
+constexpr int64_t kMissedAfterMs = 7'200'000;  // 2 hours
+
+// The occurrence record's fields under either of the names they have had.
+template <class O>
+const QDateTime& timeOf(const O& o) {
+    if constexpr (requires { o.at; }) {
+        return o.at;
+    } else {
+        return o.time;
+    }
+}
+template <class O>
+const data::ScheduleRow& rowOf(const O& o) {
+    if constexpr (requires { o.schedule; }) {
+        return o.schedule;
+    } else {
+        return o.row;
+    }
+}
+
+int neededOf(int planned) {
+    return std::max(1, planned * 4 / 5);
+}
+
+}  // namespace
+
+bool PlannedSession::missedBy(const QDateTime& now) const {
+    return !sessionId && now.toMSecsSinceEpoch() >= at.toMSecsSinceEpoch() + kMissedAfterMs;
+}
+
+bool WeekPlan::kept() const {
+    return planned > 0 && done >= neededOf(planned);
+}
+
+int WeekStreak::focusDays() const {
+    return static_cast<int>(std::count(days.begin(), days.end(), true));
+}
+
+int WeekStreak::plannedDone() const {
+    return static_cast<int>(std::count_if(planned.begin(), planned.end(),
+                                          [](const PlannedSession& p) { return p.sessionId; }));
+}
+
+WeekPlan WeekStreak::plan() const {
+    return {static_cast<int>(planned.size()), plannedDone()};
+}
+
+bool WeekStreak::thisWeekCounts() const {
+    return focusDays() >= daysNeeded || plan().kept();
+}
+
+int WeekStreak::plannedSoFar() const {
+    return static_cast<int>(std::count_if(planned.begin(), planned.end(),
+                                          [this](const PlannedSession& p) {
+                                              return p.sessionId || !(p.at > now);
+                                          }));
+}
+
+QDateTime weekOf(const QDateTime& t) {
+    return dayStart(mondayOf(t.date()));
+}
+
+bool finishedSession(const state::SessionRecord& session, double now) {
+    if (session.status() == "done") return true;
+    if (session.status() != "ended") return false;
+    const auto& timeline = session.timeline();
+    if (!timeline) return false;
+    int64_t plannedFocus = 0;
+    for (const engine::Period& period : timeline->periods) {
+        if (period.kind == "focus") plannedFocus += period.duration;
+    }
+    return plannedFocus > 0 &&
+           session.focusSeconds(now) >= static_cast<double>(plannedFocus) / 2.0;
+}
+
+std::vector<PlannedSession> plannedSessions(const std::vector<data::ScheduleRow>& schedules,
+                                            const std::vector<state::SessionRecord>& sessions,
+                                            const QDateTime& from, const QDateTime& to,
+                                            const std::set<std::string>& presetIds, double now) {
+    std::vector<KeepCandidate> candidates;
+    for (const state::SessionRecord& session : sessions) {
+        if (!session.presetId() || !finishedSession(session, now)) continue;
+        candidates.push_back({session.session().startedAt, *session.presetId(), session.id()});
+    }
+    return plannedSessionsOf(schedules, std::move(candidates), from, to, presetIds);
+}
+
+std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRow>& schedules,
+                                              std::vector<KeepCandidate> candidates,
+                                              const QDateTime& from, const QDateTime& to,
+                                              const std::set<std::string>& presetIds) {
+    std::vector<data::ScheduleRow> rows;
+    for (const data::ScheduleRow& row : schedules) {
+        // A skipped occurrence was still planned.
+        if (presetIds.contains(row.presetId)) rows.push_back(row.copyWith(std::nullopt));
+    }
+    const auto occurrences = schedule::occurrences(rows, from.addMSecs(-1), to);
+
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const KeepCandidate& a, const KeepCandidate& b) {
+                         return a.start < b.start;
+                     });
+    // Per preset, the positions of its candidates in start order, and whether each
+    // is used, so a match is a binary search instead of a walk over the history.
+    struct Pool {
+        std::vector<int64_t> starts;  // milliseconds
+        std::vector<const KeepCandidate*> items;
+        std::vector<bool> used;
+    };
+    std::unordered_map<std::string, Pool> pools;
+    for (const KeepCandidate& candidate : candidates) {
+        Pool& pool = pools[candidate.presetId];
+        pool.starts.push_back(msOf(candidate.start));
+        pool.items.push_back(&candidate);
+        pool.used.push_back(false);
+    }
+
+    std::vector<PlannedSession> result;
+    result.reserve(occurrences.size());
+    for (const auto& occurrence : occurrences) {
+        const QDateTime& at = timeOf(occurrence);
+        const data::ScheduleRow& row = rowOf(occurrence);
+        const int64_t atMs = at.toMSecsSinceEpoch();
+        if (atMs < row.createdAt) continue;
+        PlannedSession planned{at, row.presetId, std::nullopt};
+        if (auto found = pools.find(row.presetId); found != pools.end()) {
+            Pool& pool = found->second;
+            // Candidates compare by their start in seconds; both bounds inclusive.
+            const double t = static_cast<double>(atMs) / 1000.0;
+            auto it = std::lower_bound(pool.starts.begin(), pool.starts.end(),
+                                       atMs - kKeepBeforeMs - 1);
+            for (size_t i = static_cast<size_t>(it - pool.starts.begin()); i < pool.starts.size();
+                 ++i) {
+                const double start = pool.items[i]->start;
+                if (start > t + kKeepAfterMs / 1000.0) break;
+                if (pool.used[i] || start < t - kKeepBeforeMs / 1000.0) continue;
+                pool.used[i] = true;
+                planned.sessionId = pool.items[i]->sessionId;
+                break;
+            }
+        }
+        result.push_back(std::move(planned));
+    }
+    return result;
+}
+
+std::map<QDate, WeekPlan> plansByWeek(const std::vector<PlannedSession>& planned) {
+    std::map<QDate, WeekPlan> plans;
+    for (const PlannedSession& p : planned) {
+        WeekPlan& plan = plans[mondayOf(p.at.date())];
+        plan.planned += 1;
+        if (p.sessionId) plan.done += 1;
+    }
+    return plans;
+}
+
+WeekStreak weekStreak(const std::map<QDate, double>& byDay, const QDateTime& now,
+                      const std::vector<PlannedSession>& planned) {
+    std::set<QDate> focusDays;
+    for (const auto& [date, seconds] : byDay) {
+        if (seconds >= 60) focusDays.insert(date);
+    }
+    const std::map<QDate, WeekPlan> plans = plansByWeek(planned);
+    const QDate thisWeek = mondayOf(now.date());
+    const QDate lastWeek = thisWeek.addDays(-7);
+
+    WeekStreak s;
+    std::optional<QDate> earliest;
+    if (!focusDays.empty()) earliest = mondayOf(*focusDays.begin());
+    for (const PlannedSession& p : planned) {
+        if (!p.sessionId) continue;
+        const QDate week = mondayOf(p.at.date());
+        if (!earliest || week < *earliest) earliest = week;
+    }
+    if (earliest) {
+        std::optional<QDate> lastMiss;
+        auto it = focusDays.begin();
+        for (QDate w = *earliest; w < thisWeek; w = w.addDays(7)) {
+            const QDate next = w.addDays(7);
+            int days = 0;
+            it = focusDays.lower_bound(w);
+            for (; it != focusDays.end() && *it < next; ++it) ++days;
+            const auto plan = plans.find(w);
+            const bool counts = days >= kDaysNeeded || (plan != plans.end() && plan->second.kept());
+            if (counts) {
+                s.weeks += 1;
+                if (s.weeks % 4 == 0) s.freezes = std::min(s.freezes + 1, 2);
+                s.rested = s.frozen = false;
+            } else if (s.weeks == 0) {
+                s.rested = s.frozen = false;
+            } else if (!lastMiss) {
+                lastMiss = w;
+                s.rested = w == lastWeek;
+                s.frozen = false;
+            } else if (w < lastMiss->addDays(28) && s.freezes > 0) {
+                s.freezes -= 1;
+                s.frozen = w == lastWeek;
+                s.rested = false;
+            } else if (w < lastMiss->addDays(28)) {
+                s.weeks = 0;
+                lastMiss.reset();
+                s.rested = s.frozen = false;
+            } else {
+                lastMiss = w;
+                s.rested = w == lastWeek;
+                s.frozen = false;
+            }
+        }
+    }
+    for (int i = 0; i < 7; ++i) {
+        s.days[static_cast<size_t>(i)] = focusDays.contains(thisWeek.addDays(i));
+    }
+    const QDate nextWeek = thisWeek.addDays(7);
+    for (const PlannedSession& p : planned) {
+        const QDate date = p.at.date();
+        if (date >= thisWeek && date < nextWeek) s.planned.push_back(p);
+    }
+    s.today = now.date().dayOfWeek();
+    s.daysNeeded = kDaysNeeded;
+    s.now = now;
+    if (s.thisWeekCounts()) {
+        s.weeks += 1;
+        if (s.weeks % 4 == 0) s.freezes = std::min(s.freezes + 1, 2);
+    }
+    return s;
+}
+
+namespace {
+
+QString toGo(const WeekStreak& s) {
+    const auto texts = l10n::current();
+    const int daysLeft = kDaysNeeded - s.focusDays();
+    if (s.hasPlan()) {
+        const int need = neededOf(s.plan().planned) - s.plannedDone();
+        const int open = static_cast<int>(std::count_if(
+            s.planned.begin(), s.planned.end(),
+            [&s](const PlannedSession& p) { return !p.sessionId && !p.missedBy(s.now); }));
+        if (open >= need && daysLeft >= need) return texts->insightsPlannedSessions(need);
+    }
+    return texts->insightsDays(daysLeft);
+}
+
+}  // namespace
+
+QString streakLine(const WeekStreak& s) {
+    const auto texts = l10n::current();
+    const QString left = toGo(s);
+    if (s.weeks > 0) {
+        QStringList pieces;
+        pieces << (s.hasPlan() ? texts->insightsRunCounted(s.weeks)
+                               : texts->insightsRunDays(s.weeks, kDaysNeeded));
+        if (s.rested) pieces << texts->insightsRested();
+        if (s.frozen) pieces << texts->insightsFrozen();
+        const bool counts = s.thisWeekCounts();
+        if (!counts) {
+            const PlannedSession* missed = nullptr;
+            for (const PlannedSession& p : s.planned) {
+                if (p.missedBy(s.now)) missed = &p;
+            }
+            if (missed) {
+                pieces << texts->insightsSkippedNotLost(
+                    util::weekdayName(missed->at.date().dayOfWeek()));
+            }
+            pieces << texts->insightsToGoMore(left);
+        }
+        if (s.freezes > 0) pieces << texts->insightsFreezes(s.freezes);
+        return pieces.join(QLatin1Char(' '));
+    }
+    const QString target =
+        s.hasPlan() ? texts->insightsStartPlan(neededOf(s.plan().planned), s.plan().planned,
+                                                kDaysNeeded)
+                    : texts->insightsStartDays(kDaysNeeded);
+    return texts->insightsStartRun(target, left);
+}
+
+}  // namespace quill::history

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "data/db_g.h"
+#include "state/session_record.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// Week streaks: the week (Monday 00:00 to the next Monday, local time), the
+// occurrences of schedules matched to the sessions that kept them, the run of
+// weeks that counted with its rest weeks and streak freezes, and the sentence of
+// the week card. Pure functions of the values given; texts come from the current
+// catalogue. UI thread.
+namespace quill::history {
+
+// The history's planned session: one occurrence of a schedule and the finished
+// session that kept it, if any. (The exam planner's revision session is
+// exams::PlannedSession, a different record.)
+struct PlannedSession {
+    QDateTime at;  // local date-time of the occurrence
+    std::string presetId;
+    std::optional<std::string> sessionId;
+
+    // No session kept it, and two hours have passed since it was due.
+    bool missedBy(const QDateTime& now) const;
+    bool operator==(const PlannedSession&) const = default;
+};
+
+// The planned sessions of one week and how many were kept.
+struct WeekPlan {
+    int planned = 0;
+    int done = 0;
+
+    // At least one planned, and at least max(1, planned × 4 div 5) done.
+    bool kept() const;
+    bool operator==(const WeekPlan&) const = default;
+};
+
+// The focus days a week needs to count.
+inline constexpr int kDaysNeeded = 3;
+
+// The run of weeks at a moment.
+struct WeekStreak {
+    int weeks = 0;         // weeks in a row that counted, this one once it counts
+    bool rested = false;   // last week was short and became the rest week
+    int freezes = 0;       // 0 to 2 streak freezes in hand
+    bool frozen = false;   // last week was short and a freeze covered it
+    std::array<bool, 7> days{};  // focus days of this week, Monday first
+    int today = 1;         // weekday of now, 1 = Monday
+    int daysNeeded = kDaysNeeded;
+    std::vector<PlannedSession> planned;  // this week's, in time order
+    QDateTime now;
+
+    int focusDays() const;
+    int plannedDone() const;
+    WeekPlan plan() const;
+    bool thisWeekCounts() const;
+    // Planned sessions that were kept or whose time has come.
+    int plannedSoFar() const;
+    bool hasPlan() const { return !planned.empty(); }
+    bool operator==(const WeekStreak&) const = default;
+};
+
+// The local Monday 00:00 of the week of `t` (the first instant of that Monday).
+QDateTime weekOf(const QDateTime& t);
+
+// Whether a session counts as finished: done, or ended with at least half of
+// the preset's planned focus spent in focus (an ended session whose stored
+// preset no longer expands never does).
+bool finishedSession(const state::SessionRecord& session, double now);
+
+// A finished session that may keep an occurrence.
+struct KeepCandidate {
+    double start = 0;  // epoch seconds
+    std::string presetId;
+    std::string sessionId;
+};
+
+// The occurrences of `schedules` in [from, to) whose preset is in `presetIds`
+// (skip markers ignored, occurrences before a schedule's creation dropped), each
+// with the first unused finished session of its preset that started from 30
+// minutes before to 2 hours after it. In time order.
+std::vector<PlannedSession> plannedSessions(const std::vector<data::ScheduleRow>& schedules,
+                                            const std::vector<state::SessionRecord>& sessions,
+                                            const QDateTime& from, const QDateTime& to,
+                                            const std::set<std::string>& presetIds, double now);
+
+// plannedSessions with the finished sessions already chosen (any order).
+std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRow>& schedules,
+                                              std::vector<KeepCandidate> candidates,
+                                              const QDateTime& from, const QDateTime& to,
+                                              const std::set<std::string>& presetIds);
+
+// Planned and kept sessions per week, keyed by the week's Monday.
+std::map<QDate, WeekPlan> plansByWeek(const std::vector<PlannedSession>& planned);
+
+// The run of weeks at `now` from the focus seconds per local date and the
+// planned sessions.
+WeekStreak weekStreak(const std::map<QDate, double>& byDay, const QDateTime& now,
+                      const std::vector<PlannedSession>& planned);
+
+// The week card's sentence.
+QString streakLine(const WeekStreak& streak);
+
+}  // namespace quill::history
