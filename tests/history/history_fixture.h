@@ -11,9 +11,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Texts print as themselves in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 // Shared helpers of the review tests: a local zone for the length of a test,
 // local date-times and session records made from a small document and a log.
