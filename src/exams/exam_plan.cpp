@@ -1,5 +1,7 @@
 #include "exams/exam_plan.h"
 
+#include "schedule/local_time.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -54,14 +56,6 @@ Confidence confidenceFromName(const std::string* name) {
     return Confidence::okay;
 }
 
-std::string ymd(QDate date) {
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .toStdString();
-}
-
 Json Topic::toJson() const {
     return Json{{"name", name}, {"confidence", confidenceName(confidence)}};
 }
@@ -75,7 +69,7 @@ Exam Exam::copyWith(std::optional<std::string> newSubject, std::optional<QDate> 
 Json Exam::toJson() const {
     Json list = Json::array();
     for (const Topic& topic : topics) list.push_back(topic.toJson());
-    return Json{{"id", id}, {"subject", subject}, {"date", ymd(date)}, {"topics", list}};
+    return Json{{"id", id}, {"subject", subject}, {"date", schedule::ymd(date)}, {"topics", list}};
 }
 
 Exam Exam::fromJson(const Json& map) {

@@ -102,7 +102,4 @@ struct ExamPlanState {
     bool operator==(const ExamPlanState&) const = default;
 };
 
-// The date as four-digit year, two-digit month and two-digit day joined by "-".
-std::string ymd(QDate date);
-
 }  // namespace quill::exams

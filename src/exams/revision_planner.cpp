@@ -1,8 +1,8 @@
 #include "exams/revision_planner.h"
 
 #include "engine/duration.h"
-#include "history/local_days.h"
 #include "l10n/l10n.h"
+#include "schedule/local_time.h"
 #include "util/format.h"
 
 #include <QTime>
@@ -110,8 +110,10 @@ std::vector<PlannedSession> makePlan(const std::vector<Exam>& exams, const PlanO
         const int count = minutesForDay(options, d) / len;
         std::vector<int64_t> starts;
         for (int slot : placeSessions(count, len, options.startMinute, busy ? busy(day) : BusyMinutes{})) {
-            const int64_t at = history::wallMs(day, QTime(slot / 60, slot % 60));
-            if (at > nowMs) starts.push_back(at);
+            const QDateTime at = schedule::localAt(day, slot);
+            if (at.isValid() && at.toMSecsSinceEpoch() > nowMs) {
+                starts.push_back(at.toMSecsSinceEpoch());
+            }
         }
         if (starts.empty()) continue;
 

@@ -1,5 +1,7 @@
 #include "history/local_days.h"
 
+#include "schedule/local_time.h"
+
 #include <QTime>
 
 #include <algorithm>
@@ -36,7 +38,7 @@ int64_t wallMs(QDate date, QTime time) {
 
 int64_t hourStartMs(QDate date, int hour) {
     if (hour == 0) return dayStartMs(date);
-    return wallMs(date, QTime(hour, 0));
+    return schedule::localAt(date, hour * 60).toMSecsSinceEpoch();
 }
 
 int64_t nextMidnightMs(const QDateTime& t) {

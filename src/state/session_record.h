@@ -42,6 +42,10 @@ public:
     // The timeline of the preset document, or none; computed once.
     const std::optional<engine::Timeline>& timeline() const { return m_data->timeline->get(); }
 
+    // Whether both are copies of one decoded row (a row decoded again, even to the
+    // same values, is another record). Caches of derived values key on it.
+    bool sameAs(const SessionRecord& other) const { return m_data == other.m_data; }
+
     // What happened up to the end, or up to `now` while there is none. Requires a
     // timeline (check timeline() first).
     engine::Replay replayUntil(double now) const;

@@ -91,5 +91,4 @@ TEST(ExamPlanValues, CopiesKeepIdsAndTheAppliedPlan) {
     const auto next = state.copyWith(std::vector<Exam>{exam}, PlanOptions{}.copyWith(30));
     EXPECT_EQ(next.applied, state.applied);
     EXPECT_EQ(next.options.dailyMinutes, 30);
-    EXPECT_EQ(ymd(QDate(987, 3, 5)), "0987-03-05");
 }

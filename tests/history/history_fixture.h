@@ -3,13 +3,12 @@
 #include "data/db_g.h"
 #include "engine/json.h"
 #include "state/session_record.h"
+#include "util/zone_guard.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QTime>
 
-#include <cstdlib>
-#include <ctime>
 #include <map>
 #include <ostream>
 #include <optional>
@@ -25,29 +24,8 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 // local date-times and session records made from a small document and a log.
 namespace quill::history::testing {
 
-// Sets the process's local zone for its lifetime and restores the previous one.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")) {
-        m_previous = qgetenv("TZ");
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (m_had) {
-            qputenv("TZ", m_previous);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
-    }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
-
-private:
-    bool m_had;
-    QByteArray m_previous;
-};
+// Sets the process's local zone for its lifetime.
+using ZoneScope = ZoneGuard;
 
 // The two zones every time-dependent table runs in: one whose clock changes at
 // 01:00 / 02:00, one whose clock changes at midnight.

@@ -1,0 +1,174 @@
+#include "exams/exam_plan_notifier.h"
+
+#include "data/db.h"
+#include "schedule/local_time.h"
+#include "schedule/schedule_actions.h"
+#include "state/core_providers.h"
+#include "state/preset_actions.h"
+#include "util/uuid.h"
+
+#include <QCoroFuture>
+
+#include <algorithm>
+
+namespace quill::exams {
+
+namespace {
+
+const char* const kSwatches[] = {"lamp", "clay", "rose", "plum", "dusk", "sea", "leaf", "stone"};
+
+constexpr int64_t kRemindMinutes = 15;
+constexpr int kMaxSession = 60;
+
+QString labelOf(const PlannedSession& session) {
+    const auto texts = l10n::current();
+    switch (session.kind) {
+        case SessionKind::pastPaper: return texts->examPlanPastPaper();
+        case SessionKind::general: return texts->examPlanRevision();
+        case SessionKind::topic: return QString::fromStdString(session.topic.value_or(""));
+    }
+    return {};
+}
+
+}  // namespace
+
+const char* swatchOf(size_t position) {
+    return kSwatches[position % 8];
+}
+
+QCoro::Task<ExamPlanState> ExamPlanNotifier::build() {
+    const auto db = ref().read(state::databaseProvider);
+    const data::SettingsMap settings = co_await db->readSettings();
+    const auto found = settings.find("examPlan");
+    if (found == settings.end() || found->second.empty()) co_return ExamPlanState{};
+    const std::optional<Json> json = json::parse(found->second);
+    if (!json) co_return ExamPlanState{};
+    try {
+        co_return ExamPlanState::fromJson(*json);
+    } catch (const std::invalid_argument&) {
+        co_return ExamPlanState{};
+    }
+}
+
+ExamPlanState ExamPlanNotifier::current() const {
+    const auto& value = state();
+    return value.hasValue() ? value.value() : ExamPlanState{};
+}
+
+QCoro::Task<> ExamPlanNotifier::save(ExamPlanState next) {
+    std::stable_sort(next.exams.begin(), next.exams.end(),
+                     [](const Exam& a, const Exam& b) { return a.date < b.date; });
+    const auto db = ref().read(state::databaseProvider);
+    std::string text = json::dump(next.toJson());
+    setData(std::move(next));
+    co_await db->writeSetting("examPlan", std::move(text));
+}
+
+QCoro::Task<> ExamPlanNotifier::saveExam(Exam exam) {
+    ExamPlanState state = current();
+    std::erase_if(state.exams, [&exam](const Exam& e) { return e.id == exam.id; });
+    state.exams.push_back(std::move(exam));
+    co_await save(std::move(state));
+}
+
+QCoro::Task<> ExamPlanNotifier::removeExam(std::string id) {
+    ExamPlanState state = current();
+    std::erase_if(state.exams, [&id](const Exam& e) { return e.id == id; });
+    co_await save(std::move(state));
+}
+
+QCoro::Task<> ExamPlanNotifier::setOptions(PlanOptions options) {
+    co_await save(current().copyWith(std::nullopt, options));
+}
+
+QCoro::Task<> ExamPlanNotifier::removeSchedules(std::optional<AppliedPlan> applied, int64_t nowMs) {
+    if (!applied) co_return;
+    const auto db = ref().read(state::databaseProvider);
+    const std::string today = schedule::ymd(schedule::fromEpochMs(nowMs).date());
+    for (const std::string& id : applied->scheduleIds) {
+        const std::optional<data::ScheduleRow> row = co_await db->schedule(id);
+        if (!row || row->deletedAt) continue;
+        // Sessions of past days stay, so the history keeps what was planned.
+        if (row->date.value_or(today) < today) continue;
+        co_await db->updateSchedule(
+            id, data::SchedulesCompanion{.updatedAt = nowMs,
+                                         .deletedAt = std::optional<int64_t>(nowMs),
+                                         .dirty = true});
+    }
+}
+
+QCoro::Task<> ExamPlanNotifier::apply() {
+    const auto keep = keepAlive();
+    const ExamPlanState state = current();
+    const auto db = ref().read(state::databaseProvider);
+    const int64_t nowMs = state::nowMsOf(ref().read(state::clockProvider));
+    const QDateTime now = schedule::fromEpochMs(nowMs);
+    const BusyFn busy = ref().read(examBusyProvider);
+    const std::vector<PlannedSession> plan = makePlan(state.exams, state.options, now, busy);
+
+    co_await removeSchedules(state.applied, nowMs);
+
+    const int len = std::min(state.options.sanitized().dailyMinutes, kMaxSession);
+    const state::PresetActions presets = ref().read(state::presetActionsProvider);
+    AppliedPlan applied;
+    for (size_t i = 0; i < state.exams.size(); ++i) {
+        const Exam& exam = state.exams[i];
+        const bool planned = std::any_of(plan.begin(), plan.end(), [&exam](const PlannedSession& s) {
+            return s.examId == exam.id;
+        });
+        if (!planned) continue;
+        std::optional<std::string> previous;
+        if (state.applied) {
+            if (const auto found = state.applied->presetIds.find(exam.id);
+                found != state.applied->presetIds.end()) {
+                const std::optional<data::PresetRow> row = co_await db->preset(found->second);
+                if (row && !row->deletedAt) previous = row->id;
+            }
+        }
+        const QString subject = QString::fromStdString(exam.subject);
+        const std::string id = co_await presets.save(
+            revisionPreset(subject, len), revisionName(subject).toStdString(),
+            state::PresetActions::SaveOptions{.color = std::string(swatchOf(i)), .id = previous});
+        applied.presetIds[exam.id] = id;
+    }
+
+    for (const PlannedSession& session : plan) {
+        const std::string id = util::newUuid();
+        applied.scheduleIds.push_back(id);
+        applied.labels[id] = labelOf(session).toStdString();
+        const QTime time = session.at.time();
+        co_await db->saveSchedule(data::SchedulesCompanion::insert(
+            id, applied.presetIds.at(session.examId), 0, time.hour() * 60 + time.minute(), nowMs,
+            nowMs,
+            {.date = std::optional<std::string>(schedule::ymd(session.at.date())),
+             .start = std::string("ask"),
+             .remindMinutes = std::optional<int64_t>(kRemindMinutes),
+             .dirty = true}));
+    }
+
+    co_await save(ExamPlanState{state.exams, state.options, std::move(applied)});
+    co_await ref().read(schedule::scheduleActionsProvider).replan();
+}
+
+QCoro::Task<> ExamPlanNotifier::unapply() {
+    const auto keep = keepAlive();
+    const ExamPlanState state = current();
+    const int64_t nowMs = state::nowMsOf(ref().read(state::clockProvider));
+    co_await removeSchedules(state.applied, nowMs);
+    co_await save(ExamPlanState{state.exams, state.options, std::nullopt});
+    co_await ref().read(schedule::scheduleActionsProvider).replan();
+}
+
+const platform::Provider<std::map<std::string, std::string>> examLabelsProvider{
+    [](platform::Ref& ref) -> std::map<std::string, std::string> {
+        const auto& value = ref.watch(examPlanProvider);
+        if (!value.hasValue() || !value.value().applied) return {};
+        return value.value().applied->labels;
+    },
+    {.name = "examLabelsProvider"}};
+
+const platform::Provider<BusyFn> examBusyProvider{
+    [](platform::Ref&) -> BusyFn { return [](QDate) { return BusyMinutes{}; }; },
+    {.name = "examBusyProvider"}};
+
+}  // namespace quill::exams

@@ -1,0 +1,318 @@
+#include "history/review_cache.h"
+
+#include "history/local_days.h"
+
+#include <algorithm>
+
+namespace quill::history {
+
+struct ReviewCache::Entry {
+    state::SessionRecord record;
+    uint64_t seen = 0;
+    bool stable = false;  // has an end time: nothing here depends on now
+    std::vector<FocusSpan> spans;
+    std::vector<RatedPeriod> rated;
+    bool finished = false;
+    int64_t minMs = INT64_MAX;  // of the spans
+    int64_t maxMs = INT64_MIN;
+    int64_t ratedMaxMs = INT64_MIN;
+    std::vector<std::pair<QDate, int64_t>> days;  // focus per date, from 2000 on
+    bool inTotals = false;
+    std::optional<std::vector<Interruption>> interruptions;
+
+    explicit Entry(state::SessionRecord r) : record(std::move(r)) {}
+};
+
+// The aggregates of the last 28 and 56 days for one history version and day.
+struct ReviewCache::Window {
+    uint64_t version;
+    QDate today;
+    SecondsGrid byTime;
+    std::optional<TopPreset> top;
+    RatingsGrid ratings;
+};
+
+struct ReviewCache::StreakKey {
+    uint64_t totalsVersion;
+    const void* planned;
+    QDate today;
+};
+
+namespace {
+
+int64_t historyStartMs() {
+    return dayStartMs(QDate(2000, 1, 1));
+}
+
+void addPieces(std::map<QDate, int64_t>& into, const std::vector<FocusSpan>& spans,
+               int64_t fromMs, int64_t toMs) {
+    for (const FocusSpan& span : spans) {
+        const int64_t start = std::max(msOf(span.start), fromMs);
+        const int64_t end = std::min(msOf(span.end), toMs);
+        splitSpan(start, end, nextMidnightMs,
+                  [&into](const QDateTime& t, int64_t length) { into[t.date()] += length; });
+    }
+}
+
+}  // namespace
+
+ReviewCache::ReviewCache() = default;
+ReviewCache::~ReviewCache() = default;
+
+ReviewCache::Entry& ReviewCache::build(const state::SessionRecord& record) {
+    auto& slot = m_entries[record.id()];
+    if (slot && slot->inTotals) addToTotals(*slot, -1);
+    slot = std::make_unique<Entry>(record);
+    Entry& e = *slot;
+    e.stable = record.endedAt().has_value();
+    if (e.stable) {
+        // With an end time the replay stops there, whatever now is.
+        const double any = *record.endedAt();
+        e.spans = focusSpansOf(record, any);
+        e.rated = ratedPeriodsOf(record, any);
+        e.finished = finishedSession(record, any);
+        for (const FocusSpan& span : e.spans) {
+            e.minMs = std::min(e.minMs, msOf(span.start));
+            e.maxMs = std::max(e.maxMs, msOf(span.end));
+        }
+        for (const RatedPeriod& r : e.rated) {
+            e.ratedMaxMs = std::max(e.ratedMaxMs, r.start.toMSecsSinceEpoch());
+        }
+        std::map<QDate, int64_t> days;
+        addPieces(days, e.spans, historyStartMs(), INT64_MAX);
+        e.days.assign(days.begin(), days.end());
+    }
+    return e;
+}
+
+void ReviewCache::addToTotals(Entry& entry, int sign) {
+    for (const auto& [date, ms] : entry.days) {
+        auto it = m_byDayMs.try_emplace(date, 0).first;
+        it->second += sign * ms;
+        if (it->second == 0) m_byDayMs.erase(it);
+    }
+    entry.inTotals = sign > 0;
+    if (!entry.days.empty()) ++m_totalsVersion;
+}
+
+uint64_t ReviewCache::update(const std::vector<state::SessionRecord>& history) {
+    // The common case, nothing changed: one identity check per record, in order.
+    if (history.size() == m_order.size()) {
+        bool same = true;
+        for (size_t i = 0; i < history.size() && same; ++i) {
+            same = history[i].sameAs(m_order[i]->record);
+        }
+        if (same) return m_version;
+    }
+    ++m_seen;
+    m_order.clear();
+    m_order.reserve(history.size());
+    for (const state::SessionRecord& record : history) {
+        auto found = m_entries.find(record.id());
+        Entry* entry = nullptr;
+        if (found != m_entries.end() && found->second->record.sameAs(record)) {
+            entry = found->second.get();
+        } else {
+            entry = &build(record);
+        }
+        entry->seen = m_seen;
+        m_order.push_back(entry);
+    }
+    if (m_entries.size() != history.size()) {
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            if (it->second->seen != m_seen) {
+                if (it->second->inTotals) addToTotals(*it->second, -1);
+                it = m_entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Records that only moved in the list count as a change too: the order decides
+    // ties (the top preset, the matching of planned sessions).
+    return ++m_version;
+}
+
+void ReviewCache::settleTotals(int64_t nowMs) {
+    // An entry is in the totals when all of it lies before now; only entries that
+    // end later are counted afresh at each call.
+    for (Entry* e : m_order) {
+        const bool want = e->stable && !e->spans.empty() && e->maxMs <= nowMs;
+        if (want != e->inTotals) addToTotals(*e, want ? 1 : -1);
+    }
+}
+
+std::map<QDate, double> ReviewCache::byDayAt(double now) {
+    const int64_t nowMs = msOf(now);
+    std::map<QDate, int64_t> edge;
+    for (Entry* e : m_order) {
+        if (e->inTotals) continue;
+        if (e->stable) {
+            if (!e->spans.empty()) addPieces(edge, e->spans, historyStartMs(), nowMs);
+        } else {
+            addPieces(edge, focusSpansOf(e->record, now), historyStartMs(), nowMs);
+        }
+    }
+    if (edge.empty() && m_byDay && m_byDay->first == m_totalsVersion) return m_byDay->second;
+    std::map<QDate, double> byDay;
+    if (edge.empty()) {
+        for (const auto& [date, ms] : m_byDayMs) {
+            byDay.emplace_hint(byDay.end(), date, static_cast<double>(ms) / 1000.0);
+        }
+        m_byDay.emplace(m_totalsVersion, byDay);
+        return byDay;
+    }
+    std::map<QDate, int64_t> all = m_byDayMs;
+    for (const auto& [date, ms] : edge) all[date] += ms;
+    for (const auto& [date, ms] : all) {
+        if (ms != 0) byDay.emplace_hint(byDay.end(), date, static_cast<double>(ms) / 1000.0);
+    }
+    return byDay;
+}
+
+HistoryInsights ReviewCache::insights(const std::vector<state::SessionRecord>& history,
+                                      const PlannedList& planned, double now) {
+    update(history);
+    const int64_t nowMs = msOf(now);
+    const QDateTime nowDt = localAt(nowMs);
+    const QDate today = nowDt.date();
+    settleTotals(nowMs);
+
+    HistoryInsights insights;
+    insights.byDay = byDayAt(now);
+
+    // Spans of the entries that reach into a window, in history order, with the
+    // spans of records without an end time read at now.
+    const bool allEnded = std::all_of(m_order.begin(), m_order.end(),
+                                      [nowMs](const Entry* e) {
+                                          return e->stable && (e->spans.empty() || e->maxMs <= nowMs);
+                                      });
+    auto spansSince = [&](int64_t fromMs) {
+        std::vector<FocusSpan> spans;
+        for (const Entry* e : m_order) {
+            if (!e->stable) {
+                for (FocusSpan& s : focusSpansOf(e->record, now)) spans.push_back(std::move(s));
+            } else if (!e->spans.empty() && e->maxMs >= fromMs) {
+                spans.insert(spans.end(), e->spans.begin(), e->spans.end());
+            }
+        }
+        return spans;
+    };
+    const QDateTime start = historyStart();
+    insights.compare = compareWeeks(
+        clip(spansSince(dayStartMs(mondayOf(today).addDays(-7))), start, nowDt), nowDt);
+
+    if (!(m_window && allEnded && m_window->version == m_version && m_window->today == today)) {
+        const QDateTime recentFrom = dayStart(today.addDays(-27));
+        const std::vector<FocusSpan> recent =
+            clip(clip(spansSince(recentFrom.toMSecsSinceEpoch()), start, nowDt), recentFrom, nowDt);
+        const int64_t ratedFrom = dayStartMs(today.addDays(-55));
+        std::vector<RatedPeriod> rated;
+        for (const Entry* e : m_order) {
+            const std::vector<RatedPeriod> own =
+                e->stable ? std::vector<RatedPeriod>{} : ratedPeriodsOf(e->record, now);
+            const std::vector<RatedPeriod>& list = e->stable ? e->rated : own;
+            if (e->stable && e->ratedMaxMs < ratedFrom) continue;
+            for (const RatedPeriod& r : list) {
+                const int64_t at = r.start.toMSecsSinceEpoch();
+                if (at >= ratedFrom && at <= nowMs) rated.push_back(r);
+            }
+        }
+        auto window = std::make_unique<Window>(
+            Window{m_version, today, focusByTime(recent), topPreset(recent), ratingsByTime(rated)});
+        if (!allEnded) {
+            // Values read at now are not kept.
+            insights.byTime = window->byTime;
+            insights.topPreset = window->top;
+            insights.ratings = window->ratings;
+            m_window.reset();
+        } else {
+            m_window = std::move(window);
+        }
+    }
+    if (m_window) {
+        insights.byTime = m_window->byTime;
+        insights.topPreset = m_window->top;
+        insights.ratings = m_window->ratings;
+    }
+
+    static const std::vector<PlannedSession> kNone;
+    const std::vector<PlannedSession>& plannedList = planned ? *planned : kNone;
+    const bool sameStreak = allEnded && m_streakKey &&
+                            m_streakKey->totalsVersion == m_totalsVersion &&
+                            m_streakKey->planned == planned.get() && planned &&
+                            m_streakKey->today == today;
+    if (sameStreak) {
+        insights.streak = m_streak;
+        insights.streak.now = nowDt;
+    } else {
+        insights.streak = weekStreak(insights.byDay, nowDt, plannedList);
+        if (allEnded && planned) {
+            m_streakKey = std::make_unique<StreakKey>(StreakKey{m_totalsVersion, planned.get(), today});
+            m_streak = insights.streak;
+        } else {
+            m_streakKey.reset();
+        }
+    }
+    return insights;
+}
+
+PlannedList ReviewCache::plannedSessions(const std::vector<data::ScheduleRow>& schedules,
+                                         const std::vector<state::SessionRecord>& history,
+                                         const QDateTime& from, const QDateTime& to,
+                                         const std::set<std::string>& presetIds, double now) {
+    update(history);
+    const bool allStable =
+        std::all_of(m_order.begin(), m_order.end(), [](const Entry* e) { return e->stable; });
+    PlannedKey key{m_version, schedules, from, to, presetIds};
+    if (allStable && m_plannedKey && *m_plannedKey == key && m_planned) return m_planned;
+    std::vector<KeepCandidate> candidates;
+    for (const Entry* e : m_order) {
+        const auto& presetId = e->record.presetId();
+        if (!presetId) continue;
+        if (e->stable ? e->finished : finishedSession(e->record, now)) {
+            candidates.push_back({e->record.session().startedAt, *presetId, e->record.id()});
+        }
+    }
+    auto list = std::make_shared<const std::vector<PlannedSession>>(
+        plannedSessionsOf(schedules, std::move(candidates), from, to, presetIds));
+    if (allStable) {
+        m_plannedKey = std::move(key);
+        m_planned = list;
+    } else {
+        m_plannedKey.reset();
+        m_planned.reset();
+    }
+    return list;
+}
+
+const std::vector<Interruption>& ReviewCache::interruptionsOf(Entry& entry, double now) {
+    if (!entry.stable) {
+        entry.interruptions = history::interruptionsOf(entry.record, now);
+    } else if (!entry.interruptions) {
+        entry.interruptions = history::interruptionsOf(entry.record, *entry.record.endedAt());
+    }
+    return *entry.interruptions;
+}
+
+FocusWeek ReviewCache::focusWeek(const std::vector<state::SessionRecord>& history,
+                                 const QDateTime& weekStart, double now) {
+    update(history);
+    const double from = static_cast<double>(weekStart.toMSecsSinceEpoch()) / 1000.0;
+    const double to = static_cast<double>(dayStartMs(weekStart.date().addDays(7))) / 1000.0;
+    std::vector<Interruption> week;
+    for (Entry* e : m_order) {
+        const state::SessionRecord& session = e->record;
+        if (!(session.session().startedAt < to) || session.endedAt().value_or(now) < from) {
+            continue;
+        }
+        for (const Interruption& i : interruptionsOf(*e, now)) {
+            if (i.at >= from && i.at < to) week.push_back(i);
+        }
+    }
+    std::stable_sort(week.begin(), week.end(),
+                     [](const Interruption& a, const Interruption& b) { return a.at < b.at; });
+    return FocusWeek(std::move(week));
+}
+
+}  // namespace quill::history

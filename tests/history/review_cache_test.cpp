@@ -1,0 +1,146 @@
+#include "history/review_cache.h"
+#include "history/local_days.h"
+#include "history_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace quill;
+using namespace quill::history;
+using namespace quill::history::testing;
+
+namespace {
+
+const std::string kDoc = document({{"focus", 1500}, {"short-break", 300}, {"focus", 1500}});
+
+// A deterministic history of `count` sessions over the days before `end`, newest
+// first, with pauses, early moves, early ends and ratings.
+std::vector<state::SessionRecord> history(int count, const QDateTime& end, unsigned seed = 7) {
+    std::mt19937 random(seed);
+    std::vector<state::SessionRecord> sessions;
+    double t = secs(end) - 600;
+    for (int i = 0; i < count; ++i) {
+        t -= 3600 * (1 + random() % 20) + random() % 600;
+        SessionSpec spec;
+        spec.id = "s" + std::to_string(i);
+        spec.presetId = "p" + std::to_string(random() % 3);
+        spec.name = "Preset " + *spec.presetId;
+        spec.preset = kDoc;
+        spec.startedAt = t;
+        double at = t;
+        if (random() % 3 == 0) {
+            spec.log.push_back({"pause", at + 200, random() % 2 ? std::optional<std::string>("call")
+                                                                : std::nullopt});
+            spec.log.push_back({"resume", at + 200 + random() % 400});
+        }
+        if (random() % 4 == 0) spec.log.push_back({"advance", at + 900});
+        double length = 3300 + 400;
+        if (random() % 5 == 0) {
+            length = 1000;
+            spec.status = "ended";
+            spec.log.push_back({"end", at + length});
+        } else {
+            spec.log.push_back({"end", at + length});
+        }
+        spec.endedAt = at + length;
+        if (random() % 2 == 0) spec.ratings = {{0, 1 + static_cast<int>(random() % 5)}, {2, 4}};
+        sessions.push_back(record(spec));
+    }
+    return sessions;
+}
+
+HistoryInsights pure(const std::vector<state::SessionRecord>& sessions,
+                     const std::vector<PlannedSession>& planned, double now) {
+    return HistoryInsights::of(focusSpansOf(sessions, now), localAt(msOf(now)), planned,
+                               ratedPeriodsOf(sessions, now));
+}
+
+void expectSame(const HistoryInsights& cached, const HistoryInsights& expected) {
+    EXPECT_EQ(cached.byDay, expected.byDay);
+    EXPECT_EQ(cached.byTime, expected.byTime);
+    EXPECT_EQ(cached.ratings, expected.ratings);
+    EXPECT_EQ(cached.streak, expected.streak);
+    ASSERT_EQ(cached.topPreset.has_value(), expected.topPreset.has_value());
+    if (cached.topPreset) {
+        EXPECT_EQ(cached.topPreset->name, expected.topPreset->name);
+        EXPECT_NEAR(cached.topPreset->seconds, expected.topPreset->seconds, 1e-6);
+    }
+    EXPECT_NEAR(cached.compare.thisWeek, expected.compare.thisWeek, 1e-6);
+    EXPECT_NEAR(cached.compare.lastWeek, expected.compare.lastWeek, 1e-6);
+}
+
+class CacheInZone : public ::testing::TestWithParam<const char*> {
+protected:
+    ZoneScope zone{GetParam()};
+};
+
+}  // namespace
+
+TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
+    const QDateTime end = local(2025, 3, 20, 21, 0);
+    auto sessions = history(400, end);
+    const auto rows = {scheduleRow("a", "p0", 127, 600, 0), scheduleRow("b", "p1", 31, 1080, 0)};
+    const std::set<std::string> presets{"p0", "p1", "p2"};
+    const QDateTime from = weekOf(local(2024, 9, 1));
+    const QDateTime to = weekOf(end).addDays(7);
+    ReviewCache cache;
+    double now = secs(end);
+
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const PlannedList planned = cache.plannedSessions(rows, sessions, from, to, presets, now);
+        EXPECT_EQ(*planned, plannedSessions(rows, sessions, from, to, presets, now));
+        expectSame(cache.insights(sessions, planned, now), pure(sessions, *planned, now));
+        const QDateTime week = weekOf(localAt(msOf(now)));
+        EXPECT_EQ(cache.focusWeek(sessions, week, now), focusWeek(sessions, week, now));
+        EXPECT_EQ(cache.focusWeek(sessions, week.addDays(-7), now),
+                  focusWeek(sessions, week.addDays(-7), now));
+    };
+    check("cold");
+    check("again");
+    const uint64_t version = cache.update(sessions);
+    EXPECT_EQ(cache.update(sessions), version);
+
+    // A new session at the front, as the history lists them.
+    sessions.insert(sessions.begin(), focusSession("new", now - 1200, 1000, "p1", "Preset p1"));
+    check("new session");
+    EXPECT_GT(cache.update(sessions), version);
+
+    // A rating changes: the row is decoded again into a new record with the same id.
+    SessionSpec rated;
+    rated.id = sessions[3].id();
+    rated.presetId = sessions[3].presetId();
+    rated.name = sessions[3].presetName();
+    rated.preset = kDoc;
+    rated.startedAt = sessions[3].session().startedAt;
+    for (const auto& e : sessions[3].session().log) {
+        rated.log.push_back({engine::logTypeName(e.type), e.at, e.reason});
+    }
+    rated.endedAt = sessions[3].endedAt();
+    rated.status = sessions[3].status();
+    rated.ratings = {{0, 5}, {1, 5}, {2, 1}};
+    sessions[3] = record(rated);
+    check("new rating");
+
+    // A session goes, time moves on to the next day and back again.
+    sessions.erase(sessions.begin() + 10);
+    check("session removed");
+    now += 86'400 + 3600;
+    check("next day");
+    now -= 2 * 86'400;
+    check("clock moved back");
+}
+
+TEST_P(CacheInZone, ASessionStillInTheFutureCountsUpToNow) {
+    const QDateTime end = local(2025, 3, 20, 21, 0);
+    std::vector<state::SessionRecord> sessions{focusSession("late", secs(end) - 600, 1500)};
+    ReviewCache cache;
+    const auto planned = std::make_shared<const std::vector<PlannedSession>>();
+    expectSame(cache.insights(sessions, planned, secs(end)), pure(sessions, {}, secs(end)));
+    expectSame(cache.insights(sessions, planned, secs(end) + 3600),
+               pure(sessions, {}, secs(end) + 3600));
+    EXPECT_EQ(cache.insights(sessions, planned, secs(end)).byDay.begin()->second, 600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, CacheInZone, ::testing::ValuesIn(kZones));
