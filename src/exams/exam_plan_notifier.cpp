@@ -1,6 +1,7 @@
 #include "exams/exam_plan_notifier.h"
 
 #include "data/db.h"
+#include "l10n/l10n.h"
 #include "schedule/local_time.h"
 #include "schedule/schedule_actions.h"
 #include "state/core_providers.h"
@@ -61,24 +62,29 @@ QCoro::Task<> ExamPlanNotifier::save(ExamPlanState next) {
     const auto db = ref().read(state::databaseProvider);
     std::string text = json::dump(next.toJson());
     setData(std::move(next));
-    co_await db->writeSetting("examPlan", std::move(text));
+    auto writing = db->writeSetting("examPlan", std::move(text));
+    co_await std::move(writing);
 }
 
 QCoro::Task<> ExamPlanNotifier::saveExam(Exam exam) {
     ExamPlanState state = current();
     std::erase_if(state.exams, [&exam](const Exam& e) { return e.id == exam.id; });
     state.exams.push_back(std::move(exam));
-    co_await save(std::move(state));
+    auto saving = save(std::move(state));
+    co_await std::move(saving);
 }
 
 QCoro::Task<> ExamPlanNotifier::removeExam(std::string id) {
     ExamPlanState state = current();
     std::erase_if(state.exams, [&id](const Exam& e) { return e.id == id; });
-    co_await save(std::move(state));
+    auto saving = save(std::move(state));
+    co_await std::move(saving);
 }
 
 QCoro::Task<> ExamPlanNotifier::setOptions(PlanOptions options) {
-    co_await save(current().copyWith(std::nullopt, options));
+    ExamPlanState next = current().copyWith(std::nullopt, options);
+    auto saving = save(std::move(next));
+    co_await std::move(saving);
 }
 
 QCoro::Task<> ExamPlanNotifier::removeSchedules(std::optional<AppliedPlan> applied, int64_t nowMs) {
@@ -90,10 +96,12 @@ QCoro::Task<> ExamPlanNotifier::removeSchedules(std::optional<AppliedPlan> appli
         if (!row || row->deletedAt) continue;
         // Sessions of past days stay, so the history keeps what was planned.
         if (row->date.value_or(today) < today) continue;
-        co_await db->updateSchedule(
-            id, data::SchedulesCompanion{.updatedAt = nowMs,
-                                         .deletedAt = std::optional<int64_t>(nowMs),
-                                         .dirty = true});
+        data::SchedulesCompanion change;
+        change.updatedAt = nowMs;
+        change.deletedAt = std::optional<int64_t>(nowMs);
+        change.dirty = true;
+        auto updating = db->updateSchedule(id, std::move(change));
+        co_await std::move(updating);
     }
 }
 
@@ -106,7 +114,8 @@ QCoro::Task<> ExamPlanNotifier::apply() {
     const BusyFn busy = ref().read(examBusyProvider);
     const std::vector<PlannedSession> plan = makePlan(state.exams, state.options, now, busy);
 
-    co_await removeSchedules(state.applied, nowMs);
+    auto removing = removeSchedules(state.applied, nowMs);
+    co_await std::move(removing);
 
     const int len = std::min(state.options.sanitized().dailyMinutes, kMaxSession);
     const state::PresetActions presets = ref().read(state::presetActionsProvider);
@@ -125,10 +134,16 @@ QCoro::Task<> ExamPlanNotifier::apply() {
                 if (row && !row->deletedAt) previous = row->id;
             }
         }
+        // Every awaited call is made as a statement of its own: this compiler
+        // destroys temporaries of an awaited call's arguments twice.
         const QString subject = QString::fromStdString(exam.subject);
-        const std::string id = co_await presets.save(
-            revisionPreset(subject, len), revisionName(subject).toStdString(),
-            state::PresetActions::SaveOptions{.color = std::string(swatchOf(i)), .id = previous});
+        Json document = revisionPreset(subject, len);
+        std::string name = revisionName(subject).toStdString();
+        state::PresetActions::SaveOptions options;
+        options.color = std::string(swatchOf(i));
+        options.id = previous;
+        auto saving = presets.save(std::move(document), std::move(name), std::move(options));
+        const std::string id = co_await std::move(saving);
         applied.presetIds[exam.id] = id;
     }
 
@@ -137,26 +152,38 @@ QCoro::Task<> ExamPlanNotifier::apply() {
         applied.scheduleIds.push_back(id);
         applied.labels[id] = labelOf(session).toStdString();
         const QTime time = session.at.time();
-        co_await db->saveSchedule(data::SchedulesCompanion::insert(
+        data::SchedulesInsertOptions columns;
+        columns.date = std::optional<std::string>(schedule::ymd(session.at.date()));
+        columns.start = std::string("ask");
+        columns.remindMinutes = std::optional<int64_t>(kRemindMinutes);
+        columns.dirty = true;
+        data::SchedulesCompanion row = data::SchedulesCompanion::insert(
             id, applied.presetIds.at(session.examId), 0, time.hour() * 60 + time.minute(), nowMs,
-            nowMs,
-            {.date = std::optional<std::string>(schedule::ymd(session.at.date())),
-             .start = std::string("ask"),
-             .remindMinutes = std::optional<int64_t>(kRemindMinutes),
-             .dirty = true}));
+            nowMs, std::move(columns));
+        auto writing = db->saveSchedule(std::move(row));
+        co_await std::move(writing);
     }
 
-    co_await save(ExamPlanState{state.exams, state.options, std::move(applied)});
-    co_await ref().read(schedule::scheduleActionsProvider).replan();
+    ExamPlanState next{state.exams, state.options, std::move(applied)};
+    auto saving = save(std::move(next));
+    co_await std::move(saving);
+    const schedule::ScheduleActions actions = ref().read(schedule::scheduleActionsProvider);
+    auto replanning = actions.replan();
+    co_await std::move(replanning);
 }
 
 QCoro::Task<> ExamPlanNotifier::unapply() {
     const auto keep = keepAlive();
     const ExamPlanState state = current();
     const int64_t nowMs = state::nowMsOf(ref().read(state::clockProvider));
-    co_await removeSchedules(state.applied, nowMs);
-    co_await save(ExamPlanState{state.exams, state.options, std::nullopt});
-    co_await ref().read(schedule::scheduleActionsProvider).replan();
+    auto removing = removeSchedules(state.applied, nowMs);
+    co_await std::move(removing);
+    ExamPlanState next{state.exams, state.options, std::nullopt};
+    auto saving = save(std::move(next));
+    co_await std::move(saving);
+    const schedule::ScheduleActions actions = ref().read(schedule::scheduleActionsProvider);
+    auto replanning = actions.replan();
+    co_await std::move(replanning);
 }
 
 const platform::Provider<std::map<std::string, std::string>> examLabelsProvider{

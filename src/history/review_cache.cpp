@@ -76,7 +76,7 @@ ReviewCache::Entry& ReviewCache::build(const state::SessionRecord& record) {
             e.maxMs = std::max(e.maxMs, msOf(span.end));
         }
         for (const RatedPeriod& r : e.rated) {
-            e.ratedMaxMs = std::max(e.ratedMaxMs, r.start.toMSecsSinceEpoch());
+            e.ratedMaxMs = std::max<int64_t>(e.ratedMaxMs, r.start.toMSecsSinceEpoch());
         }
         std::map<QDate, int64_t> days;
         addPieces(days, e.spans, historyStartMs(), INT64_MAX);

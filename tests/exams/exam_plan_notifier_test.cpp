@@ -1,5 +1,6 @@
 #include "exams/exam_plan_notifier.h"
 #include "run/controller_fixture.h"
+#include "state/preset_actions.h"
 #include "util/zone_guard.h"
 
 #include <QCoroFuture>
@@ -144,8 +145,7 @@ TEST_F(ExamActions, ApplyingAgainReplacesTheSchedulesAndKeepsLivePresets) {
     runtest::wait(plan().saveExam(kArt));
     runtest::wait(plan().apply());
     const AppliedPlan first = *loaded().applied;
-    runtest::wait(state::PresetActions(container().read(state::presetActionsProvider))
-                      .remove(first.presetIds.at("e2")));
+    runtest::wait(container().read(state::presetActionsProvider).remove(first.presetIds.at("e2")));
     clock.advance(60);
     runtest::wait(plan().apply());
     const AppliedPlan second = *loaded().applied;

@@ -16,7 +16,7 @@ const std::string kDoc = document({{"focus", 1500}, {"short-break", 300}, {"focu
 
 // A deterministic history of `count` sessions over the days before `end`, newest
 // first, with pauses, early moves, early ends and ratings.
-std::vector<state::SessionRecord> history(int count, const QDateTime& end, unsigned seed = 7) {
+std::vector<state::SessionRecord> makeHistory(int count, const QDateTime& end, unsigned seed = 7) {
     std::mt19937 random(seed);
     std::vector<state::SessionRecord> sessions;
     double t = secs(end) - 600;
@@ -79,7 +79,7 @@ protected:
 
 TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
     const QDateTime end = local(2025, 3, 20, 21, 0);
-    auto sessions = history(400, end);
+    auto sessions = makeHistory(400, end);
     const auto rows = {scheduleRow("a", "p0", 127, 600, 0), scheduleRow("b", "p1", 31, 1080, 0)};
     const std::set<std::string> presets{"p0", "p1", "p2"};
     const QDateTime from = weekOf(local(2024, 9, 1));
@@ -115,7 +115,7 @@ TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
     rated.preset = kDoc;
     rated.startedAt = sessions[3].session().startedAt;
     for (const auto& e : sessions[3].session().log) {
-        rated.log.push_back({engine::logTypeName(e.type), e.at, e.reason});
+        rated.log.push_back({std::string(engine::logTypeName(e.type)), e.at, e.reason});
     }
     rated.endedAt = sessions[3].endedAt();
     rated.status = sessions[3].status();
