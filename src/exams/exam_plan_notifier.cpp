@@ -2,6 +2,7 @@
 
 #include "data/db.h"
 #include "l10n/l10n.h"
+#include "prayer/prayer_notifier.h"
 #include "schedule/local_time.h"
 #include "schedule/schedule_actions.h"
 #include "state/core_providers.h"
@@ -195,7 +196,16 @@ const platform::Provider<std::map<std::string, std::string>> examLabelsProvider{
     {.name = "examLabelsProvider"}};
 
 const platform::Provider<BusyFn> examBusyProvider{
-    [](platform::Ref&) -> BusyFn { return [](QDate) { return BusyMinutes{}; }; },
+    [](platform::Ref& ref) -> BusyFn {
+        const prayer::PlanBusy planBusy = ref.watch(prayer::planBusyProvider);
+        return [planBusy](QDate day) {
+            BusyMinutes minutes;
+            for (const auto& [start, end] : planBusy(schedule::startOfDay(day))) {
+                minutes.emplace_back(static_cast<int>(start), static_cast<int>(end));
+            }
+            return minutes;
+        };
+    },
     {.name = "examBusyProvider"}};
 
 }  // namespace quill::exams

@@ -57,8 +57,8 @@ inline const platform::AsyncNotifierProvider<ExamPlanNotifier> examPlanProvider{
 // the plan loads, after a failure or when nothing is applied.
 extern const platform::Provider<std::map<std::string, std::string>> examLabelsProvider;
 
-// The minutes of each day that revision keeps free (prayer times when planning
-// around them is on); none unless replaced.
+// The minutes of each day that revision keeps free: the prayer settings' free-time
+// spans (none unless planning around prayer is on and a place is set).
 extern const platform::Provider<BusyFn> examBusyProvider;
 
 }  // namespace quill::exams

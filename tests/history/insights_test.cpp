@@ -265,3 +265,14 @@ TEST(Insights, DayPartsByHour) {
     for (int h = 0; h < 24; ++h) EXPECT_EQ(dayPartOfHour(h), expected[h]) << h;
     EXPECT_EQ(labelOf(DayPart::evening), "Evening");
 }
+
+TEST(Insights, TheSameMomentLastWeekMayFallInAClockGap) {
+    // Sunday 15 September 2024, 00:30 in Santiago: a week earlier the clocks jumped
+    // from 00:00 to 01:00, so last week's same moment is read as 01:30.
+    ZoneScope zone("America/Santiago");
+    const QDateTime now = local(2024, 9, 15, 0, 30);
+    const std::vector<FocusSpan> spans{{secs(local(2024, 9, 8, 1, 0)), secs(local(2024, 9, 8, 1, 20)), "A"},
+                                       {secs(local(2024, 9, 8, 1, 40)), secs(local(2024, 9, 8, 2, 0)), "A"},
+                                       {secs(local(2024, 9, 15, 0, 0)), secs(local(2024, 9, 15, 0, 10)), "A"}};
+    EXPECT_EQ(compareWeeks(spans, now), (WeekCompare{600, 1200}));
+}
