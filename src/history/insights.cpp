@@ -1,5 +1,6 @@
 #include "history/insights.h"
 
+#include "history/local_calendar.h"
 #include "history/local_days.h"
 #include "l10n/l10n.h"
 #include "util/format.h"
@@ -7,6 +8,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace quill::history {
@@ -139,25 +141,38 @@ double totalOf(const std::vector<FocusSpan>& spans) {
     return total;
 }
 
-std::map<QDate, double> focusByDay(const std::vector<FocusSpan>& spans) {
+namespace {
+
+// Focus per date of the spans cut to (lo, hi) seconds, in milliseconds.
+std::map<QDate, double> byDayWithin(const std::vector<FocusSpan>& spans, double lo, double hi) {
+    LocalCalendar calendar;
     std::map<QDate, int64_t> ms;
     for (const FocusSpan& span : spans) {
-        splitSpan(msOf(span.start), msOf(span.end), nextMidnightMs,
-                  [&ms](const QDateTime& t, int64_t length) { ms[t.date()] += length; });
+        if (!(span.end > lo && span.start < hi)) continue;
+        splitByDay(calendar, msOf(std::max(span.start, lo)), msOf(std::min(span.end, hi)),
+                   [&ms](QDate date, int64_t length) { ms[date] += length; });
     }
     std::map<QDate, double> byDay;
     for (const auto& [date, length] : ms) byDay.emplace_hint(byDay.end(), date, secondsOfMs(length));
     return byDay;
 }
 
+}  // namespace
+
+std::map<QDate, double> focusByDay(const std::vector<FocusSpan>& spans) {
+    return byDayWithin(spans, -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::infinity());
+}
+
 SecondsGrid focusByTime(const std::vector<FocusSpan>& spans) {
+    LocalCalendar calendar;
     std::array<std::array<int64_t, 4>, 7> ms{};
     for (const FocusSpan& span : spans) {
-        splitSpan(msOf(span.start), msOf(span.end), nextPartEdgeMs,
-                  [&ms](const QDateTime& t, int64_t length) {
-                      ms[static_cast<size_t>(t.date().dayOfWeek() - 1)]
-                        [static_cast<size_t>(dayPartOf(t))] += length;
-                  });
+        splitByPart(calendar, msOf(span.start), msOf(span.end),
+                    [&ms](QDate date, int part, int64_t length) {
+                        ms[static_cast<size_t>(date.dayOfWeek() - 1)][static_cast<size_t>(part)] +=
+                            length;
+                    });
     }
     SecondsGrid grid{};
     for (size_t d = 0; d < 7; ++d) {
@@ -313,11 +328,18 @@ HistoryInsights HistoryInsights::of(const std::vector<FocusSpan>& spans, const Q
                                     const std::vector<PlannedSession>& planned,
                                     const std::vector<RatedPeriod>& rated) {
     HistoryInsights insights;
-    const std::vector<FocusSpan> clipped = clip(spans, historyStart(), now);
-    insights.byDay = focusByDay(clipped);
+    // The spans are cut to [2000, now] as they are read, without a copy of the
+    // whole history; each window below lies inside that range or is cut to it.
+    const QDateTime start = historyStart();
+    const double lo = secondsOfMs(start.toMSecsSinceEpoch());
+    const double hi = secondsOfMs(now.toMSecsSinceEpoch());
+    insights.byDay = byDayWithin(spans, lo, hi);
     const QDate today = now.date();
-    const std::vector<FocusSpan> recent = clip(clipped, dayStart(today.addDays(-27)), now);
-    insights.compare = compareWeeks(clipped, now);
+    const QDateTime recentFrom = std::max(dayStart(today.addDays(-27)), start);
+    const std::vector<FocusSpan> recent = clip(spans, recentFrom, now);
+    insights.compare = dayStart(mondayOf(today).addDays(-7)) >= start
+                           ? compareWeeks(spans, now)
+                           : compareWeeks(clip(spans, start, now), now);
     insights.streak = weekStreak(insights.byDay, now, planned);
     insights.byTime = focusByTime(recent);
     insights.topPreset = history::topPreset(recent);

@@ -1,5 +1,6 @@
 #include "history/review_cache.h"
 
+#include "history/local_calendar.h"
 #include "history/local_days.h"
 
 #include <algorithm>
@@ -44,13 +45,13 @@ int64_t historyStartMs() {
     return dayStartMs(QDate(2000, 1, 1));
 }
 
-void addPieces(std::map<QDate, int64_t>& into, const std::vector<FocusSpan>& spans,
-               int64_t fromMs, int64_t toMs) {
+void addPieces(LocalCalendar& calendar, std::map<QDate, int64_t>& into,
+               const std::vector<FocusSpan>& spans, int64_t fromMs, int64_t toMs) {
     for (const FocusSpan& span : spans) {
         const int64_t start = std::max(msOf(span.start), fromMs);
         const int64_t end = std::min(msOf(span.end), toMs);
-        splitSpan(start, end, nextMidnightMs,
-                  [&into](const QDateTime& t, int64_t length) { into[t.date()] += length; });
+        splitByDay(calendar, start, end,
+                   [&into](QDate date, int64_t length) { into[date] += length; });
     }
 }
 
@@ -79,7 +80,7 @@ ReviewCache::Entry& ReviewCache::build(const state::SessionRecord& record) {
             e.ratedMaxMs = std::max<int64_t>(e.ratedMaxMs, r.start.toMSecsSinceEpoch());
         }
         std::map<QDate, int64_t> days;
-        addPieces(days, e.spans, historyStartMs(), INT64_MAX);
+        addPieces(*m_calendar, days, e.spans, historyStartMs(), INT64_MAX);
         e.days.assign(days.begin(), days.end());
     }
     return e;
@@ -96,6 +97,8 @@ void ReviewCache::addToTotals(Entry& entry, int sign) {
 }
 
 uint64_t ReviewCache::update(const std::vector<state::SessionRecord>& history) {
+    // Day starts are looked up afresh for each request, in the zone then in force.
+    m_calendar = std::make_unique<LocalCalendar>();
     // The common case, nothing changed: one identity check per record, in order.
     if (history.size() == m_order.size()) {
         bool same = true;
@@ -148,9 +151,9 @@ std::map<QDate, double> ReviewCache::byDayAt(double now) {
     for (Entry* e : m_order) {
         if (e->inTotals) continue;
         if (e->stable) {
-            if (!e->spans.empty()) addPieces(edge, e->spans, historyStartMs(), nowMs);
+            if (!e->spans.empty()) addPieces(*m_calendar, edge, e->spans, historyStartMs(), nowMs);
         } else {
-            addPieces(edge, focusSpansOf(e->record, now), historyStartMs(), nowMs);
+            addPieces(*m_calendar, edge, focusSpansOf(e->record, now), historyStartMs(), nowMs);
         }
     }
     if (edge.empty() && m_byDay && m_byDay->first == m_totalsVersion) return m_byDay->second;

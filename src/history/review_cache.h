@@ -3,6 +3,7 @@
 #include "data/db_g.h"
 #include "history/focus_week.h"
 #include "history/insights.h"
+#include "history/local_calendar.h"
 #include "history/week_streak.h"
 #include "state/session_record.h"
 
@@ -68,6 +69,7 @@ private:
     std::map<QDate, double> byDayAt(double now);
     const std::vector<Interruption>& interruptionsOf(Entry& entry, double now);
 
+    std::unique_ptr<LocalCalendar> m_calendar;
     std::unordered_map<std::string, std::unique_ptr<Entry>> m_entries;
     std::vector<Entry*> m_order;  // in history order
     uint64_t m_version = 0;
