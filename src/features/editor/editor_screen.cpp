@@ -182,6 +182,10 @@ void EditorScreen::resizeEvent(QResizeEvent* event) {
 
 void EditorScreen::refreshTopBar() {
     const auto* t = l10n::current().get();
+    const bool canUndo = m_state.canUndo();
+    if (m_topBar && m_topBarUndo == canUndo && m_topBarTitle == m_state.draft().name()) return;
+    m_topBarUndo = canUndo;
+    m_topBarTitle = m_state.draft().name();
     QList<QWidget*> actions;
     m_undoAction = nullptr;
     if (m_state.canUndo()) {
@@ -210,6 +214,7 @@ void EditorScreen::refreshTopBar() {
 void EditorScreen::buildBody(bool wide) {
     const auto* t = l10n::current().get();
     m_wide = wide;
+    m_topBarTitle.reset();
     if (m_body) {
         m_root->removeWidget(m_body);
         m_body->hide();
@@ -289,8 +294,15 @@ void EditorScreen::buildBody(bool wide) {
         auto* rightColumn = new QVBoxLayout(right);
         rightColumn->setContentsMargins(0, 8, 20, 24);
         rightColumn->setSpacing(12);
-        m_cardSlot = new QVBoxLayout();
-        rightColumn->addLayout(m_cardSlot);
+        // The card's surface stays while its rows are rebuilt, so its shadow is
+        // drawn once per size and not after every edit.
+        auto* surface = new ui::FocusCard();
+        m_cardSurface = surface;
+        auto* holder = new QWidget();
+        m_cardSlot = new QVBoxLayout(holder);
+        m_cardSlot->setContentsMargins(0, 0, 0, 0);
+        surface->addChild(holder);
+        rightColumn->addWidget(surface);
         m_noCard = new ui::FocusCard(
             {new ui::KitLabel(t->editorNoPeriodSelected(), theme::FocusType::bodyStrong(), &Palette::ink),
              new ui::KitLabel(t->editorNoPeriodSelectedBody(), theme::FocusType::body(), &Palette::inkSoft)});
@@ -307,6 +319,7 @@ void EditorScreen::buildBody(bool wide) {
         bodyColumn->addLayout(columns, 1);
     } else {
         m_cardSlot = nullptr;
+        m_cardSurface = nullptr;
         m_noCard = nullptr;
         bodyColumn->addWidget(leftScroll, 1);
         bodyColumn->addWidget(footer);
@@ -319,8 +332,22 @@ void EditorScreen::buildBody(bool wide) {
 }
 
 void EditorScreen::refresh() {
-    if (!m_built || m_refreshing) return;
+    if (!m_built) return;
+    if (m_refreshing) {
+        // A change made while the screen was being brought up to date (a field that
+        // commits as its card goes away): draw again once this pass is done.
+        m_refreshAgain = true;
+        return;
+    }
     m_refreshing = true;
+    do {
+        m_refreshAgain = false;
+        refreshOnce();
+    } while (m_refreshAgain);
+    m_refreshing = false;
+}
+
+void EditorScreen::refreshOnce() {
     const auto* t = l10n::current().get();
     refreshTopBar();
     const Expanded* e = m_state.expanded();
@@ -362,7 +389,6 @@ void EditorScreen::refresh() {
     }
     m_stripPanel->setVisible(e != nullptr);
     refreshCard();
-    m_refreshing = false;
 }
 
 void EditorScreen::refreshCard() {
@@ -382,11 +408,12 @@ void EditorScreen::refreshCard() {
         m_card->deleteLater();
         m_card = nullptr;
     }
-    QWidget* card = makePeriodCard({});
+    QWidget* card = makePeriodCard({}, true);
     if (card) {
         m_cardSlot->addWidget(card);
         m_card = card;
     }
+    m_cardSurface->setVisible(card != nullptr);
     m_noCard->setVisible(card == nullptr);
 }
 
@@ -394,7 +421,7 @@ void EditorScreen::edit(const std::function<JsonPtr(const JsonPtr&)>& build) {
     m_state.edit(build);
 }
 
-QWidget* EditorScreen::makePeriodCard(std::function<void()> close) {
+QWidget* EditorScreen::makePeriodCard(std::function<void()> close, bool bare) {
     const Expanded* e = m_state.expanded();
     const auto selected = m_state.selected();
     const auto ref = m_state.selectedRef();
@@ -412,6 +439,7 @@ QWidget* EditorScreen::makePeriodCard(std::function<void()> close) {
     in.period = period;
     in.ref = *ref;
     in.inSheet = inSheet;
+    in.bare = bare;
     in.roundOnly = m_state.roundOnly();
     in.timingOpen = m_timingOpen;
     in.lookOpen = m_lookOpen;

@@ -109,7 +109,8 @@ public:
     void moveSelected(int offset);
 
     // The period card of the selected period, or null (a new widget each call).
-    QWidget* makePeriodCard(std::function<void()> close);
+    // `bare`: the rows without their own card surface.
+    QWidget* makePeriodCard(std::function<void()> close, bool bare = false);
     // The preset card in one of its forms.
     QWidget* makePresetCard(bool inSheet, std::function<void()> onOpen);
 
@@ -131,6 +132,7 @@ protected:
 private:
     void buildBody(bool wide);
     void refresh();
+    void refreshOnce();
     void refreshTopBar();
     void refreshCard();
     void edit(const std::function<JsonPtr(const JsonPtr&)>& build);
@@ -141,6 +143,9 @@ private:
     bool m_wide = false;
     bool m_built = false;
     bool m_refreshing = false;
+    bool m_refreshAgain = false;
+    bool m_topBarUndo = false;
+    std::optional<std::string> m_topBarTitle;
 
     QString m_foldIdentity;
     bool m_timingOpen = false;
@@ -158,6 +163,7 @@ private:
     QVBoxLayout* m_cardSlot = nullptr;
     QPointer<QWidget> m_card;
     QWidget* m_noCard = nullptr;
+    QWidget* m_cardSurface = nullptr;
     QVBoxLayout* m_presetSlot = nullptr;
     QPointer<QWidget> m_presetCard;
     ui::PrimaryButton* m_start = nullptr;

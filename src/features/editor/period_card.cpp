@@ -282,7 +282,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeCard(m_in.inSheet, rows));
+    layout->addWidget(makeCard(m_in.inSheet || m_in.bare, rows));
 }
 
 void PeriodCard::change(const DocEdit& edit) {

@@ -26,6 +26,8 @@ struct PeriodCardInputs {
     engine::Period period;
     plan::SourceRef ref;
     bool inSheet = false;
+    // The rows without a card surface of their own (the owner keeps one around them).
+    bool bare = false;
     bool roundOnly = false;
     bool timingOpen = false;
     bool lookOpen = false;
