@@ -1,0 +1,244 @@
+#include "desktop_driver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+
+#ifndef QUILL_PROGRAM
+#error "QUILL_PROGRAM names the program under test"
+#endif
+
+namespace {
+
+void endWithParent() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
+QString bare(const QString& word) {
+    static const QRegularExpression edges(QStringLiteral("^[^\\w]+|[^\\w]+$"));
+    QString out = word;
+    out.remove(edges);
+    return out;
+}
+
+}  // namespace
+
+DesktopDriver::DesktopDriver() = default;
+
+DesktopDriver::~DesktopDriver() {
+    killProgram();
+    if (m_bus.state() != QProcess::NotRunning) {
+        m_bus.kill();
+        m_bus.waitForFinished(5000);
+    }
+    m_x.stop();
+}
+
+bool DesktopDriver::start(QString* error) {
+    if (!m_x.start(error)) return false;
+    m_bus.setProgram(QStringLiteral("dbus-daemon"));
+    m_bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+    m_bus.setChildProcessModifier(endWithParent);
+    m_bus.start();
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray address;
+    while (!address.contains('\n')) {
+        if (clock.elapsed() > 10000 || m_bus.state() == QProcess::NotRunning) {
+            *error = QStringLiteral("no session bus: ") + QString::fromLocal8Bit(m_bus.readAllStandardError());
+            return false;
+        }
+        m_bus.waitForReadyRead(100);
+        address += m_bus.readAllStandardOutput();
+    }
+    m_busAddress = QString::fromLocal8Bit(address.trimmed());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toLocal8Bit());
+    return true;
+}
+
+QProcessEnvironment DesktopDriver::programEnvironment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = m_home.path();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("DISPLAY"), m_x.display());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("en_GB.UTF-8"));
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_ACCESSIBILITY"));
+    return env;
+}
+
+bool DesktopDriver::startProgram(QString* error) {
+    QDir().mkpath(m_home.path() + QStringLiteral("/run"));
+    QFile::setPermissions(m_home.path() + QStringLiteral("/run"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_program.setProgram(QStringLiteral(QUILL_PROGRAM));
+    m_program.setProcessEnvironment(programEnvironment());
+    m_program.setProcessChannelMode(QProcess::MergedChannels);
+    m_program.setChildProcessModifier(endWithParent);
+    m_program.start();
+    if (!m_program.waitForStarted(10000)) {
+        *error = m_program.errorString();
+        return false;
+    }
+    return true;
+}
+
+void DesktopDriver::killProgram() {
+    if (m_program.state() == QProcess::NotRunning) return;
+    ::kill(static_cast<pid_t>(m_program.processId()), SIGKILL);
+    m_program.waitForFinished(10000);
+}
+
+bool DesktopDriver::programRunning() const { return m_program.state() != QProcess::NotRunning; }
+
+QString DesktopDriver::programOutput() { return QString::fromLocal8Bit(m_program.readAll()); }
+
+bool DesktopDriver::run(const QString& program, const QStringList& args, QByteArray* out,
+                        int timeoutMs) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_x.display());
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
+    if (out) *out = p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+std::vector<DesktopDriver::Word> DesktopDriver::readScreen() {
+    const QString shot = m_scratch.filePath(QStringLiteral("screen.png"));
+    // Twice the size reads small captions better.
+    if (!run(QStringLiteral("import"),
+             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-resize"),
+              QStringLiteral("200%"), shot}))
+        return {};
+    QByteArray tsv;
+    if (!run(QStringLiteral("tesseract"), {shot, QStringLiteral("-"), QStringLiteral("tsv")}, &tsv))
+        return {};
+    std::vector<Word> words;
+    const QList<QByteArray> lines = tsv.split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() < 12 || f[0] != "5") continue;
+        const QString text = QString::fromUtf8(f[11]).trimmed();
+        if (text.isEmpty()) continue;
+        Word w;
+        w.text = text;
+        w.box = QRect(f[6].toInt() / 2, f[7].toInt() / 2, f[8].toInt() / 2, f[9].toInt() / 2);
+        w.line = f[2].toInt() * 10000 + f[3].toInt() * 100 + f[4].toInt();
+        words.push_back(w);
+    }
+    return words;
+}
+
+std::optional<QRect> DesktopDriver::find(const QString& phrase) {
+    const QStringList wanted = phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (wanted.isEmpty()) return std::nullopt;
+    const auto words = readScreen();
+    for (size_t i = 0; i + wanted.size() <= words.size(); ++i) {
+        QRect box;
+        bool match = true;
+        for (qsizetype k = 0; k < wanted.size(); ++k) {
+            const Word& w = words[i + static_cast<size_t>(k)];
+            if (w.line != words[i].line || bare(w.text) != bare(wanted[k])) {
+                match = false;
+                break;
+            }
+            box = box.united(w.box);
+        }
+        if (match) return box;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> DesktopDriver::waitFor(const QString& phrase, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        if (auto box = find(phrase)) return box;
+        if (clock.elapsed() > timeoutMs) return std::nullopt;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    }
+}
+
+QString DesktopDriver::screenText() {
+    QString text;
+    int line = -1;
+    for (const Word& w : readScreen()) {
+        text += (w.line != line ? QStringLiteral("\n") : QStringLiteral(" ")) + w.text;
+        line = w.line;
+    }
+    return text;
+}
+
+void DesktopDriver::click(QPoint at) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                    QString::number(at.x()), QString::number(at.y()),
+                                    QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QRect DesktopDriver::programWindow() {
+    QByteArray out;
+    if (!run(QStringLiteral("xdotool"),
+             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+              QStringLiteral("^Quillmere$"), QStringLiteral("getwindowgeometry"),
+              QStringLiteral("--shell")},
+             &out))
+        return {};
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("X=")) x = line.mid(2).toInt();
+        if (line.startsWith("Y=")) y = line.mid(2).toInt();
+        if (line.startsWith("WIDTH=")) w = line.mid(6).toInt();
+        if (line.startsWith("HEIGHT=")) h = line.mid(7).toInt();
+    }
+    return QRect(x, y, w, h);
+}
+
+bool DesktopDriver::clickText(const QString& phrase, int timeoutMs) {
+    const auto box = waitFor(phrase, timeoutMs);
+    if (!box) return false;
+    click(box->center());
+    return true;
+}
+
+void DesktopDriver::hold(QPoint at, int ms) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                    QString::number(at.x()), QString::number(at.y()),
+                                    QStringLiteral("mousedown"), QStringLiteral("1")});
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+void DesktopDriver::type(const QString& text) {
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+}
+
+void DesktopDriver::key(const QString& combo) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), combo});
+}
+
+void DesktopDriver::saveScreenshot(const QString& file) {
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "support/private_x_server.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <vector>
+
+// Drives the real program the way a person does: it reads the screen (a screenshot
+// read by OCR), moves the pointer, clicks, holds and types through xdotool. It owns
+// every process it starts (X server, window manager, session bus, the program) and
+// ends them with itself.
+class DesktopDriver {
+public:
+    DesktopDriver();
+    ~DesktopDriver();
+
+    // Starts the X server, the window manager and a private session bus; false with
+    // `error` set when one does not come up.
+    bool start(QString* error);
+    // The address of the private session bus.
+    const QString& busAddress() const { return m_busAddress; }
+
+    // Starts the program with a private home folder; false when it does not start.
+    bool startProgram(QString* error);
+    // Ends the program at once (SIGKILL), as a crash or a power cut would.
+    void killProgram();
+    bool programRunning() const;
+    QString programOutput();
+
+    // One word the screen shows, with its box in screen pixels.
+    struct Word {
+        QString text;
+        QRect box;
+        int line = 0;  // words of one text line share this
+    };
+    // Reads the whole screen now.
+    std::vector<Word> readScreen();
+    // The box of `phrase` (words in order on one line, matched case-sensitively,
+    // punctuation at a word's ends ignored), or none.
+    std::optional<QRect> find(const QString& phrase);
+    // Waits until the screen shows `phrase`; false after `timeoutMs`.
+    std::optional<QRect> waitFor(const QString& phrase, int timeoutMs = 20000);
+    // The screen's words, for failure messages.
+    QString screenText();
+
+    void click(QPoint at);
+    // The program's window on the screen (its client area), or an empty rectangle.
+    QRect programWindow();
+    // Waits for `phrase`, then clicks its middle; false when it never shows.
+    bool clickText(const QString& phrase, int timeoutMs = 20000);
+    // Presses at `at`, holds for `ms`, releases.
+    void hold(QPoint at, int ms);
+    void type(const QString& text);
+    void key(const QString& combo);
+    // Saves a screenshot (for a failing step).
+    void saveScreenshot(const QString& file);
+
+private:
+    bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+             int timeoutMs = 30000);
+    QProcessEnvironment programEnvironment() const;
+
+    PrivateXServer m_x;
+    QProcess m_bus;
+    QProcess m_program;
+    QString m_busAddress;
+    QTemporaryDir m_home;
+    QTemporaryDir m_scratch;
+};
