@@ -9,6 +9,8 @@
 
 #include <sys/prctl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <csignal>
 
 #ifndef QUILL_PROGRAM
@@ -124,27 +126,42 @@ bool DesktopDriver::run(const QString& program, const QStringList& args, QByteAr
 }
 
 std::vector<DesktopDriver::Word> DesktopDriver::readScreen() {
-    const QString shot = m_scratch.filePath(QStringLiteral("screen.png"));
-    // Twice the size reads small captions better.
-    if (!run(QStringLiteral("import"),
-             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-resize"),
-              QStringLiteral("200%"), shot}))
+    const QString raw = m_scratch.filePath(QStringLiteral("raw.png"));
+    if (!run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), raw}))
         return {};
-    QByteArray tsv;
-    if (!run(QStringLiteral("tesseract"), {shot, QStringLiteral("-"), QStringLiteral("tsv")}, &tsv))
-        return {};
+    // The screen is read twice: in grey at twice the size stretched to full contrast,
+    // and cut to black and white, which finds text on coloured buttons. Sparse mode
+    // finds text scattered over a screen rather than a page of prose.
+    const QStringList variants[] = {
+        {QStringLiteral("-normalize")},
+        {QStringLiteral("-threshold"), QStringLiteral("40%")},
+    };
     std::vector<Word> words;
-    const QList<QByteArray> lines = tsv.split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> f = line.split('\t');
-        if (f.size() < 12 || f[0] != "5") continue;
-        const QString text = QString::fromUtf8(f[11]).trimmed();
-        if (text.isEmpty()) continue;
-        Word w;
-        w.text = text;
-        w.box = QRect(f[6].toInt() / 2, f[7].toInt() / 2, f[8].toInt() / 2, f[9].toInt() / 2);
-        w.line = f[2].toInt() * 10000 + f[3].toInt() * 100 + f[4].toInt();
-        words.push_back(w);
+    int pass = 0;
+    for (const QStringList& variant : variants) {
+        const QString shot = m_scratch.filePath(QStringLiteral("screen%1.png").arg(pass));
+        QStringList args = {raw, QStringLiteral("-colorspace"), QStringLiteral("Gray"),
+                            QStringLiteral("-resize"), QStringLiteral("200%")};
+        args << variant << shot;
+        if (!run(QStringLiteral("convert"), args)) continue;
+        QByteArray tsv;
+        if (!run(QStringLiteral("tesseract"),
+                 {shot, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("11"),
+                  QStringLiteral("tsv")},
+                 &tsv))
+            continue;
+        for (const QByteArray& line : tsv.split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            if (f.size() < 12 || f[0] != "5") continue;
+            const QString text = QString::fromUtf8(f[11]).trimmed();
+            if (text.isEmpty()) continue;
+            Word w;
+            w.text = text;
+            w.box = QRect(f[6].toInt() / 2, f[7].toInt() / 2, f[8].toInt() / 2, f[9].toInt() / 2);
+            w.line = pass * 1000000 + f[2].toInt() * 10000 + f[3].toInt() * 100 + f[4].toInt();
+            words.push_back(w);
+        }
+        ++pass;
     }
     return words;
 }
@@ -158,7 +175,11 @@ std::optional<QRect> DesktopDriver::find(const QString& phrase) {
         bool match = true;
         for (qsizetype k = 0; k < wanted.size(); ++k) {
             const Word& w = words[i + static_cast<size_t>(k)];
-            if (w.line != words[i].line || bare(w.text) != bare(wanted[k])) {
+            // The words of a phrase stand side by side on one line of the screen.
+            const bool sameLine = std::abs(w.box.center().y() - words[i].box.center().y()) <=
+                                  std::max(6, words[i].box.height() / 2);
+            const bool follows = k == 0 || w.box.left() > box.left();
+            if (!sameLine || !follows || bare(w.text) != bare(wanted[k])) {
                 match = false;
                 break;
             }
@@ -181,10 +202,11 @@ std::optional<QRect> DesktopDriver::waitFor(const QString& phrase, int timeoutMs
 
 QString DesktopDriver::screenText() {
     QString text;
-    int line = -1;
+    int lastY = -1000;
     for (const Word& w : readScreen()) {
-        text += (w.line != line ? QStringLiteral("\n") : QStringLiteral(" ")) + w.text;
-        line = w.line;
+        text += (std::abs(w.box.center().y() - lastY) > 6 ? QStringLiteral("\n") : QStringLiteral(" ")) +
+                w.text;
+        lastY = w.box.center().y();
     }
     return text;
 }

@@ -66,6 +66,14 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     QString error;
     ASSERT_TRUE(desk.startProgram(&error)) << error.toStdString();
 
-    // A new profile starts with the introduction.
+    // A new profile starts with the introduction, then the welcome screen.
     ASSERT_TRUE(shows("intro", QStringLiteral("A session is a score"), 60000));
+    ASSERT_TRUE(tap("intro-next", QStringLiteral("Next")));
+    ASSERT_TRUE(shows("intro-2", QStringLiteral("Plan the week")));
+    ASSERT_TRUE(tap("intro-next-2", QStringLiteral("Next")));
+    ASSERT_TRUE(tap("intro-start", QStringLiteral("Get started")));
+    ASSERT_TRUE(shows("welcome", QStringLiteral("Pick a rhythm.")));
+    ASSERT_TRUE(tap("build-own", QStringLiteral("Build my own")));
+    ASSERT_TRUE(shows("permissions", QStringLiteral("Let the timer reach you")));
+    ASSERT_TRUE(tap("permissions-continue", QStringLiteral("Continue")));
 }
