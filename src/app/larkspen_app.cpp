@@ -1,10 +1,12 @@
 #include "app/larkspen_app.h"
 
 #include "app/app_providers.h"
+#include "app/desktop_wiring.h"
 #include "app/not_found_page.h"
 #include "app/router_provider.h"
 #include "app/routes.h"
 #include "app/taps.h"
+#include "desktop/desktop_shell.h"
 #include "features/run/run_listener.h"
 #include "l10n/l10n.h"
 #include "l10n/l10n_scope.h"
@@ -56,11 +58,14 @@ LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // The desktop shell (sidebar, session panel) will stand around the router view.
     m_view = new platform::RouterView(container, *m_router, std::move(screens), std::move(shell),
                                       &app::makeNotFoundPage, this);
-    layout->addWidget(m_view);
     m_toasts = new ui::ToastHost(m_view);
+    // The desktop shell stands around the pages: sidebar, session panel, bubble,
+    // break screen, tray and hot keys (only its content where there is no desktop).
+    m_desktop = new desktop::DesktopShell(container, m_view, desktopShellHooks(container, m_router, this),
+                                          this);
+    layout->addWidget(m_desktop);
     // Every return to the foreground brings the running session and the schedules
     // up to date, opening the run screen when a scheduled session started meanwhile.
     platform::ProviderContainer* c = &container;

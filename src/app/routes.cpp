@@ -83,6 +83,7 @@
 // ---- Screens of together: rooms, groups, creators ----
 
 // ---- Screens of the desktop ----
+#include "desktop/desktop_settings.h"
 
 // ----
 
@@ -184,7 +185,7 @@ const std::vector<AppRoute>& appRoutes() {
     // (no screen: always goes to the you tab)
     {{.path = "/settings/desktop", .redirectTo = "/you"}, nullptr},
     // BubbleSettingsScreen (desktop)
-    {{.path = "/settings/bubble"}, nullptr},
+    {{.path = "/settings/bubble"}, &desktop::bubbleSettingsScreen},
     // ThemeScreen (settings)
     {{.path = "/settings/theme"}, &features::settings::themeScreen},
     // LanguageScreen (settings)

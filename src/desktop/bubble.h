@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/run.h"
+#include "run/active_run.h"
+#include "ui/pressable.h"
+#include "ui/focus_icons.h"
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+
+// The small round timer of mini mode: the period's clock inside a progress ring,
+// the period's name or condition below it, and the room line. Hovering shows
+// pause/resume and back-to-the-window buttons; a drag moves the window, a double
+// click opens the full window, a right click pops up the tray menu. UI thread.
+namespace quill::desktop {
+
+// What the ring painter draws; a frame is repainted only when one differs.
+struct BubblePaint {
+    QColor face, outline, track, ring;
+    double progress = 0;
+    double glow = 0;
+    double stroke = 4;
+    bool operator==(const BubblePaint&) const = default;
+};
+
+// Paints face, outline, track, glow and progress arc in a square of side `side`.
+// The glow is drawn from `glowCache`, a blurred ring made once per ring colour,
+// stroke and size (see BubbleGlow).
+class BubbleGlow {
+public:
+    // The blurred ring at full strength for these values; made on the first call
+    // and kept until one of them changes.
+    const QImage& image(double side, double stroke, const QColor& ring, qreal dpr);
+    int builds() const { return m_builds; }
+
+private:
+    QImage m_image;
+    double m_side = -1, m_stroke = -1;
+    qreal m_dpr = 0;
+    QColor m_ring;
+    int m_builds = 0;
+};
+
+void paintBubble(QPainter& painter, double side, const BubblePaint& paint, BubbleGlow& glow);
+
+class Bubble : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> pauseResume, open, drag, menu;
+    };
+    explicit Bubble(Actions actions, QWidget* parent = nullptr);
+    ~Bubble() override;
+
+    // New values on every tick; repaints only what changed.
+    void setValues(std::shared_ptr<const run::ActiveRun> run, const engine::RunState& state,
+                   std::optional<QString> roomBadge);
+
+    // The diameter the layout works with: the shorter side, 140 when out of range.
+    double diameter() const;
+    bool hovering() const { return m_hover; }
+    bool pulsing() const;
+    const QString& clockText() const { return m_clock; }
+    const QString& secondLine() const { return m_second; }
+    const BubblePaint& paintInputs() const { return m_paint; }
+    double clockSize() const;
+    int paints() const { return m_paints; }
+    int glowBuilds() const { return m_glow.builds(); }
+    // Hover on or off, as the pointer entering or leaving does.
+    void setHovering(bool hover);
+    ui::Pressable* primaryButton() const { return m_primary; }
+    ui::Pressable* openButton() const { return m_openFull; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void recompute();
+    void syncPulse();
+    void placeButtons();
+    void call(const std::function<void()>& action);
+
+    Actions m_actions;
+    std::shared_ptr<const run::ActiveRun> m_run;
+    std::optional<engine::RunState> m_state;
+    std::optional<QString> m_badge;
+    QString m_clock, m_second;
+    QColor m_inkColor, m_lineColor;
+    bool m_paused = false, m_waiting = false, m_warning = false;
+    bool m_hover = false;
+    BubblePaint m_paint;
+    BubbleGlow m_glow;
+    QVariantAnimation* m_pulse = nullptr;
+    double m_pulseValue = 0;
+    ui::Pressable* m_primary = nullptr;
+    ui::Pressable* m_openFull = nullptr;
+    std::optional<QPoint> m_pressAt;
+    int m_paints = 0;
+};
+
+}  // namespace quill::desktop

@@ -1,0 +1,510 @@
+// The desktop shell with a fake host: window events, tray commands, breaks, hot
+// keys and window keys; the layout's breakpoints; the bubble and the break page.
+
+#include "desktop/break_screen.h"
+#include "desktop/bubble.h"
+#include "desktop/desktop_layout.h"
+#include "desktop/desktop_settings.h"
+#include "desktop/desktop_shell.h"
+#include "desktop/update_check.h"
+#include "fake_host.h"
+#include "platform/router.h"
+#include "run/controller_fixture.h"
+#include "run/full_screen.h"
+#include "state/app_settings.h"
+#include "state/settings_notifier.h"
+#include "ui/motion.h"
+#include "ui/rows.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at) {
+    const QPointF local(at);
+    const QPointF global = w->mapToGlobal(local);
+    QMouseEvent e(type, local, global, button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton, std::optional<QPoint> at = std::nullopt) {
+    const QPoint p = at.value_or(w->rect().center());
+    mouse(w, QEvent::MouseButtonPress, button, p);
+    mouse(w, QEvent::MouseButtonRelease, button, p);
+}
+
+void doubleClick(QWidget* w, QPoint at) {
+    click(w, Qt::LeftButton, at);
+    mouse(w, QEvent::MouseButtonDblClick, Qt::LeftButton, at);
+    mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, at);
+}
+
+using desktoptest::FakeHost;
+using quill::desktop::DesktopMode;
+using quill::desktop::DesktopShell;
+using quill::desktop::HotkeyAction;
+using quill::desktop::TrayAction;
+
+constexpr const char* kFocusBreak =
+    R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"},{"kind":"focus","duration":"PT25M"}])";
+
+class ShellTest : public runtest::ControllerFixture {
+protected:
+    ShellTest() {
+        quill::ui::setReducedMotion(true);
+        host = std::make_shared<FakeHost>();
+        settings.onboarded = true;
+    }
+    ~ShellTest() override {
+        // Writes still on their way finish before the store goes.
+        spin([] { return false; }, 100);
+        delete shell;
+        quill::ui::setReducedMotion(false);
+    }
+
+    void make(int width = 1240) {
+        extraOverrides.push_back(quill::desktop::desktopHostProvider.overrideWithValue(
+            std::shared_ptr<quill::desktop::DesktopHost>(host)));
+        extraOverrides.push_back(quill::state::initialSettingsProvider.overrideWithValue(
+            std::make_shared<const quill::state::AppSettings>(settings)));
+        extraOverrides.push_back(quill::desktop::updateProvider.overrideWithValue(std::nullopt));
+        std::vector<quill::platform::RouteSpec> routes;
+        int branch = 0;
+        for (const char* p : {"/focus", "/plan", "/together", "/insights", "/you"})
+            routes.push_back({.path = QString::fromLatin1(p), .branch = branch++});
+        routes.push_back({.path = QStringLiteral("/run")});
+        routes.push_back({.path = QStringLiteral("/done/:id")});
+        router = std::make_shared<quill::platform::Router>(routes, nullptr, QStringLiteral("/focus"));
+        quill::desktop::DesktopShellHooks hooks;
+        hooks.router = router;
+        hooks.showShortcuts = [this] { ++shortcutsShown; };
+        hooks.startPreset = [this](std::string id) -> QCoro::Task<> {
+            started.push_back(id);
+            co_return;
+        };
+        shell = new DesktopShell(container(), new QWidget(), hooks);
+        shell->resize(width, 800);
+        shell->show();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    DesktopMode mode() { return container().read(quill::desktop::desktopModeProvider); }
+    void setMode(DesktopMode m) {
+        container().read(quill::desktop::desktopModeProvider.notifier()).set(m);
+        settle();
+    }
+    void tray(TrayAction a) {
+        host->onTray(a);
+        spin([] { return true; }, 50);
+        settle();
+    }
+    void updateSettings(std::function<void(quill::state::AppSettings&)> edit) {
+        wait(container().read(quill::state::settingsProvider.notifier()).update([edit](const auto& s) {
+            quill::state::AppSettings next = s;
+            edit(next);
+            return next;
+        }));
+        settle();
+    }
+    quill::engine::Status status() {
+        return container().read(quill::run::runStateProvider)->status;
+    }
+
+    std::shared_ptr<FakeHost> host;
+    quill::state::AppSettings settings;
+    std::shared_ptr<quill::platform::Router> router;
+    DesktopShell* shell = nullptr;
+    int shortcutsShown = 0;
+    std::vector<std::string> started;
+};
+
+TEST_F(ShellTest, StartsTheHostAndAppliesTheSettings) {
+    settings.hotkeys = true;
+    make();
+    ASSERT_FALSE(host->calls.isEmpty());
+    EXPECT_EQ(host->calls.first(), "init");
+    EXPECT_EQ(host->count("hotkeys 2"), 1);
+    EXPECT_EQ(host->count("bubble 3 140"), 1);
+    EXPECT_EQ(host->count("login on") + host->count("login off"), 0);  // off at start: untouched
+    ASSERT_FALSE(host->trays.empty());
+    EXPECT_EQ(host->trays.back().tooltip, "Quillmere");
+}
+
+TEST_F(ShellTest, StartAtLoginAndBubbleSizeFollowChanges) {
+    make();
+    updateSettings([](auto& s) { s.startAtLogin = true; });
+    updateSettings([](auto& s) { s.startAtLogin = false; });
+    updateSettings([](auto& s) { s.bubbleSize = quill::desktop::BubbleSize::large; });
+    EXPECT_EQ(host->count("login on"), 1);
+    EXPECT_EQ(host->count("login off"), 1);
+    EXPECT_EQ(host->count("bubble 3 176"), 1);
+}
+
+TEST_F(ShellTest, MinimiseDuringARunShowsTheBubble) {
+    make();
+    host->onMinimise();  // no run: stays minimised
+    settle();
+    EXPECT_EQ(mode(), DesktopMode::normal);
+    startRun(kFocusBreak);
+    settle();
+    host->onMinimise();
+    settle();
+    EXPECT_EQ(mode(), DesktopMode::mini);
+    EXPECT_EQ(host->mode, DesktopMode::mini);
+    ASSERT_NE(shell->bubble(), nullptr);
+    EXPECT_FALSE(shell->layoutWidget()->isVisibleTo(shell));
+}
+
+TEST_F(ShellTest, MinimiseWithTheSettingOffStaysMinimised) {
+    settings.bubbleOnMinimize = false;
+    make();
+    startRun(kFocusBreak);
+    settle();
+    host->onMinimise();
+    settle();
+    EXPECT_EQ(mode(), DesktopMode::normal);
+}
+
+TEST_F(ShellTest, CloseQuitsWithoutARunAndHidesWithOne) {
+    make();
+    host->onClose();
+    settle();
+    EXPECT_EQ(host->count("quit"), 1);
+    startRun(kFocusBreak);
+    settle();
+    host->onClose();
+    settle();
+    EXPECT_EQ(host->count("hide"), 1);
+    EXPECT_EQ(host->count("quit"), 1);
+    tray(TrayAction::open);
+    EXPECT_EQ(host->count("show"), 1);
+    EXPECT_EQ(quill::desktop::topPath(router.get()), "/run");
+}
+
+TEST_F(ShellTest, TrayMiniTogglesAndTheRunsEndBringsTheWindowBack) {
+    make();
+    startRun(kFocusBreak);
+    settle();
+    tray(TrayAction::mini);
+    EXPECT_EQ(mode(), DesktopMode::mini);
+    EXPECT_EQ(host->trays.back().items[7]->label, "Hide the bubble");
+    tray(TrayAction::mini);
+    EXPECT_EQ(mode(), DesktopMode::normal);
+    tray(TrayAction::mini);
+    router->push(QStringLiteral("/run"));
+    tray(TrayAction::end);
+    spin([this] { return quill::desktop::topPath(router.get()).startsWith("/done/"); });
+    settle();
+    EXPECT_EQ(mode(), DesktopMode::normal);
+    EXPECT_EQ(host->mode, DesktopMode::normal);
+    EXPECT_TRUE(quill::desktop::topPath(router.get()).startsWith("/done/"));
+}
+
+TEST_F(ShellTest, TrayPauseSkipAndQuit) {
+    make();
+    startRun(kFocusBreak);
+    settle();
+    tray(TrayAction::pauseResume);
+    EXPECT_EQ(status(), quill::engine::Status::paused);
+    tray(TrayAction::pauseResume);
+    EXPECT_EQ(status(), quill::engine::Status::running);
+    tray(TrayAction::skip);
+    EXPECT_EQ(container().read(quill::run::runStateProvider)->periodIndex, 1);
+    tray(TrayAction::update);  // no update: nothing
+    tray(TrayAction::quit);
+    EXPECT_EQ(host->count("quit"), 1);
+}
+
+TEST_F(ShellTest, TrayStartLastOpensTheWindowEvenWithoutAPreset) {
+    make();
+    tray(TrayAction::startLast);
+    EXPECT_EQ(host->count("show"), 1);
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(ShellTest, TheTrayIsSentOnlyWhenItChanged) {
+    make();
+    startRun(kFocusBreak);
+    settle();
+    const int before = shell->traySends();
+    advanceClock(0.25);  // same second
+    settle();
+    EXPECT_EQ(shell->traySends(), before);
+    advanceClock(1);
+    settle();
+    EXPECT_GT(shell->traySends(), before);
+}
+
+TEST_F(ShellTest, ABreakShowsTheBreakScreenAndSkipAdvances) {
+    settings.breakScreen = true;
+    make();
+    startRun(kFocusBreak);
+    settle();
+    tray(TrayAction::mini);
+    tray(TrayAction::skip);  // into the short break
+    spin([this] { return mode() == DesktopMode::breakScreen; }, 1000);
+    EXPECT_EQ(mode(), DesktopMode::breakScreen);
+    ASSERT_NE(shell->breakScreen(), nullptr);
+    click(shell->breakScreen()->skipButton());
+    spin([this] { return mode() == DesktopMode::mini; }, 1000);
+    EXPECT_EQ(mode(), DesktopMode::mini);
+    EXPECT_EQ(container().read(quill::run::runStateProvider)->periodIndex, 2);
+}
+
+TEST_F(ShellTest, LaterHidesTheBreakFor120Seconds) {
+    settings.breakScreen = true;
+    make();
+    startRun(kFocusBreak);
+    settle();
+    tray(TrayAction::skip);
+    spin([this] { return mode() == DesktopMode::breakScreen; }, 1000);
+    ASSERT_NE(shell->breakScreen(), nullptr);
+    click(shell->breakScreen()->laterButton());
+    settle();
+    EXPECT_EQ(mode(), DesktopMode::normal);
+    advanceClock(119);
+    settle();
+    EXPECT_EQ(mode(), DesktopMode::normal);
+    advanceClock(1.25);
+    spin([this] { return mode() == DesktopMode::breakScreen; }, 1000);
+    EXPECT_EQ(mode(), DesktopMode::breakScreen);
+}
+
+TEST_F(ShellTest, ABreakFromAHiddenWindowHidesItAgainAfterwards) {
+    settings.breakScreen = true;
+    make();
+    startRun(kFocusBreak);
+    settle();
+    host->onClose();  // hidden in the tray
+    settle();
+    ASSERT_FALSE(host->visible);
+    tray(TrayAction::skip);
+    spin([this] { return mode() == DesktopMode::breakScreen; }, 1000);
+    EXPECT_EQ(host->mode, DesktopMode::breakScreen);
+    const int hides = host->count("hide");
+    tray(TrayAction::skip);  // the break ends
+    spin([this] { return mode() == DesktopMode::normal; }, 1000);
+    settle();
+    EXPECT_EQ(host->count("hide"), hides + 1);
+}
+
+TEST_F(ShellTest, ADraggedBubbleStoresItsCornerOnlyWhenItChanged) {
+    make();
+    host->onBubbleMoved(quill::desktop::BubbleCorner::bottomRight);
+    settle();
+    EXPECT_EQ(container().read(quill::state::settingsProvider)->bubbleCorner,
+              quill::desktop::BubbleCorner::bottomRight);
+    host->onBubbleMoved(quill::desktop::BubbleCorner::topLeft);
+    spin([this] {
+        return container().read(quill::state::settingsProvider)->bubbleCorner ==
+               quill::desktop::BubbleCorner::topLeft;
+    });
+    EXPECT_EQ(host->count("bubble 0 140"), 1);
+}
+
+TEST_F(ShellTest, HotKeysPauseAndStart) {
+    settings.hotkeys = true;
+    make();
+    startRun(kFocusBreak);
+    settle();
+    ASSERT_TRUE(host->onHotkey);
+    host->onHotkey(HotkeyAction::pause);
+    spin([this] { return status() == quill::engine::Status::paused; });
+    EXPECT_EQ(status(), quill::engine::Status::paused);
+    updateSettings([](auto& s) { s.hotkeyPause = "ctrl+alt+k"; });
+    EXPECT_EQ(host->count("hotkeys 2"), 2);  // re-registered both
+}
+
+TEST_F(ShellTest, RefusedHotKeysAreKeptAndShownOnTheirRow) {
+    settings.hotkeys = true;
+    host->refuse = {HotkeyAction::pause};
+    make();
+    EXPECT_EQ(container().read(quill::desktop::failedHotkeysProvider),
+              std::vector<HotkeyAction>{HotkeyAction::pause});
+    quill::desktop::DesktopSettings view(container());
+    settle();
+    int problems = 0;
+    for (auto* row : view.findChildren<quill::ui::NavRow*>())
+        problems += row->isVisibleTo(&view) && row->property("hotkeyProblem").toBool() ? 1 : 0;
+    EXPECT_EQ(problems, 1);
+    host->refuse.clear();
+    updateSettings([](auto& s) { s.hotkeyPause = "ctrl+alt+k"; });
+    spin([this] { return container().read(quill::desktop::failedHotkeysProvider).empty(); });
+    settle();
+    problems = 0;
+    for (auto* row : view.findChildren<quill::ui::NavRow*>())
+        problems += row->isVisibleTo(&view) && row->property("hotkeyProblem").toBool() ? 1 : 0;
+    EXPECT_EQ(problems, 0);
+}
+
+TEST_F(ShellTest, WindowKeysSpaceOnRunAndEscapeLeavesFullScreen) {
+    make();
+    startRun(kFocusBreak);
+    settle();
+    router->push(QStringLiteral("/run"));
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_TRUE(shell->onKey(&space));
+    spin([this] { return status() == quill::engine::Status::paused; });
+    EXPECT_EQ(status(), quill::engine::Status::paused);
+    QKeyEvent question(QEvent::KeyPress, Qt::Key_Question, Qt::ShiftModifier, QStringLiteral("?"));
+    EXPECT_TRUE(shell->onKey(&question));
+    EXPECT_EQ(shortcutsShown, 1);
+    wait(container().read(quill::run::fullScreenProvider.notifier()).set(true));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(shell->onKey(&escape));
+    spin([this] { return !container().read(quill::run::fullScreenProvider); });
+    EXPECT_FALSE(container().read(quill::run::fullScreenProvider));
+    setMode(DesktopMode::mini);
+    EXPECT_FALSE(shell->onKey(&space));  // the bubble has no keys
+}
+
+// ---- layout breakpoints ----
+
+struct Breakpoint {
+    int width;
+    bool run;
+    bool sidebar;
+    bool panel;
+};
+
+class LayoutBreakpoints : public ShellTest, public ::testing::WithParamInterface<Breakpoint> {};
+
+TEST_P(LayoutBreakpoints, ShowSidebarAndPanel) {
+    const auto& c = GetParam();
+    make(c.width);
+    if (c.run) startRun(kFocusBreak);
+    settle();
+    auto* layout = shell->layoutWidget();
+    EXPECT_EQ(layout->sidebar()->isVisibleTo(layout), c.sidebar);
+    EXPECT_EQ(layout->panel()->isVisibleTo(layout), c.panel);
+    // Pages are held to 720 at most, in the room between sidebar and panel.
+    const int room = c.width - (c.sidebar ? quill::desktop::kSidebarWidth : 0) -
+                     (c.panel ? quill::desktop::kPanelWidth : 0);
+    EXPECT_EQ(layout->content()->width(), c.sidebar ? std::min(720, room) : room);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LayoutBreakpoints,
+                         ::testing::Values(Breakpoint{879, false, false, false},
+                                           Breakpoint{880, false, true, false},
+                                           Breakpoint{1179, true, true, false},
+                                           Breakpoint{1180, true, true, true},
+                                           Breakpoint{1180, false, true, false}));
+
+TEST_F(ShellTest, FullScreenHidesSidebarAndPanelButKeepsPageWidths) {
+    make(1400);
+    startRun(kFocusBreak);
+    wait(container().read(quill::run::fullScreenProvider.notifier()).set(true));
+    settle();
+    auto* layout = shell->layoutWidget();
+    EXPECT_FALSE(layout->sidebar()->isVisibleTo(layout));
+    EXPECT_FALSE(layout->panel()->isVisibleTo(layout));
+    EXPECT_EQ(layout->content()->width(), 720);
+}
+
+// ---- the bubble ----
+
+TEST_F(ShellTest, BubbleGlowsNearTheEndAndPulsesOnlyWhileWaiting) {
+    make();
+    const auto run = startRun(
+        R"([{"kind":"focus","duration":"PT2M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])");
+    quill::desktop::Bubble bubble({});
+    bubble.resize(140, 140);
+    auto state = [&] { return *container().read(quill::run::runStateProvider); };
+    advanceClock(59);  // 61 s left
+    bubble.setValues(current(), state(), std::nullopt);
+    EXPECT_EQ(bubble.paintInputs().glow, 0);
+    advanceClock(1);  // 60 s left
+    bubble.setValues(current(), state(), std::nullopt);
+    EXPECT_EQ(bubble.paintInputs().glow, 0.8);
+    EXPECT_FALSE(bubble.pulsing());
+    advanceClock(61);  // waiting
+    bubble.setValues(current(), state(), std::nullopt);
+    EXPECT_EQ(bubble.paintInputs().progress, 1);
+    EXPECT_EQ(bubble.secondLine(), "Focus done");
+    EXPECT_EQ(bubble.primaryButton()->accessibleName().isEmpty(), false);
+}
+
+TEST_F(ShellTest, BubbleActionsAndClockSizes) {
+    make();
+    startRun(R"([{"kind":"focus","duration":"PT2H"}])");
+    QStringList did;
+    quill::desktop::Bubble bubble({.pauseResume = [&] { did << "pause"; },
+                                   .open = [&] { did << "open"; },
+                                   .drag = [&] { did << "drag"; },
+                                   .menu = [&] { did << "menu"; }});
+    bubble.resize(176, 176);
+    bubble.setValues(current(), *container().read(quill::run::runStateProvider), QStringLiteral("3 here"));
+    EXPECT_DOUBLE_EQ(bubble.clockSize(), 0.17 * 176);
+    doubleClick(&bubble, QPoint(88, 88));
+    click(&bubble, Qt::RightButton, QPoint(88, 88));
+    bubble.setHovering(true);
+    click(bubble.primaryButton());
+    click(bubble.openButton());
+    EXPECT_TRUE(did.contains("open"));
+    EXPECT_TRUE(did.contains("menu"));
+    EXPECT_TRUE(did.contains("pause"));
+    EXPECT_EQ(bubble.accessibleDescription(), bubble.clockText() + ", Focus, 3 here");
+}
+
+TEST_F(ShellTest, BubbleRepaintsOnlyWhenAnInputChanged) {
+    make();
+    startRun(kFocusBreak);
+    quill::desktop::Bubble bubble({});
+    bubble.resize(140, 140);
+    bubble.setValues(current(), *container().read(quill::run::runStateProvider), std::nullopt);
+    (void)bubble.grab();
+    const int paints = bubble.paints();
+    bubble.setValues(current(), *container().read(quill::run::runStateProvider), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bubble.paints(), paints);
+}
+
+// ---- the break page's Escape ----
+
+struct EscCase {
+    const char* name;
+    std::vector<double> presses;
+    int closes;
+};
+
+class BreakEscape : public ::testing::TestWithParam<EscCase> {};
+
+TEST_P(BreakEscape, ClosesOnTwoPressesWithinTwoSeconds) {
+    double now = 0;
+    int closes = 0;
+    quill::desktop::BreakScreen page({.skip = {}, .later = {}, .close = [&] { ++closes; }}, [&] { return now; });
+    for (double t : GetParam().presses) {
+        now = t;
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&page, &esc);
+    }
+    EXPECT_EQ(closes, GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, BreakEscape,
+                         ::testing::Values(EscCase{"Once", {0}, 0}, EscCase{"Within", {0, 1.99}, 1},
+                                           EscCase{"TwoSecondsApart", {0, 2.0}, 0},
+                                           EscCase{"ThreeQuick", {0, 1, 1.5}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BreakEscapeKeys, RepeatsAndOtherKeysDoNothing) {
+    int closes = 0;
+    quill::desktop::BreakScreen page({.skip = {}, .later = {}, .close = [&] { ++closes; }}, [] { return 0.0; });
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&page, &esc);
+    QCoreApplication::sendEvent(&page, &repeat);
+    QCoreApplication::sendEvent(&page, &a);
+    EXPECT_EQ(closes, 0);
+}
+
+}  // namespace
