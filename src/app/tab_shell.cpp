@@ -1,6 +1,7 @@
 #include "app/tab_shell.h"
 
 #include "app/app_providers.h"
+#include "desktop/desktop_layout.h"
 #include "platform/consumer.h"
 #include "theme/focus_context.h"
 #include "ui/focus_icons.h"
@@ -117,6 +118,10 @@ QWidget* makeTabShell(platform::NavigationShell& shell, const platform::ScreenCo
     mark(shell.currentIndex());
     QObject::connect(&shell, &platform::NavigationShell::currentIndexChanged, root, mark);
 
+    // The desktop sidebar shows the tabs on a wide window.
+    platform::Consumer::attach(ctx.container, bar, [bar](platform::Ref& ref) {
+        bar->setVisible(!ref.watch(desktop::desktopSidebarProvider));
+    });
     platform::Consumer::attach(ctx.container, root, [tabs](platform::Ref& ref) {
         const auto texts = ref.watch(textsProvider);
         const QString labels[] = {texts->homeTabFocus(), texts->homeTabPlan(),

@@ -113,6 +113,9 @@ void BreakScreen::setValues(std::shared_ptr<const run::ActiveRun> run, const eng
     const auto texts = l10n::current();
     const QString name = displayName(*period);
     m_period->setText(name);
+    m_period->setColorRole(period->kind == "long-break" ? &theme::Palette::longBreakInk
+                           : period->kind == "short-break" ? &theme::Palette::shortBreakInk
+                                                           : &theme::Palette::focusInk);
     m_clock->setText(clockLine(*m_run, state));
     m_clock->setAccessibleName(texts->runLeftIn(util::fmtDuration(state.remaining), name));
     if (m_stripRun != m_run) {

@@ -124,8 +124,10 @@ public:
         }
         column->addStretch(1);
         m_hint = new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft, this);
-        m_hint->setContentsMargins(20, 0, 16, 4);
-        column->addWidget(m_hint);
+        auto* hintRow = new QHBoxLayout();
+        hintRow->setContentsMargins(20, 0, 16, 4);
+        hintRow->addWidget(m_hint);
+        column->addLayout(hintRow);
         m_shortcuts = new ShortcutsRow(this);
         m_shortcuts->setOnTap([onShortcuts] {
             if (onShortcuts) onShortcuts();
@@ -357,7 +359,12 @@ void DesktopLayout::resizeEvent(QResizeEvent*) { relayout(); }
 
 void DesktopLayout::relayout() {
     const int w = width();
+    const bool wasWide = m_wide;
     m_wide = w >= kWideFrom;
+    if (m_wide != wasWide || !m_told) {
+        m_told = true;
+        m_container.read(desktopSidebarProvider.notifier()).set(m_wide);
+    }
     m_onRun = m_path == u"/run";
     const bool side = m_wide && !m_fullScreen;
     const bool panel = m_wide && m_running && w >= kPanelFrom && !m_fullScreen;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/router.h"
+#include "platform/state.h"
 
 #include <QPointer>
 #include <QString>
@@ -33,6 +34,20 @@ const QStringList& tabPaths();
 // The page width for a path while the sidebar shows (1200 or 720); 0 for no limit.
 int pageWidthFor(const QString& path, bool sidebarShowing);
 
+// Whether the desktop sidebar shows its tabs (the window is wide; full screen does
+// not change it). The home shell watches it and hides its own tab bar while it is
+// true. False off the desktop.
+class DesktopSidebarNotifier final : public platform::Notifier<bool> {
+public:
+    void set(bool showing) { setState(showing); }
+
+protected:
+    bool build() override { return false; }
+};
+
+inline const platform::NotifierProvider<DesktopSidebarNotifier> desktopSidebarProvider{
+    {.name = "desktopSidebarProvider"}};
+
 class DesktopLayout : public QWidget {
     Q_OBJECT
 public:
@@ -64,6 +79,7 @@ private:
     QWidget* m_sidebar = nullptr;
     QWidget* m_panel = nullptr;
     bool m_wide = false;
+    bool m_told = false;
     bool m_fullScreen = false;
     bool m_running = false;
     bool m_onRun = false;
