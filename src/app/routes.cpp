@@ -56,6 +56,8 @@
 
 // ---- Screens of the onboarding area ----
 #include "features/onboarding/first_run.h"
+#include "features/onboarding/phone_steps.h"
+#include "features/onboarding/setup_checklist.h"
 
 // ---- Screens of the presets area ----
 
@@ -78,7 +80,10 @@
 
 // ---- Screens of settings and the account ----
 #include "features/settings/reach_screen.h"
+#include "features/settings/block_apps.h"
+#include "features/settings/privacy_about.h"
 #include "features/settings/settings_screen.h"
+#include "features/settings/sound_screen.h"
 
 // ---- Screens of together: rooms, groups, creators ----
 
@@ -99,9 +104,9 @@ const std::vector<AppRoute>& appRoutes() {
     // PermissionsScreen (onboarding)
     {{.path = "/setup/permissions"}, &features::onboarding::permissionsScreen},
     // BatteryScreen (onboarding)
-    {{.path = "/setup/battery"}, nullptr},
+    {{.path = "/setup/battery"}, &features::onboarding::batteryScreen},
     // DndAccessScreen (onboarding)
-    {{.path = "/setup/dnd"}, nullptr},
+    {{.path = "/setup/dnd"}, &features::onboarding::dndAccessScreen},
     // FocusGuideScreen (onboarding)
     {{.path = "/setup/focus"}, nullptr},
     // PresetsScreen (presets)
@@ -153,7 +158,7 @@ const std::vector<AppRoute>& appRoutes() {
     // SessionScreen (history)
     {{.path = "/session/:id"}, nullptr},
     // SoundScreen (settings)
-    {{.path = "/settings/sound"}, nullptr},
+    {{.path = "/settings/sound"}, &features::settings::soundScreen},
     // AutoStartScreen (settings)
     {{.path = "/settings/auto-start"}, nullptr},
     // PrayerScreen (plan)
@@ -161,11 +166,11 @@ const std::vector<AppRoute>& appRoutes() {
     // ReachScreen (presets)
     {{.path = "/settings/reach"}, &features::settings::reachScreen},
     // BlockAppsScreen (settings)
-    {{.path = "/settings/block-apps"}, nullptr},
+    {{.path = "/settings/block-apps"}, &features::settings::blockAppsScreen},
     // PrivacyScreen (settings)
-    {{.path = "/settings/privacy"}, nullptr},
+    {{.path = "/settings/privacy"}, &features::settings::privacyScreen},
     // AboutScreen (settings)
-    {{.path = "/settings/about"}, nullptr},
+    {{.path = "/settings/about"}, &features::settings::aboutScreen},
     // AccountScreen (settings)
     {{.path = "/settings/account"}, nullptr},
     // CalendarScreen (plan)
@@ -181,7 +186,7 @@ const std::vector<AppRoute>& appRoutes() {
     // GroupLinkScreen (together)
     {{.path = "/join/:code"}, nullptr},
     // SetupScreen (onboarding)
-    {{.path = "/setup-checklist"}, nullptr},
+    {{.path = "/setup-checklist"}, &features::onboarding::setupScreen},
     // (no screen: always goes to the you tab)
     {{.path = "/settings/desktop", .redirectTo = "/you"}, nullptr},
     // BubbleSettingsScreen (desktop)

@@ -3,6 +3,7 @@
 #include "features/common/screen_actions.h"
 #include "features/run/done_screen.h"
 #include "features/run/run_screen.h"
+#include "features/settings/ambient_sheet.h"
 #include "features/tasks/round_review.h"
 #include "features/tasks/run_tasks.h"
 
@@ -36,6 +37,9 @@ QWidget* runScreenWithParts(const platform::ScreenContext& ctx) {
                                     const std::string& presetId, const std::string& runId) {
         features::launch(context,
                          features::tasks::showRoundReview(context, *container, period, presetId, runId));
+    };
+    hooks.ambientSheet = [container](QWidget* context) {
+        features::settings::showAmbientSheet(context, *container);
     };
     return new features::RunScreen(ctx.container, features::routerNavigation(ctx.router, nullptr),
                                    std::move(hooks));

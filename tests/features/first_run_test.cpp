@@ -41,8 +41,10 @@ protected:
     }
     void finish(std::optional<QString> next, std::optional<QString> start, bool canPop = false) {
         QWidget screen;
-        act(features::onboarding::finishSetup(QPointer<QWidget>(&screen), &container(),
-                                              setupNavigation(canPop), std::move(next),
+        QPointer<QWidget> alive(&screen);
+        SetupNavigation navigation = setupNavigation(canPop);
+        act(features::onboarding::finishSetup(std::move(alive), &container(),
+                                              std::move(navigation), std::move(next),
                                               std::move(start)));
     }
     bool onboarded() { return container().read(state::settingsProvider)->onboarded; }
@@ -110,9 +112,12 @@ TEST_F(FirstRunTest, AStartWhosePresetIsGoneCountsAsNoStart) {
 TEST_F(FirstRunTest, NothingNavigatesOnceTheScreenIsGone) {
     const std::string id = savePreset("Pomodoro");
     auto* screen = new QWidget();
-    auto task = features::onboarding::finishSetup(QPointer<QWidget>(screen), &container(),
-                                                  setupNavigation(true), std::nullopt,
-                                                  QString::fromStdString(id));
+    QPointer<QWidget> alive(screen);
+    SetupNavigation navigation = setupNavigation(true);
+    std::optional<QString> start = QString::fromStdString(id);
+    auto task = features::onboarding::finishSetup(std::move(alive), &container(),
+                                                  std::move(navigation), std::nullopt,
+                                                  std::move(start));
     delete screen;
     act(std::move(task));
     EXPECT_NE(current(), nullptr) << "the session still starts";

@@ -607,7 +607,11 @@ QCoro::Task<> PermissionsScreen::continueSetup() {
     co_await setOnboarded(container);
     if (!self) co_return;
     SetupNavigation nav = m_nav;
-    co_await finishSetup(QPointer<QWidget>(this), container, nav, m_next, m_start);
+    QPointer<QWidget> screen(this);
+    std::optional<QString> next = m_next;
+    std::optional<QString> start = m_start;
+    co_await finishSetup(std::move(screen), container, std::move(nav), std::move(next),
+                         std::move(start));
 }
 
 // ---------------------------------------------------------------------------

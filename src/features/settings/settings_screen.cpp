@@ -166,11 +166,6 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
     if (desktop) {
         if (const auto& section = desktopSettingsSection()) {
             for (QWidget* w : section(m_container, texts)) children.push_back(w);
-        } else {
-            children.push_back(new ui::SectionLabel(texts.youThisComputer()));
-            children.push_back(new ui::ListGroup(
-                {nav(ui::FocusIcons::computer, texts.blockAppsTitle(), std::nullopt,
-                     QStringLiteral("/settings/block-apps"))}));
         }
     } else {
         children.push_back(new ui::SectionLabel(texts.youThisPhone()));
@@ -223,11 +218,13 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                 if (choice == state::ThemeChoice::system) caption = texts->settingsFollowPhoneCaption();
                 m_choiceRows.push_back(new ui::PickRow(
                     themeName(*texts, choice), caption, chosen, [this, c, choice] {
-                        launch(this, storeSettings(c, [choice](const state::AppSettings& s) {
-                                   state::AppSettings next = s;
-                                   next.theme = choice;
-                                   return next;
-                               }));
+                        state::SettingsNotifier::Change change =
+                            [choice](const state::AppSettings& s) {
+                                state::AppSettings next = s;
+                                next.theme = choice;
+                                return next;
+                            };
+                        launch(this, storeSettings(c, std::move(change)));
                     }));
             }
         } else {
@@ -238,11 +235,12 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
             m_chosen = current ? -1 : 0;
             m_choiceRows.push_back(new ui::PickRow(
                 texts->languageSystem(), texts->languageSystemCaption(), !current, [this, c] {
-                    launch(this, storeSettings(c, [](const state::AppSettings& s) {
-                               state::AppSettings next = s;
-                               next.language.reset();
-                               return next;
-                           }));
+                    state::SettingsNotifier::Change change = [](const state::AppSettings& s) {
+                        state::AppSettings next = s;
+                        next.language.reset();
+                        return next;
+                    };
+                    launch(this, storeSettings(c, std::move(change)));
                 }));
             for (const l10n::AppLocale& locale : l10n::appLocales()) {
                 const bool chosen = current && l10n::localeTag(*current) == l10n::localeTag(locale);
@@ -250,11 +248,15 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                 const std::string tag = l10n::localeTag(locale).toStdString();
                 m_choiceRows.push_back(new ui::PickRow(
                     l10n::languageName(locale), std::nullopt, chosen, [this, c, tag] {
-                        launch(this, storeSettings(c, [tag](const state::AppSettings& s) {
-                                   state::AppSettings next = s;
-                                   next.language = tag;
-                                   return next;
-                               }));
+                        // A named change: a temporary argument of a coroutine is
+                        // destroyed twice by this compiler.
+                        state::SettingsNotifier::Change change =
+                            [tag](const state::AppSettings& s) {
+                                state::AppSettings next = s;
+                                next.language = tag;
+                                return next;
+                            };
+                        launch(this, storeSettings(c, std::move(change)));
                     }));
             }
         }

@@ -47,7 +47,7 @@ private:
 // (bubble, hot keys, shortcuts, start at log-in, updates): the desktop shell sets
 // one factory at start-up (app/screen_hooks.cpp) that answers the section's views
 // (its label and groups, in order). The You tab shows them wherever a desktop host
-// is bound; while no factory is set it shows the rows this area owns (block apps).
+// is bound; while no factory is set the section is left out.
 using DesktopSettingsSection = std::function<QList<QWidget*>(
     platform::ProviderContainer& container, const l10n::AppLocalizations& texts)>;
 void setDesktopSettingsSection(DesktopSettingsSection section);

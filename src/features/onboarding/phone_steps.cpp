@@ -1,0 +1,373 @@
+#include "features/onboarding/phone_steps.h"
+
+#include "app/app_providers.h"
+#include "features/common/page_column.h"
+#include "features/common/screen_actions.h"
+#include "features/presets/shared_views.h"
+#include "platform/router.h"
+#include "run/alarms.h"
+#include "run/followers.h"
+#include "run/run_controller.h"
+#include "state/core_providers.h"
+#include "state/settings_notifier.h"
+#include "theme/focus_context.h"
+#include "theme/tokens.h"
+#include "ui/buttons.h"
+#include "ui/focus_icons.h"
+#include "ui/label.h"
+#include "ui/pressable.h"
+#include "ui/rows.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace quill::features::onboarding {
+
+const platform::Provider<std::shared_ptr<PhoneMaker>> phoneMakerProvider{
+    [](platform::Ref&) -> std::shared_ptr<PhoneMaker> { return std::make_shared<NoPhoneMaker>(); },
+    {.name = "phoneMakerProvider"}};
+
+namespace {
+
+void clearHost(QWidget* host) {
+    QLayout* layout = host->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QWidget* iconTile(ui::FocusIcons icon) {
+    auto* band = new QWidget();
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(0, 8, 0, 0);
+    auto* glyph = new ui::FocusIcon(icon, 48);
+    glyph->setColorRole(&theme::Palette::focus);
+    row->addWidget(glyph);
+    row->addStretch(1);
+    return band;
+}
+
+ui::KitLabel* heading(const QString& text) {
+    auto* label = new ui::KitLabel(text, theme::FocusType::titleLg(), &theme::Palette::ink);
+    label->setAccessibleDescription(QStringLiteral("heading"));
+    return label;
+}
+
+ui::KitLabel* bodyText(const QString& text) {
+    return new ui::KitLabel(text, theme::FocusType::body(), &theme::Palette::inkSoft);
+}
+
+// A brand to pick: its name on a bordered tile.
+class BrandTile : public ui::Pressable {
+public:
+    BrandTile(const QString& name, std::function<void()> onTap) : m_name(name) {
+        setOnTap(std::move(onTap));
+        setSemanticLabel(name);
+        setFixedHeight(64);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const auto& c = theme::FocusContext::c(this);
+        p.setPen(QPen(c.line, 1.5));
+        p.setBrush(c.surface);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, 12);
+        p.setPen(c.ink);
+        p.setFont(theme::FocusType::bodyStrong().font());
+        p.drawText(rect().adjusted(12, 0, -12, 0), Qt::AlignCenter | Qt::TextWordWrap, m_name);
+    }
+
+private:
+    QString m_name;
+};
+
+}  // namespace
+
+std::vector<BrandSteps> brandSteps(const l10n::AppLocalizations& t) {
+    return {{QStringLiteral("Infinix"), t.batteryStepPhoneMaster(), t.batteryStepAppLaunch()},
+            {QStringLiteral("Tecno"), t.batteryStepPhoneMaster(), t.batteryStepAppLaunch()},
+            {QStringLiteral("itel"), t.batteryStepPhoneMaster(), t.batteryStepItel()},
+            {QStringLiteral("Xiaomi or Redmi"), t.batteryStepXiaomiAutostart(),
+             t.batteryStepXiaomiSaver()},
+            {QStringLiteral("Samsung"), t.batteryStepSamsungLimits(), t.batteryStepUnrestricted()},
+            {QStringLiteral("Something else"), t.batteryStepOtherBattery(),
+             t.batteryStepOtherAutostart()}};
+}
+
+QString brandName(const l10n::AppLocalizations& t, const QString& key) {
+    if (key == QLatin1String("Xiaomi or Redmi")) return t.batteryBrandXiaomi();
+    if (key == QLatin1String("Something else")) return t.batteryBrandOther();
+    return key;
+}
+
+// ---------------------------------------------------------------------------
+
+BatteryScreen::BatteryScreen(platform::ProviderContainer& container, SetupNavigation navigation,
+                             std::optional<QString> start, std::optional<QString> next,
+                             QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_nav(std::move(navigation)),
+      m_start(std::move(start)),
+      m_next(std::move(next)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_host = new QWidget();
+    auto* hostLayout = new QVBoxLayout(m_host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_host);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive) guarded(this, [this] { readHealth(); });
+                });
+    }
+    m_consumer.emplace(container, [this](platform::Ref& ref) {
+        (void)ref.watch(app::textsProvider);
+        (void)ref.watch(state::settingsProvider);
+        rebuild();
+    });
+    readHealth();
+}
+
+BatteryScreen::~BatteryScreen() = default;
+
+void BatteryScreen::readHealth() {
+    auto alarms = m_container.read(run::alarmsProvider);
+    if (alarms) (void)alarms->health();
+    const bool known = alarms != nullptr;
+    if (known == m_healthKnown) return;
+    m_healthKnown = known;
+    rebuild();
+}
+
+QCoro::Task<> BatteryScreen::setBrand(std::optional<QString> key) {
+    // Named first: a temporary argument inside a co_await is destroyed twice by this
+    // compiler.
+    state::SettingsNotifier::Change apply = [key](const state::AppSettings& s) {
+        state::AppSettings next = s;
+        if (key)
+            next.phoneBrand = key->toStdString();
+        else
+            next.phoneBrand.reset();
+        return next;
+    };
+    co_await m_container.read(state::settingsProvider.notifier()).update(std::move(apply));
+}
+
+void BatteryScreen::rebuild() {
+    const auto texts = m_container.read(app::textsProvider);
+    const auto settings = m_container.read(state::settingsProvider);
+    clearHost(m_host);
+    m_brandTiles.clear();
+    m_steps.clear();
+    m_also.clear();
+    m_notBrand = nullptr;
+    std::optional<BrandSteps> brand;
+    if (settings->phoneBrand) {
+        for (const auto& b : brandSteps(*texts))
+            if (b.key.toStdString() == *settings->phoneBrand) brand = b;
+        // A stored brand this build does not know gets the general steps.
+        if (!brand) {
+            brand = brandSteps(*texts).back();
+            brand->key = QString::fromStdString(*settings->phoneBrand);
+        }
+    }
+    QList<QWidget*> children = {iconTile(ui::FocusIcons::battery)};
+    platform::ProviderContainer* c = &m_container;
+    if (!brand) {
+        children.push_back(heading(texts->batteryWhichPhone()));
+        children.push_back(bodyText(texts->batteryWhichPhoneBody()));
+        auto* grid = new QWidget();
+        auto* gridLayout = new QGridLayout(grid);
+        gridLayout->setContentsMargins(0, 0, 0, 0);
+        gridLayout->setSpacing(10);
+        int i = 0;
+        for (const auto& b : brandSteps(*texts)) {
+            const QString key = b.key;
+            auto* tile = new BrandTile(brandName(*texts, key), [this, key] {
+                m_brandCleared = false;
+                launch(this, setBrand(key));
+            });
+            m_brandTiles.emplace_back(key, tile);
+            gridLayout->addWidget(tile, i / 2, i % 2);
+            ++i;
+        }
+        children.push_back(grid);
+    } else {
+        const QString name = brandName(*texts, brand->key);
+        children.push_back(heading(texts->batteryKeepOnTime()));
+        children.push_back(bodyText(texts->batteryBrandBody(name)));
+        auto* background = new StepRow(
+            1, texts->batteryBackground(), texts->batteryBackgroundCaption(), m_healthKnown,
+            [this, c] {
+                QPointer<BatteryScreen> self(this);
+                launch(this, [](platform::ProviderContainer* c,
+                                QPointer<BatteryScreen> self) -> QCoro::Task<> {
+                    (void)co_await c->read(run::alarmsProvider)->requestBattery();
+                    if (self) self->readHealth();
+                }(c, self));
+            },
+            std::nullopt, *texts);
+        // There is no maker's auto-start page and no settings page of this program
+        // to open on this computer: the step's button does nothing more here.
+        auto* autoStart = new StepRow(
+            2, texts->batteryAutoStart(), brand->autoStart, false,
+            [this, c] {
+                launch(this, [](platform::ProviderContainer* c) -> QCoro::Task<> {
+                    (void)co_await c->read(phoneMakerProvider)->openAutoStart();
+                }(c));
+            },
+            texts->groupLinkOpen(), *texts);
+        auto* test = new StepRow(
+            3, texts->batteryTest(),
+            m_testRunning ? texts->batteryTestRunning() : texts->batteryTestCaption(), m_testRunning,
+            [this, c] {
+                QPointer<BatteryScreen> self(this);
+                launch(this, [](platform::ProviderContainer* c,
+                                QPointer<BatteryScreen> self) -> QCoro::Task<> {
+                    const double now = c->read(state::clockProvider)();
+                    co_await c->read(run::alarmsProvider)->test(now);
+                    if (!self) co_return;
+                    self->m_testRunning = true;
+                    self->rebuild();
+                }(c, self));
+            },
+            texts->batteryTestButton(), *texts);
+        m_steps = {background, autoStart, test};
+        children.push_back(new ui::ListGroup({background, autoStart, test}));
+        m_also = texts->batteryAlso(brand->battery);
+        children.push_back(
+            new ui::KitLabel(m_also, theme::FocusType::caption(), &theme::Palette::inkSoft));
+        m_notBrand = new ui::QuietButton(texts->batteryNotBrand(name), [this] {
+            m_brandCleared = true;
+            launch(this, setBrand(std::nullopt));
+        });
+        children.push_back(m_notBrand);
+    }
+    auto finish = [this] {
+        QPointer<QWidget> screen(this);
+        SetupNavigation nav = m_nav;
+        std::optional<QString> next = m_next;
+        std::optional<QString> start = m_start;
+        launch(this, finishSetup(std::move(screen), &m_container, std::move(nav), std::move(next),
+                                 std::move(start)));
+    };
+    m_main = new ui::PrimaryButton(m_start ? texts->batteryStartFirst() : texts->commonDone(), finish);
+    QList<QWidget*> footer = {m_main};
+    if (brand) {
+        auto* later = new ui::QuietButton(texts->batteryRemindLater(), finish);
+        later->setExpand(true);
+        footer.push_back(later);
+    }
+    QWidget* top = nullptr;
+    if (hasBackBar()) {
+        top = new ui::TopBar(std::nullopt, {}, [this] {
+            guarded(this, [this] {
+                if (m_nav.pop) m_nav.pop();
+            });
+        });
+    } else {
+        top = new QWidget();
+        top->setFixedHeight(24);
+    }
+    m_host->layout()->addWidget(
+        new ScreenWithFooter(top, {pageColumn(children, 16)}, new ui::Footer(footer)));
+}
+
+// ---------------------------------------------------------------------------
+
+QCoro::Task<> enableSilence(platform::ProviderContainer* container) {
+    if (container->read(state::settingsProvider)->silenceDuringFocus) co_return;
+    co_await container->read(state::settingsProvider.notifier())
+        .update([](const state::AppSettings& s) {
+            state::AppSettings next = s;
+            next.silenceDuringFocus = true;
+            return next;
+        });
+    co_await container->read(run::runProvider.notifier()).reschedule();
+}
+
+DndAccessScreen::DndAccessScreen(platform::ProviderContainer& container, std::function<void()> close,
+                                 QWidget* parent)
+    : QWidget(parent), m_container(container), m_close(std::move(close)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_host = new QWidget();
+    auto* hostLayout = new QVBoxLayout(m_host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_host);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive) launch(this, refresh());
+                });
+    }
+    m_consumer.emplace(container, [this](platform::Ref& ref) {
+        (void)ref.watch(app::textsProvider);
+        rebuild();
+    });
+    launch(this, refresh());
+}
+
+DndAccessScreen::~DndAccessScreen() = default;
+
+QCoro::Task<> DndAccessScreen::refresh() {
+    QPointer<DndAccessScreen> self(this);
+    platform::ProviderContainer* c = &m_container;
+    const bool granted = co_await c->read(run::scenesProvider)->hasDndAccess();
+    if (granted) co_await enableSilence(c);
+    if (!self) co_return;
+    m_granted = granted;
+    rebuild();
+}
+
+void DndAccessScreen::rebuild() {
+    const auto texts = m_container.read(app::textsProvider);
+    clearHost(m_host);
+    platform::ProviderContainer* c = &m_container;
+    m_step = new StepRow(
+        1, texts->permissionsDnd(), texts->dndFindApp(), m_granted,
+        [this, c] { launch(this, c->read(run::scenesProvider)->requestDndAccess()); }, std::nullopt,
+        *texts);
+    m_main = new ui::PrimaryButton(m_granted ? texts->commonDone() : texts->commonNotNow(), [this] {
+        guarded(this, [this] {
+            if (m_close) m_close();
+        });
+    });
+    m_host->layout()->addWidget(new ScreenWithFooter(
+        new ui::TopBar(std::nullopt, {}, [this] {
+            guarded(this, [this] {
+                if (m_close) m_close();
+            });
+        }),
+        {pageColumn({iconTile(ui::FocusIcons::dnd), heading(texts->dndTitle()),
+                     bodyText(texts->dndBody()), new ui::ListGroup({m_step}),
+                     new ui::KitLabel(texts->dndStillRings(), theme::FocusType::caption(),
+                                      &theme::Palette::inkSoft)},
+                    16)},
+        new ui::Footer({m_main})));
+}
+
+QWidget* batteryScreen(const platform::ScreenContext& ctx) {
+    return new BatteryScreen(ctx.container, routerSetupNavigation(ctx.router, nullptr),
+                             ctx.match.query(QStringLiteral("start")),
+                             ctx.match.query(QStringLiteral("next")));
+}
+
+QWidget* dndAccessScreen(const platform::ScreenContext& ctx) {
+    platform::Router* router = &ctx.router;
+    return new DndAccessScreen(ctx.container, [router] { router->pop(); });
+}
+
+}  // namespace quill::features::onboarding

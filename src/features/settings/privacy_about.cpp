@@ -1,0 +1,229 @@
+#include "features/settings/privacy_about.h"
+
+#include "app/app_providers.h"
+#include "features/common/page_column.h"
+#include "features/common/screen_actions.h"
+#include "features/presets/shared_views.h"
+#include "features/settings/settings_screen.h"
+#include "platform/router.h"
+#include "run/music_link.h"
+#include "run/run_controller.h"
+#include "state/core_providers.h"
+#include "state/settings_notifier.h"
+#include "theme/focus_context.h"
+#include "theme/tokens.h"
+#include "ui/brand.h"
+#include "ui/buttons.h"
+#include "ui/focus_icons.h"
+#include "ui/label.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#ifndef QUILL_SITE_ADDRESS
+#define QUILL_SITE_ADDRESS ""
+#endif
+#ifndef QUILL_MAKER_HOME
+#define QUILL_MAKER_HOME ""
+#endif
+
+namespace quill::features::settings {
+
+namespace {
+
+AboutUpdateRow& updateRowSlot() {
+    static AboutUpdateRow row;
+    return row;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QWidget* hostIn(QWidget* owner) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* host = new QWidget();
+    auto* hostLayout = new QVBoxLayout(host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(host);
+    return host;
+}
+
+// Text that can be selected and copied but not followed.
+QLabel* selectableText(const QString& text, QWidget* context) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFont(theme::FocusType::body().font());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, theme::FocusContext::c(context).inkSoft);
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+QString siteAddress() {
+    return QStringLiteral(QUILL_SITE_ADDRESS);
+}
+
+QString makerHomeAddress() {
+    return QStringLiteral(QUILL_MAKER_HOME);
+}
+
+void setAboutUpdateRow(AboutUpdateRow row) {
+    updateRowSlot() = std::move(row);
+}
+
+QCoro::Task<> setUsageCounts(platform::ProviderContainer* container, bool on) {
+    co_await container->read(state::settingsProvider.notifier())
+        .update([on](const state::AppSettings& s) {
+            state::AppSettings next = s;
+            next.usageCounts = on;
+            return next;
+        });
+}
+
+QCoro::Task<> deleteEverything(platform::ProviderContainer* container) {
+    if (container->read(run::runProvider)) {
+        co_await container->read(run::runProvider.notifier()).end();
+    }
+    auto db = container->read(state::databaseProvider);
+    co_await db->wipe();
+    co_await container->read(state::settingsProvider.notifier())
+        .update([](const state::AppSettings&) { return state::AppSettings{}; });
+}
+
+// ---------------------------------------------------------------------------
+
+PrivacyScreen::PrivacyScreen(platform::ProviderContainer& container, std::function<void()> onBack,
+                             std::function<void()> goWelcome, QWidget* parent)
+    : QWidget(parent), m_container(container), m_goWelcome(std::move(goWelcome)) {
+    QWidget* host = hostIn(this);
+    m_consumer.emplace(container, [this, host, onBack](platform::Ref& ref) {
+        const auto texts = ref.watch(app::textsProvider);
+        const bool usage = ref.watch(state::settingsProvider.select(
+            [](const state::AppSettingsPtr& s) { return s->usageCounts; }));
+        clearLayout(host->layout());
+        platform::ProviderContainer* c = &m_container;
+        auto* text = new ui::KitLabel(texts->settingsPrivacyText(), theme::FocusType::body(),
+                                      &theme::Palette::inkSoft);
+        // The assistant is part of the cloud services, which this build has not:
+        // its paragraph never shows.
+        m_usage = new ToggleRowPlain(texts->settingsSendUsageCounts(),
+                                     texts->settingsUsageCountsExplained(), usage,
+                                     [this, c](bool on) { launch(this, setUsageCounts(c, on)); });
+        QList<QWidget*> children = {text, m_usage};
+        children.push_back(new ui::SectionLabel(texts->settingsPolicyHeading()));
+        const QString site = siteAddress();
+        if (!site.isEmpty()) {
+            children.push_back(selectableText(
+                site + QStringLiteral("/privacy\n") + site + QStringLiteral("/terms"), this));
+        }
+        m_delete = new ui::SecondaryButton(texts->settingsDeleteEverythingOnPhone(),
+                                           [this] { launch(this, confirmAndDelete()); },
+                                           ui::FocusIcons::close);
+        children.push_back(m_delete);
+        host->layout()->addWidget(new ScreenWithFooter(
+            new ui::TopBar(texts->settingsPrivacy(), {}, onBack), {pageColumn(children, 16)}));
+    });
+}
+
+PrivacyScreen::~PrivacyScreen() = default;
+
+QCoro::Task<> PrivacyScreen::confirmAndDelete() {
+    if (m_busy) co_return;
+    m_busy = true;
+    QPointer<PrivacyScreen> self(this);
+    struct Clear {
+        QPointer<PrivacyScreen> s;
+        ~Clear() {
+            if (s) s->m_busy = false;
+        }
+    } clear{self};
+    const auto texts = m_container.read(app::textsProvider);
+    platform::ProviderContainer* container = &m_container;
+    QString confirm = texts->settingsDeleteEverything();
+    QString cancel = texts->settingsKeepIt();
+    QString question = texts->settingsDeleteEverythingQuestion();
+    std::optional<QString> body = texts->settingsDeleteEverythingSubtitle();
+    const bool confirmed =
+        co_await ui::awaitConfirmSheet(this, confirm, cancel, question, body, true);
+    if (!confirmed || !self) co_return;
+    co_await deleteEverything(container);
+    if (!self) co_return;
+    if (m_goWelcome) m_goWelcome();
+}
+
+// ---------------------------------------------------------------------------
+
+AboutScreen::AboutScreen(platform::ProviderContainer& container, std::function<void()> onBack,
+                         QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    QWidget* host = hostIn(this);
+    m_consumer.emplace(container, [this, host, onBack](platform::Ref& ref) {
+        const auto texts = ref.watch(app::textsProvider);
+        clearLayout(host->layout());
+        auto* brand = new QWidget();
+        auto* brandRow = new QHBoxLayout(brand);
+        brandRow->setContentsMargins(0, 0, 0, 0);
+        brandRow->addWidget(new ui::BrandLockup(48));
+        brandRow->addStretch(1);
+        QList<QWidget*> children = {
+            brand,
+            new ui::KitLabel(texts->settingsVersion(), theme::FocusType::caption(),
+                             &theme::Palette::inkSoft),
+            new ui::KitLabel(texts->settingsAboutText(), theme::FocusType::body(),
+                             &theme::Palette::ink)};
+        if (const auto& update = updateRowSlot()) {
+            if (QWidget* row = update(m_container)) children.push_back(row);
+        }
+        m_maker = nullptr;
+        const QString home = makerHomeAddress();
+        if (!home.isEmpty()) {
+            const QUrl url(home);
+            platform::ProviderContainer* c = &m_container;
+            m_maker = new ui::ListRow(
+                {new ui::HarrowdeneLogo(36), new ui::TextCol(texts->aboutMadeBy(), url.host()),
+                 new ui::FocusIcon(ui::FocusIcons::chevron, 20)},
+                [this, c, url] {
+                    launch(this, [](platform::ProviderContainer* c, QUrl url) -> QCoro::Task<> {
+                        // A browser that cannot be opened shows nothing.
+                        (void)co_await c->read(run::openLinkProvider)(url);
+                    }(c, url));
+                });
+            m_maker->row()->setStretch(1, 1);
+            children.push_back(new ui::ListGroup({m_maker}));
+        }
+        host->layout()->addWidget(new ScreenWithFooter(
+            new ui::TopBar(texts->settingsAbout(), {}, onBack), {pageColumn(children, 16)}));
+    });
+}
+
+AboutScreen::~AboutScreen() = default;
+
+QWidget* privacyScreen(const platform::ScreenContext& ctx) {
+    platform::Router* router = &ctx.router;
+    return new PrivacyScreen(
+        ctx.container, [router] { router->pop(); },
+        [router] { router->go(QStringLiteral("/welcome")); });
+}
+
+QWidget* aboutScreen(const platform::ScreenContext& ctx) {
+    platform::Router* router = &ctx.router;
+    return new AboutScreen(ctx.container, [router] { router->pop(); });
+}
+
+}  // namespace quill::features::settings

@@ -1,0 +1,299 @@
+#include "features/onboarding/phone_steps.h"
+#include "features/onboarding/setup_checklist.h"
+#include "features/settings/ambient_sheet.h"
+#include "features/settings/block_apps.h"
+#include "features/settings/privacy_about.h"
+#include "features/settings/settings_screen.h"
+#include "features/settings/sound_screen.h"
+
+#include "features/run_fixture.h"
+#include "state/store_fixture.h"
+#include "state/settings_notifier.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/input.h"
+#include "ui/pressable.h"
+#include "ui/rows.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using features::onboarding::SetupStep;
+
+namespace {
+
+// A blocker that lists what the test gives it.
+class ListedBlocker final : public run::AppBlocker {
+public:
+    std::vector<run::BlockableApp> listed;
+    int follows = 0;
+    QCoro::Task<> follow(run::RunPtr, std::vector<std::string>, double) override {
+        ++follows;
+        co_return;
+    }
+    QCoro::Task<std::vector<run::BlockableApp>> apps() override {
+        std::vector<run::BlockableApp> copy = listed;  // the list stays for the next read
+        co_return copy;
+    }
+    QCoro::Task<std::vector<run::BlockAccess>> missing() override { co_return {}; }
+    QCoro::Task<> request(run::BlockAccess) override { co_return; }
+    bool canBlock() const override { return true; }
+};
+
+std::vector<run::BlockableApp> programs(int n) {
+    std::vector<run::BlockableApp> out;
+    for (int i = 0; i < n; ++i) {
+        const std::string id = "prog" + std::to_string(i);
+        out.push_back({id, "Program " + std::to_string(i)});
+    }
+    return out;
+}
+
+// The real run controller with idle followers, and a blocker of the test's own.
+class BlockAppsTest : public StoreFixture {
+protected:
+    void begin(bool blockApps, int listed) {
+        blocker->listed = programs(listed);
+        auto s = std::make_shared<state::AppSettings>();
+        s->blockApps = blockApps;
+        extraOverrides.push_back(state::initialSettingsProvider.overrideWithValue(
+            state::AppSettingsPtr(s)));
+        extraOverrides.push_back(run::appBlockerProvider.overrideWithValue(
+            std::shared_ptr<run::AppBlocker>(blocker)));
+    }
+    featuretest::InstantKit instant;
+    std::shared_ptr<ListedBlocker> blocker = std::make_shared<ListedBlocker>();
+};
+
+class MoreSettingsTest : public featuretest::RunFixture {
+protected:
+    void SetUp() override {}
+    void begin() { useSettings(); }
+};
+
+}  // namespace
+
+// ---- Block apps
+
+TEST(BlockAppsRules, GridColumns) {
+    const std::pair<double, int> cases[] = {{200, 4}, {328, 4}, {412, 5}, {460, 5},
+                                            {664, 8}, {1240, 8}};
+    for (const auto& [width, columns] : cases) EXPECT_EQ(features::settings::blockGridColumns(width), columns) << width;
+}
+
+TEST(BlockAppsRules, SearchFromThirteenListed) {
+    EXPECT_FALSE(features::settings::blockShowsSearch(12));
+    EXPECT_TRUE(features::settings::blockShowsSearch(13));
+}
+
+TEST(BlockAppsRules, ChosenFirstThenOthersWithMissingChosenKept) {
+    const std::vector<run::BlockableApp> listed = {{"a", "Alpha"}, {"b", "Beta"}, {"c", "Gamma"}};
+    const auto shown = features::settings::blockShownApps(listed, {"zz", "b"}, QString());
+    std::vector<std::string> ids;
+    for (const auto& a : shown) ids.push_back(a.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"b", "zz", "a", "c"}));
+    EXPECT_EQ(shown[1].label, "zz") << "a chosen program not running keeps its id as label";
+    const auto found = features::settings::blockShownApps(listed, {"b"}, QStringLiteral("  GAM "));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id, "c");
+    EXPECT_TRUE(features::settings::blockShownApps(listed, {}, QStringLiteral("nothing")).empty());
+}
+
+TEST_F(BlockAppsTest, ListsTheBlockerAndStoresTaps) {
+    begin(true, 13);
+    features::settings::BlockAppsScreen screen(container(), {});
+    screen.resize(460, 900);
+    screen.show();
+    spinUntil([&] { return screen.listRead(); });
+    featuretest::settle();
+    EXPECT_TRUE(screen.searchField()->isVisible());
+    ASSERT_EQ(screen.tiles().size(), 13u);
+    EXPECT_EQ(screen.columns(), 5);
+    screen.tiles()[2].second->activate();
+    spinUntil([&] { return !container().read(state::settingsProvider)->blockedApps.empty(); });
+    EXPECT_EQ(container().read(state::settingsProvider)->blockedApps,
+              std::vector<std::string>{"prog2"});
+    featuretest::settle();
+    EXPECT_EQ(screen.tiles()[0].first, "prog2") << "the chosen program comes first";
+    EXPECT_TRUE(spinUntil([&] { return wait(db->readSettings())["blockedApps"] == "prog2"; }));
+}
+
+TEST_F(BlockAppsTest, TwelveListedShowNoSearch) {
+    begin(true, 12);
+    features::settings::BlockAppsScreen screen(container(), {});
+    screen.show();
+    spinUntil([&] { return screen.listRead(); });
+    featuretest::settle();
+    EXPECT_EQ(screen.tiles().size(), 12u);
+    EXPECT_FALSE(screen.searchField()->isVisible());
+}
+
+TEST_F(BlockAppsTest, OffShowsOnlyTheSwitch) {
+    begin(false, 3);
+    features::settings::BlockAppsScreen screen(container(), {});
+    screen.show();
+    spinUntil([&] { return screen.listRead(); });
+    EXPECT_TRUE(screen.tiles().empty());
+    EXPECT_FALSE(screen.searchField()->isVisible());
+}
+
+// ---- Ambient sheet
+
+TEST(AmbientRules, ColumnsAndMegabytes) {
+    EXPECT_EQ(features::settings::ambientGridColumns(300), 3);
+    EXPECT_EQ(features::settings::ambientGridColumns(600), 6);
+    EXPECT_EQ(features::settings::ambientGridColumns(100), 3);
+    EXPECT_EQ(features::settings::ambientGridColumns(2000), 6);
+    EXPECT_EQ(features::settings::megabytes(100'000), 1);
+    EXPECT_EQ(features::settings::megabytes(0), 1);
+    EXPECT_EQ(features::settings::megabytes(3 * 1048576 + 600'000), 4);
+    EXPECT_EQ(features::settings::megabytes(3 * 1048576 + 400'000), 3);
+}
+
+TEST(AmbientRules, SliderStaysAboveFivePercent) {
+    EXPECT_DOUBLE_EQ(features::settings::VolumeSlider::valueAt(-50, 220), 0.05);
+    EXPECT_DOUBLE_EQ(features::settings::VolumeSlider::valueAt(500, 220), 1.0);
+    EXPECT_DOUBLE_EQ(features::settings::VolumeSlider::valueAt(110, 220), 0.5);
+}
+
+TEST_F(MoreSettingsTest, AmbientSheetPicksAndHidesTheSliderForOff) {
+    settings->ambient = state::Sound::white;
+    begin();
+    features::settings::AmbientSheet sheet(container());
+    sheet.resize(600, 800);
+    sheet.show();
+    featuretest::settle();
+    ASSERT_EQ(sheet.tiles().size(), 10u);
+    EXPECT_EQ(sheet.columns(), 6);
+    ASSERT_NE(sheet.slider(), nullptr);
+    sheet.tiles()[0].second->activate();  // off
+    spin([&] { return !container().read(state::settingsProvider)->ambient.has_value(); });
+    featuretest::settle();
+    EXPECT_EQ(sheet.slider(), nullptr);
+}
+
+// ---- Set-up checklist
+
+struct CardCase {
+    int done;
+    const char* title;
+    std::optional<const char*> caption;
+    bool seeSteps;
+};
+
+class SetupCardTable : public MoreSettingsTest, public ::testing::WithParamInterface<CardCase> {};
+
+TEST_P(SetupCardTable, TitleCaptionAndButtons) {
+    const CardCase& c = GetParam();
+    // The alarms step is always done here; the others come from setupDone.
+    const char* names[] = {"session", "period", "task", "together"};
+    for (int i = 0; i < c.done - 1 && i < 4; ++i) settings->setupDone.push_back(names[i]);
+    begin();
+    features::onboarding::SetupCard card(container(), {});
+    card.show();
+    featuretest::settle();
+    EXPECT_EQ(card.title(), QString::fromUtf8(c.title));
+    EXPECT_EQ(card.caption(), c.caption ? QString::fromUtf8(*c.caption) : QString());
+    EXPECT_EQ(card.seeStepsButton() != nullptr, c.seeSteps);
+    EXPECT_NE(card.hideButton(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupCardTable,
+                         ::testing::Values(CardCase{1, "Your set-up is 13% done", "7 steps left", true},
+                                           CardCase{3, "Your set-up is 38% done", "5 steps left", true},
+                                           CardCase{5, "Your set-up is 63% done", "3 steps left", true}));
+
+TEST_F(MoreSettingsTest, ChecklistListsOpenStepsFirstAndHideHidesTheCard) {
+    settings->setupDone = {"task"};
+    begin();
+    features::onboarding::SetupScreen screen(container(), {}, {});
+    screen.show();
+    featuretest::settle();
+    EXPECT_EQ(screen.shownSteps(),
+              (std::vector<SetupStep>{SetupStep::session, SetupStep::period, SetupStep::plan,
+                                      SetupStep::scene, SetupStep::backup, SetupStep::together,
+                                      SetupStep::task, SetupStep::alarms}));
+    EXPECT_EQ(screen.goButton(SetupStep::task), nullptr);
+    EXPECT_NE(screen.goButton(SetupStep::session), nullptr);
+
+    features::onboarding::SetupCard card(container(), {});
+    card.show();
+    featuretest::settle();
+    card.hideButton()->activate();
+    spin([&] { return container().read(state::settingsProvider)->setupHidden; });
+    featuretest::settle();
+    EXPECT_FALSE(card.isVisible());
+}
+
+TEST_F(MoreSettingsTest, DoItWithoutPresetsOpensTheTechniques) {
+    begin();
+    std::vector<std::string> calls;
+    features::onboarding::ChecklistNavigation nav;
+    nav.go = [&](const QString& l) { calls.push_back("go:" + l.toStdString()); };
+    nav.push = [&](const QString& l, std::any) { calls.push_back("push:" + l.toStdString()); };
+    for (SetupStep s : features::onboarding::kSetupSteps)
+        features::onboarding::goToStep(container(), nav, s);
+    EXPECT_EQ(calls, (std::vector<std::string>{"go:/focus", "push:/techniques", "push:/techniques",
+                                               "go:/plan", "push:/setup/battery", "push:/techniques",
+                                               "push:/signin", "go:/together"}));
+}
+
+// ---- Sound screen
+
+TEST_F(MoreSettingsTest, SoundSwitchesStoreTheirFieldAndBlockRowCounts) {
+    settings->blockApps = true;
+    extraOverrides.push_back(run::appBlockerProvider.overrideWithValue(
+        std::shared_ptr<run::AppBlocker>(std::make_shared<ListedBlocker>())));
+    begin();
+    QStringList pushed;
+    features::settings::SoundScreen screen(container(), {},
+                                           [&](const QString& l) { pushed << l; });
+    screen.show();
+    featuretest::settle();
+    ASSERT_EQ(screen.switches().size(), 6u);
+    ASSERT_NE(screen.blockAppsRow(), nullptr);
+    screen.switches().at("libraryMode")->row()->activate();
+    spin([&] { return container().read(state::settingsProvider)->libraryMode; });
+    EXPECT_TRUE(container().read(state::settingsProvider)->libraryMode);
+    EXPECT_TRUE(container().read(state::settingsProvider)->oneMinuteWarning);
+    featuretest::settle();
+    screen.blockAppsRow()->activate();
+    EXPECT_EQ(pushed, QStringList{QStringLiteral("/settings/block-apps")});
+}
+
+// ---- Battery and Do Not Disturb
+
+TEST_F(MoreSettingsTest, BatteryStepsFollowTheBrand) {
+    settings->phoneBrand = "Samsung";
+    begin();
+    features::onboarding::SetupNavigation nav;
+    features::onboarding::BatteryScreen screen(container(), nav, std::nullopt, std::nullopt);
+    screen.show();
+    featuretest::settle();
+    EXPECT_TRUE(screen.hasBackBar());
+    ASSERT_EQ(screen.steps().size(), 3u);
+    EXPECT_TRUE(screen.steps()[0]->done());
+    EXPECT_EQ(screen.alsoText(), QStringLiteral("Also: Settings › Apps › Quillmere › Battery: Unrestricted"));
+    EXPECT_EQ(screen.mainButton()->label(), QStringLiteral("Done"));
+    screen.notBrandButton()->activate();
+    spin([&] { return !container().read(state::settingsProvider)->phoneBrand.has_value(); });
+    featuretest::settle();
+    ASSERT_EQ(screen.brandTiles().size(), 6u);
+    static_cast<ui::Pressable*>(screen.brandTiles()[3].second)->activate();
+    spin([&] { return container().read(state::settingsProvider)->phoneBrand.has_value(); });
+    EXPECT_EQ(container().read(state::settingsProvider)->phoneBrand,
+              std::optional<std::string>("Xiaomi or Redmi"));
+}
+
+TEST_F(MoreSettingsTest, DndWithoutAccessOffersNotNow) {
+    begin();
+    bool closed = false;
+    features::onboarding::DndAccessScreen screen(container(), [&] { closed = true; });
+    screen.show();
+    featuretest::settle();
+    EXPECT_FALSE(screen.granted());
+    EXPECT_EQ(screen.mainButton()->label(), QStringLiteral("Not now"));
+    screen.mainButton()->activate();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(container().read(state::settingsProvider)->silenceDuringFocus);
+}
