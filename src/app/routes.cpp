@@ -56,6 +56,7 @@
 
 // ---- Screens of the onboarding area ----
 #include "features/onboarding/first_run.h"
+#include "features/onboarding/focus_guide.h"
 #include "features/onboarding/phone_steps.h"
 #include "features/onboarding/setup_checklist.h"
 
@@ -80,6 +81,7 @@
 
 // ---- Screens of settings and the account ----
 #include "features/settings/reach_screen.h"
+#include "features/settings/auto_start.h"
 #include "features/settings/block_apps.h"
 #include "features/settings/privacy_about.h"
 #include "features/settings/settings_screen.h"
@@ -108,7 +110,7 @@ const std::vector<AppRoute>& appRoutes() {
     // DndAccessScreen (onboarding)
     {{.path = "/setup/dnd"}, &features::onboarding::dndAccessScreen},
     // FocusGuideScreen (onboarding)
-    {{.path = "/setup/focus"}, nullptr},
+    {{.path = "/setup/focus"}, &features::onboarding::focusGuideScreen},
     // PresetsScreen (presets)
     {{.path = "/focus", .branch = 0}, nullptr},
     // ScheduleScreen (plan)
@@ -160,7 +162,7 @@ const std::vector<AppRoute>& appRoutes() {
     // SoundScreen (settings)
     {{.path = "/settings/sound"}, &features::settings::soundScreen},
     // AutoStartScreen (settings)
-    {{.path = "/settings/auto-start"}, nullptr},
+    {{.path = "/settings/auto-start"}, &features::settings::autoStartScreen},
     // PrayerScreen (plan)
     {{.path = "/settings/prayer"}, nullptr},
     // ReachScreen (presets)

@@ -1,4 +1,10 @@
+#include "engine/templates.h"
+#include "features/onboarding/focus_guide.h"
 #include "features/onboarding/phone_steps.h"
+#include "features/settings/auto_start.h"
+#include "state/app_state.h"
+#include "state/preset_actions.h"
+#include "ui/toast.h"
 #include "features/onboarding/setup_checklist.h"
 #include "features/settings/ambient_sheet.h"
 #include "features/settings/block_apps.h"
@@ -296,4 +302,46 @@ TEST_F(MoreSettingsTest, DndWithoutAccessOffersNotNow) {
     screen.mainButton()->activate();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(container().read(state::settingsProvider)->silenceDuringFocus);
+}
+
+// ---- Auto start and the focus guide
+
+TEST_F(MoreSettingsTest, AutoStartOffersOnlyAnExistingPresetThatExpands) {
+    begin();
+    const std::string id = wait(container().read(state::presetActionsProvider)
+                                    .save(engine::buildTemplate("pomodoro"), "Deep"));
+    featuretest::settle();
+    spin([&] {
+        const auto loaded = container().read(state::presetsProvider);
+        return loaded.valueOrNull() && *loaded.valueOrNull() && !(*loaded.valueOrNull())->empty();
+    });
+    const auto loaded = container().read(state::presetsProvider);
+    const auto& presets = **loaded.valueOrNull();
+    EXPECT_EQ(features::settings::headphonesPreset(id, presets)->name(), "Deep");
+    EXPECT_FALSE(features::settings::headphonesPreset(std::string("gone"), presets));
+    EXPECT_FALSE(features::settings::headphonesPreset(std::nullopt, presets));
+
+    settings->headphonesPreset = "gone";
+    features::settings::AutoStartScreen screen(container(), {});
+    screen.show();
+    featuretest::settle();
+    EXPECT_NE(screen.headphonesRow(), nullptr);
+}
+
+TEST_F(MoreSettingsTest, FocusGuideShowsTheHintAndFinishes) {
+    begin();
+    features::onboarding::SetupNavigation nav;
+    nav.nav = navigation();
+    features::onboarding::FocusGuideScreen screen(container(), nav, std::nullopt, std::nullopt);
+    screen.resize(460, 900);
+    screen.show();
+    featuretest::settle();
+    EXPECT_FALSE(screen.inSetupFlow());
+    EXPECT_EQ(screen.laterButton()->accessibleName(), QStringLiteral("Not now"));
+    screen.openButton()->activate();
+    spin([&] { return !screen.window()->findChildren<ui::Toast*>().isEmpty(); }, 2000);
+    EXPECT_FALSE(screen.window()->findChildren<ui::Toast*>().isEmpty());
+    screen.doneButton()->activate();
+    spin([&] { return !this->nav->calls.empty(); });
+    EXPECT_EQ(this->nav->calls, (std::vector<std::string>{"go:/focus"}));
 }

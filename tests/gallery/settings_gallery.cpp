@@ -3,6 +3,8 @@
 #include "gallery_registry.h"
 
 #include "features/onboarding/first_run.h"
+#include "features/onboarding/focus_guide.h"
+#include "features/settings/auto_start.h"
 #include "features/onboarding/phone_steps.h"
 #include "features/onboarding/setup_checklist.h"
 #include "features/settings/ambient_sheet.h"
@@ -229,5 +231,24 @@ QUILL_GALLERY_SHOT(dnd, {
     .height = 820,
     .build = [](GalleryEnv& env, int) -> QWidget* {
         return new features::onboarding::DndAccessScreen(env.container(), {});
+    },
+});
+
+QUILL_GALLERY_SHOT(focusGuide, {
+    .name = "setup-focus",
+    .widths = {460},
+    .height = 2000,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return new features::onboarding::FocusGuideScreen(env.container(), {}, std::nullopt,
+                                                           std::nullopt);
+    },
+});
+
+QUILL_GALLERY_SHOT(autoStart, {
+    .name = "settings-auto-start",
+    .widths = {460},
+    .height = 600,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return new features::settings::AutoStartScreen(env.container(), {});
     },
 });
