@@ -78,6 +78,7 @@
 #include "features/tasks/tasks_screen.h"
 
 // ---- Screens of planning, exams and prayer ----
+#include "features/plan/schedule_screen.h"
 
 // ---- Screens of settings and the account ----
 #include "features/settings/reach_screen.h"
@@ -114,7 +115,7 @@ const std::vector<AppRoute>& appRoutes() {
     // PresetsScreen (presets)
     {{.path = "/focus", .branch = 0}, nullptr},
     // ScheduleScreen (plan)
-    {{.path = "/plan", .branch = 1}, nullptr},
+    {{.path = "/plan", .branch = 1}, &features::plan::scheduleScreen},
     // TogetherTab (together)
     {{.path = "/together", .branch = 2}, nullptr},
     // HistoryScreen (history)

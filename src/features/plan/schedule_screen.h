@@ -1,0 +1,65 @@
+#pragma once
+
+#include "features/common/screen_actions.h"
+#include "platform/consumer.h"
+#include "platform/router_view.h"
+#include "schedule/occurrences.h"
+#include "state/stored_preset.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+// The plan tab: the scheduled sessions of the next seven days by day, the missed
+// session to catch up, the planning tools, the unfinished tasks and the evening
+// digest switch.
+namespace quill::features::plan {
+
+class ScheduleScreen : public QWidget {
+    Q_OBJECT
+public:
+    ScheduleScreen(platform::ProviderContainer& container, Navigation navigation,
+                   QWidget* parent = nullptr);
+
+    // Whether the two-column layout is shown (760 px or wider).
+    bool wide() const { return m_wide; }
+    // The headings of the day sections shown now.
+    QStringList sectionHeadings() const { return m_headings; }
+    // Opens the preset picker, then the schedule sheet for the picked preset.
+    void pickPreset();
+    // Switches the evening digest and re-plans the notifications.
+    void setDigest(bool on);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* occurrenceRow(const schedule::Occurrence& occurrence, const state::StoredPreset& preset);
+    QWidget* missedCard(const schedule::Occurrence& occurrence, const state::StoredPreset& preset);
+    QWidget* tools();
+    QWidget* tasksGroup();
+    QWidget* digestToggle();
+    QDateTime now() const;
+
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    QVBoxLayout* m_root;
+    QWidget* m_frame = nullptr;
+    bool m_wide = false;
+    bool m_digest = false;
+    std::vector<state::StoredPreset> m_presets;
+    std::vector<schedule::Occurrence> m_upcoming;
+    std::vector<schedule::Occurrence> m_missed;
+    std::vector<data::ScheduleRow> m_rows;
+    QStringList m_headings;
+    std::optional<platform::Consumer> m_consumer;
+};
+
+// Builds the screen of "/plan".
+QWidget* scheduleScreen(const platform::ScreenContext& ctx);
+
+}  // namespace quill::features::plan

@@ -1,0 +1,109 @@
+// The planning screens: the plan tab (planned, empty) and the schedule sheet (new,
+// editing a one-off, a group's plan).
+#include "gallery_registry.h"
+
+#include "features/plan/schedule_screen.h"
+#include "features/plan/schedule_sheet.h"
+#include "state/stored_preset.h"
+
+#include <QVBoxLayout>
+
+using namespace quill;
+
+namespace {
+
+constexpr const char* kStudy = R"({"format":"seq/1","sequence":[{"repeat":3,"body":[
+    {"id":"f","kind":"focus","duration":"PT25M"},
+    {"id":"b","kind":"short-break","duration":"PT5M"}]}]})";
+
+// Two presets with a weekday evening schedule, a morning one that starts by itself,
+// and a one-off with a ready check.
+void seedPlan(GalleryEnv& env) {
+    const int64_t now = static_cast<int64_t>(env.now * 1000);
+    env.db->savePreset(data::PresetsCompanion::insert("study", "Exam study", kStudy, now, now));
+    env.db->savePreset(data::PresetsCompanion::insert(
+        "write", "Thesis writing",
+        R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT50M"}]})", now, now - 1));
+    const int64_t created = now - 10 * 86'400'000LL;
+    env.db->saveSchedule(data::SchedulesCompanion::insert(
+        "s1", "study", 31, 19 * 60, created, created,
+        {.remindMinutes = std::optional<int64_t>(15)}));
+    env.db->saveSchedule(data::SchedulesCompanion::insert(
+        "s2", "write", 1 | 4 | 16, 8 * 60 + 30, created, created, {.start = std::string("start")}));
+    env.db->saveSchedule(data::SchedulesCompanion::insert(
+        "s3", "write", 0, 14 * 60, created, created,
+        {.date = std::optional<std::string>("2026-12-16"), .start = std::string("ready")}));
+}
+
+state::StoredPreset studyPreset() {
+    data::PresetRow row{};
+    row.id = "study";
+    row.name = "Exam study";
+    row.definition = kStudy;
+    row.color = "sea";
+    row.icon = "none";
+    return state::StoredPreset::fromRow(row);
+}
+
+QWidget* padded(QWidget* content) {
+    auto* page = new QWidget();
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(20, 24, 20, 24);
+    layout->addWidget(content);
+    layout->addStretch(1);
+    return page;
+}
+
+data::ScheduleRow scheduleRow(int64_t days, std::optional<std::string> date,
+                           std::optional<std::string> group) {
+    data::ScheduleRow r{};
+    r.id = "s9";
+    r.presetId = "study";
+    r.days = days;
+    r.date = std::move(date);
+    r.minute = 7 * 60 + 45;
+    r.start = "ready";
+    r.remindMinutes = 30;
+    r.groupId = std::move(group);
+    return r;
+}
+
+}  // namespace
+
+QUILL_GALLERY_SHOT(planTab, {
+    .name = "plan",
+    .widths = {460, 1240},
+    .height = 900,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        seedPlan(env);
+        return new features::plan::ScheduleScreen(env.container(), {});
+    },
+});
+
+QUILL_GALLERY_SHOT(planTabEmpty, {
+    .name = "plan-empty",
+    .widths = {460, 1240},
+    .height = 820,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return new features::plan::ScheduleScreen(env.container(), {});
+    },
+});
+
+QUILL_GALLERY_SHOT(scheduleSheetNew, {
+    .name = "schedule-sheet",
+    .widths = {460},
+    .height = 0,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return padded(new features::plan::ScheduleSheet(env.container(), studyPreset(), std::nullopt, {}));
+    },
+});
+
+QUILL_GALLERY_SHOT(scheduleSheetOnce, {
+    .name = "schedule-sheet-once",
+    .widths = {460},
+    .height = 0,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return padded(new features::plan::ScheduleSheet(
+            env.container(), studyPreset(), scheduleRow(0, std::string("2026-12-18"), std::nullopt), {}));
+    },
+});
