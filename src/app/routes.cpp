@@ -78,7 +78,9 @@
 #include "features/tasks/tasks_screen.h"
 
 // ---- Screens of planning, exams and prayer ----
+#include "features/plan/ready_screen.h"
 #include "features/plan/schedule_screen.h"
+#include "features/prayer/prayer_screen.h"
 
 // ---- Screens of settings and the account ----
 #include "features/settings/reach_screen.h"
@@ -155,7 +157,7 @@ const std::vector<AppRoute>& appRoutes() {
     // RunScreen (run)
     {{.path = "/run"}, &app::runScreenWithParts},
     // ReadyScreen (plan)
-    {{.path = "/ready/:scheduleId", .requiredQuery = {"preset", "at"}}, nullptr},
+    {{.path = "/ready/:scheduleId", .requiredQuery = {"preset", "at"}}, &features::plan::readyScreen},
     // DoneScreen (run)
     {{.path = "/done/:id"}, &app::doneScreenWithParts},
     // SessionScreen (history)
@@ -165,7 +167,7 @@ const std::vector<AppRoute>& appRoutes() {
     // AutoStartScreen (settings)
     {{.path = "/settings/auto-start"}, &features::settings::autoStartScreen},
     // PrayerScreen (plan)
-    {{.path = "/settings/prayer"}, nullptr},
+    {{.path = "/settings/prayer"}, &features::prayer::prayerScreen},
     // ReachScreen (presets)
     {{.path = "/settings/reach"}, &features::settings::reachScreen},
     // BlockAppsScreen (settings)

@@ -1,8 +1,10 @@
-// The planning screens: the plan tab (planned, empty) and the schedule sheet (new,
-// editing a one-off, a group's plan).
+// The planning screens: the plan tab (planned, empty), the schedule sheet (new and
+// editing a one-off), the ready check, and the prayer times screen with its place sheet.
 #include "gallery_registry.h"
 
+#include "features/plan/ready_screen.h"
 #include "features/plan/schedule_screen.h"
+#include "features/prayer/prayer_screen.h"
 #include "features/plan/schedule_sheet.h"
 #include "state/stored_preset.h"
 
@@ -105,5 +107,44 @@ QUILL_GALLERY_SHOT(scheduleSheetOnce, {
     .build = [](GalleryEnv& env, int) -> QWidget* {
         return padded(new features::plan::ScheduleSheet(
             env.container(), studyPreset(), scheduleRow(0, std::string("2026-12-18"), std::nullopt), {}));
+    },
+});
+
+QUILL_GALLERY_SHOT(readyCheck, {
+    .name = "ready",
+    .widths = {460, 1240},
+    .height = 820,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        seedPlan(env);
+        return new features::plan::ReadyScreen(env.container(), "s3", "write",
+                                               QDateTime(QDate(2026, 12, 16), QTime(14, 0)), {});
+    },
+});
+
+QUILL_GALLERY_SHOT(prayerUnset, {
+    .name = "prayer",
+    .widths = {460, 1240},
+    .height = 1000,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return new features::prayer::PrayerScreen(env.container(), {});
+    },
+});
+
+QUILL_GALLERY_SHOT(prayerPlace, {
+    .name = "prayer-place",
+    .widths = {460, 1240},
+    .height = 1100,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        env.db->writeSetting("prayer", R"({"planAround":true,"place":{"name":"Kano","lat":12.0,"lng":8.52},"method":"muslimWorldLeague","madhab":"standard","minutes":20,"suggestBreak":true})");
+        return new features::prayer::PrayerScreen(env.container(), {});
+    },
+});
+
+QUILL_GALLERY_SHOT(prayerPlaceSheet, {
+    .name = "prayer-place-sheet",
+    .widths = {460},
+    .height = 0,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return padded(new features::prayer::PlaceSheet(env.container(), {}));
     },
 });

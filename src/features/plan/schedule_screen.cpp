@@ -232,11 +232,12 @@ QWidget* ScheduleScreen::digestToggle() {
 
 void ScheduleScreen::setDigest(bool on) {
     launch(this, [](platform::ProviderContainer* c, bool on) -> QCoro::Task<> {
-        co_await c->read(state::settingsProvider.notifier()).update([on](const state::AppSettings& s) {
+        state::SettingsNotifier::Change change = [on](const state::AppSettings& s) {
             state::AppSettings copy = s;
             copy.eveningDigest = on;
             return copy;
-        });
+        };
+        co_await c->read(state::settingsProvider.notifier()).update(std::move(change));
         co_await c->read(schedule::scheduleActionsProvider).replan();
     }(&m_container, on));
 }

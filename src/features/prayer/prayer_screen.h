@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/consumer.h"
+#include "platform/router_view.h"
+#include "prayer/prayer_settings.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+// The prayer times settings: today's times for the chosen place, the place and
+// method sheets, the Asr rule, the planner and run-screen switches and the minutes
+// kept free for each prayer.
+namespace quill::features::prayer {
+
+// The fixed cities offered by the place sheet, in their order.
+const std::vector<quill::prayer::Place>& fixedCities();
+
+class PrayerScreen : public QWidget {
+    Q_OBJECT
+public:
+    PrayerScreen(platform::ProviderContainer& container, std::function<void()> back,
+                 QWidget* parent = nullptr);
+
+    const quill::prayer::PrayerSettings& settings() const { return m_settings; }
+    // Stores one change of the settings.
+    void change(const quill::prayer::PrayerSettings::Changes& changes);
+    // Stores a chosen place and switches planning around prayer times on.
+    void choosePlace(const quill::prayer::Place& place, std::function<void()> then = {});
+    void openPlaceSheet();
+    void openMethodSheet();
+
+private:
+    void rebuild();
+
+    platform::ProviderContainer& m_container;
+    std::function<void()> m_back;
+    quill::prayer::PrayerSettings m_settings;
+    QVBoxLayout* m_root;
+    QWidget* m_frame = nullptr;
+    std::optional<platform::Consumer> m_consumer;
+};
+
+// The content of the place sheet: the locator button, its error and the cities.
+class PlaceSheet : public QWidget {
+    Q_OBJECT
+public:
+    PlaceSheet(platform::ProviderContainer& container, std::function<void()> close,
+               QWidget* parent = nullptr);
+    bool busy() const { return m_busy; }
+    std::optional<QString> error() const { return m_error; }
+    void choose(const quill::prayer::Place& place);
+    void locate();
+
+private:
+    void rebuild();
+
+    platform::ProviderContainer& m_container;
+    std::function<void()> m_close;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    QVBoxLayout* m_column;
+    QWidget* m_body = nullptr;
+};
+
+// Builds the screen of "/settings/prayer".
+QWidget* prayerScreen(const platform::ScreenContext& ctx);
+
+}  // namespace quill::features::prayer
