@@ -6,6 +6,9 @@
 #include "features/settings/ambient_sheet.h"
 #include "features/tasks/round_review.h"
 #include "features/tasks/run_tasks.h"
+#include "features/prayer/prayer_prompt.h"
+#include "run/run_controller.h"
+#include "state/core_providers.h"
 
 #include <QVBoxLayout>
 
@@ -25,13 +28,45 @@ QWidget* sessionTasksPart(platform::ProviderContainer& container, const std::str
     return part;
 }
 
+// What follows the run screen's period: the run checklist, and the prayer break
+// prompt, which is active only while a focus or custom period runs unpaused.
+class RunPeriodParts : public features::PeriodFollower {
+public:
+    explicit RunPeriodParts(platform::ProviderContainer& container) : m_container(container) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        m_tasks = new features::tasks::RunTasks(container);
+        column->addWidget(m_tasks);
+        platform::ProviderContainer* c = &container;
+        m_prompt = new features::prayer::PrayerBreakPrompt(container, [c]() -> QCoro::Task<> {
+            co_await c->read(run::runProvider.notifier()).pause();
+        });
+        column->addWidget(m_prompt);
+    }
+    void follow(const std::string& runId, const std::optional<std::string>& presetId,
+                const engine::Period& period) override {
+        m_tasks->follow(runId, presetId, period);
+        const auto active = m_container.read(run::runProvider);
+        const bool paused =
+            active && active->stateAt(m_container.read(state::clockProvider)()).status ==
+                          engine::Status::paused;
+        m_prompt->setActive(!paused && (period.kind == "focus" || period.kind == "custom"));
+    }
+
+private:
+    platform::ProviderContainer& m_container;
+    features::tasks::RunTasks* m_tasks;
+    features::prayer::PrayerBreakPrompt* m_prompt;
+};
+
 }  // namespace
 
 QWidget* runScreenWithParts(const platform::ScreenContext& ctx) {
     platform::ProviderContainer* container = &ctx.container;
     features::RunScreenHooks hooks;
     hooks.checklist = [container]() -> features::PeriodFollower* {
-        return new features::tasks::RunTasks(*container);
+        return new RunPeriodParts(*container);
     };
     hooks.roundReview = [container](QWidget* context, const engine::Period& period,
                                     const std::string& presetId, const std::string& runId) {

@@ -1,3 +1,4 @@
+#include "features/prayer/prayer_prompt.h"
 #include "features/prayer/prayer_screen.h"
 
 #include "features_support.h"
@@ -6,6 +7,7 @@
 #include "state/store_fixture.h"
 #include "ui/choice.h"
 #include "ui/rows.h"
+#include "util/zone_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -114,4 +116,42 @@ TEST_F(PrayerFixture, ALocatorFailureShowsItsReasonAndLetsTryAgain) {
     ASSERT_TRUE(spinUntil([&] { return !sheet.busy() && sheet.error(); }));
     EXPECT_EQ(*sheet.error(), "Location is off");
     EXPECT_FALSE(stored().place);
+}
+
+TEST(PrayerPromptLine, BeforeAndFromTheTime) {
+    const QDateTime at(QDate(2026, 12, 14), QTime(12, 5));
+    EXPECT_EQ(features::prayer::prayerPromptLine(quill::prayer::Salah::dhuhr, at, at.addSecs(-600)),
+              quill::prayer::salahLabel(quill::prayer::Salah::dhuhr) + " at 12:05");
+    EXPECT_EQ(features::prayer::prayerPromptLine(quill::prayer::Salah::dhuhr, at, at),
+              quill::prayer::salahLabel(quill::prayer::Salah::dhuhr) + " has come in");
+}
+
+// A near prayer is asked once per process, inside its window only.
+TEST_F(PrayerFixture, ThePromptAsksEachPrayerInstantOnceInItsWindow) {
+    ZoneGuard zone("UTC");
+    set({.place = Place{"Dakar", 14.72, -17.47}, .suggestBreak = true});
+    const QDate day(2026, 12, 14);
+    const auto times = stored().timesOn(QDateTime(day, QTime(12, 0)));
+    ASSERT_FALSE(times.empty());
+    const QDateTime asr = times[2].second;
+    auto at = [&](qint64 seconds) { now = static_cast<double>(asr.toSecsSinceEpoch() + seconds); };
+    features::prayer::PrayerBreakPrompt prompt(container(), {});
+    ASSERT_TRUE(spinUntil([&] { return container().read(quill::prayer::prayerProvider).hasValue(); }));
+    at(-11 * 60);
+    prompt.setActive(true);
+    EXPECT_FALSE(prompt.check()) << "11 minutes ahead is not yet near";
+    at(15 * 60);
+    EXPECT_FALSE(prompt.check()) << "15 minutes after is no longer near";
+    at(14 * 60 + 59);
+    EXPECT_TRUE(prompt.check()) << "never asked, still inside its window";
+    prompt.setActive(false);
+    prompt.setActive(true);
+    EXPECT_FALSE(prompt.check()) << "asked once per process";
+    features::prayer::PrayerBreakPrompt again(container(), {});
+    again.setActive(true);
+    EXPECT_FALSE(again.check());
+    set({.suggestBreak = false});
+    const QDateTime maghrib = times[3].second;
+    now = static_cast<double>(maghrib.toSecsSinceEpoch() - 600);
+    EXPECT_FALSE(again.check()) << "switched off";
 }
