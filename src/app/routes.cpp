@@ -78,6 +78,7 @@
 #include "features/tasks/tasks_screen.h"
 
 // ---- Screens of planning, exams and prayer ----
+#include "features/plan/fit_screen.h"
 #include "features/plan/ready_screen.h"
 #include "features/plan/schedule_screen.h"
 #include "features/prayer/prayer_screen.h"
@@ -131,7 +132,7 @@ const std::vector<AppRoute>& appRoutes() {
     // PresetScreen (presets)
     {{.path = "/preset/:id"}, nullptr},
     // FitScreen (plan)
-    {{.path = "/fit"}, nullptr},
+    {{.path = "/fit"}, &features::plan::fitScreen},
     // ExamsScreen (exams)
     {{.path = "/exams"}, nullptr},
     // TopicsScreen (exams)

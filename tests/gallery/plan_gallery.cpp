@@ -1,11 +1,13 @@
 // The planning screens: the plan tab (planned, empty), the schedule sheet (new and
-// editing a one-off), the ready check, and the prayer times screen with its place sheet.
+// editing a one-off), the fit screen, the ready check, and the prayer times screen with its place sheet.
 #include "gallery_registry.h"
 
+#include "features/plan/fit_screen.h"
 #include "features/plan/ready_screen.h"
 #include "features/plan/schedule_screen.h"
 #include "features/prayer/prayer_screen.h"
 #include "features/plan/schedule_sheet.h"
+#include "schedule/calendar_reader.h"
 #include "state/stored_preset.h"
 
 #include <QVBoxLayout>
@@ -70,7 +72,37 @@ data::ScheduleRow scheduleRow(int64_t days, std::optional<std::string> date,
     return r;
 }
 
+// A calendar with a night shift into the morning and a lunch.
+class GalleryCalendar final : public schedule::CalendarReader {
+public:
+    QCoro::Task<bool> hasAccess() override { co_return true; }
+    QCoro::Task<bool> requestAccess() override { co_return true; }
+    QCoro::Task<std::vector<schedule::BusySpan>> busyBetween(QDateTime from, QDateTime) override {
+        const QDate day = from.date();
+        co_return std::vector<schedule::BusySpan>{
+            {QDateTime(day.addDays(-1), QTime(22, 0)), QDateTime(day, QTime(11, 0)),
+             QString("Night shift"), schedule::BusyKind::event},
+            {QDateTime(day, QTime(13, 0)), QDateTime(day, QTime(14, 0)), QString("Lunch with Ade"),
+             schedule::BusyKind::event}};
+    }
+};
+
 }  // namespace
+
+QUILL_GALLERY_SHOT(fitFreeTime, {
+    .name = "fit",
+    .widths = {460, 1240},
+    .height = 1000,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        seedPlan(env);
+        env.extraOverrides.push_back(schedule::calendarReaderProvider.overrideWithValue(
+            std::shared_ptr<schedule::CalendarReader>(std::make_shared<GalleryCalendar>())));
+        auto* screen = new features::plan::FitScreen(env.container(), std::string("study"), {});
+        screen->setAttribute(Qt::WA_DontShowOnScreen);
+        screen->show();
+        return screen;
+    },
+});
 
 QUILL_GALLERY_SHOT(planTab, {
     .name = "plan",

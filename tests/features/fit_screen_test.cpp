@@ -1,0 +1,110 @@
+#include "features/plan/fit_screen.h"
+
+#include "features_support.h"
+#include "l10n/l10n.h"
+#include "schedule/calendar_reader.h"
+#include "schedule/schedule_actions.h"
+#include "state/store_fixture.h"
+#include "ui/buttons.h"
+#include "util/zone_guard.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using namespace quill::features::plan;
+
+namespace {
+
+constexpr const char* kHour = R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT60M"}]})";
+
+// A calendar that grants access and answers the spans it holds.
+class FakeReader final : public schedule::CalendarReader {
+public:
+    bool granted = true;
+    std::vector<schedule::BusySpan> spans;
+    QCoro::Task<bool> hasAccess() override { co_return granted; }
+    QCoro::Task<bool> requestAccess() override { co_return granted; }
+    QCoro::Task<std::vector<schedule::BusySpan>> busyBetween(QDateTime from, QDateTime to) override {
+        std::vector<schedule::BusySpan> out;
+        for (const auto& s : spans)
+            if (s.end > from && s.start < to) out.push_back(s);
+        co_return out;
+    }
+};
+
+class FitFixture : public StoreFixture {
+protected:
+    FitFixture() {
+        reader = std::make_shared<FakeReader>();
+        extraOverrides.push_back(schedule::calendarReaderProvider.overrideWithValue(
+            std::shared_ptr<schedule::CalendarReader>(reader)));
+    }
+    void setNow(const QDateTime& at) { now = static_cast<double>(at.toMSecsSinceEpoch()) / 1000.0; }
+    ZoneGuard zone{"UTC"};
+    std::shared_ptr<FakeReader> reader;
+    featuretest::InstantKit instant;
+};
+
+QDateTime at(int d, int h, int m = 0) {
+    return QDateTime(QDate(2026, 12, d), QTime(h, m));
+}
+
+}  // namespace
+
+TEST(DayBlock, GeometryOfTheDayView) {
+    ZoneGuard zone("UTC");
+    const QDate day(2026, 12, 14);
+    struct Case {
+        QDateTime start, end;
+        std::optional<double> top, height;
+    } cases[] = {
+        {at(14, 8), at(14, 9), 0.0, 28.0},
+        {at(14, 12, 30), at(14, 13), 126.0, 14.0},
+        {at(14, 21), at(14, 23), 364.0, 28.0},                   // cut at the bottom
+        {at(14, 6), at(14, 9), 0.0, 28.0},                       // drawn from the top
+        {at(13, 22), at(14, 9), 0.0, 28.0},                      // across midnight: its morning part
+        {at(14, 22), at(15, 9), std::nullopt, std::nullopt},     // starts when the view ends
+        {at(14, 5), at(14, 7), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto b = dayBlock(day, c.start, c.end);
+        ASSERT_EQ(b.has_value(), c.top.has_value()) << c.start.toString().toStdString();
+        if (!b) continue;
+        EXPECT_DOUBLE_EQ(b->top, *c.top);
+        EXPECT_DOUBLE_EQ(b->height, *c.height);
+    }
+}
+
+TEST_F(FitFixture, SuggestionsAvoidEventsAndPlannedSessionsAndAddOneOffs) {
+    setNow(at(14, 9, 30));
+    wait(db->savePreset(data::PresetsCompanion::insert("p", "Deep", kHour, 1, 1)));
+    reader->spans = {{at(13, 22), at(14, 12), QString("Night shift"), schedule::BusyKind::event}};
+    FitScreen screen(container(), std::nullopt, {});
+    screen.resize(460, 900);
+    screen.show();
+    ASSERT_TRUE(spinUntil([&] { return screen.suggestions().size() == 2; }));
+    for (const auto& s : screen.suggestions()) EXPECT_GE(s, at(14, 12, 10)) << "after the event and its margin";
+    EXPECT_EQ(screen.findChild<ui::PrimaryButton*>("add")->label(), l10n::current()->fitAdd(2));
+    screen.setCount(1);
+    EXPECT_EQ(screen.suggestions().size(), 1u);
+    screen.add();
+    ASSERT_TRUE(spinUntil([&] { return wait(db->activeSchedules()).size() == 1; }));
+    const auto saved = wait(db->activeSchedules())[0];
+    EXPECT_EQ(saved.days, 0);
+    EXPECT_EQ(saved.remindMinutes, std::optional<int64_t>(15));
+    EXPECT_EQ(saved.start, "ask");
+    EXPECT_EQ(saved.date, std::optional<std::string>("2026-12-14"));
+}
+
+TEST_F(FitFixture, WithoutAccessOrPresetsNothingIsSuggested) {
+    setNow(at(14, 9, 30));
+    reader->granted = false;
+    FitScreen screen(container(), std::string("missing"), {});
+    screen.resize(460, 900);
+    screen.show();
+    ASSERT_TRUE(spinUntil([&] { return screen.access().has_value(); }));
+    EXPECT_EQ(*screen.access(), false);
+    EXPECT_NE(screen.findChild<QWidget*>("calendarCard"), nullptr);
+    EXPECT_TRUE(screen.suggestions().empty());
+    EXPECT_FALSE(screen.findChild<ui::PrimaryButton*>("add")->isTapEnabled());
+}
