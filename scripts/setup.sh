@@ -16,6 +16,7 @@ packages=(
   xvfb xauth dbus dbus-x11 fonts-dejavu-core
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-shape0-dev libxcb-res0-dev
   libxcb-keysyms1-dev openbox xdotool libglib2.0-bin x11-utils
+  tesseract-ocr tesseract-ocr-eng imagemagick
 )
 
 missing=()
