@@ -72,6 +72,7 @@
 #include "features/run/run_screen.h"
 
 // ---- Screens of history and insights ----
+#include "features/history/insights_screen.h"
 
 // ---- Screens of tasks ----
 #include "features/tasks/backlog_screen.h"
@@ -122,7 +123,7 @@ const std::vector<AppRoute>& appRoutes() {
     // TogetherTab (together)
     {{.path = "/together", .branch = 2}, nullptr},
     // HistoryScreen (history)
-    {{.path = "/insights", .branch = 3}, nullptr},
+    {{.path = "/insights", .branch = 3}, &features::history::historyScreen},
     // SettingsScreen (settings)
     {{.path = "/you", .branch = 4}, &features::settings::settingsScreen},
     // TechniquesScreen (presets)

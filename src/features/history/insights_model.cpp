@@ -1,0 +1,86 @@
+#include "features/history/insights_model.h"
+
+#include "history/week_streak.h"
+
+#include <algorithm>
+#include <set>
+
+namespace quill::features::history {
+
+namespace qh = quill::history;
+
+InsightsLayout insightsLayoutFor(int width) {
+    if (width >= 1080) return InsightsLayout::wide;
+    if (width >= 760) return InsightsLayout::side;
+    return InsightsLayout::column;
+}
+
+int rangeDays(InsightsRange range) { return range == InsightsRange::week ? 7 : 30; }
+
+QDateTime rangeStartOf(const QDateTime& today, InsightsRange range) {
+    const QDate day = today.date().addDays(-(rangeDays(range) - 1));
+    return QDateTime(day, QTime(0, 0));
+}
+
+const platform::Provider<std::shared_ptr<qh::ReviewCache>> reviewCacheProvider{
+    [](platform::Ref&) { return std::make_shared<qh::ReviewCache>(); },
+    {.name = "reviewCacheProvider"}};
+
+InsightsFigures insightsFigures(qh::ReviewCache& cache,
+                                const std::vector<state::SessionRecord>& history,
+                                const std::vector<data::ScheduleRow>& schedules,
+                                const std::vector<state::StoredPreset>& presets, double now,
+                                InsightsRange range) {
+    InsightsFigures out;
+    const QDateTime today = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(now * 1000));
+    const QDateTime start = rangeStartOf(today, range);
+    const double startSecs = static_cast<double>(start.toMSecsSinceEpoch()) / 1000.0;
+    cache.update(history);
+
+    QDateTime earliest = today;
+    if (!history.empty()) {
+        // Newest first: the last record started earliest.
+        double first = history.back().session().startedAt;
+        for (const auto& r : history) first = std::min(first, r.session().startedAt);
+        earliest = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first * 1000));
+    }
+    const QDateTime planFrom = qh::weekOf(std::min(earliest, start));
+    const QDateTime planTo = qh::weekOf(today).addDays(7);
+    std::set<std::string> presetIds;
+    for (const auto& p : presets) presetIds.insert(p.id());
+    const auto planned = cache.plannedSessions(schedules, history, planFrom, planTo, presetIds, now);
+    out.insights = cache.insights(history, planned, now);
+
+    for (const auto& r : history) {
+        if (r.session().startedAt < startSecs) continue;
+        ++out.inRange;
+        out.distractions += static_cast<int64_t>(r.distractions().size());
+    }
+    if (planned) {
+        for (const auto& p : *planned) {
+            if (p.at < start) continue;
+            if (p.sessionId) {
+                ++out.plannedKept;
+                ++out.plannedCount;
+            } else if (p.at <= today) {
+                ++out.plannedCount;
+            }
+        }
+    }
+    out.perDay = qh::perDay(out.insights.byDay, today, rangeDays(range));
+    for (double d : out.perDay) out.focusTotal += d;
+    return out;
+}
+
+std::vector<double> barHeights(const std::vector<double>& perDay) {
+    const double largest = perDay.empty() ? 0 : *std::max_element(perDay.begin(), perDay.end());
+    std::vector<double> out;
+    out.reserve(perDay.size());
+    for (double d : perDay) {
+        if (d <= 0 || largest <= 0) out.push_back(2);
+        else out.push_back(std::max(3.0, d / largest * kBarMax));
+    }
+    return out;
+}
+
+}  // namespace quill::features::history

@@ -1,0 +1,216 @@
+#include "features/history/insights_model.h"
+#include "features/history/insights_screen.h"
+
+#include "features_support.h"
+#include "l10n/l10n.h"
+#include "state/app_settings.h"
+#include "state/settings_notifier.h"
+#include "state/store_fixture.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/rows.h"
+#include "util/zone_guard.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using namespace quill::features::history;
+
+namespace {
+
+constexpr const char* kFocus25 =
+    R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})";
+
+// Wednesday 9 December 2026, 12:00 in London (UTC in winter).
+const double kWednesdayNoon =
+    static_cast<double>(QDateTime(QDate(2026, 12, 9), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
+
+double localSeconds(QDate date, QTime time) {
+    return static_cast<double>(QDateTime(date, time).toSecsSinceEpoch());
+}
+
+class InsightsFixture : public StoreFixture {
+protected:
+    InsightsFixture() { now = kWednesdayNoon; }
+
+    void addSession(const std::string& id, double start, const char* status = "done",
+                    double length = 1500) {
+        wait(db->saveSession(data::SessionsCompanion::insert(
+            id, "Deep work " + id, kFocus25, start, "[]", status, 1,
+            {.endedAt = std::optional<double>(start + length)})));
+    }
+
+    std::unique_ptr<HistoryScreen> screen(int width = 460) {
+        features::Navigation nav;
+        nav.go = [this](const QString& l) { went.push_back(l); };
+        nav.push = [this](const QString& l) { pushed.push_back(l); };
+        auto s = std::make_unique<HistoryScreen>(container(), nav);
+        s->resize(width, 900);
+        s->show();
+        settleStore();
+        return s;
+    }
+    // Lets every load asked so far answer (a read queued behind them finishes last).
+    void settleStore() {
+        for (int round = 0; round < 4; ++round) {
+            auto barrier = db->readSettings();
+            spinUntil([&] { return barrier.isFinished(); });
+            featuretest::settle();
+        }
+    }
+
+    ZoneGuard zone{"Europe/London"};
+    featuretest::InstantKit instant;
+    std::vector<QString> went;
+    std::vector<QString> pushed;
+};
+
+template <class T>
+QList<T*> visible(QWidget* root) {
+    QList<T*> out;
+    for (auto* w : root->findChildren<T*>())
+        if (!w->isHidden() && w->parentWidget() && !w->parentWidget()->isHidden()) out << w;
+    return out;
+}
+
+}  // namespace
+
+TEST(InsightsLayout, WidthTable) {
+    struct Case {
+        int width;
+        InsightsLayout layout;
+    } const cases[] = {
+        {360, InsightsLayout::column}, {759, InsightsLayout::column}, {760, InsightsLayout::side},
+        {1079, InsightsLayout::side},  {1080, InsightsLayout::wide},  {1600, InsightsLayout::wide},
+    };
+    for (const auto& c : cases) EXPECT_EQ(insightsLayoutFor(c.width), c.layout) << c.width;
+}
+
+TEST(InsightsRanges, StartAtLocalMidnightByCalendarDays) {
+    ZoneGuard zone("Europe/London");
+    struct Case {
+        QDateTime today;
+        InsightsRange range;
+        QDateTime start;
+    } const cases[] = {
+        {QDateTime(QDate(2026, 12, 9), QTime(12, 0)), InsightsRange::week,
+         QDateTime(QDate(2026, 12, 3), QTime(0, 0))},
+        {QDateTime(QDate(2026, 12, 9), QTime(0, 0)), InsightsRange::month,
+         QDateTime(QDate(2026, 11, 10), QTime(0, 0))},
+        // Across the end of summer time: still calendar days, local midnight.
+        {QDateTime(QDate(2026, 10, 27), QTime(23, 59)), InsightsRange::week,
+         QDateTime(QDate(2026, 10, 21), QTime(0, 0))},
+        {QDateTime(QDate(2026, 3, 1), QTime(8, 0)), InsightsRange::month,
+         QDateTime(QDate(2026, 1, 31), QTime(0, 0))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rangeStartOf(c.today, c.range), c.start) << c.today.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_EQ(rangeDays(InsightsRange::week), 7);
+    EXPECT_EQ(rangeDays(InsightsRange::month), 30);
+}
+
+TEST(InsightsChart, BarHeights) {
+    struct Case {
+        std::vector<double> perDay;
+        std::vector<double> heights;
+    } const cases[] = {
+        {{0, 0, 0}, {2, 2, 2}},
+        {{0, 3600, 1800}, {2, 96, 48}},
+        {{1, 100000}, {3, 96}},  // a tiny day keeps 3 px
+        {{}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(barHeights(c.perDay), c.heights);
+}
+
+TEST_F(InsightsFixture, AnEmptyHistoryOffersToStartASession) {
+    auto s = screen();
+    EXPECT_TRUE(s->isEmptyState());
+    const auto buttons = s->findChildren<ui::PrimaryButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    featuretest::tap(buttons.front());
+    ASSERT_EQ(went.size(), 1u);
+    EXPECT_EQ(went.front(), QStringLiteral("/focus"));
+}
+
+TEST_F(InsightsFixture, RangeFiguresCountSessionsOfTheRangeAndSplitFocusByDay) {
+    // Two in range; one started at 23:50 the evening before the range starts,
+    // so only its focus after midnight falls in the range.
+    addSession("a", localSeconds(QDate(2026, 12, 9), QTime(9, 0)));
+    addSession("b", localSeconds(QDate(2026, 12, 5), QTime(14, 0)));
+    addSession("c", localSeconds(QDate(2026, 12, 2), QTime(23, 50)));
+    auto s = screen();
+    ASSERT_FALSE(s->isEmptyState());
+    const auto& f = s->figures();
+    EXPECT_EQ(f.inRange, 2);
+    ASSERT_EQ(f.perDay.size(), 7u);
+    EXPECT_DOUBLE_EQ(f.perDay.front(), 15 * 60);  // 3 December: 00:00 to 00:15
+    EXPECT_DOUBLE_EQ(f.perDay.back(), 25 * 60);
+    EXPECT_DOUBLE_EQ(f.focusTotal, (15 + 25 + 25) * 60);
+
+    s->setRange(InsightsRange::month);
+    EXPECT_EQ(s->figures().perDay.size(), 30u);
+    EXPECT_EQ(s->figures().inRange, 3);
+    EXPECT_DOUBLE_EQ(s->figures().focusTotal, 75 * 60);
+    const auto charts = s->findChildren<DayChart*>();
+    ASSERT_FALSE(charts.empty());
+    EXPECT_EQ(charts.back()->height(), 100);
+}
+
+TEST_F(InsightsFixture, TheListShowsTheNewest100AndOpensASession) {
+    for (int i = 0; i < 150; ++i)
+        addSession("s" + std::to_string(i), kWednesdayNoon - 3600.0 * (i + 1));
+    auto s = screen();
+    EXPECT_EQ(s->sessionRowCount(), kSessionListCap);
+
+    // Rows are newest first: the first row is the session of an hour ago.
+    QList<ui::ListRow*> rows;
+    for (auto* group : s->findChildren<ui::ListGroup*>())
+        for (auto* row : group->findChildren<ui::ListRow*>()) rows << row;
+    ASSERT_EQ(rows.size(), kSessionListCap);
+    featuretest::tap(rows.front());
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed.front(), QStringLiteral("/session/s0"));
+
+    // Choosing the calendar is stored and leaves the list.
+    s->chooseCalendar(true);
+    ASSERT_TRUE(spinUntil([&] {
+        return container().read(state::settingsProvider)->sessionsCalendar;
+    }));
+    settleStore();
+    EXPECT_EQ(s->sessionRowCount(), 0);
+}
+
+TEST_F(InsightsFixture, TheLayoutFollowsTheBodyWidth) {
+    addSession("a", kWednesdayNoon - 7200);
+    struct Case {
+        int width;
+        InsightsLayout layout;
+    } const cases[] = {
+        {759, InsightsLayout::column},
+        {760, InsightsLayout::side},
+        {1079, InsightsLayout::side},
+        {1080, InsightsLayout::wide},
+        {459, InsightsLayout::column},
+    };
+    auto s = screen(460);
+    for (const auto& c : cases) {
+        s->resize(c.width, 900);
+        EXPECT_EQ(s->layoutMode(), c.layout) << c.width;
+        EXPECT_EQ(s->sessionRowCount(), 1) << c.width;
+    }
+}
+
+TEST_F(InsightsFixture, TheWeekCountsFocusDaysAgainstTheDaysSoFar) {
+    addSession("mon", localSeconds(QDate(2026, 12, 7), QTime(9, 0)));
+    addSession("wed", localSeconds(QDate(2026, 12, 9), QTime(9, 0)));
+    addSession("short", localSeconds(QDate(2026, 12, 8), QTime(9, 0)), "ended", 30);
+    auto s = screen();
+    const auto& streak = s->figures().insights.streak;
+    EXPECT_EQ(streak.today, 3);
+    EXPECT_EQ(streak.focusDays(), 2);
+    bool found = false;
+    for (auto* w : s->findChildren<QWidget*>())
+        if (w->accessibleName() == QStringLiteral("2 of 3 days so far with focus")) found = true;
+    EXPECT_TRUE(found);
+}
