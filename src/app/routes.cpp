@@ -163,7 +163,7 @@ const std::vector<AppRoute>& appRoutes() {
     // DoneScreen (run)
     {{.path = "/done/:id"}, &app::doneScreenWithParts},
     // SessionScreen (history)
-    {{.path = "/session/:id"}, nullptr},
+    {{.path = "/session/:id"}, &app::sessionScreenWithParts},
     // SoundScreen (settings)
     {{.path = "/settings/sound"}, &features::settings::soundScreen},
     // AutoStartScreen (settings)

@@ -1,6 +1,7 @@
 #include "app/screen_hooks.h"
 
 #include "features/common/screen_actions.h"
+#include "features/history/session_screen.h"
 #include "features/run/done_screen.h"
 #include "features/run/run_screen.h"
 #include "features/settings/ambient_sheet.h"
@@ -89,6 +90,15 @@ QWidget* doneScreenWithParts(const platform::ScreenContext& ctx) {
     return new features::DoneScreen(ctx.container, features::routerNavigation(ctx.router, nullptr),
                                     ctx.match.param(QStringLiteral("id")).toStdString(),
                                     std::move(hooks));
+}
+
+QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx) {
+    platform::ProviderContainer* container = &ctx.container;
+    features::history::SessionScreenHooks hooks;
+    hooks.tasks = [container](const std::string& sessionId, const std::string& presetId) {
+        return sessionTasksPart(*container, sessionId, presetId);
+    };
+    return features::history::sessionScreen(ctx, std::move(hooks));
 }
 
 }  // namespace quill::app

@@ -11,5 +11,7 @@ namespace quill::app {
 
 QWidget* runScreenWithParts(const platform::ScreenContext& ctx);
 QWidget* doneScreenWithParts(const platform::ScreenContext& ctx);
+// "/session/:id" with the session's tasks.
+QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx);
 
 }  // namespace quill::app

@@ -3,7 +3,11 @@
 #include "gallery_registry.h"
 
 #include "features/history/insights_screen.h"
+#include "features/history/session_screen.h"
+#include "features/tasks/run_tasks.h"
 #include "state/settings_notifier.h"
+
+#include <QVBoxLayout>
 
 using namespace quill;
 
@@ -35,5 +39,58 @@ QUILL_GALLERY_SHOT(insightsEmpty, {
     .height = 700,
     .build = [](GalleryEnv& env, int) -> QWidget* {
         return new features::history::HistoryScreen(env.container(), {});
+    },
+});
+
+namespace {
+
+// A session of the fixture's study preset with two rated rounds, a pause and tasks.
+constexpr const char* kStudyRounds = R"({"format":"seq/1","sequence":[{"repeat":3,"body":[
+    {"id":"f","kind":"focus","duration":"PT25M"},
+    {"id":"b","kind":"short-break","duration":"PT5M"}]}]})";
+
+void seedRatedSession(GalleryEnv& env) {
+    const double start = env.now - 6 * 3600;
+    const std::string log = R"([{"type":"pause","at":)" + std::to_string(start + 600) +
+                            R"(,"reason":"break"},{"type":"resume","at":)" +
+                            std::to_string(start + 780) + "}]";
+    env.db->saveSession(data::SessionsCompanion::insert(
+        "rated", "Exam study", kStudyRounds, start, log, "done",
+        static_cast<int64_t>(env.now * 1000),
+        {.presetId = std::string("study"), .endedAt = start + 5580}));
+    env.db->setSessionReview("rated", std::string(R"({"ratings":{"0":4,"2":5,"4":3}})"));
+    env.db->setSessionTasks("rated", std::optional<std::string>(R"({"t1":true})"));
+}
+
+}  // namespace
+
+QUILL_GALLERY_SHOT(sessionScreen, {
+    .name = "session",
+    .widths = {460},
+    .height = 1200,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        env.seedProfile();
+        seedRatedSession(env);
+        platform::ProviderContainer* container = &env.container();
+        features::history::SessionScreenHooks hooks;
+        hooks.tasks = [container](const std::string& session, const std::string& preset) {
+            auto* part = new QWidget();
+            auto* column = new QVBoxLayout(part);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(12);
+            column->addWidget(new features::tasks::SessionTasksFact(*container, session, preset));
+            column->addWidget(new features::tasks::SessionTasks(*container, session, preset));
+            return part;
+        };
+        return new features::history::SessionScreen(*container, {}, "rated", {}, hooks);
+    },
+});
+
+QUILL_GALLERY_SHOT(sessionMissing, {
+    .name = "session-missing",
+    .widths = {460},
+    .height = 300,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return new features::history::SessionScreen(env.container(), {}, "gone", {});
     },
 });
