@@ -73,6 +73,7 @@
 
 // ---- Screens of history and insights ----
 #include "features/history/insights_screen.h"
+#include "features/history/where_focus_went.h"
 
 // ---- Screens of tasks ----
 #include "features/tasks/backlog_screen.h"
@@ -143,7 +144,7 @@ const std::vector<AppRoute>& appRoutes() {
     // BacklogScreen (tasks)
     {{.path = "/tasks/backlog"}, &features::tasks::backlogScreen},
     // WhereFocusWentScreen (history)
-    {{.path = "/history/focus"}, nullptr},
+    {{.path = "/history/focus"}, &features::history::whereFocusWentScreen},
     // ScenesScreen (presets)
     {{.path = "/scenes", .needsExtra = true}, &features::scenes::scenesScreen},
     // TasksScreen (tasks)

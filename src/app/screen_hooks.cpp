@@ -1,6 +1,7 @@
 #include "app/screen_hooks.h"
 
 #include "features/common/screen_actions.h"
+#include "features/history/recap.h"
 #include "features/history/session_screen.h"
 #include "features/run/done_screen.h"
 #include "features/run/run_screen.h"
@@ -84,6 +85,9 @@ QWidget* runScreenWithParts(const platform::ScreenContext& ctx) {
 QWidget* doneScreenWithParts(const platform::ScreenContext& ctx) {
     platform::ProviderContainer* container = &ctx.container;
     features::DoneScreenHooks hooks;
+    hooks.recapSheet = [container](QWidget* context, const features::SessionSummary& summary) {
+        features::history::showRecapSheet(context, *container, summary);
+    };
     hooks.tasks = [container](const std::string& sessionId, const std::string& presetId) {
         return sessionTasksPart(*container, sessionId, presetId);
     };
@@ -95,6 +99,9 @@ QWidget* doneScreenWithParts(const platform::ScreenContext& ctx) {
 QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx) {
     platform::ProviderContainer* container = &ctx.container;
     features::history::SessionScreenHooks hooks;
+    hooks.recapSheet = [container](QWidget* context, const features::SessionSummary& summary) {
+        features::history::showRecapSheet(context, *container, summary);
+    };
     hooks.tasks = [container](const std::string& sessionId, const std::string& presetId) {
         return sessionTasksPart(*container, sessionId, presetId);
     };

@@ -166,7 +166,8 @@ TEST_F(InsightsFixture, TheListShowsTheNewest100AndOpensASession) {
     // Rows are newest first: the first row is the session of an hour ago.
     QList<ui::ListRow*> rows;
     for (auto* group : s->findChildren<ui::ListGroup*>())
-        for (auto* row : group->findChildren<ui::ListRow*>()) rows << row;
+        for (auto* row : group->findChildren<ui::ListRow*>())
+            if (!qobject_cast<ui::NavRow*>(row)) rows << row;
     ASSERT_EQ(rows.size(), kSessionListCap);
     featuretest::tap(rows.front());
     ASSERT_EQ(pushed.size(), 1u);

@@ -3,7 +3,9 @@
 #include "gallery_registry.h"
 
 #include "features/history/insights_screen.h"
+#include "features/history/recap.h"
 #include "features/history/session_screen.h"
+#include "features/history/where_focus_went.h"
 #include "features/tasks/run_tasks.h"
 #include "state/settings_notifier.h"
 
@@ -92,5 +94,51 @@ QUILL_GALLERY_SHOT(sessionMissing, {
     .height = 300,
     .build = [](GalleryEnv& env, int) -> QWidget* {
         return new features::history::SessionScreen(env.container(), {}, "gone", {});
+    },
+});
+
+QUILL_GALLERY_SHOT(whereFocusWent, {
+    .name = "where-focus-went",
+    .widths = {460},
+    .height = 1300,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        env.seedProfile();
+        return new features::history::WhereFocusWentScreen(env.container(), {});
+    },
+});
+
+QUILL_GALLERY_SHOT(recapSheet, {
+    .name = "recap-sheet",
+    .widths = {460},
+    .height = 0,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        data::SessionRow row{};
+        row.id = "rated";
+        row.presetId = std::string("study");
+        row.presetName = "Exam study";
+        row.preset = kStudyRounds;
+        row.startedAt = env.now - 6 * 3600;
+        row.log = "[]";
+        row.status = "done";
+        row.endedAt = row.startedAt + 5400;
+        row.review = std::string(R"({"ratings":{"0":4,"2":5}})");
+        features::SessionSummary summary(state::SessionRecord::fromRow(row), env.now);
+        auto* page = new QWidget();
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(20, 24, 20, 24);
+        layout->addWidget(new features::history::RecapSheet(env.container(), summary, {}));
+        return page;
+    },
+});
+
+QUILL_GALLERY_SHOT(whereFocusWentLastWeek, {
+    .name = "where-focus-went-last-week",
+    .widths = {460},
+    .height = 1300,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        env.seedProfile();
+        auto* screen = new features::history::WhereFocusWentScreen(env.container(), {});
+        screen->setLastWeek(true);
+        return screen;
     },
 });

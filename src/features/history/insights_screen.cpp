@@ -2,6 +2,8 @@
 
 #include "app/app_providers.h"
 #include "features/common/page_column.h"
+#include "features/history/where_focus_went.h"
+#include "history/week_streak.h"
 #include "l10n/l10n.h"
 #include "platform/router.h"
 #include "schedule/schedule_actions.h"
@@ -369,6 +371,11 @@ void HistoryScreen::rebuild() {
                 guarded(this, [&] { setRange(i == 1 ? InsightsRange::month : InsightsRange::week); });
             });
         QList<QWidget*> first{range, focusCard(), weekCard()};
+        const QDateTime today = localOf(m_now);
+        Navigation nav = m_navigation;
+        QList<QWidget*> second{whereFocusWentRow(
+            cache.focusWeek(m_history, qh::weekOf(today), m_now),
+            [nav] { nav.pushTo(QStringLiteral("/history/focus")); })};
         QWidget* sessions = sessionsSection();
         auto* frame = new QWidget();
         auto* frameColumn = new QVBoxLayout(frame);
@@ -378,7 +385,7 @@ void HistoryScreen::rebuild() {
         const QMargins pad(20, 8, 20, 24);
         if (m_layout == InsightsLayout::column) {
             QList<QWidget*> all = first;
-            all << sessions;
+            all << second << sessions;
             frameColumn->addWidget(scrolling(column(all, 16, pad)), 1);
         } else {
             auto* row = new QWidget();
@@ -393,10 +400,10 @@ void HistoryScreen::rebuild() {
                 splitRow->setSpacing(16);
                 splitRow->addWidget(column(first, 16), 1, Qt::AlignTop);
                 // The second column holds the best-time and ratings cards.
-                splitRow->addWidget(column({}, 16), 1, Qt::AlignTop);
+                splitRow->addWidget(column(second, 16), 1, Qt::AlignTop);
                 cards = split;
             } else {
-                cards = column(first, 16, pad);
+                cards = column(first + second, 16, pad);
             }
             rowLayout->addWidget(scrolling(cards), 1);
             sessions->layout()->setContentsMargins(0, 8, 20, 24);
