@@ -1,5 +1,7 @@
 #include "app/app_main.h"
 
+#include "app/screen_hooks.h"
+
 #include "app/startup.h"
 #include "app/startup_platform.h"
 
@@ -9,6 +11,7 @@ namespace quill::app {
 
 int appMain(QWidget* host, const std::vector<std::string>& args) {
     if (host == nullptr) return 1;
+    bindSettingsParts();
     // Start-up and what it makes live as long as the window.
     auto* startup = new Startup(std::make_unique<RealStartupPlatform>(host), host);
     startup->run(args);

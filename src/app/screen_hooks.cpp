@@ -1,6 +1,9 @@
 #include "app/screen_hooks.h"
 
+#include "desktop/desktop_settings.h"
 #include "features/common/screen_actions.h"
+#include "features/settings/privacy_about.h"
+#include "features/settings/settings_screen.h"
 #include "features/history/recap.h"
 #include "features/history/session_screen.h"
 #include "features/run/done_screen.h"
@@ -63,6 +66,15 @@ private:
 };
 
 }  // namespace
+
+void bindSettingsParts() {
+    features::settings::setDesktopSettingsSection(
+        [](platform::ProviderContainer& container, const l10n::AppLocalizations&) -> QList<QWidget*> {
+            return {new desktop::DesktopSettings(container)};
+        });
+    features::settings::setAboutUpdateRow(
+        [](platform::ProviderContainer& container) -> QWidget* { return new desktop::UpdateRow(container); });
+}
 
 QWidget* runScreenWithParts(const platform::ScreenContext& ctx) {
     platform::ProviderContainer* container = &ctx.container;

@@ -11,6 +11,9 @@ namespace quill::app {
 
 QWidget* runScreenWithParts(const platform::ScreenContext& ctx);
 QWidget* doneScreenWithParts(const platform::ScreenContext& ctx);
+// Binds the parts other areas place into the settings screens: the desktop's section
+// of the You tab and the About screen's update row. Called once at start-up.
+void bindSettingsParts();
 // "/session/:id" with the session's tasks.
 QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx);
 
