@@ -1,0 +1,346 @@
+#include "features/presets/presets_screen.h"
+
+#include "features/presets/shared_views.h"
+#include "features/presets/start_session.h"
+#include "l10n/l10n.h"
+#include "run/run_controller.h"
+#include "theme/focus_context.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/label.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "ui/strip_model.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <unordered_set>
+
+namespace quill::features {
+
+using theme::FocusContext;
+using theme::Palette;
+namespace type = theme::FocusType;
+
+namespace {
+
+// Tells its entry to read again whenever the application becomes active.
+class ActivationWatch : public QObject {
+public:
+    explicit ActivationWatch(std::function<void()> onActive) : m_onActive(std::move(onActive)) {
+        if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            connect(app, &QGuiApplication::applicationStateChanged, this,
+                    [this](Qt::ApplicationState state) {
+                        if (state == Qt::ApplicationActive && m_onActive) m_onActive();
+                    });
+        }
+    }
+
+private:
+    std::function<void()> m_onActive;
+};
+
+// The page behind the tab: the palette's page colour.
+class PageBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), FocusContext::c(this).bg);
+    }
+};
+
+QWidget* spacer(int height) {
+    auto* gap = new QWidget();
+    gap->setFixedHeight(height);
+    gap->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return gap;
+}
+
+QString presetPath(const std::string& id) {
+    return QStringLiteral("/preset/") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id)));
+}
+
+}  // namespace
+
+const platform::Provider<run::AlarmHealth> alarmHealthProvider{
+    [](platform::Ref& ref) -> run::AlarmHealth {
+        auto* watch = new ActivationWatch([ref] {
+            if (ref.mounted()) ref.invalidateSelf();
+        });
+        ref.onDispose([watch] { watch->deleteLater(); });
+        return ref.watch(run::alarmsProvider)->health();
+    },
+    {.name = "alarmHealthProvider", .autoDispose = true}};
+
+std::optional<double> runningMarker(const engine::Timeline& timeline,
+                                    const std::optional<engine::RunState>& state) {
+    if (!state || !state->periodIndex) return std::nullopt;
+    const int index = *state->periodIndex;
+    if (index < 0 || index >= static_cast<int>(timeline.periods.size())) return std::nullopt;
+    const engine::Period& period = timeline.periods[index];
+    const double length = static_cast<double>(period.duration);
+    const double spent = std::isnan(state->elapsed) ? length : std::min(state->elapsed, length);
+    return static_cast<double>(period.start) + spent;
+}
+
+// ---------------------------------------------------------------------------
+// The running-now card
+
+RunningNowCard::RunningNowCard(platform::ProviderContainer& container, Navigation navigation,
+                               QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    const auto texts = l10n::current();
+    auto* heading = new QWidget();
+    auto* headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    headingRow->setSpacing(8);
+    auto* icon = new ui::FocusIcon(ui::FocusIcons::timer, 18);
+    icon->setColorRole(&Palette::focusInk);
+    headingRow->addWidget(icon);
+    headingRow->addWidget(new ui::KitLabel(texts->homeRunningNow(), type::label(), &Palette::inkSoft),
+                          1);
+
+    m_name = new ui::KitLabel(QString(), type::title(), &Palette::ink);
+    m_name->setMaxLines(2);
+    m_strip = new ui::RhythmStrip();
+    m_strip->setOptions({.size = ui::StripSize::micro});
+
+    auto* back = new ui::SecondaryButton(
+        texts->homeBackToIt(),
+        [this, navigation] { guarded(this, [&] { navigation.pushTo(QStringLiteral("/run")); }); },
+        ui::FocusIcons::play);
+    auto* backRow = new QHBoxLayout();
+    backRow->setContentsMargins(0, 4, 0, 0);
+    backRow->addWidget(back);
+    backRow->addStretch(1);
+    auto* backBox = new QWidget();
+    backBox->setLayout(backRow);
+
+    auto* card = new ui::FocusCard({heading, m_name, m_strip, backBox}, 10, 16);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(card);
+}
+
+QString RunningNowCard::name() const { return m_name->text(); }
+
+void RunningNowCard::setRun(const run::RunPtr& run) {
+    if (run == m_run) return;
+    m_run = run;
+    if (!run) {
+        m_ticks.reset();
+        return;
+    }
+    m_name->setText(QString::fromStdString(run->name()));
+    m_strip->setModel(std::make_shared<const ui::StripModel>(
+        ui::StripModel::fromTimeline(run->timeline())));
+    m_strip->setNow(std::nullopt);
+    // The marker moves in place on every tick; nothing else is rebuilt.
+    m_ticks.emplace(m_container, [this](platform::Ref& ref) {
+        const auto& state = ref.watch(run::runStateProvider);
+        if (m_run) m_strip->setNow(runningMarker(m_run->timeline(), state));
+    });
+}
+
+// ---------------------------------------------------------------------------
+// The presets tab
+
+PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation navigation,
+                             QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    const auto texts = l10n::current();
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+
+    auto* newPreset = new ui::IconAction(ui::FocusIcons::add, texts->homeNewPreset(), [this] {
+        guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/techniques")); });
+    });
+    page->addWidget(new ui::ScreenHeader(texts->homeTitle(), newPreset));
+
+    m_scroll = new QScrollArea();
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* inner = new QWidget();
+    inner->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(inner);
+    m_column->setContentsMargins(16, 8, 16, 24);
+    m_column->setSpacing(0);
+    m_scroll->setWidget(inner);
+    page->addWidget(m_scroll, 1);
+
+    m_running = new RunningNowCard(m_container, m_navigation);
+    m_runningGap = spacer(16);
+    m_running->hide();
+    m_runningGap->hide();
+    m_column->addWidget(m_running);
+    m_column->addWidget(m_runningGap);
+
+    m_failed = new ui::EmptyState(ui::FocusIcons::timer, ui::FocusIcons::close,
+                                  texts->homeLoadFailed(), texts->homeLoadFailedBody(), {},
+                                  false);
+    m_failed->hide();
+    m_column->addWidget(m_failed);
+
+    auto* browse = new ui::PrimaryButton(
+        texts->homeBrowseTechniques(),
+        [this] { guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/techniques")); }); });
+    auto* emptyBox = new QWidget();
+    auto* emptyColumn = new QVBoxLayout(emptyBox);
+    emptyColumn->setContentsMargins(0, 80, 0, 0);
+    emptyColumn->addWidget(new ui::EmptyState(ui::FocusIcons::timer, std::nullopt,
+                                              texts->homeEmptyTitle(), texts->homeEmptyBody(),
+                                              {browse}, false));
+    m_empty = emptyBox;
+    m_empty->hide();
+    m_column->addWidget(m_empty);
+
+    m_listSection = new QWidget();
+    auto* listColumn = new QVBoxLayout(m_listSection);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(12);
+    listColumn->addWidget(new ui::SectionLabel(texts->homeAllPresets()));
+    m_group = new ui::ListGroup();
+    listColumn->addWidget(m_group);
+    m_listSection->hide();
+    m_column->addWidget(m_listSection);
+    m_column->addStretch(1);
+
+    // Three watchers, so a change of the presets never touches the running card and
+    // a tick never touches the list.
+    m_healthWatch.emplace(m_container,
+                          [](platform::Ref& ref) { (void)ref.watch(alarmHealthProvider); });
+    m_runWatch.emplace(m_container,
+                       [this](platform::Ref& ref) { showRun(ref.watch(run::runProvider)); });
+    m_presetsWatch.emplace(m_container, [this](platform::Ref& ref) {
+        showPresets(ref.watch(state::presetsProvider));
+    });
+}
+
+PresetsScreen::~PresetsScreen() {
+    m_presetsWatch.reset();
+    m_runWatch.reset();
+    m_healthWatch.reset();
+}
+
+bool PresetsScreen::runningCardShown() const { return !m_running->isHidden(); }
+
+QList<PresetRow*> PresetsScreen::rows() const {
+    QList<PresetRow*> out;
+    QLayout* layout = m_group->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* row = qobject_cast<PresetRow*>(layout->itemAt(i)->widget())) out.push_back(row);
+    return out;
+}
+
+void PresetsScreen::setContent(Content content) {
+    m_content = content;
+    m_failed->setVisible(content == Content::failed);
+    m_empty->setVisible(content == Content::empty);
+    m_listSection->setVisible(content == Content::list);
+}
+
+void PresetsScreen::showRun(const run::RunPtr& run) {
+    m_running->setRun(run);
+    const bool shown = run != nullptr && m_content != Content::failed;
+    m_running->setVisible(shown);
+    m_runningGap->setVisible(shown);
+}
+
+void PresetsScreen::showPresets(const platform::AsyncValue<state::StoredPresets>& presets) {
+    if (presets.hasError()) {
+        setContent(Content::failed);
+        showRun(m_container.read(run::runProvider));
+        return;
+    }
+    if (!presets.hasValue()) {
+        setContent(Content::loading);
+        return;
+    }
+    const state::StoredPresets& list = presets.value();
+    if (!list || list->empty()) {
+        showList({});
+        setContent(Content::empty);
+    } else {
+        showList(*list);
+        setContent(Content::list);
+    }
+    showRun(m_container.read(run::runProvider));
+}
+
+PresetRow* PresetsScreen::makeRow(const state::StoredPreset& preset) {
+    ++m_rowsBuilt;
+    const std::string id = preset.id();
+    return new PresetRow(
+        preset,
+        [this, id] { guarded(this, [&] { m_navigation.pushTo(presetPath(id)); }); },
+        [this, preset] { startPreset(preset); });
+}
+
+void PresetsScreen::startPreset(const state::StoredPreset& preset) {
+    // The stored document at its saved length, without the length sheet.
+    guarded(this, [&] {
+        launch(this, startSession(this, m_container, m_navigation, preset.definition(),
+                                  preset.name(), preset.id()));
+    });
+}
+
+void PresetsScreen::showList(const std::vector<state::StoredPreset>& presets) {
+    // Rows are kept by preset id and rebuilt only when their record changed, so one
+    // changed preset costs one row, not the whole list.
+    auto* layout = static_cast<QVBoxLayout*>(m_group->layout());
+    std::unordered_set<std::string> present;
+    present.reserve(presets.size());
+    std::vector<PresetRow*> ordered;
+    ordered.reserve(presets.size());
+    for (const state::StoredPreset& preset : presets) {
+        present.insert(preset.id());
+        RowEntry& entry = m_rows[preset.id()];
+        const void* identity = preset.definitionPtr().get();
+        if (!entry.row || entry.identity != identity) {
+            if (entry.row) {
+                layout->removeWidget(entry.row);
+                entry.row->hide();
+                entry.row->deleteLater();
+            }
+            entry.row = makeRow(preset);
+            entry.identity = identity;
+        }
+        ordered.push_back(entry.row);
+    }
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (present.count(it->first) == 0) {
+            if (it->second.row) {
+                layout->removeWidget(it->second.row);
+                it->second.row->hide();
+                it->second.row->deleteLater();
+            }
+            it = m_rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Put the rows in the list's order, moving only those out of place.
+    for (int i = 0; i < static_cast<int>(ordered.size()); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item && item->widget() == ordered[i]) continue;
+        if (layout->indexOf(ordered[i]) >= 0) layout->removeWidget(ordered[i]);
+        layout->insertWidget(i, ordered[i]);
+        ordered[i]->show();
+    }
+    m_group->update();
+}
+
+}  // namespace quill::features

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "engine/run.h"
+#include "engine/types.h"
+#include "features/common/screen_actions.h"
+#include "platform/state.h"
+#include "run/alarms.h"
+#include "state/app_state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+class QVBoxLayout;
+class QScrollArea;
+
+namespace quill::ui {
+class FocusCard;
+class KitLabel;
+class ListGroup;
+class RhythmStrip;
+}  // namespace quill::ui
+
+// The presets tab ("/focus"): the home of the application. UI thread only.
+namespace quill::features {
+
+class PresetRow;
+
+// The readiness of the notification service, read again every time the
+// application becomes active (a window of it is activated), so the setup progress
+// sees a permission that was granted meanwhile. Disposed when nobody watches it.
+extern const platform::Provider<run::AlarmHealth> alarmHealthProvider;
+
+// Where the running session's now marker stands on its strip: the current
+// period's start plus the time spent in it, capped at its length (a missing or
+// not-a-number time gives the length); none without a current period. Pure.
+std::optional<double> runningMarker(const engine::Timeline& timeline,
+                                    const std::optional<engine::RunState>& state);
+
+// The card of the running session: "Running now", its name, its strip with a
+// marker that moves every tick (in place), and "Back to it".
+class RunningNowCard : public QWidget {
+    Q_OBJECT
+public:
+    RunningNowCard(platform::ProviderContainer& container, Navigation navigation,
+                   QWidget* parent = nullptr);
+    // Shows `run` (its name and strip); the marker follows the run's state.
+    void setRun(const run::RunPtr& run);
+    ui::RhythmStrip* strip() const { return m_strip; }
+    QString name() const;
+
+private:
+    ui::KitLabel* m_name;
+    ui::RhythmStrip* m_strip;
+    run::RunPtr m_run;
+    std::optional<platform::Consumer> m_ticks;
+    platform::ProviderContainer& m_container;
+};
+
+class PresetsScreen : public QWidget {
+    Q_OBJECT
+public:
+    PresetsScreen(platform::ProviderContainer& container, Navigation navigation,
+                  QWidget* parent = nullptr);
+    ~PresetsScreen() override;
+
+    // What the content shows now, for tests.
+    enum class Content { loading, failed, empty, list };
+    Content content() const { return m_content; }
+    bool runningCardShown() const;
+    RunningNowCard* runningCard() const { return m_running; }
+    // The rows in their order.
+    QList<PresetRow*> rows() const;
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // How many rows were built since the screen was made (for tests and benchmarks).
+    int rowsBuilt() const { return m_rowsBuilt; }
+
+private:
+    void showPresets(const platform::AsyncValue<state::StoredPresets>& presets);
+    void showList(const std::vector<state::StoredPreset>& presets);
+    void showRun(const run::RunPtr& run);
+    void setContent(Content content);
+    PresetRow* makeRow(const state::StoredPreset& preset);
+    void startPreset(const state::StoredPreset& preset);
+
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    RunningNowCard* m_running = nullptr;
+    QWidget* m_runningGap = nullptr;
+    QWidget* m_failed = nullptr;
+    QWidget* m_empty = nullptr;
+    QWidget* m_listSection = nullptr;
+    ui::ListGroup* m_group = nullptr;
+    Content m_content = Content::loading;
+    int m_rowsBuilt = 0;
+
+    struct RowEntry {
+        QPointer<PresetRow> row;
+        const void* identity = nullptr;  // the record the row was built from
+    };
+    std::unordered_map<std::string, RowEntry> m_rows;
+
+    // Last members: destroyed first, so no build runs into a half-destroyed screen.
+    std::optional<platform::Consumer> m_presetsWatch;
+    std::optional<platform::Consumer> m_runWatch;
+    std::optional<platform::Consumer> m_healthWatch;
+};
+
+}  // namespace quill::features

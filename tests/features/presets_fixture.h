@@ -1,0 +1,57 @@
+#pragma once
+
+#include "features/common/screen_actions.h"
+#include "features/features_support.h"
+#include "run/run_controller.h"
+#include "state/app_state.h"
+#include "state/preset_actions.h"
+#include "state/store_fixture.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// A store, a container bound to it and a navigation that records where the
+// screens went, for the tests of the preset screens.
+class PresetScreensTest : public StoreFixture {
+protected:
+    // The navigation a screen is given: every verb is written down.
+    quill::features::Navigation navigation() {
+        quill::features::Navigation nav;
+        auto log = m_log;
+        nav.go = [log](const QString& to) { log->push_back("go " + to); };
+        nav.push = [log](const QString& to) { log->push_back("push " + to); };
+        nav.replace = [log](const QString& to) { log->push_back("replace " + to); };
+        return nav;
+    }
+    const QStringList& visits() const { return *m_log; }
+
+    // Saves a preset through the actions and waits for its id.
+    std::string save(const char* document, std::string name,
+                     quill::state::PresetActions::SaveOptions options = {}) {
+        return wait(container().read(quill::state::presetActionsProvider)
+                        .save(quill::Json::parse(document), std::move(name), options));
+    }
+
+    // Waits until the preset entry of `id` holds what `done` wants.
+    bool waitForPreset(const std::string& id,
+                       const std::function<bool(const std::optional<quill::state::StoredPreset>&)>&
+                           done) {
+        return spinUntil([&] {
+            const auto& value = container().read(quill::state::presetProvider(id));
+            return value.hasValue() && done(value.value());
+        });
+    }
+
+    featuretest::InstantKit instant;
+
+private:
+    std::shared_ptr<QStringList> m_log = std::make_shared<QStringList>();
+};
+
+// Documents the tests use.
+inline constexpr const char* kTwoPeriods =
+    R"({"format":"seq/1","name":"Deep work","sequence":[{"kind":"focus","duration":"PT25M"},)"
+    R"({"kind":"short-break","duration":"PT5M"}]})";
+inline constexpr const char* kUnreadable =
+    R"({"format":"seq/1","name":"Broken","sequence":[{"kind":"focus","duration":"soon"}]})";

@@ -1,0 +1,172 @@
+#include "features/presets/presets_screen.h"
+
+#include "engine/expand.h"
+#include "features/presets/shared_views.h"
+#include "presets_fixture.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using features::PresetsScreen;
+using Content = PresetsScreen::Content;
+
+namespace {
+
+run::RunPtr runningSession(double startedAt) {
+    const JsonPtr plan = makeJson(Json::parse(kTwoPeriods));
+    auto timeline = std::make_shared<const engine::Timeline>(engine::expand(*plan));
+    return std::make_shared<const run::ActiveRun>("run-1", std::nullopt, "Morning pages", plan,
+                                                  timeline, engine::Session{startedAt, {}});
+}
+
+enum class Presets { loading, failed, none, two };
+
+struct CardCase {
+    const char* name;
+    Presets presets;
+    bool running;
+    Content content;
+    bool runningCard;
+};
+
+class PresetsTabCardsTest : public PresetScreensTest,
+                            public ::testing::WithParamInterface<CardCase> {};
+
+}  // namespace
+
+TEST_P(PresetsTabCardsTest, ShowsTheCardsForTheState) {
+    const CardCase& c = GetParam();
+    platform::StreamController<state::StoredPresets> presets;
+    extraOverrides.push_back(
+        state::presetsProvider.overrideWith([&](platform::Ref&) { return presets.stream(); }));
+    if (c.running)
+        extraOverrides.push_back(run::initialRunProvider.overrideWithValue(runningSession(now)));
+    PresetsScreen screen(container(), navigation());
+    screen.resize(460, 820);
+
+    switch (c.presets) {
+        case Presets::loading:
+            break;
+        case Presets::failed:
+            presets.addError(std::make_exception_ptr(std::runtime_error("disk")));
+            break;
+        case Presets::none:
+            presets.add(std::make_shared<const std::vector<state::StoredPreset>>());
+            break;
+        case Presets::two: {
+            auto list = std::make_shared<std::vector<state::StoredPreset>>();
+            list->push_back(featuretest::preset(kTwoPeriods));
+            data::PresetRow row{};
+            row.id = "p2";
+            row.name = "Broken";
+            row.definition = kUnreadable;
+            list->push_back(state::StoredPreset::fromRow(row));
+            presets.add(list);
+            break;
+        }
+    }
+    featuretest::settle();
+    EXPECT_EQ(screen.content(), c.content);
+    EXPECT_EQ(screen.runningCardShown(), c.runningCard);
+    EXPECT_EQ(screen.rows().size(), c.presets == Presets::two ? 2 : 0);
+    if (c.runningCard) {
+        EXPECT_EQ(screen.runningCard()->name(), "Morning pages");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PresetsTabCardsTest,
+    ::testing::Values(CardCase{"loading", Presets::loading, false, Content::loading, false},
+                      CardCase{"failed", Presets::failed, false, Content::failed, false},
+                      CardCase{"failedWhileRunning", Presets::failed, true, Content::failed, false},
+                      CardCase{"empty", Presets::none, false, Content::empty, false},
+                      CardCase{"emptyWhileRunning", Presets::none, true, Content::empty, true},
+                      CardCase{"list", Presets::two, false, Content::list, false},
+                      CardCase{"listWhileRunning", Presets::two, true, Content::list, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PresetScreensTest, RowsOpenTheirPresetAndOneChangeRebuildsOneRow) {
+    const std::string a = save(kTwoPeriods, "First");
+    now += 10;
+    const std::string b = save(kTwoPeriods, "Second");
+    PresetsScreen screen(container(), navigation());
+    screen.resize(460, 820);
+    ASSERT_TRUE(spinUntil([&] { return screen.rows().size() == 2; }));
+    EXPECT_EQ(screen.rowsBuilt(), 2);
+
+    featuretest::tap(screen.rows()[0]->rowTarget());
+    ASSERT_EQ(visits().size(), 1);
+    EXPECT_EQ(visits().back(), QString::fromStdString("push /preset/" + b));  // newest first
+
+    // Renaming the older preset moves it to the top and rebuilds only its row.
+    QPointer<features::PresetRow> kept = screen.rows()[0];
+    now += 10;
+    wait(container().read(state::presetActionsProvider)
+             .save(Json::parse(kTwoPeriods), "First again", {.id = a}));
+    ASSERT_TRUE(spinUntil([&] { return screen.rowsBuilt() == 3; }));
+    featuretest::settle();
+    ASSERT_EQ(screen.rows().size(), 2);
+    EXPECT_EQ(screen.rows()[1], kept.data());
+    EXPECT_NE(screen.rows()[0], kept.data());
+
+    // Deleting leaves the other row alone.
+    wait(container().read(state::presetActionsProvider).remove(a));
+    ASSERT_TRUE(spinUntil([&] { return screen.rows().size() == 1; }));
+    EXPECT_EQ(screen.rows()[0], kept.data());
+    EXPECT_EQ(screen.rowsBuilt(), 3);
+}
+
+TEST_F(PresetScreensTest, TheNewPresetActionAndTheEmptyStateLeadToTheTechniques) {
+    PresetsScreen screen(container(), navigation());
+    ASSERT_TRUE(spinUntil([&] { return screen.content() == Content::empty; }));
+    for (auto* button : screen.findChildren<ui::Pressable*>()) {
+        if (button->isVisibleTo(&screen) && button->isTapEnabled()) button->activate();
+    }
+    EXPECT_EQ(visits(), QStringList({"push /techniques", "push /techniques"}));
+}
+
+struct MarkerCase {
+    const char* name;
+    std::optional<int> period;
+    double elapsed;
+    std::optional<double> marker;
+};
+
+class RunningMarkerTest : public ::testing::TestWithParam<MarkerCase> {};
+
+TEST_P(RunningMarkerTest, StandsInTheCurrentPeriodCappedAtItsLength) {
+    const engine::Timeline timeline = engine::expand(Json::parse(kTwoPeriods));
+    std::optional<engine::RunState> state;
+    if (GetParam().period || GetParam().elapsed >= 0) {
+        state.emplace();
+        state->periodIndex = GetParam().period;
+        state->elapsed = GetParam().elapsed;
+    }
+    EXPECT_EQ(features::runningMarker(timeline, state), GetParam().marker);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marker, RunningMarkerTest,
+    ::testing::Values(MarkerCase{"noState", std::nullopt, -1, std::nullopt},
+                      MarkerCase{"waitingBeforeTheFirst", std::nullopt, 0, std::nullopt},
+                      MarkerCase{"inTheFirst", 0, 600, 600.0},
+                      MarkerCase{"inTheSecond", 1, 60, 1560.0},
+                      MarkerCase{"overtimeIsCapped", 0, 4000, 1500.0},
+                      MarkerCase{"notANumberIsTheLength", 1, std::nan(""), 1800.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PresetScreensTest, TheRunningStripMarkerMovesInPlaceOnEveryTick) {
+    extraOverrides.push_back(run::initialRunProvider.overrideWithValue(runningSession(now)));
+    PresetsScreen screen(container(), navigation());
+    ASSERT_TRUE(spinUntil([&] { return screen.content() == Content::empty; }));
+    ui::RhythmStrip* strip = screen.runningCard()->strip();
+    ASSERT_TRUE(screen.runningCardShown());
+    EXPECT_EQ(strip->options().now, std::optional<double>(0.0));
+    now += 120;
+    container().invalidate(run::runStateProvider);
+    featuretest::settle();
+    EXPECT_EQ(strip->options().now, std::optional<double>(120.0));
+    EXPECT_EQ(screen.runningCard()->strip(), strip);
+}
