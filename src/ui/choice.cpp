@@ -36,6 +36,14 @@ void Pill::setSelected(bool selected) {
     update();
 }
 
+void Pill::setLabel(const QString& label) {
+    if (label == m_label) return;
+    m_label = label;
+    setSemanticLabel(label);
+    updateGeometry();
+    update();
+}
+
 QSize Pill::sizeHint() const {
     const double inset = m_small ? 10 : 14;
     const double w = textWidth(type::label(), m_label) + 2 * inset + 3;

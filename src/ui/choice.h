@@ -22,6 +22,9 @@ public:
          QWidget* parent = nullptr);
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
+    // A new label (and accessibility label); the pill resizes to it.
+    void setLabel(const QString& label);
+    QString label() const { return m_label; }
     QSize sizeHint() const override;
 
 protected:

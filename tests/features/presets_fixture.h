@@ -9,7 +9,9 @@
 
 #include <QStringList>
 
+#include <any>
 #include <memory>
+#include <vector>
 
 // A store, a container bound to it and a navigation that records where the
 // screens went, for the tests of the preset screens.
@@ -22,21 +24,42 @@ protected:
         nav.go = [log](const QString& to) { log->push_back("go " + to); };
         nav.push = [log](const QString& to) { log->push_back("push " + to); };
         nav.replace = [log](const QString& to) { log->push_back("replace " + to); };
+        nav.pushExtra = [log, extras = m_extras](const QString& to, std::any extra) {
+            log->push_back("push " + to);
+            extras->push_back(std::move(extra));
+        };
+        nav.pop = [log] { log->push_back("pop"); };
+        nav.canPop = [this] { return canPop; };
+        if (pageResult) {
+            nav.pushForResult = [log, extras = m_extras, result = pageResult](
+                                    QString to, std::any extra) -> QCoro::Task<std::any> {
+                log->push_back("push " + to);
+                extras->push_back(extra);
+                co_return result(extra);
+            };
+        }
         return nav;
     }
     const QStringList& visits() const { return *m_log; }
+    // The extra values of the pushes that carried one, in order.
+    const std::vector<std::any>& extras() const { return *m_extras; }
+    // What a page opened for a result closes with (given the extra it was opened
+    // with); unset: the navigation cannot wait for results.
+    std::function<std::any(const std::any&)> pageResult;
+    bool canPop = false;
 
     // Saves a preset through the actions and waits for its id.
     std::string save(const char* document, std::string name,
                      quill::state::PresetActions::SaveOptions options = {}) {
-        return wait(container().read(quill::state::presetActionsProvider)
+        return wait(container()
+                        .read(quill::state::presetActionsProvider)
                         .save(quill::Json::parse(document), std::move(name), options));
     }
 
     // Waits until the preset entry of `id` holds what `done` wants.
-    bool waitForPreset(const std::string& id,
-                       const std::function<bool(const std::optional<quill::state::StoredPreset>&)>&
-                           done) {
+    bool waitForPreset(
+        const std::string& id,
+        const std::function<bool(const std::optional<quill::state::StoredPreset>&)>& done) {
         return spinUntil([&] {
             const auto& value = container().read(quill::state::presetProvider(id));
             return value.hasValue() && done(value.value());
@@ -47,6 +70,7 @@ protected:
 
 private:
     std::shared_ptr<QStringList> m_log = std::make_shared<QStringList>();
+    std::shared_ptr<std::vector<std::any>> m_extras = std::make_shared<std::vector<std::any>>();
 };
 
 // Documents the tests use.

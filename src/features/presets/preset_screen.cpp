@@ -1,0 +1,315 @@
+#include "features/presets/preset_screen.h"
+
+#include "engine/prepare.h"
+#include "engine/text.h"
+#include "features/presets/draft.h"
+#include "features/presets/how_long_sheet.h"
+#include "features/presets/shared_views.h"
+#include "l10n/l10n.h"
+#include "state/app_state.h"
+#include "state/describe.h"
+#include "state/preset_actions.h"
+#include "theme/focus_context.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/label.h"
+#include "ui/preset_icons.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "ui/strip_model.h"
+#include "ui/toast.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quill::features {
+
+using theme::Palette;
+namespace type = theme::FocusType;
+
+namespace {
+
+QString encoded(const std::string& id) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id)));
+}
+
+// A padded column for the screen's scrolling part.
+QWidget* paddedColumn(const QList<QWidget*>& children, int gap) {
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 8, 16, 24);
+    column->setSpacing(gap);
+    for (QWidget* child : children) column->addWidget(child);
+    return box;
+}
+
+}  // namespace
+
+std::vector<MoreRow> moreRows(bool isGroup) {
+    if (isGroup) return {MoreRow::makeCopy, MoreRow::copyAsText};
+    return {MoreRow::editAsText, MoreRow::versions, MoreRow::copyAsText, MoreRow::remove};
+}
+
+QString sequenceText(const Json& document) {
+    const JsonPtr plain = engine::plainOf(std::make_shared<const Json>(document));
+    const Json& sequence =
+        plain->is_object() && plain->contains("sequence") ? (*plain)["sequence"] : Json::array();
+    return QString::fromStdString(engine::toText(sequence));
+}
+
+PresetScreen::PresetScreen(platform::ProviderContainer& container, Navigation navigation,
+                           std::string id, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_id(std::move(id)) {
+    m_page = new QVBoxLayout(this);
+    m_page->setContentsMargins(0, 0, 0, 0);
+    m_page->setSpacing(0);
+    m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        const auto& value = ref.watch(state::presetProvider(m_id));
+        showPreset(value.hasValue() ? value.value() : std::nullopt);
+    });
+}
+
+PresetScreen::~PresetScreen() {
+    m_watch.reset();
+}
+
+void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset) {
+    m_preset = preset;
+    const auto texts = l10n::current();
+    const auto sheets = m_container.read(presetScreenSheetsProvider);
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_actions.clear();
+    m_start = nullptr;
+    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+
+    if (!preset) {
+        m_body = new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), {});
+        m_page->addWidget(m_body);
+        return;
+    }
+    const bool isGroup = preset->groupId().has_value();
+    const std::optional<engine::Timeline>& timeline = preset->timeline();
+
+    if (!isGroup) {
+        m_actions.push_back(new ui::IconAction(ui::FocusIcons::edit, texts->presetEdit(), [this] {
+            guarded(this, [&] {
+                if (m_preset) m_navigation.pushWith(QStringLiteral("/edit"), Draft::of(*m_preset));
+            });
+        }));
+    }
+    if (sheets.schedule) {
+        m_actions.push_back(
+            new ui::IconAction(ui::FocusIcons::calendar, texts->presetSchedule(), [this, sheets] {
+                guarded(this, [&] {
+                    if (m_preset) sheets.schedule(this, *m_preset);
+                });
+            }));
+    }
+    if (!isGroup && sheets.share) {
+        m_actions.push_back(
+            new ui::IconAction(ui::FocusIcons::share, texts->presetShare(), [this, sheets] {
+                guarded(this, [&] {
+                    if (m_preset) sheets.share(this, *m_preset);
+                });
+            }));
+    }
+    m_actions.push_back(new ui::IconAction(ui::FocusIcons::more, texts->presetMore(),
+                                           [this] { guarded(this, [&] { openMore(); }); }));
+
+    QList<QWidget*> children;
+    auto* heading = new QWidget();
+    auto* headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(0, 0, 0, 0);
+    headingRow->setSpacing(12);
+    auto* badge = new ui::PresetBadge(QString::fromStdString(preset->icon()),
+                                      QString::fromStdString(preset->color()), 40);
+    if (badge->isEmpty())
+        delete badge;
+    else
+        headingRow->addWidget(badge, 0, Qt::AlignVCenter);
+    auto* name =
+        new ui::KitLabel(QString::fromStdString(preset->name()), type::titleLg(), &Palette::ink);
+    name->setAccessibleName(QString::fromStdString(preset->name()));
+    headingRow->addWidget(name, 1);
+    children.push_back(heading);
+
+    if (isGroup) {
+        children.push_back(new ui::KitLabel(
+            texts->presetFrom(QString::fromStdString(preset->groupName().value_or(""))),
+            type::label(), &Palette::inkSoft));
+    }
+    children.push_back(new ui::KitLabel(state::describe(preset->definition()), type::caption(),
+                                        &Palette::inkSoft));
+
+    if (!timeline) {
+        children.push_back(new ui::AlertBanner(texts->presetUnreadable(), ui::FocusIcons::info));
+    } else {
+        std::optional<double> target;
+        try {
+            if (auto seconds = preset->targetSeconds()) target = static_cast<double>(*seconds);
+        } catch (const engine::SeqError&) {
+            // A target that cannot be read is not marked.
+        }
+        auto* strip = new ui::RhythmStrip();
+        strip->setModel(std::make_shared<const ui::StripModel>(
+            ui::StripModel::fromTimeline(*timeline, target)));
+        strip->setOptions({.size = ui::StripSize::run, .showTarget = target.has_value()});
+        children.push_back(strip);
+        children.push_back(new SequenceFacts(*timeline));
+        children.push_back(new SequenceText(preset->definition()));
+    }
+
+    m_start = new ui::PrimaryButton(texts->presetStartTotal(totalLabel(timeline)), {},
+                                    ui::FocusIcons::play);
+    if (timeline) m_start->setOnTap([this] { start(); });
+    m_body = new ScreenWithFooter(new ui::TopBar(std::nullopt, m_actions, onBack),
+                                  {paddedColumn(children, 12)}, new ui::Footer({m_start}));
+    m_page->addWidget(m_body);
+}
+
+void PresetScreen::start() {
+    guarded(this, [&] {
+        if (m_preset) launch(this, startWithLength(this, m_container, m_navigation, *m_preset));
+    });
+}
+
+QWidget* PresetScreen::openMore() {
+    if (!m_preset) return nullptr;
+    const auto texts = l10n::current();
+    const bool isGroup = m_preset->groupId().has_value();
+    const QString title = QString::fromStdString(m_preset->name());
+    QPointer<PresetScreen> self(this);
+    m_sheet = ui::showFocusSheetAny(
+        this,
+        [self, isGroup, title, texts](const ui::SheetHandle& handle) -> QWidget* {
+            auto* group = new ui::ListGroup({}, true);
+            for (MoreRow row : moreRows(isGroup)) {
+                // Actions close the sheet first, except copying, which closes after.
+                auto closeThen = [self, handle](auto action) {
+                    return [self, handle, action] {
+                        handle.dismiss();
+                        if (self) action(self.data());
+                    };
+                };
+                switch (row) {
+                    case MoreRow::makeCopy:
+                        group->addRow(new ui::NavRow(
+                            ui::FocusIcons::add, texts->presetMakeCopy(),
+                            texts->presetMakeCopyCaption(), std::nullopt,
+                            closeThen([](PresetScreen* s) { s->runAction(s->makeCopy()); })));
+                        break;
+                    case MoreRow::editAsText:
+                        group->addRow(new ui::NavRow(
+                            ui::FocusIcons::keyboard, texts->presetEditAsText(), std::nullopt,
+                            std::nullopt,
+                            closeThen([](PresetScreen* s) { s->runAction(s->editAsText()); })));
+                        break;
+                    case MoreRow::versions:
+                        group->addRow(new ui::NavRow(ui::FocusIcons::history,
+                                                     texts->versionsTitle(),
+                                                     texts->presetVersionsCaption(), std::nullopt,
+                                                     closeThen([](PresetScreen* s) {
+                                                         guarded(s, [s] { s->openVersions(); });
+                                                     })));
+                        break;
+                    case MoreRow::copyAsText:
+                        group->addRow(new ui::NavRow(
+                            ui::FocusIcons::share, texts->presetCopyAsText(),
+                            texts->presetCopyAsTextCaption(), std::nullopt, [self, handle] {
+                                if (self) self->runAction(self->copyAsText(handle));
+                            }));
+                        break;
+                    case MoreRow::remove:
+                        group->addRow(new ui::NavRow(
+                            ui::FocusIcons::close, texts->presetDelete(),
+                            texts->presetDeleteCaption(), std::nullopt,
+                            closeThen([](PresetScreen* s) { s->runAction(s->remove()); })));
+                        break;
+                }
+            }
+            return new ui::Gap({new ui::SheetTitle(title), group}, 12);
+        },
+        {});
+    return m_sheet;
+}
+
+void PresetScreen::runAction(QCoro::Task<> task) {
+    launch(this, std::move(task));
+}
+
+QCoro::Task<> PresetScreen::makeCopy() {
+    if (!m_preset) co_return;
+    QPointer<PresetScreen> self(this);
+    const state::StoredPreset preset = *m_preset;
+    const state::PresetActions actions = m_container.read(state::presetActionsProvider);
+    // Arguments are made before the wait: temporaries inside a co_await expression
+    // are not safe with every compiler.
+    state::PresetActions::SaveOptions options{.color = preset.color(), .icon = preset.icon()};
+    Json definition = preset.definition();
+    std::string name = preset.name();
+    auto saving = actions.save(std::move(definition), std::move(name), std::move(options));
+    const std::string id = co_await std::move(saving);
+    if (!self) co_return;
+    self->m_navigation.pushTo(QStringLiteral("/preset/") + encoded(id));
+}
+
+QCoro::Task<> PresetScreen::editAsText() {
+    QPointer<PresetScreen> self(this);
+    const auto& value = m_container.read(state::presetProvider(m_id));
+    if (!value.hasValue() || !value.value()) co_return;
+    const Draft draft = Draft::of(*value.value());
+    if (!m_navigation.pushForResult) {
+        m_navigation.pushWith(QStringLiteral("/text"), draft);
+        co_return;
+    }
+    const std::any result = co_await m_navigation.pushForResult(QStringLiteral("/text"), draft);
+    const Draft* changed = std::any_cast<Draft>(&result);
+    if (!changed || !self) co_return;
+    const state::PresetActions actions = self->m_container.read(state::presetActionsProvider);
+    state::PresetActions::SaveOptions options{.id = self->m_id};
+    Json definition = changed->definition();
+    std::string name = changed->name();
+    auto saving = actions.save(std::move(definition), std::move(name), std::move(options));
+    co_await std::move(saving);
+}
+
+void PresetScreen::openVersions() {
+    m_navigation.pushTo(QStringLiteral("/preset/") + encoded(m_id) + QStringLiteral("/versions"));
+}
+
+QCoro::Task<> PresetScreen::copyAsText(ui::SheetHandle sheet) {
+    if (!m_preset) co_return;
+    const QString text = sequenceText(m_preset->definition());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) throw std::runtime_error("no clipboard");
+    clipboard->setText(text);
+    sheet.dismiss();
+    ui::showToast(this, l10n::current()->presetCopied(), std::nullopt, false,
+                  ui::FocusIcons::check);
+}
+
+QCoro::Task<> PresetScreen::remove() {
+    if (!m_preset) co_return;
+    QPointer<PresetScreen> self(this);
+    const auto texts = l10n::current();
+    const QString name = QString::fromStdString(m_preset->name());
+    const bool confirmed = co_await ui::awaitConfirmSheet(
+        this, texts->commonDelete(), texts->commonKeepIt(), texts->presetDeleteTitle(name),
+        texts->presetDeleteCaption());
+    if (!confirmed || !self) co_return;
+    const state::PresetActions actions = self->m_container.read(state::presetActionsProvider);
+    co_await actions.remove(self->m_id);
+    if (self) self->m_navigation.back();
+}
+
+}  // namespace quill::features
