@@ -14,12 +14,13 @@ using features::HowLongModel;
 namespace {
 
 // A pomodoro of four 25-minute rounds, as the technique builds it.
-JsonPtr pomodoro() { return makeJson(engine::buildTemplate("pomodoro")); }
+JsonPtr pomodoro() {
+    return makeJson(engine::buildTemplate("pomodoro"));
+}
 
 // Local 09:30 on Monday 14 December 2026, in epoch seconds.
 double at(int hour, int minute, int second = 0) {
-    return QDateTime(QDate(2026, 12, 14), QTime(hour, minute, second)).toMSecsSinceEpoch() /
-           1000.0;
+    return QDateTime(QDate(2026, 12, 14), QTime(hour, minute, second)).toMSecsSinceEpoch() / 1000.0;
 }
 
 int64_t totalOf(const JsonPtr& plan) {
@@ -162,10 +163,8 @@ TEST(HowLongModelTest, PresetsWithParametersOrOpenPeriodsGetNoSheet) {
 }
 
 TEST(HowLongModelTest, TimeFormatFollowsTheLocale) {
-    EXPECT_EQ(features::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedStates)),
-              "h:mm AP");
-    EXPECT_EQ(features::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedKingdom)),
-              "HH:mm");
+    EXPECT_EQ(features::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedStates)), "h:mm AP");
+    EXPECT_EQ(features::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedKingdom)), "HH:mm");
     EXPECT_EQ(features::pad2(7), "07");
     EXPECT_EQ(features::pad2(12), "12");
 }

@@ -103,7 +103,8 @@ TEST_F(PresetScreensTest, RowsOpenTheirPresetAndOneChangeRebuildsOneRow) {
     // Renaming the older preset moves it to the top and rebuilds only its row.
     QPointer<features::PresetRow> kept = screen.rows()[0];
     now += 10;
-    wait(container().read(state::presetActionsProvider)
+    wait(container()
+             .read(state::presetActionsProvider)
              .save(Json::parse(kTwoPeriods), "First again", {.id = a}));
     ASSERT_TRUE(spinUntil([&] { return screen.rowsBuilt() == 3; }));
     featuretest::settle();

@@ -11,7 +11,9 @@
 
 namespace quill::features {
 
-QString pad2(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
+QString pad2(int n) {
+    return QString::number(n).rightJustified(2, QLatin1Char('0'));
+}
 
 QString endTimeFormat(const QLocale& locale) {
     const QString format = locale.timeFormat(QLocale::ShortFormat);
@@ -29,8 +31,7 @@ std::vector<int64_t> offeredLengths(const JsonPtr& document) {
     }
 }
 
-HowLongModel::HowLongModel(JsonPtr document, std::string name,
-                           const std::vector<int64_t>& choices)
+HowLongModel::HowLongModel(JsonPtr document, std::string name, const std::vector<int64_t>& choices)
     : m_document(std::move(document)), m_name(std::move(name)) {
     const auto timeline = state::tryExpand(*m_document);
     m_saved = timeline ? timeline->total : 0;

@@ -107,8 +107,8 @@ RunningNowCard::RunningNowCard(platform::ProviderContainer& container, Navigatio
     auto* icon = new ui::FocusIcon(ui::FocusIcons::timer, 18);
     icon->setColorRole(&Palette::focusInk);
     headingRow->addWidget(icon);
-    headingRow->addWidget(new ui::KitLabel(texts->homeRunningNow(), type::label(), &Palette::inkSoft),
-                          1);
+    headingRow->addWidget(
+        new ui::KitLabel(texts->homeRunningNow(), type::label(), &Palette::inkSoft), 1);
 
     m_name = new ui::KitLabel(QString(), type::title(), &Palette::ink);
     m_name->setMaxLines(2);
@@ -132,7 +132,9 @@ RunningNowCard::RunningNowCard(platform::ProviderContainer& container, Navigatio
     column->addWidget(card);
 }
 
-QString RunningNowCard::name() const { return m_name->text(); }
+QString RunningNowCard::name() const {
+    return m_name->text();
+}
 
 void RunningNowCard::setRun(const run::RunPtr& run) {
     if (run == m_run) return;
@@ -142,8 +144,8 @@ void RunningNowCard::setRun(const run::RunPtr& run) {
         return;
     }
     m_name->setText(QString::fromStdString(run->name()));
-    m_strip->setModel(std::make_shared<const ui::StripModel>(
-        ui::StripModel::fromTimeline(run->timeline())));
+    m_strip->setModel(
+        std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(run->timeline())));
     m_strip->setNow(std::nullopt);
     // The marker moves in place on every tick; nothing else is rebuilt.
     m_ticks.emplace(m_container, [this](platform::Ref& ref) {
@@ -189,14 +191,13 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation 
     m_column->addWidget(m_runningGap);
 
     m_failed = new ui::EmptyState(ui::FocusIcons::timer, ui::FocusIcons::close,
-                                  texts->homeLoadFailed(), texts->homeLoadFailedBody(), {},
-                                  false);
+                                  texts->homeLoadFailed(), texts->homeLoadFailedBody(), {}, false);
     m_failed->hide();
     m_column->addWidget(m_failed);
 
-    auto* browse = new ui::PrimaryButton(
-        texts->homeBrowseTechniques(),
-        [this] { guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/techniques")); }); });
+    auto* browse = new ui::PrimaryButton(texts->homeBrowseTechniques(), [this] {
+        guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/techniques")); });
+    });
     auto* emptyBox = new QWidget();
     auto* emptyColumn = new QVBoxLayout(emptyBox);
     emptyColumn->setContentsMargins(0, 80, 0, 0);
@@ -235,7 +236,9 @@ PresetsScreen::~PresetsScreen() {
     m_healthWatch.reset();
 }
 
-bool PresetsScreen::runningCardShown() const { return !m_running->isHidden(); }
+bool PresetsScreen::runningCardShown() const {
+    return !m_running->isHidden();
+}
 
 QList<PresetRow*> PresetsScreen::rows() const {
     QList<PresetRow*> out;
@@ -284,8 +287,7 @@ PresetRow* PresetsScreen::makeRow(const state::StoredPreset& preset) {
     ++m_rowsBuilt;
     const std::string id = preset.id();
     return new PresetRow(
-        preset,
-        [this, id] { guarded(this, [&] { m_navigation.pushTo(presetPath(id)); }); },
+        preset, [this, id] { guarded(this, [&] { m_navigation.pushTo(presetPath(id)); }); },
         [this, preset] { startPreset(preset); });
 }
 
