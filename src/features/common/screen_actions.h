@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <any>
 #include <exception>
 #include <functional>
 
@@ -24,6 +25,15 @@ struct Navigation {
     // Whether the screen that holds this navigation is the page the user sees
     // (nothing pushed above it). Empty: treated as true.
     std::function<bool()> onTop;
+    // Opens a location that takes an extra value (an editor's draft) on top.
+    std::function<void(const QString&, std::any)> pushExtra;
+    // The same, completing with the value the opened page closes with (empty when
+    // it closes without one). Empty: the page is opened and nothing comes back.
+    std::function<QCoro::Task<std::any>(QString, std::any)> pushForResult;
+    // Takes the top page off (going back).
+    std::function<void()> pop;
+    // Whether there is a page to go back to.
+    std::function<bool()> canPop;
 
     void goTo(const QString& location) const {
         if (go) go(location);
@@ -35,6 +45,13 @@ struct Navigation {
         if (replace) replace(location);
     }
     bool isOnTop() const { return !onTop || onTop(); }
+    void pushWith(const QString& location, std::any extra) const {
+        if (pushExtra) pushExtra(location, std::move(extra));
+    }
+    void back() const {
+        if (pop) pop();
+    }
+    bool canGoBack() const { return canPop && canPop(); }
 };
 
 // Shows the failure of a screen's action: the engine's SeqError with its own

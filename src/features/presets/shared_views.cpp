@@ -41,9 +41,8 @@ QString totalLabel(const engine::Timeline* timeline) {
 // ---------------------------------------------------------------------------
 // ScreenWithFooter
 
-ScreenWithFooter::ScreenWithFooter(QWidget* top, const QList<QWidget*>& children,
-                                   QWidget* footer, std::optional<QColor> background,
-                                   QWidget* parent)
+ScreenWithFooter::ScreenWithFooter(QWidget* top, const QList<QWidget*>& children, QWidget* footer,
+                                   std::optional<QColor> background, QWidget* parent)
     : QWidget(parent), m_footer(footer), m_background(background) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -140,7 +139,8 @@ PresetRow::PresetRow(const state::StoredPreset& preset, std::function<void()> on
     m_play->setTooltipText(startLabel);
     parts << m_play;
 
-    m_row = new ui::ListRow(parts, std::move(onTap), std::nullopt, name + QStringLiteral(", ") + m_total);
+    m_row = new ui::ListRow(parts, std::move(onTap), std::nullopt,
+                            name + QStringLiteral(", ") + m_total);
     auto* row = m_row->row();
     row->setStretchFactor(text, 1);
     for (int i = 0; i < row->count(); ++i)
@@ -170,8 +170,7 @@ std::vector<std::pair<QString, QString>> SequenceFacts::facts(const engine::Time
     return out;
 }
 
-SequenceFacts::SequenceFacts(const engine::Timeline& timeline, QWidget* parent)
-    : QWidget(parent) {
+SequenceFacts::SequenceFacts(const engine::Timeline& timeline, QWidget* parent) : QWidget(parent) {
     auto* flow = new ui::FlowLayout(24, 12, false, this);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const auto& [label, value] : facts(timeline)) flow->addWidget(new ui::Fact(label, value));

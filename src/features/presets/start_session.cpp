@@ -25,8 +25,8 @@ StillRunningSheet::StillRunningSheet(const QString& runningName, const QString& 
     column->setSpacing(12);
     column->addWidget(new ui::SheetTitle(texts->commonStillRunning(runningName),
                                          texts->commonStillRunningSubtitle()));
-    auto* yes = new ui::PrimaryButton(texts->commonEndAndStart(newName),
-                                      [answer] { answer(true); }, ui::FocusIcons::play);
+    auto* yes = new ui::PrimaryButton(
+        texts->commonEndAndStart(newName), [answer] { answer(true); }, ui::FocusIcons::play);
     auto* no = new ui::QuietButton(texts->commonKeepRunning(), [answer] { answer(false); });
     no->setExpand(true);
     column->addWidget(yes);
@@ -63,8 +63,8 @@ QCoro::Task<> startSession(QWidget* context, platform::ProviderContainer& contai
 
     // 2. A running session is ended only when the user says so.
     if (const run::RunPtr running = container.read(run::runProvider)) {
-        const bool endIt = co_await askEndRunning(
-            screen, QString::fromStdString(running->name()), shownName);
+        const bool endIt =
+            co_await askEndRunning(screen, QString::fromStdString(running->name()), shownName);
         if (!endIt) co_return;
     }
 

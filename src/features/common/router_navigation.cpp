@@ -1,0 +1,37 @@
+#include "features/common/router_navigation.h"
+
+#include "platform/router.h"
+
+namespace quill::features {
+
+Navigation routerNavigation(platform::Router& router, std::shared_ptr<QPointer<QWidget>> screen) {
+    QPointer<platform::Router> r(&router);
+    Navigation nav;
+    nav.go = [r](const QString& to) {
+        if (r) r->go(to);
+    };
+    nav.push = [r](const QString& to) {
+        if (r) r->push(to);
+    };
+    nav.replace = [r](const QString& to) {
+        if (!r) return;
+        r->pop();
+        r->push(to);
+    };
+    nav.pushExtra = [r](const QString& to, std::any extra) {
+        if (r) r->push(to, std::move(extra));
+    };
+    nav.pop = [r] {
+        if (r) r->pop();
+    };
+    nav.canPop = [r] { return r && r->canPop(); };
+    if (screen) {
+        nav.onTop = [screen] {
+            const QPointer<QWidget>& w = *screen;
+            return !w || w->isVisibleTo(w->window());
+        };
+    }
+    return nav;
+}
+
+}  // namespace quill::features

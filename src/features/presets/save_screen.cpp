@@ -1,0 +1,154 @@
+#include "features/presets/save_screen.h"
+
+#include "features/presets/shared_views.h"
+#include "l10n/l10n.h"
+#include "platform/location.h"
+#include "run/followers.h"
+#include "state/preset_actions.h"
+#include "state/try_expand.h"
+#include "theme/focus_context.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/input.h"
+#include "ui/label.h"
+#include "ui/preset_icons.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "ui/strip_model.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace quill::features {
+
+using theme::Palette;
+namespace type = theme::FocusType;
+
+std::string savedName(const QString& typed, const std::string& draftName) {
+    const QString trimmed = typed.trimmed();
+    return trimmed.isEmpty() ? draftName : trimmed.toStdString();
+}
+
+SaveScreen::SaveScreen(platform::ProviderContainer& container, Navigation navigation, Draft draft,
+                       QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_draft(std::move(draft)),
+      m_color(QString::fromStdString(m_draft.color())),
+      m_icon(QString::fromStdString(m_draft.icon())) {
+    const auto texts = l10n::current();
+    // A draft that does not expand (a copied version the engine cannot read) shows
+    // "–" and no strip rather than failing.
+    const std::optional<engine::Timeline> timeline = state::tryExpand(m_draft.definition());
+
+    auto* previewHead = new QWidget();
+    auto* headRow = new QHBoxLayout(previewHead);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->addWidget(new ui::KitLabel(texts->presetPreview(), type::caption(), &Palette::inkSoft),
+                       1);
+    headRow->addWidget(new ui::KitLabel(totalLabel(timeline), type::numeralSm(), &Palette::ink));
+    QList<QWidget*> preview{previewHead};
+    if (timeline) {
+        auto* strip = new ui::RhythmStrip();
+        strip->setModel(
+            std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
+        strip->setOptions({.size = ui::StripSize::run});
+        preview.push_back(strip);
+    }
+
+    m_name = new ui::FocusInput({});
+    m_name->setText(QString::fromStdString(m_draft.name()));
+    m_colorSlot = new QWidget();
+    (new QVBoxLayout(m_colorSlot))->setContentsMargins(0, 0, 0, 0);
+    m_iconSlot = new QWidget();
+    (new QVBoxLayout(m_iconSlot))->setContentsMargins(0, 0, 0, 0);
+    rebuildPickers();
+
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 8, 16, 24);
+    column->setSpacing(16);
+    column->addWidget(new ui::FocusCard(preview, 12, 16));
+    column->addWidget(new ui::Field(texts->commonName(), m_name));
+    column->addWidget(new ui::Field(texts->presetColourOnHome(), m_colorSlot));
+    column->addWidget(new ui::Field(texts->presetIcon(), m_iconSlot));
+
+    auto* saveButton = new ui::PrimaryButton(
+        texts->presetSavePreset(), [this] { guarded(this, [&] { launch(this, save()); }); },
+        ui::FocusIcons::check);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(new ScreenWithFooter(
+        new ui::TopBar(texts->presetSaveAs(), {},
+                       [this] { guarded(this, [&] { m_navigation.back(); }); }),
+        {body}, new ui::Footer({saveButton})));
+}
+
+void SaveScreen::pickColor(const QString& color) {
+    if (color == m_color) return;
+    m_color = color;
+    rebuildPickers();
+}
+
+void SaveScreen::pickIcon(const QString& icon) {
+    if (icon == m_icon) return;
+    m_icon = icon;
+    rebuildPickers();
+}
+
+void SaveScreen::rebuildPickers() {
+    // The pickers show what they are given; a choice rebuilds them (the name field
+    // is outside and keeps what is typed).
+    auto replace = [](QWidget* slot, QWidget* content) {
+        QLayout* layout = slot->layout();
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            if (QWidget* old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        layout->addWidget(content);
+    };
+    replace(m_colorSlot, new ui::SwatchRow(m_color, [this](const QString& name) {
+                guarded(this, [&] { pickColor(name); });
+            }));
+    replace(m_iconSlot, new ui::PresetIconPicker(m_icon, m_color, [this](const QString& name) {
+                guarded(this, [&] { pickIcon(name); });
+            }));
+}
+
+QCoro::Task<> SaveScreen::save() {
+    if (m_saving) co_return;
+    m_saving = true;
+    QPointer<SaveScreen> self(this);
+    const state::PresetActions actions = m_container.read(state::presetActionsProvider);
+    const bool isNew = !m_draft.id().has_value();
+    state::PresetActions::SaveOptions options{
+        .color = m_color.toStdString(), .icon = m_icon.toStdString(), .id = m_draft.id()};
+    Json definition = m_draft.definition();
+    std::string name = savedName(m_name->text(), m_draft.name());
+    std::string id;
+    try {
+        auto saving = actions.save(std::move(definition), std::move(name), std::move(options));
+        id = co_await std::move(saving);
+    } catch (...) {
+        if (self) self->m_saving = false;
+        throw;
+    }
+    if (isNew) {
+        auto counting = m_container.read(run::usageCountsProvider)->record("preset_created");
+        co_await std::move(counting);
+    }
+    if (!self) co_return;
+    self->m_saving = false;
+    // The new preset's screen, with the tab's root under it.
+    const Navigation navigation = self->m_navigation;
+    for (int i = 0; i < 64 && navigation.canGoBack(); ++i) navigation.back();
+    navigation.pushTo(
+        platform::Location::of({QStringLiteral("preset"), QString::fromStdString(id)}).toString());
+}
+
+}  // namespace quill::features

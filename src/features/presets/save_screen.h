@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/common/screen_actions.h"
+#include "features/presets/draft.h"
+#include "platform/state.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace quill::ui {
+class FocusInput;
+}
+
+// "/save": turns a draft into a stored preset with a name, a colour and an icon.
+// UI thread only.
+namespace quill::features {
+
+// The name to store: the typed name without surrounding blanks, or the draft's
+// name when that leaves nothing. Pure.
+std::string savedName(const QString& typed, const std::string& draftName);
+
+class SaveScreen : public QWidget {
+    Q_OBJECT
+public:
+    SaveScreen(platform::ProviderContainer& container, Navigation navigation, Draft draft,
+               QWidget* parent = nullptr);
+
+    ui::FocusInput* nameField() const { return m_name; }
+    const QString& color() const { return m_color; }
+    const QString& icon() const { return m_icon; }
+    void pickColor(const QString& color);
+    void pickIcon(const QString& icon);
+    // Stores the preset, then leaves for its own screen with the tab's root under it.
+    QCoro::Task<> save();
+
+private:
+    void rebuildPickers();
+
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    Draft m_draft;
+    ui::FocusInput* m_name = nullptr;
+    QString m_color;
+    QString m_icon;
+    QWidget* m_colorSlot = nullptr;
+    QWidget* m_iconSlot = nullptr;
+    bool m_saving = false;
+};
+
+}  // namespace quill::features

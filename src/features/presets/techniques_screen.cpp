@@ -1,0 +1,278 @@
+#include "features/presets/techniques_screen.h"
+
+#include "features/presets/shared_views.h"
+#include "features/presets/start_session.h"
+#include "l10n/l10n.h"
+#include "platform/location.h"
+#include "run/followers.h"
+#include "state/try_expand.h"
+#include "theme/focus_context.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/flow_layout.h"
+#include "ui/label.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "ui/strip_model.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace quill::features {
+
+using theme::Palette;
+namespace type = theme::FocusType;
+
+namespace {
+
+QString templatePath(const std::string& id) {
+    return platform::Location::of({QStringLiteral("template"), QString::fromStdString(id)})
+        .toString();
+}
+
+QWidget* paddedColumn(const QList<QWidget*>& children, int gap) {
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 8, 16, 24);
+    column->setSpacing(gap);
+    for (QWidget* child : children) column->addWidget(child);
+    return box;
+}
+
+ui::RhythmStrip* stripOf(const engine::Timeline& timeline, ui::StripSize size) {
+    auto* strip = new ui::RhythmStrip();
+    strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(timeline)));
+    strip->setOptions({.size = size});
+    return strip;
+}
+
+}  // namespace
+
+QString templateSummary(const engine::Template& technique) {
+    const auto t = l10n::current();
+    const std::string& id = technique.id;
+    if (id == "pomodoro") return t->templatesSummaryPomodoro();
+    if (id == "52-17") return t->templatesSummary5217();
+    if (id == "ultradian") return t->templatesSummaryUltradian();
+    if (id == "animedoro") return t->templatesSummaryAnimedoro();
+    if (id == "20-20-20") return t->templatesSummary202020();
+    if (id == "hydration") return t->templatesSummaryHydration();
+    if (id == "posture") return t->templatesSummaryPosture();
+    if (id == "flowtime") return t->templatesSummaryFlowtime();
+    return QString::fromStdString(technique.description);
+}
+
+std::map<std::string, QString> techniqueNotes() {
+    const auto t = l10n::current();
+    return {{"pomodoro", t->templatesNotePomodoro()},   {"52-17", t->templatesNote5217()},
+            {"ultradian", t->templatesNoteUltradian()}, {"animedoro", t->templatesNoteAnimedoro()},
+            {"20-20-20", t->templatesNote202020()},     {"hydration", t->templatesNoteHydration()},
+            {"posture", t->templatesNotePosture()},     {"flowtime", t->templatesNoteFlowtime()}};
+}
+
+QString techniqueNote(const std::string& id) {
+    const auto notes = techniqueNotes();
+    const auto it = notes.find(id);
+    return it == notes.end() ? QString() : it->second;
+}
+
+const engine::Template* findTechnique(const std::string& id) {
+    for (const engine::Template& t : engine::templates())
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+Draft buildOwnDraft() {
+    const std::string name = l10n::current()->templatesMyRhythm().toStdString();
+    Json document = {{"format", "seq/1"},
+                     {"name", name},
+                     {"sequence", Json::array({{{"kind", "focus"}, {"duration", "PT25M"}}})}};
+    return Draft(std::nullopt, name, makeJson(std::move(document)), "lamp", "none");
+}
+
+// ---------------------------------------------------------------------------
+// The techniques screen
+
+TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container, Navigation navigation,
+                                   QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    const auto texts = l10n::current();
+    const TechniqueExtras extras = m_container.read(techniqueExtrasProvider);
+    QList<QWidget*> children;
+    auto* intro = new ui::KitLabel(texts->templatesIntro(), type::body(), &Palette::inkSoft);
+    children.push_back(intro);
+
+    for (const engine::Template& technique : engine::templates()) {
+        const std::string id = technique.id;
+        std::optional<engine::Timeline> timeline;
+        try {
+            timeline = state::tryExpand(engine::buildTemplate(id));
+        } catch (const engine::SeqError&) {
+            // A technique that cannot be built shows no strip and "–".
+        }
+        auto* head = new QWidget();
+        auto* headRow = new ui::FlowLayout(8, 4, true, head);
+        auto* name =
+            new ui::KitLabel(QString::fromStdString(technique.name), type::title(), &Palette::ink);
+        headRow->addWidget(name);
+        headRow->addWidget(
+            new ui::KitLabel(totalLabel(timeline), type::numeralSm(), &Palette::ink));
+        QList<QWidget*> parts{
+            head, new ui::KitLabel(templateSummary(technique), type::caption(), &Palette::inkSoft)};
+        if (timeline) parts.push_back(stripOf(*timeline, ui::StripSize::micro));
+        auto* buttons = new QWidget();
+        auto* buttonRow = new QHBoxLayout(buttons);
+        buttonRow->setContentsMargins(0, 4, 0, 0);
+        buttonRow->setSpacing(8);
+        buttonRow->addWidget(new ui::SecondaryButton(
+            texts->templatesTryIt(),
+            [this, id] { guarded(this, [&] { m_navigation.pushTo(templatePath(id)); }); },
+            ui::FocusIcons::play));
+        buttonRow->addWidget(new ui::QuietButton(texts->templatesHowItWorks(), [this, id] {
+            guarded(this, [&] { openHowItWorks(id); });
+        }));
+        buttonRow->addStretch(1);
+        parts.push_back(buttons);
+        children.push_back(new ui::FocusCard(parts, 10, 16));
+    }
+
+    if (extras.describe && (!extras.describeAvailable || extras.describeAvailable(m_container))) {
+        auto* describe = new ui::QuietButton(texts->templatesDescribe(), [this, extras] {
+            guarded(this, [&] { extras.describe(this); });
+        });
+        describe->setIcon(ui::FocusIcons::keyboard);
+        children.push_back(describe);
+    }
+    if (extras.pasteLink) {
+        auto* paste = new ui::QuietButton(texts->templatesPasteLink(), [this, extras] {
+            guarded(this, [&] { extras.pasteLink(this); });
+        });
+        paste->setIcon(ui::FocusIcons::share);
+        children.push_back(paste);
+    }
+    auto* own = new ui::QuietButton(texts->templatesBuildOwn(),
+                                    [this] { guarded(this, [&] { buildOwn(); }); });
+    own->setIcon(ui::FocusIcons::edit);
+    children.push_back(own);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new ScreenWithFooter(
+        new ui::TopBar(texts->templatesTitle(), {},
+                       [this] { guarded(this, [&] { m_navigation.back(); }); }),
+        {paddedColumn(children, 12)}));
+}
+
+QWidget* TechniquesScreen::openHowItWorks(const std::string& id) {
+    const engine::Template* technique = findTechnique(id);
+    if (technique == nullptr) return nullptr;
+    const QString name = QString::fromStdString(technique->name);
+    const QString summary = templateSummary(*technique);
+    const QString note = techniqueNote(id);
+    QPointer<TechniquesScreen> self(this);
+    return ui::showFocusSheetAny(
+        this,
+        [self, id, name, summary, note](const ui::SheetHandle& handle) -> QWidget* {
+            auto* tryIt = new ui::PrimaryButton(
+                l10n::current()->templatesTryIt(),
+                [self, handle, id] {
+                    handle.dismiss();
+                    if (self) guarded(self, [&] { self->m_navigation.pushTo(templatePath(id)); });
+                },
+                ui::FocusIcons::play);
+            return new ui::Gap({new ui::SheetTitle(name, summary),
+                                new ui::KitLabel(note, type::body(), &Palette::ink), tryIt},
+                               16);
+        },
+        {});
+}
+
+void TechniquesScreen::buildOwn() {
+    m_navigation.pushWith(QStringLiteral("/edit"), buildOwnDraft());
+}
+
+// ---------------------------------------------------------------------------
+// The template screen
+
+TemplateScreen::TemplateScreen(platform::ProviderContainer& container, Navigation navigation,
+                               std::string id, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_id(std::move(id)) {
+    const auto texts = l10n::current();
+    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    const engine::Template* technique = findTechnique(m_id);
+    if (technique != nullptr) {
+        try {
+            m_document = makeJson(engine::buildTemplate(m_id));
+        } catch (const engine::SeqError&) {
+            m_document = nullptr;
+        }
+    }
+    if (!m_document) {
+        // Not one of the techniques: an empty frame with its way back.
+        column->addWidget(new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), {}));
+        return;
+    }
+    m_name = technique->name;
+    const std::optional<engine::Timeline> timeline = state::tryExpand(*m_document);
+
+    QList<QWidget*> children;
+    children.push_back(new ui::KitLabel(templateSummary(*technique), type::body(), &Palette::ink));
+    if (timeline) {
+        children.push_back(new ui::FocusCard(
+            {stripOf(*timeline, ui::StripSize::run), new SequenceFacts(*timeline)}, 12, 16));
+    }
+    children.push_back(new ui::SectionLabel(texts->templatesHowItWorks()));
+    children.push_back(new ui::KitLabel(techniqueNote(m_id), type::body(), &Palette::ink));
+    children.push_back(new SequenceText(*m_document));
+
+    m_startLabel = texts->presetStartTotal(totalLabel(timeline));
+    auto* startButton = new ui::PrimaryButton(m_startLabel, {}, ui::FocusIcons::play);
+    if (timeline) startButton->setOnTap([this] { start(); });
+    auto* customiseButton = new ui::SecondaryButton(
+        texts->templatesCustomise(), [this] { guarded(this, [&] { customise(); }); },
+        ui::FocusIcons::edit);
+    customiseButton->setExpand(true);
+    auto* save = new ui::QuietButton(texts->presetSaveAs(),
+                                     [this] { guarded(this, [&] { saveAsPreset(); }); });
+    save->setExpand(true);
+    column->addWidget(new ScreenWithFooter(
+        new ui::TopBar(QString::fromStdString(m_name), {}, onBack), {paddedColumn(children, 12)},
+        new ui::Footer({startButton, customiseButton, save})));
+}
+
+void TemplateScreen::countUse() {
+    // Counted on the side: nothing waits for it.
+    launch(this, m_container.read(run::usageCountsProvider)->record("template_used"));
+}
+
+void TemplateScreen::start() {
+    guarded(this, [&] {
+        if (!m_document) return;
+        countUse();
+        launch(this, startSession(this, m_container, m_navigation, *m_document, m_name));
+    });
+}
+
+void TemplateScreen::customise() {
+    if (!m_document) return;
+    countUse();
+    m_navigation.pushWith(QStringLiteral("/edit"),
+                          Draft(std::nullopt, m_name, m_document, "lamp", "none"));
+}
+
+void TemplateScreen::saveAsPreset() {
+    if (!m_document) return;
+    countUse();
+    m_navigation.pushWith(QStringLiteral("/save"),
+                          Draft(std::nullopt, m_name, m_document, "lamp", "none"));
+}
+
+}  // namespace quill::features

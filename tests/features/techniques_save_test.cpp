@@ -1,0 +1,165 @@
+#include "features/presets/save_screen.h"
+#include "features/presets/techniques_screen.h"
+
+#include "engine/expand.h"
+#include "engine/templates.h"
+#include "features/presets/shared_views.h"
+#include "l10n/l10n.h"
+#include "presets_fixture.h"
+#include "run/followers.h"
+#include "state/try_expand.h"
+#include "ui/input.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using features::Draft;
+
+namespace {
+
+// Counts what the screens record.
+class CountingUsage : public run::UsageCounts {
+public:
+    QCoro::Task<> record(std::string name) override {
+        names.push_back(std::move(name));
+        co_return;
+    }
+    std::vector<std::string> names;
+};
+
+class TemplateScreensTest : public PresetScreensTest {
+protected:
+    TemplateScreensTest() {
+        extraOverrides.push_back(run::usageCountsProvider.overrideWithValue(usage));
+    }
+    std::shared_ptr<CountingUsage> usage = std::make_shared<CountingUsage>();
+};
+
+}  // namespace
+
+TEST(TechniqueTextsTest, EveryBuiltInTechniqueHasItsSummaryAndNote) {
+    ASSERT_EQ(engine::templates().size(), 8u);
+    for (const engine::Template& t : engine::templates()) {
+        EXPECT_FALSE(features::techniqueNote(t.id).isEmpty()) << t.id;
+        EXPECT_FALSE(features::templateSummary(t).isEmpty()) << t.id;
+    }
+    EXPECT_EQ(features::templateSummary(engine::templates()[0]),
+              l10n::current()->templatesSummaryPomodoro());
+    engine::Template other{.id = "other", .name = "Other", .description = "Its own words"};
+    EXPECT_EQ(features::templateSummary(other), "Its own words");
+    EXPECT_EQ(features::techniqueNote("other"), "");
+    EXPECT_EQ(features::findTechnique("other"), nullptr);
+    EXPECT_EQ(features::findTechnique("../pomodoro"), nullptr);
+}
+
+TEST(TechniqueTextsTest, BuildMyOwnIsOneUnsavedFocusPeriod) {
+    const Draft draft = features::buildOwnDraft();
+    EXPECT_FALSE(draft.id());
+    EXPECT_EQ(draft.name(), l10n::current()->templatesMyRhythm().toStdString());
+    EXPECT_EQ(draft.color(), "lamp");
+    EXPECT_EQ(draft.icon(), "none");
+    EXPECT_EQ(draft.definition()["name"], draft.name());
+    const engine::Timeline timeline = engine::expand(draft.definition());
+    ASSERT_EQ(timeline.periods.size(), 1u);
+    EXPECT_EQ(timeline.periods[0].kind, "focus");
+    EXPECT_EQ(timeline.total, 1500);
+}
+
+TEST_F(TemplateScreensTest, TheTechniquesScreenLeadsToTheTemplateAndTheEditor) {
+    features::TechniquesScreen screen(container(), navigation());
+    screen.buildOwn();
+    EXPECT_EQ(visits(), QStringList({"push /edit"}));
+    ASSERT_NE(std::any_cast<Draft>(&extras().at(0)), nullptr);
+    QWidget* sheet = screen.openHowItWorks("52-17");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(screen.openHowItWorks("nothing"), nullptr);
+}
+
+TEST_F(TemplateScreensTest, EachTemplateActionCountsAUseAndCarriesADraftWithoutId) {
+    features::TemplateScreen screen(container(), navigation(), "pomodoro");
+    ASSERT_TRUE(screen.found());
+    const auto timeline = state::tryExpand(engine::buildTemplate("pomodoro"));
+    EXPECT_EQ(screen.startLabel(),
+              l10n::current()->presetStartTotal(features::totalLabel(timeline)));
+    screen.customise();
+    screen.saveAsPreset();
+    EXPECT_EQ(visits(), QStringList({"push /edit", "push /save"}));
+    for (const std::any& extra : extras()) {
+        const Draft* draft = std::any_cast<Draft>(&extra);
+        ASSERT_NE(draft, nullptr);
+        EXPECT_FALSE(draft->id());
+        EXPECT_EQ(draft->name(), "Pomodoro");
+        EXPECT_EQ(draft->color(), "lamp");
+        EXPECT_EQ(draft->definition(), engine::buildTemplate("pomodoro"));
+    }
+    featuretest::settle();
+    EXPECT_EQ(usage->names, (std::vector<std::string>{"template_used", "template_used"}));
+}
+
+TEST_F(TemplateScreensTest, AnUnknownTemplateIdShowsTheNotFoundFrame) {
+    for (const char* id : {"nothing", "pomodoro/../52-17", "' OR 1=1 --"}) {
+        features::TemplateScreen screen(container(), navigation(), id);
+        EXPECT_FALSE(screen.found()) << id;
+        screen.start();
+        screen.customise();
+    }
+    EXPECT_TRUE(visits().isEmpty());
+    EXPECT_TRUE(usage->names.empty());
+}
+
+struct NameCase {
+    const char* name;
+    const char* typed;
+    const char* stored;
+};
+
+class SavedNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SavedNameTest, FallsBackToTheDraftsName) {
+    EXPECT_EQ(features::savedName(GetParam().typed, "Pomodoro"), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SavedNameTest,
+                         ::testing::Values(NameCase{"typed", "Evening", "Evening"},
+                                           NameCase{"cleared", "", "Pomodoro"},
+                                           NameCase{"blanksOnly", "   \t ", "Pomodoro"},
+                                           NameCase{"trimmed", "  Evening  ", "Evening"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TemplateScreensTest, SavingATemplateStoresItWithTheChosenLookAndOpensIt) {
+    const JsonPtr doc = makeJson(engine::buildTemplate("pomodoro"));
+    canPop = true;
+    int pops = 0;
+    features::Navigation nav = navigation();
+    auto record = nav.pop;
+    nav.pop = [&pops, record] {
+        record();
+        ++pops;
+    };
+    nav.canPop = [&pops] { return pops < 2; };  // the template and techniques screens
+    features::SaveScreen screen(container(), nav, Draft(std::nullopt, "Pomodoro", doc));
+    screen.nameField()->setText("  ");
+    screen.pickColor("sea");
+    screen.pickIcon("book");
+    wait(screen.save());
+    ASSERT_EQ(visits().size(), 3);
+    EXPECT_EQ(visits()[0], "pop");
+    EXPECT_EQ(visits()[1], "pop");
+    ASSERT_TRUE(visits()[2].startsWith("push /preset/"));
+    const std::string id = visits()[2].mid(13).toStdString();
+    const data::PresetRow row = *wait(db->preset(id));
+    EXPECT_EQ(row.name, "Pomodoro");
+    EXPECT_EQ(row.color, "sea");
+    EXPECT_EQ(row.icon, "book");
+    EXPECT_EQ(usage->names, (std::vector<std::string>{"preset_created"}));
+}
+
+TEST_F(TemplateScreensTest, SavingADraftWithAnIdSavesOverItAndCountsNothing) {
+    const std::string id = save(kTwoPeriods, "Deep work", {.color = "rose", .icon = "none"});
+    features::SaveScreen screen(container(), navigation(),
+                                Draft(id, "Deep work", makeJson(Json::parse(kTwoPeriods)), "rose"));
+    screen.nameField()->setText("Deeper");
+    wait(screen.save());
+    EXPECT_EQ(wait(db->preset(id))->name, "Deeper");
+    EXPECT_TRUE(usage->names.empty());
+}
