@@ -61,6 +61,8 @@
 #include "features/onboarding/setup_checklist.h"
 
 // ---- Screens of the presets area ----
+#include "features/presets/home_shell.h"
+#include "features/presets/preset_routes.h"
 
 // ---- Screens of the editor ----
 #include "features/editor/editor_screen.h"
@@ -118,7 +120,7 @@ const std::vector<AppRoute>& appRoutes() {
     // FocusGuideScreen (onboarding)
     {{.path = "/setup/focus"}, &features::onboarding::focusGuideScreen},
     // PresetsScreen (presets)
-    {{.path = "/focus", .branch = 0}, nullptr},
+    {{.path = "/focus", .branch = 0}, &features::presetsTab},
     // ScheduleScreen (plan)
     {{.path = "/plan", .branch = 1}, &features::plan::scheduleScreen},
     // TogetherTab (together)
@@ -128,11 +130,11 @@ const std::vector<AppRoute>& appRoutes() {
     // SettingsScreen (settings)
     {{.path = "/you", .branch = 4}, &features::settings::settingsScreen},
     // TechniquesScreen (presets)
-    {{.path = "/techniques"}, nullptr},
+    {{.path = "/techniques"}, &features::techniquesPage},
     // TemplateScreen (presets)
-    {{.path = "/template/:id"}, nullptr},
+    {{.path = "/template/:id"}, &features::templatePage},
     // PresetScreen (presets)
-    {{.path = "/preset/:id"}, nullptr},
+    {{.path = "/preset/:id"}, &features::presetPage},
     // FitScreen (plan)
     {{.path = "/fit"}, &features::plan::fitScreen},
     // ExamsScreen (exams)
@@ -156,7 +158,7 @@ const std::vector<AppRoute>& appRoutes() {
     // TextModeScreen (editor)
     {{.path = "/text", .needsExtra = true}, &features::text::textModeScreen},
     // SaveScreen (editor)
-    {{.path = "/save", .needsExtra = true}, nullptr},
+    {{.path = "/save", .needsExtra = true}, &features::savePage},
     // RunScreen (run)
     {{.path = "/run"}, &app::runScreenWithParts},
     // ReadyScreen (plan)
@@ -228,8 +230,7 @@ const std::vector<AppRoute>& appRoutes() {
 }
 
 platform::ShellFactory shellScreen() {
-    // HomeShell (presets area) replaces this plain tab bar.
-    return &makeTabShell;
+    return &features::homeShell;
 }
 
 }  // namespace quill::app

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/router_view.h"
+#include "platform/state.h"
+#include "ui/focus_icons.h"
+#include "ui/pressable.h"
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+// The frame of the five tabs: the current tab's stack above the bottom tab bar.
+// UI thread only.
+namespace quill::features {
+
+// One tab of the bar: a 56 by 30 pill holding the icon at 22, then the label in the
+// smallest type, at most two lines. The current tab's pill is filled and outlined
+// and uses the selected colour; the change between the two looks is animated.
+class TabButton : public ui::Pressable {
+    Q_OBJECT
+public:
+    TabButton(ui::FocusIcons icon, QWidget* parent = nullptr);
+    void setLabel(const QString& label);
+    QString label() const { return m_label; }
+    void setCurrent(bool current);
+    bool isCurrent() const { return m_current; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ui::FocusIcons m_icon;
+    QString m_label;
+    bool m_current = false;
+    double m_t = 0;  // 0 plain, 1 current
+    QPointer<QVariantAnimation> m_animation;
+};
+
+// Whether the wide desktop layout shows its own sidebar of the tabs around the
+// shell (then the shell has no bar). Bound by the desktop layout; false otherwise.
+inline const platform::Provider<std::function<bool(const QWidget*)>> sidebarShowingProvider{
+    [](platform::Ref&) -> std::function<bool(const QWidget*)> {
+        return [](const QWidget*) { return false; };
+    },
+    {.name = "sidebarShowingProvider"}};
+
+class HomeShell : public QWidget {
+    Q_OBJECT
+public:
+    HomeShell(platform::NavigationShell& shell, const platform::ScreenContext& ctx,
+              QWidget* parent = nullptr);
+    const std::vector<TabButton*>& tabs() const { return m_tabs; }
+    QWidget* bar() const { return m_bar; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void markCurrent(int index);
+    void syncBar();
+
+    QPointer<platform::NavigationShell> m_shell;
+    platform::ProviderContainer& m_container;
+    QWidget* m_bar = nullptr;
+    std::vector<TabButton*> m_tabs;
+};
+
+// The shell factory of the route table.
+QWidget* homeShell(platform::NavigationShell& shell, const platform::ScreenContext& ctx);
+
+}  // namespace quill::features

@@ -1,0 +1,57 @@
+#include "features/presets/preset_routes.h"
+
+#include "features/common/router_navigation.h"
+#include "features/presets/draft.h"
+#include "features/presets/preset_screen.h"
+#include "features/presets/presets_screen.h"
+#include "features/presets/save_screen.h"
+#include "features/presets/techniques_screen.h"
+
+#include <memory>
+
+namespace quill::features {
+
+namespace {
+
+// Builds a screen with its navigation; the navigation learns the screen after.
+template <class Make>
+QWidget* withNavigation(const platform::ScreenContext& ctx, Make make) {
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    QWidget* screen = make(routerNavigation(ctx.router, holder));
+    *holder = screen;
+    return screen;
+}
+
+}  // namespace
+
+QWidget* presetsTab(const platform::ScreenContext& ctx) {
+    return withNavigation(
+        ctx, [&](Navigation nav) { return new PresetsScreen(ctx.container, std::move(nav)); });
+}
+
+QWidget* presetPage(const platform::ScreenContext& ctx) {
+    const std::string id = ctx.match.param(QStringLiteral("id")).toStdString();
+    return withNavigation(
+        ctx, [&](Navigation nav) { return new PresetScreen(ctx.container, std::move(nav), id); });
+}
+
+QWidget* techniquesPage(const platform::ScreenContext& ctx) {
+    return withNavigation(
+        ctx, [&](Navigation nav) { return new TechniquesScreen(ctx.container, std::move(nav)); });
+}
+
+QWidget* templatePage(const platform::ScreenContext& ctx) {
+    const std::string id = ctx.match.param(QStringLiteral("id")).toStdString();
+    return withNavigation(
+        ctx, [&](Navigation nav) { return new TemplateScreen(ctx.container, std::move(nav), id); });
+}
+
+QWidget* savePage(const platform::ScreenContext& ctx) {
+    const Draft* draft = std::any_cast<Draft>(&ctx.match.extra);
+    if (draft == nullptr) return platform::makeNotFoundPage(ctx.router, ctx.match);
+    const Draft copy = *draft;
+    return withNavigation(
+        ctx, [&](Navigation nav) { return new SaveScreen(ctx.container, std::move(nav), copy); });
+}
+
+}  // namespace quill::features
