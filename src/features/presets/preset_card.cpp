@@ -1,0 +1,260 @@
+#include "features/presets/preset_card.h"
+
+#include "engine/duration.h"
+#include "engine/prepare.h"
+#include "features/common/screen_actions.h"
+#include "l10n/l10n.h"
+#include "plan/document_edits.h"
+#include "theme/focus_context.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/input.h"
+#include "ui/label.h"
+#include "ui/preset_icons.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "util/format.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace quill::features {
+
+using theme::Palette;
+namespace type = theme::FocusType;
+
+namespace {
+
+// Commits the description when the field loses focus with a changed text.
+class CommitOnLeave : public QObject {
+public:
+    CommitOnLeave(ui::FocusInput* field, std::function<void(const QString&)> commit)
+        : QObject(field), m_field(field), m_commit(std::move(commit)), m_last(field->text()) {
+        if (QWidget* editor = field->editor()) editor->installEventFilter(this);
+    }
+    void reset(const QString& text) { m_last = text; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut && m_field->text() != m_last) {
+            m_last = m_field->text();
+            if (m_commit) m_commit(m_last);
+        }
+        return false;
+    }
+
+private:
+    ui::FocusInput* m_field;
+    std::function<void(const QString&)> m_commit;
+    QString m_last;
+};
+
+QString descriptionOf(const Json& definition) {
+    if (!definition.is_object()) return {};
+    const auto it = definition.find("description");
+    return it != definition.end() && it->is_string()
+               ? QString::fromStdString(it->get<std::string>())
+               : QString();
+}
+
+}  // namespace
+
+std::optional<int64_t> presetTarget(const Json& definition) {
+    try {
+        const JsonPtr plain = engine::plainOf(std::make_shared<const Json>(definition));
+        if (!plain->is_object()) return std::nullopt;
+        const auto it = plain->find("target");
+        if (it == plain->end() || !it->is_object() || !it->contains("duration"))
+            return std::nullopt;
+        return engine::parseDuration((*it)["duration"]);
+    } catch (const engine::SeqError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<TargetVerdict> targetVerdict(const engine::Timeline& timeline,
+                                           std::optional<int64_t> target) {
+    if (!target) return std::nullopt;
+    engine::TargetCheck check = engine::checkTarget(timeline, *target);
+    if (check.total == check.target) return std::nullopt;
+    const auto texts = l10n::current();
+    const int64_t diff = check.total - check.target;
+    const QString targetText = util::fmtShort(static_cast<double>(check.target));
+    QString text =
+        diff < 0
+            ? texts->templatesRunsUnder(util::fmtDuration(static_cast<double>(-diff)), targetText)
+            : texts->templatesRunsOver(util::fmtDuration(static_cast<double>(diff)), targetText);
+    return TargetVerdict{std::move(text), std::move(check)};
+}
+
+PresetCard::PresetCard(Inputs inputs, QWidget* parent)
+    : QWidget(parent), m_inputs(std::move(inputs)) {
+    const auto texts = l10n::current();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    if (m_inputs.onOpen) {
+        // The closed form: one row that opens the card in a sheet.
+        auto onOpen = m_inputs.onOpen;
+        column->addWidget(new ui::ListGroup({new ui::NavRow(
+            std::nullopt, texts->editorPresetSection(), texts->editorPresetSectionCaption(),
+            std::nullopt, [this, onOpen] { guarded(this, onOpen); })}));
+        return;
+    }
+
+    m_name = new ui::FocusInput({}, [this](const QString& text) {
+        guarded(this, [&] {
+            if (m_inputs.onDraft)
+                m_inputs.onDraft(m_inputs.draft.copyWith({.name = text.toStdString()}));
+        });
+    });
+    m_name->setText(QString::fromStdString(m_inputs.draft.name()));
+
+    if (m_inputs.inSheet) {
+        column->addWidget(new ui::SheetTitle(texts->editorPresetSection()));
+        column->addSpacing(12);
+    } else {
+        auto* head = new ui::NavRow(std::nullopt, texts->editorPresetSection(),
+                                    texts->editorPresetSectionCaption(), std::nullopt,
+                                    [this] { guarded(this, [&] { setOpen(!m_open); }); });
+        column->addWidget(head);
+    }
+    rebuild();
+}
+
+QString PresetCard::verdictText() const {
+    return m_verdict ? m_verdict->text : QString();
+}
+
+void PresetCard::setOpen(bool open) {
+    m_open = open;
+    if (m_body) m_body->setVisible(m_open || m_inputs.inSheet);
+}
+
+void PresetCard::update(const Draft& draft, const engine::Timeline& timeline, bool editable) {
+    m_inputs.draft = draft;
+    m_inputs.timeline = timeline;
+    m_inputs.editable = editable;
+    if (m_name) rebuild();
+}
+
+void PresetCard::rebuild() {
+    if (m_body) {
+        // The name field lives on in the new body.
+        if (m_name) m_name->setParent(nullptr);
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_body = rows();
+    layout()->addWidget(m_body);
+    setOpen(m_open);
+}
+
+QWidget* PresetCard::rows() {
+    const auto texts = l10n::current();
+    const Json& definition = m_inputs.draft.definition();
+    const std::optional<int64_t> target = presetTarget(definition);
+    m_verdict = targetVerdict(m_inputs.timeline, target);
+    m_targetText = target ? util::fmtShort(static_cast<double>(*target)) : texts->templatesNone();
+
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(m_inputs.inSheet ? 0 : 16, 8, m_inputs.inSheet ? 0 : 16, 16);
+    column->setSpacing(12);
+    column->addWidget(new ui::Field(texts->commonName(), m_name));
+
+    const QString color = QString::fromStdString(m_inputs.draft.color());
+    const QString icon = QString::fromStdString(m_inputs.draft.icon());
+    column->addWidget(new ui::Field(
+        texts->presetColourOnHome(), new ui::SwatchRow(color, [this](const QString& picked) {
+            guarded(this, [&] {
+                if (m_inputs.onDraft)
+                    m_inputs.onDraft(m_inputs.draft.copyWith({.color = picked.toStdString()}));
+            });
+        })));
+    column->addWidget(new ui::Field(
+        texts->presetIcon(), new ui::PresetIconPicker(icon, color, [this](const QString& picked) {
+            guarded(this, [&] {
+                if (m_inputs.onDraft)
+                    m_inputs.onDraft(m_inputs.draft.copyWith({.icon = picked.toStdString()}));
+            });
+        })));
+
+    auto* description = new ui::FocusInput({.hint = texts->editorDescriptionHint(), .lines = 3});
+    description->setText(descriptionOf(definition));
+    new CommitOnLeave(description, [this](const QString& text) {
+        guarded(this, [&] {
+            const std::optional<std::string> value =
+                text.trimmed().isEmpty() ? std::nullopt : std::optional(text.toStdString());
+            if (m_inputs.onChange)
+                m_inputs.onChange(plan::setDescription(m_inputs.draft.definitionPtr(), value));
+        });
+    });
+    column->addWidget(new ui::Field(texts->editorDescription(), description));
+
+    auto* targetRow =
+        new ui::NavRow(std::nullopt, texts->templatesTarget(), std::nullopt, m_targetText,
+                       [this] { guarded(this, [&] { launch(this, chooseTarget()); }); });
+    targetRow->setMinimumHeight(48);
+    column->addWidget(targetRow);
+
+    m_fixes = nullptr;
+    if (m_verdict) {
+        auto* verdictRow = new QWidget();
+        auto* row = new QHBoxLayout(verdictRow);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(new ui::KitLabel(m_verdict->text, type::body(), &Palette::ink), 1);
+        if (m_inputs.editable) {
+            m_fixes = new ui::QuietButton(texts->templatesSeeFixes(), [this] {
+                guarded(this, [&] { launch(this, chooseFix()); });
+            });
+            row->addWidget(m_fixes);
+        }
+        column->addWidget(verdictRow);
+    }
+
+    const surfaces::PresetScenes scenes = surfaces::PresetScenes::of(definition);
+    QString subtitle = m_inputs.describeScene ? m_inputs.describeScene(scenes.focus) : QString();
+    if (!scenes.overrides.empty())
+        subtitle += texts->scenesForSomeCount(static_cast<int64_t>(scenes.overrides.size()));
+    column->addWidget(new ui::ListGroup({new ui::NavRow(
+        ui::FocusIcons::dnd, texts->scenesHeading(),
+        subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle), std::nullopt, [this] {
+            guarded(this, [&] {
+                if (m_inputs.onScenes) m_inputs.onScenes();
+            });
+        })}));
+    return body;
+}
+
+QCoro::Task<> PresetCard::chooseTarget() {
+    if (!m_inputs.pickTarget || m_busy) co_return;
+    m_busy = true;
+    QPointer<PresetCard> self(this);
+    auto picking = m_inputs.pickTarget(this, presetTarget(m_inputs.draft.definition()));
+    const std::optional<int64_t> picked = co_await std::move(picking);
+    if (!self) co_return;
+    self->m_busy = false;
+    if (!picked) co_return;
+    const std::optional<int64_t> seconds =
+        *picked < 0 ? std::nullopt : std::optional<int64_t>(*picked);
+    if (self->m_inputs.onChange)
+        self->m_inputs.onChange(plan::setTarget(self->m_inputs.draft.definitionPtr(), seconds));
+}
+
+QCoro::Task<> PresetCard::chooseFix() {
+    if (!m_inputs.pickTargetFix || !m_verdict || m_busy) co_return;
+    m_busy = true;
+    QPointer<PresetCard> self(this);
+    auto picking = m_inputs.pickTargetFix(this, m_inputs.draft.definitionPtr(), m_inputs.timeline,
+                                          m_verdict->check);
+    const JsonPtr fixed = co_await std::move(picking);
+    if (!self) co_return;
+    self->m_busy = false;
+    if (fixed && self->m_inputs.onChange) self->m_inputs.onChange(fixed);
+}
+
+}  // namespace quill::features
