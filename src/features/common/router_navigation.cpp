@@ -1,6 +1,7 @@
 #include "features/common/router_navigation.h"
 
 #include "platform/router.h"
+#include "platform/router_result.h"
 
 namespace quill::features {
 
@@ -25,6 +26,11 @@ Navigation routerNavigation(platform::Router& router, std::shared_ptr<QPointer<Q
         if (r) r->pop();
     };
     nav.canPop = [r] { return r && r->canPop(); };
+    nav.pushForResult = [r](QString to, std::any extra) -> QCoro::Task<std::any> {
+        const std::optional<platform::Location> location = platform::Location::parse(to);
+        if (!r || !location) co_return std::any();
+        co_return co_await platform::pushForResult(*r, *location, std::move(extra));
+    };
     if (screen) {
         nav.onTop = [screen] {
             const QPointer<QWidget>& w = *screen;

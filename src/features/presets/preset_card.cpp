@@ -3,6 +3,7 @@
 #include "engine/duration.h"
 #include "engine/prepare.h"
 #include "features/common/screen_actions.h"
+#include "features/scenes/scene_texts.h"
 #include "l10n/l10n.h"
 #include "plan/document_edits.h"
 #include "theme/focus_context.h"
@@ -217,7 +218,8 @@ QWidget* PresetCard::rows() {
     }
 
     const surfaces::PresetScenes scenes = surfaces::PresetScenes::of(definition);
-    QString subtitle = m_inputs.describeScene ? m_inputs.describeScene(scenes.focus) : QString();
+    QString subtitle = m_inputs.describeScene ? m_inputs.describeScene(scenes.focus)
+                                              : scenes::describeScene(scenes.focus, *texts);
     if (!scenes.overrides.empty())
         subtitle += texts->scenesForSomeCount(static_cast<int64_t>(scenes.overrides.size()));
     column->addWidget(new ui::ListGroup({new ui::NavRow(

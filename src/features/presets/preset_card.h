@@ -62,7 +62,7 @@ public:
         std::function<QCoro::Task<JsonPtr>(QWidget*, JsonPtr, engine::Timeline,
                                            engine::TargetCheck)>
             pickTargetFix;
-        // One line for a scene (the scenes screen's wording).
+        // One line for a scene; the scenes screen's wording when not given.
         std::function<QString(const surfaces::Scene&)> describeScene;
     };
 

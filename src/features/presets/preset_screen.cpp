@@ -2,9 +2,11 @@
 
 #include "engine/prepare.h"
 #include "engine/text.h"
+#include "features/common/page_column.h"
 #include "features/presets/draft.h"
 #include "features/presets/how_long_sheet.h"
 #include "features/presets/shared_views.h"
+#include "features/scenes/scenes_screen.h"
 #include "l10n/l10n.h"
 #include "state/app_state.h"
 #include "state/describe.h"
@@ -35,16 +37,6 @@ namespace {
 
 QString encoded(const std::string& id) {
     return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id)));
-}
-
-// A padded column for the screen's scrolling part.
-QWidget* paddedColumn(const QList<QWidget*>& children, int gap) {
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 8, 16, 24);
-    column->setSpacing(gap);
-    for (QWidget* child : children) column->addWidget(child);
-    return box;
 }
 
 }  // namespace
@@ -166,6 +158,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset) 
         strip->setOptions({.size = ui::StripSize::run, .showTarget = target.has_value()});
         children.push_back(strip);
         children.push_back(new SequenceFacts(*timeline));
+        children.push_back(new scenes::PresetScenesSection(*preset));
         children.push_back(new SequenceText(preset->definition()));
     }
 
@@ -173,7 +166,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset) 
                                     ui::FocusIcons::play);
     if (timeline) m_start->setOnTap([this] { start(); });
     m_body = new ScreenWithFooter(new ui::TopBar(std::nullopt, m_actions, onBack),
-                                  {paddedColumn(children, 12)}, new ui::Footer({m_start}));
+                                  {pageColumn(children, 12)}, new ui::Footer({m_start}));
     m_page->addWidget(m_body);
 }
 

@@ -178,7 +178,7 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation 
     auto* inner = new QWidget();
     inner->setAutoFillBackground(false);
     m_column = new QVBoxLayout(inner);
-    m_column->setContentsMargins(16, 8, 16, 24);
+    m_column->setContentsMargins(20, 8, 20, 24);
     m_column->setSpacing(0);
     m_scroll->setWidget(inner);
     page->addWidget(m_scroll, 1);

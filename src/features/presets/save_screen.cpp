@@ -1,5 +1,6 @@
 #include "features/presets/save_screen.h"
 
+#include "features/common/page_column.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
 #include "platform/location.h"
@@ -66,14 +67,11 @@ SaveScreen::SaveScreen(platform::ProviderContainer& container, Navigation naviga
     (new QVBoxLayout(m_iconSlot))->setContentsMargins(0, 0, 0, 0);
     rebuildPickers();
 
-    auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 8, 16, 24);
-    column->setSpacing(16);
-    column->addWidget(new ui::FocusCard(preview, 12, 16));
-    column->addWidget(new ui::Field(texts->commonName(), m_name));
-    column->addWidget(new ui::Field(texts->presetColourOnHome(), m_colorSlot));
-    column->addWidget(new ui::Field(texts->presetIcon(), m_iconSlot));
+    QWidget* body =
+        pageColumn({new ui::FocusCard(preview, 12, 16), new ui::Field(texts->commonName(), m_name),
+                    new ui::Field(texts->presetColourOnHome(), m_colorSlot),
+                    new ui::Field(texts->presetIcon(), m_iconSlot)},
+                   16);
 
     auto* saveButton = new ui::PrimaryButton(
         texts->presetSavePreset(), [this] { guarded(this, [&] { launch(this, save()); }); },

@@ -42,7 +42,8 @@ QCoro::Task<bool> askEndRunning(QWidget* context, QString runningName, QString n
         return new StillRunningSheet(runningName, newName,
                                      [handle](bool yes) { handle.close(yes); });
     };
-    const std::optional<bool> answer = co_await ui::awaitFocusSheet<bool>(context, std::move(builder));
+    const std::optional<bool> answer =
+        co_await ui::awaitFocusSheet<bool>(context, std::move(builder));
     co_return answer.value_or(false);
 }
 

@@ -1,5 +1,6 @@
 #include "features/presets/techniques_screen.h"
 
+#include "features/common/page_column.h"
 #include "features/presets/shared_views.h"
 #include "features/presets/start_session.h"
 #include "l10n/l10n.h"
@@ -30,15 +31,6 @@ namespace {
 QString templatePath(const std::string& id) {
     return platform::Location::of({QStringLiteral("template"), QString::fromStdString(id)})
         .toString();
-}
-
-QWidget* paddedColumn(const QList<QWidget*>& children, int gap) {
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(16, 8, 16, 24);
-    column->setSpacing(gap);
-    for (QWidget* child : children) column->addWidget(child);
-    return box;
 }
 
 ui::RhythmStrip* stripOf(const engine::Timeline& timeline, ui::StripSize size) {
@@ -162,7 +154,7 @@ TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container, Navig
     column->addWidget(new ScreenWithFooter(
         new ui::TopBar(texts->templatesTitle(), {},
                        [this] { guarded(this, [&] { m_navigation.back(); }); }),
-        {paddedColumn(children, 12)}));
+        {pageColumn(children, 12)}));
 }
 
 QWidget* TechniquesScreen::openHowItWorks(const std::string& id) {
@@ -244,7 +236,7 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container, Navigatio
                                      [this] { guarded(this, [&] { saveAsPreset(); }); });
     save->setExpand(true);
     column->addWidget(new ScreenWithFooter(
-        new ui::TopBar(QString::fromStdString(m_name), {}, onBack), {paddedColumn(children, 12)},
+        new ui::TopBar(QString::fromStdString(m_name), {}, onBack), {pageColumn(children, 12)},
         new ui::Footer({startButton, customiseButton, save})));
 }
 
