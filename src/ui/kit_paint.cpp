@@ -133,4 +133,56 @@ const ShadowImage& surfaceShadow(QSizeF size, double radius, qreal dpr) {
     return *cache.insert(key, ShadowImage{image, all.topLeft()});
 }
 
+namespace {
+
+// Beyond this size the shadow's middle is the same along the long side: the far
+// shadow reaches 3 x 16 + 12 past the edge, well within radius + 80.
+QSizeF shadowCore(QSizeF size, double radius) {
+    const double core = 2 * (radius + 80) + 2;
+    return QSizeF(std::min(size.width(), core), std::min(size.height(), core));
+}
+
+}  // namespace
+
+QRectF surfaceShadowArea(QSizeF size, double radius, qreal dpr) {
+    const QSizeF core = shadowCore(size, radius);
+    const ShadowImage& s = surfaceShadow(core, radius, dpr);
+    const QSizeF extra(size.width() - core.width(), size.height() - core.height());
+    return QRectF(s.origin, QSizeF(s.image.size()) / s.image.devicePixelRatio() + extra);
+}
+
+void paintSurfaceShadow(QPainter& painter, QPointF surfaceTopLeft, QSizeF size, double radius,
+                        qreal dpr) {
+    const QSizeF core = shadowCore(size, radius);
+    const ShadowImage& s = surfaceShadow(core, radius, dpr);
+    const QPointF at = surfaceTopLeft + s.origin;
+    if (core == size) {
+        painter.drawImage(at, s.image);
+        return;
+    }
+    // Nine pieces: the corners and edges as they are, the 1-pixel middle row and
+    // column stretched over the extra length.
+    const double d = s.image.devicePixelRatio();
+    const int w0 = s.image.width();
+    const int h0 = s.image.height();
+    const int cx = w0 / 2;
+    const int cy = h0 / 2;
+    const double dx = size.width() - core.width();
+    const double dy = size.height() - core.height();
+    const int srcX[4] = {0, cx, cx + 1, w0};
+    const int srcY[4] = {0, cy, cy + 1, h0};
+    const double dstX[4] = {0, cx / d, (cx + 1) / d + dx, w0 / d + dx};
+    const double dstY[4] = {0, cy / d, (cy + 1) / d + dy, h0 / d + dy};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRect source(srcX[col], srcY[row], srcX[col + 1] - srcX[col],
+                               srcY[row + 1] - srcY[row]);
+            if (source.isEmpty()) continue;
+            const QRectF target(at.x() + dstX[col], at.y() + dstY[row], dstX[col + 1] - dstX[col],
+                                dstY[row + 1] - dstY[row]);
+            painter.drawImage(target, s.image, source);
+        }
+    }
+}
+
 }  // namespace quill::ui

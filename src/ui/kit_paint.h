@@ -30,4 +30,13 @@ struct ShadowImage {
 };
 const ShadowImage& surfaceShadow(QSizeF size, double radius, qreal dpr);
 
+// The same shadow for a surface of any size, painted with its top-left corner
+// relative to the surface's at `surfaceTopLeft`. A tall or wide surface (a long
+// list) is drawn from the shadow of a smaller one, whose uniform middle is
+// stretched, so its cost does not grow with the surface.
+void paintSurfaceShadow(QPainter& painter, QPointF surfaceTopLeft, QSizeF size, double radius,
+                        qreal dpr);
+// The area that paintSurfaceShadow covers, relative to the surface's top-left.
+QRectF surfaceShadowArea(QSizeF size, double radius, qreal dpr);
+
 }  // namespace quill::ui

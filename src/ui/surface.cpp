@@ -38,10 +38,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         if (!m_surface) return;
-        const ShadowImage& s = surfaceShadow(m_surface->size(), m_radius, devicePixelRatioF());
         QPainter p(this);
         const QPointF surfaceAt = m_surface->pos() - pos();
-        p.drawImage(surfaceAt + s.origin, s.image);
+        paintSurfaceShadow(p, surfaceAt, m_surface->size(), m_radius, devicePixelRatioF());
     }
 
 private:
@@ -108,8 +107,8 @@ void Surface::syncShadow() {
         delete m_shadow;
         m_shadow = new ShadowLayer(parent, this, m_radius);
     }
-    const ShadowImage& s = surfaceShadow(size(), m_radius, devicePixelRatioF());
-    const QRectF area(pos() + s.origin, QSizeF(s.image.size()) / s.image.devicePixelRatio());
+    const QRectF area =
+        surfaceShadowArea(size(), m_radius, devicePixelRatioF()).translated(pos());
     m_shadow->setGeometry(area.toAlignedRect());
     m_shadow->stackUnder(this);
     m_shadow->show();

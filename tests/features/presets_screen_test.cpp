@@ -171,3 +171,26 @@ TEST_F(PresetScreensTest, TheRunningStripMarkerMovesInPlaceOnEveryTick) {
     EXPECT_EQ(strip->options().now, std::optional<double>(120.0));
     EXPECT_EQ(screen.runningCard()->strip(), strip);
 }
+
+TEST_F(PresetScreensTest, ALongListShowsAWindowFirstAndTheRestSoonAfter) {
+    platform::StreamController<state::StoredPresets> presets;
+    extraOverrides.push_back(
+        state::presetsProvider.overrideWith([&](platform::Ref&) { return presets.stream(); }));
+    PresetsScreen screen(container(), navigation());
+    screen.resize(460, 820);
+    auto list = std::make_shared<std::vector<state::StoredPreset>>();
+    for (int i = 0; i < 40; ++i) {
+        data::PresetRow row{};
+        row.id = "p" + std::to_string(i);
+        row.name = "Preset " + std::to_string(i);
+        row.definition = kTwoPeriods;
+        list->push_back(state::StoredPreset::fromRow(row));
+    }
+    presets.add(list);
+    EXPECT_LT(screen.rows().size(), 40);
+    EXPECT_TRUE(screen.filling());
+    ASSERT_TRUE(spinUntil([&] { return !screen.filling(); }));
+    featuretest::settle();
+    ASSERT_EQ(screen.rows().size(), 40);
+    EXPECT_EQ(screen.rowsBuilt(), 40);
+}

@@ -268,10 +268,16 @@ QUILL_GALLERY_SHOT(presetMoreSheetGroup,
                                                        "Team sprint", "rose", "flag");
                            finishVoid([](GalleryEnv* e, std::string pid) -> QCoro::Task<> {
                                const auto r = co_await e->db->preset(pid);
-                               co_await e->db->savePreset(quill::data::PresetsCompanion::insert(
+                               // Arguments are made before the wait: temporaries inside a co_await
+                               // expression are not safe with every compiler.
+                               quill::data::PresetsInsertOptions options;
+                               options.groupId = std::optional<std::string>("g1");
+                               options.groupName = std::optional<std::string>("Study club");
+                               auto companion = quill::data::PresetsCompanion::insert(
                                    pid, r->name, r->definition, r->createdAt, r->updatedAt,
-                                   {.groupId = std::optional<std::string>("g1"),
-                                    .groupName = std::optional<std::string>("Study club")}));
+                                   options);
+                               auto saving = e->db->savePreset(std::move(companion));
+                               co_await std::move(saving);
                            }(&env, id));
                            auto* screen = new features::PresetScreen(env.container(), still(), id);
                            QTimer::singleShot(0, screen, [screen] { screen->openMore(); });
@@ -283,9 +289,12 @@ QUILL_GALLERY_SHOT(presetMoreSheetGroup,
 
 state::StoredPreset storedDeep(GalleryEnv& env) {
     const std::string id = save(env, document("Deep work", kDeep), "Deep work", "dusk", "typing");
-    env.settle();
-    const auto& value = env.container().read(state::presetProvider(id));
-    return *value.value();
+    auto keep = env.container().listen(state::presetProvider(id), [](const auto&) {});
+    QElapsedTimer timer;
+    timer.start();
+    while (!env.container().read(state::presetProvider(id)).hasValue() && timer.elapsed() < 10000)
+        env.settle();
+    return *env.container().read(state::presetProvider(id)).value();
 }
 
 QWidget* howLong(GalleryEnv& env, std::function<void(features::HowLongSheet*)> then) {

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -57,6 +58,10 @@ protected:
         p.fillRect(rect(), FocusContext::c(this).bg);
     }
 };
+
+// Rows built with the first picture (a tall window's worth), then per batch.
+constexpr size_t kFirstRows = 14;
+constexpr size_t kRowsPerBatch = 24;
 
 QWidget* spacer(int height) {
     auto* gap = new QWidget();
@@ -219,6 +224,9 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation 
     m_column->addWidget(m_listSection);
     m_column->addStretch(1);
 
+    m_fill.setInterval(0);
+    connect(&m_fill, &QTimer::timeout, this, [this] { guarded(this, [&] { fillMore(); }); });
+
     // Three watchers, so a change of the presets never touches the running card and
     // a tick never touches the list.
     m_healthWatch.emplace(m_container,
@@ -300,14 +308,30 @@ void PresetsScreen::startPreset(const state::StoredPreset& preset) {
 }
 
 void PresetsScreen::showList(const std::vector<state::StoredPreset>& presets) {
+    m_list = presets;
+    // A window's worth of rows at once; the rest follow a batch at a time, so the
+    // first picture of a long list does not wait for rows nobody sees yet.
+    m_shown = std::min(m_list.size(), std::max(m_shown, kFirstRows));
+    syncRows(m_shown);
+    if (filling() && !m_fill.isActive()) m_fill.start();
+}
+
+void PresetsScreen::fillMore() {
+    m_shown = std::min(m_list.size(), m_shown + kRowsPerBatch);
+    syncRows(m_shown);
+    if (!filling()) m_fill.stop();
+}
+
+void PresetsScreen::syncRows(size_t count) {
     // Rows are kept by preset id and rebuilt only when their record changed, so one
     // changed preset costs one row, not the whole list.
     auto* layout = static_cast<QVBoxLayout*>(m_group->layout());
     std::unordered_set<std::string> present;
-    present.reserve(presets.size());
+    present.reserve(count);
     std::vector<PresetRow*> ordered;
-    ordered.reserve(presets.size());
-    for (const state::StoredPreset& preset : presets) {
+    ordered.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const state::StoredPreset& preset = m_list[i];
         present.insert(preset.id());
         RowEntry& entry = m_rows[preset.id()];
         const void* identity = preset.definitionPtr().get();
@@ -337,10 +361,11 @@ void PresetsScreen::showList(const std::vector<state::StoredPreset>& presets) {
     // Put the rows in the list's order, moving only those out of place.
     for (int i = 0; i < static_cast<int>(ordered.size()); ++i) {
         QLayoutItem* item = layout->itemAt(i);
-        if (item && item->widget() == ordered[i]) continue;
-        if (layout->indexOf(ordered[i]) >= 0) layout->removeWidget(ordered[i]);
-        layout->insertWidget(i, ordered[i]);
-        ordered[i]->show();
+        if (item && item->widget() == ordered[static_cast<size_t>(i)]) continue;
+        PresetRow* row = ordered[static_cast<size_t>(i)];
+        if (layout->indexOf(row) >= 0) layout->removeWidget(row);
+        layout->insertWidget(i, row);
+        row->show();
     }
     m_group->update();
 }

@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -77,10 +78,15 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     // How many rows were built since the screen was made (for tests and benchmarks).
     int rowsBuilt() const { return m_rowsBuilt; }
+    // Whether rows of the list are still waiting to be built.
+    bool filling() const { return m_shown < m_list.size(); }
 
 private:
     void showPresets(const platform::AsyncValue<state::StoredPresets>& presets);
     void showList(const std::vector<state::StoredPreset>& presets);
+    // Builds, keeps or drops rows so the first `count` presets of the list are shown.
+    void syncRows(size_t count);
+    void fillMore();
     void showRun(const run::RunPtr& run);
     void setContent(Content content);
     PresetRow* makeRow(const state::StoredPreset& preset);
@@ -98,6 +104,11 @@ private:
     ui::ListGroup* m_group = nullptr;
     Content m_content = Content::loading;
     int m_rowsBuilt = 0;
+    // The list shown; rows are built for the first m_shown presets at once (what
+    // fills a window) and for the rest a batch per turn of the event loop.
+    std::vector<state::StoredPreset> m_list;
+    size_t m_shown = 0;
+    QTimer m_fill;
 
     struct RowEntry {
         QPointer<PresetRow> row;
