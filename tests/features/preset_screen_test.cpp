@@ -216,3 +216,13 @@ TEST_F(PresetScreenTest, AFailingSaveShowsAnErrorAndLeavesTheScreen) {
     EXPECT_TRUE(stored(id)->timeline().has_value());
     EXPECT_TRUE(screen->preset().has_value());
 }
+
+TEST_F(PresetScreenTest, ShowsOneRowPerScheduleOfThisPreset) {
+    const std::string id = save(kTwoPeriods, "Deep work");
+    const std::string other = save(kTwoPeriods, "Other");
+    wait(db->saveSchedule(data::SchedulesCompanion::insert("s1", id, 0b0011111, 9 * 60, 0, 0)));
+    wait(db->saveSchedule(data::SchedulesCompanion::insert("s2", id, 0b1100000, 10 * 60, 0, 0)));
+    wait(db->saveSchedule(data::SchedulesCompanion::insert("s3", other, 0b1111111, 8 * 60, 0, 0)));
+    auto screen = open(id);
+    ASSERT_TRUE(spinUntil([&] { return screen->scheduleRows() == 2; }));
+}

@@ -8,6 +8,8 @@
 #include "features/presets/shared_views.h"
 #include "features/scenes/scenes_screen.h"
 #include "l10n/l10n.h"
+#include "schedule/occurrences.h"
+#include "schedule/schedule_actions.h"
 #include "state/app_state.h"
 #include "state/describe.h"
 #include "state/preset_actions.h"
@@ -64,7 +66,13 @@ PresetScreen::PresetScreen(platform::ProviderContainer& container, Navigation na
     m_page->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         const auto& value = ref.watch(state::presetProvider(m_id));
-        showPreset(value.hasValue() ? value.value() : std::nullopt);
+        const auto& schedules = ref.watch(schedule::schedulesProvider);
+        std::vector<data::ScheduleRow> mine;
+        if (schedules.hasValue() && schedules.value()) {
+            for (const data::ScheduleRow& row : *schedules.value())
+                if (row.presetId == m_id) mine.push_back(row);
+        }
+        showPreset(value.hasValue() ? value.value() : std::nullopt, mine);
     });
 }
 
@@ -72,7 +80,8 @@ PresetScreen::~PresetScreen() {
     m_watch.reset();
 }
 
-void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset) {
+void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
+                              const std::vector<data::ScheduleRow>& schedules) {
     m_preset = preset;
     const auto texts = l10n::current();
     const auto sheets = m_container.read(presetScreenSheetsProvider);
@@ -103,7 +112,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset) 
         m_actions.push_back(
             new ui::IconAction(ui::FocusIcons::calendar, texts->presetSchedule(), [this, sheets] {
                 guarded(this, [&] {
-                    if (m_preset) sheets.schedule(this, *m_preset);
+                    if (m_preset) sheets.schedule(this, *m_preset, std::nullopt);
                 });
             }));
     }
@@ -143,6 +152,23 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset) 
     children.push_back(new ui::KitLabel(state::describe(preset->definition()), type::caption(),
                                         &Palette::inkSoft));
 
+    m_scheduleRows = 0;
+    for (const data::ScheduleRow& row : schedules) {
+        auto* icon = new ui::FocusIcon(ui::FocusIcons::schedule, 16);
+        icon->setColorRole(&Palette::inkSoft);
+        auto* text =
+            new ui::KitLabel(schedule::describeSchedule(row), type::caption(), &Palette::inkSoft);
+        std::function<void()> open;
+        if (sheets.schedule) {
+            open = [this, sheets, row] {
+                guarded(this, [&] {
+                    if (m_preset) sheets.schedule(this, *m_preset, row);
+                });
+            };
+        }
+        children.push_back(new ui::ListRow({icon, text}, open, QMargins(0, 4, 0, 4)));
+        ++m_scheduleRows;
+    }
     if (!timeline) {
         children.push_back(new ui::AlertBanner(texts->presetUnreadable(), ui::FocusIcons::info));
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db_g.h"
 #include "features/common/screen_actions.h"
 #include "platform/state.h"
 #include "state/stored_preset.h"
@@ -25,7 +26,10 @@ namespace quill::features {
 // The sheets other areas open from the preset screen (the schedule sheet, the share
 // sheet). An action whose sheet is not bound is not offered.
 struct PresetScreenSheets {
-    std::function<void(QWidget* context, const state::StoredPreset& preset)> schedule;
+    // The schedule sheet, for a new schedule or an existing one of the preset.
+    std::function<void(QWidget* context, const state::StoredPreset& preset,
+                       std::optional<data::ScheduleRow> existing)>
+        schedule;
     std::function<void(QWidget* context, const state::StoredPreset& preset)> share;
 };
 
@@ -56,6 +60,8 @@ public:
     ui::PrimaryButton* startButton() const { return m_start; }
     // The top bar's actions by label (for tests).
     QList<QWidget*> actions() const { return m_actions; }
+    // The schedule rows shown (one per schedule of this preset).
+    int scheduleRows() const { return m_scheduleRows; }
 
     // Opens the more sheet; returns it (owned by the window), or null without a preset.
     QWidget* openMore();
@@ -71,7 +77,8 @@ public:
     void start();
 
 private:
-    void showPreset(const std::optional<state::StoredPreset>& preset);
+    void showPreset(const std::optional<state::StoredPreset>& preset,
+                    const std::vector<data::ScheduleRow>& schedules);
     void runAction(QCoro::Task<> task);
 
     platform::ProviderContainer& m_container;
@@ -82,6 +89,7 @@ private:
     QPointer<QWidget> m_body;
     QList<QWidget*> m_actions;
     ui::PrimaryButton* m_start = nullptr;
+    int m_scheduleRows = 0;
     QPointer<QWidget> m_sheet;
     std::optional<platform::Consumer> m_watch;
 };
