@@ -2,6 +2,9 @@
 # src/l10n/texts/<locale>/*.json at build time (tools/l10n_gen.py) and adds them
 # to a library. A fault in the texts fails the build with the file and the key.
 
+# The list of every key of the interface (tests/l10n/expected_keys.txt) is the
+# tests' business: the test L10nKeys.TheCataloguesHoldEveryKeyOfTheList runs the
+# generator against it. Only this option makes the build itself read it.
 option(QUILL_L10N_REQUIRE_ALL_KEYS
   "Refuse English texts that lack any key of the interface, even from files not written yet" OFF)
 
@@ -20,14 +23,15 @@ function(quill_l10n_generate target)
     ${out}/l10n/app_localizations.cpp
     ${out}/l10n/app_localizations_data.cpp)
   set(extra)
+  set(extra_depends)
   if(QUILL_L10N_REQUIRE_ALL_KEYS)
-    set(extra --require-all)
+    set(extra --expected ${expected} --require-all)
+    set(extra_depends ${expected})
   endif()
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND Python3::Interpreter ${generator} --texts ${texts} --out ${out}
-            --expected ${expected} ${extra}
-    DEPENDS ${generator} ${expected} ${inputs}
+    COMMAND Python3::Interpreter ${generator} --texts ${texts} --out ${out} ${extra}
+    DEPENDS ${generator} ${extra_depends} ${inputs}
     COMMENT "Generating the catalogues of localised texts"
     VERBATIM)
   target_sources(${target} PRIVATE ${outputs})

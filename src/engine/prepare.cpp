@@ -22,7 +22,7 @@ int64_t localSecondOfDay(double now) {
     constexpr double kLimit = 8.64e15;
     const double ms = std::round(now * 1000.0);
     if (!std::isfinite(ms) || std::fabs(ms) > kLimit) {
-        throw std::out_of_range("the time lies outside the range of dates");
+        throw SeqError("the time lies outside the range of dates");
     }
     const QTime time =
         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::LocalTime).time();

@@ -22,7 +22,7 @@ JsonPtr plainOf(const JsonPtr& preset);
 // would not expand. The very same pointer when there is no "end" anchor.
 // Throws SeqError for a malformed anchor, bad parameters or a document nested
 // more than kMaxNesting levels deep, and
-// std::out_of_range when `now` is not a representable date and time.
+// SeqError when `now` is not a representable date and time.
 // `preset` must not be null.
 JsonPtr anchoredAt(const JsonPtr& preset, double now);
 

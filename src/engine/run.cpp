@@ -105,24 +105,24 @@ Json LogEvent::toJson() const {
 }
 
 LogEvent LogEvent::fromJson(const Json& map) {
-    if (!map.is_object()) throw std::invalid_argument("a log event must be a map");
+    if (!map.is_object()) throw SeqError("a log event must be a map");
     LogEvent event;
     auto type = map.find("type");
     std::optional<LogType> parsed;
     if (type != map.end() && type->is_string()) parsed = logTypeFromName(type->get<std::string>());
-    if (!parsed) throw std::invalid_argument("a log event needs a known type");
+    if (!parsed) throw SeqError("a log event needs a known type");
     event.type = *parsed;
     auto at = map.find("at");
     if (at == map.end() || !at->is_number()) {
-        throw std::invalid_argument("a log event needs a time");
+        throw SeqError("a log event needs a time");
     }
     event.at = at->get<double>();
     if (auto reason = map.find("reason"); reason != map.end() && !reason->is_null()) {
-        if (!reason->is_string()) throw std::invalid_argument("a reason must be text");
+        if (!reason->is_string()) throw SeqError("a reason must be text");
         event.reason = reason->get<std::string>();
     }
     if (auto seconds = map.find("seconds"); seconds != map.end() && !seconds->is_null()) {
-        if (!seconds->is_number()) throw std::invalid_argument("seconds must be a number");
+        if (!seconds->is_number()) throw SeqError("seconds must be a number");
         event.seconds = seconds->get<double>();
     }
     return event;
@@ -138,15 +138,15 @@ Json Session::toJson() const {
 }
 
 Session Session::fromJson(const Json& map) {
-    if (!map.is_object()) throw std::invalid_argument("a session must be a map");
+    if (!map.is_object()) throw SeqError("a session must be a map");
     Session session;
     auto started = map.find("startedAt");
     if (started == map.end() || !started->is_number()) {
-        throw std::invalid_argument("a session needs a start time");
+        throw SeqError("a session needs a start time");
     }
     session.startedAt = started->get<double>();
     auto log = map.find("log");
-    if (log == map.end() || !log->is_array()) throw std::invalid_argument("a log must be a list");
+    if (log == map.end() || !log->is_array()) throw SeqError("a log must be a list");
     session.log.reserve(log->size());
     for (const Json& event : *log) session.log.push_back(LogEvent::fromJson(event));
     return session;

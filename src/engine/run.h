@@ -43,7 +43,7 @@ struct LogEvent {
     Json toJson() const;
     // Reads the map form. A malformed event (not a map, an unknown "type", an
     // "at" that is not a number, a "reason" that is not text or null, "seconds"
-    // that are not a number or null) throws std::invalid_argument.
+    // that are not a number or null) throws SeqError.
     static LogEvent fromJson(const Json& map);
     bool operator==(const LogEvent&) const = default;
 };
@@ -56,7 +56,7 @@ struct Session {
 
     Json toJson() const;
     // Reads {"startedAt": number, "log": [event maps]}; anything malformed throws
-    // std::invalid_argument.
+    // SeqError.
     static Session fromJson(const Json& map);
     bool operator==(const Session&) const = default;
 };

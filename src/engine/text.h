@@ -20,9 +20,9 @@ Json parseText(std::string_view text);
 
 // Prints a list of sequence nodes in the notation, nodes joined by ", ".
 // Throws SeqError (empty path) for a duration that is not an ISO duration (or a
-// period's own duration of zero) and for groups nested deeper than
-// kMaxDepth (expand.h); throws std::invalid_argument for a value that no valid
-// document holds (an unknown kind, a body that is not a list, ...). Pure; any
+// period's own duration of zero), for groups nested deeper than kMaxDepth
+// (expand.h) and for a value that no valid document holds (an unknown kind, a
+// body that is not a list, ...). Pure; any
 // thread.
 std::string toText(const Json& nodes);
 

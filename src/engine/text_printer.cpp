@@ -28,12 +28,12 @@ bool isGroup(const Json& node) {
 }
 
 const Json& asMap(const Json& value, const char* what) {
-    if (!value.is_object()) throw std::invalid_argument(std::string(what) + " is not an object");
+    if (!value.is_object()) throw SeqError(std::string(what) + " is not an object");
     return value;
 }
 
 const Json& asList(const Json& value, const char* what) {
-    if (!value.is_array()) throw std::invalid_argument(std::string(what) + " is not a list");
+    if (!value.is_array()) throw SeqError(std::string(what) + " is not a list");
     return value;
 }
 
@@ -43,14 +43,14 @@ std::string kindWord(const Json& kind) {
             return std::string(*word);
         }
     }
-    throw std::invalid_argument(kind.is_string()
+    throw SeqError(kind.is_string()
                                     ? "unknown kind \"" + kind.get<std::string>() + "\""
                                     : std::string("a kind is not text"));
 }
 
 // The label in double quotes, backslashes doubled first and quotes escaped.
 std::string quote(const Json& label) {
-    if (!label.is_string()) throw std::invalid_argument("a label is not text");
+    if (!label.is_string()) throw SeqError("a label is not text");
     std::string out = "\"";
     for (char c : label.get_ref<const std::string&>()) {
         if (c == '\\' || c == '"') out += '\\';
@@ -68,7 +68,7 @@ std::string compactOf(const Json& iso) {
 // another single value as JSON. Lists and maps are no count.
 std::string plain(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
-    if (value.is_structured()) throw std::invalid_argument("a count is a list or a map");
+    if (value.is_structured()) throw SeqError("a count is a list or a map");
     return json::dump(value);
 }
 
@@ -98,7 +98,7 @@ std::string periodText(const Json& period) {
                 if (seconds > 0) out += " for " + formatCompact(seconds);
             }
             const Json* mode = field(cue, "mode");
-            if (mode && !mode->is_string()) throw std::invalid_argument("a cue mode is not text");
+            if (mode && !mode->is_string()) throw SeqError("a cue mode is not text");
             out += " " + (mode ? mode->get<std::string>() : std::string("along"));
             if (const Json* label = field(cue, "label")) out += " " + quote(*label);
         }
@@ -110,7 +110,7 @@ std::string periodText(const Json& period) {
 std::string targetText(const Json& body, const text::BodyKinds& kinds, const Json* index) {
     const auto position = index ? json::wholeNumber(*index) : std::nullopt;
     if (!position || *position < 0 || static_cast<uint64_t>(*position) >= body.size()) {
-        throw std::invalid_argument("a target is not a body position");
+        throw SeqError("a target is not a body position");
     }
     const Json& element = body[static_cast<size_t>(*position)];
     const Json* kind = element.is_object() && !isGroup(element) ? field(element, "kind") : nullptr;

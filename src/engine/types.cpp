@@ -12,12 +12,12 @@ using json::optText;
 std::optional<int64_t> readRound(const Json& map, const char* key) {
     auto it = map.find(key);
     if (it == map.end() || it->is_null()) return std::nullopt;
-    if (!it->is_number()) throw std::invalid_argument(std::string("rounds.") + key + " must be a number");
+    if (!it->is_number()) throw SeqError(std::string("rounds.") + key + " must be a number");
     if (auto whole = json::wholeNumber(*it)) return whole;
     const double d = std::trunc(it->get<double>());
     // A value that no 64-bit whole number holds is as wrong as one of another kind.
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-        throw std::invalid_argument(std::string("rounds.") + key + " does not fit a whole number");
+        throw SeqError(std::string("rounds.") + key + " does not fit a whole number");
     return static_cast<int64_t>(d);
 }
 
@@ -108,14 +108,14 @@ Json PeriodTarget::toJson() const {
 }
 
 PeriodTarget PeriodTarget::fromJson(const Json& map) {
-    if (!map.is_object()) throw std::invalid_argument("a target must be a map");
+    if (!map.is_object()) throw SeqError("a target must be a map");
     PeriodTarget t;
     if (auto it = map.find("period"); it != map.end() && !it->is_null()) {
-        if (!it->is_string()) throw std::invalid_argument("period must be text");
+        if (!it->is_string()) throw SeqError("period must be text");
         t.period = it->get<std::string>();
     }
     if (auto it = map.find("rounds"); it != map.end() && !it->is_null()) {
-        if (!it->is_object()) throw std::invalid_argument("rounds must be a map");
+        if (!it->is_object()) throw SeqError("rounds must be a map");
         t.from = readRound(*it, "from");
         t.to = readRound(*it, "to");
     }

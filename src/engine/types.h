@@ -104,8 +104,7 @@ struct PeriodTarget {
     std::optional<int64_t> to;  // when empty, the range is the single round `from`
 
     Json toJson() const;
-    // Reads the map form. A value of the wrong type throws std::invalid_argument
-    // (a type error, not a document problem).
+    // Reads the map form. A value of the wrong type throws SeqError.
     static PeriodTarget fromJson(const Json& map);
     bool operator==(const PeriodTarget&) const = default;
 };

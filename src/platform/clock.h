@@ -1,7 +1,8 @@
 #pragma once
 
 // The source of wall time for everything that needs "now". Code takes a Clock
-// instead of reading the system time, so tests can move time by hand.
+// instead of reading the system time, so tests can move time by hand (the
+// test-support library's FakeClock).
 namespace quill::platform {
 
 class Clock {
@@ -15,18 +16,6 @@ public:
 class SystemClock final : public Clock {
 public:
     double nowSeconds() const override;
-};
-
-// A clock that only moves when told to. For tests.
-class FakeClock final : public Clock {
-public:
-    explicit FakeClock(double now = 0) : m_now(now) {}
-    double nowSeconds() const override { return m_now; }
-    void set(double now) { m_now = now; }
-    void advance(double seconds) { m_now += seconds; }
-
-private:
-    double m_now;
 };
 
 }  // namespace quill::platform

@@ -23,8 +23,8 @@ struct BusNotification {
 
 // The desktop's notification service: show and close notifications and hear
 // which action the user invoked. Implementations: DBusNotificationBus (the
-// session bus) and FakeNotificationBus (tests). A bus reports only events of the
-// notification service itself. UI thread only.
+// session bus) and FakeNotificationBus (the test-support library). A bus reports
+// only events of the notification service itself. UI thread only.
 class NotificationBus : public QObject {
     Q_OBJECT
 public:

@@ -44,7 +44,8 @@ private:
 };
 
 // The source of timers. Intervals are in seconds (fractions allowed); negative
-// delays count as zero. Implementations: EventLoopTimers (QTimer), FakeTimers (tests).
+// delays count as zero. Implementations: EventLoopTimers (QTimer), FakeTimers
+// (the test-support library).
 class TimerService {
 public:
     virtual ~TimerService() = default;

@@ -204,7 +204,7 @@ QCoro::Task<std::optional<std::string>> RunController::complete() {
 
 QCoro::Task<RunPtr> RunController::adopt(state::SessionRecord record) {
     if (!record.timeline()) {
-        throw std::invalid_argument("The session's preset cannot be expanded");
+        throw engine::SeqError("The session's preset cannot be expanded");
     }
     auto run = std::make_shared<const ActiveRun>(
         record.id(), record.presetId(), record.presetName(), makeJson(record.preset()),

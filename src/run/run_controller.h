@@ -59,7 +59,7 @@ public:
     // Closes the run as "done" when the engine says it is; its id, or none.
     // Concurrent calls share one completion.
     QCoro::Task<std::optional<std::string>> completeIfDone();
-    // Takes a stored session over as the running one. Throws std::invalid_argument
+    // Takes a stored session over as the running one. Throws engine::SeqError
     // when its preset does not expand.
     QCoro::Task<RunPtr> adopt(state::SessionRecord record);
     // Takes in what a sync brought for the running session, when its id is among

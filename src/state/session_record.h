@@ -22,7 +22,7 @@ class SessionRecord {
 public:
     // The record of a sessions row. Throws data::DbError when the preset text is
     // not a JSON object or the log text is not a JSON array, and
-    // std::invalid_argument when an event does not read. An unreadable review
+    // engine::SeqError when an event does not read. An unreadable review
     // gives no ratings and no distractions.
     static SessionRecord fromRow(const data::SessionRow& row);
 

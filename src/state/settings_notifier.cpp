@@ -91,7 +91,7 @@ QCoro::Task<> SettingsNotifier::update(Change change) {
         co_return;
     }
     SettingStamps stamps = co_await readSettingStamps(db);
-    const int64_t now = util::nowMilliseconds();
+    const int64_t now = nowMsOf(ref().read(clockProvider));
     for (const std::string& key : changed) {
         stamps[key] = now;
     }

@@ -13,8 +13,6 @@ std::optional<engine::Timeline> tryExpand(const Json& document) {
         return std::nullopt;
     } catch (const Json::type_error&) {
         return std::nullopt;
-    } catch (const std::invalid_argument&) {
-        return std::nullopt;
     }
 }
 

@@ -82,7 +82,7 @@ PresetScenes PresetScenes::of(const Json& plan) {
             if (!t->is_object()) continue;
             try {
                 target = engine::PeriodTarget::fromJson(*t);
-            } catch (const std::invalid_argument&) {
+            } catch (const engine::SeqError&) {
                 continue;
             }
         }

@@ -107,7 +107,8 @@ QString weekdayName(int number) {
         case 7:
             return texts->weekdaySunday();
     }
-    throw std::out_of_range("weekday " + std::to_string(number) + " is not between 1 and 7");
+    Q_ASSERT_X(false, "weekdayName", "the weekday is not between 1 and 7");
+    return {};
 }
 
 QString weekdayShort(const QDateTime& dateTime) {
@@ -158,7 +159,8 @@ QString monthName(int number) {
         case 12:
             return texts->monthDecember();
     }
-    throw std::out_of_range("month " + std::to_string(number) + " is not between 1 and 12");
+    Q_ASSERT_X(false, "monthName", "the month is not between 1 and 12");
+    return {};
 }
 
 QString fmtRounds(int64_t count) {

@@ -32,15 +32,15 @@ QString fmtClock(double seconds);
 // The local hour and minute, each two digits, joined by ":" ("09:05").
 QString fmtTimeOfDay(const QDateTime& dateTime);
 
-// The catalogue's weekday name for 1 (Monday) to 7 (Sunday). Throws
-// std::out_of_range for any other number.
+// The catalogue's weekday name for 1 (Monday) to 7 (Sunday). Any other number
+// is a programming error: it fails an assertion (the empty text in a release build).
 QString weekdayName(int number);
 
 // The catalogue's short weekday name of the local date ("Mon").
 QString weekdayShort(const QDateTime& dateTime);
 
-// The catalogue's month name for 1 (January) to 12. Throws std::out_of_range for
-// any other number.
+// The catalogue's month name for 1 (January) to 12. Any other number is a
+// programming error: it fails an assertion (the empty text in a release build).
 QString monthName(int number);
 
 // "×" followed by the count ("×3").

@@ -160,7 +160,7 @@ TEST_F(AppDatabaseTest, MarkCleanOnlyMatchesTheUpdatedAtThatWasRead) {
     ASSERT_TRUE(watched.waitFor(1));
 
     await(db->markPresetClean("p", 9));
-    settle();
+    settle(*db);
     EXPECT_EQ(watched.values.size(), 1u) << "a mark-clean that matched nothing notifies nobody";
     EXPECT_TRUE(await(db->preset("p"))->dirty);
 
@@ -184,7 +184,7 @@ TEST_F(AppDatabaseTest, HistoryShowsFinishedLiveSessionsLatestFirst) {
     await(db->writeSetting("theme", "dark"));  // another table: no re-run
     await(db->saveSession(sessionInsert("newest", 500.0, "done")));
     ASSERT_TRUE(history.waitFor(2));
-    settle();
+    settle(*db);
     EXPECT_EQ(history.values.size(), 2u);
     EXPECT_EQ(ids(history.values.back()), (std::vector<std::string>{"newest", "new", "old"}));
 }
@@ -323,13 +323,13 @@ TEST_F(AppDatabaseTest, TableChangeListenersHearCommittedChangesOnly) {
     ASSERT_TRUE(spinUntil([&] { return heard.size() >= 1; }));
     await(db->markAllDirty());
     ASSERT_TRUE(spinUntil([&] { return heard.size() >= 2; }));
-    settle();
+    settle(*db);
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0], (TableSet{"presets"}));
     EXPECT_EQ(heard[1], (TableSet{"presets"}));  // the other tables are empty: nothing changed
     sub.reset();
     await(db->savePreset(presetInsert("q", 1)));
-    settle();
+    settle(*db);
     EXPECT_EQ(heard.size(), 2u);
 }
 
@@ -367,7 +367,7 @@ TEST_F(AppDatabaseTest, EachWatchFollowsItsOwnTableOnly) {
     for (const auto& c : cases) {
         std::vector<int> before(std::begin(counts), std::end(counts));
         await(c.write());
-        settle(150);
+        settle(*db);
         for (int i = 0; i < 7; ++i) {
             bool expected = std::find(c.rerun.begin(), c.rerun.end(), i) != c.rerun.end();
             EXPECT_EQ(counts[i] - before[i], expected ? 1 : 0) << c.name << " watch " << i;

@@ -2,6 +2,8 @@
 
 #include "data/db.h"
 #include "data/db_error.h"
+#include "data/sql_connection.h"
+#include "data/sql_database.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
@@ -31,13 +33,6 @@ inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
-}
-
-// Lets queued deliveries arrive for a short while (to show that none comes).
-inline void settle(int ms = 100) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 template <class T>
@@ -80,6 +75,23 @@ T await(QFuture<T> future) {
         if (!out.value) throw std::runtime_error("no value");
         return std::move(*out.value);
     }
+}
+
+// Lets every delivery arrive that the work issued so far causes, so that a test
+// can show that none more comes: the announced changes issue their re-runs, a
+// no-op statement queued behind them on the worker is awaited (the worker runs
+// jobs in order and hands each result to this thread before that statement's own
+// completion), and the deliveries are processed. Three rounds, for the one more
+// run that a change during a run causes.
+inline void settle(SqlDatabase& sql) {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        await(sql.run<int>([](SqlConnection&) { return 0; }));
+        QCoreApplication::processEvents();
+    }
+}
+inline void settle(AppDatabase& db) {
+    settle(db.sql());
 }
 
 // The error of a future that must fail.

@@ -77,7 +77,7 @@ TEST_F(SqlDatabaseTest, ATransactionThatIsNotCommittedRollsBackAndNotifiesNobody
         transaction.commit();
     }));
     EXPECT_EQ(error.sqliteCode(), SQLITE_CONSTRAINT);
-    settle();
+    settle(*db);
     EXPECT_EQ(seen.values.size(), 1u);
     EXPECT_TRUE(await(db->run<std::vector<int64_t>>(&SqlDatabaseTest::all)).empty());
 
@@ -89,7 +89,7 @@ TEST_F(SqlDatabaseTest, ATransactionThatIsNotCommittedRollsBackAndNotifiesNobody
         transaction.commit();
     }));
     ASSERT_TRUE(seen.waitFor(2));
-    settle();
+    settle(*db);
     ASSERT_EQ(seen.values.size(), 2u);
     EXPECT_EQ(seen.values.back(), (std::vector<int64_t>{1, 2}));
 }
@@ -104,7 +104,7 @@ TEST_F(SqlDatabaseTest, WatchersCoalesceBurstsAndEndWithTheLatestRows) {
         return !first.values.empty() && first.values.back().size() == 100 &&
                !second.values.empty() && second.values.back().size() == 100;
     }));
-    settle();
+    settle(*db);
     EXPECT_EQ(first.values.back().size(), 100u);
     EXPECT_LT(first.values.size(), 100u) << "runs pile up instead of coalescing";
     EXPECT_TRUE(first.errors.empty());
@@ -132,7 +132,7 @@ TEST_F(SqlDatabaseTest, SubscriptionsEndWithTheirHandlesAndOutliveTheDatabase) {
     EXPECT_TRUE(moved.active());
     moved.reset();
     await(insert(1));
-    settle();
+    settle(*db);
     EXPECT_EQ(seen.values.size(), 1u);
 
     auto late = watchAll(seen);
@@ -150,7 +150,7 @@ TEST_F(SqlDatabaseTest, TableListenersHearOnlyTheirTables) {
     auto all = db->onTablesChanged({}, [&](const TableSet& t) { any.push_back(t); });
     await(insert(1));
     ASSERT_TRUE(spinUntil([&] { return any.size() == 1; }));
-    settle(50);
+    settle(*db);
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(any[0], (TableSet{"t"}));
 }

@@ -92,9 +92,9 @@ TEST(AnchoredAt, Errors) {
     EXPECT_EQ(
         errorOf([] { anchoredAt(preset(R"({"end":"17:00","slot":"PT1H"})"), localAt(12, 0)); }),
         "anchor|an anchor is either { \"slot\" } or { \"end\" }");
-    EXPECT_THROW(anchoredAt(preset(R"({"end":"17:00"})"), 1e300), std::out_of_range);
+    EXPECT_THROW(anchoredAt(preset(R"({"end":"17:00"})"), 1e300), SeqError);
     EXPECT_THROW(anchoredAt(preset(R"({"end":"17:00"})"), std::numeric_limits<double>::quiet_NaN()),
-                 std::out_of_range);
+                 SeqError);
 }
 
 }  // namespace

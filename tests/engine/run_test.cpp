@@ -279,10 +279,10 @@ TEST(RunRecords, JsonForms) {
     for (const char* bad : {R"([])", R"({"type":"stop","at":1})", R"({"type":"pause"})",
                             R"({"type":"pause","at":"1"})", R"({"type":"pause","at":1,"reason":3})",
                             R"({"type":"extend","at":1,"seconds":"60"})"}) {
-        EXPECT_THROW(LogEvent::fromJson(parse(bad)), std::invalid_argument) << bad;
+        EXPECT_THROW(LogEvent::fromJson(parse(bad)), SeqError) << bad;
     }
-    EXPECT_THROW(Session::fromJson(parse(R"({"startedAt":"x","log":[]})")), std::invalid_argument);
-    EXPECT_THROW(Session::fromJson(parse(R"({"startedAt":1,"log":[1]})")), std::invalid_argument);
+    EXPECT_THROW(Session::fromJson(parse(R"({"startedAt":"x","log":[]})")), SeqError);
+    EXPECT_THROW(Session::fromJson(parse(R"({"startedAt":1,"log":[1]})")), SeqError);
 
     RunState state;
     state.status = Status::waiting;

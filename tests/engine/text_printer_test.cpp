@@ -112,7 +112,7 @@ TEST(ToText, RefusesInvalidNodesWithoutSeqError) {
           R"([{"repeat":2,"body":[{"kind":"focus","duration":"PT1M"}],
                "overrides":[{"round":1,"index":1,"skip":true}]}])",
           R"([{"kind":"focus","duration":"PT1M","cues":[3]}])"}) {
-        EXPECT_THROW(toText(Json::parse(nodes)), std::invalid_argument) << nodes;
+        EXPECT_THROW(toText(Json::parse(nodes)), SeqError) << nodes;
     }
 }
 
@@ -132,10 +132,10 @@ TEST(ToText, RefusesDeepValuesInPlaceOfAKindOrACount) {
     Json nodes = Json::array();
     nodes.push_back(Json{{"duration", "PT1M"}});
     nodes[0]["kind"] = deep();
-    EXPECT_THROW(toText(nodes), std::invalid_argument);
+    EXPECT_THROW(toText(nodes), SeqError);
     nodes[0] = Json{{"body", Json::array({Json{{"kind", "focus"}, {"duration", "PT1M"}}})}};
     nodes[0]["repeat"] = deep();
-    EXPECT_THROW(toText(nodes), std::invalid_argument);
+    EXPECT_THROW(toText(nodes), SeqError);
 }
 
 TEST(ToText, RefusesGroupsNestedTooDeeply) {

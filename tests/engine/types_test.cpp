@@ -109,7 +109,7 @@ TEST(PeriodTargetJson, ReadsAndCutsToWholeNumbers) {
 TEST(PeriodTargetJson, WrongTypesAreTypeErrors) {
     for (const char* text :
          {R"({"period":1})", R"({"rounds":[1]})", R"({"rounds":{"from":"1"}})", R"([])"}) {
-        EXPECT_THROW(PeriodTarget::fromJson(Json::parse(text)), std::invalid_argument) << text;
+        EXPECT_THROW(PeriodTarget::fromJson(Json::parse(text)), SeqError) << text;
     }
 }
 

@@ -14,11 +14,6 @@ AppLocale loc(const char* language, const char* country = "") {
     return {QString::fromLatin1(language), QString::fromLatin1(country)};
 }
 
-bool offered(const QString& language) {
-    const auto& all = appLocales();
-    return std::any_of(all.begin(), all.end(),
-                       [&](const AppLocale& l) { return l.language == language; });
-}
 
 // Restores the current catalogue after a test that changes it.
 class CurrentGuard {
@@ -53,32 +48,26 @@ TEST(AppLocales, EveryLanguageIsOfferedOnceItsCatalogueIsComplete) {
 }
 
 struct ResolveCase {
+    // The device's languages in the order it prefers them.
     std::vector<AppLocale> device;
-    // Languages in the order the device prefers them; the first one offered wins,
-    // English when none is.
-    QStringList preference;
+    // The first one offered, English when none is.
+    const char* expected;
 };
 
 class ResolveDevice : public testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ResolveDevice, TakesTheFirstOfferedLanguage) {
-    QString expected = QStringLiteral("en");
-    for (const QString& l : GetParam().preference) {
-        if (offered(l)) {
-            expected = l;
-            break;
-        }
-    }
-    EXPECT_EQ(resolveAppLocale(std::nullopt, GetParam().device), (AppLocale{expected, {}}));
+    EXPECT_EQ(resolveAppLocale(std::nullopt, GetParam().device),
+              (AppLocale{QString::fromLatin1(GetParam().expected), {}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, ResolveDevice,
-    testing::Values(ResolveCase{{loc("fr", "FR")}, {}}, ResolveCase{{loc("yo", "NG")}, {"yo"}},
-                    ResolveCase{{loc("fr", "FR"), loc("ig", "NG"), loc("en", "US")}, {"ig", "en"}},
-                    ResolveCase{{}, {}}, ResolveCase{{loc("en", "XA")}, {"en"}},
-                    ResolveCase{{loc("pcm", "NG"), loc("ha")}, {"pcm", "ha"}},
-                    ResolveCase{{loc("en", "GB")}, {"en"}}));
+    testing::Values(ResolveCase{{loc("fr", "FR")}, "en"}, ResolveCase{{loc("yo", "NG")}, "yo"},
+                    ResolveCase{{loc("fr", "FR"), loc("ig", "NG"), loc("en", "US")}, "ig"},
+                    ResolveCase{{}, "en"}, ResolveCase{{loc("en", "XA")}, "en"},
+                    ResolveCase{{loc("pcm", "NG"), loc("ha")}, "pcm"},
+                    ResolveCase{{loc("en", "GB")}, "en"}));
 
 TEST(ResolveAppLocale, AChosenLocaleWinsOverTheDevice) {
     EXPECT_EQ(resolveAppLocale(loc("en"), {loc("yo", "NG")}), loc("en"));
@@ -92,13 +81,9 @@ TEST(LocaleFromSetting, AcceptsOnlyAnOfferedTag) {
         EXPECT_EQ(localeFromSetting(QString::fromLatin1(tag)), std::nullopt) << tag;
     }
     // A setting of an offered language wins whatever the device says.
-    if (offered(QStringLiteral("pcm"))) {
-        const auto chosen = localeFromSetting(QStringLiteral("pcm"));
-        EXPECT_EQ(chosen, loc("pcm"));
-        EXPECT_EQ(resolveAppLocale(chosen, {loc("yo", "NG")}), loc("pcm"));
-    } else {
-        EXPECT_EQ(localeFromSetting(QStringLiteral("pcm")), std::nullopt);
-    }
+    const auto chosen = localeFromSetting(QStringLiteral("pcm"));
+    EXPECT_EQ(chosen, loc("pcm"));
+    EXPECT_EQ(resolveAppLocale(chosen, {loc("yo", "NG")}), loc("pcm"));
 }
 
 TEST(LocaleTag, JoinsLanguageAndCountryAfterReplacingDeprecatedCodes) {
@@ -124,13 +109,11 @@ TEST(Lookup, GivesACatalogueByLanguageAndThePseudoLocaleOnlyForXA) {
     EXPECT_EQ(lookupAppLocalizations(loc("en", "XA"))->localeName(), QStringLiteral("en_XA"));
     // Each lookup makes a new catalogue.
     EXPECT_NE(lookupAppLocalizations(loc("en")), lookupAppLocalizations(loc("en")));
+    // Every catalogue of the program is complete.
     for (const char* language : {"ha", "ig", "pcm", "yo"}) {
         const AppLocale l = loc(language, "NG");
-        if (AppLocalizationsDelegate::isSupported(l)) {
-            EXPECT_EQ(lookupAppLocalizations(l)->localeName(), QString::fromLatin1(language));
-        } else {
-            EXPECT_THROW(lookupAppLocalizations(l), UnsupportedLocaleError);
-        }
+        EXPECT_TRUE(AppLocalizationsDelegate::isSupported(l)) << language;
+        EXPECT_EQ(lookupAppLocalizations(l)->localeName(), QString::fromLatin1(language));
     }
 }
 

@@ -12,7 +12,8 @@ using runtest::runOf;
 
 namespace {
 
-const char* kFocusThenBreak =
+// Five minutes of focus, then a five-minute short break.
+const char* kShortFocusThenBreak =
     R"([{"kind":"focus","duration":"PT5M"},{"kind":"short-break","duration":"PT5M"}])";
 
 struct SnoozeCase {
@@ -35,11 +36,11 @@ TEST_P(Snoozes, CountTheLatestInstanceOnly) {
 }
 
 const SnoozeCase kSnoozes[] = {
-    {"NotBegunYet", kFocusThenBreak, {}, 1, 10, 0, false},
-    {"FreshFocus", kFocusThenBreak, {}, 0, 10, 0, true},
-    {"OnceExtended", kFocusThenBreak, {ev(LogType::extend, 250, 300)}, 0, 260, 1, true},
+    {"NotBegunYet", kShortFocusThenBreak, {}, 1, 10, 0, false},
+    {"FreshFocus", kShortFocusThenBreak, {}, 0, 10, 0, true},
+    {"OnceExtended", kShortFocusThenBreak, {ev(LogType::extend, 250, 300)}, 0, 260, 1, true},
     {"TwiceExtended",
-     kFocusThenBreak,
+     kShortFocusThenBreak,
      {ev(LogType::extend, 250, 300), ev(LogType::extend, 260, 300)},
      0,
      270,
@@ -60,12 +61,12 @@ const SnoozeCase kSnoozes[] = {
      310,
      1,
      true},
-    {"Break", kFocusThenBreak, {}, 1, 400, 0, false},
+    {"Break", kShortFocusThenBreak, {}, 1, 400, 0, false},
     {"LongBreak", R"([{"kind":"long-break","duration":"PT5M"}])", {}, 0, 10, 0, false},
     {"Transition", R"([{"kind":"transition","duration":"PT5M"}])", {}, 0, 10, 0, false},
     {"Custom", R"([{"kind":"custom","duration":"PT5M"}])", {}, 0, 10, 0, true},
     {"OpenEnded", R"([{"kind":"focus","duration":"PT5M","open":{}}])", {}, 0, 10, 0, false},
-    {"OutsideTheTimeline", kFocusThenBreak, {}, 7, 10, 0, false},
+    {"OutsideTheTimeline", kShortFocusThenBreak, {}, 7, 10, 0, false},
 };
 INSTANTIATE_TEST_SUITE_P(ActiveRun, Snoozes, testing::ValuesIn(kSnoozes),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -91,25 +92,25 @@ const char* kConfirm =
     R"([{"kind":"focus","duration":"PT5M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])";
 
 const OfferCase kOffers[] = {
-    {"SixtyLeft", kFocusThenBreak, {}, 240, true},
-    {"SixtyAndAHalfLeft", kFocusThenBreak, {}, 239.5, false},
-    {"EarlyInThePeriod", kFocusThenBreak, {}, 10, false},
-    {"Paused", kFocusThenBreak, {ev(LogType::pause, 200)}, 250, false},
-    {"DuringABreak", kFocusThenBreak, {}, 590, false},
+    {"SixtyLeft", kShortFocusThenBreak, {}, 240, true},
+    {"SixtyAndAHalfLeft", kShortFocusThenBreak, {}, 239.5, false},
+    {"EarlyInThePeriod", kShortFocusThenBreak, {}, 10, false},
+    {"Paused", kShortFocusThenBreak, {ev(LogType::pause, 200)}, 250, false},
+    {"DuringABreak", kShortFocusThenBreak, {}, 590, false},
     {"Waiting", kConfirm, {}, 400, true},
     {"WaitingAfterTwoSnoozes",
      kConfirm,
      {ev(LogType::extend, 250, 300), ev(LogType::extend, 260, 300)},
      1000,
      false},
-    {"BeforeTheStart", kFocusThenBreak, {}, -5, false},
-    {"Done", kFocusThenBreak, {}, 700, false},
+    {"BeforeTheStart", kShortFocusThenBreak, {}, -5, false},
+    {"Done", kShortFocusThenBreak, {}, 700, false},
 };
 INSTANTIATE_TEST_SUITE_P(ActiveRun, SnoozeOffers, testing::ValuesIn(kOffers),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ActiveRun, WithEventLeavesTheOriginalAlone) {
-    const ActiveRun run = runOf(kFocusThenBreak, {ev(LogType::pause, 10)});
+    const ActiveRun run = runOf(kShortFocusThenBreak, {ev(LogType::pause, 10)});
     const ActiveRun next = run.withEvent(LogType::extend, kStart + 20, 300);
     ASSERT_EQ(run.session().log.size(), 1u);
     ASSERT_EQ(next.session().log.size(), 2u);

@@ -1,6 +1,7 @@
 #include "run/backup_index.h"
 #include "controller_fixture.h"
 #include "delete_watch.h"
+#include "platform/fake_clock.h"
 #include "platform/fake_notification_bus.h"
 #include "run/local_alarms.h"
 

@@ -8,6 +8,7 @@
 #include "run/run_controller.h"
 #include "run_support.h"
 #include "state/core_providers.h"
+#include "state/store_fixture.h"
 #include "util/zone_guard.h"
 
 #include <QCoreApplication>
@@ -189,48 +190,40 @@ T wait(QCoro::Task<T> task) {
 
 // A store in a temporary folder, a hand-moved clock with its timers, and a state
 // container whose run services all record what they are asked.
-class ControllerFixture : public ::testing::Test {
+class ControllerFixture : public StoreFixture {
 protected:
     ControllerFixture()
-        : db(std::make_shared<quill::data::AppDatabase>(
-              quill::data::AppDatabase::Options{.supportFolder = dir.path()})),
-          clock(kStart),
+        : clock(kStart),
           timers(clock),
           calls(std::make_shared<std::vector<std::string>>()),
           alarms(std::make_shared<RecordingAlarms>(calls)),
           services(std::make_shared<RecordingServices>(calls)) {}
 
-    quill::platform::ProviderContainer& container() {
-        if (!m_container) {
-            using namespace quill::run;
-            std::vector<quill::platform::Override> overrides = {
-                quill::state::databaseProvider.overrideWithValue(db),
-                quill::state::clockProvider.overrideWithValue(
-                    [this] { return clock.nowSeconds(); }),
-                alarmsProvider.overrideWithValue(alarmService ? alarmService
-                                                              : std::shared_ptr<Alarms>(alarms)),
-                scenesProvider.overrideWithValue(
-                    std::make_shared<FollowingScenes>(calls, "scenes")),
-                ambientProvider.overrideWithValue(
-                    std::make_shared<Following<Ambient>>(calls, "ambient")),
-                musicPauseProvider.overrideWithValue(
-                    std::make_shared<Following<MusicPauser>>(calls, "music")),
-                nudgesProvider.overrideWithValue(std::shared_ptr<Nudges>(services)),
-                appBlockerProvider.overrideWithValue(std::shared_ptr<AppBlocker>(services)),
-                widgetSyncProvider.overrideWithValue(std::shared_ptr<WidgetSync>(services)),
-                autoStartProvider.overrideWithValue(
-                    std::make_shared<FollowingAutoStart>(calls, "autoStart")),
-                watchLinkProvider.overrideWithValue(std::shared_ptr<WatchLink>(services)),
-                sceneFollowerProvider.overrideWithValue(
-                    std::make_shared<RecordingSceneFollower>(calls)),
-                usageCountsProvider.overrideWithValue(std::shared_ptr<UsageCounts>(services)),
-            };
-            for (auto& o : extraOverrides) overrides.push_back(std::move(o));
-            m_container =
-                std::make_unique<quill::platform::ProviderContainer>(std::move(overrides), &timers);
-        }
-        return *m_container;
+    std::vector<quill::platform::Override> baseOverrides() override {
+        using namespace quill::run;
+        return {
+            quill::state::databaseProvider.overrideWithValue(db),
+            quill::state::clockProvider.overrideWithValue([this] { return clock.nowSeconds(); }),
+            alarmsProvider.overrideWithValue(alarmService ? alarmService
+                                                          : std::shared_ptr<Alarms>(alarms)),
+            scenesProvider.overrideWithValue(std::make_shared<FollowingScenes>(calls, "scenes")),
+            ambientProvider.overrideWithValue(
+                std::make_shared<Following<Ambient>>(calls, "ambient")),
+            musicPauseProvider.overrideWithValue(
+                std::make_shared<Following<MusicPauser>>(calls, "music")),
+            nudgesProvider.overrideWithValue(std::shared_ptr<Nudges>(services)),
+            appBlockerProvider.overrideWithValue(std::shared_ptr<AppBlocker>(services)),
+            widgetSyncProvider.overrideWithValue(std::shared_ptr<WidgetSync>(services)),
+            autoStartProvider.overrideWithValue(
+                std::make_shared<FollowingAutoStart>(calls, "autoStart")),
+            watchLinkProvider.overrideWithValue(std::shared_ptr<WatchLink>(services)),
+            sceneFollowerProvider.overrideWithValue(
+                std::make_shared<RecordingSceneFollower>(calls)),
+            usageCountsProvider.overrideWithValue(std::shared_ptr<UsageCounts>(services)),
+        };
     }
+    quill::platform::TimerService* containerTimers() override { return &timers; }
+
     quill::run::RunController& controller() {
         return container().read(quill::run::runProvider.notifier());
     }
@@ -269,14 +262,11 @@ protected:
     }
 
     ZoneGuard zone{"UTC"};
-    QTemporaryDir dir;
-    std::shared_ptr<quill::data::AppDatabase> db;
     quill::platform::FakeClock clock;
     quill::platform::FakeTimers timers;
     Calls calls;
     std::shared_ptr<RecordingAlarms> alarms;
     std::shared_ptr<RecordingServices> services;
-    std::vector<quill::platform::Override> extraOverrides;
     // Replaces the recording alarm service when set before the container is made.
     std::shared_ptr<quill::run::Alarms> alarmService;
 
@@ -289,8 +279,6 @@ private:
             co_return co_await future;
         }
     }
-
-    std::unique_ptr<quill::platform::ProviderContainer> m_container;
 };
 
 }  // namespace runtest

@@ -16,6 +16,7 @@ using quill::platform::FakeTimers;
 using quill::platform::testing::Completer;
 using quill::state::Sound;
 using runtest::ev;
+using runtest::kFocusThenBreak;
 using runtest::kStart;
 using runtest::runOf;
 
@@ -58,9 +59,6 @@ private:
     std::shared_ptr<Commands> m_log;
     quill::platform::StreamController<int> m_completed;
 };
-
-constexpr const char* kFocusThenBreak =
-    R"([{"kind":"focus","duration":"PT1500S"},{"kind":"short-break","duration":"PT5M"}])";
 
 // An ambient sound with a fake player, fake timers and files chosen by the test.
 class AmbientFixture : public testing::Test {

@@ -1,5 +1,6 @@
 #include "run/local_alarms.h"
 #include "controller_fixture.h"
+#include "platform/fake_clock.h"
 #include "platform/fake_notification_bus.h"
 #include "platform/notification_service.h"
 #include "run/alarm_plan.h"
@@ -14,14 +15,12 @@ using quill::engine::LogType;
 using quill::platform::FakeNotificationBus;
 using quill::platform::NotificationService;
 using runtest::ev;
+using runtest::kFocusThenBreak;
 using runtest::kStart;
 using runtest::runOf;
 using runtest::wait;
 
 namespace {
-
-const char* kFocusThenBreak =
-    R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])";
 
 class LocalAlarmsTest : public testing::Test {
 protected:

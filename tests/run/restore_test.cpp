@@ -6,12 +6,10 @@ using namespace quill::run;
 using quill::engine::Status;
 using runtest::ControllerFixture;
 using runtest::docOf;
+using runtest::kFocusThenBreak;
 using runtest::kStart;
 
 namespace {
-
-const char* kFocusThenBreak =
-    R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])";
 
 struct RestoreCase {
     const char* name;

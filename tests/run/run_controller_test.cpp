@@ -11,12 +11,10 @@ using quill::engine::LogType;
 using quill::engine::Status;
 using runtest::ControllerFixture;
 using runtest::docOf;
+using runtest::kFocusThenBreak;
 using runtest::kStart;
 
 namespace {
-
-const char* kFocusThenBreak =
-    R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])";
 
 std::vector<std::string> replan(const std::string& id, const std::string& nudged = "") {
     return {"alarms:" + id,   "scenes:" + id, "ambient:" + id,
@@ -322,7 +320,7 @@ TEST_F(RunControllerTest, AdoptTakesAStoredSessionOver) {
         "remote-2", "Broken", R"({"format":"seq/1","sequence":[]})", kStart, "[]", "running", 5);
     wait(db->saveSession(broken));
     EXPECT_THROW(wait(controller().adopt(quill::state::SessionRecord::fromRow(row("remote-2")))),
-                 std::invalid_argument);
+                 quill::engine::SeqError);
     EXPECT_EQ(current(), run);
 }
 

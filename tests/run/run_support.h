@@ -16,6 +16,10 @@ namespace runtest {
 // A fixed start: 2023-11-14 22:13:20 UTC.
 inline constexpr double kStart = 1'700'000'000;
 
+// Twenty-five minutes of focus, then a five-minute short break.
+inline constexpr const char* kFocusThenBreak =
+    R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])";
+
 inline quill::Json parse(const std::string& text) {
     auto value = quill::json::parse(text);
     if (!value) ADD_FAILURE() << "test JSON does not parse: " << text;

@@ -159,9 +159,9 @@ TEST(StoredPreset, FromRow) {
     const auto& timeline = preset.timeline();
     ASSERT_TRUE(timeline);
     EXPECT_EQ(timeline->total, 100);
-    // Computed once: the same object on every call, and shared by copies.
+    // A copy reads the same timeline.
     const StoredPreset copy = preset;
-    EXPECT_EQ(&copy.timeline(), &preset.timeline());
+    EXPECT_EQ(copy.timeline(), timeline);
 
     EXPECT_FALSE(StoredPreset::fromRow(presetRow(kOneFocus, "garbage")).source());
     EXPECT_THROW(StoredPreset::fromRow(presetRow("[1]")), data::DbError);
@@ -213,7 +213,7 @@ TEST(SessionRecord, FromRow) {
     EXPECT_THROW(SessionRecord::fromRow(sessionRow(kOneFocus, "{}", 0, {})), data::DbError);
     EXPECT_THROW(SessionRecord::fromRow(sessionRow(kOneFocus, "nope", 0, {})), data::DbError);
     EXPECT_THROW(SessionRecord::fromRow(sessionRow(kOneFocus, "[1]", 0, {})),
-                 std::invalid_argument);
+                 engine::SeqError);
 }
 
 using Spans = std::vector<std::pair<double, double>>;

@@ -3,7 +3,6 @@
 #include "data/sql_connection.h"
 
 #include "store_fixture.h"
-#include "util/epoch.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +45,15 @@ TEST_F(SettingsNotifierTest, SameValuesStillPublishAndWriteEveryKeyWithoutStamps
 
 TEST_F(SettingsNotifierTest, StampsOnlyChangedSyncedKeys) {
     wait(db->writeSetting("settingStamps", R"({"theme":5,"lastKey":7.9})"));
-    const int64_t before = util::nowMilliseconds();
+    now = 1'700'000'000.2506;
     wait(
         notifier().update([](const AppSettings& s) { return s.copyWith({.ambientVolume = 0.6}); }));
-    const int64_t after = util::nowMilliseconds();
     SettingStamps got = stamps();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got.at("theme"), 5);
     EXPECT_EQ(got.at("lastKey"), 7);
-    EXPECT_GE(got.at("ambientVolume"), before);
-    EXPECT_LE(got.at("ambientVolume"), after);
+    // The clock entry's time, in whole milliseconds.
+    EXPECT_EQ(got.at("ambientVolume"), 1'700'000'000'251);
     EXPECT_EQ(stored().at("ambientVolume"), "0.6");
 }
 

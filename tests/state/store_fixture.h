@@ -3,6 +3,7 @@
 #include "data/db.h"
 #include "data/db_test_support.h"
 #include "platform/state.h"
+#include "platform/timer_service.h"
 #include "state/core_providers.h"
 
 #include <QCoreApplication>
@@ -19,27 +20,35 @@
 #include <vector>
 
 // A fresh store in a temporary folder and a state container bound to it, with a
-// clock that only moves by hand.
+// clock that only moves by hand. The base of the fixtures of the state and the
+// session runtime: a fixture binds more through baseOverrides and
+// containerTimers.
 class StoreFixture : public ::testing::Test {
 protected:
     StoreFixture()
         : db(std::make_shared<quill::data::AppDatabase>(
               quill::data::AppDatabase::Options{.supportFolder = dir.path()})) {}
 
-    // The container, made on first use with the database, the hand clock and
-    // `extraOverrides`.
+    // The container, made on first use with baseOverrides, then `extraOverrides`.
     quill::platform::ProviderContainer& container() {
         if (!m_container) {
-            std::vector<quill::platform::Override> overrides = {
-                quill::state::databaseProvider.overrideWithValue(db),
-                quill::state::clockProvider.overrideWithValue([this] { return now; }),
-            };
+            std::vector<quill::platform::Override> overrides = baseOverrides();
             for (auto& o : extraOverrides) overrides.push_back(std::move(o));
-            m_container =
-                std::make_unique<quill::platform::ProviderContainer>(std::move(overrides));
+            m_container = std::make_unique<quill::platform::ProviderContainer>(
+                std::move(overrides), containerTimers());
         }
         return *m_container;
     }
+
+    // The database and the clock, which reads `now`.
+    virtual std::vector<quill::platform::Override> baseOverrides() {
+        return {
+            quill::state::databaseProvider.overrideWithValue(db),
+            quill::state::clockProvider.overrideWithValue([this] { return now; }),
+        };
+    }
+    // The container's timers; none: the event loop's.
+    virtual quill::platform::TimerService* containerTimers() { return nullptr; }
 
     // The result of an awaitable, rethrowing its failure. (QCoro::waitFor alone
     // never returns when the awaited work throws.)

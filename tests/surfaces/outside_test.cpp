@@ -179,8 +179,11 @@ namespace {
 
 TEST(PlatformStandIns, DeliverNothingAndAnswerAtOnce) {
     AndroidHomeScreenWidget widget;
-    QCoro::waitFor(widget.show({WidgetFrame{}}));
-    QCoro::waitFor(widget.show({}));
+    // Done before the event loop turns: there is nothing to deliver to.
+    QCoro::Task<> first = widget.show({WidgetFrame{}});
+    EXPECT_TRUE(first.isReady());
+    QCoro::Task<> second = widget.show({});
+    EXPECT_TRUE(second.isReady());
 }
 
 }  // namespace

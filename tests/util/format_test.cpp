@@ -73,11 +73,12 @@ TEST(FmtNames, WeekdaysMonthsAndRounds) {
     EXPECT_EQ(weekdayName(7).toStdString(), "Sunday");
     EXPECT_EQ(monthName(1).toStdString(), "January");
     EXPECT_EQ(monthName(12).toStdString(), "December");
+    // Other numbers are programming errors: an assertion in a debug build.
     for (int bad : {0, 8, -1}) {
-        EXPECT_THROW(weekdayName(bad), std::out_of_range) << bad;
+        EXPECT_DEBUG_DEATH(EXPECT_TRUE(weekdayName(bad).isEmpty()), "weekday") << bad;
     }
     for (int bad : {0, 13}) {
-        EXPECT_THROW(monthName(bad), std::out_of_range) << bad;
+        EXPECT_DEBUG_DEATH(EXPECT_TRUE(monthName(bad).isEmpty()), "month") << bad;
     }
     EXPECT_EQ(fmtRounds(3).toStdString(), "×3");
     EXPECT_EQ(fmtRounds(12).toStdString(), "×12");

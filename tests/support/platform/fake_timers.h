@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/clock.h"
+#include "platform/fake_clock.h"
 #include "platform/timer_service.h"
 
 #include <cstdint>

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the test programs of the platform core and the logic as a Debug build
+# under AddressSanitizer and UndefinedBehaviorSanitizer into ./build-sanitize, and
+# runs them. Any report of either sanitizer fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+launcher=()
+if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON \
+  -DQUILL_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build build-sanitize --parallel "$(nproc)" --target sanitized_tests
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+cd build-sanitize
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600
