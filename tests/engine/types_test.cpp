@@ -118,7 +118,7 @@ TEST(PeriodTargetJson, RoundsThatNoSixtyFourBitNumberHoldsAreReaderErrors) {
                              R"({"rounds":{"from":1,"to":9223372036854775808}})",
                              R"({"rounds":{"from":18446744073709551615}})",
                              R"({"rounds":{"from":9.3e18}})", R"({"rounds":{"to":-1e300}})"}) {
-        EXPECT_THROW(PeriodTarget::fromJson(Json::parse(text)), std::invalid_argument) << text;
+        EXPECT_THROW(PeriodTarget::fromJson(Json::parse(text)), SeqError) << text;
     }
     // The edges that fit still read.
     const auto low =
