@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILL_SANITIZE=ON \
-  -DQUILL_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+# Line tables only (-g1): the reports name files and lines, the build stays small.
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DQUILL_SANITIZE=ON -DQUILL_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 cmake --build build-sanitize --parallel "$(nproc)" --target sanitized_tests
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
