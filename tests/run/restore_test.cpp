@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace quill::run;
 using quill::engine::Status;
 using runtest::ControllerFixture;
@@ -86,6 +88,11 @@ TEST_F(ControllerFixture, ASessionSurvivesTheProcessBeingKilled) {
         {quill::state::databaseProvider.overrideWithValue(*killedDb),
          quill::state::clockProvider.overrideWithValue([this] { return clock.nowSeconds(); })},
         &timers);
+    // Still reachable at exit, so that the leak checker sees what is kept on
+    // purpose rather than lost.
+    static auto* neverFreed = new std::vector<const void*>();
+    neverFreed->push_back(killedDb);
+    neverFreed->push_back(killed);
     auto& controller = killed->read(runProvider.notifier());
     const char* sequence =
         R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M",
