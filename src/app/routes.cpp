@@ -82,6 +82,8 @@
 #include "features/tasks/tasks_screen.h"
 
 // ---- Screens of planning, exams and prayer ----
+#include "features/exams/exam_plan_screen.h"
+#include "features/exams/exams_screen.h"
 #include "features/plan/fit_screen.h"
 #include "features/plan/ready_screen.h"
 #include "features/plan/schedule_screen.h"
@@ -138,11 +140,11 @@ const std::vector<AppRoute>& appRoutes() {
     // FitScreen (plan)
     {{.path = "/fit"}, &features::plan::fitScreen},
     // ExamsScreen (exams)
-    {{.path = "/exams"}, nullptr},
+    {{.path = "/exams"}, &features::exams::examsScreen},
     // TopicsScreen (exams)
-    {{.path = "/exams/topics"}, nullptr},
+    {{.path = "/exams/topics"}, &features::exams::topicsScreen},
     // ExamPlanScreen (exams)
-    {{.path = "/exams/plan"}, nullptr},
+    {{.path = "/exams/plan"}, &features::exams::examPlanScreen},
     // BacklogScreen (tasks)
     {{.path = "/tasks/backlog"}, &features::tasks::backlogScreen},
     // WhereFocusWentScreen (history)

@@ -1,6 +1,8 @@
 #include "features/plan/schedule_screen.h"
 
 #include "app/app_providers.h"
+#include "exams/exam_plan_notifier.h"
+#include "features/exams/exams_screen.h"
 #include "features/plan/plan_texts.h"
 #include "features/plan/schedule_sheet.h"
 #include "features/presets/shared_views.h"
@@ -88,6 +90,7 @@ ScheduleScreen::ScheduleScreen(platform::ProviderContainer& container, Navigatio
                                                            : std::vector<data::ScheduleRow>{};
         const auto& settings = ref.watch(state::settingsProvider);
         m_digest = settings && settings->eveningDigest;
+        m_labels = ref.watch(quill::exams::examLabelsProvider);
         rebuild();
     });
 }
@@ -108,7 +111,10 @@ void ScheduleScreen::resizeEvent(QResizeEvent* event) {
 
 QWidget* ScheduleScreen::occurrenceRow(const schedule::Occurrence& occurrence,
                                        const state::StoredPreset& preset) {
-    const QString caption = occurrenceCaption(occurrence.schedule, std::nullopt);
+    std::optional<QString> label;
+    if (const auto found = m_labels.find(occurrence.schedule.id); found != m_labels.end())
+        label = QString::fromStdString(found->second);
+    const QString caption = occurrenceCaption(occurrence.schedule, label);
     const QString time = util::fmtTimeOfDay(occurrence.at);
     const QString name = QString::fromStdString(preset.name());
     auto* timeLabel = new ui::KitLabel(time, theme::FocusType::numeralSm(), &Palette::ink);
@@ -210,6 +216,10 @@ QWidget* ScheduleScreen::tools() {
         row->addWidget(card, 1);
     }
     return box;
+}
+
+QWidget* ScheduleScreen::examCard() {
+    return new features::exams::ExamPlanCard(m_container, m_navigation);
 }
 
 QWidget* ScheduleScreen::tasksGroup() {
@@ -322,7 +332,7 @@ void ScheduleScreen::rebuild() {
         QList<QWidget*> left;
         if (missed) left << missed;
         left << fill(empty ? emptyState(false) : scrollList(sectionWidgets));
-        QList<QWidget*> right{tools(), tasksGroup()};
+        QList<QWidget*> right{tools(), examCard(), tasksGroup()};
         if (!empty) right << digestToggle();
         auto* rightColumn = scrollList(right);
         rightColumn->setFixedWidth(360);
@@ -339,7 +349,8 @@ void ScheduleScreen::rebuild() {
         if (empty) {
             list << fill(column({emptyState(true)}, 20));
         } else {
-            QList<QWidget*> scrolled = sectionWidgets;
+            QList<QWidget*> scrolled{examCard()};
+            scrolled << sectionWidgets;
             scrolled << tasksGroup() << digestToggle();
             list << fill(column({scrollList(scrolled)}, 20));
         }

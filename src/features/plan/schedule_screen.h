@@ -8,7 +8,9 @@
 
 #include <QWidget>
 
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QVBoxLayout;
@@ -41,6 +43,7 @@ private:
     QWidget* occurrenceRow(const schedule::Occurrence& occurrence, const state::StoredPreset& preset);
     QWidget* missedCard(const schedule::Occurrence& occurrence, const state::StoredPreset& preset);
     QWidget* tools();
+    QWidget* examCard();
     QWidget* tasksGroup();
     QWidget* digestToggle();
     QDateTime now() const;
@@ -55,6 +58,7 @@ private:
     std::vector<schedule::Occurrence> m_upcoming;
     std::vector<schedule::Occurrence> m_missed;
     std::vector<data::ScheduleRow> m_rows;
+    std::map<std::string, std::string> m_labels;  // schedule id to exam label
     QStringList m_headings;
     std::optional<platform::Consumer> m_consumer;
 };

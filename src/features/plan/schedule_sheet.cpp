@@ -341,6 +341,19 @@ void ScheduleSheet::pickTime() {
         });
 }
 
+QWidget* groupPlanSheet(const ui::SheetHandle& handle) {
+    const auto t = l10n::current();
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new ui::SheetTitle(t->scheduleGroupPlanTitle(), t->scheduleGroupPlanBody()));
+    auto* ok = new ui::QuietButton(t->scheduleOk(), [handle] { handle.close(true); });
+    ok->setExpand(true);
+    column->addWidget(ok);
+    return body;
+}
+
 void showScheduleSheet(QWidget* context, platform::ProviderContainer& container,
                        const state::StoredPreset& preset, std::optional<data::ScheduleRow> existing,
                        std::function<void()> done) {
@@ -349,17 +362,7 @@ void showScheduleSheet(QWidget* context, platform::ProviderContainer& container,
         context,
         [c, preset, existing](const ui::SheetHandle& handle) -> QWidget* {
             const auto t = l10n::current();
-            if (existing && existing->groupId) {
-                auto* body = new QWidget();
-                auto* column = new QVBoxLayout(body);
-                column->setContentsMargins(0, 0, 0, 0);
-                column->setSpacing(12);
-                column->addWidget(new ui::SheetTitle(t->scheduleGroupPlanTitle(), t->scheduleGroupPlanBody()));
-                auto* ok = new ui::QuietButton(t->scheduleOk(), [handle] { handle.close(true); });
-                ok->setExpand(true);
-                column->addWidget(ok);
-                return body;
-            }
+            if (existing && existing->groupId) return groupPlanSheet(handle);
             return new ScheduleSheet(*c, preset, existing, [handle] { handle.close(true); });
         },
         [done](std::any) {

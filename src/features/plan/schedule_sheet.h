@@ -12,6 +12,10 @@
 
 class QVBoxLayout;
 
+namespace quill::ui {
+class SheetHandle;
+}
+
 // The sheet that creates, edits and removes one schedule of a preset.
 namespace quill::features::plan {
 
@@ -61,6 +65,10 @@ private:
     QVBoxLayout* m_column;
     QWidget* m_body = nullptr;
 };
+
+// The content of the sheet that explains a schedule of a group plan (the group
+// owns it, so it is not edited here); "OK" closes it.
+QWidget* groupPlanSheet(const ui::SheetHandle& handle);
 
 // Opens the sheet over `context`: the group-plan explanation for a schedule of a
 // group plan, else the editor. `done` runs when it has closed.

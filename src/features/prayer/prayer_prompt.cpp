@@ -84,34 +84,38 @@ bool PrayerBreakPrompt::check() {
     return true;
 }
 
+QWidget* prayerPromptSheet(const QString& line, qp::Salah salah, const ui::SheetHandle& handle) {
+    const auto t = l10n::current();
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* head = new QWidget();
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* moon = new ui::FocusIcon(ui::FocusIcons::moon, 20);
+    moon->setColorRole(&theme::Palette::focus);
+    row->addWidget(moon);
+    row->addWidget(new ui::KitLabel(line, theme::FocusType::kindLabel(), &theme::Palette::focus), 1);
+    column->addWidget(head);
+    column->addWidget(new ui::SheetTitle(t->prayerPauseQuestion()));
+    column->addWidget(new ui::PrimaryButton(t->prayerPauseFor(qp::salahLabel(salah)),
+                                            [handle] { handle.close(true); },
+                                            ui::FocusIcons::pause));
+    auto* later = new ui::QuietButton(t->commonNotNow(), [handle] { handle.close(false); });
+    later->setExpand(true);
+    column->addWidget(later);
+    return body;
+}
+
 void PrayerBreakPrompt::ask(qp::Salah salah, const QDateTime& at) {
     const QString line = prayerPromptLine(salah, at, now());
     QPointer<PrayerBreakPrompt> self(this);
     ui::showFocusSheet<bool>(
         this,
         [line, salah](const ui::SheetHandle& handle) -> QWidget* {
-            const auto t = l10n::current();
-            auto* body = new QWidget();
-            auto* column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(12);
-            auto* head = new QWidget();
-            auto* row = new QHBoxLayout(head);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(8);
-            auto* moon = new ui::FocusIcon(ui::FocusIcons::moon, 20);
-            moon->setColorRole(&theme::Palette::focus);
-            row->addWidget(moon);
-            row->addWidget(new ui::KitLabel(line, theme::FocusType::kindLabel(), &theme::Palette::focus), 1);
-            column->addWidget(head);
-            column->addWidget(new ui::SheetTitle(t->prayerPauseQuestion()));
-            column->addWidget(new ui::PrimaryButton(t->prayerPauseFor(qp::salahLabel(salah)),
-                                                    [handle] { handle.close(true); },
-                                                    ui::FocusIcons::pause));
-            auto* later = new ui::QuietButton(t->commonNotNow(), [handle] { handle.close(false); });
-            later->setExpand(true);
-            column->addWidget(later);
-            return body;
+            return prayerPromptSheet(line, salah, handle);
         },
         [self](std::optional<bool> yes) {
             if (!self || !yes || !*yes || !self->m_onPause) return;

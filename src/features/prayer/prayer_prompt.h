@@ -11,12 +11,20 @@
 #include <functional>
 #include <optional>
 
+namespace quill::ui {
+class SheetHandle;
+}
+
 // The run screen's offer to pause for a prayer that has come in or is about to.
 namespace quill::features::prayer {
 
 // The prompt's first line: "<prayer> at HH:mm" before the time, "<prayer> has come
 // in" from it on.
 QString prayerPromptLine(quill::prayer::Salah salah, const QDateTime& at, const QDateTime& now);
+
+// The content of the prompt's sheet: the line, the question, "Pause for <prayer>"
+// (closes with true) and "Not now" (closes with false).
+QWidget* prayerPromptSheet(const QString& line, quill::prayer::Salah salah, const ui::SheetHandle& handle);
 
 // Marks the prayer instant as asked in this process; false when it was asked before.
 bool markPrayerAsked(const QDateTime& at);

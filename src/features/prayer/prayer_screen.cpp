@@ -73,6 +73,34 @@ const std::vector<qp::Place>& fixedCities() {
     return cities;
 }
 
+QWidget* methodSheet(qp::PrayerMethod current, const ui::SheetHandle& handle) {
+    const auto t = l10n::current();
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new ui::SheetTitle(t->prayerMethodTitle(), t->prayerMethodSubtitle()));
+    auto* group = new ui::ListGroup();
+    for (const qp::PrayerMethod method : qp::allMethods()) {
+        const QString label = qp::methodLabel(method);
+        const QString detail = qp::methodDetail(method);
+        QList<QWidget*> children{new ui::TextCol(label, detail)};
+        if (method == current) {
+            auto* check = new ui::FocusIcon(ui::FocusIcons::check, 22);
+            check->setColorRole(&Palette::focus);
+            children << check;
+        }
+        auto* row = new ui::ListRow(children, [handle, method] { handle.close(method); },
+                                    std::nullopt,
+                                    method == current ? t->prayerMethodChosen(label, detail)
+                                                      : label + QStringLiteral(", ") + detail);
+        row->row()->setStretch(0, 1);
+        group->addRow(row);
+    }
+    column->addWidget(group);
+    return body;
+}
+
 PrayerScreen::PrayerScreen(platform::ProviderContainer& container, std::function<void()> back,
                            QWidget* parent)
     : QWidget(parent), m_container(container), m_back(std::move(back)) {
@@ -112,33 +140,7 @@ void PrayerScreen::openMethodSheet() {
     const qp::PrayerMethod current = m_settings.method;
     ui::showFocusSheet<qp::PrayerMethod>(
         this,
-        [current](const ui::SheetHandle& handle) -> QWidget* {
-            const auto t = l10n::current();
-            auto* body = new QWidget();
-            auto* column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(12);
-            column->addWidget(new ui::SheetTitle(t->prayerMethodTitle(), t->prayerMethodSubtitle()));
-            auto* group = new ui::ListGroup();
-            for (const qp::PrayerMethod method : qp::allMethods()) {
-                const QString label = qp::methodLabel(method);
-                const QString detail = qp::methodDetail(method);
-                QList<QWidget*> children{new ui::TextCol(label, detail)};
-                if (method == current) {
-                    auto* check = new ui::FocusIcon(ui::FocusIcons::check, 22);
-                    check->setColorRole(&Palette::focus);
-                    children << check;
-                }
-                auto* row = new ui::ListRow(children, [handle, method] { handle.close(method); },
-                                            std::nullopt,
-                                            method == current ? t->prayerMethodChosen(label, detail)
-                                                              : label + QStringLiteral(", ") + detail);
-                row->row()->setStretch(0, 1);
-                group->addRow(row);
-            }
-            column->addWidget(group);
-            return body;
-        },
+        [current](const ui::SheetHandle& handle) -> QWidget* { return methodSheet(current, handle); },
         [self](std::optional<qp::PrayerMethod> picked) {
             if (!self || !picked) return;
             qp::PrayerSettings::Changes changes;

@@ -12,6 +12,10 @@
 
 class QVBoxLayout;
 
+namespace quill::ui {
+class SheetHandle;
+}
+
 // The prayer times settings: today's times for the chosen place, the place and
 // method sheets, the Asr rule, the planner and run-screen switches and the minutes
 // kept free for each prayer.
@@ -19,6 +23,10 @@ namespace quill::features::prayer {
 
 // The fixed cities offered by the place sheet, in their order.
 const std::vector<quill::prayer::Place>& fixedCities();
+
+// The content of the method sheet: every method with its detail, the current one
+// ticked; a row closes the sheet with its method.
+QWidget* methodSheet(quill::prayer::PrayerMethod current, const ui::SheetHandle& handle);
 
 class PrayerScreen : public QWidget {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "features/presets/presets_screen.h"
 
+#include "features/plan/next_up_card.h"
 #include "features/presets/shared_views.h"
 #include "features/presets/start_session.h"
 #include "l10n/l10n.h"
@@ -195,6 +196,9 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation 
     m_column->addWidget(m_running);
     m_column->addWidget(m_runningGap);
 
+    m_nextUp = new plan::NextUpCard(m_container, m_navigation);
+    m_column->addWidget(m_nextUp);
+
     m_failed = new ui::EmptyState(ui::FocusIcons::timer, ui::FocusIcons::close,
                                   texts->homeLoadFailed(), texts->homeLoadFailedBody(), {}, false);
     m_failed->hide();
@@ -268,6 +272,7 @@ void PresetsScreen::showRun(const run::RunPtr& run) {
     const bool shown = run != nullptr && m_content != Content::failed;
     m_running->setVisible(shown);
     m_runningGap->setVisible(shown);
+    m_nextUp->setRunning(run != nullptr);
 }
 
 void PresetsScreen::showPresets(const platform::AsyncValue<state::StoredPresets>& presets) {

@@ -29,6 +29,9 @@ class RhythmStrip;
 namespace quill::features {
 
 class PresetRow;
+namespace plan {
+class NextUpCard;
+}
 
 // The readiness of the notification service, read again every time the
 // application becomes active (a window of it is activated), so the setup progress
@@ -73,6 +76,7 @@ public:
     Content content() const { return m_content; }
     bool runningCardShown() const;
     RunningNowCard* runningCard() const { return m_running; }
+    plan::NextUpCard* nextUpCard() const { return m_nextUp; }
     // The rows in their order.
     QList<PresetRow*> rows() const;
     QScrollArea* scrollArea() const { return m_scroll; }
@@ -98,6 +102,7 @@ private:
     QVBoxLayout* m_column = nullptr;
     RunningNowCard* m_running = nullptr;
     QWidget* m_runningGap = nullptr;
+    plan::NextUpCard* m_nextUp = nullptr;
     QWidget* m_failed = nullptr;
     QWidget* m_empty = nullptr;
     QWidget* m_listSection = nullptr;

@@ -1,0 +1,228 @@
+#include "features/plan/next_up_card.h"
+
+#include "app/app_providers.h"
+#include "features/presets/start_session.h"
+#include "l10n/l10n.h"
+#include "schedule/schedule_actions.h"
+#include "state/app_state.h"
+#include "state/core_providers.h"
+#include "theme/tokens.h"
+#include "ui/buttons.h"
+#include "ui/focus_icons.h"
+#include "ui/label.h"
+#include "ui/pressable.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "ui/strip_model.h"
+#include "util/format.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace quill::features::plan {
+
+namespace {
+
+using theme::Palette;
+constexpr qint64 kWindowSeconds = 64'800;  // 18 hours
+
+}  // namespace
+
+NextUpDay nextUpDay(const QDateTime& start, const QDateTime& now) {
+    const QDate day = start.date();
+    const QDate today = now.date();
+    if (day == today) return start.time().hour() < 17 ? NextUpDay::today : NextUpDay::tonight;
+    if (day == today.addDays(1)) return NextUpDay::tomorrow;
+    return NextUpDay::later;
+}
+
+QString nextUpHeading(const QDateTime& start, const QDateTime& now) {
+    const auto t = l10n::current();
+    const QString time = util::fmtTimeOfDay(start);
+    switch (nextUpDay(start, now)) {
+        case NextUpDay::today: return t->nextUpTodayAt(time);
+        case NextUpDay::tonight: return t->nextUpTonightAt(time);
+        case NextUpDay::tomorrow: return t->nextUpTomorrowAt(time);
+        case NextUpDay::later: break;
+    }
+    return t->missedAt(util::weekdayName(start.date().dayOfWeek()), time);
+}
+
+QString nextUpSkipLabel(const QDateTime& start, const QDateTime& now) {
+    const auto t = l10n::current();
+    switch (nextUpDay(start, now)) {
+        case NextUpDay::today: return t->nextUpSkipToday();
+        case NextUpDay::tonight: return t->nextUpSkipTonight();
+        case NextUpDay::tomorrow: return t->nextUpSkipTomorrow();
+        case NextUpDay::later: break;
+    }
+    return t->runSkip();
+}
+
+QString nextUpCaption(const QDateTime& start, const QDateTime& now, std::optional<int64_t> remindMinutes) {
+    const auto t = l10n::current();
+    const qint64 minutes = now.msecsTo(start) / 60'000;
+    QString caption = t->nextUpStartsIn(util::fmtDuration(static_cast<double>(minutes) * 60));
+    if (remindMinutes) {
+        const QDateTime reminder = start.addSecs(-*remindMinutes * 60);
+        if (reminder > now) caption += QStringLiteral(" ") + t->nextUpReminderAt(util::fmtTimeOfDay(reminder));
+    }
+    return caption;
+}
+
+std::optional<schedule::Occurrence> nextUpOccurrence(const std::vector<schedule::Occurrence>& upcoming,
+                                                     const std::vector<state::StoredPreset>& presets,
+                                                     const QDateTime& now) {
+    for (const auto& occurrence : upcoming) {
+        const bool known = std::any_of(presets.begin(), presets.end(), [&](const state::StoredPreset& p) {
+            return p.id() == occurrence.schedule.presetId;
+        });
+        if (known && now.secsTo(occurrence.at) < kWindowSeconds) return occurrence;
+    }
+    return std::nullopt;
+}
+
+NextUpCard::NextUpCard(platform::ProviderContainer& container, Navigation navigation, QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    hide();
+    m_consumer.emplace(container, [this](platform::Ref& ref) {
+        ref.watch(app::textsProvider);
+        const auto& presets = ref.watch(state::presetsProvider);
+        m_presets = presets.valueOrNull() && *presets.valueOrNull() ? **presets.valueOrNull()
+                                                                      : std::vector<state::StoredPreset>{};
+        m_upcoming = ref.watch(schedule::upcomingProvider);
+        rebuild();
+    });
+}
+
+QDateTime NextUpCard::now() const {
+    const double seconds = m_container.read(state::clockProvider)();
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000));
+}
+
+void NextUpCard::setRunning(bool running) {
+    if (running == m_running) return;
+    m_running = running;
+    setVisible(showing());
+}
+
+bool NextUpCard::canStart() const {
+    return m_preset && m_preset->timeline().has_value();
+}
+
+void NextUpCard::startNow() {
+    if (!m_occurrence || !canStart()) return;
+    const state::StoredPreset preset = *m_preset;
+    launch(this, [](QPointer<NextUpCard> self, platform::ProviderContainer* c, Navigation navigation,
+                    state::StoredPreset preset, schedule::Occurrence occurrence) -> QCoro::Task<> {
+        // The scheduled start must not fire as well, whether or not this start went
+        // through; a failure of the start flow is still shown afterwards.
+        std::exception_ptr failure;
+        try {
+            co_await startSession(self, *c, navigation, preset.definition(), preset.name(), preset.id());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        co_await c->read(schedule::scheduleActionsProvider).skip(std::move(occurrence));
+        if (failure) std::rethrow_exception(failure);
+    }(QPointer<NextUpCard>(this), &m_container, m_navigation, preset, *m_occurrence));
+}
+
+void NextUpCard::skip() {
+    if (!m_occurrence) return;
+    launch(this, [](platform::ProviderContainer* c, schedule::Occurrence occurrence) -> QCoro::Task<> {
+        co_await c->read(schedule::scheduleActionsProvider).skip(std::move(occurrence));
+    }(&m_container, *m_occurrence));
+}
+
+void NextUpCard::rebuild() {
+    const QDateTime current = now();
+    m_occurrence = nextUpOccurrence(m_upcoming, m_presets, current);
+    m_preset.reset();
+    m_lines.clear();
+    if (m_body) {
+        m_root->removeWidget(m_body);
+        m_body->hide();
+        m_body->setParent(nullptr);
+        m_body->deleteLater();
+        m_body = nullptr;
+    }
+    if (!m_occurrence) {
+        setVisible(false);
+        return;
+    }
+    for (const auto& p : m_presets)
+        if (p.id() == m_occurrence->schedule.presetId) m_preset = p;
+    const auto t = l10n::current();
+    const QDateTime start = m_occurrence->at;
+    const QString heading = nextUpHeading(start, current);
+    const QString name = QString::fromStdString(m_preset->name());
+    const QString caption = nextUpCaption(start, current, m_occurrence->schedule.remindMinutes);
+    const QString skipLabel = nextUpSkipLabel(start, current);
+    m_lines = {heading, name, caption, skipLabel};
+
+    auto* body = new QWidget();
+    auto* outer = new QVBoxLayout(body);
+    outer->setContentsMargins(0, 0, 0, 16);
+    auto* card = new ui::FocusCard({}, 8);
+    card->setObjectName(QStringLiteral("nextUp"));
+    auto* head = new QWidget();
+    auto* headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->setSpacing(8);
+    auto* icon = new ui::FocusIcon(ui::FocusIcons::schedule, 18);
+    icon->setColorRole(&Palette::focus);
+    headRow->addWidget(icon);
+    headRow->addWidget(new ui::KitLabel(heading, theme::FocusType::kindLabel(), &Palette::focus), 1);
+    card->addChild(head);
+    const std::string id = m_preset->id();
+    auto* nameButton = new ui::Pressable();
+    nameButton->setSemanticLabel(name);
+    nameButton->setOnTap([this, id] {
+        guarded(this, [&] {
+            m_navigation.pushTo(QStringLiteral("/preset/") +
+                                QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id))));
+        });
+    });
+    auto* nameLayout = new QVBoxLayout(nameButton);
+    nameLayout->setContentsMargins(0, 0, 0, 0);
+    auto* nameLabel = new ui::KitLabel(name, theme::FocusType::title(), &Palette::ink);
+    nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    nameLayout->addWidget(nameLabel);
+    card->addChild(nameButton);
+    if (m_preset->timeline()) {
+        auto* strip = new ui::RhythmStrip();
+        strip->setOptions({.size = ui::StripSize::micro});
+        strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*m_preset->timeline())));
+        card->addChild(strip);
+    }
+    card->addChild(new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft));
+    auto* buttons = new QWidget();
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* startButton = new ui::SecondaryButton(
+        t->scheduleStartNow(),
+        canStart() ? std::function<void()>([this] { guarded(this, [&] { startNow(); }); }) : std::function<void()>(),
+        ui::FocusIcons::play);
+    startButton->setObjectName(QStringLiteral("startNow"));
+    row->addWidget(startButton);
+    auto* skipButton = new ui::QuietButton(skipLabel, [this] { guarded(this, [&] { skip(); }); });
+    skipButton->setObjectName(QStringLiteral("skip"));
+    row->addWidget(skipButton);
+    row->addStretch(1);
+    card->addChild(buttons);
+    outer->addWidget(card);
+    m_body = body;
+    m_root->addWidget(body);
+    setVisible(showing());
+}
+
+}  // namespace quill::features::plan

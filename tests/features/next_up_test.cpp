@@ -1,0 +1,166 @@
+#include "features/plan/next_up_card.h"
+#include "features/presets/presets_screen.h"
+
+#include "l10n/l10n.h"
+#include "run_fixture.h"
+#include "ui/buttons.h"
+#include "util/format.h"
+#include "util/zone_guard.h"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using namespace quill::features::plan;
+
+namespace {
+
+const l10n::AppLocalizations& en() { return *l10n::current(); }
+
+QDateTime local(int y, int m, int d, int h, int min, int s = 0) {
+    return QDateTime(QDate(y, m, d), QTime(h, min, s));
+}
+
+constexpr const char* kFocus = R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})";
+constexpr const char* kAsks = R"({"format":"seq/1","params":[{"key":"len","label":"Focus length",
+    "type":"duration","default":"PT25M"}],"sequence":[{"kind":"focus","duration":"{len}"}]})";
+
+}  // namespace
+
+// Headings and skip labels follow the calendar date of the start, also across the
+// spring-forward night (29 March 2026 in Berlin has 23 hours).
+TEST(NextUpHeading, FollowsCalendarDatesAcrossAClockChange) {
+    ZoneGuard zone("Europe/Berlin");
+    struct Case {
+        QDateTime now;
+        QDateTime start;
+        QString heading;
+        QString skip;
+    } cases[] = {
+        {local(2026, 3, 28, 9, 0), local(2026, 3, 28, 16, 59), en().nextUpTodayAt("16:59"), en().nextUpSkipToday()},
+        {local(2026, 3, 28, 9, 0), local(2026, 3, 28, 17, 0), en().nextUpTonightAt("17:00"), en().nextUpSkipTonight()},
+        {local(2026, 3, 28, 15, 0), local(2026, 3, 29, 8, 0), en().nextUpTomorrowAt("08:00"), en().nextUpSkipTomorrow()},
+        {local(2026, 3, 28, 23, 30), local(2026, 3, 29, 0, 15), en().nextUpTomorrowAt("00:15"), en().nextUpSkipTomorrow()},
+        // Less than 48 wall-clock hours on, but two calendar days: the weekday.
+        {local(2026, 3, 28, 23, 30), local(2026, 3, 30, 8, 0),
+         en().missedAt(util::weekdayName(1), "08:00"), en().runSkip()},
+        {local(2026, 3, 27, 23, 59), local(2026, 3, 29, 0, 1),
+         en().missedAt(util::weekdayName(7), "00:01"), en().runSkip()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nextUpHeading(c.start, c.now), c.heading) << c.start.toString().toStdString();
+        EXPECT_EQ(nextUpSkipLabel(c.start, c.now), c.skip) << c.start.toString().toStdString();
+    }
+}
+
+TEST(NextUpCaption, WholeMinutesAndOnlyAReminderStillAhead) {
+    ZoneGuard zone("Europe/Berlin");
+    const QDateTime now = local(2026, 12, 14, 9, 0);
+    struct Case {
+        QDateTime start;
+        std::optional<int64_t> remind;
+        QString expected;
+    } cases[] = {
+        {local(2026, 12, 14, 9, 30, 59), std::nullopt, en().nextUpStartsIn(util::fmtDuration(30 * 60))},
+        {local(2026, 12, 14, 10, 0), 15,
+         en().nextUpStartsIn(util::fmtDuration(3600)) + " " + en().nextUpReminderAt("09:45")},
+        {local(2026, 12, 14, 9, 10), 15, en().nextUpStartsIn(util::fmtDuration(600))},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nextUpCaption(c.start, now, c.remind), c.expected);
+}
+
+// The 18 hours are real hours: across the spring-forward night 09:00 the next day
+// is 18 real hours after 14:00 and is left out, 08:59 is in.
+TEST(NextUpOccurrence, EighteenRealHoursAndOnlyKnownPresets) {
+    ZoneGuard zone("Europe/Berlin");
+    const QDateTime now = local(2026, 3, 28, 14, 0);
+    data::PresetRow row{};
+    row.id = "p1";
+    row.name = "Study";
+    row.definition = kFocus;
+    const std::vector<state::StoredPreset> presets{state::StoredPreset::fromRow(row)};
+    auto occurrence = [](const std::string& preset, const QDateTime& at) {
+        data::ScheduleRow r{};
+        r.id = "s-" + preset;
+        r.presetId = preset;
+        return schedule::Occurrence(r, at);
+    };
+    struct Case {
+        std::vector<schedule::Occurrence> upcoming;
+        std::optional<QDateTime> expected;
+    } cases[] = {
+        {{occurrence("p1", local(2026, 3, 29, 9, 0))}, std::nullopt},
+        {{occurrence("p1", local(2026, 3, 29, 8, 59))}, local(2026, 3, 29, 8, 59)},
+        {{occurrence("gone", local(2026, 3, 28, 15, 0)), occurrence("p1", local(2026, 3, 28, 16, 0))},
+         local(2026, 3, 28, 16, 0)},
+    };
+    for (const auto& c : cases) {
+        const auto found = nextUpOccurrence(c.upcoming, presets, now);
+        EXPECT_EQ(found ? std::optional<QDateTime>(found->at) : std::nullopt, c.expected);
+    }
+}
+
+class NextUpCardTest : public featuretest::RunFixture {
+protected:
+    void SetUp() override {
+        clock.set(static_cast<double>(local(2026, 12, 14, 9, 30).toSecsSinceEpoch()));
+    }
+    void plan(const char* definition) {
+        wait(db->savePreset(data::PresetsCompanion::insert("p1", "Study", definition, 1, 1)));
+        wait(db->saveSchedule(data::SchedulesCompanion::insert(
+            "s1", "p1", 0, 10 * 60, 1, 1,
+            {.date = std::optional<std::string>("2026-12-14"), .remindMinutes = std::optional<int64_t>(10)})));
+    }
+    void dismissSheets(QWidget* host) {
+        for (QWidget* overlay : host->window()->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay"))) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(overlay, &esc);
+        }
+        featuretest::settle();
+    }
+    ZoneGuard zone{"Europe/Berlin"};
+};
+
+TEST_F(NextUpCardTest, ThePresetsTabShowsItOnlyWhileNothingRuns) {
+    plan(kFocus);
+    features::PresetsScreen screen(container(), navigation());
+    screen.resize(460, 820);
+    screen.show();
+    auto* card = screen.nextUpCard();
+    ASSERT_TRUE(spin([&] { return card->showing(); }));
+    EXPECT_EQ(card->lines()[0], en().nextUpTodayAt("10:00"));
+    EXPECT_EQ(card->lines()[1], "Study");
+    EXPECT_EQ(card->lines()[2], en().nextUpStartsIn(util::fmtDuration(1800)) + " " + en().nextUpReminderAt("09:50"));
+    EXPECT_TRUE(card->canStart());
+    startRun(R"([{"kind":"focus","duration":"PT25M"}])");
+    ASSERT_TRUE(spin([&] { return card->isHidden(); }));
+}
+
+TEST_F(NextUpCardTest, StartNowSkipsTheOccurrenceEvenWhenTheStartIsCancelled) {
+    plan(kAsks);
+    QWidget host;
+    host.resize(460, 820);
+    auto* card = new NextUpCard(container(), navigation(), &host);
+    host.show();
+    ASSERT_TRUE(spin([&] { return card->showing(); }));
+    card->startNow();
+    featuretest::settle();
+    ASSERT_TRUE(spin([&] { return !host.window()->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay")).isEmpty(); }));
+    dismissSheets(&host);
+    ASSERT_TRUE(spin([&] { return !card->occurrence().has_value(); }));
+    EXPECT_EQ(current(), nullptr) << "nothing started";
+    EXPECT_TRUE(card->isHidden());
+}
+
+TEST_F(NextUpCardTest, AnUnexpandablePresetCannotStartButCanBeSkipped) {
+    plan(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"nonsense"}]})");
+    QWidget host;
+    auto* card = new NextUpCard(container(), navigation(), &host);
+    host.show();
+    ASSERT_TRUE(spin([&] { return card->showing(); }));
+    EXPECT_FALSE(card->canStart());
+    EXPECT_FALSE(card->findChild<ui::SecondaryButton*>("startNow")->isTapEnabled());
+    featuretest::tap(card->findChild<ui::QuietButton*>("skip"));
+    ASSERT_TRUE(spin([&] { return !card->occurrence().has_value(); }));
+}
