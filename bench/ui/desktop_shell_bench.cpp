@@ -4,7 +4,7 @@
 #include "desktop/bubble.h"
 #include "desktop/desktop_shell.h"
 #include "desktop/update_check.h"
-#include "desktop_fake_host.h"
+#include "desktop/fake_host.h"
 #include "engine/json.h"
 #include "platform/fake_timers.h"
 #include "platform/router.h"

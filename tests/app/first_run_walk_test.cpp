@@ -2,13 +2,10 @@
 // to the welcome screen, starts a starter rhythm through the permissions step and
 // lands on a running session; "Build my own" lands on the techniques screen.
 
-#include "app/app_providers.h"
-#include "app/larkspen_app.h"
+#include "app/walk_fixture.h"
+
 #include "features/onboarding/first_run.h"
 #include "features/run/run_screen.h"
-#include "features/run_fixture.h"
-#include "platform/router.h"
-#include "platform/router_view.h"
 #include "state/settings_notifier.h"
 #include "ui/buttons.h"
 #include "ui/rows.h"
@@ -22,29 +19,10 @@ using features::onboarding::IntroScreen;
 using features::onboarding::PermissionsScreen;
 using features::onboarding::WelcomeScreen;
 
-class FirstRunWalk : public featuretest::RunFixture {
+class FirstRunWalk : public WalkFixture {
 protected:
-    void SetUp() override {
-        settings->onboarded = false;
-        useSettings();
-        extraOverrides.push_back(colorSchemeProvider.overrideWithValue(
-            std::make_shared<platform::FixedColorScheme>(false)));
-        extraOverrides.push_back(deviceLocalesProvider.overrideWithValue(
-            std::vector<l10n::AppLocale>{{QStringLiteral("en"), {}}}));
-        app = std::make_unique<LarkspenApp>(container());
-        app->resize(460, 820);
-        app->show();
-        featuretest::settle();
-    }
+    void SetUp() override { startApp(false); }
 
-    QWidget* page() { return app->routerView()->currentPage(); }
-    template <class T>
-    T* screen() {
-        spin([&] { return dynamic_cast<T*>(page()) != nullptr; });
-        featuretest::settle();
-        return dynamic_cast<T*>(page());
-    }
-    QString path() { return app->router().currentLocation().path(); }
     bool onboarded() { return container().read(state::settingsProvider)->onboarded; }
     bool storedOnboarded() {
         const auto map = wait(db->readSettings());
@@ -63,8 +41,6 @@ protected:
         intro->mainButton()->activate();  // "Get started"
         return screen<WelcomeScreen>();
     }
-
-    std::unique_ptr<LarkspenApp> app;
 };
 
 TEST_F(FirstRunWalk, AnyLocationGoesToTheIntroUntilOnboarded) {

@@ -4,16 +4,13 @@
 // skipped, left to wait after a break, advanced, ended by holding, and found on the
 // done screen and in the database.
 
-#include "app/app_providers.h"
-#include "app/larkspen_app.h"
+#include "app/walk_fixture.h"
+
 #include "engine/templates.h"
 #include "features/presets/start_session.h"
 #include "features/run/done_screen.h"
 #include "features/run/run_parts.h"
 #include "features/run/run_screen.h"
-#include "features/run_fixture.h"
-#include "platform/router.h"
-#include "platform/router_view.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 
@@ -22,33 +19,14 @@
 namespace quill::app {
 namespace {
 
-class RunWalk : public featuretest::RunFixture {
+class RunWalk : public WalkFixture {
 protected:
-    void SetUp() override {
-        settings->onboarded = true;
-        useSettings();
-        extraOverrides.push_back(colorSchemeProvider.overrideWithValue(
-            std::make_shared<platform::FixedColorScheme>(false)));
-        extraOverrides.push_back(deviceLocalesProvider.overrideWithValue(
-            std::vector<l10n::AppLocale>{{QStringLiteral("en"), {}}}));
-        app = std::make_unique<LarkspenApp>(container());
-        app->resize(460, 820);
-        app->show();
-        featuretest::settle();
-    }
+    void SetUp() override { startApp(true); }
 
-    QWidget* page() { return app->routerView()->currentPage(); }
-    template <class T>
-    T* screen() {
-        featuretest::settle();
-        return dynamic_cast<T*>(page());
-    }
     void step(double seconds) {
         tick(seconds);
         featuretest::settle();
     }
-
-    std::unique_ptr<LarkspenApp> app;
 };
 
 TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {

@@ -2,18 +2,15 @@
 // and what was typed; deleting everything during a session starts the first run
 // again with a fresh profile that works.
 
-#include "app/app_providers.h"
-#include "app/larkspen_app.h"
+#include "app/walk_fixture.h"
+
 #include "engine/templates.h"
 #include "features/onboarding/first_run.h"
 #include "features/presets/draft.h"
 #include "features/run/run_screen.h"
-#include "features/run_fixture.h"
 #include "features/settings/privacy_about.h"
 #include "features/settings/settings_screen.h"
 #include "features/text/text_mode_screen.h"
-#include "platform/router.h"
-#include "platform/router_view.h"
 #include "state/preset_actions.h"
 #include "state/settings_notifier.h"
 #include "theme/focus_context.h"
@@ -27,36 +24,15 @@
 namespace quill::app {
 namespace {
 
-class SettingsWalk : public featuretest::RunFixture {
+class SettingsWalk : public WalkFixture {
 protected:
-    void SetUp() override {
-        settings->onboarded = true;
-        useSettings();
-        extraOverrides.push_back(colorSchemeProvider.overrideWithValue(
-            std::make_shared<platform::FixedColorScheme>(false)));
-        extraOverrides.push_back(deviceLocalesProvider.overrideWithValue(
-            std::vector<l10n::AppLocale>{{QStringLiteral("en"), {}}}));
-        app = std::make_unique<LarkspenApp>(container());
-        app->resize(460, 820);
-        app->show();
-        featuretest::settle();
-    }
+    void SetUp() override { startApp(true); }
 
-    QWidget* page() { return app->routerView()->currentPage(); }
-    template <class T>
-    T* screen() {
-        spin([&] { return dynamic_cast<T*>(page()) != nullptr; });
-        featuretest::settle();
-        return dynamic_cast<T*>(page());
-    }
-    QString path() { return app->router().currentLocation().path(); }
     ui::PrimaryButton* primaryLabelled(const QString& label) {
         for (auto* b : app->findChildren<ui::PrimaryButton*>())
             if (b->label() == label && b->isVisible()) return b;
         return nullptr;
     }
-
-    std::unique_ptr<LarkspenApp> app;
 };
 
 TEST_F(SettingsWalk, ThemeAndLanguageKeepTheRouteAndTypedText) {
@@ -73,10 +49,7 @@ TEST_F(SettingsWalk, ThemeAndLanguageKeepTheRouteAndTypedText) {
     EXPECT_EQ(page(), theme) << "the page stays";
 
     // Text typed in text mode survives a change of language and of theme.
-    features::Draft draft(std::string("p1"), "Deep work",
-                          std::make_shared<const Json>(engine::buildTemplate("pomodoro")), "sea",
-                          "book");
-    app->router().push(QStringLiteral("/text"), draft);
+    app->router().push(QStringLiteral("/text"), pomodoroDraft());
     auto* text = screen<features::text::TextModeScreen>();
     ASSERT_NE(text, nullptr);
     text->editor()->setPlainText(QStringLiteral("focus 25m, break 5m"));

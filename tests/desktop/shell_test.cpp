@@ -7,7 +7,7 @@
 #include "desktop/desktop_settings.h"
 #include "desktop/desktop_shell.h"
 #include "desktop/update_check.h"
-#include "fake_host.h"
+#include "desktop/fake_host.h"
 #include "platform/router.h"
 #include "run/controller_fixture.h"
 #include "run/full_screen.h"

@@ -3,6 +3,7 @@
 // screens and sheets.
 
 #include "gallery_registry.h"
+#include "gallery_support.h"
 
 #include "app/larkspen_app.h"
 #include "desktop/break_screen.h"
@@ -19,8 +20,6 @@
 #include "state/core_providers.h"
 #include "theme/focus_context.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -32,40 +31,6 @@ namespace {
 namespace run = quill::run;
 namespace desktop = quill::desktop;
 
-template <class T>
-void finish(QCoro::Task<T> task) {
-    bool done = false;
-    auto drive = [](QCoro::Task<T> t, bool* flag) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-        }
-        *flag = true;
-    };
-    auto driver = drive(std::move(task), &done);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-run::RunController& controller(GalleryEnv& env) { return env.container().read(run::runProvider.notifier()); }
-
-void startAt(GalleryEnv& env, const char* sequence, double secondsAgo) {
-    auto doc = quill::makeJson(*quill::json::parse(
-        std::string(R"({"format":"seq/1","name":"Deep work","sequence":)") + sequence + "}"));
-    finish(controller(env).start("Deep work", doc, std::string("p1"), env.now - secondsAgo));
-}
-
-void pauseAt(GalleryEnv& env, double secondsAgo) {
-    const double now = env.now;
-    env.now = now - secondsAgo;
-    finish(controller(env).pause());
-    env.now = now;
-}
-
-constexpr const char* kPomodoro =
-    R"([{"repeat":4,"body":[{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}]},
-        {"kind":"long-break","duration":"PT20M"}])";
 constexpr const char* kConfirm =
     R"([{"kind":"focus","duration":"PT25M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])";
 constexpr const char* kHour = R"([{"kind":"focus","duration":"PT90M"}])";

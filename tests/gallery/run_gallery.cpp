@@ -2,6 +2,7 @@
 // states, the done screen's pages, the start flow's sheets and the shared preset views.
 
 #include "gallery_registry.h"
+#include "gallery_support.h"
 
 #include "data/db_g.h"
 #include "engine/json.h"
@@ -19,8 +20,6 @@
 #include "ui/rows.h"
 #include "ui/sheet.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,50 +33,6 @@ using quill::Json;
 using quill::JsonPtr;
 namespace features = quill::features;
 namespace run = quill::run;
-
-// Runs a task to its end, turning the event loop meanwhile.
-template <class T>
-void finish(QCoro::Task<T> task) {
-    bool done = false;
-    auto drive = [](QCoro::Task<T> t, bool* flag) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-        }
-        *flag = true;
-    };
-    auto driver = drive(std::move(task), &done);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-JsonPtr doc(const char* sequence) {
-    return quill::makeJson(Json::parse(std::string(R"({"format":"seq/1","name":"Deep work","sequence":)") +
-                                       sequence + "}"));
-}
-
-constexpr const char* kPomodoro =
-    R"([{"repeat":4,"body":[{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}]},
-        {"kind":"long-break","duration":"PT20M"}])";
-
-run::RunController& controller(GalleryEnv& env) {
-    return env.container().read(run::runProvider.notifier());
-}
-
-// Starts `sequence` `secondsAgo` before the gallery's now.
-void startAt(GalleryEnv& env, const char* sequence, double secondsAgo, const char* name = "Deep work") {
-    finish(controller(env).start(name, doc(sequence), std::string("p1"), env.now - secondsAgo));
-}
-
-// Pauses `secondsAgo` before now (the clock is moved back for the moment of the pause).
-void pauseAt(GalleryEnv& env, double secondsAgo, std::optional<std::string> reason = std::nullopt) {
-    const double now = env.now;
-    env.now = now - secondsAgo;
-    finish(controller(env).pause());
-    if (reason) finish(controller(env).setPauseReason(*reason));
-    env.now = now;
-}
 
 QWidget* runScreen(GalleryEnv& env) {
     return new features::RunScreen(env.container(), {});

@@ -1,6 +1,7 @@
 // The task screens and sheets: a preset's tasks, the backlog, the round review, the
 // add-task sheet and a finished session's list.
 #include "gallery_registry.h"
+#include "gallery_support.h"
 
 #include "engine/expand.h"
 #include "features/tasks/backlog_screen.h"
@@ -44,15 +45,6 @@ void seedTasks(GalleryEnv& env) {
     env.db->saveSession(data::SessionsCompanion::insert("s1", "Exam study", kStudy, env.now - 7200,
                                                         "[]", "done", now - 3600000));
     env.db->setSessionTasks("s1", std::optional<std::string>(R"({"t1":true,"t2":true})"));
-}
-
-QWidget* padded(QWidget* content) {
-    auto* page = new QWidget();
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 24, 20, 24);
-    layout->addWidget(content);
-    layout->addStretch(1);
-    return page;
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include "platform/color_scheme.h"
 
-#include <QCoreApplication>
+#include "platform/private_bus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -32,40 +31,6 @@ signals:
 
 namespace quill::platform {
 namespace {
-
-bool spin(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
-
-// A session bus of our own, stopped with the test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) return;
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        for (const auto& name : m_names) QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    QDBusConnection connect(const QString& name) {
-        m_names << name;
-        return QDBusConnection::connectToBus(address, name);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-    QStringList m_names;
-};
 
 struct ValueCase {
     QVariant value;
@@ -111,18 +76,18 @@ TEST(PortalColorSchemeTest, ReadsThePreferenceAndFollowsOnlyThePortalsChanges) {
     EXPECT_FALSE(scheme.dark()) << "light until the portal answers";
     bool answered = false;
     scheme.ask([&] { answered = true; });
-    ASSERT_TRUE(spin([&] { return answered; }));
+    ASSERT_TRUE(spinBus([&] { return answered; }));
     EXPECT_TRUE(scheme.dark());
 
     std::vector<bool> changes;
     QObject::connect(&scheme, &ColorScheme::changed, [&](bool dark) { changes.push_back(dark); });
     // Another peer's signal of the same shape changes nothing.
     impostor.send(changeSignal(2));
-    spin([] { return false; }, 200);
+    spinBus([] { return false; }, 200);
     EXPECT_TRUE(scheme.dark());
     // The portal's own change is followed.
     portalConnection.send(changeSignal(2));
-    ASSERT_TRUE(spin([&] { return !changes.empty(); }));
+    ASSERT_TRUE(spinBus([&] { return !changes.empty(); }));
     EXPECT_FALSE(scheme.dark());
     EXPECT_EQ(changes, std::vector<bool>{false});
 }
@@ -133,7 +98,7 @@ TEST(PortalColorSchemeTest, WithoutAPortalTheAnswerIsLight) {
     PortalColorScheme scheme(bus.connect(QStringLiteral("app-alone")));
     bool answered = false;
     scheme.ask([&] { answered = true; });
-    ASSERT_TRUE(spin([&] { return answered; }));
+    ASSERT_TRUE(spinBus([&] { return answered; }));
     EXPECT_FALSE(scheme.dark());
 }
 

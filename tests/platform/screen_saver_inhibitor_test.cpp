@@ -1,9 +1,8 @@
 #include "platform/screen_saver_inhibitor.h"
 
-#include <QCoreApplication>
+#include "platform/private_bus.h"
+
 #include <QDBusConnection>
-#include <QElapsedTimer>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -28,36 +27,6 @@ private:
 
 namespace {
 
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) return;
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        for (const auto& name : m_names) QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    QDBusConnection connect(const QString& name) {
-        m_names << name;
-        return QDBusConnection::connectToBus(address, name);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-    QStringList m_names;
-};
-
-bool spin(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
 TEST(ScreenSaverInhibitor, HoldsOneInhibitionAndConvergesOnTheLastWish) {
     PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
@@ -74,20 +43,20 @@ TEST(ScreenSaverInhibitor, HoldsOneInhibitionAndConvergesOnTheLastWish) {
         quill::platform::ScreenSaverInhibitor inhibitor(client);
         inhibitor.set(true);
         inhibitor.set(true);
-        ASSERT_TRUE(spin([&] { return inhibitor.holding(); }));
+        ASSERT_TRUE(spinBus([&] { return inhibitor.holding(); }));
         EXPECT_EQ(saver.calls, std::vector<QString>{QStringLiteral("inhibit:Quillmere")});
         // A burst of wishes ends where the last one points.
         inhibitor.set(false);
         inhibitor.set(true);
         inhibitor.set(false);
-        ASSERT_TRUE(spin([&] { return saver.calls.size() == 2u && !inhibitor.holding(); }));
-        spin([] { return false; }, 200);
+        ASSERT_TRUE(spinBus([&] { return saver.calls.size() == 2u && !inhibitor.holding(); }));
+        spinBus([] { return false; }, 200);
         EXPECT_EQ(saver.calls.back(), QStringLiteral("uninhibit:41"));
         inhibitor.set(true);
-        ASSERT_TRUE(spin([&] { return inhibitor.holding(); }));
+        ASSERT_TRUE(spinBus([&] { return inhibitor.holding(); }));
     }
     // Going away lets the held inhibition go.
-    ASSERT_TRUE(spin([&] { return saver.calls.size() == 4u; }));
+    ASSERT_TRUE(spinBus([&] { return saver.calls.size() == 4u; }));
     EXPECT_EQ(saver.calls.back(), QStringLiteral("uninhibit:42"));
 }
 

@@ -1,12 +1,12 @@
 #include "controller_fixture.h"
 #include "platform/dbus_notification_bus.h"
 #include "platform/notification_service.h"
+#include "platform/private_bus.h"
 #include "run/local_alarms.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -60,33 +60,6 @@ private:
 };
 
 namespace {
-
-// A session bus of our own: `dbus-daemon --session` in the foreground, stopped
-// with the test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) return;
-        address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        for (const auto& name : m_names) QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    QDBusConnection connect(const QString& name) {
-        m_names << name;
-        return QDBusConnection::connectToBus(address, name);
-    }
-
-    QString address;
-
-private:
-    QProcess m_daemon;
-    QStringList m_names;
-};
 
 class DesktopNotificationsTest : public ControllerFixture {};
 

@@ -1,6 +1,7 @@
 #include "features/editor/editor_sheets.h"
 
 #include "engine/duration.h"
+#include "features/common/layout_helpers.h"
 #include "features/editor/editor_views.h"
 #include "l10n/l10n.h"
 #include "plan/document_edits.h"
@@ -73,13 +74,7 @@ void RebuildingSheet::setUp(int parts, const QList<QWidget*>& fixed) {
 void RebuildingSheet::rebuild() {
     for (size_t i = 0; i < m_sections.size(); ++i) {
         auto* layout = static_cast<QVBoxLayout*>(m_sections[i]->layout());
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        clearLayout(layout);
         for (QWidget* w : section(static_cast<int>(i))) layout->addWidget(w);
     }
 }

@@ -3,6 +3,7 @@
 #include "app/app_providers.h"
 #include "engine/expand.h"
 #include "engine/templates.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/presets/shared_views.h"
 #include "features/run/run_screen.h"
@@ -38,18 +39,6 @@
 namespace quill::features::onboarding {
 
 namespace {
-
-// Removes and deletes every widget of `host`'s layout.
-void clearHost(QWidget* host) {
-    QLayout* layout = host->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QVBoxLayout* makeHost(QWidget* owner, QWidget** host) {
     auto* layout = new QVBoxLayout(owner);
@@ -239,7 +228,7 @@ IntroScreen::IntroScreen(platform::ProviderContainer& container, Navigation navi
 IntroScreen::~IntroScreen() = default;
 
 void IntroScreen::build(const l10n::AppLocalizations& texts) {
-    clearHost(m_host);
+    clearLayout(m_host->layout());
     auto* column = new QWidget();
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(20, 12, 20, 20);
@@ -367,7 +356,7 @@ WelcomeScreen::WelcomeScreen(platform::ProviderContainer& container, Navigation 
 WelcomeScreen::~WelcomeScreen() = default;
 
 void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
-    clearHost(m_host);
+    clearLayout(m_host->layout());
     m_rows.clear();
     QList<QWidget*> rowWidgets;
     QString chosenName;
@@ -567,7 +556,7 @@ void PermissionsScreen::readHealth() {
 }
 
 void PermissionsScreen::build(const l10n::AppLocalizations& texts) {
-    clearHost(m_host);
+    clearLayout(m_host->layout());
     auto* tile = new ui::FocusIcon(ui::FocusIcons::bell, 48);
     tile->setColorRole(&theme::Palette::focus);
     auto* tileBand = new QWidget();

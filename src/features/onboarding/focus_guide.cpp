@@ -1,6 +1,7 @@
 #include "features/onboarding/focus_guide.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -135,21 +136,11 @@ FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container, Setup
       m_nav(std::move(navigation)),
       m_start(std::move(start)),
       m_next(std::move(next)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* host = new QWidget();
-    auto* hostLayout = new QVBoxLayout(host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(host);
+    QWidget* host = hostIn(this);
+    QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout](platform::Ref& ref) {
         const auto texts = ref.watch(app::textsProvider);
-        while (QLayoutItem* item = hostLayout->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        clearLayout(hostLayout);
         const auto& t = *texts;
         m_open = new ui::SecondaryButton(t.iosFocusStep1(), [this] { launch(this, open()); });
         auto finish = [this] {

@@ -1,6 +1,7 @@
 #include "features/onboarding/phone_steps.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -32,17 +33,6 @@ const platform::Provider<std::shared_ptr<PhoneMaker>> phoneMakerProvider{
     {.name = "phoneMakerProvider"}};
 
 namespace {
-
-void clearHost(QWidget* host) {
-    QLayout* layout = host->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QWidget* iconTile(ui::FocusIcons icon) {
     auto* band = new QWidget();
@@ -120,12 +110,7 @@ BatteryScreen::BatteryScreen(platform::ProviderContainer& container, SetupNaviga
       m_nav(std::move(navigation)),
       m_start(std::move(start)),
       m_next(std::move(next)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_host = new QWidget();
-    auto* hostLayout = new QVBoxLayout(m_host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_host);
+    m_host = hostIn(this);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
@@ -168,7 +153,7 @@ QCoro::Task<> BatteryScreen::setBrand(std::optional<QString> key) {
 void BatteryScreen::rebuild() {
     const auto texts = m_container.read(app::textsProvider);
     const auto settings = m_container.read(state::settingsProvider);
-    clearHost(m_host);
+    clearLayout(m_host->layout());
     m_brandTiles.clear();
     m_steps.clear();
     m_also.clear();
@@ -301,12 +286,7 @@ QCoro::Task<> enableSilence(platform::ProviderContainer* container) {
 DndAccessScreen::DndAccessScreen(platform::ProviderContainer& container, std::function<void()> close,
                                  QWidget* parent)
     : QWidget(parent), m_container(container), m_close(std::move(close)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_host = new QWidget();
-    auto* hostLayout = new QVBoxLayout(m_host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_host);
+    m_host = hostIn(this);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
@@ -334,7 +314,7 @@ QCoro::Task<> DndAccessScreen::refresh() {
 
 void DndAccessScreen::rebuild() {
     const auto texts = m_container.read(app::textsProvider);
-    clearHost(m_host);
+    clearLayout(m_host->layout());
     platform::ProviderContainer* c = &m_container;
     m_step = new StepRow(
         1, texts->permissionsDnd(), texts->dndFindApp(), m_granted,

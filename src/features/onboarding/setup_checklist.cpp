@@ -1,6 +1,7 @@
 #include "features/onboarding/setup_checklist.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/presets/draft.h"
 #include "features/presets/shared_views.h"
@@ -27,16 +28,6 @@
 namespace quill::features::onboarding {
 
 namespace {
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 // The progress bar: an 8 px track with the done share filled.
 class ProgressBar : public QWidget {
@@ -234,12 +225,8 @@ SetupCard::~SetupCard() = default;
 SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNavigation nav,
                          std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), m_container(container), m_nav(std::move(nav)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* host = new QWidget();
-    auto* hostLayout = new QVBoxLayout(host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(host);
+    QWidget* host = hostIn(this);
+    QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(app::textsProvider);
         const SetupProgress progress = watchSetup(ref);

@@ -1,5 +1,6 @@
 #include "features/presets/save_screen.h"
 
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
@@ -101,13 +102,7 @@ void SaveScreen::rebuildPickers() {
     // is outside and keeps what is typed).
     auto replace = [](QWidget* slot, QWidget* content) {
         QLayout* layout = slot->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            if (QWidget* old = item->widget()) {
-                old->hide();
-                old->deleteLater();
-            }
-            delete item;
-        }
+        clearLayout(layout);
         layout->addWidget(content);
     };
     replace(m_colorSlot, new ui::SwatchRow(m_color, [this](const QString& name) {

@@ -2,6 +2,7 @@
 
 #include "engine/duration.h"
 #include "engine/expand.h"
+#include "features/common/layout_helpers.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
 #include "plan/document_edits.h"
@@ -119,13 +120,7 @@ void RunWithSheet::setValue(const std::string& key, Json value) {
         const engine::Param& p = m_params[i];
         if (p.key != key || (p.type == "text" && !p.choices)) continue;
         QLayout* l = m_slots[i]->layout();
-        while (QLayoutItem* item = l->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        clearLayout(l);
         l->addWidget(buildControl(p));
     }
     refresh();

@@ -1,6 +1,7 @@
 #include "features/scenes/scenes_screen.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -26,26 +27,6 @@ namespace quill::features::scenes {
 namespace {
 
 using theme::Palette;
-
-// Removes and deletes (later) every item of a layout.
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
-
-// A wrap of pills.
-QWidget* pillWrap(const QList<ui::Pill*>& pills) {
-    auto* wrap = new QWidget();
-    auto* flow = new ui::FlowLayout(8, 8, false, wrap);
-    for (ui::Pill* pill : pills) flow->addWidget(pill);
-    return wrap;
-}
 
 }  // namespace
 
@@ -278,13 +259,7 @@ void ScenesScreen::rebuild() {
     auto* footer = new ui::Footer({new ui::PrimaryButton(
         t.scenesSave(), [this] { guarded(this, [this] { save(); }); }, ui::FocusIcons::check)});
     auto* frame = new ScreenWithFooter(bar, {pageColumn(children)}, footer);
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    replaceFrame(m_root, m_frame, frame);
 }
 
 // ---- PresetScenesSection ----

@@ -1,6 +1,7 @@
 #include "features/settings/ambient_sheet.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
 #include "run/followers.h"
 #include "run/run_controller.h"
@@ -329,13 +330,7 @@ void AmbientSheet::rebuild() {
     // A drag in progress keeps its slider.
     if (m_slider && m_slider->dragging()) return;
     QLayout* layout = m_body->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(layout);
     m_tiles.clear();
     m_slider = nullptr;
     layout->addWidget(new ui::SheetTitle(texts->runAmbientTitle(), texts->runAmbientSubtitle()));

@@ -1,6 +1,7 @@
 #include "features/settings/auto_start.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -87,25 +88,15 @@ QCoro::Task<std::optional<PresetPick>> pickPreset(QWidget* context, std::vector<
 AutoStartScreen::AutoStartScreen(platform::ProviderContainer& container, std::function<void()> onBack,
                                  QWidget* parent)
     : QWidget(parent), m_container(container) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* host = new QWidget();
-    auto* hostLayout = new QVBoxLayout(host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(host);
+    QWidget* host = hostIn(this);
+    QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(app::textsProvider);
         const auto settings = ref.watch(state::settingsProvider);
         const auto loaded = ref.watch(state::presetsProvider);
         std::vector<state::StoredPreset> stored;
         if (const auto* p = loaded.valueOrNull(); p && *p) stored = **p;
-        while (QLayoutItem* item = hostLayout->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        clearLayout(hostLayout);
         const auto offered = headphonesPreset(settings->headphonesPreset, stored);
         const QString name = offered ? QString::fromStdString(offered->name()) : texts->autoStartIt();
         m_sticker = new ui::NavRow(ui::FocusIcons::radio, texts->autoStartWriteSticker(),

@@ -1,6 +1,7 @@
 #include "features/settings/block_apps.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -256,13 +257,7 @@ void BlockAppsScreen::rebuildList() {
     const auto settings = m_container.read(state::settingsProvider);
     m_switch->toggle()->setValue(settings->blockApps);
     QLayout* layout = m_list->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(layout);
     m_tiles.clear();
     m_grid = nullptr;
     const bool on = settings->blockApps;

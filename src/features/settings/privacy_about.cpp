@@ -1,6 +1,7 @@
 #include "features/settings/privacy_about.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -39,26 +40,6 @@ namespace {
 AboutUpdateRow& updateRowSlot() {
     static AboutUpdateRow row;
     return row;
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
-QWidget* hostIn(QWidget* owner) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* host = new QWidget();
-    auto* hostLayout = new QVBoxLayout(host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(host);
-    return host;
 }
 
 // Text that can be selected and copied but not followed.

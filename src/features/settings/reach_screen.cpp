@@ -1,6 +1,7 @@
 #include "features/settings/reach_screen.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -37,12 +38,8 @@ QCoro::Task<> storeReach(platform::ProviderContainer* container, bool starred, b
 ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<void()> onBack,
                          QWidget* parent)
     : QWidget(parent), m_container(container) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* host = new QWidget(this);
-    layout->addWidget(host);
-    auto* hostLayout = new QVBoxLayout(host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget* host = hostIn(this);
+    QLayout* hostLayout = host->layout();
 
     std::shared_ptr<const l10n::AppLocalizations> shownTexts;
     m_consumer.emplace(container, [this, hostLayout, onBack, shownTexts](
@@ -53,13 +50,7 @@ ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<v
             // A new language: the frame is built again with the new texts. Nothing on
             // this screen holds typed input.
             shownTexts = texts;
-            while (QLayoutItem* item = hostLayout->takeAt(0)) {
-                if (QWidget* w = item->widget()) {
-                    w->hide();
-                    w->deleteLater();
-                }
-                delete item;
-            }
+            clearLayout(hostLayout);
             m_intro = new ui::KitLabel(texts->reachIntro(), theme::FocusType::body(), &theme::Palette::inkSoft);
             m_starred = new ui::ToggleRow(texts->reachStarred(), texts->reachStarredCaption(),
                                           settings->reachStarred,

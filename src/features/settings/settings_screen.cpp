@@ -1,6 +1,7 @@
 #include "features/settings/settings_screen.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/onboarding/setup_progress.h"
@@ -26,16 +27,6 @@ namespace {
 DesktopSettingsSection& sectionSlot() {
     static DesktopSettingsSection section;
     return section;
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 QCoro::Task<> storeSettings(platform::ProviderContainer* container,
@@ -193,12 +184,7 @@ QWidget* settingsScreen(const platform::ScreenContext& ctx) {
 ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                            std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), m_container(container), m_kind(kind) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_host = new QWidget();
-    auto* hostLayout = new QVBoxLayout(m_host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_host);
+    m_host = hostIn(this);
     m_consumer.emplace(container, [this, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(app::textsProvider);
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);

@@ -1,6 +1,7 @@
 #include "features/settings/sound_screen.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -34,22 +35,12 @@ QCoro::Task<> changeAndReschedule(platform::ProviderContainer* container,
 SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<void()> onBack,
                          std::function<void(const QString&)> push, QWidget* parent)
     : QWidget(parent), m_container(container), m_push(std::move(push)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* host = new QWidget();
-    auto* hostLayout = new QVBoxLayout(host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(host);
+    QWidget* host = hostIn(this);
+    QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(app::textsProvider);
         const state::AppSettingsPtr s = ref.watch(state::settingsProvider);
-        while (QLayoutItem* item = hostLayout->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        clearLayout(hostLayout);
         m_switches.clear();
         platform::ProviderContainer* c = &m_container;
         // One switch for one bool field of the settings.

@@ -1,6 +1,7 @@
 #include "features/tasks/backlog_screen.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -174,13 +175,7 @@ void BacklogScreen::rebuild() {
         if (m_back) m_back();
     });
     auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 12)});
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    replaceFrame(m_root, m_frame, frame);
 }
 
 QWidget* backlogScreen(const platform::ScreenContext& ctx) {

@@ -1,6 +1,7 @@
 #include "features/tasks/run_tasks.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
 #include "l10n/l10n.h"
 #include "tasks/task_lists.h"
@@ -23,16 +24,6 @@ namespace {
 
 using theme::Palette;
 namespace qt = quill::tasks;
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 bool isFocusKind(const engine::Period& period) {
     return period.kind == "focus" || period.kind == "custom";

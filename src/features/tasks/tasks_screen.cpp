@@ -1,6 +1,7 @@
 #include "features/tasks/tasks_screen.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -29,23 +30,6 @@ namespace quill::features::tasks {
 namespace {
 
 using theme::Palette;
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
-QWidget* pillWrap(const QList<ui::Pill*>& pills) {
-    auto* wrap = new QWidget();
-    auto* flow = new ui::FlowLayout(8, 8, false, wrap);
-    for (ui::Pill* pill : pills) flow->addWidget(pill);
-    return wrap;
-}
 
 // One open task: the empty box, its title and where it belongs.
 ui::ListRow* taskRow(const QString& title, const QString& target, QWidget* action) {
@@ -220,13 +204,7 @@ void TasksScreen::rebuild() {
     all << m_field;
     all << bottom;
     auto* frame = new ScreenWithFooter(bar, {pageColumn(all)}, new ui::Footer({m_addButton}));
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    replaceFrame(m_root, m_frame, frame);
 }
 
 // ---- PresetTasks ----

@@ -5,6 +5,7 @@
 #include "engine/params.h"
 #include "engine/prepare.h"
 #include "engine/text.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -285,14 +286,8 @@ void TextModeScreen::rebuildFrame() {
     });
 
     auto* frame = new ScreenWithFooter(bar, {pageColumn(children)}, footer);
-    if (m_frame) {
-        // The field moved into the new frame already; the rest of the old one goes.
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    // The field moved into the new frame already; the rest of the old one goes.
+    replaceFrame(m_root, m_frame, frame);
     refresh();
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/app_providers.h"
+#include "app/larkspen_app.h"
+#include "engine/templates.h"
+#include "features/presets/draft.h"
+#include "features/run_fixture.h"
+#include "platform/router.h"
+#include "platform/router_view.h"
+
+#include <QWidget>
+
+#include <memory>
+
+// The whole program in this process: the root object with the real route table
+// over the run fixture's database file, hand-moved clock and timers, in light
+// colours and English.
+namespace quill::app {
+
+class WalkFixture : public featuretest::RunFixture {
+protected:
+    // Opens the program on a 460 by 820 window; `onboarded` false starts the first run.
+    void startApp(bool onboarded) {
+        settings->onboarded = onboarded;
+        useSettings();
+        extraOverrides.push_back(colorSchemeProvider.overrideWithValue(
+            std::make_shared<platform::FixedColorScheme>(false)));
+        extraOverrides.push_back(deviceLocalesProvider.overrideWithValue(
+            std::vector<l10n::AppLocale>{{QStringLiteral("en"), {}}}));
+        app = std::make_unique<LarkspenApp>(container());
+        app->resize(460, 820);
+        app->show();
+        featuretest::settle();
+    }
+
+    QWidget* page() { return app->routerView()->currentPage(); }
+    // The current page as a T, once it is one (null when it does not become one).
+    template <class T>
+    T* screen() {
+        spin([&] { return dynamic_cast<T*>(page()) != nullptr; });
+        featuretest::settle();
+        return dynamic_cast<T*>(page());
+    }
+    QString path() { return app->router().currentLocation().path(); }
+    // A draft of the stored preset "p1": the pomodoro template named "Deep work".
+    static features::Draft pomodoroDraft() {
+        return features::Draft(std::string("p1"), "Deep work",
+                               std::make_shared<const Json>(engine::buildTemplate("pomodoro")),
+                               "sea", "book");
+    }
+
+    std::unique_ptr<LarkspenApp> app;
+};
+
+}  // namespace quill::app

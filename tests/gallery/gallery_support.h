@@ -1,0 +1,59 @@
+#pragma once
+
+// What several gallery files set up the same way: running a task to its end, a
+// session started or paused a moment before the gallery's now, and a widget on a
+// padded page.
+
+#include "gallery_registry.h"
+
+#include "engine/json.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+
+#include <optional>
+#include <string>
+
+namespace quill::run {
+class RunController;
+}
+
+// Runs a task to its end (ten seconds at most), turning the event loop meanwhile.
+// A failure of the task is dropped: the shot then shows what came before it.
+template <class T>
+void finish(QCoro::Task<T> task) {
+    bool done = false;
+    auto drive = [](QCoro::Task<T> t, bool* flag) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+        }
+        *flag = true;
+    };
+    auto driver = drive(std::move(task), &done);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Four rounds of 25 minutes' focus and a 5 minutes' break, then a 20 minutes' break.
+inline constexpr const char* kPomodoro =
+    R"([{"repeat":4,"body":[{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}]},
+        {"kind":"long-break","duration":"PT20M"}])";
+
+// A preset document named "Deep work" around the JSON text of a sequence.
+quill::JsonPtr doc(const char* sequence);
+
+quill::run::RunController& controller(GalleryEnv& env);
+
+// Starts `sequence` `secondsAgo` before the gallery's now.
+void startAt(GalleryEnv& env, const char* sequence, double secondsAgo,
+             const char* name = "Deep work");
+
+// Pauses `secondsAgo` before now (the clock is moved back for the moment of the
+// pause), with `reason` when given.
+void pauseAt(GalleryEnv& env, double secondsAgo, std::optional<std::string> reason = std::nullopt);
+
+// `content` at the top of a page with 20 px at the sides and 24 px above and below.
+QWidget* padded(QWidget* content);
