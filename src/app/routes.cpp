@@ -17,11 +17,11 @@
 //    and add your #include under your area's comment at the top. Change only your
 //    own rows; the comment line between rows keeps parallel edits from colliding.
 //    The tab shell (the tab bar around the five tabs) is shellScreen() at the end:
-//    the home shell replaces makeTabShell there with a function
-//    `QWidget* (platform::NavigationShell& shell, const platform::ScreenContext& ctx)`
-//    that puts shell.branchArea() into its layout (the current tab's stack shows
-//    there), draws the tabs from shell.currentIndex() (and its currentIndexChanged
-//    signal) and switches with shell.goBranch(i, i == shell.currentIndex()).
+//    a function `QWidget* (platform::NavigationShell& shell, const
+//    platform::ScreenContext& ctx)` that puts shell.branchArea() into its layout
+//    (the current tab's stack shows there), draws the tabs from
+//    shell.currentIndex() (and its currentIndexChanged signal) and switches with
+//    shell.goBranch(i, i == shell.currentIndex()).
 //
 // What a factory and its screen get:
 // - Route values, from ctx.match: ctx.match.param("id") is the path parameter,
@@ -52,7 +52,6 @@
 #include "app/routes.h"
 
 #include "app/screen_hooks.h"
-#include "app/tab_shell.h"
 
 // ---- Screens of the onboarding area ----
 #include "features/onboarding/first_run.h"

@@ -3,7 +3,7 @@
 #include "app/app_providers.h"
 #include "app/router_provider.h"
 #include "app/routes.h"
-#include "app/tab_shell.h"
+#include "features/presets/home_shell.h"
 #include "l10n/l10n.h"
 #include "l10n/l10n_scope.h"
 #include "platform/router_view.h"
@@ -58,7 +58,7 @@ protected:
 
     LarkspenApp& app() {
         if (!m_app) {
-            m_app = std::make_unique<LarkspenApp>(container(), namedScreens(), &makeTabShell);
+            m_app = std::make_unique<LarkspenApp>(container(), namedScreens(), &features::homeShell);
             m_app->resize(460, 820);
             m_app->show();
         }

@@ -1,6 +1,7 @@
 #include "features/presets/home_shell.h"
 
 #include "app/app_providers.h"
+#include "desktop/desktop_layout.h"
 #include "platform/consumer.h"
 #include "theme/focus_context.h"
 #include "ui/accessibility.h"
@@ -118,7 +119,7 @@ void TabButton::paintEvent(QPaintEvent*) {
 
 HomeShell::HomeShell(platform::NavigationShell& shell, const platform::ScreenContext& ctx,
                      QWidget* parent)
-    : QWidget(parent), m_shell(&shell), m_container(ctx.container) {
+    : QWidget(parent), m_shell(&shell) {
     setObjectName(QStringLiteral("HomeShell"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -154,7 +155,10 @@ HomeShell::HomeShell(platform::NavigationShell& shell, const platform::ScreenCon
                                   texts->homeTabYou()};
         for (size_t i = 0; i < m_tabs.size(); ++i) m_tabs[i]->setLabel(labels[i]);
     });
-    syncBar();
+    // The desktop sidebar offers the tabs on a wide window; the bar gives way to it.
+    platform::Consumer::attach(ctx.container, m_bar, [this](platform::Ref& ref) {
+        m_bar->setVisible(!ref.watch(desktop::desktopSidebarProvider));
+    });
 }
 
 void HomeShell::markCurrent(int index) {
@@ -162,19 +166,9 @@ void HomeShell::markCurrent(int index) {
         m_tabs[static_cast<size_t>(i)]->setCurrent(i == index);
 }
 
-void HomeShell::syncBar() {
-    const auto showing = m_container.read(sidebarShowingProvider);
-    m_bar->setVisible(!(showing && showing(this)));
-}
-
 void HomeShell::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), FocusContext::c(this).bg);
-}
-
-void HomeShell::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    syncBar();
 }
 
 QWidget* homeShell(platform::NavigationShell& shell, const platform::ScreenContext& ctx) {

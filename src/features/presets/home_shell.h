@@ -41,14 +41,9 @@ private:
     QPointer<QVariantAnimation> m_animation;
 };
 
-// Whether the wide desktop layout shows its own sidebar of the tabs around the
-// shell (then the shell has no bar). Bound by the desktop layout; false otherwise.
-inline const platform::Provider<std::function<bool(const QWidget*)>> sidebarShowingProvider{
-    [](platform::Ref&) -> std::function<bool(const QWidget*)> {
-        return [](const QWidget*) { return false; };
-    },
-    {.name = "sidebarShowingProvider"}};
-
+// The frame of the tabs: the branch navigator above the bottom tab bar. The bar is
+// hidden while the wide desktop layout shows its sidebar of the tabs
+// (desktopSidebarProvider), so exactly one of the two offers them.
 class HomeShell : public QWidget {
     Q_OBJECT
 public:
@@ -59,14 +54,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void markCurrent(int index);
-    void syncBar();
 
     QPointer<platform::NavigationShell> m_shell;
-    platform::ProviderContainer& m_container;
     QWidget* m_bar = nullptr;
     std::vector<TabButton*> m_tabs;
 };
