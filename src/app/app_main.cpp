@@ -12,6 +12,7 @@ namespace quill::app {
 int appMain(QWidget* host, const std::vector<std::string>& args) {
     if (host == nullptr) return 1;
     bindSettingsParts();
+    bindEditorParts();
     // Start-up and what it makes live as long as the window.
     auto* startup = new Startup(std::make_unique<RealStartupPlatform>(host), host);
     startup->run(args);

@@ -135,7 +135,7 @@ const std::vector<AppRoute>& appRoutes() {
     // TemplateScreen (presets)
     {{.path = "/template/:id"}, &features::templatePage},
     // PresetScreen (presets)
-    {{.path = "/preset/:id"}, &features::presetPage},
+    {{.path = "/preset/:id"}, &app::presetScreenWithParts},
     // FitScreen (plan)
     {{.path = "/fit"}, &features::plan::fitScreen},
     // ExamsScreen (exams)

@@ -1,7 +1,12 @@
 #include "app/screen_hooks.h"
 
 #include "desktop/desktop_settings.h"
+#include "features/common/router_navigation.h"
 #include "features/common/screen_actions.h"
+#include "features/editor/editor_screen.h"
+#include "features/editor/editor_sheets.h"
+#include "features/presets/preset_card.h"
+#include "features/presets/preset_screen.h"
 #include "features/settings/privacy_about.h"
 #include "features/settings/settings_screen.h"
 #include "features/history/recap.h"
@@ -11,6 +16,7 @@
 #include "features/settings/ambient_sheet.h"
 #include "features/tasks/round_review.h"
 #include "features/tasks/run_tasks.h"
+#include "features/tasks/tasks_screen.h"
 #include "features/prayer/prayer_prompt.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
@@ -65,7 +71,40 @@ private:
     features::prayer::PrayerBreakPrompt* m_prompt;
 };
 
+// The presets area's card for the editor's inputs. The card's fix sheet answers a
+// null document when dismissed.
+features::PresetCard::Inputs presetCardInputs(const features::editor::PresetCardInputs& in) {
+    return features::PresetCard::Inputs{
+        .draft = in.draft,
+        .timeline = in.timeline ? *in.timeline : engine::Timeline{},
+        .editable = in.editable,
+        .inSheet = in.inSheet,
+        .onOpen = in.onOpen,
+        .onDraft = in.onDraft,
+        .onChange = in.onChange,
+        .onScenes = in.onScenes,
+        .pickTarget = &features::editor::pickTarget,
+        .pickTargetFix = [](QWidget* context, JsonPtr definition, engine::Timeline timeline,
+                            engine::TargetCheck check) -> QCoro::Task<JsonPtr> {
+            const auto fixed = co_await features::editor::pickTargetFix(
+                context, std::move(definition), std::move(timeline), std::move(check));
+            co_return fixed ? *fixed : nullptr;
+        },
+    };
+}
+
 }  // namespace
+
+void bindEditorParts() {
+    features::editor::setPresetCardFactory(
+        [](const features::editor::PresetCardInputs& in) -> QWidget* {
+            return new features::PresetCard(presetCardInputs(in));
+        },
+        [](QWidget* shown, const features::editor::PresetCardInputs& in) {
+            if (auto* card = qobject_cast<features::PresetCard*>(shown))
+                card->update(in.draft, in.timeline ? *in.timeline : engine::Timeline{}, in.editable);
+        });
+}
 
 void bindSettingsParts() {
     features::settings::setDesktopSettingsSection(
@@ -118,6 +157,22 @@ QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx) {
         return sessionTasksPart(*container, sessionId, presetId);
     };
     return features::history::sessionScreen(ctx, std::move(hooks));
+}
+
+QWidget* presetScreenWithParts(const platform::ScreenContext& ctx) {
+    platform::ProviderContainer* container = &ctx.container;
+    features::PresetScreenParts parts;
+    parts.tasks = [container](const state::StoredPreset& preset, std::function<void()> openTasks) {
+        return new features::tasks::PresetTasks(*container, preset, std::move(openTasks));
+    };
+    // The navigation learns the screen once it exists (it answers whether it is on top).
+    auto screen = std::make_shared<QPointer<QWidget>>();
+    auto* page = new features::PresetScreen(ctx.container,
+                                            features::routerNavigation(ctx.router, screen),
+                                            ctx.match.param(QStringLiteral("id")).toStdString(),
+                                            std::move(parts));
+    *screen = page;
+    return page;
 }
 
 }  // namespace quill::app

@@ -5,8 +5,9 @@
 #include <QWidget>
 
 // The screens whose parts come from several areas, built with those parts bound:
-// the run screen (its checklist and round review) and the done screen (the
-// session's tasks). UI thread only.
+// the run screen (its checklist and round review), the done screen (the session's
+// tasks), the preset screen (the preset's tasks) and the editor (the preset card).
+// UI thread only.
 namespace quill::app {
 
 QWidget* runScreenWithParts(const platform::ScreenContext& ctx);
@@ -16,5 +17,9 @@ QWidget* doneScreenWithParts(const platform::ScreenContext& ctx);
 void bindSettingsParts();
 // "/session/:id" with the session's tasks.
 QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx);
+// "/preset/:id" with the preset's tasks.
+QWidget* presetScreenWithParts(const platform::ScreenContext& ctx);
+// Binds the preset card of the presets area into the editor. Called once at start-up.
+void bindEditorParts();
 
 }  // namespace quill::app

@@ -52,6 +52,11 @@ PresetCardFactory& presetCardFactory() {
     return factory;
 }
 
+PresetCardUpdate& presetCardUpdate() {
+    static PresetCardUpdate update;
+    return update;
+}
+
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // The raised, rounded panel around the strip.
@@ -147,7 +152,10 @@ QWidget* basicPresetCard(const PresetCardInputs& in, QWidget* context) {
 
 }  // namespace
 
-void setPresetCardFactory(PresetCardFactory factory) { presetCardFactory() = std::move(factory); }
+void setPresetCardFactory(PresetCardFactory factory, PresetCardUpdate update) {
+    presetCardFactory() = std::move(factory);
+    presetCardUpdate() = std::move(update);
+}
 
 EditorScreen::EditorScreen(Draft draft, EditorHooks hooks, QWidget* parent)
     : QWidget(parent), m_state(std::move(draft)), m_hooks(std::move(hooks)), m_texts(l10n::current()) {
@@ -392,7 +400,12 @@ void EditorScreen::refreshOnce() {
 }
 
 void EditorScreen::refreshCard() {
-    // The preset card: built once per layout (it keeps its own fields).
+    // The preset card: built once per layout (it keeps its own fields), then shown
+    // the new draft.
+    if (m_presetCard && presetCardFactory() && presetCardUpdate())
+        presetCardUpdate()(m_presetCard, presetCardInputs(false, {}));
+    if (m_sheetPresetCard && presetCardFactory() && presetCardUpdate())
+        presetCardUpdate()(m_sheetPresetCard, presetCardInputs(true, {}));
     if (!m_presetCard) {
         QWidget* preset = m_wide ? makePresetCard(false, {})
                                  : makePresetCard(false, [this] { guarded(this, [this] { openPreset(); }); });
@@ -479,6 +492,12 @@ QWidget* EditorScreen::makePeriodCard(std::function<void()> close, bool bare) {
 }
 
 QWidget* EditorScreen::makePresetCard(bool inSheet, std::function<void()> onOpen) {
+    const PresetCardInputs in = presetCardInputs(inSheet, std::move(onOpen));
+    if (presetCardFactory()) return presetCardFactory()(in);
+    return basicPresetCard(in, this);
+}
+
+PresetCardInputs EditorScreen::presetCardInputs(bool inSheet, std::function<void()> onOpen) {
     const Expanded* e = m_state.expanded();
     PresetCardInputs in{.draft = m_state.draft(),
                         .timeline = e ? &e->timeline : nullptr,
@@ -488,8 +507,7 @@ QWidget* EditorScreen::makePresetCard(bool inSheet, std::function<void()> onOpen
     in.onDraft = [this](const Draft& draft) { guarded(this, [this, draft] { m_state.setDraft(draft); }); };
     in.onChange = [this](const JsonPtr& doc) { guarded(this, [this, doc] { m_state.change(doc); }); };
     in.onScenes = [this] { guarded(this, [this] { openScenes(); }); };
-    if (presetCardFactory()) return presetCardFactory()(in);
-    return basicPresetCard(in, this);
+    return in;
 }
 
 // ---- Actions
@@ -538,7 +556,9 @@ void EditorScreen::openPreset() {
             if (!self) return new QWidget();
             // The card keeps its name field while the sheet is open: it is built once
             // and only the editor's own redraws change what it shows.
-            return self->makePresetCard(true, {});
+            QWidget* card = self->makePresetCard(true, {});
+            self->m_sheetPresetCard = card;
+            return card;
         },
         {}, sheetFraction());
 }

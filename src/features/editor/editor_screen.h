@@ -65,9 +65,12 @@ struct PresetCardInputs {
     std::function<void()> onScenes;
 };
 using PresetCardFactory = std::function<QWidget*(const PresetCardInputs&)>;
-// The preset card the editor shows; without one it shows its own basic card (name
-// and target). Set once at start-up.
-void setPresetCardFactory(PresetCardFactory factory);
+// Shows new inputs on a card the factory made (the editor's draft changed); the
+// card keeps what is typed in it.
+using PresetCardUpdate = std::function<void(QWidget* card, const PresetCardInputs&)>;
+// The preset card the editor shows, and how a shown card follows the draft; without
+// a factory it shows its own basic card (name and target). Set once at start-up.
+void setPresetCardFactory(PresetCardFactory factory, PresetCardUpdate update = {});
 
 class EditorScreen : public QWidget {
     Q_OBJECT
@@ -113,6 +116,7 @@ public:
     QWidget* makePeriodCard(std::function<void()> close, bool bare = false);
     // The preset card in one of its forms.
     QWidget* makePresetCard(bool inSheet, std::function<void()> onOpen);
+    PresetCardInputs presetCardInputs(bool inSheet, std::function<void()> onOpen);
 
     QCoro::Task<> addPeriodFlow(std::optional<plan::SourceRef> ref);
     QCoro::Task<> cueFlow(plan::SourceRef ref, engine::Period period, std::optional<int> index);
@@ -166,6 +170,7 @@ private:
     QWidget* m_cardSurface = nullptr;
     QVBoxLayout* m_presetSlot = nullptr;
     QPointer<QWidget> m_presetCard;
+    QPointer<QWidget> m_sheetPresetCard;  // the card in the open preset sheet
     ui::PrimaryButton* m_start = nullptr;
     bool m_presetInlineOpen = false;
 };

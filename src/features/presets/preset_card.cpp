@@ -135,10 +135,15 @@ void PresetCard::setOpen(bool open) {
 }
 
 void PresetCard::update(const Draft& draft, const engine::Timeline& timeline, bool editable) {
+    // A new name alone leaves the rows as they are: rebuilding them under the name
+    // field would take the focus from it while the user types.
+    const bool rowsChange = draft.definitionPtr() != m_inputs.draft.definitionPtr() ||
+                            draft.color() != m_inputs.draft.color() ||
+                            draft.icon() != m_inputs.draft.icon() || editable != m_inputs.editable;
     m_inputs.draft = draft;
     m_inputs.timeline = timeline;
     m_inputs.editable = editable;
-    if (m_name) rebuild();
+    if (m_name && rowsChange) rebuild();
 }
 
 void PresetCard::rebuild() {

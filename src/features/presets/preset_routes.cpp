@@ -2,7 +2,6 @@
 
 #include "features/common/router_navigation.h"
 #include "features/presets/draft.h"
-#include "features/presets/preset_screen.h"
 #include "features/presets/presets_screen.h"
 #include "features/presets/save_screen.h"
 #include "features/presets/techniques_screen.h"
@@ -27,12 +26,6 @@ QWidget* withNavigation(const platform::ScreenContext& ctx, Make make) {
 QWidget* presetsTab(const platform::ScreenContext& ctx) {
     return withNavigation(
         ctx, [&](Navigation nav) { return new PresetsScreen(ctx.container, std::move(nav)); });
-}
-
-QWidget* presetPage(const platform::ScreenContext& ctx) {
-    const std::string id = ctx.match.param(QStringLiteral("id")).toStdString();
-    return withNavigation(
-        ctx, [&](Navigation nav) { return new PresetScreen(ctx.container, std::move(nav), id); });
 }
 
 QWidget* techniquesPage(const platform::ScreenContext& ctx) {

@@ -10,8 +10,6 @@ namespace quill::features {
 
 // "/focus": the presets tab.
 QWidget* presetsTab(const platform::ScreenContext& ctx);
-// "/preset/:id".
-QWidget* presetPage(const platform::ScreenContext& ctx);
 // "/techniques".
 QWidget* techniquesPage(const platform::ScreenContext& ctx);
 // "/template/:id".

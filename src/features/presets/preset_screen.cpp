@@ -56,11 +56,12 @@ QString sequenceText(const Json& document) {
 }
 
 PresetScreen::PresetScreen(platform::ProviderContainer& container, Navigation navigation,
-                           std::string id, QWidget* parent)
+                           std::string id, PresetScreenParts parts, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
-      m_id(std::move(id)) {
+      m_id(std::move(id)),
+      m_parts(std::move(parts)) {
     m_page = new QVBoxLayout(this);
     m_page->setContentsMargins(0, 0, 0, 0);
     m_page->setSpacing(0);
@@ -184,6 +185,13 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
         strip->setOptions({.size = ui::StripSize::run, .showTarget = target.has_value()});
         children.push_back(strip);
         children.push_back(new SequenceFacts(*timeline));
+        if (m_parts.tasks) {
+            children.push_back(m_parts.tasks(*preset, [this] {
+                guarded(this, [&] {
+                    m_navigation.pushTo(QStringLiteral("/preset/%1/tasks").arg(encoded(m_id)));
+                });
+            }));
+        }
         children.push_back(new scenes::PresetScenesSection(*preset));
         children.push_back(new SequenceText(preset->definition()));
     }

@@ -37,6 +37,14 @@ struct PresetScreenSheets {
 inline const platform::Provider<PresetScreenSheets> presetScreenSheetsProvider{
     [](platform::Ref&) { return PresetScreenSheets{}; }, {.name = "presetScreenSheetsProvider"}};
 
+// The sections other areas place on the preset screen. A section that is not bound
+// is not shown.
+struct PresetScreenParts {
+    // The preset's tasks, under the sequence facts; `openTasks` opens its tasks screen.
+    std::function<QWidget*(const state::StoredPreset& preset, std::function<void()> openTasks)>
+        tasks;
+};
+
 // The rows of the more sheet, in order; a group preset has the two it may use.
 enum class MoreRow { makeCopy, editAsText, versions, copyAsText, remove };
 std::vector<MoreRow> moreRows(bool isGroup);
@@ -51,7 +59,7 @@ class PresetScreen : public QWidget {
 public:
     // `id` comes from the route and only ever reaches the store's bound parameters.
     PresetScreen(platform::ProviderContainer& container, Navigation navigation, std::string id,
-                 QWidget* parent = nullptr);
+                 PresetScreenParts parts = {}, QWidget* parent = nullptr);
     ~PresetScreen() override;
 
     const std::string& id() const { return m_id; }
@@ -84,6 +92,7 @@ private:
     platform::ProviderContainer& m_container;
     Navigation m_navigation;
     std::string m_id;
+    PresetScreenParts m_parts;
     std::optional<state::StoredPreset> m_preset;
     QVBoxLayout* m_page = nullptr;
     QPointer<QWidget> m_body;

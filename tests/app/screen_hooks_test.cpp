@@ -1,0 +1,92 @@
+// Parts of one area bound into another area's screens: the preset screen places
+// the preset's tasks, and the editor shows the presets area's card, which follows
+// the draft without rebuilding under the name being typed.
+
+#include "app/walk_fixture.h"
+
+#include "app/screen_hooks.h"
+#include "data/db_g.h"
+#include "engine/templates.h"
+#include "features/editor/editor_screen.h"
+#include "features/presets/preset_card.h"
+#include "features/presets/preset_screen.h"
+#include "features/tasks/tasks_screen.h"
+#include "plan/document_edits.h"
+#include "state/preset_actions.h"
+#include "ui/buttons.h"
+#include "ui/input.h"
+#include "util/format.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace quill::app {
+namespace {
+
+class ScreenHooks : public WalkFixture {
+protected:
+    void SetUp() override { startApp(true); }
+    void TearDown() override { features::editor::setPresetCardFactory({}); }
+};
+
+TEST_F(ScreenHooks, ThePresetScreenListsThePresetsTasksAndOpensThem) {
+    const std::string id = wait(container().read(state::presetActionsProvider)
+                                    .save(engine::buildTemplate("pomodoro"), "Deep work"));
+    wait(db->saveTask(data::TasksCompanion::insert("t1", id, "Read chapter 5", 1, 1)));
+    app->router().push(QStringLiteral("/preset/%1").arg(QString::fromStdString(id)));
+    auto* screen = this->screen<features::PresetScreen>();
+    ASSERT_NE(screen, nullptr);
+    spin([&] {
+        auto* tasks = screen->findChild<features::tasks::PresetTasks*>();
+        return tasks && !tasks->rows().empty();
+    });
+    auto* tasks = screen->findChild<features::tasks::PresetTasks*>();
+    ASSERT_NE(tasks, nullptr) << "the preset's tasks are placed on its screen";
+    ASSERT_EQ(tasks->rows().size(), 1u);
+    EXPECT_EQ(tasks->rows()[0].first, QStringLiteral("Read chapter 5"));
+
+    ui::QuietButton* edit = nullptr;
+    for (auto* button : tasks->findChildren<ui::QuietButton*>())
+        if (button->isVisibleTo(screen)) edit = button;
+    ASSERT_NE(edit, nullptr);
+    edit->activate();
+    featuretest::settle();
+    EXPECT_EQ(path(), QStringLiteral("/preset/%1/tasks").arg(QString::fromStdString(id)));
+}
+
+TEST_F(ScreenHooks, TheEditorShowsThePresetsCardThatFollowsTheDraft) {
+    bindEditorParts();
+    app->resize(1240, 820);  // the wide editor shows the card inline
+    app->router().push(QStringLiteral("/edit"), pomodoroDraft());
+    auto* editor = screen<features::editor::EditorScreen>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isWideLayout());
+    auto* card = editor->findChild<features::PresetCard*>();
+    ASSERT_NE(card, nullptr) << "the presets area's card, not the editor's own";
+    ASSERT_NE(card->nameField(), nullptr);
+
+    // Typing a name reaches the draft and leaves the card's rows (and the focus
+    // in the field) alone.
+    const QPointer<QWidget> nameRow = card->nameField()->parentWidget();
+    auto* line = qobject_cast<QLineEdit*>(card->nameField()->editor());
+    ASSERT_NE(line, nullptr);
+    line->end(false);
+    line->insert(QStringLiteral(" now"));
+    featuretest::settle();
+    EXPECT_EQ(editor->state().draft().name(), "Deep work now");
+    EXPECT_EQ(card->nameField()->parentWidget(), nameRow.data());
+
+    // A change of the document through the editor shows on the card.
+    const QString before = card->targetText();
+    ASSERT_TRUE(editor->state().change(
+        plan::setTarget(editor->state().draft().definitionPtr(), int64_t{3 * 3600})));
+    featuretest::settle();
+    EXPECT_NE(card->targetText(), before);
+    EXPECT_EQ(card->targetText(), util::fmtShort(3 * 3600.0));
+    EXPECT_EQ(card->nameField()->text(), QStringLiteral("Deep work now"));
+}
+
+}  // namespace
+}  // namespace quill::app
