@@ -117,7 +117,9 @@ QCoro::Task<> SaveScreen::save() {
     if (m_saving) co_return;
     m_saving = true;
     QPointer<SaveScreen> self(this);
-    const state::PresetActions actions = m_container.read(state::presetActionsProvider);
+    // The container outlives the screen, which may be closed while the preset is stored.
+    platform::ProviderContainer* container = &m_container;
+    const state::PresetActions actions = container->read(state::presetActionsProvider);
     const bool isNew = !m_draft.id().has_value();
     state::PresetActions::SaveOptions options{
         .color = m_color.toStdString(), .icon = m_icon.toStdString(), .id = m_draft.id()};
@@ -132,7 +134,7 @@ QCoro::Task<> SaveScreen::save() {
         throw;
     }
     if (isNew) {
-        auto counting = m_container.read(run::usageCountsProvider)->record("preset_created");
+        auto counting = container->read(run::usageCountsProvider)->record("preset_created");
         co_await std::move(counting);
     }
     if (!self) co_return;

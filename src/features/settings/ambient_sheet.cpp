@@ -186,6 +186,24 @@ private:
     std::vector<QWidget*> m_tiles;
 };
 
+// Applies `edit` to the settings, then lets the ambient sound and the music pause
+// follow the new settings.
+QCoro::Task<> changeAmbient(platform::ProviderContainer* c,
+                            std::function<void(state::AppSettings&)> edit) {
+    // Named first: a temporary argument inside a co_await is destroyed twice by this
+    // compiler.
+    state::SettingsNotifier::Change apply = [edit](const state::AppSettings& s) {
+        state::AppSettings next = s;
+        edit(next);
+        return next;
+    };
+    co_await c->read(state::settingsProvider.notifier()).update(std::move(apply));
+    const run::RunPtr current = c->read(run::runProvider);
+    const double now = c->read(state::clockProvider)();
+    co_await c->read(run::ambientProvider)->follow(current, now);
+    co_await c->read(run::musicPauseProvider)->follow(current, now);
+}
+
 }  // namespace
 
 int64_t megabytes(int64_t bytes) {
@@ -353,7 +371,7 @@ void AmbientSheet::rebuild() {
             std::function<void(state::AppSettings&)> volume = [v](state::AppSettings& s) {
                 s.ambientVolume = v;
             };
-            launch(this, change(std::move(volume)));
+            launch(this, changeAmbient(&m_container, std::move(volume)));
         });
         const auto catalogue = texts;
         m_slider->setAccessibleDescription(texts->runVolume());
@@ -376,23 +394,9 @@ void AmbientSheet::rebuild() {
     }
 }
 
-QCoro::Task<> AmbientSheet::change(std::function<void(state::AppSettings&)> edit) {
-    platform::ProviderContainer* c = &m_container;
-    // Named first: a temporary argument inside a co_await is destroyed twice by this
-    // compiler.
-    state::SettingsNotifier::Change apply = [edit](const state::AppSettings& s) {
-        state::AppSettings next = s;
-        edit(next);
-        return next;
-    };
-    co_await c->read(state::settingsProvider.notifier()).update(std::move(apply));
-    const run::RunPtr current = c->read(run::runProvider);
-    const double now = c->read(state::clockProvider)();
-    co_await c->read(run::ambientProvider)->follow(current, now);
-    co_await c->read(run::musicPauseProvider)->follow(current, now);
-}
-
 QCoro::Task<> AmbientSheet::pick(std::optional<state::Sound> sound) {
+    // Only the container is used from here on: the sheet may be closed while the
+    // file is picked, and the picked sound still applies.
     platform::ProviderContainer* c = &m_container;
     if (sound == state::Sound::mine && !c->read(run::soundLibraryProvider).has(state::Sound::mine)) {
         const bool took = co_await c->read(run::soundLibraryProvider.notifier()).pickMine();
@@ -401,7 +405,7 @@ QCoro::Task<> AmbientSheet::pick(std::optional<state::Sound> sound) {
     std::function<void(state::AppSettings&)> choose = [sound](state::AppSettings& s) {
         s.ambient = sound;
     };
-    co_await change(std::move(choose));
+    co_await changeAmbient(c, std::move(choose));
     if (sound && run::trackOf(*sound)) {
         (void)co_await c->read(run::soundLibraryProvider.notifier()).fetch(*sound);
     }

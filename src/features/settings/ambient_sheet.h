@@ -75,7 +75,6 @@ public:
 
 private:
     void rebuild();
-    QCoro::Task<> change(std::function<void(state::AppSettings&)> edit);
 
     platform::ProviderContainer& m_container;
     QWidget* m_body = nullptr;
