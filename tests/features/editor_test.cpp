@@ -330,6 +330,36 @@ TEST_F(EditorScreenTest, SavingANewDraftOpensTheSaveScreenAndStays) {
     EXPECT_EQ(leaves, 0);
 }
 
+// The preset card was built before text mode replaced the document: naming the
+// preset afterwards must keep the new document, and the save screen gets both.
+TEST_F(EditorScreenTest, NamingAfterTextModeKeepsTheNewDocument) {
+    const JsonPtr typed = docOf(kThree);
+    hooks.textMode = [typed](Draft d) -> QCoro::Task<std::optional<Draft>> {
+        co_return d.copyWith({.definition = typed});
+    };
+    std::optional<Draft> saved;
+    hooks.saveNew = [&saved](Draft d) -> QCoro::Task<> {
+        saved = d;
+        co_return;
+    };
+    auto& s = open(kPlain, 1000, std::nullopt);
+    s.openTextMode();
+    featuretest::settle();
+    ASSERT_EQ(s.state().draft().definitionPtr(), typed);
+    QLineEdit* name = nullptr;
+    for (auto* input : s.findChildren<ui::FocusInput*>()) {
+        if (input->text() == QLatin1String("Deep work")) name = qobject_cast<QLineEdit*>(input->editor());
+    }
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("Walk"));
+    featuretest::settle();
+    s.save();
+    featuretest::settle();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->name(), "Walk");
+    EXPECT_EQ(kinds(saved->definitionPtr()), kinds(typed));
+}
+
 TEST_F(EditorScreenTest, NestedGroupsShowTheBannerAndTakeNoTaps) {
     auto& s = open(R"({"format":"seq/1","sequence":[{"repeat":2,"body":[
         {"repeat":2,"body":[{"kind":"focus","duration":"PT10M"}]}]}]})", 1000);

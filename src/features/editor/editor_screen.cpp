@@ -104,6 +104,15 @@ private:
     QPointer<QWidget> m_content;
 };
 
+// `current` with the name, colour and icon that `edited` changed from `built`.
+Draft takeLook(const Draft& current, const Draft& built, const Draft& edited) {
+    Draft::Changes changes;
+    if (edited.name() != built.name()) changes.name = edited.name();
+    if (edited.color() != built.color()) changes.color = edited.color();
+    if (edited.icon() != built.icon()) changes.icon = edited.icon();
+    return current.copyWith(std::move(changes));
+}
+
 // The editor's own preset card: the name and the target. Used when no other card
 // was set.
 QWidget* basicPresetCard(const PresetCardInputs& in, QWidget* context) {
@@ -504,7 +513,12 @@ PresetCardInputs EditorScreen::presetCardInputs(bool inSheet, std::function<void
                         .editable = m_state.editable(),
                         .inSheet = inSheet,
                         .onOpen = std::move(onOpen)};
-    in.onDraft = [this](const Draft& draft) { guarded(this, [this, draft] { m_state.setDraft(draft); }); };
+    // A card edits from the draft it was built with, which later edits (text mode,
+    // scenes, rounds, another field of the card) have moved on from: only what the
+    // card itself changed is taken into the current draft.
+    in.onDraft = [this, built = in.draft](const Draft& edited) {
+        guarded(this, [this, &built, &edited] { m_state.setDraft(takeLook(m_state.draft(), built, edited)); });
+    };
     in.onChange = [this](const JsonPtr& doc) { guarded(this, [this, doc] { m_state.change(doc); }); };
     in.onScenes = [this] { guarded(this, [this] { openScenes(); }); };
     return in;
