@@ -18,21 +18,30 @@ packages=(
   libxcb-keysyms1-dev openbox xdotool libglib2.0-bin x11-utils
   tesseract-ocr tesseract-ocr-eng imagemagick
 )
+# Installed without the packages they only recommend (a whole desktop's worth).
+lean_packages=(dunst)
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
+missing_of() {
+  local p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      echo "$p"
+    fi
+  done
+}
+mapfile -t missing < <(missing_of "${packages[@]}")
+mapfile -t missing_lean < <(missing_of "${lean_packages[@]}")
 
-if [ ${#missing[@]} -eq 0 ]; then
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_lean[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
+echo "Installing: ${missing[*]} ${missing_lean[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -y
-$SUDO apt-get install -y "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then $SUDO apt-get install -y "${missing[@]}"; fi
+if [ ${#missing_lean[@]} -gt 0 ]; then
+  $SUDO apt-get install -y --no-install-recommends "${missing_lean[@]}"
+fi
