@@ -1,5 +1,6 @@
 #include "features/exams/exam_plan_screen.h"
 #include "features/exams/exams_screen.h"
+#include "features/plan/schedule_screen.h"
 
 #include "exams/exam_plan_notifier.h"
 #include "features_support.h"
@@ -385,4 +386,19 @@ TEST_F(ExamFixture, AddingThePlanGoesToThePlanTabAndOffersToTakeItOff) {
     EXPECT_EQ(screen->applyButton()->label(), en().examPlanUpdate());
     ASSERT_NE(screen->findChild<ui::QuietButton*>("unapply"), nullptr);
     EXPECT_FALSE(wait(db->activeSchedules()).empty());
+
+    // The plan tab's rows carry the label of the exam session they revise for.
+    const auto labels = stored().applied->labels;
+    ASSERT_FALSE(labels.empty());
+    features::plan::ScheduleScreen tab(container(), navigation());
+    tab.resize(460, 900);
+    tab.show();
+    ASSERT_TRUE(spinUntil([&] {
+        const auto rows = tab.findChildren<ui::ListRow*>();
+        return std::any_of(rows.begin(), rows.end(), [&](ui::ListRow* row) {
+            return std::any_of(labels.begin(), labels.end(), [&](const auto& entry) {
+                return row->accessibleName().contains(QString::fromStdString(entry.second) + " · ");
+            });
+        });
+    }));
 }

@@ -262,7 +262,7 @@ ExamSheet::ExamSheet(platform::ProviderContainer& container, std::optional<qe::E
     column->setSpacing(16);
     column->addWidget(new ui::SheetTitle(m_exam ? t->examsChange() : t->examsAdd()));
     m_subject = new ui::FocusInput({.hint = t->examsSubjectHint(), .autofocus = !m_exam},
-                                   [this](const QString&) { guarded(this, [&] { refresh(); }); });
+                                   [this](const QString&) { guarded(this, [&] { refreshSave(); }); });
     m_subject->setObjectName(QStringLiteral("subject"));
     if (m_exam) m_subject->setText(QString::fromStdString(m_exam->subject));
     column->addWidget(new ui::Field(t->examsSubject(), m_subject));
@@ -282,7 +282,7 @@ QString ExamSheet::subject() const {
 
 void ExamSheet::setSubject(const QString& text) {
     m_subject->setText(text);
-    refresh();
+    refreshSave();
 }
 
 void ExamSheet::setDate(QDate date) {
@@ -307,15 +307,18 @@ QDate ExamSheet::pickerInitial() const {
     return std::clamp(m_date, firstDate(), lastDate());
 }
 
+void ExamSheet::refreshSave() {
+    m_save->setOnTap(canSave() && !m_saving ? std::function<void()>([this] { guarded(this, [&] { save(); }); })
+                                            : std::function<void()>());
+}
+
 void ExamSheet::refresh() {
-    const auto t = l10n::current();
     auto* button = new ui::SecondaryButton(longDate(m_date), [this] { guarded(this, [&] { pickDate(); }); },
                                            ui::FocusIcons::calendar);
     button->setExpand(true);
     button->setObjectName(QStringLiteral("date"));
     replaceBody(m_dateBox, m_dateButton, button);
-    m_save->setOnTap(canSave() && !m_saving ? std::function<void()>([this] { guarded(this, [&] { save(); }); })
-                                            : std::function<void()>());
+    refreshSave();
 }
 
 void ExamSheet::pickDate() {
@@ -333,7 +336,7 @@ void ExamSheet::save() {
     qe::Exam exam = fresh ? qe::Exam{util::newUuid(), subject.toStdString(), m_date, {}}
                           : m_exam->copyWith(subject.toStdString(), m_date);
     m_saving = true;
-    refresh();
+    refreshSave();
     QPointer<ExamSheet> self(this);
     launch(
         this,
@@ -347,7 +350,7 @@ void ExamSheet::save() {
             // After a failure the sheet stays open with what was typed.
             if (!self) return;
             self->m_saving = false;
-            self->refresh();
+            self->refreshSave();
         });
 }
 

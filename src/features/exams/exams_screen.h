@@ -110,6 +110,7 @@ public:
 
 private:
     void refresh();
+    void refreshSave();
 
     platform::ProviderContainer& m_container;
     std::optional<qe::Exam> m_exam;

@@ -1,0 +1,99 @@
+// The exam screens over the whole program: from the plan tab's exams tool to an
+// exam, its topics, the plan, and back to the plan tab once it is on the schedule.
+
+#include "app/app_providers.h"
+#include "app/larkspen_app.h"
+#include "exams/exam_plan_notifier.h"
+#include "features/exams/exam_plan_screen.h"
+#include "features/exams/exams_screen.h"
+#include "features/plan/schedule_screen.h"
+#include "features/run_fixture.h"
+#include "platform/router.h"
+#include "platform/router_view.h"
+#include "ui/buttons.h"
+#include "ui/input.h"
+#include "ui/pressable.h"
+
+#include <gtest/gtest.h>
+
+namespace quill::app {
+namespace {
+
+class ExamsWalk : public featuretest::RunFixture {
+protected:
+    void SetUp() override {
+        settings->onboarded = true;
+        useSettings();
+        extraOverrides.push_back(colorSchemeProvider.overrideWithValue(
+            std::make_shared<platform::FixedColorScheme>(false)));
+        extraOverrides.push_back(deviceLocalesProvider.overrideWithValue(
+            std::vector<l10n::AppLocale>{{QStringLiteral("en"), {}}}));
+        app = std::make_unique<LarkspenApp>(container());
+        app->resize(460, 820);
+        app->show();
+        featuretest::settle();
+    }
+
+    QWidget* page() { return app->routerView()->currentPage(); }
+    template <class T>
+    T* screen() {
+        spin([&] { return dynamic_cast<T*>(page()) != nullptr; });
+        featuretest::settle();
+        return dynamic_cast<T*>(page());
+    }
+    QString path() { return app->router().currentLocation().path(); }
+    template <class T>
+    T* visibleLabelled(const QString& label) {
+        for (auto* w : app->window()->findChildren<T*>())
+            if (w->accessibleName() == label && w->isVisible()) return w;
+        return nullptr;
+    }
+
+    std::unique_ptr<LarkspenApp> app;
+};
+
+TEST_F(ExamsWalk, FromThePlanTabToAnExamItsTopicsAndThePlanOnTheSchedule) {
+    const auto t = l10n::current();
+    app->router().go(QStringLiteral("/plan"));
+    ASSERT_NE(screen<features::plan::ScheduleScreen>(), nullptr);
+    auto* tool = visibleLabelled<ui::Pressable>(t->planExams());
+    ASSERT_NE(tool, nullptr);
+    tool->activate();
+    auto* exams = screen<features::exams::ExamsScreen>();
+    ASSERT_NE(exams, nullptr);
+    EXPECT_EQ(path(), "/exams");
+
+    auto* add = exams->findChild<ui::SecondaryButton*>(QStringLiteral("add"));
+    ASSERT_NE(add, nullptr);
+    add->activate();
+    featuretest::settle();
+    auto* sheet = app->window()->findChild<features::exams::ExamSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->setSubject(QStringLiteral("Physics"));
+    sheet->saveButton()->activate();
+    ASSERT_TRUE(spin([&] { return exams->nextButton() && exams->nextButton()->isTapEnabled(); }));
+    exams->nextButton()->activate();
+    auto* topics = screen<features::exams::TopicsScreen>();
+    ASSERT_NE(topics, nullptr);
+    ASSERT_EQ(topics->sections().size(), 1);
+    topics->sections()[0]->setInput(QStringLiteral("Optics"));
+    topics->sections()[0]->add();
+    ASSERT_TRUE(spin([&] {
+        const auto& plan = container().read(exams::examPlanProvider);
+        return plan.hasValue() && plan.value().exams.size() == 1 && plan.value().exams[0].topics.size() == 1;
+    }));
+
+    auto* make = topics->findChild<ui::PrimaryButton*>(QStringLiteral("makePlan"));
+    ASSERT_NE(make, nullptr);
+    make->activate();
+    auto* plan = screen<features::exams::ExamPlanScreen>();
+    ASSERT_NE(plan, nullptr);
+    ASSERT_FALSE(plan->plan().empty());
+    plan->applyButton()->activate();
+    ASSERT_TRUE(spin([&] { return path() == "/plan"; }));
+    EXPECT_NE(screen<features::plan::ScheduleScreen>(), nullptr);
+    EXPECT_TRUE(container().read(exams::examPlanProvider).value().applied.has_value());
+}
+
+}  // namespace
+}  // namespace quill::app
