@@ -4,6 +4,7 @@
 #include "desktop/key_cap.h"
 #include "app/router_provider.h"
 #include "desktop/update_check.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -50,13 +51,7 @@ QVBoxLayout* resetColumn(QWidget* host) {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
     }
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    features::clearLayout(column);
     return column;
 }
 

@@ -3,6 +3,7 @@
 #include "app/app_providers.h"
 #include "engine/expand.h"
 #include "engine/templates.h"
+#include "features/common/foreground.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/presets/shared_views.h"
@@ -27,7 +28,6 @@
 #include "ui/rows.h"
 #include "ui/strip_model.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -527,12 +527,7 @@ PermissionsScreen::PermissionsScreen(platform::ProviderContainer& container,
       m_next(std::move(next)) {
     makeHost(this, &m_host);
     // The user may come back from the system's settings: read the report again.
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationActive) guarded(this, [this] { readHealth(); });
-                });
-    }
+    onForeground(this, [this] { guarded(this, [this] { readHealth(); }); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         const auto texts = ref.watch(app::textsProvider);
         if (texts == m_texts) return;

@@ -1,6 +1,7 @@
 #include "features/onboarding/phone_steps.h"
 
 #include "app/app_providers.h"
+#include "features/common/foreground.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
@@ -20,7 +21,6 @@
 #include "ui/rows.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -111,12 +111,7 @@ BatteryScreen::BatteryScreen(platform::ProviderContainer& container, SetupNaviga
       m_start(std::move(start)),
       m_next(std::move(next)) {
     m_host = hostIn(this);
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationActive) guarded(this, [this] { readHealth(); });
-                });
-    }
+    onForeground(this, [this] { guarded(this, [this] { readHealth(); }); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         (void)ref.watch(app::textsProvider);
         (void)ref.watch(state::settingsProvider);
@@ -287,12 +282,7 @@ DndAccessScreen::DndAccessScreen(platform::ProviderContainer& container, std::fu
                                  QWidget* parent)
     : QWidget(parent), m_container(container), m_close(std::move(close)) {
     m_host = hostIn(this);
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationActive) launch(this, refresh());
-                });
-    }
+    onForeground(this, [this] { launch(this, refresh()); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         (void)ref.watch(app::textsProvider);
         rebuild();

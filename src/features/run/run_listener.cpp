@@ -1,9 +1,9 @@
 #include "features/run/run_listener.h"
 
 #include "platform/state.h"
+#include "features/common/foreground.h"
 #include "run/run_controller.h"
 
-#include <QGuiApplication>
 
 namespace quill::features {
 
@@ -34,12 +34,7 @@ RunLifecycle::RunLifecycle(platform::ProviderContainer& container, ScheduleCatch
       m_container(container),
       m_schedules(std::move(schedules)),
       m_openRun(std::move(openRun)) {
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationActive) resumed();
-                });
-    }
+    onForeground(this, [this] { resumed(); });
 }
 
 void RunLifecycle::resumed() {

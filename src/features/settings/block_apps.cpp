@@ -1,6 +1,7 @@
 #include "features/settings/block_apps.h"
 
 #include "app/app_providers.h"
+#include "features/common/foreground.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
@@ -18,7 +19,6 @@
 #include "ui/pressable.h"
 #include "ui/rows.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -196,12 +196,7 @@ BlockAppsScreen::BlockAppsScreen(platform::ProviderContainer& container,
         new ui::TopBar(texts->blockAppsTitle(), {}, std::move(onBack)),
         {pageColumn({new ui::ListGroup({m_switch}), m_search, m_list}, 16)}));
 
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationActive) launch(this, refresh());
-                });
-    }
+    onForeground(this, [this] { launch(this, refresh()); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         (void)ref.watch(app::textsProvider);
         (void)ref.watch(state::settingsProvider);
