@@ -8,51 +8,11 @@
 #include <cmath>
 #include <limits>
 #include <regex>
+#include <type_traits>
+#include <utility>
 
 namespace quill::state {
 namespace {
-
-using TextMap = std::map<std::string, std::string>;
-
-const std::string* find(const TextMap& map, const char* key) {
-    const auto it = map.find(key);
-    return it == map.end() ? nullptr : &it->second;
-}
-
-// False only for exactly "false".
-bool defaultOn(const TextMap& map, const char* key) {
-    const std::string* text = find(map, key);
-    return !(text && *text == "false");
-}
-
-// True only for exactly "true".
-bool defaultOff(const TextMap& map, const char* key) {
-    const std::string* text = find(map, key);
-    return text && *text == "true";
-}
-
-// A non-empty text, or none for a missing key or the empty text.
-std::optional<std::string> nonEmpty(const TextMap& map, const char* key) {
-    const std::string* text = find(map, key);
-    if (!text || text->empty()) {
-        return std::nullopt;
-    }
-    return *text;
-}
-
-template <class E>
-E enumOr(const TextMap& map, const char* key, std::optional<E> (*named)(std::string_view),
-         E fallback) {
-    const std::string* text = find(map, key);
-    if (!text) {
-        return fallback;
-    }
-    return named(*text).value_or(fallback);
-}
-
-const char* flag(bool value) {
-    return value ? "true" : "false";
-}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -76,11 +36,165 @@ bool fitsWholeSeconds(double at) {
 }
 
 template <class T>
-void replace(T& field, const std::optional<T>& change) {
-    if (change) {
-        field = *change;
+struct Optional : std::false_type {
+    using Value = T;
+};
+template <class T>
+struct Optional<std::optional<T>> : std::true_type {
+    using Value = T;
+};
+
+template <class E>
+std::optional<E> named(std::string_view text) {
+    if constexpr (std::is_same_v<E, ThemeChoice>) {
+        return themeChoiceNamed(text);
+    } else if constexpr (std::is_same_v<E, Sound>) {
+        return soundNamed(text);
+    } else if constexpr (std::is_same_v<E, PauseMusic>) {
+        return pauseMusicNamed(text);
+    } else if constexpr (std::is_same_v<E, BubbleSize>) {
+        return bubbleSizeNamed(text);
+    } else {
+        static_assert(std::is_same_v<E, BubbleCorner>);
+        return bubbleCornerNamed(text);
     }
 }
+
+// The ways a setting is stored as text, named in the settings list. `read` gives
+// nothing for a text that does not read (the field keeps its default); `write`
+// gives nothing where the key is left out.
+namespace codec {
+
+template <class T>
+struct Flag {
+    static std::optional<bool> read(const std::string& text) {
+        if (text == "true") return true;
+        if (text == "false") return false;
+        return std::nullopt;
+    }
+    static std::optional<std::string> write(bool value) { return value ? "true" : "false"; }
+};
+
+template <class T>
+struct InvertedFlag {
+    static std::optional<bool> read(const std::string& text) {
+        const std::optional<bool> stored = Flag<T>::read(text);
+        if (!stored) return std::nullopt;
+        return !*stored;
+    }
+    static std::optional<std::string> write(bool value) { return Flag<T>::write(!value); }
+};
+
+template <class T>
+struct Name {
+    static std::optional<T> read(const std::string& text) {
+        const auto value = named<typename Optional<T>::Value>(text);
+        if (!value) return std::nullopt;
+        return std::optional<T>(std::in_place, *value);
+    }
+    static std::optional<std::string> write(const T& value) {
+        if constexpr (Optional<T>::value) {
+            return value ? std::string(nameOf(*value)) : std::string();
+        } else {
+            return std::string(nameOf(value));
+        }
+    }
+};
+
+template <class T>
+struct Volume {
+    static std::optional<double> read(const std::string& text) {
+        // A volume that is not a number cannot be clamped; it falls back too.
+        const std::optional<double> value = AppSettings::decodeDouble(text);
+        if (!value || std::isnan(*value)) return std::nullopt;
+        return std::clamp(*value, 0.0, 1.0);
+    }
+    static std::optional<std::string> write(double value) {
+        return AppSettings::encodeDouble(value);
+    }
+};
+
+template <class T>
+struct Text {
+    static std::optional<T> read(const std::string& text) {
+        return std::optional<T>(std::in_place, text);
+    }
+    static std::optional<std::string> write(const T& value) {
+        if constexpr (Optional<T>::value) {
+            if (!value) return std::nullopt;
+            return *value;
+        } else {
+            return value;
+        }
+    }
+};
+
+template <class T>
+struct NonEmptyText {
+    static std::optional<T> read(const std::string& text) {
+        if (text.empty()) return std::nullopt;
+        return std::optional<T>(std::in_place, text);
+    }
+    static std::optional<std::string> write(const T& value) { return value.value_or(""); }
+};
+
+template <class T>
+struct List {
+    static std::optional<T> read(const std::string& text) { return AppSettings::decodeList(text); }
+    static std::optional<std::string> write(const T& value) {
+        return AppSettings::encodeList(value);
+    }
+};
+
+template <class T>
+struct Reminders {
+    static std::optional<T> read(const std::string& text) {
+        return AppSettings::decodeRoomReminders(text);
+    }
+    static std::optional<std::string> write(const T& value) {
+        return AppSettings::encodeRoomReminders(value);
+    }
+};
+
+template <class T>
+struct Dismissed {
+    static std::optional<T> read(const std::string& text) {
+        return AppSettings::decodeDismissedSuggestions(text);
+    }
+    static std::optional<std::string> write(const T& value) {
+        return AppSettings::encodeDismissedSuggestions(value);
+    }
+};
+
+}  // namespace codec
+
+template <class Codec, class T>
+void readSetting(const std::map<std::string, std::string>& map, const char* key, T& field) {
+    const auto it = map.find(key);
+    if (it == map.end()) return;
+    if (std::optional<T> value = Codec::read(it->second)) field = std::move(*value);
+}
+
+template <class Codec, class T>
+void writeSetting(SettingsTexts& texts, const char* key, const T& field) {
+    if (std::optional<std::string> text = Codec::write(field)) {
+        texts.emplace_back(key, std::move(*text));
+    }
+}
+
+// The code of fromMap, toMap and copyWith, one use per entry of the settings list.
+#define QUILL_READ_SETTING(Type, field, key, fallback, Codec, change) \
+    readSetting<codec::Codec<Type>>(map, key, s.field);
+#define QUILL_WRITE_SETTING(Type, field, key, fallback, Codec, change) \
+    writeSetting<codec::Codec<Type>>(m, key, field);
+#define QUILL_REPLACE_SETTING_set(field) \
+    if (c.field) s.field = *c.field;
+#define QUILL_REPLACE_SETTING_stored(field)
+#define QUILL_REPLACE_SETTING(Type, field, key, fallback, Codec, change) \
+    QUILL_REPLACE_SETTING_##change(field)
+#define QUILL_COUNT_SETTING(Type, field, key, fallback, Codec, change) +1
+
+constexpr size_t kSettingCount = 0 QUILL_SETTINGS_FIELDS(QUILL_COUNT_SETTING);
 
 }  // namespace
 
@@ -254,162 +368,20 @@ DismissedSuggestions AppSettings::decodeDismissedSuggestions(const std::string& 
 
 AppSettings AppSettings::fromMap(const std::map<std::string, std::string>& map) {
     AppSettings s;
-    s.theme = enumOr(map, "theme", &themeChoiceNamed, ThemeChoice::system);
-    s.language = nonEmpty(map, "language");
-    s.onboarded = defaultOff(map, "onboarded");
-    s.libraryMode = defaultOff(map, "libraryMode");
-    s.oneMinuteWarning = defaultOn(map, "oneMinuteWarning");
-    s.keepAlerting = defaultOn(map, "keepAlerting");
-    if (const std::string* text = find(map, "ambient")) {
-        s.ambient = soundNamed(*text);
-    }
-    double volume = 0.5;
-    if (const std::string* text = find(map, "ambientVolume")) {
-        // A volume that is not a number cannot be clamped; it falls back too.
-        const std::optional<double> read = decodeDouble(*text);
-        if (read && !std::isnan(*read)) {
-            volume = *read;
-        }
-    }
-    s.ambientVolume = std::clamp(volume, 0.0, 1.0);
-    s.keepScreenOn = defaultOn(map, "keepScreenOn");
-    if (const std::string* text = find(map, "phoneBrand")) {
-        s.phoneBrand = *text;
-    }
-    s.crashReports = !defaultOff(map, "crashReportsOff");
-    s.usageCounts = !defaultOff(map, "usageCountsOff");
-    s.voiceAnnouncements = defaultOff(map, "voiceAnnouncements");
-    s.silenceDuringFocus = defaultOff(map, "silenceDuringFocus");
-    s.openMusic = defaultOn(map, "openMusic");
-    s.pauseMusic = enumOr(map, "pauseMusic", &pauseMusicNamed, PauseMusic::off);
-    s.reachStarred = defaultOn(map, "reachStarred");
-    s.reachRepeatCallers = defaultOn(map, "reachRepeatCallers");
-    s.eveningDigest = defaultOff(map, "eveningDigest");
-    s.phoneDownNudge = defaultOn(map, "phoneDownNudge");
-    s.blockApps = defaultOff(map, "blockApps");
-    if (const std::string* text = find(map, "blockedApps")) {
-        s.blockedApps = decodeList(*text);
-    }
-    if (const std::string* text = find(map, "roomReminders")) {
-        s.roomReminders = decodeRoomReminders(*text);
-    }
-    s.followOtherDevices = defaultOff(map, "followOtherDevices");
-    s.headphonesPreset = nonEmpty(map, "headphonesPreset");
-    if (const std::string* text = find(map, "dismissedMissed")) {
-        s.dismissedMissed = decodeList(*text);
-    }
-    if (const std::string* text = find(map, "setupDone")) {
-        s.setupDone = decodeList(*text);
-    }
-    s.setupHidden = defaultOff(map, "setupHidden");
-    if (const std::string* text = find(map, "dismissedSuggestions")) {
-        s.dismissedSuggestions = decodeDismissedSuggestions(*text);
-    }
-    s.breakScreen = defaultOff(map, "breakScreen");
-    s.sessionsCalendar = defaultOff(map, "sessionsCalendar");
-    s.syncSettings = defaultOn(map, "syncSettings");
-    s.hotkeys = defaultOff(map, "hotkeys");
-    if (const std::string* text = find(map, "hotkeyStart")) {
-        s.hotkeyStart = *text;
-    }
-    if (const std::string* text = find(map, "hotkeyPause")) {
-        s.hotkeyPause = *text;
-    }
-    s.bubbleSize = enumOr(map, "bubbleSize", &bubbleSizeNamed, BubbleSize::medium);
-    s.bubbleCorner = enumOr(map, "bubbleCorner", &bubbleCornerNamed, BubbleCorner::bottomRight);
-    s.bubbleOnMinimize = defaultOn(map, "bubbleOnMinimize");
-    s.startAtLogin = defaultOff(map, "startAtLogin");
+    QUILL_SETTINGS_FIELDS(QUILL_READ_SETTING)
     return s;
 }
 
 SettingsTexts AppSettings::toMap() const {
     SettingsTexts m;
-    m.reserve(39);
-    m.emplace_back("theme", std::string(nameOf(theme)));
-    m.emplace_back("language", language.value_or(""));
-    m.emplace_back("onboarded", flag(onboarded));
-    m.emplace_back("libraryMode", flag(libraryMode));
-    m.emplace_back("oneMinuteWarning", flag(oneMinuteWarning));
-    m.emplace_back("keepAlerting", flag(keepAlerting));
-    m.emplace_back("ambient", ambient ? std::string(nameOf(*ambient)) : std::string());
-    m.emplace_back("ambientVolume", encodeDouble(ambientVolume));
-    m.emplace_back("keepScreenOn", flag(keepScreenOn));
-    if (phoneBrand) {
-        m.emplace_back("phoneBrand", *phoneBrand);
-    }
-    m.emplace_back("crashReportsOff", flag(!crashReports));
-    m.emplace_back("usageCountsOff", flag(!usageCounts));
-    m.emplace_back("voiceAnnouncements", flag(voiceAnnouncements));
-    m.emplace_back("silenceDuringFocus", flag(silenceDuringFocus));
-    m.emplace_back("openMusic", flag(openMusic));
-    m.emplace_back("pauseMusic", std::string(nameOf(pauseMusic)));
-    m.emplace_back("reachStarred", flag(reachStarred));
-    m.emplace_back("reachRepeatCallers", flag(reachRepeatCallers));
-    m.emplace_back("eveningDigest", flag(eveningDigest));
-    m.emplace_back("phoneDownNudge", flag(phoneDownNudge));
-    m.emplace_back("blockApps", flag(blockApps));
-    m.emplace_back("blockedApps", encodeList(blockedApps));
-    m.emplace_back("roomReminders", encodeRoomReminders(roomReminders));
-    m.emplace_back("followOtherDevices", flag(followOtherDevices));
-    m.emplace_back("headphonesPreset", headphonesPreset.value_or(""));
-    m.emplace_back("dismissedMissed", encodeList(dismissedMissed));
-    m.emplace_back("setupDone", encodeList(setupDone));
-    m.emplace_back("setupHidden", flag(setupHidden));
-    m.emplace_back("dismissedSuggestions", encodeDismissedSuggestions(dismissedSuggestions));
-    m.emplace_back("breakScreen", flag(breakScreen));
-    m.emplace_back("sessionsCalendar", flag(sessionsCalendar));
-    m.emplace_back("syncSettings", flag(syncSettings));
-    m.emplace_back("hotkeys", flag(hotkeys));
-    m.emplace_back("hotkeyStart", hotkeyStart);
-    m.emplace_back("hotkeyPause", hotkeyPause);
-    m.emplace_back("bubbleSize", std::string(nameOf(bubbleSize)));
-    m.emplace_back("bubbleCorner", std::string(nameOf(bubbleCorner)));
-    m.emplace_back("bubbleOnMinimize", flag(bubbleOnMinimize));
-    m.emplace_back("startAtLogin", flag(startAtLogin));
+    m.reserve(kSettingCount);
+    QUILL_SETTINGS_FIELDS(QUILL_WRITE_SETTING)
     return m;
 }
 
 AppSettings AppSettings::copyWith(const Changes& c) const {
     AppSettings s = *this;
-    replace(s.theme, c.theme);
-    replace(s.language, c.language);
-    replace(s.onboarded, c.onboarded);
-    replace(s.libraryMode, c.libraryMode);
-    replace(s.oneMinuteWarning, c.oneMinuteWarning);
-    replace(s.keepAlerting, c.keepAlerting);
-    replace(s.ambient, c.ambient);
-    replace(s.ambientVolume, c.ambientVolume);
-    replace(s.keepScreenOn, c.keepScreenOn);
-    if (c.phoneBrand) {
-        s.phoneBrand = *c.phoneBrand;
-    }
-    replace(s.crashReports, c.crashReports);
-    replace(s.usageCounts, c.usageCounts);
-    replace(s.voiceAnnouncements, c.voiceAnnouncements);
-    replace(s.silenceDuringFocus, c.silenceDuringFocus);
-    replace(s.openMusic, c.openMusic);
-    replace(s.pauseMusic, c.pauseMusic);
-    replace(s.reachStarred, c.reachStarred);
-    replace(s.reachRepeatCallers, c.reachRepeatCallers);
-    replace(s.eveningDigest, c.eveningDigest);
-    replace(s.blockApps, c.blockApps);
-    replace(s.blockedApps, c.blockedApps);
-    replace(s.roomReminders, c.roomReminders);
-    replace(s.headphonesPreset, c.headphonesPreset);
-    replace(s.dismissedMissed, c.dismissedMissed);
-    replace(s.setupDone, c.setupDone);
-    replace(s.setupHidden, c.setupHidden);
-    replace(s.dismissedSuggestions, c.dismissedSuggestions);
-    replace(s.breakScreen, c.breakScreen);
-    replace(s.sessionsCalendar, c.sessionsCalendar);
-    replace(s.syncSettings, c.syncSettings);
-    replace(s.hotkeys, c.hotkeys);
-    replace(s.hotkeyStart, c.hotkeyStart);
-    replace(s.hotkeyPause, c.hotkeyPause);
-    replace(s.bubbleSize, c.bubbleSize);
-    replace(s.bubbleCorner, c.bubbleCorner);
-    replace(s.bubbleOnMinimize, c.bubbleOnMinimize);
-    replace(s.startAtLogin, c.startAtLogin);
+    QUILL_SETTINGS_FIELDS(QUILL_REPLACE_SETTING)
     return s;
 }
 

@@ -27,95 +27,85 @@ struct RoomReminder {
     bool operator==(const RoomReminder&) const = default;
 };
 
+// The settings in field order: the single place a setting is named. Each entry:
+// field type, field name, stored key, default, how the value is stored as text,
+// and whether copyWith may change it (`set`) or only a stored or received value
+// does (`stored`). The ways of storing:
+//   Flag          "true" or "false"; any other text reads as the default.
+//   InvertedFlag  a Flag of the opposite ("crashReportsOff" holds !crashReports).
+//   Name          the value's name; an unknown name reads as the default.
+//   Volume        a decimal number; read clamped to 0...1, one that does not
+//                 read (or is not a number) reads as the default.
+//   Text          the text as it stands; an optional text none is left out.
+//   NonEmptyText  the text, "" for none; "" reads as none.
+//   List          items joined by "," (see encodeList).
+//   Reminders     JSON (see encodeRoomReminders).
+//   Dismissed     "key@seconds" joined by "," (see encodeDismissedSuggestions).
+// A missing key reads as the default. Types hold no commas (they are macro arguments).
+#define QUILL_SETTINGS_FIELDS(X)                                                              \
+    X(ThemeChoice, theme, "theme", ThemeChoice::system, Name, set)                            \
+    X(std::optional<std::string>, language, "language", std::nullopt, NonEmptyText, set)      \
+    X(bool, onboarded, "onboarded", false, Flag, set)                                         \
+    X(bool, libraryMode, "libraryMode", false, Flag, set)                                     \
+    X(bool, oneMinuteWarning, "oneMinuteWarning", true, Flag, set)                            \
+    X(bool, keepAlerting, "keepAlerting", true, Flag, set)                                    \
+    X(std::optional<Sound>, ambient, "ambient", std::nullopt, Name, set)                      \
+    X(double, ambientVolume, "ambientVolume", 0.5, Volume, set)                               \
+    X(bool, keepScreenOn, "keepScreenOn", true, Flag, set)                                    \
+    X(std::optional<std::string>, phoneBrand, "phoneBrand", std::nullopt, Text, set)          \
+    X(bool, crashReports, "crashReportsOff", true, InvertedFlag, set)                         \
+    X(bool, usageCounts, "usageCountsOff", true, InvertedFlag, set)                           \
+    X(bool, voiceAnnouncements, "voiceAnnouncements", false, Flag, set)                       \
+    X(bool, silenceDuringFocus, "silenceDuringFocus", false, Flag, set)                       \
+    X(bool, openMusic, "openMusic", true, Flag, set)                                          \
+    X(PauseMusic, pauseMusic, "pauseMusic", PauseMusic::off, Name, set)                       \
+    X(bool, reachStarred, "reachStarred", true, Flag, set)                                    \
+    X(bool, reachRepeatCallers, "reachRepeatCallers", true, Flag, set)                        \
+    X(bool, eveningDigest, "eveningDigest", false, Flag, set)                                 \
+    X(bool, phoneDownNudge, "phoneDownNudge", true, Flag, stored)                             \
+    X(bool, blockApps, "blockApps", false, Flag, set)                                         \
+    X(std::vector<std::string>, blockedApps, "blockedApps", {}, List, set)                    \
+    X(std::vector<RoomReminder>, roomReminders, "roomReminders", {}, Reminders, set)          \
+    X(bool, followOtherDevices, "followOtherDevices", false, Flag, stored)                    \
+    X(std::optional<std::string>, headphonesPreset, "headphonesPreset", std::nullopt,         \
+      NonEmptyText, set)                                                                      \
+    X(std::vector<std::string>, dismissedMissed, "dismissedMissed", {}, List, set)            \
+    X(std::vector<std::string>, setupDone, "setupDone", {}, List, set)                        \
+    X(bool, setupHidden, "setupHidden", false, Flag, set)                                     \
+    X(DismissedSuggestions, dismissedSuggestions, "dismissedSuggestions", {}, Dismissed, set) \
+    X(bool, breakScreen, "breakScreen", false, Flag, set)                                     \
+    X(bool, sessionsCalendar, "sessionsCalendar", false, Flag, set)                           \
+    X(bool, syncSettings, "syncSettings", true, Flag, set)                                    \
+    X(bool, hotkeys, "hotkeys", false, Flag, set)                                             \
+    X(std::string, hotkeyStart, "hotkeyStart", "ctrl+alt+s", Text, set)                       \
+    X(std::string, hotkeyPause, "hotkeyPause", "ctrl+alt+p", Text, set)                       \
+    X(BubbleSize, bubbleSize, "bubbleSize", BubbleSize::medium, Name, set)                    \
+    X(BubbleCorner, bubbleCorner, "bubbleCorner", BubbleCorner::bottomRight, Name, set)       \
+    X(bool, bubbleOnMinimize, "bubbleOnMinimize", true, Flag, set)                            \
+    X(bool, startAtLogin, "startAtLogin", false, Flag, set)
+
+// A settings field and its entry in Changes, made from one entry of the list above.
+#define QUILL_SETTING_FIELD(Type, field, key, fallback, codec, change) Type field = fallback;
+#define QUILL_SETTING_CHANGE_set(Type, field) std::optional<Type> field;
+#define QUILL_SETTING_CHANGE_stored(Type, field)
+#define QUILL_SETTING_CHANGE(Type, field, key, fallback, codec, change) \
+    QUILL_SETTING_CHANGE_##change(Type, field)
+
 // Every user setting of the program, stored in the key/value table one row per
 // field, always as text. An immutable record: change it through copyWith and
 // hand it around as std::shared_ptr<const AppSettings>; it defines no equality of
 // its own, so every replacement counts as a change for the settings' watchers.
 // A default-made value is the default settings value. Any thread.
 struct AppSettings {
-    ThemeChoice theme = ThemeChoice::system;
-    std::optional<std::string> language;
-    bool onboarded = false;
-    bool libraryMode = false;
-    bool oneMinuteWarning = true;
-    bool keepAlerting = true;
-    std::optional<Sound> ambient;
-    double ambientVolume = 0.5;
-    bool keepScreenOn = true;
-    std::optional<std::string> phoneBrand;
-    bool crashReports = true;  // stored inverted under "crashReportsOff"
-    bool usageCounts = true;   // stored inverted under "usageCountsOff"
-    bool voiceAnnouncements = false;
-    bool silenceDuringFocus = false;
-    bool openMusic = true;
-    PauseMusic pauseMusic = PauseMusic::off;
-    bool reachStarred = true;
-    bool reachRepeatCallers = true;
-    bool eveningDigest = false;
-    bool phoneDownNudge = true;
-    bool blockApps = false;
-    std::vector<std::string> blockedApps;
-    std::vector<RoomReminder> roomReminders;
-    bool followOtherDevices = false;
-    std::optional<std::string> headphonesPreset;
-    std::vector<std::string> dismissedMissed;
-    std::vector<std::string> setupDone;
-    bool setupHidden = false;
-    DismissedSuggestions dismissedSuggestions;
-    bool breakScreen = false;
-    bool sessionsCalendar = false;
-    bool syncSettings = true;
-    bool hotkeys = false;
-    std::string hotkeyStart = "ctrl+alt+s";
-    std::string hotkeyPause = "ctrl+alt+p";
-    BubbleSize bubbleSize = BubbleSize::medium;
-    BubbleCorner bubbleCorner = BubbleCorner::bottomRight;
-    bool bubbleOnMinimize = true;
-    bool startAtLogin = false;
+    QUILL_SETTINGS_FIELDS(QUILL_SETTING_FIELD)
 
-    // The fields copyWith may replace; each left empty keeps the field. The three
-    // fields that may be none take an outer optional that holds the new value, so
+    // The fields copyWith may replace; each left empty keeps the field. A field
+    // that may be none takes an outer optional that holds the new value, so
     // `language = std::optional<std::string>{}` clears the language. There is no
     // change for phoneDownNudge and followOtherDevices: they change only through
     // fromMap (a stored or received value).
     struct Changes {
-        std::optional<ThemeChoice> theme;
-        std::optional<std::optional<std::string>> language;
-        std::optional<bool> onboarded;
-        std::optional<bool> libraryMode;
-        std::optional<bool> oneMinuteWarning;
-        std::optional<bool> keepAlerting;
-        std::optional<std::optional<Sound>> ambient;
-        std::optional<double> ambientVolume;
-        std::optional<bool> keepScreenOn;
-        std::optional<std::string> phoneBrand;
-        std::optional<bool> crashReports;
-        std::optional<bool> usageCounts;
-        std::optional<bool> voiceAnnouncements;
-        std::optional<bool> silenceDuringFocus;
-        std::optional<bool> openMusic;
-        std::optional<PauseMusic> pauseMusic;
-        std::optional<bool> reachStarred;
-        std::optional<bool> reachRepeatCallers;
-        std::optional<bool> eveningDigest;
-        std::optional<bool> blockApps;
-        std::optional<std::vector<std::string>> blockedApps;
-        std::optional<std::vector<RoomReminder>> roomReminders;
-        std::optional<std::optional<std::string>> headphonesPreset;
-        std::optional<std::vector<std::string>> dismissedMissed;
-        std::optional<std::vector<std::string>> setupDone;
-        std::optional<bool> setupHidden;
-        std::optional<DismissedSuggestions> dismissedSuggestions;
-        std::optional<bool> breakScreen;
-        std::optional<bool> sessionsCalendar;
-        std::optional<bool> syncSettings;
-        std::optional<bool> hotkeys;
-        std::optional<std::string> hotkeyStart;
-        std::optional<std::string> hotkeyPause;
-        std::optional<BubbleSize> bubbleSize;
-        std::optional<BubbleCorner> bubbleCorner;
-        std::optional<bool> bubbleOnMinimize;
-        std::optional<bool> startAtLogin;
+        QUILL_SETTINGS_FIELDS(QUILL_SETTING_CHANGE)
     };
 
     // The settings of the stored texts (all key/value rows; other keys are

@@ -296,3 +296,159 @@ TEST(AppSettingsCodecs, DismissedTimesBeyondSixtyFourBitsAreNotWritten) {
         }
     }
 }
+
+// ---- every field of the settings list
+
+namespace {
+
+// A value of each settings type that differs from the given default.
+bool other(bool fallback) {
+    return !fallback;
+}
+double other(double) {
+    return 0.25;
+}
+std::string other(const std::string&) {
+    return "ctrl+shift+q";
+}
+std::optional<std::string> other(const std::optional<std::string>&) {
+    return "yo";
+}
+std::optional<Sound> other(const std::optional<Sound>&) {
+    return Sound::forest;
+}
+ThemeChoice other(ThemeChoice) {
+    return ThemeChoice::lamplight;
+}
+PauseMusic other(PauseMusic) {
+    return PauseMusic::breaks;
+}
+BubbleSize other(BubbleSize) {
+    return BubbleSize::large;
+}
+BubbleCorner other(BubbleCorner) {
+    return BubbleCorner::topLeft;
+}
+std::vector<std::string> other(const std::vector<std::string>&) {
+    return {"one", "two"};
+}
+std::vector<RoomReminder> other(const std::vector<RoomReminder>&) {
+    return {{1'700'000'000, "XYZ", "Physics"}};
+}
+DismissedSuggestions other(const DismissedSuggestions&) {
+    return {{"long@rest", 1'700'000'000}};
+}
+
+// A stored text that does not read for a way of storing, or nullptr where every
+// text reads as a value.
+const std::map<std::string, const char*> kUnreadable = {
+    {"Flag", "yes"},           {"InvertedFlag", "TRUE"}, {"Name", "no such name"},
+    {"Volume", "loud"},        {"NonEmptyText", ""},     {"Reminders", "{not json"},
+    {"Dismissed", "@,x@y,z@"}, {"Text", nullptr},        {"List", nullptr},
+};
+
+struct FieldCheck {
+    const char* key;
+    const char* codec;
+    // Sets the field of `s` to a value other than its default; false when the
+    // chosen value equals the default (a broken sample).
+    std::function<bool(AppSettings& s)> change;
+    // Whether the field of `a` equals the field of `b`.
+    std::function<bool(const AppSettings& a, const AppSettings& b)> same;
+};
+
+#define QUILL_FIELD_CHECK(Type, field, key, fallback, Codec, change) \
+    FieldCheck{key, #Codec,                                          \
+               [](AppSettings& s) {                                  \
+                   s.field = other(AppSettings().field);             \
+                   return !(s.field == AppSettings().field);         \
+               },                                                    \
+               [](const AppSettings& a, const AppSettings& b) { return a.field == b.field; }},
+
+const std::vector<FieldCheck> kFields = {QUILL_SETTINGS_FIELDS(QUILL_FIELD_CHECK)};
+
+}  // namespace
+
+TEST(AppSettingsFields, EachFieldRoundTripsUnderItsOwnKey) {
+    ASSERT_EQ(kFields.size(), 39u);
+    const AppSettings defaults;
+    for (const FieldCheck& f : kFields) {
+        AppSettings changed;
+        ASSERT_TRUE(f.change(changed)) << f.key;
+        const auto texts = asMap(changed.toMap());
+        ASSERT_TRUE(texts.count(f.key)) << f.key;
+        const AppSettings back = AppSettings::fromMap(texts);
+        EXPECT_TRUE(f.same(back, changed)) << f.key;
+        EXPECT_FALSE(f.same(back, defaults)) << f.key;
+        // Only this field moved: every other key keeps its default text.
+        auto expected = asMap(defaults.toMap());
+        expected[f.key] = texts.at(f.key);
+        EXPECT_EQ(asMap(back.toMap()), expected) << f.key;
+    }
+}
+
+TEST(AppSettingsFields, AnUnreadableStoredValueFallsBackToTheDefault) {
+    const AppSettings defaults;
+    for (const FieldCheck& f : kFields) {
+        ASSERT_TRUE(kUnreadable.count(f.codec)) << f.key << " is stored as " << f.codec;
+        const char* bad = kUnreadable.at(f.codec);
+        if (!bad) continue;  // every text is a value of this field
+        // Over a changed value, so that falling back is seen.
+        AppSettings changed;
+        f.change(changed);
+        auto texts = asMap(changed.toMap());
+        texts[f.key] = bad;
+        EXPECT_TRUE(f.same(AppSettings::fromMap(texts), defaults)) << f.key << " = " << bad;
+    }
+}
+
+TEST(AppSettingsFields, CopyWithChangesEveryFieldThatTakesAChange) {
+    // All fields at once, each to a value other than its default.
+    const AppSettings changed = AppSettings().copyWith({
+        .theme = ThemeChoice::lamplight,
+        .language = std::optional<std::string>("yo"),
+        .onboarded = true,
+        .libraryMode = true,
+        .oneMinuteWarning = false,
+        .keepAlerting = false,
+        .ambient = std::optional<Sound>(Sound::forest),
+        .ambientVolume = 0.25,
+        .keepScreenOn = false,
+        .phoneBrand = std::optional<std::string>("acme"),
+        .crashReports = false,
+        .usageCounts = false,
+        .voiceAnnouncements = true,
+        .silenceDuringFocus = true,
+        .openMusic = false,
+        .pauseMusic = PauseMusic::breaks,
+        .reachStarred = false,
+        .reachRepeatCallers = false,
+        .eveningDigest = true,
+        .blockApps = true,
+        .blockedApps = std::vector<std::string>{"a"},
+        .roomReminders = std::vector<RoomReminder>{{5, "C", "N"}},
+        .headphonesPreset = std::optional<std::string>("p"),
+        .dismissedMissed = std::vector<std::string>{"m"},
+        .setupDone = std::vector<std::string>{"s"},
+        .setupHidden = true,
+        .dismissedSuggestions = DismissedSuggestions{{"k", 1}},
+        .breakScreen = true,
+        .sessionsCalendar = true,
+        .syncSettings = false,
+        .hotkeys = true,
+        .hotkeyStart = "s",
+        .hotkeyPause = "p",
+        .bubbleSize = BubbleSize::large,
+        .bubbleCorner = BubbleCorner::topLeft,
+        .bubbleOnMinimize = false,
+        .startAtLogin = true,
+    });
+    const AppSettings defaults;
+    for (const FieldCheck& f : kFields) {
+        const bool storedOnly =
+            std::string(f.key) == "phoneDownNudge" || std::string(f.key) == "followOtherDevices";
+        EXPECT_EQ(f.same(changed, defaults), storedOnly) << f.key;
+    }
+    // A change that holds none clears a field that may be none.
+    EXPECT_FALSE(changed.copyWith({.phoneBrand = std::optional<std::string>()}).phoneBrand);
+}
