@@ -29,8 +29,6 @@ public:
     // starting), which changes nothing.
     bool askOtherToShow() const;
 
-    QString socketPath() const { return m_socketPath; }
-
     // Whether the peer of a connected local socket runs as this process's user.
     static bool sameUser(qintptr descriptor);
 

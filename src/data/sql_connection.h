@@ -67,9 +67,6 @@ public:
     // The tables changed by committed writes since the last call, and resets them.
     TableSet takeChangedTables();
 
-    // The tables changed by writes that are not committed yet (inside a transaction).
-    const TableSet& pendingTables() const { return m_pending; }
-
 private:
     explicit SqlConnection(sqlite3* db);
 

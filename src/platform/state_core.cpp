@@ -167,11 +167,6 @@ void ElementBase::addDisposer(std::function<void()> callback) {
     m_disposers.push_back(std::move(callback));
 }
 
-Ref ElementBase::currentRef() {
-    if (!m_ref) m_ref = std::make_shared<RefCore>(RefCore{this, &m_container});
-    return Ref(m_ref);
-}
-
 void ElementBase::addListener(ListenerBase* listener) {
     m_listeners.push_back(listener);
     ++m_listenerCount;

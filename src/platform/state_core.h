@@ -114,8 +114,6 @@ public:
     void addSource(ElementBase& source, std::unique_ptr<SelectorBase> selector);
     // Runs `callback` when the current build is replaced or the element disposed.
     void addDisposer(std::function<void()> callback);
-    // The Ref of the current build.
-    Ref currentRef();
 
     void addListener(ListenerBase* listener);
     // Removes and destroys the listener; while listeners are being called (perhaps

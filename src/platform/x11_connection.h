@@ -33,7 +33,6 @@ public:
 
     xcb_connection_t* raw() const { return m_connection; }
     xcb_ewmh_connection_t* ewmh() { return &m_ewmh; }
-    int screenNumber() const { return m_screen; }
     xcb_window_t root() const { return m_root; }
     // An atom by name, created when missing; 0 when the server does not answer.
     xcb_atom_t atom(const char* name);

@@ -46,15 +46,14 @@ std::optional<QImage> decodeAvatar(const QByteArray& bytes, int maxSide,
 
 namespace {
 
-QPointer<QNetworkAccessManager>& manager() {
+// The manager photos load through, made on first use.
+QNetworkAccessManager* manager() {
     static QPointer<QNetworkAccessManager> m;
+    if (!m) m = new QNetworkAccessManager(QCoreApplication::instance());
     return m;
 }
 
-AvatarLimits& limits() {
-    static AvatarLimits l;
-    return l;
-}
+constexpr AvatarLimits kLimits;
 
 QCache<QString, QImage>& photoCache() {
     static QCache<QString, QImage> cache(64);
@@ -62,14 +61,6 @@ QCache<QString, QImage>& photoCache() {
 }
 
 }  // namespace
-
-void ProfileAvatar::setNetworkAccessManager(QNetworkAccessManager* m) {
-    manager() = m;
-}
-
-void ProfileAvatar::setLimits(const AvatarLimits& l) {
-    limits() = l;
-}
 
 ProfileAvatar::ProfileAvatar(std::optional<QString> photoUrl, const QString& name, double size,
                              QWidget* parent)
@@ -100,14 +91,13 @@ void ProfileAvatar::load(const QString& address) {
         m_state = State::photo;
         return;
     }
-    if (!manager()) manager() = new QNetworkAccessManager(QCoreApplication::instance());
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(limits().timeoutMs);
+    request.setTransferTimeout(kLimits.timeoutMs);
     m_reply = manager()->get(request);
     m_state = State::loading;
-    const qint64 cap = limits().maxBytes;
+    const qint64 cap = kLimits.maxBytes;
     connect(m_reply, &QNetworkReply::downloadProgress, this,
             [this, cap](qint64 received, qint64 total) {
                 if (m_reply && (received > cap || total > cap)) m_reply->abort();
@@ -120,8 +110,8 @@ void ProfileAvatar::load(const QString& address) {
         std::optional<QImage> image;
         if (reply->error() == QNetworkReply::NoError &&
             reply->url().scheme() == QLatin1String("https"))
-            image = decodeAvatar(reply->read(limits().maxBytes + 1),
-                                 static_cast<int>(std::ceil(m_size * 3)), limits());
+            image = decodeAvatar(reply->read(kLimits.maxBytes + 1),
+                                 static_cast<int>(std::ceil(m_size * 3)), kLimits);
         if (image) {
             photoCache().insert(key, new QImage(*image));
             m_photo = *image;

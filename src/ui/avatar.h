@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 // A person's photo, or the initial of the name, in a circle.
@@ -39,11 +38,6 @@ public:
     ProfileAvatar(std::optional<QString> photoUrl, const QString& name, double size,
                   QWidget* parent = nullptr);
     ~ProfileAvatar() override;
-
-    // The network manager photos load through (the application's one); without one
-    // the kit makes its own. UI thread.
-    static void setNetworkAccessManager(QNetworkAccessManager* manager);
-    static void setLimits(const AvatarLimits& limits);
 
     enum class State { initial, loading, photo };
     State state() const { return m_state; }

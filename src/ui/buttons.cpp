@@ -129,11 +129,6 @@ void SecondaryButton::setBrandLogo(std::optional<BrandLogos> logo) {
     update();
 }
 
-void SecondaryButton::setHorizontalInset(double inset) {
-    m_inset = inset;
-    updateGeometry();
-}
-
 void SecondaryButton::setExpand(bool expand) {
     m_expand = expand;
     setSizePolicy(expand ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Preferred);

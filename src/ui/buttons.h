@@ -46,7 +46,6 @@ public:
     SecondaryButton(const QString& label, std::function<void()> onTap = {},
                     std::optional<FocusIcons> icon = std::nullopt, QWidget* parent = nullptr);
     void setBrandLogo(std::optional<BrandLogos> logo);
-    void setHorizontalInset(double inset);
     void setExpand(bool expand);
 
     QSize sizeHint() const override;

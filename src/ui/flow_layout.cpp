@@ -26,14 +26,7 @@ QLayoutItem* FlowLayout::takeAt(int index) {
 }
 
 int FlowLayout::heightForWidth(int width) const {
-    int lines = 0;
-    return place(QRect(0, 0, width, 0), false, &lines);
-}
-
-int FlowLayout::lineCount(int width) const {
-    int lines = 0;
-    place(QRect(0, 0, width, 0), false, &lines);
-    return lines;
+    return place(QRect(0, 0, width, 0), false);
 }
 
 QSize FlowLayout::minimumSize() const {
@@ -53,12 +46,10 @@ QSize FlowLayout::sizeHint() const {
 
 void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    int lines = 0;
-    place(rect, true, &lines);
+    place(rect, true);
 }
 
-int FlowLayout::place(const QRect& rect, bool apply, int* lines) const {
-    *lines = 0;
+int FlowLayout::place(const QRect& rect, bool apply) const {
     int y = rect.y();
     int i = 0;
     const int n = static_cast<int>(m_items.size());
@@ -85,7 +76,6 @@ int FlowLayout::place(const QRect& rect, bool apply, int* lines) const {
                 x += s.width() + gap;
             }
         }
-        ++*lines;
         y += lineHeight;
         i = j;
         if (i < n) y += m_v;

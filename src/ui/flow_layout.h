@@ -24,11 +24,8 @@ public:
     QSize sizeHint() const override;
     void setGeometry(const QRect& rect) override;
 
-    // How many lines the items take at `width` (for tests).
-    int lineCount(int width) const;
-
 private:
-    int place(const QRect& rect, bool apply, int* lines) const;
+    int place(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> m_items;
     int m_h, m_v;

@@ -60,12 +60,6 @@ const QPainterPath& iconPath(FocusIcons icon) {
     return *slot;
 }
 
-int parsedIconCount() {
-    int n = 0;
-    for (const auto& p : pathCache()) n += p ? 1 : 0;
-    return n;
-}
-
 const std::vector<QPainterPath>& logoPaths(BrandLogos logo) {
     static std::map<BrandLogos, std::vector<QPainterPath>> cache;
     auto found = cache.find(logo);

@@ -97,8 +97,6 @@ const std::vector<LogoPart>& logoParts(BrandLogos logo);
 const QPainterPath& iconPath(FocusIcons icon);
 // The parsed paths of a logo's parts, in part order; shared the same way.
 const std::vector<QPainterPath>& logoPaths(BrandLogos logo);
-// Number of glyphs parsed so far (for tests).
-int parsedIconCount();
 
 // Fills a glyph's path scaled to `size` (by the width alone) at `topLeft`.
 void paintIcon(QPainter& painter, FocusIcons icon, QPointF topLeft, double size,

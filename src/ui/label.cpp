@@ -31,14 +31,6 @@ void KitLabel::setColorRole(ColorRole color) {
     update();
 }
 
-void KitLabel::setStyle(const theme::TextStyle& style) {
-    if (style == m_style) return;
-    const bool resize = style.size != m_style.size || style.lineHeight != m_style.lineHeight;
-    m_style = style;
-    if (resize) updateGeometry();
-    update();
-}
-
 void KitLabel::setMaxLines(int lines) {
     m_maxLines = lines;
     updateGeometry();

@@ -19,8 +19,6 @@ public:
     void setText(const QString& text);
     QString text() const { return m_text; }
     void setColorRole(ColorRole color);
-    // A new style (the run screen animates a numeral's weight this way).
-    void setStyle(const theme::TextStyle& style);
     // 0: as many lines as needed; 1: one line cut with an ellipsis.
     void setMaxLines(int lines);
     void setAlignment(Qt::Alignment align);

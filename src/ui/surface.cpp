@@ -51,17 +51,12 @@ private:
 }  // namespace
 
 Surface::Surface(double radius, QWidget* parent)
-    : QWidget(parent), m_radius(radius), m_fill(&theme::Palette::surface) {
+    : QWidget(parent), m_radius(radius) {
     connect(&FocusContext::instance(), &FocusContext::themeChanged, this, [this] { syncShadow(); });
 }
 
 Surface::~Surface() {
     delete m_shadow;
-}
-
-void Surface::setFillRole(ColorRole fill) {
-    m_fill = fill;
-    update();
 }
 
 void Surface::setForceBorder(bool force) {
@@ -119,7 +114,7 @@ void Surface::paintEvent(QPaintEvent*) {
     const theme::Palette& c = FocusContext::c(this);
     const SurfaceLook l = look();
     QPainter p(this);
-    paintBox(p, rect(), m_radius, c.*m_fill, l.border ? c.*(l.border) : QColor(), l.borderWidth);
+    paintBox(p, rect(), m_radius, c.surface, l.border ? c.*(l.border) : QColor(), l.borderWidth);
 }
 
 }  // namespace quill::ui

@@ -30,7 +30,6 @@ public:
     explicit Surface(double radius, QWidget* parent = nullptr);
     ~Surface() override;
 
-    void setFillRole(ColorRole fill);
     void setForceBorder(bool force);
     SurfaceLook look() const;
     // Whether the shadow layer is shown now (for tests).
@@ -46,7 +45,6 @@ private:
     void syncShadow();
 
     double m_radius;
-    ColorRole m_fill;
     bool m_forceBorder = false;
     QPointer<QWidget> m_shadow;
 };

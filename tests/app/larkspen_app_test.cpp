@@ -163,15 +163,16 @@ TEST(ThemeForTest, ChoosesByTheSettingAndTheDesktop) {
     }
 }
 
-TEST_F(LarkspenAppTest, TheRouteTableShowsTheNotFoundPageForScreensNotBuiltYet) {
+TEST_F(LarkspenAppTest, TheRouteTableShowsTheNotFoundPageForAnUnknownRoute) {
     LarkspenApp real(container());
-    real.router().push(QStringLiteral("/signin?token=secret"));
+    real.router().push(QStringLiteral("/no-such-screen?token=secret"));
     QWidget* current = real.routerView()->currentPage();
     ASSERT_NE(current, nullptr);
-    if (current->objectName() != QLatin1String("NotFoundPage")) GTEST_SKIP() << "built";
+    EXPECT_EQ(current->objectName(), QStringLiteral("NotFoundPage"));
     auto* path = current->findChild<ui::KitLabel*>(QStringLiteral("NotFoundPath"));
     ASSERT_NE(path, nullptr);
-    EXPECT_EQ(path->text(), QStringLiteral("/signin"));
+    // The path only: what the query carries is not shown.
+    EXPECT_EQ(path->text(), QStringLiteral("/no-such-screen"));
     // Back leaves the page again.
     current->findChild<ui::Pressable*>(QStringLiteral("NotFoundBack"))->activate();
     EXPECT_TRUE(real.router().shellShown());

@@ -127,7 +127,11 @@ TEST_F(TasksFixture, TheTasksScreenShowsWhatThePresetNeedsAndAddsWithItsChoices)
 
     screen.removeRow(0);
     ASSERT_TRUE(spinUntil([&] { return screen.rows().empty(); }));
-    EXPECT_TRUE(allTasks().empty() || allTasks()[0].deletedAt.has_value());
+    // Removed is marked deleted and left for sync to carry.
+    const std::vector<data::TaskRow> stored = allTasks();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored[0].deletedAt.has_value());
+    EXPECT_TRUE(stored[0].dirty);
 }
 
 TEST_F(TasksFixture, APlainPresetShowsNeitherPeriodsNorRounds) {

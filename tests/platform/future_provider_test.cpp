@@ -160,12 +160,21 @@ TEST_F(FutureFixture, DisposedWhilePendingDropsTheResult) {
 
 TEST_F(FutureFixture, ContainerDestroyedWhilePending) {
     const FutureProvider<int> entry{[this](Ref&) { return loads.next(); }};
+    std::vector<std::string> heard;
+    Subscription outliving;
     {
         ProviderContainer c({}, &timers);
         Subscription sub = c.listen(entry, [](const AsyncValue<int>&) {});
+        outliving =
+            c.listen(entry, [&](const AsyncValue<int>& v) { heard.push_back(describe(v)); });
+        ASSERT_TRUE(outliving.active());
     }
+    // The load ends after its container is gone: it reaches nobody, and a
+    // subscription that outlived the container is inert.
     loads[0].complete(1);
-    SUCCEED();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_FALSE(outliving.active());
+    outliving.cancel();
 }
 
 TEST_F(FutureFixture, OverrideWithValueIsThereAtOnce) {

@@ -3,6 +3,7 @@
 #include "startup_task_channel.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -13,6 +14,7 @@
 #include <map>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -98,17 +100,24 @@ TEST(StartupChannelTest, OverlappingCallsEachGetTheirOwnAnswer) {
 
 TEST(StartupChannelTest, AWorkerThatFinishesAfterTheChannelIsGoneIsDropped) {
     std::atomic<bool> release{false};
-    auto channel = std::make_unique<StartupTaskChannel>(nullptr, [&release](bool, bool) {
+    // Held by every copy of the query: it expires when the worker's copy goes,
+    // which is when the worker has ended.
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> worker = held;
+    auto channel = std::make_unique<StartupTaskChannel>(nullptr, [&release, held](bool, bool) {
         while (!release) std::this_thread::yield();
         return QStringLiteral("enabled");
     });
+    held.reset();
     channel->call(1, QStringLiteral("get"), QVariant());
     channel.reset();
+    EXPECT_FALSE(worker.expired());  // still asking
     release = true;
-    // Nothing to observe but that nothing breaks when the worker ends.
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QDeadlineTimer deadline(5000);
+    while (!worker.expired() && !deadline.hasExpired()) std::this_thread::yield();
+    ASSERT_TRUE(worker.expired());
+    // The answer was dropped: no wake-up waits for the channel that is gone.
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST(PluginTableTest, RegistersSixteenServicesInOrderAndCrashReportsOnlyObtained) {

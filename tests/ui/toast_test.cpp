@@ -128,10 +128,12 @@ TEST_F(ToastTest, RootOverlayKeepsOneEntry) {
     const auto hosts = window.findChildren<ToastHost*>();
     ASSERT_EQ(hosts.size(), 1);
     EXPECT_EQ(hosts[0]->current()->message, "Second");
+    EXPECT_EQ(window.findChildren<Toast*>().size(), 1);
     hosts[0]->hide();
     settle();
-    EXPECT_TRUE(window.findChildren<ToastHost*>().isEmpty() ||
-                !window.findChildren<ToastHost*>()[0]->current());
+    // The toast leaves the window and its entry no longer covers it.
+    EXPECT_TRUE(window.findChildren<Toast*>().isEmpty());
+    for (ToastHost* host : window.findChildren<ToastHost*>()) EXPECT_FALSE(host->isVisible());
 }
 
 
@@ -202,7 +204,7 @@ TEST_F(ToastMotionTest, AReplacementCrossFades) {
     EXPECT_TRUE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
     at(host, 200);
     settle();
-    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_TRUE(first.isNull());
     EXPECT_EQ(host.leavingToast(), nullptr);
     EXPECT_DOUBLE_EQ(second->opacity(), 1.0);
 }
@@ -217,7 +219,7 @@ TEST_F(ToastMotionTest, AThirdToastDropsTheOneStillLeaving) {
     QPointer<Toast> second = host.toast();
     showToast(&window, "Three");
     settle();
-    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    EXPECT_TRUE(first.isNull());
     EXPECT_EQ(host.leavingToast(), second);
     at(host, 200);
     EXPECT_EQ(host.current()->message, "Three");

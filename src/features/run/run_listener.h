@@ -46,8 +46,6 @@ public:
     // Marks a period as offered for review; false when it was offered before.
     bool markReviewed(int index) { return m_reviewed.insert(index).second; }
 
-    std::optional<int> lastIndex() const { return m_last; }
-
 private:
     std::optional<int> m_last;
     std::set<int> m_reviewed;
