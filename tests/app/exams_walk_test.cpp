@@ -1,15 +1,12 @@
 // The exam screens over the whole program: from the plan tab's exams tool to an
 // exam, its topics, the plan, and back to the plan tab once it is on the schedule.
 
-#include "app/app_providers.h"
-#include "app/larkspen_app.h"
+#include "app/walk_fixture.h"
+
 #include "exams/exam_plan_notifier.h"
 #include "features/exams/exam_plan_screen.h"
 #include "features/exams/exams_screen.h"
 #include "features/plan/schedule_screen.h"
-#include "features/run_fixture.h"
-#include "platform/router.h"
-#include "platform/router_view.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
 #include "ui/pressable.h"
@@ -19,37 +16,16 @@
 namespace quill::app {
 namespace {
 
-class ExamsWalk : public featuretest::RunFixture {
+class ExamsWalk : public WalkFixture {
 protected:
-    void SetUp() override {
-        settings->onboarded = true;
-        useSettings();
-        extraOverrides.push_back(colorSchemeProvider.overrideWithValue(
-            std::make_shared<platform::FixedColorScheme>(false)));
-        extraOverrides.push_back(deviceLocalesProvider.overrideWithValue(
-            std::vector<l10n::AppLocale>{{QStringLiteral("en"), {}}}));
-        app = std::make_unique<LarkspenApp>(container());
-        app->resize(460, 820);
-        app->show();
-        featuretest::settle();
-    }
+    void SetUp() override { startApp(true); }
 
-    QWidget* page() { return app->routerView()->currentPage(); }
-    template <class T>
-    T* screen() {
-        spin([&] { return dynamic_cast<T*>(page()) != nullptr; });
-        featuretest::settle();
-        return dynamic_cast<T*>(page());
-    }
-    QString path() { return app->router().currentLocation().path(); }
     template <class T>
     T* visibleLabelled(const QString& label) {
         for (auto* w : app->window()->findChildren<T*>())
             if (w->accessibleName() == label && w->isVisible()) return w;
         return nullptr;
     }
-
-    std::unique_ptr<LarkspenApp> app;
 };
 
 TEST_F(ExamsWalk, FromThePlanTabToAnExamItsTopicsAndThePlanOnTheSchedule) {

@@ -1,6 +1,7 @@
 // The preset editor: both layouts, the nested-groups banner, the period card with
 // its folds, and every sheet (period card, add period, cue, rounds, target, fixes).
 #include "gallery_registry.h"
+#include "gallery_support.h"
 
 #include "engine/expand.h"
 #include "engine/target.h"
@@ -58,11 +59,6 @@ protected:
         QPainter(this).fillRect(rect(), theme::FocusContext::c(this).bg);
     }
 };
-
-QWidget* withSheet(QWidget* under, ui::SheetBuilder builder) {
-    QTimer::singleShot(0, under, [under, builder] { ui::showFocusSheetAny(under, builder, {}); });
-    return under;
-}
 
 }  // namespace
 

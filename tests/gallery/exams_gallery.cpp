@@ -3,6 +3,7 @@
 // group-plan explanation, the prayer method and place sheets and the prayer break
 // prompt; and the next-up card on the presets tab.
 #include "gallery_registry.h"
+#include "gallery_support.h"
 
 #include "features/exams/exam_plan_screen.h"
 #include "features/exams/exams_screen.h"
@@ -18,9 +19,6 @@
 #include "engine/json.h"
 #include "run/run_controller.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 using namespace quill;
 
@@ -54,29 +52,6 @@ state::StoredPreset studyPreset() {
     row.color = "sea";
     row.icon = "none";
     return state::StoredPreset::fromRow(row);
-}
-
-// Opens a sheet over `under` once it is shown, as a person sees it.
-QWidget* withSheet(QWidget* under, ui::SheetBuilder builder) {
-    QTimer::singleShot(0, under, [under, builder] { ui::showFocusSheetAny(under, builder, {}); });
-    return under;
-}
-
-// Runs a task to its end, turning the event loop meanwhile.
-template <class T>
-void finish(QCoro::Task<T> task) {
-    bool done = false;
-    auto drive = [](QCoro::Task<T> t, bool* flag) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-        }
-        *flag = true;
-    };
-    auto driver = drive(std::move(task), &done);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 QWidget* planTab(GalleryEnv& env) {

@@ -2,6 +2,7 @@
 
 #include "run/run_controller.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 quill::JsonPtr doc(const char* sequence) {
@@ -23,6 +24,11 @@ void pauseAt(GalleryEnv& env, double secondsAgo, std::optional<std::string> reas
     finish(controller(env).pause());
     if (reason) finish(controller(env).setPauseReason(*reason));
     env.now = now;
+}
+
+QWidget* withSheet(QWidget* under, quill::ui::SheetBuilder builder) {
+    QTimer::singleShot(0, under, [under, builder] { quill::ui::showFocusSheetAny(under, builder, {}); });
+    return under;
 }
 
 QWidget* padded(QWidget* content) {

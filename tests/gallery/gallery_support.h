@@ -1,12 +1,13 @@
 #pragma once
 
 // What several gallery files set up the same way: running a task to its end, a
-// session started or paused a moment before the gallery's now, and a widget on a
-// padded page.
+// session started or paused a moment before the gallery's now, a sheet over a
+// screen and a widget on a padded page.
 
 #include "gallery_registry.h"
 
 #include "engine/json.h"
+#include "ui/sheet.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -54,6 +55,10 @@ void startAt(GalleryEnv& env, const char* sequence, double secondsAgo,
 // Pauses `secondsAgo` before now (the clock is moved back for the moment of the
 // pause), with `reason` when given.
 void pauseAt(GalleryEnv& env, double secondsAgo, std::optional<std::string> reason = std::nullopt);
+
+// `under`, with the sheet of `builder` opened over it once it is shown, as a person
+// sees it.
+QWidget* withSheet(QWidget* under, quill::ui::SheetBuilder builder);
 
 // `content` at the top of a page with 20 px at the sides and 24 px above and below.
 QWidget* padded(QWidget* content);

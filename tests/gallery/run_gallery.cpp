@@ -38,12 +38,6 @@ QWidget* runScreen(GalleryEnv& env) {
     return new features::RunScreen(env.container(), {});
 }
 
-// A screen with a sheet opened over it once it is in its window.
-QWidget* withSheet(QWidget* under, quill::ui::SheetBuilder builder) {
-    QTimer::singleShot(0, under, [under, builder] { quill::ui::showFocusSheetAny(under, builder, {}); });
-    return under;
-}
-
 // A page of the theme's background with the given children in a column.
 class Page : public QWidget {
 public:
