@@ -19,6 +19,8 @@
 #include "engine/json.h"
 #include "run/run_controller.h"
 
+#include <QPointer>
+#include <QTimer>
 
 using namespace quill;
 
@@ -238,5 +240,37 @@ QUILL_GALLERY_SHOT(prayerBreakPrompt, {
                 features::prayer::prayerPromptLine(quill::prayer::Salah::dhuhr, at, at.addSecs(-300)),
                 quill::prayer::Salah::dhuhr, handle);
         });
+    },
+});
+
+QUILL_GALLERY_SHOT(examDatePicker, {
+    .name = "exam-date-picker",
+    .widths = {460, 1240},
+    .height = 900,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        seedExams(env);
+        auto* screen = new features::exams::ExamsScreen(env.container(), {});
+        auto* c = &env.container();
+        QTimer::singleShot(0, screen, [screen, c] {
+            QPointer<features::exams::ExamSheet> sheet;
+            ui::showFocusSheetAny(screen, [c, &sheet](const ui::SheetHandle&) -> QWidget* {
+                sheet = new features::exams::ExamSheet(*c, std::nullopt, features::exams::examNow(*c), {});
+                return sheet;
+            }, {});
+            if (sheet) sheet->pickDate();
+        });
+        return screen;
+    },
+});
+
+QUILL_GALLERY_SHOT(examStartTime, {
+    .name = "exam-start-time",
+    .widths = {460, 1240},
+    .height = 820,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        seedExams(env);
+        auto* screen = new features::exams::ExamsScreen(env.container(), {});
+        QTimer::singleShot(0, screen, [screen] { screen->pickStartTime(); });
+        return screen;
     },
 });

@@ -1,5 +1,5 @@
 // The planning screens: the plan tab (planned, empty), the schedule sheet (new and
-// editing a one-off), the fit screen, the ready check, and the prayer times screen with its place sheet.
+// editing a one-off) with its date and time pickers, the preset picker, the fit screen, the ready check, and the prayer times screen with its place sheet.
 #include "gallery_registry.h"
 
 #include "features/plan/fit_screen.h"
@@ -10,7 +10,11 @@
 #include "schedule/calendar_reader.h"
 #include "state/stored_preset.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 using namespace quill;
 
@@ -87,7 +91,67 @@ public:
     }
 };
 
+// Opens the preset picker once the plan tab has its presets.
+QWidget* pickingPreset(features::plan::ScheduleScreen* screen, bool waitForRows) {
+    auto* poll = new QTimer(screen);
+    poll->setInterval(0);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, screen, [screen, poll, tries, waitForRows] {
+        if (waitForRows && screen->sectionHeadings().isEmpty() && ++*tries < 500) return;
+        poll->stop();
+        screen->pickPreset();
+    });
+    poll->start();
+    return screen;
+}
+
+// Runs `open` once the page is in its window.
+QWidget* opening(QWidget* page, std::function<void()> open) {
+    QTimer::singleShot(0, page, std::move(open));
+    return page;
+}
+
 }  // namespace
+
+QUILL_GALLERY_SHOT(planPickPreset, {
+    .name = "plan-pick-preset",
+    .widths = {460, 1240},
+    .height = 900,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        seedPlan(env);
+        return pickingPreset(new features::plan::ScheduleScreen(env.container(), {}), true);
+    },
+});
+
+QUILL_GALLERY_SHOT(planPickPresetEmpty, {
+    .name = "plan-pick-preset-empty",
+    .widths = {460, 1240},
+    .height = 820,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return pickingPreset(new features::plan::ScheduleScreen(env.container(), {}), false);
+    },
+});
+
+QUILL_GALLERY_SHOT(scheduleDatePicker, {
+    .name = "schedule-date-picker",
+    .widths = {460, 1240},
+    .height = 900,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        auto* sheet = new features::plan::ScheduleSheet(
+            env.container(), studyPreset(), scheduleRow(0, std::string("2026-12-18"), std::nullopt), {});
+        return opening(padded(sheet), [sheet] { sheet->pickDate(); });
+    },
+});
+
+QUILL_GALLERY_SHOT(scheduleTimePicker, {
+    .name = "schedule-time-picker",
+    .widths = {460, 1240},
+    .height = 820,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        auto* sheet = new features::plan::ScheduleSheet(env.container(), studyPreset(), std::nullopt, {});
+        return opening(padded(sheet), [sheet] { sheet->pickTime(); });
+    },
+});
 
 QUILL_GALLERY_SHOT(fitFreeTime, {
     .name = "fit",

@@ -5,7 +5,7 @@
 #include "exams/revision_planner.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
-#include "features/exams/exam_pickers.h"
+#include "features/plan/pickers.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
 #include "platform/router.h"
@@ -145,7 +145,7 @@ void ExamsScreen::setOptions(const qe::PlanOptions& options) {
 void ExamsScreen::pickStartTime() {
     QPointer<ExamsScreen> self(this);
     const int minute = m_plan.options.startMinute;
-    pickTimeOfDay(this, l10n::current()->examsSessionsStartAt(), QTime(minute / 60, minute % 60),
+    plan::pickTimeOfDay(this, l10n::current()->examsSessionsStartAt(), QTime(minute / 60, minute % 60),
                   [self](QTime picked) {
                       if (!self) return;
                       const int value = picked.hour() * 60 + picked.minute();
@@ -323,7 +323,7 @@ void ExamSheet::refresh() {
 
 void ExamSheet::pickDate() {
     QPointer<ExamSheet> self(this);
-    pickCalendarDate(this, l10n::current()->scheduleOnDate(), firstDate(), lastDate(), pickerInitial(),
+    plan::pickCalendarDate(this, l10n::current()->scheduleOnDate(), firstDate(), lastDate(), pickerInitial(),
                      [self](QDate picked) {
                          if (self) self->setDate(picked);
                      });

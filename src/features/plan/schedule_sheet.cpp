@@ -1,6 +1,7 @@
 #include "features/plan/schedule_sheet.h"
 
 #include "features/common/screen_actions.h"
+#include "features/plan/pickers.h"
 #include "features/plan/plan_texts.h"
 #include "l10n/l10n.h"
 #include "run/followers.h"
@@ -16,11 +17,9 @@
 #include "ui/sheet.h"
 #include "util/format.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace quill::features::plan {
@@ -284,61 +283,23 @@ void ScheduleSheet::pickDate() {
     const QDate first = now.date();
     const QDate last = now.addSecs(31'536'000).date();
     const QDate initial = m_draft.date < now ? first : m_draft.date.date();
-    ui::showFocusSheet<QDate>(
-        this,
-        [first, last, initial](const ui::SheetHandle& handle) -> QWidget* {
-            auto* body = new QWidget();
-            auto* column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(12);
-            column->addWidget(new ui::SheetTitle(l10n::current()->scheduleOnDate()));
-            auto* calendar = new QCalendarWidget();
-            calendar->setMinimumDate(first);
-            calendar->setMaximumDate(last);
-            calendar->setSelectedDate(std::clamp(initial, first, last));
-            calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-            calendar->setGridVisible(false);
-            calendar->setFirstDayOfWeek(Qt::Monday);
-            column->addWidget(calendar);
-            column->addWidget(new ui::PrimaryButton(
-                l10n::current()->scheduleOk(),
-                [handle, calendar] { handle.close(calendar->selectedDate()); }, ui::FocusIcons::check));
-            return body;
-        },
-        [self](std::optional<QDate> picked) {
-            if (!self || !picked || !picked->isValid()) return;
-            auto d = self->m_draft;
-            d.date = QDateTime(*picked, QTime(0, 0));
-            self->setDraft(d);
-        });
+    pickCalendarDate(this, l10n::current()->scheduleOnDate(), first, last, initial, [self](QDate picked) {
+        if (!self) return;
+        auto d = self->m_draft;
+        d.date = QDateTime(picked, QTime(0, 0));
+        self->setDraft(d);
+    });
 }
 
 void ScheduleSheet::pickTime() {
     QPointer<ScheduleSheet> self(this);
     const QTime initial(m_draft.minute / 60, m_draft.minute % 60);
-    ui::showFocusSheet<QTime>(
-        this,
-        [initial](const ui::SheetHandle& handle) -> QWidget* {
-            auto* body = new QWidget();
-            auto* column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(12);
-            column->addWidget(new ui::SheetTitle(l10n::current()->scheduleStartsAt()));
-            auto* edit = new QTimeEdit(initial);
-            edit->setDisplayFormat(QStringLiteral("HH:mm"));
-            edit->setFont(theme::FocusType::numeralSm().font());
-            column->addWidget(edit);
-            column->addWidget(new ui::PrimaryButton(
-                l10n::current()->scheduleOk(), [handle, edit] { handle.close(edit->time()); },
-                ui::FocusIcons::check));
-            return body;
-        },
-        [self](std::optional<QTime> picked) {
-            if (!self || !picked || !picked->isValid()) return;
-            auto d = self->m_draft;
-            d.minute = picked->hour() * 60 + picked->minute();
-            self->setDraft(d);
-        });
+    pickTimeOfDay(this, l10n::current()->scheduleStartsAt(), initial, [self](QTime picked) {
+        if (!self) return;
+        auto d = self->m_draft;
+        d.minute = picked.hour() * 60 + picked.minute();
+        self->setDraft(d);
+    });
 }
 
 QWidget* groupPlanSheet(const ui::SheetHandle& handle) {
