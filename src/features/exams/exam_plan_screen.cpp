@@ -290,7 +290,7 @@ void TopicsScreen::build() {
 void TopicsScreen::showExams(const std::vector<qe::Exam>& exams) {
     m_exams = exams;
     std::map<std::string, QPointer<TopicSection>> kept;
-    for (int i = m_sectionsBox->count() - 1; i >= 0; --i) m_sectionsBox->takeAt(i);
+    for (int i = m_sectionsBox->count() - 1; i >= 0; --i) delete m_sectionsBox->takeAt(i);
     for (const qe::Exam& exam : exams) {
         QPointer<TopicSection> section;
         if (const auto found = m_sections.find(exam.id); found != m_sections.end() && found->second) {
