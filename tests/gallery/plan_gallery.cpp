@@ -9,6 +9,7 @@
 #include "features/plan/schedule_sheet.h"
 #include "schedule/calendar_reader.h"
 #include "state/stored_preset.h"
+#include "ui/sheet.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -203,6 +204,24 @@ QUILL_GALLERY_SHOT(scheduleSheetOnce, {
     .build = [](GalleryEnv& env, int) -> QWidget* {
         return padded(new features::plan::ScheduleSheet(
             env.container(), studyPreset(), scheduleRow(0, std::string("2026-12-18"), std::nullopt), {}));
+    },
+});
+
+QUILL_GALLERY_SHOT(scheduleSheetOnceOver, {
+    .name = "schedule-sheet-once-over",
+    .widths = {460, 1240},
+    .height = 1000,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        seedPlan(env);
+        auto* screen = new features::plan::ScheduleScreen(env.container(), {});
+        auto* c = &env.container();
+        QTimer::singleShot(0, screen, [screen, c] {
+            ui::showFocusSheetAny(screen, [c](const ui::SheetHandle&) -> QWidget* {
+                return new features::plan::ScheduleSheet(
+                    *c, studyPreset(), scheduleRow(0, std::string("2026-12-18"), std::nullopt), {});
+            }, {});
+        });
+        return screen;
     },
 });
 
