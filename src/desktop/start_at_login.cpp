@@ -23,7 +23,7 @@ QString StartupChannelError::text() const {
 
 QCoro::Task<> setPackagedStartAtLogin(StartupChannel& channel, bool enabled,
                                       std::function<void(const QString&)> debug) {
-    static const QString prefix = QStringLiteral("Start with Windows: ");
+    static const QString prefix = QStringLiteral("Start at log-in: ");
     try {
         const QString state = co_await channel.set(enabled);
         if (enabled && state != QStringLiteral("enabled") &&

@@ -38,7 +38,7 @@ public:
 };
 
 // Switches the start-up task of a packaged install and reports a refusal on
-// `debug` as "Start with Windows: " followed by the answer or the error; a
+// `debug` as "Start at log-in: " followed by the answer or the error; a
 // disabling answer is not looked at. Other failures reach the caller.
 QCoro::Task<> setPackagedStartAtLogin(StartupChannel& channel, bool enabled,
                                       std::function<void(const QString&)> debug);

@@ -163,10 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         PackagedCase{"enabled", true, "enabled", false, nullptr},
         PackagedCase{"byPolicy", true, "enabledByPolicy", false, nullptr},
         PackagedCase{"userSaidNo", true, "disabledByUser", false,
-                     "Start with Windows: disabledByUser"},
+                     "Start at log-in: disabledByUser"},
         PackagedCase{"disablingAnyAnswer", false, "unavailable", false, nullptr},
         PackagedCase{"errorAnswer", true, "", true,
-                     "Start with Windows: StartupChannelError(bad-arguments, set takes a bool)"}),
+                     "Start at log-in: StartupChannelError(bad-arguments, set takes a bool)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
