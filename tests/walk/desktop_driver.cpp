@@ -28,12 +28,28 @@ QString bare(const QString& word) {
     return out;
 }
 
+// Whether the screen's word reads as `wanted`. The reader often runs a word into
+// what follows a separator ("Start·1 min" reads "Start-1min"), so the last word of
+// a phrase may also stand before a separator.
+bool sameWord(const QString& seen, const QString& wanted, bool last) {
+    const QString want = bare(wanted);
+    if (bare(seen) == want) return true;
+    if (!last) return false;
+    static const QRegularExpression separator(QStringLiteral("[^\\w]"));
+    const QString head = bare(seen).section(separator, 0, 0);
+    return !head.isEmpty() && head == want && head.size() < bare(seen).size();
+}
+
 }  // namespace
 
 DesktopDriver::DesktopDriver() = default;
 
 DesktopDriver::~DesktopDriver() {
     killProgram();
+    if (m_daemon.state() != QProcess::NotRunning) {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
     if (m_bus.state() != QProcess::NotRunning) {
         m_bus.kill();
         m_bus.waitForFinished(5000);
@@ -61,7 +77,81 @@ bool DesktopDriver::start(QString* error) {
     }
     m_busAddress = QString::fromLocal8Bit(address.trimmed());
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_busAddress.toLocal8Bit());
+    return startNotificationDaemon(error);
+}
+
+// The real notification daemon on the private bus. Its action menu goes through a
+// small picker in place of dmenu: the picker keeps the menu it was offered and
+// answers with the first line holding the wanted text. The bubbles sit at the
+// screen's bottom left, clear of the program's window.
+bool DesktopDriver::startNotificationDaemon(QString* error) {
+    const QString picker = m_scratch.filePath(QStringLiteral("pick-action"));
+    QFile script(picker);
+    if (!script.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write the action picker");
+        return false;
+    }
+    // The menu is written aside and then moved into place, so it is whole once seen.
+    script.write(QStringLiteral("#!/bin/sh\ncat > '%1.part'\nmv '%1.part' '%1'\n"
+                                "grep -m1 -F -f '%2' '%1'\n")
+                     .arg(m_scratch.filePath(QStringLiteral("menu.txt")),
+                          m_scratch.filePath(QStringLiteral("choice.txt")))
+                     .toLocal8Bit());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString config = m_scratch.filePath(QStringLiteral("dunstrc"));
+    QFile rc(config);
+    if (!rc.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write the daemon's settings");
+        return false;
+    }
+    rc.write(QStringLiteral("[global]\ndmenu = %1\norigin = bottom-left\noffset = 10x10\n"
+                            "width = 300\n")
+                 .arg(picker)
+                 .toLocal8Bit());
+    rc.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_x.display());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    m_daemon.setProcessEnvironment(env);
+    m_daemon.setProgram(QStringLiteral("dunst"));
+    m_daemon.setArguments({QStringLiteral("-config"), config});
+    m_daemon.setProcessChannelMode(QProcess::MergedChannels);
+    m_daemon.setChildProcessModifier(endWithParent);
+    m_daemon.start();
+    if (!m_daemon.waitForStarted(10000)) {
+        *error = QStringLiteral("the notification daemon did not start: ") + m_daemon.errorString();
+        return false;
+    }
+    // Ready once it answers on the bus.
+    QElapsedTimer clock;
+    clock.start();
+    while (!run(QStringLiteral("dunstctl"), {QStringLiteral("is-paused")})) {
+        if (clock.elapsed() > 10000 || m_daemon.state() == QProcess::NotRunning) {
+            *error = QStringLiteral("the notification daemon never answered: ") +
+                     QString::fromLocal8Bit(m_daemon.readAll());
+            return false;
+        }
+        QThread::msleep(100);
+    }
     return true;
+}
+
+QStringList DesktopDriver::pickNotificationAction(const QString& choice) {
+    const QString menu = m_scratch.filePath(QStringLiteral("menu.txt"));
+    QFile::remove(menu);
+    QFile wanted(m_scratch.filePath(QStringLiteral("choice.txt")));
+    if (!wanted.open(QIODevice::WriteOnly)) return {};
+    wanted.write(choice.toUtf8() + '\n');
+    wanted.close();
+    run(QStringLiteral("dunstctl"), {QStringLiteral("context")});
+    // The daemon runs the picker on a thread of its own.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(menu) && clock.elapsed() < 5000) QThread::msleep(50);
+    QFile offered(menu);
+    if (!offered.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(offered.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QProcessEnvironment DesktopDriver::programEnvironment() const {
@@ -113,6 +203,7 @@ bool DesktopDriver::run(const QString& program, const QStringList& args, QByteAr
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_x.display());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
     env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -166,9 +257,10 @@ std::vector<DesktopDriver::Word> DesktopDriver::readScreen() {
     return words;
 }
 
-std::optional<QRect> DesktopDriver::find(const QString& phrase) {
+std::vector<QRect> DesktopDriver::findAll(const QString& phrase) {
     const QStringList wanted = phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (wanted.isEmpty()) return std::nullopt;
+    std::vector<QRect> found;
+    if (wanted.isEmpty()) return found;
     const auto words = readScreen();
     for (size_t i = 0; i + wanted.size() <= words.size(); ++i) {
         QRect box;
@@ -179,15 +271,21 @@ std::optional<QRect> DesktopDriver::find(const QString& phrase) {
             const bool sameLine = std::abs(w.box.center().y() - words[i].box.center().y()) <=
                                   std::max(6, words[i].box.height() / 2);
             const bool follows = k == 0 || w.box.left() > box.left();
-            if (!sameLine || !follows || bare(w.text) != bare(wanted[k])) {
+            if (!sameLine || !follows || !sameWord(w.text, wanted[k], k + 1 == wanted.size())) {
                 match = false;
                 break;
             }
             box = box.united(w.box);
         }
-        if (match) return box;
+        if (match) found.push_back(box);
     }
-    return std::nullopt;
+    return found;
+}
+
+std::optional<QRect> DesktopDriver::find(const QString& phrase) {
+    const auto found = findAll(phrase);
+    if (found.empty()) return std::nullopt;
+    return found.front();
 }
 
 std::optional<QRect> DesktopDriver::waitFor(const QString& phrase, int timeoutMs) {
@@ -196,6 +294,16 @@ std::optional<QRect> DesktopDriver::waitFor(const QString& phrase, int timeoutMs
     while (true) {
         if (auto box = find(phrase)) return box;
         if (clock.elapsed() > timeoutMs) return std::nullopt;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    }
+}
+
+bool DesktopDriver::waitGone(const QString& phrase, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (true) {
+        if (!find(phrase)) return true;
+        if (clock.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     }
 }
@@ -250,6 +358,14 @@ void DesktopDriver::hold(QPoint at, int ms) {
     clock.start();
     while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+void DesktopDriver::scrollDown(QPoint at, int clicks) {
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                    QString::number(at.x()), QString::number(at.y()),
+                                    QStringLiteral("click"), QStringLiteral("--repeat"),
+                                    QString::number(clicks), QStringLiteral("--delay"),
+                                    QStringLiteral("40"), QStringLiteral("5")});
 }
 
 void DesktopDriver::type(const QString& text) {

@@ -14,8 +14,8 @@
 
 // Drives the real program the way a person does: it reads the screen (a screenshot
 // read by OCR), moves the pointer, clicks, holds and types through xdotool. It owns
-// every process it starts (X server, window manager, session bus, the program) and
-// ends them with itself.
+// every process it starts (X server, window manager, session bus, the notification
+// daemon, the program) and ends them with itself.
 class DesktopDriver {
 public:
     DesktopDriver();
@@ -26,6 +26,12 @@ public:
     bool start(QString* error);
     // The address of the private session bus.
     const QString& busAddress() const { return m_busAddress; }
+
+    // Opens the notification daemon's action menu and picks the first action whose
+    // menu line contains `choice` (the daemon lists each as "#<label> (<summary>)
+    // [<id>,<key>]"), as a person picking it would. Returns the lines the menu
+    // offered; empty when the daemon showed no notification with an action.
+    QStringList pickNotificationAction(const QString& choice);
 
     // Starts the program with a private home folder; false when it does not start.
     bool startProgram(QString* error);
@@ -45,8 +51,13 @@ public:
     // The box of `phrase` (words in order on one line, matched case-sensitively,
     // punctuation at a word's ends ignored), or none.
     std::optional<QRect> find(const QString& phrase);
+    // Every place the screen shows `phrase` (each of the two readings of the screen
+    // may find the same place).
+    std::vector<QRect> findAll(const QString& phrase);
     // Waits until the screen shows `phrase`; false after `timeoutMs`.
     std::optional<QRect> waitFor(const QString& phrase, int timeoutMs = 20000);
+    // Waits until the screen no longer shows `phrase`; false after `timeoutMs`.
+    bool waitGone(const QString& phrase, int timeoutMs = 20000);
     // The screen's words, for failure messages.
     QString screenText();
 
@@ -57,6 +68,8 @@ public:
     bool clickText(const QString& phrase, int timeoutMs = 20000);
     // Presses at `at`, holds for `ms`, releases.
     void hold(QPoint at, int ms);
+    // Turns the mouse wheel `clicks` notches down over `at`.
+    void scrollDown(QPoint at, int clicks);
     void type(const QString& text);
     void key(const QString& combo);
     // Saves a screenshot (for a failing step).
@@ -66,9 +79,11 @@ private:
     bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
              int timeoutMs = 30000);
     QProcessEnvironment programEnvironment() const;
+    bool startNotificationDaemon(QString* error);
 
     PrivateXServer m_x;
     QProcess m_bus;
+    QProcess m_daemon;
     QProcess m_program;
     QString m_busAddress;
     QTemporaryDir m_home;

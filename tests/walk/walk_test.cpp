@@ -1,14 +1,16 @@
 // A walk through the whole program as a person takes it: the real program under a
-// private X server with a window manager and a private session bus, read from the
-// screen and driven with the pointer and the keyboard, on the real clock.
+// private X server with a window manager, a private session bus and the desktop's
+// notification daemon, read from the screen and driven with the pointer and the
+// keyboard, on the real clock.
 #include "desktop_driver.h"
-#include "notification_service.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -22,25 +24,24 @@ protected:
     void SetUp() override {
         QString error;
         ASSERT_TRUE(desk.start(&error)) << error.toStdString();
-        bus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            desk.busAddress(), QStringLiteral("walk-notifications")));
-        ASSERT_TRUE(bus->isConnected());
-        ASSERT_TRUE(notifications.registerOn(*bus));
     }
-    void TearDown() override {
-        desk.killProgram();
-        bus.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("walk-notifications"));
-    }
+    void TearDown() override { desk.killProgram(); }
 
+    ::testing::AssertionResult failed(const char* step, const std::string& what) {
+        desk.saveScreenshot(failureShot(step));
+        return ::testing::AssertionFailure()
+               << step << ": " << what << "; the screen read:" << desk.screenText().toStdString()
+               << "\nprogram output:\n"
+               << desk.programOutput().toStdString();
+    }
     // Waits for the phrase; on failure keeps a screenshot and says what was shown.
     ::testing::AssertionResult shows(const char* step, const QString& phrase, int timeoutMs = 30000) {
         if (desk.waitFor(phrase, timeoutMs)) return ::testing::AssertionSuccess();
-        desk.saveScreenshot(failureShot(step));
-        return ::testing::AssertionFailure()
-               << step << ": \"" << phrase.toStdString() << "\" never showed; the screen read:"
-               << desk.screenText().toStdString() << "\nprogram output:\n"
-               << desk.programOutput().toStdString();
+        return failed(step, "\"" + phrase.toStdString() + "\" never showed");
+    }
+    ::testing::AssertionResult gone(const char* step, const QString& phrase, int timeoutMs = 30000) {
+        if (desk.waitGone(phrase, timeoutMs)) return ::testing::AssertionSuccess();
+        return failed(step, "\"" + phrase.toStdString() + "\" stayed");
     }
     ::testing::AssertionResult tap(const char* step, const QString& phrase, int timeoutMs = 30000) {
         const auto box = desk.waitFor(phrase, timeoutMs);
@@ -48,16 +49,22 @@ protected:
         desk.click(box->center());
         return ::testing::AssertionSuccess();
     }
-    // Turns the event loop (the notification service answers from it).
-    static void pump(int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The run screen's count-down in seconds: the tallest "mm:ss" on the screen (the
+    // session panel beside it shows a smaller one).
+    std::optional<int> countdown() {
+        static const QRegularExpression clock(QStringLiteral("^(\\d\\d):(\\d\\d)$"));
+        std::optional<int> seconds;
+        int tallest = 0;
+        for (const auto& word : desk.readScreen()) {
+            const auto m = clock.match(word.text);
+            if (!m.hasMatch() || word.box.height() <= tallest) continue;
+            tallest = word.box.height();
+            seconds = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+        }
+        return seconds;
     }
 
     DesktopDriver desk;
-    WalkNotifications notifications;
-    std::unique_ptr<QDBusConnection> bus;
 };
 
 }  // namespace
@@ -76,4 +83,109 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     ASSERT_TRUE(tap("build-own", QStringLiteral("Build my own")));
     ASSERT_TRUE(shows("permissions", QStringLiteral("Let the timer reach you")));
     ASSERT_TRUE(tap("permissions-continue", QStringLiteral("Continue")));
+
+    // "Build my own" goes on to the techniques, and from there to a new preset.
+    ASSERT_TRUE(shows("techniques", QStringLiteral("Techniques")));
+    const QRect window = desk.programWindow();
+    ASSERT_FALSE(window.isEmpty());
+    desk.scrollDown(window.center(), 40);
+    ASSERT_TRUE(tap("techniques-build-own", QStringLiteral("Build my own")));
+    // The editor's top bar sits 59 px above its row of add buttons.
+    const auto addPeriod = desk.waitFor(QStringLiteral("Period"));
+    ASSERT_TRUE(addPeriod) << failed("editor", "no editor").message();
+    const auto title = std::optional<QRect>(addPeriod->translated(0, -59));
+    // The top bar's actions stand at the window's right edge, on the title's line:
+    // save last, text mode (the keyboard) before it.
+    const int right = window.x() + window.width();
+    const QPoint save(right - 29, title->center().y());
+    const QPoint textMode(right - 78, title->center().y());
+
+    // Text mode: the sequence typed as text becomes the preset's periods.
+    desk.click(textMode);
+    ASSERT_TRUE(shows("text-mode", QStringLiteral("Quick insert")));
+    const auto sequence = desk.waitFor(QStringLiteral("Sequence"));
+    ASSERT_TRUE(sequence);
+    desk.click(QPoint(sequence->center().x() + 200, sequence->bottom() + 40));
+    desk.key(QStringLiteral("ctrl+a"));
+    desk.type(QStringLiteral("2x (focus 20s, break 10s)"));
+    ASSERT_TRUE(tap("use-sequence", QStringLiteral("Use this sequence")));
+    ASSERT_TRUE(shows("editor-rounds", QStringLiteral("Round 2 of 2")));
+
+    // Named and saved, the preset opens on its own screen with the typed periods.
+    // The name field is the lower of the two places that show the name.
+    std::optional<QRect> nameField;
+    for (const QRect& box : desk.findAll(QStringLiteral("My rhythm"))) {
+        if (!nameField || box.top() > nameField->top()) nameField = box;
+    }
+    ASSERT_TRUE(nameField) << failed("name", "no name field").message();
+    desk.click(nameField->center());
+    desk.key(QStringLiteral("ctrl+a"));
+    desk.type(QStringLiteral("Walk preset"));
+    desk.click(save);
+    ASSERT_TRUE(shows("save", QStringLiteral("Save as preset")));
+    ASSERT_TRUE(tap("save-preset", QStringLiteral("Save preset")));
+    ASSERT_TRUE(shows("preset", QStringLiteral("focus 20s, break 10s")));
+
+    // Shortcuts from any app, turned on in the settings.
+    ASSERT_TRUE(tap("you-tab", QStringLiteral("You")));
+    ASSERT_TRUE(shows("you", QStringLiteral("Sound and cues")));
+    desk.scrollDown(window.center(), 12);
+    ASSERT_TRUE(tap("hotkeys", QStringLiteral("Shortcuts from any app")));
+    ASSERT_TRUE(shows("hotkeys-on", QStringLiteral("Pause or resume")));
+
+    // Back on the Focus tab, the preset starts and the run screen counts down.
+    ASSERT_TRUE(tap("focus-tab", QStringLiteral("Focus")));
+    ASSERT_TRUE(tap("preset-card", QStringLiteral("Walk preset")));
+    ASSERT_TRUE(tap("start", QStringLiteral("Start")));
+    ASSERT_TRUE(shows("run", QStringLiteral("Round 1 of 2")));
+    const auto first = countdown();
+    ASSERT_TRUE(first && *first <= 20) << failed("run-clock", "no count-down").message();
+
+    // When the focus period ends, the daemon holds the break's notification with its
+    // actions; picking Pause there pauses the run.
+    QStringList offered;
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!desk.find(QStringLiteral("Paused"))) {
+        ASSERT_LT(waiting.elapsed(), 45000) << failed("break-pause", "no break notification paused the run").message();
+        offered = desk.pickNotificationAction(QStringLiteral("#Pause (Short break"));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
+    }
+    EXPECT_TRUE(offered.filter(QStringLiteral("#Skip (Short break")).size() == 1) << offered.join('\n').toStdString();
+
+    // The pause hot key resumes it from outside the window's keys.
+    desk.key(QStringLiteral("ctrl+alt+p"));
+    ASSERT_TRUE(gone("hotkey-resume", QStringLiteral("Paused")));
+
+    // In the second focus period, five more minutes; then the process dies and comes
+    // back with the same run at the same time.
+    ASSERT_TRUE(shows("focus-2", QStringLiteral("Round 2 of 2"), 30000));
+    ASSERT_TRUE(tap("keep-going", QStringLiteral("Keep going")));
+    QElapsedTimer sinceKill;
+    std::optional<int> before;
+    for (int i = 0; i < 10 && !(before && *before > 240); ++i) {
+        sinceKill.start();
+        before = countdown();
+    }
+    ASSERT_TRUE(before && *before > 240) << failed("kept-going", "no five more minutes").message();
+    desk.killProgram();
+    ASSERT_TRUE(desk.startProgram(&error)) << error.toStdString();
+    ASSERT_TRUE(tap("back-to-it", QStringLiteral("Back to it"), 60000));
+    ASSERT_TRUE(shows("run-again", QStringLiteral("Round 2 of 2")));
+    const qint64 elapsed = sinceKill.elapsed();
+    const auto after = countdown();
+    ASSERT_TRUE(after) << failed("run-again-clock", "no count-down").message();
+    const int expected = *before - static_cast<int>(elapsed / 1000);
+    EXPECT_LE(std::abs(*after - expected), 4) << "before " << *before << " s, " << elapsed
+                                             << " ms later " << *after << " s";
+
+    // Holding the end control ends the session; the done screen, then the history.
+    const auto end = desk.waitFor(QStringLiteral("Hold to end"));
+    ASSERT_TRUE(end) << failed("hold", "no end control").message();
+    desk.hold(QPoint(end->center().x(), end->center().y() - 10), 2500);
+    ASSERT_TRUE(shows("done", QStringLiteral("Ended early")));
+    ASSERT_TRUE(tap("done-close", QStringLiteral("Done")));
+    ASSERT_TRUE(tap("insights-tab", QStringLiteral("Insights")));
+    ASSERT_TRUE(shows("insights", QStringLiteral("ended early")));
+    ASSERT_TRUE(shows("insights-name", QStringLiteral("Walk preset")));
 }
