@@ -318,17 +318,21 @@ QCoro::Task<> pickHotkey(QWidget* context, platform::ProviderContainer& containe
     const HotkeyAction other = action == HotkeyAction::start ? HotkeyAction::pause : HotkeyAction::start;
     auto current = hotkeyOf(container, action);
     auto otherKey = hotkeyOf(container, other);
-    auto chosen = co_await ui::awaitFocusSheet<std::string>(context, [action, current, otherKey](const ui::SheetHandle& handle) {
+    // Made before the wait: this compiler destroys a temporary inside a co_await
+    // expression twice.
+    const ui::SheetBuilder build = [action, current, otherKey](const ui::SheetHandle& handle) -> QWidget* {
         return new HotkeySheet(action, current, otherKey, [handle](Hotkey key) { handle.close(key.stored()); });
-    });
+    };
+    auto chosen = co_await ui::awaitFocusSheet<std::string>(context, build);
     if (!chosen) co_return;
     const std::string stored = *chosen;
-    co_await container.read(state::settingsProvider.notifier()).update([action, stored](const state::AppSettings& s) {
+    const state::SettingsNotifier::Change change = [action, stored](const state::AppSettings& s) {
         state::AppSettings next = s;
         if (action == HotkeyAction::start) next.hotkeyStart = stored;
         else next.hotkeyPause = stored;
         return next;
-    });
+    };
+    co_await container.read(state::settingsProvider.notifier()).update(change);
 }
 
 QWidget* keyboardShortcutsContent(platform::ProviderContainer& container, std::function<void()> close) {

@@ -121,9 +121,12 @@ QCoro::Task<> DesktopShell::registerHotkeys() {
     if (!settings) co_return;
     std::weak_ptr<bool> alive = m_alive;
     auto keys = hotkeysToRegister(settings->hotkeys, settings->hotkeyPause, settings->hotkeyStart);
-    auto failed = co_await m_host->setHotkeys(std::move(keys), [this, alive](HotkeyAction a) {
+    // Made before the wait: this compiler destroys a temporary inside a co_await
+    // expression twice.
+    std::function<void(HotkeyAction)> pressed = [this, alive](HotkeyAction a) {
         if (!alive.expired()) run(onHotkey(a));
-    });
+    };
+    auto failed = co_await m_host->setHotkeys(std::move(keys), std::move(pressed));
     if (alive.expired()) co_return;
     // Kept so that the shortcut rows can say which combination could not be had.
     m_container.read(failedHotkeysProvider.notifier()).set(std::move(failed));

@@ -1,4 +1,5 @@
 #include "features/presets/start_session.h"
+#include "features/presets/how_long_sheet.h"
 #include "features/run/run_with_sheet.h"
 #include "run_fixture.h"
 
@@ -43,6 +44,20 @@ protected:
             self->ended = true;
         };
         flow(this, std::move(doc), std::move(name), startedAt);
+        featuretest::settle();
+    }
+
+    // The same for a stored preset started through the length question.
+    void beginWithLength(state::StoredPreset preset) {
+        auto flow = [](StartSessionTest* self, state::StoredPreset p) -> QCoro::Task<> {
+            try {
+                co_await startWithLength(&self->host, self->container(), self->navigation(), p);
+            } catch (...) {
+                self->error = std::current_exception();
+            }
+            self->ended = true;
+        };
+        flow(this, std::move(preset));
         featuretest::settle();
     }
 
@@ -98,6 +113,23 @@ TEST_F(StartSessionTest, ParamsResolveBeforeTheStart) {
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->timeline().periods[0].duration, 2400);
     EXPECT_FALSE(current()->plan().contains("params"));
+}
+
+// A preset in rounds first asks how long today, then starts the length chosen.
+TEST_F(StartSessionTest, ARoundsPresetAsksHowLongThenStartsTheChosenLength) {
+    const auto rounds = featuretest::preset(
+        R"({"format":"seq/1","sequence":[{"repeat":2,"body":[{"kind":"focus","duration":"PT20S"},)"
+        R"({"kind":"short-break","duration":"PT10S"}]}]})");
+    beginWithLength(rounds);
+    HowLongSheet* asked = sheet<HowLongSheet>();
+    ASSERT_NE(asked, nullptr);
+    asked->startButton()->activate();
+    finishFlow();
+    EXPECT_FALSE(error);
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->name(), "Deep work");
+    EXPECT_EQ(current()->timeline().periods.size(), 4u);
+    EXPECT_EQ(nav->calls, std::vector<std::string>{"push:/run"});
 }
 
 struct RunningCase {

@@ -648,10 +648,12 @@ QCoro::Task<> EditorScreen::cueFlow(plan::SourceRef ref, engine::Period period, 
         if (cues == map.end() || !cues->is_array() || *index >= static_cast<int>(cues->size())) co_return;
         cue = (*cues)[static_cast<size_t>(*index)];
     }
-    const auto result = co_await ui::awaitFocusSheet<CueResult>(
-        this, [period, cue](const ui::SheetHandle& h) -> QWidget* {
-            return new CueSheet(period, cue, [h](const CueResult& r) { h.close(r); });
-        });
+    // Made before the wait: this compiler destroys a temporary inside a co_await
+    // expression twice.
+    const ui::SheetBuilder build = [period, cue](const ui::SheetHandle& h) -> QWidget* {
+        return new CueSheet(period, cue, [h](const CueResult& r) { h.close(r); });
+    };
+    const auto result = co_await ui::awaitFocusSheet<CueResult>(this, build);
     if (!self || !result) co_return;
     const Json value = result->cue;
     m_state.edit([ref, index, value](const JsonPtr& doc) {
@@ -671,10 +673,12 @@ QCoro::Task<> EditorScreen::roundsFlow(std::optional<plan::SourceRef> ref) {
     } catch (const plan::StateError&) {
         co_return;
     }
-    const auto result = co_await ui::awaitFocusSheet<RoundsOutcome>(
-        this, [form](const ui::SheetHandle& h) -> QWidget* {
-            return new RoundsSheet(form, [h](const RoundsOutcome& r) { h.close(r); });
-        });
+    // Made before the wait: this compiler destroys a temporary inside a co_await
+    // expression twice.
+    const ui::SheetBuilder build = [form](const ui::SheetHandle& h) -> QWidget* {
+        return new RoundsSheet(form, [h](const RoundsOutcome& r) { h.close(r); });
+    };
+    const auto result = co_await ui::awaitFocusSheet<RoundsOutcome>(this, build);
     if (!self || !result) co_return;
     const RoundsOutcome outcome = *result;
     const bool accepted = m_state.edit(

@@ -443,10 +443,12 @@ QCoro::Task<std::optional<int64_t>> pickTarget(QWidget* context, std::optional<i
 QCoro::Task<std::optional<JsonPtr>> pickTargetFix(QWidget* context, JsonPtr definition,
                                                   engine::Timeline timeline,
                                                   engine::TargetCheck check) {
-    co_return co_await ui::awaitFocusSheet<JsonPtr>(
-        context, [definition, timeline, check](const ui::SheetHandle& h) -> QWidget* {
-            return new TargetFixSheet(definition, timeline, check, [h](JsonPtr doc) { h.close(doc); });
-        });
+    // Made before the wait: this compiler destroys a temporary inside a co_await
+    // expression twice.
+    const ui::SheetBuilder build = [definition, timeline, check](const ui::SheetHandle& h) -> QWidget* {
+        return new TargetFixSheet(definition, timeline, check, [h](JsonPtr doc) { h.close(doc); });
+    };
+    co_return co_await ui::awaitFocusSheet<JsonPtr>(context, build);
 }
 
 }  // namespace quill::features::editor

@@ -194,16 +194,21 @@ QCoro::Task<> startWithLength(QWidget* context, platform::ProviderContainer& con
     JsonPtr document = preset.definitionPtr();
     if (!choices.empty()) {
         const state::ClockFn clock = container.read(state::clockProvider);
-        const std::optional<JsonPtr> chosen = co_await ui::awaitFocusSheet<JsonPtr>(
-            context, [preset, choices, clock](const ui::SheetHandle& handle) {
-                return new HowLongSheet(preset, choices, clock,
-                                        [handle](JsonPtr plan) { handle.close(std::move(plan)); });
-            });
+        // The builder is made before the wait: a temporary inside a co_await
+        // expression is destroyed twice by this compiler.
+        const ui::SheetBuilder build = [preset, choices, clock](const ui::SheetHandle& handle) -> QWidget* {
+            return new HowLongSheet(preset, choices, clock,
+                                    [handle](JsonPtr plan) { handle.close(std::move(plan)); });
+        };
+        const std::optional<JsonPtr> chosen = co_await ui::awaitFocusSheet<JsonPtr>(context, build);
         if (!chosen || !*chosen) co_return;
         document = *chosen;
     }
     if (!screen) co_return;
-    co_await startSession(screen, container, navigation, *document, preset.name(), preset.id());
+    const Json plan = *document;
+    const std::string name = preset.name();
+    const std::optional<std::string> id = preset.id();
+    co_await startSession(screen, container, navigation, plan, name, id);
 }
 
 }  // namespace quill::features

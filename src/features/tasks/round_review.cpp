@@ -216,10 +216,12 @@ QCoro::Task<> showRoundReview(QWidget* context, platform::ProviderContainer& con
     auto asked = reviewTasks(tasks, period, states);
     if (asked.empty()) co_return;
     platform::ProviderContainer* c = &container;
-    co_await ui::awaitFocusSheet<bool>(
-        screen, [c, sessionId, period, asked](const ui::SheetHandle& handle) -> QWidget* {
-            return new RoundReview(*c, sessionId, period, asked, [handle] { handle.close(true); });
-        });
+    // Made before the wait: this compiler destroys a temporary inside a co_await
+    // expression twice.
+    const ui::SheetBuilder build = [c, sessionId, period, asked](const ui::SheetHandle& handle) -> QWidget* {
+        return new RoundReview(*c, sessionId, period, asked, [handle] { handle.close(true); });
+    };
+    co_await ui::awaitFocusSheet<bool>(screen, build);
 }
 
 }  // namespace quill::features::tasks
