@@ -227,12 +227,27 @@ std::vector<DesktopDriver::Word> DesktopDriver::readScreen() {
         {QStringLiteral("-normalize")},
         {QStringLiteral("-threshold"), QStringLiteral("40%")},
     };
+    // Only the program's window (with a margin for its frame) is read when it
+    // shows: half the pixels to read.
+    QRect window = programWindow();
+    if (!window.isEmpty()) window = window.adjusted(-40, -40, 40, 40).intersected(QRect(0, 0, 1920, 1080));
+    QStringList crop;
+    if (!window.isEmpty()) {
+        crop = {QStringLiteral("-crop"), QStringLiteral("%1x%2+%3+%4")
+                                             .arg(window.width())
+                                             .arg(window.height())
+                                             .arg(window.x())
+                                             .arg(window.y()),
+                QStringLiteral("+repage")};
+    }
+    const QPoint origin = window.isEmpty() ? QPoint() : window.topLeft();
     std::vector<Word> words;
     int pass = 0;
     for (const QStringList& variant : variants) {
         const QString shot = m_scratch.filePath(QStringLiteral("screen%1.png").arg(pass));
-        QStringList args = {raw, QStringLiteral("-colorspace"), QStringLiteral("Gray"),
-                            QStringLiteral("-resize"), QStringLiteral("200%")};
+        QStringList args = QStringList{raw} + crop +
+                           QStringList{QStringLiteral("-colorspace"), QStringLiteral("Gray"),
+                                       QStringLiteral("-resize"), QStringLiteral("200%")};
         args << variant << shot;
         if (!run(QStringLiteral("convert"), args)) continue;
         QByteArray tsv;
@@ -248,7 +263,8 @@ std::vector<DesktopDriver::Word> DesktopDriver::readScreen() {
             if (text.isEmpty()) continue;
             Word w;
             w.text = text;
-            w.box = QRect(f[6].toInt() / 2, f[7].toInt() / 2, f[8].toInt() / 2, f[9].toInt() / 2);
+            w.box = QRect(f[6].toInt() / 2, f[7].toInt() / 2, f[8].toInt() / 2, f[9].toInt() / 2)
+                        .translated(origin);
             w.line = pass * 1000000 + f[2].toInt() * 10000 + f[3].toInt() * 100 + f[4].toInt();
             words.push_back(w);
         }

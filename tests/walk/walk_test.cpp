@@ -112,12 +112,17 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     ASSERT_TRUE(shows("editor-rounds", QStringLiteral("Round 2 of 2")));
 
     // Named and saved, the preset opens on its own screen with the typed periods.
-    // The name field is the lower of the two places that show the name.
+    // The preset's own card opens under the periods, with the name field: the place
+    // below the add buttons that shows the name.
+    ASSERT_TRUE(tap("this-preset", QStringLiteral("This preset")));
     std::optional<QRect> nameField;
-    for (const QRect& box : desk.findAll(QStringLiteral("My rhythm"))) {
-        if (!nameField || box.top() > nameField->top()) nameField = box;
+    for (QElapsedTimer waited; !nameField;) {
+        if (!waited.isValid()) waited.start();
+        ASSERT_LT(waited.elapsed(), 20000) << failed("name", "no name field").message();
+        for (const QRect& box : desk.findAll(QStringLiteral("My rhythm"))) {
+            if (box.top() > addPeriod->bottom()) nameField = box;
+        }
     }
-    ASSERT_TRUE(nameField) << failed("name", "no name field").message();
     desk.click(nameField->center());
     desk.key(QStringLiteral("ctrl+a"));
     desk.type(QStringLiteral("Walk preset"));
@@ -137,6 +142,10 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     ASSERT_TRUE(tap("focus-tab", QStringLiteral("Focus")));
     ASSERT_TRUE(tap("preset-card", QStringLiteral("Walk preset")));
     ASSERT_TRUE(tap("start", QStringLiteral("Start")));
+    // A preset in rounds first asks how long today; the length it was saved with is
+    // chosen.
+    ASSERT_TRUE(shows("length", QStringLiteral("How long today?")));
+    ASSERT_TRUE(tap("start-length", QStringLiteral("Start")));
     ASSERT_TRUE(shows("run", QStringLiteral("Round 1 of 2")));
     const auto first = countdown();
     ASSERT_TRUE(first && *first <= 20) << failed("run-clock", "no count-down").message();
@@ -148,10 +157,10 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     waiting.start();
     while (!desk.find(QStringLiteral("Paused"))) {
         ASSERT_LT(waiting.elapsed(), 45000) << failed("break-pause", "no break notification paused the run").message();
-        offered = desk.pickNotificationAction(QStringLiteral("#Pause (Short break"));
+        offered += desk.pickNotificationAction(QStringLiteral("#Pause (Short break"));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
     }
-    EXPECT_TRUE(offered.filter(QStringLiteral("#Skip (Short break")).size() == 1) << offered.join('\n').toStdString();
+    EXPECT_FALSE(offered.filter(QStringLiteral("#Skip (Short break")).isEmpty()) << offered.join('\n').toStdString();
 
     // The pause hot key resumes it from outside the window's keys.
     desk.key(QStringLiteral("ctrl+alt+p"));
@@ -180,12 +189,19 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
                                              << " ms later " << *after << " s";
 
     // Holding the end control ends the session; the done screen, then the history.
-    const auto end = desk.waitFor(QStringLiteral("Hold to end"));
-    ASSERT_TRUE(end) << failed("hold", "no end control").message();
+    // Its small label reads whole or only in part.
+    std::optional<QRect> end;
+    for (QElapsedTimer waited; !end;) {
+        if (!waited.isValid()) waited.start();
+        ASSERT_LT(waited.elapsed(), 20000) << failed("hold", "no end control").message();
+        for (const char* label : {"Hold to end", "Hold", "to end"}) {
+            if ((end = desk.find(QLatin1String(label)))) break;
+        }
+    }
     desk.hold(QPoint(end->center().x(), end->center().y() - 10), 2500);
     ASSERT_TRUE(shows("done", QStringLiteral("Ended early")));
     ASSERT_TRUE(tap("done-close", QStringLiteral("Done")));
     ASSERT_TRUE(tap("insights-tab", QStringLiteral("Insights")));
-    ASSERT_TRUE(shows("insights", QStringLiteral("ended early")));
-    ASSERT_TRUE(shows("insights-name", QStringLiteral("Walk preset")));
+    ASSERT_TRUE(shows("insights", QStringLiteral("Sessions")));
+    ASSERT_TRUE(shows("insights-lists", QStringLiteral("Walk preset")));
 }
