@@ -17,7 +17,13 @@ bool QtTrayIcon::available() const {
 }
 
 void QtTrayIcon::ensureIcon() {
-    if (m_icon || m_destroyed || m_iconImage.isNull() || !available()) return;
+    if (m_icon || m_destroyed || m_iconImage.isNull()) return;
+    // The tooltip and menu change every second while a session runs: without a
+    // tray the desktop is asked again at most every ten seconds, and a tray that
+    // appears meanwhile gets the icon at the next change after that.
+    if (m_lastLook.isValid() && m_lastLook.elapsed() < 10000) return;
+    m_lastLook.start();
+    if (!available()) return;
     m_icon = std::make_unique<QSystemTrayIcon>();
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
@@ -44,20 +50,35 @@ void QtTrayIcon::setToolTip(const QString& text) {
 
 void QtTrayIcon::setMenu(const std::vector<TrayMenuItem>& items) {
     m_items = items;
-    m_menu->clear();
-    for (const TrayMenuItem& item : items) {
-        if (item.separator) {
-            m_menu->addSeparator();
-            continue;
+    // A menu of the same shape (the clock line changes every second) is updated in
+    // place; only a new shape builds the menu again.
+    const QList<QAction*> actions = m_menu->actions();
+    bool sameShape = actions.size() == static_cast<qsizetype>(items.size());
+    for (qsizetype i = 0; sameShape && i < actions.size(); ++i)
+        sameShape = actions[i]->isSeparator() == items[static_cast<size_t>(i)].separator;
+    if (!sameShape) {
+        m_menu->clear();
+        for (const TrayMenuItem& item : items) {
+            if (item.separator) {
+                m_menu->addSeparator();
+                continue;
+            }
+            QAction* action = m_menu->addAction(QString());
+            connect(action, &QAction::triggered, this, [this, action] {
+                if (m_events.itemClicked) m_events.itemClicked(action->data().toInt());
+            });
         }
+    }
+    const QList<QAction*> now = m_menu->actions();
+    for (size_t i = 0; i < items.size(); ++i) {
+        const TrayMenuItem& item = items[i];
+        if (item.separator) continue;
+        QAction* action = now[static_cast<qsizetype>(i)];
         // Labels carry outside text (preset names): no mnemonic markers.
-        QAction* action =
-            m_menu->addAction(QString(item.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        action->setEnabled(item.enabled);
-        const int id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] {
-            if (m_events.itemClicked) m_events.itemClicked(id);
-        });
+        const QString label = QString(item.label).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (action->text() != label) action->setText(label);
+        if (action->isEnabled() != item.enabled) action->setEnabled(item.enabled);
+        action->setData(item.id);
     }
     ensureIcon();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -77,6 +78,8 @@ private:
     std::vector<TrayMenuItem> m_items;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
+    // When the desktop was last asked for a tray (a round trip to the display).
+    QElapsedTimer m_lastLook;
 };
 
 }  // namespace quill::platform

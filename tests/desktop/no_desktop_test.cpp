@@ -6,7 +6,10 @@
 
 #include "fakes.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCoroTask>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,43 @@ TEST(NoTray, TheTrayContentIsKeptInProcess) {
     EXPECT_EQ(tray.toolTip(), QStringLiteral("Focus"));
     ASSERT_EQ(tray.menu().size(), 1u);
     EXPECT_EQ(tray.menu()[0].label, QStringLiteral("Tom & Jerry"));
+    tray.destroy();
+}
+
+// The clock line changes every second: a menu of the same shape keeps its items and
+// reports the ids of the latest menu; another shape builds the menu again.
+TEST(NoTray, AMenuOfTheSameShapeIsUpdatedInPlace) {
+    quill::platform::QtTrayIcon tray;
+    int clicked = 0;
+    quill::platform::TrayIcon::Events events;
+    events.itemClicked = [&clicked](int id) { clicked = id; };
+    tray.listen(events);
+    std::vector<quill::platform::TrayMenuItem> items(3);
+    items[0].label = QStringLiteral("25:00  Focus");
+    items[0].enabled = false;
+    items[1].separator = true;
+    items[2].label = QStringLiteral("Pause");
+    items[2].id = tray.newItemId();
+    tray.setMenu(items);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->actions().size() == 3) menu = m;
+    }
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> before = menu->actions();
+
+    items[0].label = QStringLiteral("24:59  Focus");
+    items[2].id = tray.newItemId();
+    tray.setMenu(items);
+    EXPECT_EQ(menu->actions(), before);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("24:59  Focus"));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(clicked, items[2].id);
+
+    items.pop_back();
+    tray.setMenu(items);
+    EXPECT_EQ(menu->actions().size(), 2);
     tray.destroy();
 }
 
