@@ -59,8 +59,25 @@ DesktopDriver::~DesktopDriver() {
 
 bool DesktopDriver::start(QString* error) {
     if (!m_x.start(error)) return false;
+    // A session bus that starts no service by itself: a call to the notification
+    // name before the walk's daemon owns it must not start another daemon with the
+    // desktop's own settings in its place.
+    const QString busConfig = m_scratch.filePath(QStringLiteral("bus.conf"));
+    QFile config(busConfig);
+    if (!config.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write the bus settings");
+        return false;
+    }
+    config.write(
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+        "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
+        "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+        "</busconfig>\n");
+    config.close();
     m_bus.setProgram(QStringLiteral("dbus-daemon"));
-    m_bus.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
+    m_bus.setArguments({QStringLiteral("--config-file=") + busConfig, QStringLiteral("--nofork"),
                         QStringLiteral("--print-address=1")});
     m_bus.setChildProcessModifier(endWithParent);
     m_bus.start();
