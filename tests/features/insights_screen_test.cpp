@@ -215,3 +215,51 @@ TEST_F(InsightsFixture, TheWeekCountsFocusDaysAgainstTheDaysSoFar) {
         if (w->accessibleName() == QStringLiteral("2 of 3 days so far with focus")) found = true;
     EXPECT_TRUE(found);
 }
+
+TEST_F(InsightsFixture, ANewSessionIsInsertedAndTheRestStays) {
+    for (int i = 0; i < 30; ++i)
+        addSession("s" + std::to_string(i), kWednesdayNoon - 3600.0 * (i + 2));
+    auto s = screen(1240);
+    ASSERT_NE(s->sessionList(), nullptr);
+    EXPECT_EQ(s->sessionRowCount(), 30);
+    QWidget* firstRow = s->sessionList()->rowAt(0);
+    BestTimeCard* best = s->bestTimeCard();
+    RatingsCard* ratings = s->ratingsCard();
+    const double before = s->figures().focusTotal;
+
+    addSession("new", kWednesdayNoon - 1800);
+    settleStore();
+    EXPECT_EQ(s->sessionRowCount(), 31);
+    EXPECT_EQ(s->sessionList()->rowAt(1), firstRow);
+    EXPECT_NE(s->sessionList()->rowAt(0), firstRow);
+    EXPECT_EQ(s->bestTimeCard(), best);
+    EXPECT_EQ(s->ratingsCard(), ratings);
+    EXPECT_DOUBLE_EQ(s->figures().focusTotal, before + 1500);
+
+    // Tapping the inserted row opens its session.
+    featuretest::tap(s->sessionList()->rowAt(0));
+    ASSERT_FALSE(pushed.empty());
+    EXPECT_EQ(pushed.back(), QStringLiteral("/session/new"));
+}
+
+TEST_F(InsightsFixture, TheCalendarTakesThePlaceOfTheListAndOpensSessions) {
+    addSession("a", localSeconds(QDate(2026, 12, 8), QTime(9, 0)));
+    auto s = screen();
+    s->chooseCalendar(true);
+    ASSERT_TRUE(spinUntil([&] { return s->calendar() != nullptr; }));
+    settleStore();
+    EXPECT_EQ(s->sessionList(), nullptr);
+    EXPECT_EQ(s->sessionRowCount(), 0);
+    SessionCalendar* calendar = s->calendar();
+    EXPECT_EQ(calendar->title(), QStringLiteral("December 2026"));
+    EXPECT_GT(calendar->cellOf(QDate(2026, 12, 8))->intensity(), 0);
+
+    calendar->open(QDate(2026, 12, 8));
+    featuretest::settle();
+    ASSERT_NE(calendar->daySheet(), nullptr);
+    auto rows = calendar->daySheet()->findChildren<ui::ListRow*>();
+    ASSERT_EQ(rows.size(), 1);
+    featuretest::tap(rows.front());
+    ASSERT_FALSE(pushed.empty());
+    EXPECT_EQ(pushed.back(), QStringLiteral("/session/a"));
+}

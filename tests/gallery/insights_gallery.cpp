@@ -2,12 +2,15 @@
 // one-column, side-column and two-column layouts, and with no history yet.
 #include "gallery_registry.h"
 
+#include "features/history/insight_cards.h"
 #include "features/history/insights_screen.h"
 #include "features/history/recap.h"
 #include "features/history/session_screen.h"
 #include "features/history/where_focus_went.h"
 #include "features/tasks/run_tasks.h"
+#include "l10n/l10n.h"
 #include "state/settings_notifier.h"
+#include "state/stored_preset.h"
 
 #include <QVBoxLayout>
 
@@ -139,6 +142,98 @@ QUILL_GALLERY_SHOT(whereFocusWentLastWeek, {
         env.seedProfile();
         auto* screen = new features::history::WhereFocusWentScreen(env.container(), {});
         screen->setLastWeek(true);
+        return screen;
+    },
+});
+
+// The whole tab at the narrow width, tall enough to show every card under the
+// week card: when you focus best, how focused it felt, where focus went.
+QUILL_GALLERY_SHOT(insightsCards, {
+    .name = "insights-cards",
+    .widths = {460},
+    .height = 2600,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        env.seedProfile();
+        return new features::history::HistoryScreen(env.container(), {});
+    },
+});
+
+// The cards alone with no history behind them: their notes.
+QUILL_GALLERY_SHOT(insightCardsEmpty, {
+    .name = "insight-cards-empty",
+    .widths = {460},
+    .height = 0,
+    .build = [](GalleryEnv&, int) -> QWidget* {
+        auto* page = new QWidget();
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(20, 24, 20, 24);
+        layout->setSpacing(16);
+        auto* best = new features::history::BestTimeCard();
+        best->set({}, std::nullopt);
+        auto* felt = new features::history::RatingsCard();
+        felt->set({});
+        layout->addWidget(best);
+        layout->addWidget(felt);
+        return page;
+    },
+});
+
+// A proposed change to the fixture's study preset, and the same once the preset
+// is gone (only "Not now").
+QUILL_GALLERY_SHOT(insightSuggestion, {
+    .name = "insight-suggestion",
+    .widths = {460, 1240},
+    .height = 0,
+    .build = [](GalleryEnv&, int) -> QWidget* {
+        data::PresetRow row{};
+        row.id = "study";
+        row.name = "Exam study";
+        row.definition = kStudyRounds;
+        row.color = "plum";
+        row.icon = "edit";
+        row.dirty = false;
+        const auto preset = state::StoredPreset::fromRow(row);
+        const auto texts = l10n::current();
+        history::FocusSuggestion suggestion{
+            history::SuggestionRule::shorterFocus, "study",
+            texts->suggestionShorterText("Exam study", "17 min", "15 min", "25 min"),
+            texts->suggestionShorterAction("15 min"), std::nullopt};
+        auto* page = new QWidget();
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(20, 24, 20, 24);
+        layout->setSpacing(16);
+        auto* card = new features::history::SuggestionCard({}, {});
+        card->set(suggestion, preset);
+        auto* orphan = new features::history::SuggestionCard({}, {});
+        orphan->set(suggestion, std::nullopt);
+        layout->addWidget(card);
+        layout->addWidget(orphan);
+        return page;
+    },
+});
+
+// The sessions shown as the calendar of this month: in the side column of the
+// wide layout, and under the cards in one column.
+QUILL_GALLERY_SHOT(insightsCalendar, {
+    .name = "insights-calendar",
+    .widths = {1240},
+    .height = 1100,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        env.seedProfile();
+        auto* screen = new features::history::HistoryScreen(env.container(), {});
+        screen->chooseCalendar(true);
+        return screen;
+    },
+});
+
+QUILL_GALLERY_SHOT(insightsCalendarNarrow, {
+    .name = "insights-calendar-narrow",
+    .widths = {460},
+    .height = 3000,
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        env.seedProfile();
+        auto* screen = new features::history::HistoryScreen(env.container(), {});
+        screen->chooseCalendar(true);
         return screen;
     },
 });

@@ -2,16 +2,19 @@
 
 #include "app/app_providers.h"
 #include "features/common/page_column.h"
+#include "features/common/router_navigation.h"
+#include "features/history/insight_cards.h"
+#include "features/history/session_calendar.h"
 #include "features/history/where_focus_went.h"
 #include "history/week_streak.h"
 #include "l10n/l10n.h"
 #include "platform/router.h"
 #include "schedule/schedule_actions.h"
-#include "state/app_state.h"
 #include "state/settings_notifier.h"
 #include "surfaces/nudges.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
+#include "ui/accessibility.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -29,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace quill::features::history {
 
@@ -43,12 +47,18 @@ QDateTime localOf(double seconds) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000));
 }
 
-template <class T>
-std::vector<T> listOf(const std::shared_ptr<const std::vector<T>>* value) {
-    return value && *value ? **value : std::vector<T>{};
+const std::vector<state::SessionRecord>& listOr(const state::SessionRecords& records) {
+    static const std::vector<state::SessionRecord> kNone;
+    return records ? *records : kNone;
 }
 
-QWidget* scrolling(QWidget* content) {
+template <class T>
+const std::vector<T>& listOr(const std::shared_ptr<const std::vector<T>>& list) {
+    static const std::vector<T> kNone;
+    return list ? *list : kNone;
+}
+
+QScrollArea* scrolling(QWidget* content) {
     auto* scroll = new QScrollArea();
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -66,25 +76,6 @@ QWidget* column(const QList<QWidget*>& children, int spacing, QMargins margins =
     layout->setSpacing(spacing);
     for (auto* child : children) layout->addWidget(child);
     layout->addStretch(1);
-    return w;
-}
-
-// A value in the medium numeral style over a caption; one accessibility node.
-QWidget* figure(const QString& value, const QString& caption, Qt::Alignment align,
-                std::optional<QString> label = std::nullopt) {
-    auto* w = new QWidget();
-    auto* layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto* number = new ui::KitLabel(value, FocusType::numeralMd(), &Palette::ink);
-    number->setAlignment(align);
-    layout->addWidget(number);
-    if (!caption.isEmpty()) {
-        auto* under = new ui::KitLabel(caption, FocusType::caption(), &Palette::inkSoft);
-        under->setAlignment(align);
-        layout->addWidget(under);
-    }
-    w->setAccessibleName(label.value_or(value + QLatin1Char(' ') + caption));
     return w;
 }
 
@@ -135,17 +126,211 @@ QString firstLetter(int weekday) { return util::weekdayName(weekday).left(1); }
 
 }  // namespace
 
+// ---- Figures and cards that change in place ----
+
+// A value in the medium numeral style over a caption; one accessibility node.
+class HistoryScreen::FigureView : public QWidget {
+public:
+    explicit FigureView(Qt::Alignment align) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        m_number = new ui::KitLabel(QString(), FocusType::numeralMd(), &Palette::ink);
+        m_number->setAlignment(align);
+        layout->addWidget(m_number);
+        m_caption = new ui::KitLabel(QString(), FocusType::caption(), &Palette::inkSoft);
+        m_caption->setAlignment(align);
+        layout->addWidget(m_caption);
+        ui::hideFromAccessibility(m_number);
+        ui::hideFromAccessibility(m_caption);
+    }
+    void set(const QString& value, const QString& caption,
+             std::optional<QString> label = std::nullopt) {
+        if (m_number->text() != value) m_number->setText(value);
+        if (m_caption->text() != caption) m_caption->setText(caption);
+        m_caption->setVisible(!caption.isEmpty());
+        setAccessibleName(label.value_or(value + QLatin1Char(' ') + caption));
+    }
+
+private:
+    ui::KitLabel* m_number;
+    ui::KitLabel* m_caption;
+};
+
+// The focus of the range: the total, the sessions or planned sessions, the day
+// chart and the distraction line.
+class HistoryScreen::FocusSummary : public ui::FocusCard {
+public:
+    FocusSummary() : ui::FocusCard({}, 16, 16) {
+        auto* figures = new QWidget();
+        auto* row = new QHBoxLayout(figures);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_total = new FigureView(Qt::AlignLeft | Qt::AlignBottom);
+        m_count = new FigureView(Qt::AlignRight | Qt::AlignBottom);
+        row->addWidget(m_total, 0, Qt::AlignBottom);
+        row->addStretch(1);
+        row->addWidget(m_count, 0, Qt::AlignBottom);
+        addChild(figures);
+        m_chart = new DayChart({}, QDateTime());
+        addChild(m_chart);
+        m_distractions = new ui::KitLabel(QString(), FocusType::caption(), &Palette::inkSoft);
+        m_distractions->hide();
+        addChild(m_distractions);
+    }
+
+    void set(const InsightsFigures& f, const QDateTime& rangeStart) {
+        const auto& t = *l10n::current();
+        m_total->set(util::fmtShort(f.focusTotal), t.historyOfFocus());
+        if (f.plannedCount > 0) {
+            m_count->set(t.historyCountOf(f.plannedKept, f.plannedCount), t.historyPlannedSessions());
+        } else {
+            m_count->set(QString::number(f.inRange), t.historySessionsLabel(f.inRange));
+        }
+        m_chart->setData(f.perDay, rangeStart);
+        std::optional<QString> line;
+        if (f.distractions != 0) line = surfaces::distractionLine(f.distractions);
+        if (line) m_distractions->setText(*line);
+        m_distractions->setVisible(line.has_value());
+    }
+
+    DayChart* chart() const { return m_chart; }
+
+private:
+    FigureView* m_total;
+    FigureView* m_count;
+    DayChart* m_chart;
+    ui::KitLabel* m_distractions;
+};
+
+// "This week": planned sessions kept or focus days against the days so far, the
+// dots, the streak and the comparison with last week.
+class HistoryScreen::WeekCard : public ui::FocusCard {
+public:
+    WeekCard() : ui::FocusCard({}, 12, 16) {
+        const auto& t = *l10n::current();
+        auto* header = new QWidget();
+        auto* headerRow = new QHBoxLayout(header);
+        headerRow->setContentsMargins(0, 0, 0, 0);
+        auto* title = new ui::KitLabel(t.historyThisWeek(), FocusType::title(), &Palette::ink);
+        ui::setAccessibleRole(title, QAccessible::Heading);
+        headerRow->addWidget(title, 1, Qt::AlignTop);
+        m_figure = new FigureView(Qt::AlignRight);
+        headerRow->addWidget(m_figure);
+        addChild(header);
+
+        m_dotsSlot = new QWidget();
+        auto* slot = new QVBoxLayout(m_dotsSlot);
+        slot->setContentsMargins(0, 0, 0, 0);
+        addChild(m_dotsSlot);
+
+        auto* streakRow = new QWidget();
+        auto* streakLayout = new QHBoxLayout(streakRow);
+        streakLayout->setContentsMargins(0, 0, 0, 0);
+        m_streak = new ui::KitLabel(QString(), FocusType::caption(), &Palette::inkSoft);
+        streakLayout->addWidget(m_streak, 1);
+        streakLayout->addWidget(new ui::InfoButton(t.infoStreakTitle(), t.infoStreakBody()));
+        addChild(streakRow);
+
+        m_compare = new ui::KitLabel(QString(), FocusType::caption(), &Palette::inkSoft);
+        m_compare->hide();
+        addChild(m_compare);
+    }
+
+    void set(const qh::WeekStreak& streak, const qh::WeekCompare& compare) {
+        const auto& t = *l10n::current();
+        const int soFar = streak.plannedSoFar();
+        const bool planMode = streak.hasPlan() && soFar > 0;
+        if (planMode) {
+            const int done = streak.plannedDone();
+            m_figure->set(t.historyCountOf(done, soFar), t.historyPlannedLower(),
+                          t.historyWeekPlannedLabel(done, soFar));
+        } else {
+            const int days = streak.focusDays();
+            m_figure->set(t.historyCountOf(days, streak.today), QString(),
+                          t.historyWeekDaysLabel(days, streak.today));
+        }
+
+        // The dots are made again only when one of them changes.
+        std::vector<std::tuple<int, bool, bool>> dots;
+        QStringList named;
+        if (planMode) {
+            for (const auto& p : streak.planned) {
+                const int weekday = p.at.date().dayOfWeek();
+                const bool kept = p.sessionId.has_value();
+                if (kept) named << util::weekdayName(weekday);
+                dots.emplace_back(weekday, kept, p.at > streak.now);
+            }
+        } else {
+            for (int day = 1; day <= 7; ++day) {
+                const bool on = streak.days[static_cast<size_t>(day - 1)];
+                if (on) named << util::weekdayName(day);
+                dots.emplace_back(day, on, day > streak.today);
+            }
+        }
+        if (!m_dots || dots != m_dotKeys) {
+            m_dotKeys = dots;
+            auto* w = new QWidget();
+            auto* flow = new ui::FlowLayout(8, 8, false, w);
+            flow->setContentsMargins(0, 0, 0, 0);
+            for (const auto& [weekday, filled, future] : dots)
+                flow->addWidget(new DayDot(firstLetter(weekday), filled, future));
+            for (auto* child : w->findChildren<QWidget*>()) ui::hideFromAccessibility(child);
+            if (m_dots) {
+                m_dots->hide();
+                m_dots->deleteLater();
+            }
+            m_dots = w;
+            m_dotsSlot->layout()->addWidget(w);
+        }
+        if (planMode) {
+            m_dots->setAccessibleName(named.isEmpty() ? t.historyNoPlannedDone()
+                                                      : t.historyPlannedDoneOn(named.join(", ")));
+        } else {
+            m_dots->setAccessibleName(named.isEmpty() ? t.historyNoFocusDays()
+                                                      : t.historyFocusOn(named.join(", ")));
+        }
+        const QString streakText = qh::streakLine(streak);
+        if (m_streak->text() != streakText) m_streak->setText(streakText);
+        const auto line = qh::compareLine(compare);
+        if (line && m_compare->text() != *line) m_compare->setText(*line);
+        m_compare->setVisible(line.has_value());
+    }
+
+private:
+    FigureView* m_figure;
+    QWidget* m_dotsSlot;
+    QPointer<QWidget> m_dots;
+    std::vector<std::tuple<int, bool, bool>> m_dotKeys;
+    ui::KitLabel* m_streak;
+    ui::KitLabel* m_compare;
+};
+
+struct HistoryScreen::SuggestionKey {
+    const void* records;
+    const void* presets;
+    state::DismissedSuggestions dismissed;
+    double now;
+};
+
 // ---- Day chart ----
 
 DayChart::DayChart(std::vector<double> perDay, QDateTime rangeStart, QWidget* parent)
-    : QWidget(parent), m_perDay(std::move(perDay)), m_heights(barHeights(m_perDay)),
-      m_start(std::move(rangeStart)) {
-    setFixedHeight(m_perDay.size() <= 7 ? 122 : 100);
+    : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    const double most = m_perDay.empty() ? 0 : *std::max_element(m_perDay.begin(), m_perDay.end());
-    setAccessibleName(l10n::current()->historyChartLabel(util::fmtShort(most)));
     connect(&FocusContext::instance(), &FocusContext::themeChanged, this,
             qOverload<>(&QWidget::update));
+    setData(std::move(perDay), std::move(rangeStart));
+}
+
+void DayChart::setData(std::vector<double> perDay, QDateTime rangeStart) {
+    if (perDay == m_perDay && rangeStart == m_start && !m_heights.empty()) return;
+    m_perDay = std::move(perDay);
+    m_heights = barHeights(m_perDay);
+    m_start = std::move(rangeStart);
+    setFixedHeight(m_perDay.size() <= 7 ? 122 : 100);
+    const double most = m_perDay.empty() ? 0 : *std::max_element(m_perDay.begin(), m_perDay.end());
+    setAccessibleName(l10n::current()->historyChartLabel(util::fmtShort(most)));
+    update();
 }
 
 QSize DayChart::sizeHint() const { return {280, height()}; }
@@ -178,6 +363,96 @@ void DayChart::paintEvent(QPaintEvent*) {
     }
 }
 
+// ---- Session rows ----
+
+QWidget* sessionRow(const state::SessionRecord& record, double now, std::function<void()> onTap) {
+    const auto& t = *l10n::current();
+    const QDateTime start = localOf(record.session().startedAt);
+    const QString when = util::fmtWhen(start, localOf(now));
+    const QString caption = record.status() == "ended" ? t.historySessionWhenEnded(when) : when;
+    const double end = record.endedAt().value_or(record.session().startedAt);
+    auto* length = new ui::KitLabel(util::fmtShort(end - record.session().startedAt),
+                                    FocusType::numeralSm(), &Palette::ink);
+    auto* chevron = new ui::FocusIcon(ui::FocusIcons::chevron, 24);
+    chevron->setColorRole(&Palette::inkSoft);
+    auto* text = new ui::TextCol(QString::fromStdString(record.presetName()), caption);
+    return new ui::ListRow(QList<QWidget*>{text, length, chevron}, std::move(onTap));
+}
+
+SessionList::SessionList(RowBuilder build, QWidget* parent)
+    : ui::ListGroup({}, false, parent), m_build(std::move(build)) {
+    m_more.setSingleShot(true);
+    m_more.setInterval(0);
+    connect(&m_more, &QTimer::timeout, this, [this] {
+        guarded(this, [this] { buildUpTo(m_rows.size() + kRowsPerTurn); });
+    });
+}
+
+QWidget* SessionList::rowAt(int index) const {
+    return index >= 0 && index < rowCount() ? m_rows[static_cast<size_t>(index)].widget : nullptr;
+}
+
+void SessionList::setSessions(const state::SessionRecords& records, const QDate& today) {
+    const size_t count = records ? std::min<size_t>(records->size(), kSessionListCap) : 0;
+    m_target.clear();
+    if (records) m_target.assign(records->begin(), records->begin() + static_cast<ptrdiff_t>(count));
+    // Rows of records that did not change stay; the day labels move on with today.
+    std::unordered_map<std::string, QWidget*> kept;
+    const bool sameDay = today == m_today;
+    m_today = today;
+    std::unordered_map<std::string, const state::SessionRecord*> wanted;
+    for (const auto& record : m_target) wanted.emplace(record.id(), &record);
+    const size_t built = m_rows.size();
+    for (Row& row : m_rows) {
+        const auto it = wanted.find(row.record.id());
+        if (sameDay && it != wanted.end() && it->second->sameAs(row.record)) {
+            kept.emplace(row.record.id(), row.widget);
+        } else {
+            row.widget->hide();
+            row.widget->deleteLater();
+        }
+    }
+    m_rows.clear();
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    const size_t now = std::min(m_target.size(), std::max<size_t>(built, kFirstRows));
+    for (size_t i = 0; i < now; ++i) {
+        const auto& record = m_target[i];
+        QWidget* widget = nullptr;
+        if (const auto it = kept.find(record.id()); it != kept.end()) {
+            widget = it->second;
+            kept.erase(it);
+        } else {
+            widget = m_build(record);
+        }
+        m_rows.push_back({record, widget});
+        const int index = static_cast<int>(i);
+        QLayoutItem* at = column->itemAt(index);
+        if (!at || at->widget() != widget) {
+            column->removeWidget(widget);
+            column->insertWidget(index, widget);
+        }
+        if (!isHidden()) widget->show();
+    }
+    for (auto& [id, widget] : kept) {
+        widget->hide();
+        widget->deleteLater();
+    }
+    if (m_rows.size() < m_target.size()) m_more.start();
+    else m_more.stop();
+}
+
+void SessionList::buildUpTo(size_t count) {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    count = std::min(count, m_target.size());
+    for (size_t i = m_rows.size(); i < count; ++i) {
+        QWidget* widget = m_build(m_target[i]);
+        m_rows.push_back({m_target[i], widget});
+        column->insertWidget(static_cast<int>(i), widget);
+        if (!isHidden()) widget->show();
+    }
+    if (m_rows.size() < m_target.size()) m_more.start();
+}
+
 // ---- Screen ----
 
 HistoryScreen::HistoryScreen(platform::ProviderContainer& container, Navigation navigation,
@@ -187,22 +462,31 @@ HistoryScreen::HistoryScreen(platform::ProviderContainer& container, Navigation 
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        const auto& texts = ref.watch(app::textsProvider);
         const auto& history = ref.watch(state::historyProvider);
         const auto& schedules = ref.watch(schedule::schedulesProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_settings = ref.watch(state::settingsProvider);
-        m_history = listOf(history.valueOrNull());
-        m_schedules = listOf(schedules.valueOrNull());
-        m_presets = listOf(presets.valueOrNull());
-        rebuild();
+        m_records = history.valueOrNull() ? *history.valueOrNull() : nullptr;
+        m_schedules = schedules.valueOrNull() ? *schedules.valueOrNull() : nullptr;
+        m_presets = presets.valueOrNull() ? *presets.valueOrNull() : nullptr;
+        if (texts.get() != m_texts) {
+            // Another language: every text is made again.
+            m_texts = texts.get();
+            dropBody();
+        }
+        guarded(this, [this] { refresh(); });
     });
 }
+
+HistoryScreen::~HistoryScreen() = default;
+
+int HistoryScreen::sessionRowCount() const { return m_list ? m_list->rowCount() : 0; }
 
 void HistoryScreen::setRange(InsightsRange range) {
     if (range == m_range) return;
     m_range = range;
-    rebuild();
+    refresh();
 }
 
 void HistoryScreen::chooseCalendar(bool calendar) {
@@ -216,6 +500,17 @@ void HistoryScreen::chooseCalendar(bool calendar) {
     }(&m_container, calendar));
 }
 
+void HistoryScreen::dismissSuggestion(const qh::FocusSuggestion& suggestion) {
+    const double at = m_container.read(state::clockProvider)();
+    const std::string key = suggestion.key();
+    launch(this, [](platform::ProviderContainer* c, std::string key, double at) -> QCoro::Task<> {
+        // A named change: a temporary inside the co_await would be destroyed twice.
+        state::SettingsNotifier::Change change =
+            [key, at](const state::AppSettings& s) { return s.dismissSuggestion(key, at); };
+        co_await c->read(state::settingsProvider.notifier()).update(change);
+    }(&m_container, key, at));
+}
+
 void HistoryScreen::openSession(const std::string& id) {
     m_navigation.pushTo(
         platform::Location::of({QStringLiteral("session"), QString::fromStdString(id)}).toString());
@@ -223,212 +518,252 @@ void HistoryScreen::openSession(const std::string& id) {
 
 void HistoryScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (insightsLayoutFor(width()) != m_layout) guarded(this, [this] { rebuild(); });
+    if (insightsLayoutFor(width()) != m_layout && !m_emptyShown && m_partsOwner)
+        guarded(this, [this] { arrange(); });
 }
 
-QWidget* HistoryScreen::focusCard() {
-    const auto& t = *l10n::current();
-    const auto& f = m_figures;
-    auto* figures = new QWidget();
-    auto* row = new QHBoxLayout(figures);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(figure(util::fmtShort(f.focusTotal), t.historyOfFocus(),
-                          Qt::AlignLeft | Qt::AlignBottom),
-                   0, Qt::AlignBottom);
-    row->addStretch(1);
-    if (f.plannedCount > 0) {
-        row->addWidget(figure(t.historyCountOf(f.plannedKept, f.plannedCount),
-                              t.historyPlannedSessions(), Qt::AlignRight | Qt::AlignBottom),
-                       0, Qt::AlignBottom);
-    } else {
-        row->addWidget(figure(QString::number(f.inRange), t.historySessionsLabel(f.inRange),
-                              Qt::AlignRight | Qt::AlignBottom),
-                       0, Qt::AlignBottom);
+void HistoryScreen::dropBody() {
+    for (QWidget* w : {m_body.data(), m_partsOwner.data()}) {
+        if (!w) continue;
+        m_root->removeWidget(w);
+        w->hide();
+        w->deleteLater();
     }
-    const QDateTime start = rangeStartOf(localOf(m_now), m_range);
-    QList<QWidget*> children{figures, new DayChart(f.perDay, start)};
-    if (f.distractions != 0) {
-        if (const auto line = surfaces::distractionLine(f.distractions))
-            children << new ui::KitLabel(*line, FocusType::caption(), &Palette::inkSoft);
-    }
-    return new ui::FocusCard(children, 16);
+    m_body = nullptr;
+    m_partsOwner = nullptr;
+    m_arranged = false;
+    m_emptyShown = false;
 }
 
-QWidget* HistoryScreen::weekCard() {
+void HistoryScreen::buildEmpty() {
     const auto& t = *l10n::current();
-    const qh::WeekStreak& streak = m_figures.insights.streak;
-    const int soFar = streak.plannedSoFar();
-    const bool planMode = streak.hasPlan() && soFar > 0;
-
-    auto* header = new QWidget();
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    auto* title = new ui::KitLabel(t.historyThisWeek(), FocusType::title(), &Palette::ink);
-    title->setAccessibleDescription(QStringLiteral("heading"));
-    headerRow->addWidget(title, 1, Qt::AlignTop);
-    if (planMode) {
-        const int done = streak.plannedDone();
-        headerRow->addWidget(figure(t.historyCountOf(done, soFar), t.historyPlannedLower(),
-                                    Qt::AlignRight, t.historyWeekPlannedLabel(done, soFar)));
-    } else {
-        const int days = streak.focusDays();
-        headerRow->addWidget(figure(t.historyCountOf(days, streak.today), QString(), Qt::AlignRight,
-                                    t.historyWeekDaysLabel(days, streak.today)));
-    }
-
-    auto* dots = new QWidget();
-    auto* flow = new ui::FlowLayout(8, 8, false, dots);
-    flow->setContentsMargins(0, 0, 0, 0);
-    QStringList named;
-    if (planMode) {
-        for (const auto& p : streak.planned) {
-            const int weekday = p.at.date().dayOfWeek();
-            const bool kept = p.sessionId.has_value();
-            if (kept) named << util::weekdayName(weekday);
-            flow->addWidget(new DayDot(firstLetter(weekday), kept, p.at > streak.now));
-        }
-        dots->setAccessibleName(named.isEmpty() ? t.historyNoPlannedDone()
-                                                : t.historyPlannedDoneOn(named.join(", ")));
-    } else {
-        for (int day = 1; day <= 7; ++day) {
-            const bool on = streak.days[static_cast<size_t>(day - 1)];
-            if (on) named << util::weekdayName(day);
-            flow->addWidget(new DayDot(firstLetter(day), on, day > streak.today));
-        }
-        dots->setAccessibleName(named.isEmpty() ? t.historyNoFocusDays()
-                                                : t.historyFocusOn(named.join(", ")));
-    }
-
-    auto* streakRow = new QWidget();
-    auto* streakLayout = new QHBoxLayout(streakRow);
-    streakLayout->setContentsMargins(0, 0, 0, 0);
-    streakLayout->addWidget(
-        new ui::KitLabel(qh::streakLine(streak), FocusType::caption(), &Palette::inkSoft), 1);
-    streakLayout->addWidget(new ui::InfoButton(t.infoStreakTitle(), t.infoStreakBody()));
-
-    QList<QWidget*> children{header, dots, streakRow};
-    if (const auto line = qh::compareLine(m_figures.insights.compare))
-        children << new ui::KitLabel(*line, FocusType::caption(), &Palette::inkSoft);
-    return new ui::FocusCard(children, 12);
+    dropBody();
+    Navigation nav = m_navigation;
+    auto* start = new ui::PrimaryButton(
+        t.historyStartSession(), [nav] { nav.goTo(QStringLiteral("/focus")); },
+        ui::FocusIcons::play);
+    m_body = column({new ui::ScreenHeader(t.historyTitle()),
+                     new ui::EmptyState(ui::FocusIcons::history, std::nullopt, t.historyEmptyTitle(),
+                                        t.historyEmptyBody(), {start}, true)},
+                    0);
+    m_root->addWidget(m_body);
+    m_emptyShown = true;
 }
 
-QWidget* HistoryScreen::sessionsSection() {
+void HistoryScreen::buildParts() {
     const auto& t = *l10n::current();
-    const bool calendar = m_settings && m_settings->sessionsCalendar;
-    QList<QWidget*> children;
-    children << new ui::SectionLabel(t.historySessions());
-    children << new ui::Segmented({t.historyViewList(), t.historyViewCalendar()}, calendar ? 1 : 0,
-                                  [this](int i) { guarded(this, [&] { chooseCalendar(i == 1); }); });
-    m_rowCount = 0;
-    // The calendar shows every session; the list the newest kSessionListCap.
-    const size_t cap = calendar ? 0 : std::min<size_t>(m_history.size(), kSessionListCap);
-    auto* list = new ui::ListGroup();
-    for (size_t i = 0; i < cap; ++i) {
-        const auto& record = m_history[i];
-        const QDateTime start = localOf(record.session().startedAt);
-        const QString when = util::fmtWhen(start, localOf(m_now));
-        const QString caption =
-            record.status() == "ended" ? t.historySessionWhenEnded(when) : when;
-        const double end = record.endedAt().value_or(record.session().startedAt);
-        auto* length = new ui::KitLabel(util::fmtShort(end - record.session().startedAt),
-                                        FocusType::numeralSm(), &Palette::ink);
-        auto* chevron = new ui::FocusIcon(ui::FocusIcons::chevron, 24);
-        chevron->setColorRole(&Palette::inkSoft);
-        auto* text = new ui::TextCol(QString::fromStdString(record.presetName()), caption);
-        const std::string id = record.id();
-        list->addRow(new ui::ListRow(QList<QWidget*>{text, length, chevron},
-                                     [this, id] { guarded(this, [&] { openSession(id); }); }));
-        ++m_rowCount;
-    }
-    if (cap > 0) children << list;
-    else delete list;
-    return column(children, 12);
+    dropBody();
+    // The parts live here between arrangements; the arrangement borrows them.
+    m_partsOwner = new QWidget(this);
+    m_partsOwner->hide();
+    QWidget* owner = m_partsOwner;
+
+    m_rangeControl = new ui::Segmented(
+        {t.historyLast7Days(), t.historyMonth()}, m_range == InsightsRange::month ? 1 : 0,
+        [this](int i) {
+            guarded(this, [&] { setRange(i == 1 ? InsightsRange::month : InsightsRange::week); });
+        });
+    m_focusCard = new FocusSummary();
+    m_weekCard = new WeekCard();
+    m_bestTime = new BestTimeCard();
+    m_ratings = new RatingsCard();
+    m_whereRow = new QWidget();
+    auto* whereLayout = new QVBoxLayout(m_whereRow);
+    whereLayout->setContentsMargins(0, 0, 0, 0);
+    QPointer<HistoryScreen> self(this);
+    m_suggestionCard = new SuggestionCard(m_navigation, [self](const qh::FocusSuggestion& s) {
+        if (self) self->dismissSuggestion(s);
+    });
+
+    m_sessions = new QWidget();
+    auto* sessions = new QVBoxLayout(m_sessions);
+    sessions->setSpacing(12);
+    sessions->addWidget(new ui::SectionLabel(t.historySessions()));
+    m_viewControl = new ui::Segmented({t.historyViewList(), t.historyViewCalendar()}, 0,
+                                      [this](int i) { guarded(this, [&] { chooseCalendar(i == 1); }); });
+    sessions->addWidget(m_viewControl);
+    sessions->addStretch(1);
+
+    for (QWidget* part : {static_cast<QWidget*>(m_rangeControl), static_cast<QWidget*>(m_focusCard),
+                          static_cast<QWidget*>(m_weekCard), static_cast<QWidget*>(m_bestTime),
+                          static_cast<QWidget*>(m_ratings), m_whereRow.data(),
+                          static_cast<QWidget*>(m_suggestionCard), m_sessions.data()})
+        part->setParent(owner);
 }
 
-void HistoryScreen::rebuild() {
+void HistoryScreen::arrange() {
     const auto& t = *l10n::current();
-    m_now = m_container.read(state::clockProvider)();
     m_layout = insightsLayoutFor(width());
-    QWidget* body = nullptr;
-    auto* header = new ui::ScreenHeader(t.historyTitle());
-    if (m_history.empty()) {
-        m_figures = {};
-        m_rowCount = 0;
-        Navigation nav = m_navigation;
-        auto* start = new ui::PrimaryButton(
-            t.historyStartSession(), [nav] { nav.goTo(QStringLiteral("/focus")); },
-            ui::FocusIcons::play);
-        body = column({header, new ui::EmptyState(ui::FocusIcons::history, std::nullopt,
-                                                  t.historyEmptyTitle(), t.historyEmptyBody(),
-                                                  {start}, true)},
-                      0);
+    const QList<QWidget*> parts{m_rangeControl, m_focusCard,      m_weekCard,      m_bestTime,
+                                m_ratings,      m_whereRow.data(), m_suggestionCard, m_sessions.data()};
+    QWidget* old = m_body;
+    if (old) {
+        // Take the parts back from the old arrangement before it goes.
+        QList<QWidget*> taken;
+        for (auto* scroll : old->findChildren<QScrollArea*>())
+            if (QWidget* content = scroll->takeWidget()) taken << content;
+        for (QWidget* part : parts) part->setParent(m_partsOwner);
+        for (QWidget* content : taken)
+            if (!parts.contains(content)) content->setParent(old);
+        m_root->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+
+    auto* frame = new QWidget();
+    auto* frameColumn = new QVBoxLayout(frame);
+    frameColumn->setContentsMargins(0, 0, 0, 0);
+    frameColumn->setSpacing(0);
+    frameColumn->addWidget(new ui::ScreenHeader(t.historyTitle()));
+    const QMargins pad(20, 8, 20, 24);
+    QList<QWidget*> first{m_rangeControl, m_focusCard, m_weekCard};
+    QList<QWidget*> second{m_bestTime, m_ratings, m_whereRow};
+    if (m_layout == InsightsLayout::column) {
+        m_sessions->layout()->setContentsMargins(0, 0, 0, 0);
+        QList<QWidget*> all = first;
+        all << second << m_suggestionCard << m_sessions;
+        frameColumn->addWidget(scrolling(column(all, 16, pad)), 1);
     } else {
-        auto& cache = *m_container.read(reviewCacheProvider);
-        m_figures = insightsFigures(cache, m_history, m_schedules, m_presets, m_now, m_range);
-        auto* range = new ui::Segmented(
-            {t.historyLast7Days(), t.historyMonth()}, m_range == InsightsRange::month ? 1 : 0,
-            [this](int i) {
-                guarded(this, [&] { setRange(i == 1 ? InsightsRange::month : InsightsRange::week); });
-            });
-        QList<QWidget*> first{range, focusCard(), weekCard()};
-        const QDateTime today = localOf(m_now);
-        Navigation nav = m_navigation;
-        QList<QWidget*> second{whereFocusWentRow(
-            cache.focusWeek(m_history, qh::weekOf(today), m_now),
-            [nav] { nav.pushTo(QStringLiteral("/history/focus")); })};
-        QWidget* sessions = sessionsSection();
-        auto* frame = new QWidget();
-        auto* frameColumn = new QVBoxLayout(frame);
-        frameColumn->setContentsMargins(0, 0, 0, 0);
-        frameColumn->setSpacing(0);
-        frameColumn->addWidget(header);
-        const QMargins pad(20, 8, 20, 24);
-        if (m_layout == InsightsLayout::column) {
-            QList<QWidget*> all = first;
-            all << second << sessions;
-            frameColumn->addWidget(scrolling(column(all, 16, pad)), 1);
+        auto* row = new QWidget();
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(0);
+        QWidget* cards = nullptr;
+        if (m_layout == InsightsLayout::wide) {
+            auto* split = new QWidget();
+            auto* splitRow = new QHBoxLayout(split);
+            splitRow->setContentsMargins(pad);
+            splitRow->setSpacing(16);
+            splitRow->addWidget(column(first + QList<QWidget*>{m_suggestionCard}, 16), 1, Qt::AlignTop);
+            splitRow->addWidget(column(second, 16), 1, Qt::AlignTop);
+            cards = split;
         } else {
-            auto* row = new QWidget();
-            auto* rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->setSpacing(0);
-            QWidget* cards = nullptr;
-            if (m_layout == InsightsLayout::wide) {
-                auto* split = new QWidget();
-                auto* splitRow = new QHBoxLayout(split);
-                splitRow->setContentsMargins(pad);
-                splitRow->setSpacing(16);
-                splitRow->addWidget(column(first, 16), 1, Qt::AlignTop);
-                // The second column holds the best-time and ratings cards.
-                splitRow->addWidget(column(second, 16), 1, Qt::AlignTop);
-                cards = split;
-            } else {
-                cards = column(first + second, 16, pad);
-            }
-            rowLayout->addWidget(scrolling(cards), 1);
-            sessions->layout()->setContentsMargins(0, 8, 20, 24);
-            auto* side = scrolling(sessions);
-            side->setFixedWidth(kSideColumnWidth);
-            rowLayout->addWidget(side);
-            frameColumn->addWidget(row, 1);
+            cards = column(first + second + QList<QWidget*>{m_suggestionCard}, 16, pad);
         }
-        body = frame;
+        rowLayout->addWidget(scrolling(cards), 1);
+        m_sessions->layout()->setContentsMargins(0, 8, 20, 24);
+        auto* side = scrolling(m_sessions);
+        side->setFixedWidth(kSideColumnWidth);
+        rowLayout->addWidget(side);
+        frameColumn->addWidget(row, 1);
     }
-    if (m_body) {
-        m_root->removeWidget(m_body);
-        m_body->hide();
-        m_body->deleteLater();
+    for (QWidget* part : parts) part->setVisible(part != m_suggestionCard || m_suggestion.has_value());
+    m_body = frame;
+    m_root->addWidget(frame);
+    m_arranged = true;
+}
+
+void HistoryScreen::refresh() {
+    m_now = m_container.read(state::clockProvider)();
+    if (isEmptyState()) {
+        m_figures = {};
+        m_suggestion.reset();
+        m_week.reset();
+        if (!m_emptyShown) buildEmpty();
+        return;
     }
-    m_body = body;
-    m_root->addWidget(body);
+    if (!m_partsOwner) buildParts();
+    updateParts();
+    if (!m_arranged || insightsLayoutFor(width()) != m_layout) arrange();
+}
+
+void HistoryScreen::updateParts() {
+    const auto& history = listOr(m_records);
+    auto& cache = *m_container.read(reviewCacheProvider);
+    m_figures = insightsFigures(cache, history, listOr(m_schedules), listOr(m_presets), m_now, m_range);
+    const QDateTime today = localOf(m_now);
+
+    m_rangeControl->setSelected(m_range == InsightsRange::month ? 1 : 0);
+    m_focusCard->set(m_figures, rangeStartOf(today, m_range));
+    m_weekCard->set(m_figures.insights.streak, m_figures.insights.compare);
+    m_bestTime->set(m_figures.insights.byTime, m_figures.insights.topPreset);
+    m_ratings->set(m_figures.insights.ratings);
+
+    qh::FocusWeek week = cache.focusWeek(history, qh::weekOf(today), m_now);
+    if (!m_week || !(*m_week == week) || m_whereRow->layout()->count() == 0) {
+        Navigation nav = m_navigation;
+        QWidget* row = whereFocusWentRow(week, [nav] { nav.pushTo(QStringLiteral("/history/focus")); });
+        while (QLayoutItem* item = m_whereRow->layout()->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
+        }
+        m_whereRow->layout()->addWidget(row);
+        m_week = std::move(week);
+    }
+
+    // The suggestion depends on the sessions, the presets, the dismissals and the
+    // 28 days before now.
+    const state::DismissedSuggestions dismissed =
+        m_settings ? m_settings->dismissedSuggestions : state::DismissedSuggestions{};
+    const bool sameInputs = m_suggestionKey && m_suggestionKey->records == m_records.get() &&
+                            m_suggestionKey->presets == m_presets.get() &&
+                            m_suggestionKey->dismissed == dismissed &&
+                            localOf(m_suggestionKey->now).date() == today.date();
+    if (!sameInputs) {
+        m_suggestion = qh::suggest(history, listOr(m_presets), dismissed, m_now);
+        m_suggestionKey = std::make_unique<SuggestionKey>(
+            SuggestionKey{m_records.get(), m_presets.get(), dismissed, m_now});
+    }
+    if (m_suggestion) {
+        std::optional<state::StoredPreset> preset;
+        for (const auto& p : listOr(m_presets))
+            if (p.id() == m_suggestion->presetId) preset = p;
+        m_suggestionCard->set(*m_suggestion, preset);
+    }
+    if (m_arranged) m_suggestionCard->setVisible(m_suggestion.has_value());
+
+    updateSessions();
+}
+
+void HistoryScreen::updateSessions() {
+    const bool calendar = m_settings && m_settings->sessionsCalendar;
+    m_viewControl->setSelected(calendar ? 1 : 0);
+    auto* sessions = static_cast<QVBoxLayout*>(m_sessions->layout());
+    const int slot = 2;  // under the label and the list/calendar control
+    if (calendar) {
+        if (m_list) {
+            m_list->hide();
+            m_list->deleteLater();
+            m_list = nullptr;
+        }
+        if (!m_calendar) {
+            QPointer<HistoryScreen> self(this);
+            m_calendar = new SessionCalendar(
+                m_container,
+                [self](const state::SessionRecord& record, std::function<void()> onTap) {
+                    return sessionRow(record, self ? self->m_now : 0, std::move(onTap));
+                },
+                [self](const state::SessionRecord& record) {
+                    if (self) self->openSession(record.id());
+                });
+            sessions->insertWidget(slot, m_calendar);
+        }
+        m_calendar->setInputs(m_records, m_figures.insights.byDay, m_now);
+    } else {
+        if (m_calendar) {
+            m_calendar->hide();
+            m_calendar->deleteLater();
+            m_calendar = nullptr;
+        }
+        if (!m_list) {
+            QPointer<HistoryScreen> self(this);
+            m_list = new SessionList([self](const state::SessionRecord& record) -> QWidget* {
+                const std::string id = record.id();
+                return sessionRow(record, self ? self->m_now : 0, [self, id] {
+                    if (self) guarded(self, [&] { self->openSession(id); });
+                });
+            });
+            sessions->insertWidget(slot, m_list);
+        }
+        m_list->setSessions(m_records, localOf(m_now).date());
+    }
 }
 
 QWidget* historyScreen(const platform::ScreenContext& ctx) {
-    platform::Router* router = &ctx.router;
-    Navigation nav;
-    nav.go = [router](const QString& location) { router->go(location); };
-    nav.push = [router](const QString& location) { router->push(location); };
-    return new HistoryScreen(ctx.container, std::move(nav));
+    return new HistoryScreen(ctx.container, routerNavigation(ctx.router, nullptr));
 }
 
 }  // namespace quill::features::history

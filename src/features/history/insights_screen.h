@@ -1,12 +1,19 @@
 #pragma once
 
 #include "features/common/screen_actions.h"
+#include "features/history/insight_cards.h"
 #include "features/history/insights_model.h"
+#include "features/history/session_calendar.h"
+#include "history/focus_week.h"
+#include "history/suggestions.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "state/app_settings.h"
+#include "state/app_state.h"
+#include "ui/rows.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -14,11 +21,20 @@
 
 class QVBoxLayout;
 
+namespace quill::ui {
+class KitLabel;
+class Segmented;
+}  // namespace quill::ui
+
 // "/insights": the insights tab. How much focus there was over the last 7 or 30
-// days, the week against the streak and the sessions as a list (the newest 100)
-// or a calendar. The body is one column under 760 px; from there the sessions sit
-// in a 360 px side column, and from 1080 px the cards split into two columns.
-// UI thread.
+// days, the week against the streak, when focus comes easiest and how it felt, a
+// proposed change to a preset, and the sessions as a list (the newest 100) or a
+// calendar. The body is one column under 760 px; from there the sessions sit in a
+// 360 px side column, and from 1080 px the cards split into two columns.
+//
+// The tab follows a history of years: its figures come from the review cache,
+// and a change (a new session, a setting) re-texts the cards and inserts or drops
+// session rows in place; the widgets are built once. UI thread.
 namespace quill::features::history {
 
 // The bars of focus per day of the range, bottom-aligned, with the short weekday
@@ -27,6 +43,7 @@ class DayChart : public QWidget {
     Q_OBJECT
 public:
     DayChart(std::vector<double> perDay, QDateTime rangeStart, QWidget* parent = nullptr);
+    void setData(std::vector<double> perDay, QDateTime rangeStart);
     const std::vector<double>& heights() const { return m_heights; }
     QSize sizeHint() const override;
 
@@ -39,11 +56,51 @@ private:
     QDateTime m_start;
 };
 
+// One row of the session list: the preset name, when it ran, the length and a
+// chevron; tapping it runs `onTap`.
+QWidget* sessionRow(const state::SessionRecord& record, double now, std::function<void()> onTap);
+
+// The session list: a row for each of the newest sessions, at most
+// kSessionListCap. Rows of records that did not change are kept when the list is
+// given again; the first rows are built at once and the rest on the next turns
+// of the event loop, so a long history never holds up a frame.
+class SessionList : public ui::ListGroup {
+    Q_OBJECT
+public:
+    using RowBuilder = std::function<QWidget*(const state::SessionRecord&)>;
+    static constexpr int kFirstRows = 12;
+    static constexpr int kRowsPerTurn = 22;
+
+    explicit SessionList(RowBuilder build, QWidget* parent = nullptr);
+    // Shows the first kSessionListCap of `records`; `today` is the local date of
+    // the rows' day labels (rows are made again when it moves on).
+    void setSessions(const state::SessionRecords& records, const QDate& today);
+    // Rows built so far.
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    // Rows it will show once every row is built.
+    int targetCount() const { return static_cast<int>(m_target.size()); }
+    QWidget* rowAt(int index) const;
+
+private:
+    void buildUpTo(size_t count);
+
+    struct Row {
+        state::SessionRecord record;
+        QWidget* widget;
+    };
+    RowBuilder m_build;
+    std::vector<state::SessionRecord> m_target;
+    std::vector<Row> m_rows;
+    QDate m_today;
+    QTimer m_more;
+};
+
 class HistoryScreen : public QWidget {
     Q_OBJECT
 public:
     HistoryScreen(platform::ProviderContainer& container, Navigation navigation,
                   QWidget* parent = nullptr);
+    ~HistoryScreen() override;
 
     InsightsRange range() const { return m_range; }
     void setRange(InsightsRange range);
@@ -51,33 +108,72 @@ public:
     void chooseCalendar(bool calendar);
     const InsightsFigures& figures() const { return m_figures; }
     InsightsLayout layoutMode() const { return m_layout; }
-    bool isEmptyState() const { return m_history.empty(); }
-    // The rows of the session list (0 while the calendar shows).
-    int sessionRowCount() const { return m_rowCount; }
+    bool isEmptyState() const { return !m_records || m_records->empty(); }
+    // The rows of the session list built so far (0 while the calendar shows).
+    int sessionRowCount() const;
     void openSession(const std::string& id);
+
+    const std::optional<quill::history::FocusSuggestion>& suggestion() const { return m_suggestion; }
+    // Puts the suggestion aside: stores its key with the current time.
+    void dismissSuggestion(const quill::history::FocusSuggestion& suggestion);
+
+    BestTimeCard* bestTimeCard() const { return m_bestTime; }
+    RatingsCard* ratingsCard() const { return m_ratings; }
+    // The suggestion card (hidden while there is no suggestion).
+    SuggestionCard* suggestionCard() const { return m_suggestionCard; }
+    SessionCalendar* calendar() const { return m_calendar; }
+    SessionList* sessionList() const { return m_list; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild();
-    QWidget* focusCard();
-    QWidget* weekCard();
-    QWidget* sessionsSection();
+    class FigureView;
+    class FocusSummary;
+    class WeekCard;
+
+    void refresh();
+    void dropBody();
+    void buildEmpty();
+    void buildParts();
+    void arrange();
+    void updateParts();
+    void updateSessions();
 
     platform::ProviderContainer& m_container;
     Navigation m_navigation;
     InsightsRange m_range = InsightsRange::week;
     InsightsLayout m_layout = InsightsLayout::column;
-    std::vector<state::SessionRecord> m_history;
-    std::vector<data::ScheduleRow> m_schedules;
-    std::vector<state::StoredPreset> m_presets;
+    state::SessionRecords m_records;
+    std::shared_ptr<const std::vector<data::ScheduleRow>> m_schedules;
+    state::StoredPresets m_presets;
     state::AppSettingsPtr m_settings;
+    const void* m_texts = nullptr;
     InsightsFigures m_figures;
+    std::optional<quill::history::FocusSuggestion> m_suggestion;
+    struct SuggestionKey;
+    std::unique_ptr<SuggestionKey> m_suggestionKey;
+    std::optional<quill::history::FocusWeek> m_week;
     double m_now = 0;
-    int m_rowCount = 0;
+
     QVBoxLayout* m_root = nullptr;
-    QPointer<QWidget> m_body;
+    QPointer<QWidget> m_body;        // what fills the screen now
+    QPointer<QWidget> m_partsOwner;  // keeps the parts between arrangements
+    bool m_emptyShown = false;
+    bool m_arranged = false;
+
+    QPointer<ui::Segmented> m_rangeControl;
+    QPointer<FocusSummary> m_focusCard;
+    QPointer<WeekCard> m_weekCard;
+    QPointer<BestTimeCard> m_bestTime;
+    QPointer<RatingsCard> m_ratings;
+    QPointer<QWidget> m_whereRow;
+    QPointer<SuggestionCard> m_suggestionCard;
+    QPointer<QWidget> m_sessions;
+    QPointer<ui::Segmented> m_viewControl;
+    QPointer<SessionList> m_list;
+    QPointer<SessionCalendar> m_calendar;
+
     std::optional<platform::Consumer> m_consumer;
 };
 

@@ -1,0 +1,186 @@
+#include "data/db.h"
+#include "features/history/insights_screen.h"
+#include "platform/consumer.h"
+#include "platform/state.h"
+#include "state/app_state.h"
+#include "state/core_providers.h"
+#include "theme/focus_context.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+namespace {
+
+using namespace quill;
+
+constexpr const char* kPomodoro = R"({"format":"seq/1","sequence":[{"repeat":4,"body":[
+    {"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}]}]})";
+constexpr double kNow = 1'797'240'600.0;
+constexpr int kSessions = 10'000;
+
+// Blocks until something arrives instead of spinning: a spinning wait would
+// count as the UI thread's time while the store's worker queries.
+constexpr QEventLoop::ProcessEventsFlags kWait{QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents};
+
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+template <class T>
+void waitFor(QFuture<T> future) {
+    QFutureWatcher<T> watcher;  // wakes the loop when the future finishes
+    watcher.setFuture(future);
+    while (!future.isFinished()) QCoreApplication::processEvents(kWait);
+}
+
+// A store with 10,000 finished sessions, one every 2.6 hours back from now, some
+// with ratings and pick-ups.
+struct Store {
+    QTemporaryDir dir;
+    std::shared_ptr<data::AppDatabase> db = std::make_shared<data::AppDatabase>(
+        data::AppDatabase::Options{.supportFolder = dir.path()});
+    Store() {
+        QFuture<void> last;
+        for (int i = 0; i < kSessions; ++i) {
+            const double start = kNow - 9360.0 * (i + 1);
+            const std::string id = "s" + std::to_string(i);
+            last = db->saveSession(data::SessionsCompanion::insert(
+                id, i % 3 ? "Pomodoro" : "Deep work", kPomodoro, start, "[]",
+                i % 7 ? "done" : "ended", 1, {.endedAt = std::optional<double>(start + 7200)}));
+            if (i % 4 == 0)
+                last = db->setSessionReview(
+                    id, std::string(R"({"ratings":{"0":4,"2":3},"distractions":[)") +
+                            std::to_string(start + 60) + "]}");
+        }
+        waitFor(last);
+    }
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+std::unique_ptr<platform::ProviderContainer> containerOf(double* now) {
+    return std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+        state::databaseProvider.overrideWithValue(store().db),
+        state::clockProvider.overrideWithValue(state::ClockFn([now] { return *now; }))});
+}
+
+// Keeps the history loaded and waits until it has `count` sessions.
+std::unique_ptr<platform::Consumer> loadHistory(platform::ProviderContainer& container,
+                                                size_t count) {
+    auto seen = std::make_shared<size_t>(0);
+    auto consumer = std::make_unique<platform::Consumer>(container, [seen](platform::Ref& ref) {
+        const auto& h = ref.watch(state::historyProvider);
+        *seen = h.valueOrNull() && *h.valueOrNull() ? (*h.valueOrNull())->size() : 0;
+    });
+    while (*seen < count) QCoreApplication::processEvents(kWait);
+    return consumer;
+}
+
+// The insights tab's first frame at 1240 px with the history already loaded but
+// nothing derived from it yet: the review values are computed, the screen built,
+// laid out and painted once.
+void BM_InsightsFirstFrame(benchmark::State& state) {
+    theme::FocusContext::instance().setTheme(theme::FocusTheme::lamplight);
+    double now = kNow;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto container = containerOf(&now);
+        auto keep = loadHistory(*container, kSessions);
+        QImage target(1240, 900, QImage::Format_ARGB32_Premultiplied);
+        state.ResumeTiming();
+        features::history::HistoryScreen screen(*container, {});
+        screen.resize(1240, 900);
+        screen.show();
+        QPainter painter(&target);
+        screen.render(&painter);
+        painter.end();
+        state.PauseTiming();
+        screen.hide();
+        keep.reset();
+        container.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+// The same with the review values already cached (the tab was opened before, or
+// the cache followed the history): only the screen is built and painted.
+void BM_InsightsFirstFrameWarm(benchmark::State& state) {
+    theme::FocusContext::instance().setTheme(theme::FocusTheme::lamplight);
+    double now = kNow;
+    auto container = containerOf(&now);
+    auto keep = loadHistory(*container, kSessions);
+    {
+        features::history::HistoryScreen warm(*container, {});
+    }
+    QImage target(1240, 900, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        features::history::HistoryScreen screen(*container, {});
+        screen.resize(1240, 900);
+        screen.show();
+        QPainter painter(&target);
+        screen.render(&painter);
+        painter.end();
+        state.PauseTiming();
+        screen.hide();
+        state.ResumeTiming();
+    }
+}
+
+// A session finishes while the tab is open: the UI thread's time (CPU time of this
+// thread, so the store's worker is not counted) from the write until the tab shows
+// it, painted.
+void BM_InsightsNewSession(benchmark::State& state) {
+    theme::FocusContext::instance().setTheme(theme::FocusTheme::lamplight);
+    double now = kNow;
+    auto container = containerOf(&now);
+    auto keep = loadHistory(*container, kSessions);
+    features::history::HistoryScreen screen(*container, {});
+    screen.resize(1240, 900);
+    screen.show();
+    QImage target(1240, 900, QImage::Format_ARGB32_Premultiplied);
+    int added = 0;
+    for (auto _ : state) {
+        now += 60;
+        const double start = now - 1500;
+        const std::string id = "new" + std::to_string(added++);
+        const double before = threadSeconds();
+        auto write = store().db->saveSession(data::SessionsCompanion::insert(
+            id, "Pomodoro", kPomodoro, start, "[]", "done", 1,
+            {.endedAt = std::optional<double>(now)}));
+        auto newest = [&] {
+            const auto& h = container->read(state::historyProvider);
+            return h.valueOrNull() && *h.valueOrNull() && !(*h.valueOrNull())->empty()
+                       ? (*h.valueOrNull())->front().id()
+                       : std::string();
+        };
+        QFutureWatcher<void> watcher;
+        watcher.setFuture(write);
+        while (!write.isFinished() || newest() != id)
+            QCoreApplication::processEvents(kWait);
+        QCoreApplication::processEvents();
+        QPainter painter(&target);
+        screen.render(&painter);
+        painter.end();
+        state.SetIterationTime(threadSeconds() - before);
+    }
+}
+
+BENCHMARK(BM_InsightsFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsightsFirstFrameWarm)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_InsightsNewSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+}  // namespace
