@@ -110,6 +110,8 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
         // A skipped occurrence was still planned.
         if (presetIds.contains(row.presetId)) rows.push_back(row.copyWith(std::nullopt));
     }
+    // Nothing planned: no need to walk the days of a history of years.
+    if (rows.empty()) return {};
     const auto occurrences = schedule::occurrences(rows, from.addMSecs(-1), to);
 
     std::stable_sort(candidates.begin(), candidates.end(),

@@ -373,10 +373,24 @@ QWidget* sessionRow(const state::SessionRecord& record, double now, std::functio
     const double end = record.endedAt().value_or(record.session().startedAt);
     auto* length = new ui::KitLabel(util::fmtShort(end - record.session().startedAt),
                                     FocusType::numeralSm(), &Palette::ink);
+    length->setMaxLines(1);
     auto* chevron = new ui::FocusIcon(ui::FocusIcons::chevron, 24);
     chevron->setColorRole(&Palette::inkSoft);
-    auto* text = new ui::TextCol(QString::fromStdString(record.presetName()), caption);
-    return new ui::ListRow(QList<QWidget*>{text, length, chevron}, std::move(onTap));
+    // One line each, cut with "…": a hundred rows lay out without measuring wraps.
+    auto* text = new QWidget();
+    auto* lines = new QVBoxLayout(text);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    auto* name = new ui::KitLabel(QString::fromStdString(record.presetName()),
+                                  FocusType::bodyStrong(), &Palette::ink);
+    name->setMaxLines(1);
+    auto* under = new ui::KitLabel(caption, FocusType::caption(), &Palette::inkSoft);
+    under->setMaxLines(1);
+    lines->addWidget(name);
+    lines->addWidget(under);
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return new ui::ListRow(QList<QWidget*>{text, length, chevron}, std::move(onTap), std::nullopt,
+                           name->text() + QStringLiteral(", ") + caption);
 }
 
 SessionList::SessionList(RowBuilder build, QWidget* parent)
