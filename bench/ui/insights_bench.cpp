@@ -67,8 +67,10 @@ struct Store {
 };
 
 Store& store() {
-    static Store s;
-    return s;
+    // Kept to the end of the process: a store closed after the application object
+    // is gone would wait for its worker forever.
+    static Store* s = new Store;
+    return *s;
 }
 
 std::unique_ptr<platform::ProviderContainer> containerOf(double* now) {
