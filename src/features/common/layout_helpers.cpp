@@ -1,7 +1,9 @@
 #include "features/common/layout_helpers.h"
 
-#include "ui/flow_layout.h"
+#include "theme/tokens.h"
 #include "ui/choice.h"
+#include "ui/flow_layout.h"
+#include "ui/label.h"
 
 #include <QBoxLayout>
 #include <QLayout>
@@ -46,6 +48,17 @@ void replaceFrame(QBoxLayout* root, QPointer<QWidget>& frame, QWidget* next) {
     }
     frame = next;
     root->addWidget(next);
+}
+
+QWidget* labelledField(const QString& label, QWidget* content) {
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(
+        new ui::KitLabel(label, theme::FocusType::label(), &theme::Palette::inkSoft));
+    column->addWidget(content);
+    return box;
 }
 
 }  // namespace quill::features

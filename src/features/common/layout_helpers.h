@@ -6,6 +6,7 @@
 
 class QBoxLayout;
 class QLayout;
+class QString;
 
 namespace quill::ui {
 class Pill;
@@ -24,6 +25,9 @@ QWidget* pillWrap(const QList<ui::Pill*>& pills);
 // A host widget filling `owner` (through a column without margins), itself with an
 // empty column without margins for the content a screen rebuilds. Owned by `owner`.
 QWidget* hostIn(QWidget* owner);
+
+// `content` under its label (the label style, soft ink), 8 px apart.
+QWidget* labelledField(const QString& label, QWidget* content);
 
 // Puts `next` in `frame`'s place at the end of `root`: the old frame leaves the
 // layout and the widget tree at once and is deleted later.

@@ -3,6 +3,7 @@
 #include "app/app_providers.h"
 #include "exams/exam_plan_notifier.h"
 #include "exams/revision_planner.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/plan/pickers.h"
@@ -39,16 +40,6 @@ namespace quill::features::exams {
 namespace {
 
 using theme::Palette;
-
-QWidget* field(const QString& label, QWidget* content) {
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new ui::KitLabel(label, theme::FocusType::label(), &Palette::inkSoft));
-    column->addWidget(content);
-    return box;
-}
 
 QString longDate(QDate date) {
     return util::fmtDate(QDateTime(date, QTime(12, 0)));
@@ -199,7 +190,7 @@ void ExamsScreen::rebuild() {
         });
     });
     daily->setObjectName(QStringLiteral("daily"));
-    children << field(t.examsDailyTime(), daily);
+    children << labelledField(t.examsDailyTime(), daily);
 
     auto* startAt = new ui::NavRow(std::nullopt, t.examsSessionsStartAt(), std::nullopt,
                                    util::fmtTimeOfDay(QDateTime(QDate(2000, 1, 3),

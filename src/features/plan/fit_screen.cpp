@@ -1,6 +1,7 @@
 #include "features/plan/fit_screen.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/presets/shared_views.h"
 #include "features/run/run_screen.h"
@@ -42,16 +43,6 @@ constexpr double kBottom = 392;
 int64_t lengthOf(const state::StoredPreset& preset) {
     const auto& timeline = preset.timeline();
     return timeline ? static_cast<int64_t>(timeline->total) : 0;
-}
-
-QWidget* field(const QString& label, QWidget* content) {
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new ui::KitLabel(label, theme::FocusType::label(), &Palette::inkSoft));
-    column->addWidget(content);
-    return box;
 }
 
 }  // namespace
@@ -351,10 +342,10 @@ void FitScreen::rebuild() {
     children << new ui::ListGroup({presetRow});
     QStringList days{t.dayToday(), t.dayTomorrow()};
     for (int i = 2; i < 7; ++i) days << util::weekdayShort(current.addDays(i));
-    children << field(t.fitDay(), new ui::PillGroup(days, m_offset, [this](int i) {
+    children << labelledField(t.fitDay(), new ui::PillGroup(days, m_offset, [this](int i) {
                           guarded(this, [&] { pickDay(i); });
                       }));
-    children << field(t.fitSessionsHeading(),
+    children << labelledField(t.fitSessionsHeading(),
                       new ui::PillGroup({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                          QStringLiteral("4")},
                                         m_count - 1, [this](int i) {

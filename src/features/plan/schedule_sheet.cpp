@@ -1,5 +1,6 @@
 #include "features/plan/schedule_sheet.h"
 
+#include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
 #include "features/plan/pickers.h"
 #include "features/plan/plan_texts.h"
@@ -8,13 +9,13 @@
 #include "schedule/schedule_actions.h"
 #include "state/core_providers.h"
 #include "theme/focus_context.h"
-#include "ui/surface.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/label.h"
 #include "ui/pressable.h"
 #include "ui/sheet.h"
+#include "ui/surface.h"
 #include "util/format.h"
 
 #include <QHBoxLayout>
@@ -81,16 +82,6 @@ ui::Pressable* valueRow(const QString& label, const QString& value, bool numeric
         value, numeric ? theme::FocusType::numeralSm() : theme::FocusType::body(), &Palette::ink));
     layout->addWidget(box);
     return row;
-}
-
-QWidget* field(const QString& label, QWidget* content) {
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new ui::KitLabel(label, theme::FocusType::label(), &Palette::inkSoft));
-    column->addWidget(content);
-    return box;
 }
 
 QStringList dayLetters() {
@@ -182,14 +173,14 @@ void ScheduleSheet::rebuild() {
                                              });
                                          }));
         }
-        column->addWidget(field(t.scheduleOnTheseDays(), days));
+        column->addWidget(labelledField(t.scheduleOnTheseDays(), days));
     } else {
         column->addWidget(valueRow(t.scheduleOnDate(), util::fmtDate(m_draft.date), false,
                                    [this] { guarded(this, [&] { pickDate(); }); }));
     }
     column->addWidget(valueRow(t.scheduleStartsAt(), minuteText(m_draft.minute), true,
                                [this] { guarded(this, [&] { pickTime(); }); }));
-    column->addWidget(field(
+    column->addWidget(labelledField(
         t.scheduleWhenItIsTime(),
         new ui::PillGroup({t.scheduleAskFirst(), t.scheduleStart(), t.scheduleReadyCheck()},
                           static_cast<int>(m_draft.start), [this](int i) {
@@ -213,7 +204,7 @@ void ScheduleSheet::rebuild() {
                                  : t.scheduleNoReminder());
         if (choices[i] == m_draft.remind) selected = static_cast<int>(i);
     }
-    column->addWidget(field(t.scheduleRemindMe(), new ui::PillGroup(reminders, selected, [this](int i) {
+    column->addWidget(labelledField(t.scheduleRemindMe(), new ui::PillGroup(reminders, selected, [this](int i) {
                                 guarded(this, [&] {
                                     auto d = m_draft;
                                     d.remind = reminderChoices()[static_cast<size_t>(i)];

@@ -1,6 +1,7 @@
 #include "features/prayer/prayer_screen.h"
 
 #include "app/app_providers.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
@@ -31,16 +32,6 @@ using theme::Palette;
 const std::vector<int64_t>& minuteChoices() {
     static const std::vector<int64_t> choices{10, 15, 20, 30};
     return choices;
-}
-
-QWidget* field(const QString& label, QWidget* content) {
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new ui::KitLabel(label, theme::FocusType::label(), &Palette::inkSoft));
-    column->addWidget(content);
-    return box;
 }
 
 QCoro::Task<> store(platform::ProviderContainer* c, qp::PrayerSettings::Changes changes) {
@@ -204,7 +195,7 @@ void PrayerScreen::rebuild() {
                                               ? t.prayerAsrStandardExplained()
                                               : t.prayerAsrHanafiExplained(),
                                           theme::FocusType::caption(), &Palette::inkSoft));
-    children << field(t.prayerAsr(), asr);
+    children << labelledField(t.prayerAsr(), asr);
     std::function<void(bool)> onPlan;
     if (s.place) {
         onPlan = [this](bool on) {
@@ -235,7 +226,7 @@ void PrayerScreen::rebuild() {
         minuteLabels << util::fmtShort(static_cast<double>(minuteChoices()[i]) * 60);
         if (minuteChoices()[i] == s.minutes) selected = static_cast<int>(i);
     }
-    children << field(t.prayerMinutesFree(), new ui::PillGroup(minuteLabels, selected, [this](int i) {
+    children << labelledField(t.prayerMinutesFree(), new ui::PillGroup(minuteLabels, selected, [this](int i) {
                           guarded(this, [&] {
                               qp::PrayerSettings::Changes changes;
                               changes.minutes = minuteChoices()[static_cast<size_t>(i)];
