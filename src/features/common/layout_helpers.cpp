@@ -47,7 +47,7 @@ void replaceFrame(QBoxLayout* root, QPointer<QWidget>& frame, QWidget* next) {
         frame->deleteLater();
     }
     frame = next;
-    root->addWidget(next);
+    if (next) root->addWidget(next);
 }
 
 QWidget* labelledField(const QString& label, QWidget* content) {

@@ -2,6 +2,7 @@
 
 #include "app/app_providers.h"
 #include "exams/exam_plan_notifier.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/exams/exams_screen.h"
@@ -38,17 +39,6 @@ constexpr int kBarsPerDay = 4;
 constexpr double kGap = 6;
 constexpr double kHeader = 18;
 constexpr double kCellHeight = 86;
-
-void replaceBody(QVBoxLayout* layout, QWidget*& current, QWidget* next) {
-    if (current) {
-        layout->removeWidget(current);
-        current->hide();
-        current->setParent(nullptr);
-        current->deleteLater();
-    }
-    current = next;
-    if (next) layout->addWidget(next);
-}
 
 QString confidenceTopic(qe::Confidence confidence) {
     const auto t = l10n::current();
@@ -241,7 +231,7 @@ void TopicSection::rebuildList() {
         pills->setObjectName(QStringLiteral("confidence"));
         column->addWidget(pills);
     }
-    replaceBody(m_listBox, m_list, list);
+    replaceFrame(m_listBox, m_list, list);
 }
 
 // ---- Topics screen ----
@@ -284,7 +274,7 @@ void TopicsScreen::build() {
     make->setObjectName(QStringLiteral("makePlan"));
     auto* bar = new ui::TopBar(t->examsTopicsTitle(), {}, [this] { m_navigation.back(); });
     auto* frame = new ScreenWithFooter(bar, {pageColumn({intro, sectionsHost}, 16)}, new ui::Footer({make}));
-    replaceBody(m_root, m_frame, frame);
+    replaceFrame(m_root, m_frame, frame);
 }
 
 void TopicsScreen::showExams(const std::vector<qe::Exam>& exams) {
@@ -516,7 +506,7 @@ void ExamPlanScreen::rebuild() {
     int scroll = 0;
     if (auto* old = qobject_cast<ScreenWithFooter*>(m_frame)) scroll = old->scrollArea()->verticalScrollBar()->value();
     auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 16)}, new ui::Footer(footer));
-    replaceBody(m_root, m_frame, frame);
+    replaceFrame(m_root, m_frame, frame);
     if (scroll > 0) {
         QPointer<ScreenWithFooter> kept(frame);
         QMetaObject::invokeMethod(

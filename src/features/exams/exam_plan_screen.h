@@ -70,7 +70,7 @@ private:
     platform::ProviderContainer& m_container;
     qe::Exam m_exam;
     QVBoxLayout* m_listBox;
-    QWidget* m_list = nullptr;
+    QPointer<QWidget> m_list;
     ui::FocusInput* m_input;
     ui::IconAction* m_add;
 };
@@ -92,7 +92,7 @@ private:
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::vector<qe::Exam> m_exams;
     QVBoxLayout* m_root;
-    QWidget* m_frame = nullptr;
+    QPointer<QWidget> m_frame;
     QVBoxLayout* m_sectionsBox = nullptr;
     std::map<std::string, QPointer<TopicSection>> m_sections;
     std::optional<platform::Consumer> m_consumer;
@@ -151,7 +151,7 @@ private:
     std::vector<qe::PlannedSession> m_sessions;
     bool m_busyAction = false;
     QVBoxLayout* m_root;
-    QWidget* m_frame = nullptr;
+    QPointer<QWidget> m_frame;
     PlanGrid* m_grid = nullptr;
     ui::PrimaryButton* m_apply = nullptr;
     std::optional<platform::Consumer> m_consumer;

@@ -49,17 +49,6 @@ QCoro::Task<> storeOptions(platform::ProviderContainer* c, qe::PlanOptions optio
     co_await c->read(qe::examPlanProvider.notifier()).setOptions(std::move(options));
 }
 
-void replaceBody(QVBoxLayout* layout, QWidget*& current, QWidget* next) {
-    if (current) {
-        layout->removeWidget(current);
-        current->hide();
-        current->setParent(nullptr);
-        current->deleteLater();
-    }
-    current = next;
-    layout->addWidget(next);
-}
-
 }  // namespace
 
 std::string examSwatch(const std::vector<qe::Exam>& exams, const std::string& id) {
@@ -228,7 +217,7 @@ void ExamsScreen::rebuild() {
     int scroll = 0;
     if (auto* old = qobject_cast<ScreenWithFooter*>(m_frame)) scroll = old->scrollArea()->verticalScrollBar()->value();
     auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 16)}, new ui::Footer({m_next}));
-    replaceBody(m_root, m_frame, frame);
+    replaceFrame(m_root, m_frame, frame);
     if (scroll > 0) {
         QPointer<ScreenWithFooter> kept(frame);
         QMetaObject::invokeMethod(
@@ -308,7 +297,7 @@ void ExamSheet::refresh() {
                                            ui::FocusIcons::calendar);
     button->setExpand(true);
     button->setObjectName(QStringLiteral("date"));
-    replaceBody(m_dateBox, m_dateButton, button);
+    replaceFrame(m_dateBox, m_dateButton, button);
     refreshSave();
 }
 
@@ -412,7 +401,7 @@ void ExamPlanCard::rebuild(const platform::AsyncValue<qe::ExamPlanState>& value)
         body = card;
     }
     body->setObjectName(QStringLiteral("examPlanCard"));
-    replaceBody(m_root, m_body, body);
+    replaceFrame(m_root, m_body, body);
 }
 
 QWidget* examsScreen(const platform::ScreenContext& ctx) {

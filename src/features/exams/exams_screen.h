@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -77,7 +78,7 @@ private:
     qe::ExamPlanState m_plan;
     bool m_aroundPrayer = false;
     QVBoxLayout* m_root;
-    QWidget* m_frame = nullptr;
+    QPointer<QWidget> m_frame;
     ui::PrimaryButton* m_next = nullptr;
     std::optional<platform::Consumer> m_consumer;
 };
@@ -120,7 +121,7 @@ private:
     bool m_saving = false;
     ui::FocusInput* m_subject;
     QVBoxLayout* m_dateBox;
-    QWidget* m_dateButton = nullptr;
+    QPointer<QWidget> m_dateButton;
     ui::PrimaryButton* m_save;
 };
 
@@ -147,7 +148,7 @@ private:
     platform::ProviderContainer& m_container;
     Navigation m_navigation;
     QVBoxLayout* m_root;
-    QWidget* m_body = nullptr;
+    QPointer<QWidget> m_body;
     QString m_target;
     QStringList m_lines;
     std::optional<platform::Consumer> m_consumer;

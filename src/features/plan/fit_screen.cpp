@@ -377,14 +377,7 @@ void FitScreen::rebuild() {
         if (m_back) m_back();
     });
     auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 12)}, new ui::Footer({addButton}));
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->setParent(nullptr);
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    replaceFrame(m_root, m_frame, frame);
 }
 
 QWidget* fitScreen(const platform::ScreenContext& ctx) {

@@ -7,6 +7,7 @@
 #include "state/stored_preset.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -89,7 +90,7 @@ private:
     std::vector<schedule::BusySpan> m_busy;
     std::vector<QDateTime> m_suggestions;
     QVBoxLayout* m_root;
-    QWidget* m_frame = nullptr;
+    QPointer<QWidget> m_frame;
     std::optional<platform::Consumer> m_consumer;
 };
 

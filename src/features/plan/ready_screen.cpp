@@ -2,6 +2,7 @@
 
 #include "app/app_providers.h"
 #include "app/not_found_page.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/presets/shared_views.h"
 #include "features/run/run_screen.h"
@@ -185,14 +186,7 @@ void ReadyScreen::build() {
     later->setExpand(true);
     auto* footer = new ui::Footer({m_start, later});
     auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 16)}, footer);
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->setParent(nullptr);
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    replaceFrame(m_root, m_frame, frame);
     refresh();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/timer_service.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -71,7 +72,7 @@ private:
     bool m_shownOnce = false;
     QString m_name;
     QVBoxLayout* m_root;
-    QWidget* m_frame = nullptr;
+    QPointer<QWidget> m_frame;
     ui::KitLabel* m_title = nullptr;
     ui::KitLabel* m_countdown = nullptr;
     ui::PrimaryButton* m_start = nullptr;

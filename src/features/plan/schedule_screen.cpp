@@ -2,6 +2,7 @@
 
 #include "app/app_providers.h"
 #include "exams/exam_plan_notifier.h"
+#include "features/common/layout_helpers.h"
 #include "features/exams/exams_screen.h"
 #include "features/plan/plan_texts.h"
 #include "features/plan/schedule_sheet.h"
@@ -356,14 +357,7 @@ void ScheduleScreen::rebuild() {
         }
         frame = column(QList<QWidget*>{header} + list);
     }
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->setParent(nullptr);
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    replaceFrame(m_root, m_frame, frame);
 }
 
 QWidget* scheduleScreen(const platform::ScreenContext& ctx) {

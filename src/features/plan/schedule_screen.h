@@ -6,6 +6,7 @@
 #include "schedule/occurrences.h"
 #include "state/stored_preset.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -51,7 +52,7 @@ private:
     platform::ProviderContainer& m_container;
     Navigation m_navigation;
     QVBoxLayout* m_root;
-    QWidget* m_frame = nullptr;
+    QPointer<QWidget> m_frame;
     bool m_wide = false;
     bool m_digest = false;
     std::vector<state::StoredPreset> m_presets;

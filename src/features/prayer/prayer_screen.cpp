@@ -237,14 +237,7 @@ void PrayerScreen::rebuild() {
         if (m_back) m_back();
     });
     auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 12)});
-    if (m_frame) {
-        m_root->removeWidget(m_frame);
-        m_frame->hide();
-        m_frame->setParent(nullptr);
-        m_frame->deleteLater();
-    }
-    m_frame = frame;
-    m_root->addWidget(frame);
+    replaceFrame(m_root, m_frame, frame);
 }
 
 PlaceSheet::PlaceSheet(platform::ProviderContainer& container, std::function<void()> close,
@@ -312,14 +305,7 @@ void PlaceSheet::rebuild() {
                                      std::nullopt, [this, city] { guarded(this, [&] { choose(city); }); }));
     }
     column->addWidget(group);
-    if (m_body) {
-        m_column->removeWidget(m_body);
-        m_body->hide();
-        m_body->setParent(nullptr);
-        m_body->deleteLater();
-    }
-    m_body = body;
-    m_column->addWidget(body);
+    replaceFrame(m_column, m_body, body);
 }
 
 QWidget* prayerScreen(const platform::ScreenContext& ctx) {

@@ -4,6 +4,7 @@
 #include "platform/router_view.h"
 #include "prayer/prayer_settings.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -49,7 +50,7 @@ private:
     std::function<void()> m_back;
     quill::prayer::PrayerSettings m_settings;
     QVBoxLayout* m_root;
-    QWidget* m_frame = nullptr;
+    QPointer<QWidget> m_frame;
     std::optional<platform::Consumer> m_consumer;
 };
 
@@ -72,7 +73,7 @@ private:
     bool m_busy = false;
     std::optional<QString> m_error;
     QVBoxLayout* m_column;
-    QWidget* m_body = nullptr;
+    QPointer<QWidget> m_body;
 };
 
 // Builds the screen of "/settings/prayer".
