@@ -9,7 +9,7 @@ packages=(
   qt6-multimedia-dev qt6-speech-dev qt6-speech-flite-plugin
   qt6-positioning-dev libqt6positioning6-plugins
   gstreamer1.0-plugins-good gstreamer1.0-libav
-  qt6-declarative-dev qcoro-qt6-dev libgl-dev libx11-dev libxkbcommon-dev
+  qt6-declarative-dev qcoro-qt6-dev qtkeychain-qt6-dev libgl-dev libx11-dev libxkbcommon-dev
   libsqlite3-dev nlohmann-json3-dev libssl-dev zlib1g-dev libqrencode-dev
   libharfbuzz-dev libfreetype-dev fonts-noto-mono
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -9,12 +9,14 @@
 
 namespace quill::app {
 
-int appMain(QWidget* host, const std::vector<std::string>& args) {
+int appMain(QWidget* host, const std::vector<std::string>& args, const AppOptions& options) {
     if (host == nullptr) return 1;
     bindSettingsParts();
     bindEditorParts();
     // Start-up and what it makes live as long as the window.
-    auto* startup = new Startup(std::make_unique<RealStartupPlatform>(host), host);
+    auto platform = std::make_unique<RealStartupPlatform>(host);
+    platform->setApiBase(options.apiBase);
+    auto* startup = new Startup(std::move(platform), host);
     startup->run(args);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/app_providers.h"
 #include "app/larkspen_app.h"
+#include "cloud/api.h"
 #include "desktop/native_host.h"
 #include "desktop/program_blocker.h"
 #include "platform/clock.h"
@@ -151,6 +152,8 @@ std::vector<platform::Override> RealStartupPlatform::platformOverrides() {
     out.push_back(surfaces::launcherShortcutsProvider.overrideWithValue(
         std::make_shared<surfaces::DeviceShortcuts>()));
     out.push_back(run::deviceVoiceBinding());
+    out.push_back(cloud::secureApiBinding());
+    if (!m_apiBase.isEmpty()) out.push_back(cloud::apiBaseProvider.overrideWithValue(m_apiBase));
     out.push_back(run::ambientProvider.overrideWith(
         [](platform::Ref& ref) -> std::shared_ptr<run::Ambient> {
             platform::ProviderContainer* c = &ref.container();

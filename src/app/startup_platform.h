@@ -58,6 +58,9 @@ public:
     void fail(const QString& cause) override;
     double now() override;
 
+    // An API base address in place of the build's own (the test-server build only).
+    void setApiBase(QString base) { m_apiBase = std::move(base); }
+
     LarkspenApp* root() const { return m_root; }
     // Whether the root object has been drawn once.
     bool firstFrameDrawn() const { return m_drawn; }
@@ -75,6 +78,7 @@ private:
     std::shared_ptr<platform::PortalColorScheme> m_scheme;
     QPointer<LarkspenApp> m_root;
     bool m_drawn = false;
+    QString m_apiBase;
 };
 
 // Runs `firstFrame` once, right after `widget` has been painted for the first time.

@@ -9,14 +9,16 @@
 
 // A session bus of our own for D-Bus tests: `dbus-daemon --session` in the
 // foreground, stopped with the object. `address` stays empty when the daemon did
-// not start. The connections made with connect() are closed first.
+// not start. The connections made with connect() are closed first. A bus made with
+// `startsServices` false starts no service of the machine by itself, so a name that
+// nobody owns stays without an owner.
 //
 //     PrivateBus bus;
 //     ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
 //     QDBusConnection client = bus.connect("client");
 class PrivateBus {
 public:
-    PrivateBus();
+    explicit PrivateBus(bool startsServices = true);
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
@@ -28,6 +30,7 @@ public:
 
 private:
     QProcess m_daemon;
+    QString m_configFile;
     QStringList m_names;
 };
 

@@ -1,0 +1,36 @@
+#include "cloud/api.h"
+
+#include "platform/fake_clock.h"
+#include "platform/fake_timers.h"
+#include "platform/wait_task.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace quill::cloud {
+namespace {
+
+// The test server as the program a walk starts: it names its address on its first
+// line and serves the model's routes there.
+TEST(TestServerProgram, PrintsItsAddressAndServesSignIn) {
+    QProcess server;
+    server.start(QStringLiteral(QUILL_API_TEST_SERVER), {});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    const QString base = QString::fromUtf8(server.readLine()).trimmed();
+    ASSERT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:"))) << base.toStdString();
+
+    platform::FakeClock clock{0};
+    platform::FakeTimers timers{clock};
+    auto api = std::make_shared<ApiClient>(base, std::make_shared<MemoryTokenStore>(),
+                                           std::make_shared<NetworkTransport>(timers));
+    const auto reply = platform::waitTask(
+        api->postAnonymous("/auth/email/start", Json{{"email", "ada@example.com"}}));
+    EXPECT_EQ(reply, (Json{{"sent", true}}));
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+}  // namespace
+}  // namespace quill::cloud

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+
+// The state behind the test server's routes: accounts, the tokens of sign-in
+// e-mails, and issued access and refresh tokens (a refresh rotates both). Tokens
+// are numbered in issue order ("access-1", "refresh-1", ...), so tests can name
+// them. Areas extend it with state of their own beside it.
+namespace quill::apitest {
+
+using Json = nlohmann::ordered_json;
+
+class ApiModel {
+public:
+    struct Account {
+        std::string id;
+        std::string email;
+        Json user;  // the user object the server sends
+    };
+
+    // The account of the address, made when missing (ids "user-1", "user-2", ...).
+    Account& account(const std::string& email);
+    Account* accountById(const std::string& id);
+
+    // The token a sign-in e-mail to the address carries (the account is made).
+    std::string issueEmailToken(const std::string& email);
+    // The last token sent to the address, or none.
+    std::optional<std::string> lastEmailToken(const std::string& email) const;
+    // The account id of an unused e-mail token, which is then used up.
+    std::optional<std::string> redeemEmailToken(const std::string& token);
+
+    // A token reply for the account: {"accessToken", "refreshToken", "user"}.
+    Json issueTokens(const std::string& accountId);
+    // Exchanges a live refresh token for a new token reply; the old one stops working.
+    std::optional<Json> rotate(const std::string& refreshToken);
+    // Ends a refresh token (and nothing else).
+    void revoke(const std::string& refreshToken);
+    // The account of a live access token, from an "Authorization: Bearer ..." value.
+    std::optional<std::string> accountOfBearer(const std::string& authorization) const;
+    // Every access token stops working; refresh tokens stay.
+    void expireAccessTokens() { m_access.clear(); }
+    bool refreshTokenLive(const std::string& token) const { return m_refresh.count(token) > 0; }
+
+private:
+    int m_next = 0;
+    std::map<std::string, Account> m_accounts;         // by e-mail
+    std::map<std::string, std::string> m_emailTokens;  // token -> e-mail
+    std::map<std::string, std::string> m_lastEmailToken;
+    std::map<std::string, std::string> m_access;   // token -> account id
+    std::map<std::string, std::string> m_refresh;  // token -> account id
+};
+
+}  // namespace quill::apitest
