@@ -166,6 +166,10 @@ std::map<QDate, double> focusByDay(const std::vector<FocusSpan>& spans) {
 
 SecondsGrid focusByTime(const std::vector<FocusSpan>& spans) {
     LocalCalendar calendar;
+    return focusByTime(spans, calendar);
+}
+
+SecondsGrid focusByTime(const std::vector<FocusSpan>& spans, LocalCalendar& calendar) {
     std::array<std::array<int64_t, 4>, 7> ms{};
     for (const FocusSpan& span : spans) {
         splitByPart(calendar, msOf(span.start), msOf(span.end),

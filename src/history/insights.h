@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/local_calendar.h"
 #include "history/week_streak.h"
 #include "state/session_record.h"
 
@@ -132,6 +133,8 @@ double totalOf(const std::vector<FocusSpan>& spans);
 std::map<QDate, double> focusByDay(const std::vector<FocusSpan>& spans);
 // Spans cut at the edges of the parts of the day, summed per weekday and part.
 SecondsGrid focusByTime(const std::vector<FocusSpan>& spans);
+// The same with the day edges looked up in (and kept by) `calendar`.
+SecondsGrid focusByTime(const std::vector<FocusSpan>& spans, LocalCalendar& calendar);
 // The name with the most focus (the first seen wins ties); none under 60 s.
 std::optional<TopPreset> topPreset(const std::vector<FocusSpan>& spans);
 WeekCompare compareWeeks(const std::vector<FocusSpan>& spans, const QDateTime& now);

@@ -1,10 +1,13 @@
 #include "history/local_calendar.h"
 
 #include "history/local_days.h"
+#include "schedule/local_time.h"
 
 #include <QDateTime>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace quill::history {
 
@@ -45,10 +48,22 @@ QDate LocalCalendar::dateOf(int64_t ms) {
 const std::array<int64_t, 6>& LocalCalendar::edges(QDate date) {
     const auto [it, added] = m_edges.try_emplace(date.toJulianDay());
     if (added) {
-        it->second = {dayStart(date),      hourStartMs(date, 5),  hourStartMs(date, 12),
-                      hourStartMs(date, 17), hourStartMs(date, 22), dayStart(date.addDays(1))};
+        // One reading of the zone around the date places all four hours.
+        const schedule::LocalDay day(date);
+        auto hour = [&](int h) { return day.msAt(h * 60).value_or(hourStartMs(date, h)); };
+        it->second = {dayStart(date), hour(5), hour(12), hour(17), hour(22), dayStart(date.addDays(1))};
     }
     return it->second;
+}
+
+std::string zoneStamp() {
+    std::string stamp = qEnvironmentVariable("TZ", QStringLiteral("-")).toStdString();
+    struct stat file {};
+    if (::stat("/etc/localtime", &file) == 0) {
+        stamp += '|' + std::to_string(file.st_dev) + ':' + std::to_string(file.st_ino) + ':' +
+                 std::to_string(file.st_mtim.tv_sec) + '.' + std::to_string(file.st_mtim.tv_nsec);
+    }
+    return stamp;
 }
 
 void splitByDay(LocalCalendar& calendar, int64_t startMs, int64_t endMs,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 // Local dates of instants and the edges of local days and parts of the day,
@@ -31,6 +32,11 @@ private:
     std::unordered_map<int64_t, std::array<int64_t, 6>> m_edges;
     std::optional<int64_t> m_offsetMs;
 };
+
+// What decides the process's local zone: the TZ variable and the identity and
+// change time of the system's zone file. Equal stamps mean the same zone rules,
+// so answers looked up under one still hold under the other.
+std::string zoneStamp();
 
 // Cuts [startMs, endMs) at local midnights and calls `add` with each piece's
 // date and length in milliseconds.

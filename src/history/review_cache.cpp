@@ -13,6 +13,7 @@ struct ReviewCache::Entry {
     bool stable = false;  // has an end time: nothing here depends on now
     std::vector<FocusSpan> spans;
     std::vector<RatedPeriod> rated;
+    std::vector<int64_t> ratedMs;  // the start of each rated period, epoch ms
     bool finished = false;
     int64_t minMs = INT64_MAX;  // of the spans
     int64_t maxMs = INT64_MIN;
@@ -63,6 +64,8 @@ ReviewCache::~ReviewCache() = default;
 ReviewCache::Entry& ReviewCache::build(const state::SessionRecord& record) {
     auto& slot = m_entries[record.id()];
     if (slot && slot->inTotals) addToTotals(*slot, -1);
+    // The replaced entry may still be in the order that update() walks.
+    if (slot) m_retired.push_back(std::move(slot));
     slot = std::make_unique<Entry>(record);
     Entry& e = *slot;
     e.stable = record.endedAt().has_value();
@@ -76,8 +79,10 @@ ReviewCache::Entry& ReviewCache::build(const state::SessionRecord& record) {
             e.minMs = std::min(e.minMs, msOf(span.start));
             e.maxMs = std::max(e.maxMs, msOf(span.end));
         }
+        e.ratedMs.reserve(e.rated.size());
         for (const RatedPeriod& r : e.rated) {
-            e.ratedMaxMs = std::max<int64_t>(e.ratedMaxMs, r.start.toMSecsSinceEpoch());
+            e.ratedMs.push_back(r.start.toMSecsSinceEpoch());
+            e.ratedMaxMs = std::max<int64_t>(e.ratedMaxMs, e.ratedMs.back());
         }
         std::map<QDate, int64_t> days;
         addPieces(*m_calendar, days, e.spans, historyStartMs(), INT64_MAX);
@@ -97,8 +102,12 @@ void ReviewCache::addToTotals(Entry& entry, int sign) {
 }
 
 uint64_t ReviewCache::update(const std::vector<state::SessionRecord>& history) {
-    // Day starts are looked up afresh for each request, in the zone then in force.
-    m_calendar = std::make_unique<LocalCalendar>();
+    // Day starts are kept while the zone stays; a new zone looks them up afresh.
+    std::string zone = zoneStamp();
+    if (!m_calendar || zone != m_zone) {
+        m_calendar = std::make_unique<LocalCalendar>();
+        m_zone = std::move(zone);
+    }
     // The common case, nothing changed: one identity check per record, in order.
     if (history.size() == m_order.size()) {
         bool same = true;
@@ -108,12 +117,21 @@ uint64_t ReviewCache::update(const std::vector<state::SessionRecord>& history) {
         if (same) return m_version;
     }
     ++m_seen;
+    // Sessions arrive at the front (newest first) and change in place: the old
+    // order is tried against the tail of the new history first, so only records
+    // that are new or changed are looked up by id.
+    std::vector<Entry*> previous = std::move(m_order);
+    const size_t shift = history.size() >= previous.size() ? history.size() - previous.size() : 0;
     m_order.clear();
     m_order.reserve(history.size());
-    for (const state::SessionRecord& record : history) {
-        auto found = m_entries.find(record.id());
+    for (size_t i = 0; i < history.size(); ++i) {
+        const state::SessionRecord& record = history[i];
         Entry* entry = nullptr;
-        if (found != m_entries.end() && found->second->record.sameAs(record)) {
+        if (i >= shift && i - shift < previous.size() &&
+            previous[i - shift]->record.sameAs(record)) {
+            entry = previous[i - shift];
+        } else if (auto found = m_entries.find(record.id());
+                   found != m_entries.end() && found->second->record.sameAs(record)) {
             entry = found->second.get();
         } else {
             entry = &build(record);
@@ -131,6 +149,7 @@ uint64_t ReviewCache::update(const std::vector<state::SessionRecord>& history) {
             }
         }
     }
+    m_retired.clear();
     // Records that only moved in the list count as a change too: the order decides
     // ties (the top preset, the matching of planned sessions).
     return ++m_version;
@@ -212,17 +231,21 @@ HistoryInsights ReviewCache::insights(const std::vector<state::SessionRecord>& h
         const int64_t ratedFrom = dayStartMs(today.addDays(-55));
         std::vector<RatedPeriod> rated;
         for (const Entry* e : m_order) {
-            const std::vector<RatedPeriod> own =
-                e->stable ? std::vector<RatedPeriod>{} : ratedPeriodsOf(e->record, now);
-            const std::vector<RatedPeriod>& list = e->stable ? e->rated : own;
-            if (e->stable && e->ratedMaxMs < ratedFrom) continue;
-            for (const RatedPeriod& r : list) {
+            if (e->stable) {
+                if (e->ratedMaxMs < ratedFrom) continue;
+                for (size_t i = 0; i < e->rated.size(); ++i) {
+                    const int64_t at = e->ratedMs[i];
+                    if (at >= ratedFrom && at <= nowMs) rated.push_back(e->rated[i]);
+                }
+                continue;
+            }
+            for (const RatedPeriod& r : ratedPeriodsOf(e->record, now)) {
                 const int64_t at = r.start.toMSecsSinceEpoch();
                 if (at >= ratedFrom && at <= nowMs) rated.push_back(r);
             }
         }
         auto window = std::make_unique<Window>(
-            Window{m_version, today, focusByTime(recent), topPreset(recent), ratingsByTime(rated)});
+            Window{m_version, today, focusByTime(recent, *m_calendar), topPreset(recent), ratingsByTime(rated)});
         if (!allEnded) {
             // Values read at now are not kept.
             insights.byTime = window->byTime;

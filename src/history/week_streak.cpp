@@ -16,24 +16,6 @@ constexpr int64_t kKeepBeforeMs = 1'800'000;   // 30 minutes before
 constexpr int64_t kKeepAfterMs = 7'200'000;    // 2 hours after
 constexpr int64_t kMissedAfterMs = 7'200'000;  // 2 hours
 
-// The occurrence record's fields under either of the names they have had.
-template <class O>
-const QDateTime& timeOf(const O& o) {
-    if constexpr (requires { o.at; }) {
-        return o.at;
-    } else {
-        return o.time;
-    }
-}
-template <class O>
-const data::ScheduleRow& rowOf(const O& o) {
-    if constexpr (requires { o.schedule; }) {
-        return o.schedule;
-    } else {
-        return o.row;
-    }
-}
-
 int neededOf(int planned) {
     return std::max(1, planned * 4 / 5);
 }
@@ -112,7 +94,7 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
     }
     // Nothing planned: no need to walk the days of a history of years.
     if (rows.empty()) return {};
-    const auto occurrences = schedule::occurrences(rows, from.addMSecs(-1), to);
+    const auto occurrences = schedule::occurrenceTimes(rows, from.addMSecs(-1), to);
 
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const KeepCandidate& a, const KeepCandidate& b) {
@@ -136,9 +118,9 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
     std::vector<PlannedSession> result;
     result.reserve(occurrences.size());
     for (const auto& occurrence : occurrences) {
-        const QDateTime& at = timeOf(occurrence);
-        const data::ScheduleRow& row = rowOf(occurrence);
-        const int64_t atMs = at.toMSecsSinceEpoch();
+        const QDateTime& at = occurrence.at;
+        const data::ScheduleRow& row = rows[occurrence.row];
+        const int64_t atMs = occurrence.ms;
         if (atMs < row.createdAt) continue;
         PlannedSession planned{at, row.presetId, std::nullopt};
         if (auto found = pools.find(row.presetId); found != pools.end()) {

@@ -3,20 +3,29 @@
 #include <QTimeZone>
 
 #include <cstdio>
+#include <ctime>
 
 namespace quill::schedule {
 namespace {
 
 constexpr int64_t kDayMs = 86'400'000;
 
+// The zone's offset at an instant. Read with localtime_r, which uses the zone
+// rules loaded by the last tzset instead of looking at the zone's file again.
 int offsetMsAt(int64_t epochMs) {
-    return QDateTime::fromMSecsSinceEpoch(epochMs).offsetFromUtc() * 1000;
+    const time_t seconds = static_cast<time_t>(epochMs >= 0 ? epochMs / 1000 : (epochMs - 999) / 1000);
+    tm local{};
+    if (!localtime_r(&seconds, &local))
+        return QDateTime::fromMSecsSinceEpoch(epochMs).offsetFromUtc() * 1000;
+    return static_cast<int>(local.tm_gmtoff) * 1000;
 }
 
 }  // namespace
 
 LocalDay::LocalDay(const QDate& date) : m_date(date) {
     if (!date.isValid()) return;
+    // The rules of the zone in force now, read once for the day's offsets.
+    tzset();
     m_wallMidnight = QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
     m_before = offsetMsAt(m_wallMidnight - kDayMs);
     m_after = offsetMsAt(m_wallMidnight + 2 * kDayMs);

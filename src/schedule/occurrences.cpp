@@ -44,12 +44,15 @@ std::string startModeName(StartMode mode) {
 Occurrence::Occurrence(data::ScheduleRow schedule, QDateTime at)
     : schedule(std::move(schedule)), at(std::move(at)), m_ms(this->at.toMSecsSinceEpoch()) {}
 
+Occurrence::Occurrence(data::ScheduleRow schedule, QDateTime at, int64_t ms)
+    : schedule(std::move(schedule)), at(std::move(at)), m_ms(ms) {}
+
 std::string Occurrence::payload() const {
     return "schedule:" + schedule.id + ":" + std::to_string(m_ms);
 }
 
-std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
-                                    const QDateTime& from, const QDateTime& to) {
+std::vector<OccurrenceTime> occurrenceTimes(const std::vector<data::ScheduleRow>& rows,
+                                            const QDateTime& from, const QDateTime& to) {
     if (!from.isValid() || !to.isValid() || from >= to) return {};
     const int64_t fromMs = from.toMSecsSinceEpoch();
     const int64_t toMs = to.toMSecsSinceEpoch();
@@ -63,12 +66,9 @@ std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
         if (!start || *start >= toMs) break;
         days.push_back(std::move(local));
     }
-    struct Found {
-        int64_t ms;
-        Occurrence occurrence;
-    };
-    std::vector<Found> found;
-    for (const auto& row : rows) {
+    std::vector<OccurrenceTime> found;
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const data::ScheduleRow& row = rows[index];
         if (row.deletedAt || row.minute < 0 || row.minute > 1439) continue;
         const int64_t after = row.skipUntil ? std::max(fromMs, *row.skipUntil) : fromMs;
         auto consider = [&](const LocalDay& day) {
@@ -77,7 +77,7 @@ std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
             QDateTime at = QDateTime::fromMSecsSinceEpoch(*ms);
             // A date that the zone skips altogether has no occurrences.
             if (at.date() != day.date()) return;
-            found.push_back({*ms, Occurrence(row, std::move(at))});
+            found.push_back({index, *ms, std::move(at)});
         };
         if (row.days == 0) {
             if (const auto date = oneOffDate(row)) consider(LocalDay(*date));
@@ -89,10 +89,16 @@ std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
         }
     }
     std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return a.ms < b.ms; });
+                     [](const OccurrenceTime& a, const OccurrenceTime& b) { return a.ms < b.ms; });
+    return found;
+}
+
+std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
+                                    const QDateTime& from, const QDateTime& to) {
     std::vector<Occurrence> out;
-    out.reserve(found.size());
-    for (auto& f : found) out.push_back(std::move(f.occurrence));
+    std::vector<OccurrenceTime> times = occurrenceTimes(rows, from, to);
+    out.reserve(times.size());
+    for (OccurrenceTime& t : times) out.emplace_back(rows[t.row], std::move(t.at), t.ms);
     return out;
 }
 

@@ -41,6 +41,8 @@ std::string startModeName(StartMode mode);
 struct Occurrence {
     Occurrence() = default;
     Occurrence(data::ScheduleRow schedule, QDateTime at);
+    // With `ms` already known to be `at` in epoch milliseconds.
+    Occurrence(data::ScheduleRow schedule, QDateTime at, int64_t ms);
 
     data::ScheduleRow schedule;
     QDateTime at;
@@ -65,6 +67,20 @@ private:
 // 24-hour steps. Invalid bounds give an empty list.
 std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
                                     const QDateTime& from, const QDateTime& to);
+
+// An occurrence without a copy of its row: the row's position in the list given,
+// the instant in epoch milliseconds and the local date-time.
+struct OccurrenceTime {
+    size_t row = 0;
+    int64_t ms = 0;
+    QDateTime at;
+};
+
+// The occurrences that `occurrences` gives, in the same order, as row positions
+// and times. Each is read from the zone once, so walking years of weekly rows
+// stays cheap.
+std::vector<OccurrenceTime> occurrenceTimes(const std::vector<data::ScheduleRow>& rows,
+                                            const QDateTime& from, const QDateTime& to);
 
 // The one-line description: day phrase " at " HH:mm, then the reminder, the
 // ready check or the self start, joined by " · ".

@@ -108,20 +108,28 @@ TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
     EXPECT_GT(cache.update(sessions), version);
 
     // A rating changes: the row is decoded again into a new record with the same id.
-    SessionSpec rated;
-    rated.id = sessions[3].id();
-    rated.presetId = sessions[3].presetId();
-    rated.name = sessions[3].presetName();
-    rated.preset = kDoc;
-    rated.startedAt = sessions[3].session().startedAt;
-    for (const auto& e : sessions[3].session().log) {
-        rated.log.push_back({std::string(engine::logTypeName(e.type)), e.at, e.reason});
-    }
-    rated.endedAt = sessions[3].endedAt();
-    rated.status = sessions[3].status();
-    rated.ratings = {{0, 5}, {1, 5}, {2, 1}};
-    sessions[3] = record(rated);
+    auto rerated = [](const state::SessionRecord& from, std::map<int, int> ratings) {
+        SessionSpec spec;
+        spec.id = from.id();
+        spec.presetId = from.presetId();
+        spec.name = from.presetName();
+        spec.preset = kDoc;
+        spec.startedAt = from.session().startedAt;
+        for (const auto& e : from.session().log) {
+            spec.log.push_back({std::string(engine::logTypeName(e.type)), e.at, e.reason});
+        }
+        spec.endedAt = from.endedAt();
+        spec.status = from.status();
+        spec.ratings = std::move(ratings);
+        return record(spec);
+    };
+    sessions[3] = rerated(sessions[3], {{0, 5}, {1, 5}, {2, 1}});
     check("new rating");
+
+    // Two records trade places and the one moved up is decoded again.
+    std::swap(sessions[5], sessions[6]);
+    sessions[5] = rerated(sessions[5], {{0, 2}});
+    check("records reordered and changed");
 
     // A session goes, time moves on to the next day and back again.
     sessions.erase(sessions.begin() + 10);
@@ -141,6 +149,17 @@ TEST_P(CacheInZone, ASessionStillInTheFutureCountsUpToNow) {
     expectSame(cache.insights(sessions, planned, secs(end) + 3600),
                pure(sessions, {}, secs(end) + 3600));
     EXPECT_EQ(cache.insights(sessions, planned, secs(end)).byDay.begin()->second, 600);
+}
+
+TEST(ZoneStamp, FollowsTheZoneVariable) {
+    std::string first;
+    {
+        ZoneScope zone("Europe/Berlin");
+        first = zoneStamp();
+        EXPECT_EQ(zoneStamp(), first);
+    }
+    ZoneScope zone("America/New_York");
+    EXPECT_NE(zoneStamp(), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, CacheInZone, ::testing::ValuesIn(kZones));
