@@ -11,6 +11,8 @@
 #include FT_OUTLINE_H
 #include <hb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace quill::theme {
@@ -115,6 +117,8 @@ bool SoraText::ok() const {
 
 void SoraText::clearCache() {
     m_weights.clear();
+    m_images.clear();
+    m_imageBytes = 0;
 }
 
 double SoraText::baselineOffset(const TextStyle& style) const {
@@ -186,6 +190,125 @@ SoraText::Outlines& SoraText::outlinesFor(double weight) {
     return m_weights.front().second;
 }
 
+const QPainterPath& SoraText::outline(Outlines& outlines, uint32_t id, double weight,
+                                      bool* axisSet) {
+    auto found = outlines.find(id);
+    if (found != outlines.end()) return found->second;
+    if (!*axisSet) {
+        FT_Fixed coord = static_cast<FT_Fixed>(weight * 65536.0);
+        FT_Set_Var_Design_Coordinates(m_face->face, 1, &coord);
+        *axisSet = true;
+    }
+    QPainterPath glyphPath;
+    glyphPath.setFillRule(Qt::WindingFill);
+    if (FT_Load_Glyph(m_face->face, id, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ==
+            0 &&
+        m_face->face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        static const FT_Outline_Funcs funcs{moveTo, lineTo, conicTo, cubicTo, 0, 0};
+        Decompose d{&glyphPath};
+        FT_Outline_Decompose(&m_face->face->glyph->outline, &funcs, &d);
+        glyphPath.closeSubpath();
+    }
+    return outlines.emplace(id, std::move(glyphPath)).first->second;
+}
+
+size_t SoraText::ImageKeyHash::operator()(const ImageKey& key) const {
+    size_t h = std::hash<uint32_t>()(key.id);
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<double>()(key.weight));
+    mix(std::hash<double>()(key.size));
+    mix(std::hash<double>()(key.scaleX));
+    mix(std::hash<double>()(key.scaleY));
+    mix(key.color);
+    mix(static_cast<size_t>(key.phaseX * 8 + key.phaseY));
+    return h;
+}
+
+bool SoraText::drawCached(QPainter& painter, QPointF topLeft, const QString& text,
+                          const TextStyle& style, const QColor& color) {
+    // Whole pixels of the painter's space must be whole pixels of the device: no
+    // rotation or shear, no view transform, no device pixel ratio, and only a whole
+    // pixel between the two (a widget painted into its window's backing store).
+    const QTransform m = painter.combinedTransform();
+    const QTransform device = painter.deviceTransform();
+    const QPaintDevice* target = painter.device();
+    if (m.type() > QTransform::TxScale || m.m11() <= 0 || m.m22() <= 0 ||
+        painter.viewTransformEnabled() || !target || target->devicePixelRatioF() != 1.0 ||
+        device.m11() != m.m11() || device.m22() != m.m22() ||
+        device.dx() - m.dx() != std::floor(device.dx() - m.dx()) ||
+        device.dy() - m.dy() != std::floor(device.dy() - m.dy()) ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return false;
+    }
+    double advance = 0;
+    const std::vector<Glyph> glyphs = shape(text, style, &advance);
+    for (const Glyph& g : glyphs) {
+        if (g.id == 0) return false;  // a fallback character: drawn as a path
+    }
+    const double weight =
+        std::clamp(style.axisWeight.value_or(style.weight), m_face->axisMin, m_face->axisMax);
+    Outlines& outlines = outlinesFor(weight);
+    bool axisSet = false;
+    const double scale = style.size / m_face->upem;
+    const QRgb rgba = color.rgba();
+    const double baseline = topLeft.y() + baselineOffset(style);
+    // Kept small: the digits and separators of a few sizes and colours. An
+    // animated weight makes new keys each frame, so the images are dropped when
+    // they outgrow the bound.
+    constexpr size_t kMaxImageBytes = 4u << 20;
+
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    for (const Glyph& g : glyphs) {
+        const QPointF pen = m.map(QPointF(topLeft.x() + g.x, baseline));
+        double wholeX = std::floor(pen.x());
+        double wholeY = std::floor(pen.y());
+        int phaseX = static_cast<int>(std::lround((pen.x() - wholeX) * 4));
+        int phaseY = static_cast<int>(std::lround((pen.y() - wholeY) * 4));
+        if (phaseX == 4) {
+            phaseX = 0;
+            wholeX += 1;
+        }
+        if (phaseY == 4) {
+            phaseY = 0;
+            wholeY += 1;
+        }
+        const ImageKey key{g.id, weight, style.size, m.m11(), m.m22(), rgba, phaseX, phaseY};
+        auto found = m_images.find(key);
+        if (found == m_images.end()) {
+            const QPainterPath& glyph = outline(outlines, g.id, weight, &axisSet);
+            const QTransform t(scale * m.m11(), 0, 0, -scale * m.m22(), phaseX / 4.0, phaseY / 4.0);
+            const QPainterPath placed = t.map(glyph);
+            const QRectF bounds = placed.boundingRect();
+            const int left = static_cast<int>(std::floor(bounds.left())) - 1;
+            const int top = static_cast<int>(std::floor(bounds.top())) - 1;
+            const int right = static_cast<int>(std::ceil(bounds.right())) + 1;
+            const int bottom = static_cast<int>(std::ceil(bounds.bottom())) + 1;
+            QImage image(std::max(1, right - left), std::max(1, bottom - top),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            if (!placed.isEmpty()) {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.translate(-left, -top);
+                p.fillPath(placed, color);
+            }
+            if (m_imageBytes + static_cast<size_t>(image.sizeInBytes()) > kMaxImageBytes) {
+                m_images.clear();
+                m_imageBytes = 0;
+            }
+            m_imageBytes += static_cast<size_t>(image.sizeInBytes());
+            found = m_images.emplace(key, GlyphImage{std::move(image), QPoint(left, top)}).first;
+        }
+        const GlyphImage& cached = found->second;
+        painter.drawImage(QPoint(static_cast<int>(wholeX) + cached.offset.x(),
+                                 static_cast<int>(wholeY) + cached.offset.y()),
+                          cached.image);
+    }
+    painter.restore();
+    return true;
+}
+
 QPainterPath SoraText::path(const QString& text, const TextStyle& style) {
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
@@ -204,27 +327,9 @@ QPainterPath SoraText::path(const QString& text, const TextStyle& style) {
             out.addPath(fallback);
             continue;
         }
-        auto found = outlines.find(g.id);
-        if (found == outlines.end()) {
-            if (!axisSet) {
-                FT_Fixed coord = static_cast<FT_Fixed>(weight * 65536.0);
-                FT_Set_Var_Design_Coordinates(m_face->face, 1, &coord);
-                axisSet = true;
-            }
-            QPainterPath glyphPath;
-            glyphPath.setFillRule(Qt::WindingFill);
-            if (FT_Load_Glyph(m_face->face, g.id,
-                              FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
-                m_face->face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-                static const FT_Outline_Funcs funcs{moveTo, lineTo, conicTo, cubicTo, 0, 0};
-                Decompose d{&glyphPath};
-                FT_Outline_Decompose(&m_face->face->glyph->outline, &funcs, &d);
-                glyphPath.closeSubpath();
-            }
-            found = outlines.emplace(g.id, std::move(glyphPath)).first;
-        }
+        const QPainterPath& glyph = outline(outlines, g.id, weight, &axisSet);
         QTransform t(scale, 0, 0, -scale, g.x, 0);
-        out.addPath(t.map(found->second));
+        out.addPath(t.map(glyph));
     }
     return out;
 }
@@ -237,6 +342,8 @@ double SoraText::width(const QString& text, const TextStyle& style) {
 
 void SoraText::draw(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style,
                     const QColor& color) {
+    if (!ok() || text.isEmpty()) return;
+    if (drawCached(painter, topLeft, text, style, color)) return;
     const QPainterPath p = path(text, style);
     if (p.isEmpty()) return;
     painter.save();

@@ -3,6 +3,8 @@
 #include "theme/tokens.h"
 
 #include <QColor>
+#include <QImage>
+#include <QPoint>
 #include <QPainterPath>
 #include <QPointF>
 #include <QString>
@@ -42,7 +44,9 @@ public:
 
     // Number of weights whose outlines are cached (for tests and benchmarks).
     size_t cachedWeights() const { return m_weights.size(); }
-    // Drops every cached outline.
+    // Number of glyph images kept for drawing (for tests and benchmarks).
+    size_t cachedGlyphImages() const { return m_images.size(); }
+    // Drops every cached outline and glyph image.
     void clearCache();
 
 private:
@@ -55,11 +59,38 @@ private:
     };
     using Outlines = std::unordered_map<uint32_t, QPainterPath>;
 
+    // A glyph rasterised once in one colour, at one size, scale and quarter-pixel
+    // phase; drawn by copying it to whole pixels, so a countdown that repaints each
+    // second fills no outline again.
+    struct ImageKey {
+        uint32_t id;
+        double weight;
+        double size;
+        double scaleX;
+        double scaleY;
+        QRgb color;
+        int phaseX;
+        int phaseY;
+        bool operator==(const ImageKey&) const = default;
+    };
+    struct ImageKeyHash {
+        size_t operator()(const ImageKey& key) const;
+    };
+    struct GlyphImage {
+        QImage image;
+        QPoint offset;  // of the image's top-left corner from the pen's whole pixel
+    };
+
     std::vector<Glyph> shape(const QString& text, const TextStyle& style, double* advance);
     Outlines& outlinesFor(double weight);
+    const QPainterPath& outline(Outlines& outlines, uint32_t id, double weight, bool* axisSet);
+    bool drawCached(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style,
+                    const QColor& color);
 
     std::unique_ptr<Face> m_face;
     std::list<std::pair<double, Outlines>> m_weights;  // most recently used first
+    std::unordered_map<ImageKey, GlyphImage, ImageKeyHash> m_images;
+    size_t m_imageBytes = 0;
 };
 
 }  // namespace quill::theme
