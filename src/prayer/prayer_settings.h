@@ -54,7 +54,8 @@ struct MethodParameters {
     double maghribAngle = 0;  // degrees below the horizon; 0 for sunset
     bool seasonal = false;    // the Moonsighting Committee's seasonal Fajr and Isha
     int dhuhrDelay = 0;       // minutes after the sun's transit
-    int maghribDelay = 0;     // minutes after sunset
+    int asrDelay = 0;         // minutes after the shadow's time
+    int maghribDelay = 0;     // minutes after sunset (or the Maghrib angle)
     bool operator==(const MethodParameters&) const = default;
 };
 

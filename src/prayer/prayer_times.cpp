@@ -115,31 +115,41 @@ public:
     }
 
     // NaN where the sun never reaches `altitude` on that side of the transit.
+    // The sun's altitude falls from the transit to its lowest point half a day
+    // later (and rises towards the transit from half a day before), so the hour
+    // is found by halving that half day: near the highest or lowest point, where
+    // a twilight angle is barely reached, a linear correction of a first guess
+    // can land minutes away or on the far side of that point.
     double hourAngle(double altitude, bool afterTransit) const {
-        const double d2 = m_solar.declination;
-        const double cosH0 = (std::sin(rad(altitude)) - std::sin(rad(m_lat)) * std::sin(rad(d2))) /
-                             (std::cos(rad(m_lat)) * std::cos(rad(d2)));
-        if (!(cosH0 >= -1 && cosH0 <= 1)) return std::nan("");
-        const double h0 = deg(std::acos(cosH0));
-        const double m = afterTransit ? m_approxTransit + h0 / 360 : m_approxTransit - h0 / 360;
-        const double theta = unwind(m_solar.siderealTime + 360.985647 * m);
-        const double alpha = unwind(interpolateAngles(m_solar.rightAscension, m_prev.rightAscension,
-                                                      m_next.rightAscension, m));
-        const double delta = interpolate(d2, m_prev.declination, m_next.declination, m);
-        const double hourAngle = theta + m_lng - alpha;
-        const double h = deg(std::asin(std::sin(rad(m_lat)) * std::sin(rad(delta)) +
-                                       std::cos(rad(m_lat)) * std::cos(rad(delta)) * std::cos(rad(hourAngle))));
-        const double dm = (h - altitude) /
-                          (360 * std::cos(rad(delta)) * std::cos(rad(m_lat)) * std::sin(rad(hourAngle)));
-        return (m + dm) * 24;
+        const double top = transit / 24;
+        const double bottom = top + (afterTransit ? 0.5 : -0.5);
+        if (!(altitudeAt(top) >= altitude) || !(altitudeAt(bottom) <= altitude)) return std::nan("");
+        double above = top;
+        double below = bottom;
+        for (int step = 0; step < 32; ++step) {
+            const double middle = (above + below) / 2;
+            if (altitudeAt(middle) > altitude) {
+                above = middle;
+            } else {
+                below = middle;
+            }
+        }
+        return (above + below) / 2 * 24;
     }
 
     // The afternoon hour at which a shadow is `shadowLength` times its object
-    // plus its noon shadow (with the sun's declination at noon).
+    // plus its noon shadow. The sun's declination is the one at the transit for
+    // both the shadow's altitude and its hour angle: near the pole in winter the
+    // sun hardly sinks between noon and Asr, so an hour angle solved from another
+    // declination and corrected by one linear step lands minutes away.
     double afternoon(double shadowLength) const {
-        const double tangent = std::abs(m_lat - m_noonDeclination);
-        const double inverse = shadowLength + std::tan(rad(tangent));
-        return hourAngle(deg(std::atan(1.0 / inverse)), true);
+        const double delta = m_noonDeclination;
+        const double inverse = shadowLength + std::tan(rad(std::abs(m_lat - delta)));
+        const double altitude = std::atan(1.0 / inverse);
+        const double cosH = (std::sin(altitude) - std::sin(rad(m_lat)) * std::sin(rad(delta))) /
+                            (std::cos(rad(m_lat)) * std::cos(rad(delta)));
+        if (!(cosH >= -1 && cosH <= 1)) return std::nan("");
+        return transit + deg(std::acos(cosH)) / 15.0;
     }
 
     double transit = 0;
@@ -147,6 +157,17 @@ public:
     double sunset = 0;
 
 private:
+    // The sun's altitude in degrees at `m` days after 0h UT of the date.
+    double altitudeAt(double m) const {
+        const double theta = unwind(m_solar.siderealTime + 360.985647 * m);
+        const double alpha = unwind(interpolateAngles(m_solar.rightAscension, m_prev.rightAscension,
+                                                      m_next.rightAscension, m));
+        const double delta = interpolate(m_solar.declination, m_prev.declination, m_next.declination, m);
+        const double hourAngle = theta + m_lng - alpha;
+        return deg(std::asin(std::sin(rad(m_lat)) * std::sin(rad(delta)) +
+                             std::cos(rad(m_lat)) * std::cos(rad(delta)) * std::cos(rad(hourAngle))));
+    }
+
     double m_lat;
     double m_lng;
     SolarCoordinates m_prev;
@@ -230,20 +251,21 @@ SalahInstants salahTimesFor(const QDate& date, const Place& place, AsrMadhab mad
     double fajr = solar.hourAngle(-params.fajrAngle, false);
     double isha = params.ishaInterval > 0 ? solar.sunset + params.ishaInterval / 60.0
                                           : solar.hourAngle(-params.ishaAngle, true);
+    // The Moonsighting Committee takes a seventh of the night from 55° on; its
+    // seasonal twilight still bounds that (the later Fajr, the earlier Isha).
     if (params.seasonal && lat >= 55) {
         fajr = solar.sunrise - night / 7;
         isha = solar.sunset + night / 7;
-    } else {
-        const double safeFajr = params.seasonal
-                                    ? solar.sunrise - seasonalMorning(lat, day, date.year()) / 60
-                                    : solar.sunrise - portion * night;
-        if (!valid(fajr) || safeFajr > fajr) fajr = safeFajr;
-        if (params.ishaInterval == 0) {
-            const double safeIsha = params.seasonal
-                                        ? solar.sunset + seasonalEvening(lat, day, date.year()) / 60
-                                        : solar.sunset + portion * night;
-            if (!valid(isha) || safeIsha < isha) isha = safeIsha;
-        }
+    }
+    const double safeFajr = params.seasonal
+                                ? solar.sunrise - seasonalMorning(lat, day, date.year()) / 60
+                                : solar.sunrise - portion * night;
+    if (!valid(fajr) || safeFajr > fajr) fajr = safeFajr;
+    if (params.ishaInterval == 0) {
+        const double safeIsha = params.seasonal
+                                    ? solar.sunset + seasonalEvening(lat, day, date.year()) / 60
+                                    : solar.sunset + portion * night;
+        if (!valid(isha) || safeIsha < isha) isha = safeIsha;
     }
     double maghrib = solar.sunset + params.maghribDelay / 60.0;
     if (params.maghribAngle > 0) {
@@ -254,9 +276,14 @@ SalahInstants salahTimesFor(const QDate& date, const Place& place, AsrMadhab mad
     if (!valid(asr) || !valid(fajr) || !valid(isha)) return {};
 
     const int64_t midnight = QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    const int64_t dhuhrAt = instantOf(midnight, solar.transit + params.dhuhrDelay / 60.0);
+    // Where the sun barely clears the horizon at noon its shadow hardly grows
+    // before it sets: Asr falls within minutes of the transit, and a method's
+    // later Dhuhr could pass it. The prayers keep their order.
+    const int64_t asrAt = std::max(instantOf(midnight, asr + params.asrDelay / 60.0), dhuhrAt + 60'000);
     return {{Salah::fajr, instantOf(midnight, fajr)},
-            {Salah::dhuhr, instantOf(midnight, solar.transit + params.dhuhrDelay / 60.0)},
-            {Salah::asr, instantOf(midnight, asr)},
+            {Salah::dhuhr, dhuhrAt},
+            {Salah::asr, asrAt},
             {Salah::maghrib, instantOf(midnight, maghrib)},
             {Salah::isha, instantOf(midnight, isha)}};
 }

@@ -11,10 +11,10 @@
 #include <vector>
 
 // The prayer times: the solar position and equation of time for a date, the
-// twilight angles and intervals of each method, the Asr shadow rules, the
-// middle-of-the-night and seventh-of-the-night bounds for Fajr and Isha and the
-// Moonsighting Committee's seasonal Fajr and Isha. Times are rounded to the
-// nearest minute. Pure and reentrant; any thread.
+// twilight angles, intervals and minute adjustments of each method, the Asr
+// shadow rules, the middle-of-the-night and seventh-of-the-night bounds for Fajr
+// and Isha and the Moonsighting Committee's seasonal Fajr and Isha. Times are
+// rounded to the nearest minute. Pure and reentrant; any thread.
 namespace quill::prayer {
 
 // Prayer to instant (epoch milliseconds), in prayer order.

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace quill::prayer;
 
@@ -86,10 +88,81 @@ const Reference kReferences[] = {
     {"Singapore", 1.3521, 103.8198, {2026, 12, 21}, PrayerMethod::singapore, {1797802552, 1797829255, 1797841557, 1797844887, 1797850942, 1797855431}},  // twilight angles
 };
 
-class AgainstReference : public testing::TestWithParam<Reference> {};
+// Each method's published minutes added to the transit, the shadow's time and
+// sunset; libitl was run without them, except its own Moonsighting Committee
+// method, which carries its +5 and +3.
+struct MinuteAdjustments {
+    PrayerMethod method;
+    int dhuhr;
+    int asr;
+    int maghrib;
+};
+const MinuteAdjustments kLibitlAdjustments[] = {
+    {PrayerMethod::muslimWorldLeague, 1, 0, 0}, {PrayerMethod::egyptian, 1, 0, 0},
+    {PrayerMethod::karachi, 1, 0, 0},           {PrayerMethod::northAmerica, 1, 0, 0},
+    {PrayerMethod::singapore, 1, 0, 0},         {PrayerMethod::dubai, 3, 3, 3},
+    {PrayerMethod::turkiye, 5, 4, 7},
+};
 
-TEST_P(AgainstReference, WithinTwoMinutes) {
-    const auto& r = GetParam();
+// Reference times by the published calculation, rounded to the minute, from an
+// independent implementation of it: the sun's declination, right ascension and
+// sidereal time by the low-precision solar formulas (mean longitude and anomaly,
+// equation of centre, nutation and aberration in longitude, obliquity), taken
+// continuously in time; the transit and every altitude crossing (sunrise and
+// sunset at -50', each twilight angle) found by bisection on the sun's altitude;
+// Asr from the declination at the transit, without refraction; the night from
+// sunset to the next day's sunrise; the seventh-of-the-night, middle-of-the-night
+// and Moonsighting Committee seasonal bounds; and each method's published minute
+// adjustments. Epoch seconds of Fajr, Dhuhr, Asr (shadow 1), Asr (shadow 2),
+// Maghrib and Isha.
+const Reference kPublished[] = {
+    {"Dubai", 25.2048, 55.2708, {2026, 3, 20}, PrayerMethod::dubai, {1773968760, 1773995340, 1774007760, 1774011060, 1774017180, 1774021620}},  // Dhuhr, Asr and Maghrib 3 min later
+    {"Istanbul", 41.0082, 28.9784, {2026, 6, 21}, PrayerMethod::turkiye, {1782001440, 1782036660, 1782051060, 1782055500, 1782064020, 1782070680}},  // Dhuhr 5, Asr 4, Maghrib 7 min later
+    {"London", 51.5074, -0.1278, {2026, 3, 20}, PrayerMethod::muslimWorldLeague, {1773980520, 1774008540, 1774020300, 1774023300, 1774030440, 1774036500}},  // Dhuhr 1 min later
+    {"Cairo", 30.0444, 31.2357, {2026, 12, 21}, PrayerMethod::egyptian, {1797822840, 1797846840, 1797856860, 1797859320, 1797865140, 1797870180}},  // Dhuhr 1 min later
+    {"Karachi", 24.8607, 67.0011, {2026, 6, 21}, PrayerMethod::karachi, {1781997240, 1782027300, 1782039300, 1782044160, 1782051840, 1782057180}},  // Dhuhr 1 min later
+    {"Toronto", 43.6532, -79.3832, {2026, 3, 20}, PrayerMethod::northAmerica, {1774000860, 1774027560, 1774039740, 1774042800, 1774049400, 1774054140}},  // Dhuhr 1 min later
+    {"Singapore", 1.3521, 103.8198, {2026, 12, 21}, PrayerMethod::singapore, {1797802620, 1797829440, 1797841680, 1797844980, 1797851040, 1797855540}},  // Dhuhr 1 min later
+    {"Stockholm", 59.3293, 18.0686, {2026, 12, 21}, PrayerMethod::moonsightingCommittee, {1797832620, 1797850260, 1797853320, 1797854460, 1797861060, 1797867060}},  // seasonal bound after 1/7 night
+    {"Stockholm", 59.3293, 18.0686, {2027, 1, 15}, PrayerMethod::moonsightingCommittee, {1799992080, 1800010920, 1800014940, 1800016380, 1800023220, 1800028740}},  // seasonal bound after 1/7 night
+    {"Reykjavik", 64.1466, -21.9426, {2026, 12, 10}, PrayerMethod::moonsightingCommittee, {1796894460, 1796909160, 1796910360, 1796910960, 1796916960, 1796922840}},  // seasonal bound after 1/7 night
+    {"Moscow", 55.7558, 37.6173, {2026, 12, 21}, PrayerMethod::moonsightingCommittee, {1797826380, 1797845580, 1797849900, 1797851400, 1797858060, 1797863940}},  // seasonal bound after 1/7 night
+    {"Reykjavik", 64.1466, -21.9426, {2026, 12, 10}, PrayerMethod::muslimWorldLeague, {1796890800, 1796908920, 1796910360, 1796910960, 1796916780, 1796926860}},  // Asr near the pole in winter
+    {"Anchorage", 61.2181, -149.9003, {2026, 12, 15}, PrayerMethod::northAmerica, {1797352860, 1797371760, 1797374340, 1797375300, 1797381600, 1797390540}},  // Asr near the pole in winter
+    {"Edinburgh", 55.9533, -3.1883, {2026, 12, 1}, PrayerMethod::karachi, {1796104860, 1796126580, 1796131680, 1796133300, 1796139840, 1796148120}},  // Asr near the pole in winter
+    {"Arkhangelsk", 64.5399, 40.5158, {2027, 1, 20}, PrayerMethod::ummAlQura, {1800417720, 1800437340, 1800440040, 1800441000, 1800447600, 1800453000}},  // Asr near the pole in winter
+    {"Fairbanks", 64.8378, -147.7164, {2026, 12, 30}, PrayerMethod::northAmerica, {1798650240, 1798667700, 1798668720, 1798669140, 1798674660, 1798684980}},  // Asr near the pole in winter
+    {"Fairbanks", 64.8378, -147.7164, {2027, 1, 5}, PrayerMethod::northAmerica, {1799168340, 1799186220, 1799187540, 1799188080, 1799193900, 1799204040}},  // Asr near the pole in winter
+};
+
+struct Check {
+    Reference row;
+    int64_t lead;                               // seconds added to the reference
+    int64_t tolerance;                          // seconds
+    std::optional<MinuteAdjustments> adjusted;  // minutes added to the reference
+};
+
+std::vector<Check> libitlChecks() {
+    std::vector<Check> out;
+    for (const auto& r : kReferences) {
+        Check c{r, kLibitlLead, 120, std::nullopt};
+        for (const auto& a : kLibitlAdjustments)
+            if (a.method == r.method) c.adjusted = a;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::vector<Check> publishedChecks() {
+    std::vector<Check> out;
+    for (const auto& r : kPublished) out.push_back({r, 0, 60, std::nullopt});
+    return out;
+}
+
+class AgainstReference : public testing::TestWithParam<Check> {};
+
+TEST_P(AgainstReference, WithinTolerance) {
+    const auto& [r, lead, tolerance, adjusted] = GetParam();
     const QDate date(r.date[0], r.date[1], r.date[2]);
     const Place place{r.city, r.lat, r.lng};
     const auto standard = salahTimesFor(date, place, AsrMadhab::standard, r.method);
@@ -98,32 +171,60 @@ TEST_P(AgainstReference, WithinTwoMinutes) {
     ASSERT_EQ(hanafi.size(), 5u);
     const std::array<int64_t, 6> got = {standard[0].second, standard[1].second, standard[2].second,
                                         hanafi[2].second,   standard[3].second, standard[4].second};
+    std::array<int64_t, 6> minutes{};
+    if (adjusted) minutes = {0, adjusted->dhuhr, adjusted->asr, adjusted->asr, adjusted->maghrib, 0};
     const char* names[] = {"Fajr", "Dhuhr", "Asr", "Asr (Hanafi)", "Maghrib", "Isha"};
     for (size_t i = 0; i < 6; ++i) {
-        EXPECT_LE(std::abs(got[i] / 1000 - (r.times[i] + kLibitlLead)), 120)
+        const int64_t expected = r.times[i] + lead + minutes[i] * 60;
+        EXPECT_LE(std::abs(got[i] / 1000 - expected), tolerance)
             << names[i] << ": " << QDateTime::fromSecsSinceEpoch(got[i] / 1000, QTimeZone::utc())
                                         .toString(Qt::ISODate)
                                         .toStdString()
             << " against "
-            << QDateTime::fromSecsSinceEpoch(r.times[i] + kLibitlLead, QTimeZone::utc())
-                   .toString(Qt::ISODate)
-                   .toStdString();
+            << QDateTime::fromSecsSinceEpoch(expected, QTimeZone::utc()).toString(Qt::ISODate).toStdString();
         EXPECT_EQ(got[i] % 60000, 0) << names[i] << " is on a whole minute";
     }
     EXPECT_EQ(standard[1].second, hanafi[1].second);
     EXPECT_LT(standard[2].second, hanafi[2].second);
 }
 
-std::string caseName(const testing::TestParamInfo<Reference>& info) {
-    const auto& r = info.param;
-    return std::string(r.city) + "_" + methodName(r.method) + "_" + std::to_string(r.date[1]) + "_" +
-           std::to_string(r.date[2]);
+std::string caseName(const testing::TestParamInfo<Check>& info) {
+    const auto& r = info.param.row;
+    return std::string(r.city) + "_" + methodName(r.method) + "_" + std::to_string(r.date[0]) + "_" +
+           std::to_string(r.date[1]) + "_" + std::to_string(r.date[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libitl, AgainstReference, testing::ValuesIn(kReferences), caseName);
+INSTANTIATE_TEST_SUITE_P(Libitl, AgainstReference, testing::ValuesIn(libitlChecks()), caseName);
+INSTANTIATE_TEST_SUITE_P(Published, AgainstReference, testing::ValuesIn(publishedChecks()), caseName);
+
+// Each method's published minutes: its Dhuhr, Asr and Maghrib against those of
+// Kuwait, which adds none and shares the transit, the shadow and sunset.
+TEST(SalahTimesFor, MethodsAddTheirPublishedMinutes) {
+    const MinuteAdjustments cases[] = {
+        {PrayerMethod::muslimWorldLeague, 1, 0, 0},     {PrayerMethod::egyptian, 1, 0, 0},
+        {PrayerMethod::karachi, 1, 0, 0},               {PrayerMethod::northAmerica, 1, 0, 0},
+        {PrayerMethod::singapore, 1, 0, 0},             {PrayerMethod::dubai, 3, 3, 3},
+        {PrayerMethod::turkiye, 5, 4, 7},               {PrayerMethod::moonsightingCommittee, 5, 0, 3},
+        {PrayerMethod::ummAlQura, 0, 0, 0},             {PrayerMethod::qatar, 0, 0, 0},
+    };
+    for (const Place& place : {Place{"Dubai", 25.2048, 55.2708}, Place{"Istanbul", 41.0082, 28.9784}}) {
+        for (const QDate& date : {QDate(2026, 3, 20), QDate(2026, 12, 21)}) {
+            const auto base = salahTimesFor(date, place, AsrMadhab::standard, PrayerMethod::kuwait);
+            ASSERT_EQ(base.size(), 5u);
+            for (const auto& c : cases) {
+                const auto t = salahTimesFor(date, place, AsrMadhab::standard, c.method);
+                ASSERT_EQ(t.size(), 5u);
+                const std::string what = methodName(c.method) + " at " + place.name;
+                EXPECT_EQ(t[1].second - base[1].second, c.dhuhr * 60'000) << what;
+                EXPECT_EQ(t[2].second - base[2].second, c.asr * 60'000) << what;
+                EXPECT_EQ(t[3].second - base[3].second, c.maghrib * 60'000) << what;
+            }
+        }
+    }
+}
 
 // The sun's transit at 0°N 0°E by the NOAA solar calculator's equation of
-// time, to the second; Dhuhr is on the nearest minute.
+// time, to the second; Dhuhr is on the nearest minute (Kuwait adds no minutes).
 TEST(SalahTimesFor, SunTransit) {
     const std::pair<QDate, const char*> cases[] = {{QDate(2026, 3, 20), "12:07:26"},
                                                    {QDate(2026, 6, 21), "12:01:49"},
@@ -131,7 +232,7 @@ TEST(SalahTimesFor, SunTransit) {
                                                    {QDate(2000, 1, 1), "12:03:18"}};
     for (const auto& [date, noon] : cases) {
         const auto t = salahTimesFor(date, {"Null Island", 0, 0}, AsrMadhab::standard,
-                                     PrayerMethod::muslimWorldLeague);
+                                     PrayerMethod::kuwait);
         ASSERT_EQ(t.size(), 5u);
         const int64_t expected =
             QDateTime(date, QTime::fromString(noon, "HH:mm:ss"), QTimeZone::utc()).toMSecsSinceEpoch();
