@@ -4,6 +4,7 @@
 #include "l10n/l10n.h"
 #include "run_fixture.h"
 #include "ui/buttons.h"
+#include "ui/label.h"
 #include "util/format.h"
 #include "util/zone_guard.h"
 
@@ -135,6 +136,39 @@ TEST_F(NextUpCardTest, ThePresetsTabShowsItOnlyWhileNothingRuns) {
     EXPECT_TRUE(card->canStart());
     startRun(R"([{"kind":"focus","duration":"PT25M"}])");
     ASSERT_TRUE(spin([&] { return card->isHidden(); }));
+}
+
+// The card follows the clock: its caption counts down whole minutes as time
+// passes (no data changes meanwhile), and the reminder leaves it once it is due.
+TEST_F(NextUpCardTest, TheCaptionFollowsTheClock) {
+    plan(kFocus);
+    QWidget host;
+    host.resize(460, 820);
+    auto* card = new NextUpCard(container(), navigation(), &host);
+    host.show();
+    ASSERT_TRUE(spin([&] { return card->showing(); }));
+    const auto startsIn = [](int minutes) { return en().nextUpStartsIn(util::fmtDuration(minutes * 60)); };
+    EXPECT_EQ(card->lines()[2], startsIn(30) + " " + en().nextUpReminderAt("09:50"));
+    auto* body = card->findChild<QWidget*>(QStringLiteral("nextUp"));
+    ASSERT_NE(body, nullptr);
+    const struct {
+        double seconds;  // the clock moves on by
+        QString caption;
+    } steps[] = {
+        {0.5, startsIn(29) + " " + en().nextUpReminderAt("09:50")},  // 09:30:00.5
+        {59.5, startsIn(29) + " " + en().nextUpReminderAt("09:50")},
+        {1, startsIn(28) + " " + en().nextUpReminderAt("09:50")},   // 09:31:01
+        {19 * 60, startsIn(9)},                                     // 09:50:01
+        {6 * 60, startsIn(3)},                                      // 09:56:01
+        {4 * 60 - 2, startsIn(0)},                                  // 09:59:59
+    };
+    for (const auto& step : steps) {
+        tick(step.seconds);
+        EXPECT_EQ(card->lines()[2], step.caption) << step.seconds;
+        EXPECT_TRUE(card->findChild<ui::KitLabel*>()) << "the card still shows its texts";
+    }
+    // The texts changed in place: the card was not built anew.
+    EXPECT_EQ(card->findChild<QWidget*>(QStringLiteral("nextUp")), body);
 }
 
 TEST_F(NextUpCardTest, StartNowSkipsTheOccurrenceEvenWhenTheStartIsCancelled) {

@@ -142,11 +142,43 @@ void NextUpCard::skip() {
     }(&m_container, *m_occurrence));
 }
 
+void NextUpCard::armTick(const QDateTime& current) {
+    qint64 ms = 60'000;
+    if (m_occurrence) {
+        const qint64 left = current.msecsTo(m_occurrence->at);
+        if (left > 0) ms = left % 60'000 + 1;
+    }
+    QPointer<NextUpCard> self(this);
+    m_tick = m_container.timers().singleShot(static_cast<double>(ms) / 1000.0, [self] {
+        if (self) guarded(self, [&] { self->tick(); });
+    });
+}
+
+void NextUpCard::tick() {
+    const QDateTime current = now();
+    const auto occurrence = nextUpOccurrence(m_upcoming, m_presets, current);
+    if (occurrence != m_occurrence || !m_preset || !m_heading || !m_caption ||
+        nextUpSkipLabel(occurrence->at, current) != m_lines.value(3)) {
+        rebuild();
+        return;
+    }
+    const QString heading = nextUpHeading(occurrence->at, current);
+    const QString caption = nextUpCaption(occurrence->at, current, occurrence->schedule.remindMinutes);
+    if (heading != m_lines[0]) m_heading->setText(heading);
+    if (caption != m_lines[2]) m_caption->setText(caption);
+    m_lines[0] = heading;
+    m_lines[2] = caption;
+    armTick(current);
+}
+
 void NextUpCard::rebuild() {
     const QDateTime current = now();
     m_occurrence = nextUpOccurrence(m_upcoming, m_presets, current);
     m_preset.reset();
     m_lines.clear();
+    m_heading = nullptr;
+    m_caption = nullptr;
+    armTick(current);
     if (m_body) {
         m_root->removeWidget(m_body);
         m_body->hide();
@@ -180,7 +212,8 @@ void NextUpCard::rebuild() {
     auto* icon = new ui::FocusIcon(ui::FocusIcons::schedule, 18);
     icon->setColorRole(&Palette::focus);
     headRow->addWidget(icon);
-    headRow->addWidget(new ui::KitLabel(heading, theme::FocusType::kindLabel(), &Palette::focus), 1);
+    m_heading = new ui::KitLabel(heading, theme::FocusType::kindLabel(), &Palette::focus);
+    headRow->addWidget(m_heading, 1);
     card->addChild(head);
     const std::string id = m_preset->id();
     auto* nameButton = new ui::Pressable();
@@ -203,7 +236,8 @@ void NextUpCard::rebuild() {
         strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*m_preset->timeline())));
         card->addChild(strip);
     }
-    card->addChild(new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft));
+    m_caption = new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft);
+    card->addChild(m_caption);
     auto* buttons = new QWidget();
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "features/common/screen_actions.h"
 #include "platform/consumer.h"
+#include "platform/timer_service.h"
 #include "schedule/occurrences.h"
 #include "state/stored_preset.h"
 
@@ -12,6 +13,10 @@
 #include <vector>
 
 class QVBoxLayout;
+
+namespace quill::ui {
+class KitLabel;
+}
 
 // The card about the next scheduled session within 18 hours that the presets tab
 // shows above its list while nothing runs.
@@ -56,6 +61,12 @@ public:
 
 private:
     void rebuild();
+    // The clock moved on: the texts that count down are set anew in place; a
+    // change of occurrence or of the skip label rebuilds the card.
+    void tick();
+    // Arms the tick for the moment the caption's whole minutes next change (a
+    // minute from now while nothing is shown).
+    void armTick(const QDateTime& current);
     QDateTime now() const;
 
     platform::ProviderContainer& m_container;
@@ -68,6 +79,9 @@ private:
     QStringList m_lines;
     QVBoxLayout* m_root;
     QWidget* m_body = nullptr;
+    ui::KitLabel* m_heading = nullptr;
+    ui::KitLabel* m_caption = nullptr;
+    platform::Timer m_tick;
     std::optional<platform::Consumer> m_consumer;
 };
 
