@@ -25,16 +25,18 @@ void onTerminate(int) {
     [[maybe_unused]] auto n = ::write(g_signalPipe[0], &byte, 1);
 }
 
-// Lets the desktop session end the program cleanly with SIGTERM or SIGINT:
-// the window closes as if the user had closed it.
+// Lets the desktop session end the program cleanly with SIGTERM or SIGINT, at
+// log-out and shut-down: the event loop ends at once, whatever the window would
+// make of a close (during a session a close only hides it). What the store was
+// asked to write is written as the program winds down, and a running session is
+// in the store already, so it comes back at the next start.
 void quitOnTerminate(QApplication& app) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte = 0;
         [[maybe_unused]] auto n = ::read(g_signalPipe[1], &byte, 1);
-        app.closeAllWindows();
-        app.quit();
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = onTerminate;

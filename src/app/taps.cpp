@@ -2,6 +2,7 @@
 
 #include "app/router_provider.h"
 #include "app/schedule_service.h"
+#include "desktop/desktop.h"
 #include "l10n/l10n.h"
 #include "run/run_controller.h"
 #include "ui/toast.h"
@@ -52,7 +53,7 @@ void TapRouter::tapFirst(const run::AlarmTap& tap) {
 }
 
 void TapRouter::programBlocked(const QString& label) {
-    if (m_raiseWindow) m_raiseWindow();
+    bringForward();
     openRun();
     ui::showToastAnywhere(l10n::current()->blockAppsBlocked(label));
 }
@@ -71,12 +72,28 @@ void TapRouter::drain() {
     }
 }
 
+void TapRouter::bringForward() {
+    if (m_container != nullptr) {
+        // The bubble stands for the window: the window itself comes back.
+        auto& mode = m_container->read(desktop::desktopModeProvider.notifier());
+        if (m_container->read(desktop::desktopModeProvider) == desktop::DesktopMode::mini)
+            mode.set(desktop::DesktopMode::normal);
+    }
+    if (m_raiseWindow) m_raiseWindow();
+}
+
 QCoro::Task<> TapRouter::onTap(run::AlarmTap tap) {
     if (m_container == nullptr) co_return;
     QPointer<TapRouter> self(this);
     platform::ProviderContainer& container = *m_container;
     const std::string p = tap.payload.value_or(std::string());
     const bool hasPayload = tap.payload.has_value();
+    // A click on the notification opens the program; the run's actions on it
+    // (pause, skip, start the next period, snooze) act where the person is.
+    const bool inPlace = tap.actionId && !startsWith(p, "schedule:") &&
+                         (*tap.actionId == "advance" || *tap.actionId == "snooze" ||
+                          *tap.actionId == "pause" || *tap.actionId == "skip");
+    if (!inPlace) bringForward();
     try {
         auto router = container.read(routerProvider);
         if (hasPayload && p == "digest") {

@@ -59,6 +59,8 @@ public:
     // 5. otherwise the action "advance", "snooze", "pause" or "skip" acts on the
     //    running session (only when p names its current period).
     // 6. openRun().
+    // Before that, a tap that is not one of the run's actions in rule 5 brings
+    // the window forward (see bringForward).
     // Completes when the tap was handled. Failures of the services are swallowed.
     QCoro::Task<> onTap(run::AlarmTap tap);
 
@@ -72,6 +74,10 @@ public:
 
     // How many taps wait to be routed.
     std::size_t queued() const { return m_queue.size(); }
+
+    // Shows and raises the window (through `raiseWindow`), minimised or hidden
+    // as it may be; the bubble gives way to the full window.
+    void bringForward();
 
 private:
     void drain();

@@ -66,6 +66,9 @@ public:
     virtual QCoro::Task<bool> isVisible() = 0;
     // Switches the window to `mode`; the same mode again does nothing.
     virtual QCoro::Task<> setMode(DesktopMode mode) = 0;
+    // Switches the window to the normal mode like setMode, but leaves it
+    // minimised in the task bar instead of showing and focusing it.
+    virtual QCoro::Task<> setNormalMinimised() = 0;
     // Shows the view as the tray's tooltip (cut to 127 UTF-16 units) and menu.
     virtual QCoro::Task<> setTray(TrayView view) = 0;
     // Stores the bubble's corner and diameter (logical pixels); reshapes a

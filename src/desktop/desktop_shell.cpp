@@ -174,6 +174,10 @@ void DesktopShell::refresh() {
     } else if (!shows && current == DesktopMode::breakScreen) {
         leaveBreak();
     } else if (current == DesktopMode::mini && !active) {
+        // The bubble goes with the session. The window it stood for comes back
+        // minimised: a session that ended by itself is told by its notification,
+        // and the window does not take the focus from what the person is doing.
+        m_quietReturn = true;
         setMode(DesktopMode::normal);
     }
 }
@@ -181,7 +185,12 @@ void DesktopShell::refresh() {
 QCoro::Task<> DesktopShell::apply(DesktopMode previous, DesktopMode next) {
     std::weak_ptr<bool> alive = m_alive;
     auto host = m_host;
-    co_await host->setMode(next);
+    const bool quiet = std::exchange(m_quietReturn, false) && next == DesktopMode::normal;
+    if (quiet) {
+        co_await host->setNormalMinimised();
+    } else {
+        co_await host->setMode(next);
+    }
     if (alive.expired()) co_return;
     if (previous == DesktopMode::breakScreen && m_hideAfterBreak) {
         m_hideAfterBreak = false;
@@ -253,6 +262,12 @@ QCoro::Task<> DesktopShell::onTray(TrayAction action) {
             co_await m_container.read(run::runProvider.notifier()).advance();
             break;
         case TrayAction::end: {
+            // Ended by the person from the bubble's menu: the window comes back
+            // for the done screen.
+            if (mode() == DesktopMode::mini) {
+                co_await open(false);
+                if (alive.expired()) break;
+            }
             auto id = co_await m_container.read(run::runProvider.notifier()).end();
             if (alive.expired() || !id || !m_hooks.router) break;
             if (topPath(m_hooks.router.get()) == u"/run") {

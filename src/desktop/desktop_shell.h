@@ -118,6 +118,7 @@ private:
     DesktopMode m_modeBeforeBreak = DesktopMode::normal;
     bool m_hideAfterBreak = false;
     bool m_breakCheck = false;
+    bool m_quietReturn = false;  // the next return to normal stays minimised
     int m_traySends = 0;
     std::vector<platform::Subscription> m_subs;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

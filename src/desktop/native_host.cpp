@@ -131,6 +131,9 @@ QCoro::Task<> NativeDesktopHost::init(BubbleMoved onBubbleMoved, Action onClose,
             },
         .minimised =
             [this] {
+                // The minimise that stands in for hiding is no person's minimise:
+                // turned into the bubble it would leave nothing on screen.
+                if (m_hiding) return;
                 if (m_mode == DesktopMode::normal && m_onMinimise) m_onMinimise();
             },
         .moved = [this] { onMoved(); },
@@ -185,7 +188,9 @@ QCoro::Task<> NativeDesktopHost::hide() {
     }
     // Nothing could bring a hidden window back: keep it in the task bar.
     if (m_mode == DesktopMode::mini) m_window->setSkipTaskbar(false);
+    m_hiding = true;
     m_window->minimise();
+    m_hiding = false;
     co_return;
 }
 
@@ -206,8 +211,8 @@ void NativeDesktopHost::shapeBubble() {
     m_shape.clipToCircle();
 }
 
-QCoro::Task<> NativeDesktopHost::setMode(DesktopMode mode) {
-    if (mode == m_mode) co_return;
+bool NativeDesktopHost::switchTo(DesktopMode mode) {
+    if (mode == m_mode) return false;
     const DesktopMode leaving = m_mode;
     m_mode = mode;
     if (m_window->isMinimised()) m_window->restore();
@@ -230,7 +235,6 @@ QCoro::Task<> NativeDesktopHost::setMode(DesktopMode mode) {
             m_window->setResizable(true);
             m_window->setAlwaysOnTop(true);
             m_window->setFullScreen(true);
-            co_await show();
             break;
         case DesktopMode::mini:
             m_window->setFrameless(true);
@@ -248,9 +252,19 @@ QCoro::Task<> NativeDesktopHost::setMode(DesktopMode mode) {
             m_window->setResizable(true);
             m_window->setMinimumSize(kMinimumWindow);
             if (m_savedBounds) m_window->setBounds(*m_savedBounds);
-            co_await show();
             break;
     }
+    return true;
+}
+
+QCoro::Task<> NativeDesktopHost::setMode(DesktopMode mode) {
+    if (!switchTo(mode)) co_return;
+    if (mode != DesktopMode::mini) co_await show();
+}
+
+QCoro::Task<> NativeDesktopHost::setNormalMinimised() {
+    if (!switchTo(DesktopMode::normal)) co_return;
+    m_window->minimise();
 }
 
 QCoro::Task<> NativeDesktopHost::setBubble(BubbleCorner corner, double diameter) {

@@ -77,6 +77,7 @@ public:
     QCoro::Task<bool> isVisible() override;
     QCoro::Task<> setFullScreen(bool value) override;
     QCoro::Task<> setMode(DesktopMode mode) override;
+    QCoro::Task<> setNormalMinimised() override;
     QCoro::Task<> setTray(TrayView view) override;
     QCoro::Task<> setBubble(BubbleCorner corner, double diameter) override;
     QCoro::Task<> showMenu() override;
@@ -93,6 +94,9 @@ public:
 
 private:
     void shapeBubble();
+    // Makes the window that of `mode`; false when it already was. Shows nothing
+    // but the bubble.
+    bool switchTo(DesktopMode mode);
     void applyTray(const TrayView& view);
     void onMoved();
     void onTrayItem(int id);
@@ -113,6 +117,7 @@ private:
     BubbleCorner m_corner = BubbleCorner::bottomRight;
     double m_diameter = diameterOf(BubbleSize::medium);
     bool m_ready = false;
+    bool m_hiding = false;  // while hide() minimises the window
     std::optional<TrayView> m_pendingTray;
     std::vector<platform::TrayMenuItem> m_menu;
 };

@@ -28,6 +28,8 @@ BusNotification toBus(const NotificationContent& content, uint32_t replaces) {
         const double ms = std::round(*content.timeout * 1000);
         n.expireTimeoutMs = static_cast<int32_t>(
             std::clamp(ms, 1.0, static_cast<double>(std::numeric_limits<int32_t>::max())));
+    } else if (content.stays) {
+        n.expireTimeoutMs = 0;
     }
     return n;
 }

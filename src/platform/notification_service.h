@@ -24,6 +24,7 @@ struct NotificationContent {
     std::vector<std::pair<QString, QString>> actions;  // id and label, in order
     bool silent = false;
     std::optional<double> timeout;  // seconds; none lets the desktop decide
+    bool stays = false;             // without a time-out: never expires by itself
     QString category;               // the kind of notification ("focus", "cue", ...)
     bool operator==(const NotificationContent&) const = default;
 };

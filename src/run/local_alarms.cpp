@@ -60,8 +60,12 @@ QCoro::Task<> LocalAlarms::scheduleRun(RunPtr run, LatestOnly::Superseded supers
     // The same run in the same state (a settings change, a restart) keeps the
     // alerts already on screen; any change of the log removes them.
     const bool sameRun = runKey && (!m_lastRunKey || *m_lastRunKey == *runKey);
-    cancelRange(alarm_ids::runFirst, alarm_ids::runEnd, !sameRun);
+    // The run's end takes its alerts off the screen, except the one saying that
+    // the session is done: that one is for the person to see.
+    cancelRange(alarm_ids::runFirst, alarm_ids::runEnd, !sameRun,
+                run ? std::nullopt : m_doneId);
     m_lastRunKey = runKey;
+    m_doneId.reset();
     BackupEntries noted;
     if (run) {
         const bool exact = co_await requestBattery();
@@ -70,6 +74,7 @@ QCoro::Task<> LocalAlarms::scheduleRun(RunPtr run, LatestOnly::Superseded supers
         for (size_t i = 0; i < alarms.size(); ++i) {
             if (superseded()) co_return;
             const int id = alarm_ids::runFirst + 1 + static_cast<int>(i);
+            if (alarms[i].channel == "done") m_doneId = id;
             if (m_backups && alarms[i].backupKey) {
                 noted.emplace_back(*alarms[i].backupKey, BackupEntry{id, alarms[i], m_quiet()});
             }
@@ -108,14 +113,14 @@ QCoro::Task<> LocalAlarms::scheduleReminders(std::vector<PlannedAlarm> alarms,
     }
 }
 
-void LocalAlarms::cancelRange(int from, int to, bool shownToo) {
+void LocalAlarms::cancelRange(int from, int to, bool shownToo, std::optional<int> keep) {
     std::set<int> ids;
     for (const auto& p : m_platform.pending()) {
         if (p.id >= from && p.id < to) ids.insert(p.id);
     }
     if (shownToo) {
         for (int id : m_platform.shown()) {
-            if (id >= from && id < to) ids.insert(id);
+            if (id >= from && id < to && id != keep) ids.insert(id);
         }
     }
     for (int id : ids) m_platform.cancel(id);
@@ -135,6 +140,8 @@ void LocalAlarms::post(int id, const PlannedAlarm& alarm, std::optional<double> 
     content.silent =
         alarm.channel == "ongoing" || quiet || m_quiet() || (alarm.sound && *alarm.sound == "none");
     content.timeout = alarm.timeout;
+    // An alarm without a time-out stands until the person acts on it.
+    content.stays = !alarm.timeout;
     content.category = QString::fromStdString(alarm.channel);
     if (now && alarm.at <= *now) {
         m_platform.show(id, std::move(content));

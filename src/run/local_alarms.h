@@ -54,7 +54,9 @@ private:
     QCoro::Task<> scheduleRun(RunPtr run, LatestOnly::Superseded superseded, double now);
     QCoro::Task<> scheduleReminders(std::vector<PlannedAlarm> alarms,
                                     LatestOnly::Superseded superseded);
-    void cancelRange(int from, int to, bool shownToo);
+    // Cancels the ids from..to (excluding `to`) that wait for their time, and
+    // those on screen too when asked, except `keep`.
+    void cancelRange(int from, int to, bool shownToo, std::optional<int> keep = std::nullopt);
     void post(int id, const PlannedAlarm& alarm, std::optional<double> now = std::nullopt,
               bool quiet = false);
 
@@ -65,6 +67,7 @@ private:
     std::shared_ptr<BackupIndex> m_backups;
     LatestOnly m_runQueue;
     std::optional<std::string> m_lastRunKey;
+    std::optional<int> m_doneId;  // the id of the last plan's "session done" alarm
     LatestOnly m_scheduleQueue;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/router_provider.h"
 #include "app/schedule_service.h"
+#include "desktop/desktop.h"
 #include "run/run_controller.h"
 #include "run/run_support.h"
 #include "state/settings_notifier.h"
@@ -34,6 +35,7 @@ struct TapCase {
     bool pushedFirst;       // a page ("/techniques") is pushed before the tap
     const char* location;   // the current location afterwards
     std::size_t overlay;    // pages above the tabs afterwards
+    bool raises = true;     // the window comes forward (the bubble gives way to it)
 };
 
 class TapRulesTest : public StoreFixture, public testing::WithParamInterface<TapCase> {
@@ -62,9 +64,17 @@ protected:
 TEST_P(TapRulesTest, RoutesByPayloadAndAction) {
     const TapCase& c = GetParam();
     if (c.pushedFirst) router().push(QStringLiteral("/techniques"));
+    // The window is the bubble, or minimised or hidden behind it.
+    auto& mode = container().read(desktop::desktopModeProvider.notifier());
+    mode.set(desktop::DesktopMode::mini);
+    int raised = 0;
+    taps.setRaiseWindow([&raised] { ++raised; });
     wait(taps.onTap(run::AlarmTap{c.action, c.payload}));
     EXPECT_EQ(router().currentLocation().toString(), QString::fromUtf8(c.location));
     EXPECT_EQ(router().overlay().size(), c.overlay);
+    EXPECT_EQ(raised, c.raises ? 1 : 0);
+    EXPECT_EQ(container().read(desktop::desktopModeProvider),
+              c.raises ? desktop::DesktopMode::normal : desktop::DesktopMode::mini);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "/ready/s1?preset=p%2F1&at=1800000000000", 1},
         TapCase{"OtherScheduleTapOpensTheRun", "schedule:s2:5", std::nullopt, true, false, "/run",
                 1},
-        TapCase{"SnoozeActsThenOpensTheRun", "run-1:0", "snooze", true, false, "/run", 1},
-        TapCase{"StaleAlarmStillOpensTheRun", "run-9:4", "pause", true, false, "/run", 1},
+        TapCase{"SnoozeActsThenOpensTheRun", "run-1:0", "snooze", true, false, "/run", 1, false},
+        TapCase{"StaleAlarmStillOpensTheRun", "run-9:4", "pause", true, false, "/run", 1, false},
+        TapCase{"AdvanceActsInPlace", "run-1:0", "advance", true, false, "/run", 1, false},
         TapCase{"PlainTapWithoutARunChangesNothing", std::nullopt, std::nullopt, false, false,
                 "/focus", 0},
         TapCase{"UnknownActionOnlyOpensTheRun", "run-1:0", "later", true, false, "/run", 1}),

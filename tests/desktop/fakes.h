@@ -28,6 +28,8 @@ public:
     bool visible = false;
     bool minimised = false;
     bool preventClose = false;
+    // Whether minimise() reports itself at once, as a Qt window does.
+    bool reportsMinimise = false;
     std::vector<quill::platform::ShapeRow> shape;
 
     void listen(Events e) override { events = std::move(e); }
@@ -46,6 +48,7 @@ public:
     void minimise() override {
         minimised = true;
         calls << QStringLiteral("minimise");
+        if (reportsMinimise && events.minimised) events.minimised();
     }
     void restore() override {
         minimised = false;

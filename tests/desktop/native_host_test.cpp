@@ -269,6 +269,41 @@ TEST_F(HostTest, HideMinimisesWhereNoTrayCouldBringTheWindowBack) {
     EXPECT_EQ(window->calls, QStringList({"skipTaskbar off", "minimise"}));
 }
 
+// Without a tray a close during a session minimises the window. That minimise
+// is not the person's: it must not turn into the bubble, which would then be
+// minimised itself and leave nothing on screen or in the task bar.
+TEST_F(HostTest, TheMinimiseThatHidesTheWindowIsNotReported) {
+    init();
+    tray->hasTray = false;
+    window->reportsMinimise = true;
+    run(host->hide());
+    EXPECT_TRUE(window->minimised);
+    EXPECT_EQ(minimises, 0);
+    EXPECT_EQ(host->mode(), DesktopMode::normal);
+    // The person's own minimise afterwards still counts.
+    window->minimised = false;
+    window->minimise();
+    EXPECT_EQ(minimises, 1);
+}
+
+// A session that ended while the bubble stood for the window: the window gets
+// its frame and bounds back and stays minimised in the task bar, unfocused.
+TEST_F(HostTest, NormalMinimisedLeavesTheBubbleWithoutShowingTheWindow) {
+    init();
+    window->rect = QRect(50, 60, 1000, 700);
+    run(host->setMode(DesktopMode::mini));
+    window->calls.clear();
+    run(host->setNormalMinimised());
+    EXPECT_EQ(host->mode(), DesktopMode::normal);
+    EXPECT_EQ(window->calls,
+              QStringList({"clearShape", "transparent off", "skipTaskbar off", "onTop off",
+                           "frameless off", "resizable on", "minSize 360x600",
+                           "bounds 50,60 1000x700", "minimise"}));
+    window->calls.clear();
+    run(host->setNormalMinimised());
+    EXPECT_TRUE(window->calls.isEmpty());
+}
+
 TEST_F(HostTest, HotkeysReportTheTakenCombinationAndKeepTheOther) {
     init();
     hotkeys->taken = {0x70};  // "p"

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,35 @@ TEST_F(ShellTest, TrayMiniTogglesAndTheRunsEndBringsTheWindowBack) {
     EXPECT_EQ(mode(), DesktopMode::normal);
     EXPECT_EQ(host->mode, DesktopMode::normal);
     EXPECT_TRUE(quill::desktop::topPath(router.get()).startsWith("/done/"));
+}
+
+// A session that ends by itself while the bubble stands for the window leaves
+// the window minimised: it does not come up and take the focus. Ended from the
+// bubble's menu by the person, it comes back for the done screen.
+TEST_F(ShellTest, ASessionEndingInTheBubbleLeavesTheWindowMinimised) {
+    make();
+    startRun(kFocusBreak);
+    settle();
+    setMode(DesktopMode::mini);
+    host->calls.clear();
+    wait(container().read(quill::run::runProvider.notifier()).end());
+    settle();
+    EXPECT_EQ(mode(), DesktopMode::normal);
+    EXPECT_EQ(host->mode, DesktopMode::normal);
+    EXPECT_EQ(host->calls.filter(QRegularExpression("^(show|mode|normalMinimised)")),
+              QStringList({"normalMinimised"}));
+
+    startRun(kFocusBreak);
+    settle();
+    setMode(DesktopMode::mini);
+    host->calls.clear();
+    router->push(QStringLiteral("/run"));
+    tray(TrayAction::end);
+    spin([this] { return quill::desktop::topPath(router.get()).startsWith("/done/"); });
+    settle();
+    EXPECT_EQ(host->count("normalMinimised"), 0);
+    EXPECT_EQ(host->count("mode 0"), 1);
+    EXPECT_GE(host->count("show"), 1);
 }
 
 TEST_F(ShellTest, TrayPauseSkipAndQuit) {

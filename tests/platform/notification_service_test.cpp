@@ -143,8 +143,20 @@ TEST_F(NotificationServiceTest, LongTimeOutsAreClampedToThirtyTwoBits) {
         NotificationService service(bus, timers, clock);
         NotificationContent n = content("T", "p");
         n.timeout = c.seconds;
+        n.stays = true;  // a time-out of its own wins
         service.show(1, n);
         EXPECT_EQ(bus.onScreen.begin()->second.expireTimeoutMs, c.ms) << c.name;
+    }
+}
+
+TEST_F(NotificationServiceTest, WithoutATimeOutTheDesktopDecidesUnlessItStays) {
+    for (const bool stays : {false, true}) {
+        FakeNotificationBus bus;
+        NotificationService service(bus, timers, clock);
+        NotificationContent n = content("T", "p");
+        n.stays = stays;
+        service.show(1, n);
+        EXPECT_EQ(bus.onScreen.begin()->second.expireTimeoutMs, stays ? 0 : -1);
     }
 }
 

@@ -109,6 +109,30 @@ TEST_F(LocalAlarmsTest, ShownAlertsStayForTheSameRunAndGoWhenItsLogChanges) {
     EXPECT_TRUE(pendingIds().empty());
 }
 
+// The notice that the session is done is for the person to see: the run's
+// completion right after it does not take it away, and like every alarm without
+// a time-out of its own it stays until acted on.
+TEST_F(LocalAlarmsTest, TheSessionDoneNoticeOutlivesTheRunAndNeverExpires) {
+    PlannedAlarm reminder;
+    reminder.at = kStart + 1700;
+    reminder.title = "Reminder";
+    reminder.channel = "cue";
+    wait(alarms.planSchedules({reminder}));
+    wait(alarms.schedule(run(), kStart));
+    timers.advance(1800);
+    ASSERT_EQ(onScreen(), (std::vector<QString>{"1 minute left", "Short break", "Reminder",
+                                                "1 minute left", "Session done"}));
+    EXPECT_EQ(bus.onScreen.at(bus.idOf("Session done")).expireTimeoutMs, 0);
+    EXPECT_EQ(bus.onScreen.at(bus.idOf("Reminder")).expireTimeoutMs, 0);
+    EXPECT_EQ(bus.onScreen.at(bus.idOf("Short break")).expireTimeoutMs, 300000);
+    wait(alarms.schedule(nullptr, kStart + 1800));
+    EXPECT_EQ(onScreen(), (std::vector<QString>{"Reminder", "Session done"}));
+    // A run that ends early leaves nothing of its own.
+    wait(alarms.schedule(run({}, kFocusThenBreak, "run-2"), kStart + 1800));
+    wait(alarms.schedule(nullptr, kStart + 1810));
+    EXPECT_TRUE(pendingIds().empty());
+}
+
 TEST_F(LocalAlarmsTest, SilentInLibraryMode) {
     quiet = true;
     wait(alarms.schedule(run(), kStart));

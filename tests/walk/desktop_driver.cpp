@@ -211,6 +211,16 @@ void DesktopDriver::killProgram() {
     m_program.waitForFinished(10000);
 }
 
+std::optional<std::pair<qint64, int>> DesktopDriver::terminateProgram(int timeoutMs) {
+    if (m_program.state() == QProcess::NotRunning) return std::nullopt;
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
+    if (!m_program.waitForFinished(timeoutMs)) return std::nullopt;
+    return std::make_pair(clock.elapsed(),
+                          m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1);
+}
+
 bool DesktopDriver::programRunning() const { return m_program.state() != QProcess::NotRunning; }
 
 QString DesktopDriver::programOutput() { return QString::fromLocal8Bit(m_program.readAll()); }
@@ -374,6 +384,38 @@ QRect DesktopDriver::programWindow() {
         if (line.startsWith("HEIGHT=")) h = line.mid(7).toInt();
     }
     return QRect(x, y, w, h);
+}
+
+namespace {
+
+const QStringList kFindProgramWindow = {QStringLiteral("search"), QStringLiteral("--name"),
+                                        QStringLiteral("^Quillmere$")};
+
+}  // namespace
+
+void DesktopDriver::closeProgramWindow() {
+    run(QStringLiteral("xdotool"), kFindProgramWindow + QStringList{QStringLiteral("windowactivate"),
+                                                                    QStringLiteral("--sync")});
+    key(QStringLiteral("alt+F4"));
+}
+
+void DesktopDriver::activateProgramWindow() {
+    run(QStringLiteral("xdotool"), kFindProgramWindow + QStringList{QStringLiteral("windowactivate")});
+}
+
+QString DesktopDriver::programWindowStates() {
+    QByteArray ids;
+    if (!run(QStringLiteral("xdotool"), kFindProgramWindow, &ids)) return {};
+    QString states;
+    for (const QByteArray& id : ids.split('\n')) {
+        if (id.trimmed().isEmpty()) continue;
+        QByteArray out;
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()),
+                                      QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_STATE")},
+            &out);
+        states += QString::fromUtf8(out);
+    }
+    return states;
 }
 
 bool DesktopDriver::clickText(const QString& phrase, int timeoutMs) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Drives the real program the way a person does: it reads the screen (a screenshot
@@ -37,6 +38,10 @@ public:
     bool startProgram(QString* error);
     // Ends the program at once (SIGKILL), as a crash or a power cut would.
     void killProgram();
+    // Sends SIGTERM, as log-out and shut-down do, and waits up to `timeoutMs` for
+    // the program to end; the milliseconds it took and its exit code, or none
+    // when it still runs.
+    std::optional<std::pair<qint64, int>> terminateProgram(int timeoutMs);
     bool programRunning() const;
     QString programOutput();
 
@@ -64,6 +69,14 @@ public:
     void click(QPoint at);
     // The program's window on the screen (its client area), or an empty rectangle.
     QRect programWindow();
+    // Closes the program's window the way its title bar's close button does (the
+    // window manager's close, here its Alt+F4).
+    void closeProgramWindow();
+    // Brings the program's window forward the way a task bar entry does.
+    void activateProgramWindow();
+    // The window manager's states of the program's window (_NET_WM_STATE and
+    // WM_STATE as xprop prints them), whether shown or not.
+    QString programWindowStates();
     // Waits for `phrase`, then clicks its middle; false when it never shows.
     bool clickText(const QString& phrase, int timeoutMs = 20000);
     // Presses at `at`, holds for `ms`, releases.

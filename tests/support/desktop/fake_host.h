@@ -49,6 +49,12 @@ public:
         calls << QStringLiteral("mode %1").arg(static_cast<int>(m));
         co_return;
     }
+    QCoro::Task<> setNormalMinimised() override {
+        mode = Mode::normal;
+        visible = false;
+        calls << QStringLiteral("normalMinimised");
+        co_return;
+    }
     QCoro::Task<> setTray(quill::desktop::TrayView view) override {
         trays.push_back(std::move(view));
         co_return;
