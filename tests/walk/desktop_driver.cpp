@@ -394,8 +394,9 @@ const QStringList kFindProgramWindow = {QStringLiteral("search"), QStringLiteral
 }  // namespace
 
 void DesktopDriver::closeProgramWindow() {
-    run(QStringLiteral("xdotool"), kFindProgramWindow + QStringList{QStringLiteral("windowactivate"),
-                                                                    QStringLiteral("--sync")});
+    run(QStringLiteral("xdotool"),
+        QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^Quillmere$"), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
     key(QStringLiteral("alt+F4"));
 }
 
