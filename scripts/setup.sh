@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential g++ cmake ninja-build pkg-config python3 git
+  build-essential g++ cmake ninja-build pkg-config python3 git clang-format
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev
   qt6-multimedia-dev qt6-speech-dev qt6-speech-flite-plugin
   qt6-positioning-dev libqt6positioning6-plugins

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless; then runs the
+# Installs what is missing, checks the formatting of the formatted paths
+# (scripts/check_format.sh), builds, and runs every test headless; then runs the
 # platform and logic tests again as a Debug build under AddressSanitizer and
 # UndefinedBehaviorSanitizer (scripts/test_sanitized.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+bash scripts/check_format.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)

@@ -101,13 +101,13 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     QPointer<Startup> self(this);
     StartupPlatform& platform = *m_platform;
 
-    // 1. The toolkit exists (the program made QApplication before calling us).
-    // 2. The window.
+    // The toolkit exists (the program made QApplication before calling us).
+    // The window.
     const bool atLogin = std::find(args.begin(), args.end(), "--at-login") != args.end();
     co_await platform.prepareHost(atLogin);
     if (!self) co_return;
 
-    // 3. The database and the settings. A store that cannot be opened or read ends
+    // The database and the settings. A store that cannot be opened or read ends
     // the start here, with the file named.
     auto database = platform.openDatabase();
     data::SettingsMap stored;
@@ -124,19 +124,19 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
         std::make_shared<const state::AppSettings>(state::AppSettings::fromMap(stored));
     const state::AppSettingsPtr settings = m_initialSettings;
 
-    // 4. The texts of code without a screen.
+    // The texts of code without a screen.
     l10n::applyLanguageSetting(languageOf(*settings), platform.deviceLocales());
 
-    // 5. Crash reports.
+    // Crash reports.
     co_await platform.applyCrashReports(settings->crashReports);
     if (!self) co_return;
 
-    // 6. The stored account (the only value allowed to be bad).
+    // The stored account (the only value allowed to be bad).
     std::optional<std::string> accountText;
     if (auto it = stored.find("account"); it != stored.end()) accountText = it->second;
     const std::optional<cloud::Account> account = cloud::storedAccount(accountText);
 
-    // 7. The session that was running.
+    // The session that was running.
     const run::RunPtr run = co_await platform.loadRunningSession(database, platform.now());
     if (!self) co_return;
 
@@ -153,7 +153,7 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     };
     m_services = platform.buildServices(routines);
 
-    // 10. Notifications; taps from here on reach the tap router (queued until the
+    // Notifications; taps from here on reach the tap router (queued until the
     // container and the first frame are there).
     QPointer<TapRouter> taps(m_taps);
     m_taps->setRaiseWindow([this] { m_platform->raiseWindow(); });
@@ -164,7 +164,7 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     co_await platform.initAlarms(std::move(onOpen));
     if (!self) co_return;
 
-    // 11. Push messaging (none in this build).
+    // Push messaging (none in this build).
     co_await platform.startPush();
     if (!self) co_return;
 
@@ -174,7 +174,7 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     platform::ProviderContainer& container = *m_container;
     m_taps->setContainer(&container);
 
-    // 14. The followers catch up with the loaded run, in this order.
+    // The followers catch up with the loaded run, in this order.
     co_await m_services.alarms->schedule(run, platform.now());
     if (!self) co_return;
     co_await m_services.scenes->follow(run, platform.now());
@@ -196,10 +196,10 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     co_await m_services.watchLink->follow(current);
     if (!self) co_return;
 
-    // 15. The tap that launched the program.
+    // The tap that launched the program.
     const std::optional<run::AlarmTap> launchTap = platform.launchTap();
 
-    // 16. Schedules: catch up (not when a tap launched us), then re-plan.
+    // Schedules: catch up (not when a tap launched us), then re-plan.
     auto schedules = container.read(scheduleServiceProvider);
     if (!launchTap) {
         co_await schedules->catchUp();
@@ -208,19 +208,19 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     co_await schedules->replan();
     if (!self) co_return;
 
-    // 17. Every change of the presets re-plans, not waited for.
+    // Every change of the presets re-plans, not waited for.
     m_presetsListener = container.listen(
         state::presetsProvider,
         [schedules](const platform::AsyncValue<state::StoredPresets>& presets) {
             if (presets.hasValue()) schedules->replan();
         });
 
-    // 18. The opening is counted.
+    // The opening is counted.
     const auto usage = container.read(run::usageCountsProvider);
     co_await usage->record("app_opened");
     if (!self) co_return;
 
-    // 19. Push registration (nothing is configured in this build).
+    // Push registration (nothing is configured in this build).
 
     // 20-21. The root object; after its first frame, the launch tap and the taps
     // that came meanwhile are routed.

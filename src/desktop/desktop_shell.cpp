@@ -331,7 +331,9 @@ QCoro::Task<> DesktopShell::pauseResume() {
         case engine::Status::waiting:
             co_await controller.advance();
             break;
-        default:
+        case engine::Status::pending:
+        case engine::Status::done:
+        case engine::Status::ended:
             break;
     }
 }

@@ -1,12 +1,14 @@
 #include "ui/pressable.h"
 
 #include "ui/accessibility.h"
+#include "ui/failure.h"
 #include "ui/motion.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QToolTip>
 #include <QVariantAnimation>
 
@@ -119,9 +121,16 @@ void Pressable::setPressed(bool pressed) {
 }
 
 void Pressable::activate() {
-    if (m_onTap) {
-        auto tap = m_onTap;  // the tap may replace or destroy this target's routine
+    if (!m_onTap) return;
+    auto tap = m_onTap;  // the tap may replace or destroy this target's routine
+    // A tap that fails shows its failure and leaves the screen as it was; nothing
+    // leaves the event handler. The window stays when the tap removed this target.
+    QPointer<QWidget> self(this);
+    QPointer<QWidget> window(this->window());
+    try {
         tap();
+    } catch (...) {
+        showFailure(self ? self.data() : window.data(), std::current_exception());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/templates.h"
 #include "features/onboarding/first_run.h"
 #include "features/presets/draft.h"
+#include "features/presets/presets_screen.h"
 #include "features/run/run_screen.h"
 #include "features/settings/privacy_about.h"
 #include "features/settings/settings_screen.h"
@@ -15,9 +16,12 @@
 #include "state/settings_notifier.h"
 #include "theme/focus_context.h"
 #include "ui/buttons.h"
+#include "ui/label.h"
 #include "ui/rows.h"
 
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,13 @@ namespace {
 class SettingsWalk : public WalkFixture {
 protected:
     void SetUp() override { startApp(true); }
+
+    // Whether a label of `page` shows `text`.
+    static bool shows(QWidget* page, const QString& text) {
+        for (auto* label : page->findChildren<ui::KitLabel*>())
+            if (label->text() == text && label->isVisibleTo(page)) return true;
+        return false;
+    }
 
     ui::PrimaryButton* primaryLabelled(const QString& label) {
         for (auto* b : app->findChildren<ui::PrimaryButton*>())
@@ -65,6 +76,59 @@ TEST_F(SettingsWalk, ThemeAndLanguageKeepTheRouteAndTypedText) {
     EXPECT_EQ(page(), text);
     EXPECT_EQ(text->editor()->toPlainText(), QStringLiteral("focus 25m, break 5m"));
     EXPECT_EQ(container().read(textsProvider)->localeName(), QStringLiteral("yo"));
+}
+
+// A change of language while the presets tab is kept under the run screen: the kept
+// tab and a sheet opened afterwards speak the new language, and the kept tab is the
+// same page at the same scroll position.
+TEST_F(SettingsWalk, ALanguageChangeReachesTheKeptTabAndASheet) {
+    for (int i = 0; i < 12; ++i) {
+        wait(container().read(state::presetActionsProvider)
+                 .save(engine::buildTemplate("pomodoro"), "Mine " + std::to_string(i)));
+    }
+    app->router().go(QStringLiteral("/focus"));
+    auto* presets = screen<features::PresetsScreen>();
+    ASSERT_NE(presets, nullptr);
+    spin([&] { return presets->rows().size() == 12; });
+    const auto en = container().read(textsProvider);
+    EXPECT_TRUE(shows(presets, en->homeAllPresets()));
+    presets->scrollArea()->verticalScrollBar()->setValue(120);
+    const int scrolled = presets->scrollArea()->verticalScrollBar()->value();
+
+    act([](platform::ProviderContainer* c) -> QCoro::Task<> {
+        auto preset = std::make_shared<const Json>(engine::buildTemplate("pomodoro"));
+        co_await c->read(run::runProvider.notifier()).start("Mine", preset, std::nullopt);
+    }(&container()));
+    app->router().push(QStringLiteral("/run"));
+    auto* run = screen<features::RunScreen>();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->startLabel(), en->runPause());
+
+    act(container().read(state::settingsProvider.notifier())
+            .update([](const state::AppSettings& s) {
+                state::AppSettings next = s;
+                next.language = "yo";
+                return next;
+            }));
+    featuretest::settle();
+    const auto yo = container().read(textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+
+    // A sheet opened now.
+    run->askEnd();
+    spin([&] { return primaryLabelled(yo->runEndSession()) != nullptr; });
+    ASSERT_NE(primaryLabelled(yo->runEndSession()), nullptr);
+    for (auto* keep : app->findChildren<ui::QuietButton*>())
+        if (keep->accessibleName() == yo->runEndKeep() && keep->isVisible()) keep->activate();
+    featuretest::settle();
+    ASSERT_NE(current(), nullptr) << "the session goes on";
+
+    // The kept tab, under the run screen all along.
+    app->router().go(QStringLiteral("/focus"));
+    EXPECT_EQ(screen<features::PresetsScreen>(), presets) << "the same page";
+    EXPECT_TRUE(shows(presets, yo->homeAllPresets()));
+    EXPECT_FALSE(shows(presets, en->homeAllPresets()));
+    EXPECT_EQ(presets->scrollArea()->verticalScrollBar()->value(), scrolled);
 }
 
 TEST_F(SettingsWalk, DeleteEverythingEndsTheRunWipesAndStartsTheFirstRunAgain) {

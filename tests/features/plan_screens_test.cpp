@@ -15,6 +15,9 @@
 
 #include <QCalendarWidget>
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -188,6 +191,39 @@ TEST_F(PlanFixture, TheDigestSwitchStoresTheSetting) {
         const auto s = container().read(state::settingsProvider);
         return s && s->eveningDigest;
     }));
+}
+
+// Switching the digest on rebuilds the tab's frame; the list stays where it was
+// scrolled to.
+TEST_F(PlanFixture, TheDigestSwitchKeepsTheScrollPosition) {
+    setNow(local(2026, 12, 14, 9, 30));
+    addPreset("p1", "Study");
+    addSchedule("s1", "p1", 127, 19 * 60);
+    addSchedule("s2", "p1", 127, 7 * 60);
+    features::plan::ScheduleScreen screen(container(), {});
+    screen.resize(460, 600);
+    screen.show();
+    ASSERT_TRUE(spinUntil([&] { return byName<QWidget>(&screen, "digest") != nullptr; }));
+    featuretest::settle();
+    auto scrollBar = [&] {
+        QScrollBar* deepest = nullptr;
+        for (auto* area : screen.findChildren<QScrollArea*>())
+            if (area->isVisibleTo(&screen) && area->verticalScrollBar()->maximum() > 0)
+                deepest = area->verticalScrollBar();
+        return deepest;
+    };
+    ASSERT_NE(scrollBar(), nullptr) << "a list longer than the window";
+    scrollBar()->setValue(scrollBar()->maximum() / 2);
+    const int position = scrollBar()->value();
+    ASSERT_GT(position, 0);
+    screen.setDigest(true);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto s = container().read(state::settingsProvider);
+        return s && s->eveningDigest;
+    }));
+    featuretest::settle();
+    ASSERT_NE(scrollBar(), nullptr);
+    EXPECT_EQ(scrollBar()->value(), position);
 }
 
 TEST_F(PlanFixture, TheSheetSavesANewRepeatingScheduleWithItsDefaults) {

@@ -1,9 +1,14 @@
 #include "ui/toast.h"
 #include "kit_test_util.h"
 #include "ui/buttons.h"
+#include "engine/types.h"
+#include "l10n/l10n.h"
 
 #include <QPointer>
 #include <QVariantAnimation>
+
+#include <functional>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -227,3 +232,27 @@ TEST_F(ToastMotionTest, AThirdToastDropsTheOneStillLeaving) {
 }
 
 #include "toast_test.moc"
+
+// A tap that throws: the kit's press dispatch shows the failure and lets nothing
+// out of the event handler; the engine's error keeps its own message.
+TEST_F(ToastTest, AFailingTapBecomesTheErrorToast) {
+    ToastHost host(&window);
+    const struct {
+        const char* name;
+        std::function<void()> tap;
+        QString shown;
+    } cases[] = {
+        {"engine error", [] { throw quill::engine::SeqError("No periods.", "sequence"); },
+         QStringLiteral("No periods.")},
+        {"anything else", [] { throw std::runtime_error("disk"); },
+         quill::l10n::current()->commonSomethingWrong()},
+    };
+    for (const auto& c : cases) {
+        auto* button = new PrimaryButton(QStringLiteral("Go"), c.tap, std::nullopt, &window);
+        EXPECT_NO_THROW(button->activate()) << c.name;
+        ASSERT_TRUE(host.current().has_value()) << c.name;
+        EXPECT_EQ(host.current()->message, c.shown) << c.name;
+        EXPECT_TRUE(host.current()->error) << c.name;
+        delete button;
+    }
+}

@@ -2,12 +2,17 @@
 
 #include "theme/tokens.h"
 #include "ui/choice.h"
-#include "ui/flow_layout.h"
+#include "ui/layout_builder.h"
 #include "ui/label.h"
 
 #include <QBoxLayout>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace quill::features {
 
@@ -23,42 +28,51 @@ void clearLayout(QLayout* layout) {
 }
 
 QWidget* pillWrap(const QList<ui::Pill*>& pills) {
-    auto* wrap = new QWidget();
-    auto* flow = new ui::FlowLayout(8, 8, false, wrap);
-    for (ui::Pill* pill : pills) flow->addWidget(pill);
-    return wrap;
+    return ui::flow(QList<QWidget*>(pills.begin(), pills.end()), 8);
 }
 
 QWidget* hostIn(QWidget* owner) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* host = new QWidget();
-    auto* hostLayout = new QVBoxLayout(host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(host);
+    ui::columnLayout(host);
+    ui::columnLayout(owner)->addWidget(host);
     return host;
 }
 
 void replaceFrame(QBoxLayout* root, QPointer<QWidget>& frame, QWidget* next) {
+    // Where the old frame's scroll views stood, to put the new frame's there again
+    // (a frame built from the same data has the same views in the same order), so a
+    // screen that builds its frame again on a change keeps the user's place.
+    std::vector<int> positions;
     if (frame) {
+        for (const QScrollArea* scroll : frame->findChildren<QScrollArea*>())
+            positions.push_back(scroll->verticalScrollBar()->value());
         root->removeWidget(frame);
         frame->hide();
         frame->setParent(nullptr);
         frame->deleteLater();
     }
     frame = next;
-    if (next) root->addWidget(next);
+    if (!next) return;
+    root->addWidget(next);
+    if (positions.empty()) return;
+    // Lay the new frame out now, so its scroll ranges are known before the first paint.
+    root->activate();
+    const QList<QScrollArea*> scrolls = next->findChildren<QScrollArea*>();
+    for (qsizetype i = 0; i < scrolls.size() && i < static_cast<qsizetype>(positions.size()); ++i) {
+        QScrollBar* bar = scrolls[i]->verticalScrollBar();
+        const int position = positions[static_cast<size_t>(i)];
+        bar->setValue(position);
+        // A frame that is not laid out yet (a hidden tab) learns its range later.
+        if (bar->value() != position) {
+            QTimer::singleShot(0, bar, [bar, position] { bar->setValue(position); });
+        }
+    }
 }
 
 QWidget* labelledField(const QString& label, QWidget* content) {
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(
-        new ui::KitLabel(label, theme::FocusType::label(), &theme::Palette::inkSoft));
-    column->addWidget(content);
-    return box;
+    return ui::column(
+        {new ui::KitLabel(label, theme::FocusType::label(), &theme::Palette::inkSoft), content},
+        {.spacing = 8});
 }
 
 }  // namespace quill::features

@@ -1,16 +1,11 @@
 #include "features/common/page_column.h"
 
-#include <QVBoxLayout>
+#include "ui/layout_builder.h"
 
 namespace quill::features {
 
 QWidget* pageColumn(const QList<QWidget*>& children, int spacing) {
-    auto* column = new QWidget();
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(20, 8, 20, 24);
-    layout->setSpacing(spacing);
-    for (QWidget* child : children) layout->addWidget(child);
-    return column;
+    return ui::column(children, {.spacing = spacing, .margins = QMargins(20, 8, 20, 24)});
 }
 
 }  // namespace quill::features

@@ -1,8 +1,6 @@
 #include "features/common/screen_actions.h"
 
-#include "engine/types.h"
-#include "l10n/l10n.h"
-#include "ui/toast.h"
+#include "ui/failure.h"
 
 namespace quill::features {
 namespace {
@@ -29,17 +27,7 @@ QCoro::Task<> guardedTask(QPointer<QWidget> context, QCoro::Task<> task,
 }  // namespace
 
 void showFailure(QWidget* context, std::exception_ptr error) {
-    if (!context || !error) return;
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const engine::SeqError& e) {
-        message = QString::fromStdString(e.message());
-    } catch (...) {
-        message = l10n::current()->commonSomethingWrong();
-    }
-    if (message.isEmpty()) message = l10n::current()->commonSomethingWrong();
-    ui::showErrorToast(context, message);
+    ui::showFailure(context, std::move(error));
 }
 
 void launch(QWidget* context, QCoro::Task<> task, std::function<void()> done) {

@@ -7,6 +7,7 @@
 #include "plan/document_edits.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
+#include "ui/layout_builder.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
@@ -35,12 +36,7 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QWidget* flow(const QList<QWidget*>& items, int spacing) {
-    auto* box = new QWidget();
-    auto* layout = new ui::FlowLayout(spacing, spacing, false, box);
-    for (QWidget* item : items) layout->addWidget(item);
-    return box;
-}
+using ui::flow;
 
 std::function<void()> when(bool enabled, std::function<void()> action) {
     return enabled ? std::move(action) : std::function<void()>();

@@ -11,6 +11,7 @@
 #include "theme/focus_context.h"
 #include "theme/theme.h"
 #include "theme/tokens.h"
+#include "ui/layout_builder.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
@@ -81,10 +82,7 @@ std::string textAt(const Json& map, const char* key) {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QWidget* wrapRow(const QList<QWidget*>& items, int spacing) {
-    auto* box = new QWidget();
-    auto* flow = new ui::FlowLayout(spacing, spacing, false, box);
-    for (QWidget* item : items) flow->addWidget(item);
-    return box;
+    return ui::flow(items, spacing);
 }
 
 QWidget* leftAligned(QWidget* widget) {
@@ -125,12 +123,12 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
     }
 
     QList<QWidget*> rows;
-    // 1. The title.
+    // The title.
     m_title = l10n::periodName(q(period.kind), q(period.label), t);
     if (m_inGroup && period.of) m_title += t->editorRoundSuffix(period.round.value_or(1), *period.of);
     rows << new KindTitle(m_title, period.kind, period.color);
 
-    // 2. This round or every round.
+    // This round or every round.
     if (m_inGroup) {
         auto* head = new QWidget();
         auto* headRow = new QHBoxLayout(head);
@@ -149,7 +147,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
         rows << choice;
     }
 
-    // 3. The kind.
+    // The kind.
     {
         QList<QWidget*> chips;
         for (const std::string& kind : periodKinds()) {
@@ -159,7 +157,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
         rows << new ui::Field(t->editorKind(), wrapRow(chips, 4));
     }
 
-    // 4. The name.
+    // The name.
     {
         std::string start = textAt(m_periodMap, "label");
         if (m_thisRoundOnly && override && override->contains("label"))
@@ -172,7 +170,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
             l10n::kindName(q(period.kind), t));
     }
 
-    // 5. The length.
+    // The length.
     {
         auto* stepper = new ui::FocusStepper(
             util::fmtDuration(static_cast<double>(period.base)),
@@ -183,7 +181,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
         rows << titledRow(t->editorLength(), std::nullopt, stepper);
     }
 
-    // 6. Ask each time.
+    // Ask each time.
     {
         const bool asks = plan::asksLength(*m_in.definition, ref);
         auto* toggle = new ui::FocusToggle(asks, [this](bool on) { setAsk(on); },
@@ -193,7 +191,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
                           toggle, 56, new ui::InfoButton(t->infoAskTitle(), t->infoAskBody()));
     }
 
-    // 7. Skip in this round.
+    // Skip in this round.
     if (m_thisRoundOnly) {
         auto onSkip = m_in.onSkip;
         auto* toggle = new ui::FocusToggle(false, [onSkip](bool) {
@@ -203,7 +201,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
         rows << m_skipRow;
     }
 
-    // 8. Moves.
+    // Moves.
     {
         auto onMove = m_in.onMove;
         auto* earlier = new ui::QuietButton(t->editorMoveEarlier(),
@@ -271,7 +269,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
         rows << look;
     }
 
-    // 14. Remove.
+    // Remove.
     if (m_in.onRemove) {
         auto* remove = new ui::QuietButton(
             m_inGroup ? t->editorRemoveFromEveryRound() : t->editorRemovePeriod(), m_in.onRemove);

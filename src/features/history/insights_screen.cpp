@@ -14,6 +14,7 @@
 #include "surfaces/nudges.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
+#include "ui/layout_builder.h"
 #include "ui/accessibility.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
@@ -70,13 +71,7 @@ QScrollArea* scrolling(QWidget* content) {
 }
 
 QWidget* column(const QList<QWidget*>& children, int spacing, QMargins margins = {}) {
-    auto* w = new QWidget();
-    auto* layout = new QVBoxLayout(w);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    for (auto* child : children) layout->addWidget(child);
-    layout->addStretch(1);
-    return w;
+    return ui::column(children, {.spacing = spacing, .margins = margins, .stretchAtEnd = true});
 }
 
 // A day of the week card: a 28 px circle with its letter under it.

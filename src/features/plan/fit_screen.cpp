@@ -2,12 +2,14 @@
 
 #include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
+#include "features/common/preset_picker.h"
 #include "features/common/page_column.h"
 #include "features/presets/shared_views.h"
 #include "features/run/run_screen.h"
 #include "l10n/l10n.h"
 #include "platform/router.h"
 #include "prayer/prayer_notifier.h"
+#include "schedule/busy_day.h"
 #include "schedule/calendar_reader.h"
 #include "schedule/occurrences.h"
 #include "schedule/schedule_actions.h"
@@ -246,28 +248,18 @@ void FitScreen::setCount(int count) {
 void FitScreen::pickPreset() {
     const auto presets = m_presets;
     QPointer<FitScreen> self(this);
-    ui::showFocusSheet<std::string>(
+    ui::showFocusSheet<state::StoredPreset>(
         this,
         [presets](const ui::SheetHandle& handle) -> QWidget* {
-            const auto t = l10n::current();
-            auto* body = new QWidget();
-            auto* column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(12);
-            column->addWidget(new ui::SheetTitle(t->fitWhichPreset()));
-            auto* group = new ui::ListGroup();
-            for (const auto& preset : presets) {
-                const std::string id = preset.id();
-                group->addRow(new ui::NavRow(std::nullopt, QString::fromStdString(preset.name()),
-                                             totalLabel(preset.timeline()), std::nullopt,
-                                             [handle, id] { handle.close(id); }));
-            }
-            column->addWidget(group);
-            return body;
+            return presetPickerSheet(handle, presets,
+                                     {.title = l10n::current()->fitWhichPreset(),
+                                      .caption = [](const state::StoredPreset& preset) {
+                                          return totalLabel(preset.timeline());
+                                      }});
         },
-        [self](std::optional<std::string> id) {
-            if (!self || !id) return;
-            self->m_presetId = *id;
+        [self](std::optional<state::StoredPreset> picked) {
+            if (!self || !picked) return;
+            self->m_presetId = picked->id();
             self->rebuild();
         });
 }
@@ -297,32 +289,20 @@ void FitScreen::rebuild() {
     const auto& t = *texts;
     const QDateTime current = now();
     const QDateTime day = dayStart();
-    const QDateTime next(day.date().addDays(1), QTime(0, 0));
     const state::StoredPreset* preset = nullptr;
     for (const auto& p : m_presets)
         if (m_presetId && p.id() == *m_presetId) preset = &p;
     if (!preset && !m_presets.empty()) preset = &m_presets.front();
     const int64_t length = preset ? lengthOf(*preset) : 0;
 
-    m_busy.clear();
-    if (m_events && m_eventsDay == m_offset)
-        m_busy.insert(m_busy.end(), m_events->begin(), m_events->end());
-    std::map<std::string, std::pair<int64_t, QString>> lengths;
-    for (const auto& p : m_presets) lengths[p.id()] = {lengthOf(p), QString::fromStdString(p.name())};
-    for (const auto& o : schedule::occurrences(m_rows, day.addSecs(-1), next)) {
-        const auto it = lengths.find(o.schedule.presetId);
-        if (it == lengths.end()) continue;
-        m_busy.push_back({o.at, o.at.addSecs(it->second.first), it->second.second,
-                          schedule::BusyKind::planned});
-    }
-    const auto planBusy = m_container.read(quill::prayer::planBusyProvider);
-    if (planBusy) {
-        for (const auto& [from, to] : planBusy(day)) {
-            m_busy.push_back({QDateTime(day.date(), QTime(0, 0)).addSecs(from * 60),
-                              QDateTime(day.date(), QTime(0, 0)).addSecs(to * 60), t.fitPrayer(),
-                              schedule::BusyKind::prayer});
-        }
-    }
+    schedule::DaySources sources;
+    if (m_events && m_eventsDay == m_offset) sources.events = *m_events;
+    sources.schedules = m_rows;
+    for (const auto& p : m_presets)
+        sources.presets[p.id()] = {lengthOf(p), QString::fromStdString(p.name())};
+    if (const auto planBusy = m_container.read(quill::prayer::planBusyProvider)) sources.prayers = planBusy(day);
+    sources.prayerLabel = t.fitPrayer();
+    m_busy = schedule::busyOfDay(day, sources);
     const bool hasData = m_access == true && m_events && m_eventsDay == m_offset;
     m_suggestions.clear();
     if (hasData && preset && length > 0)

@@ -3,6 +3,7 @@
 #include "app/app_providers.h"
 #include "exams/exam_plan_notifier.h"
 #include "features/common/layout_helpers.h"
+#include "features/common/preset_picker.h"
 #include "features/exams/exams_screen.h"
 #include "features/plan/plan_texts.h"
 #include "features/plan/schedule_sheet.h"
@@ -16,6 +17,7 @@
 #include "state/describe.h"
 #include "state/settings_notifier.h"
 #include "theme/tokens.h"
+#include "ui/layout_builder.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -41,35 +43,15 @@ using theme::Palette;
 constexpr int kWide = 760;
 
 QWidget* scrollList(const QList<QWidget*>& children) {
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* inner = new QWidget();
-    inner->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 24);
-    column->setSpacing(12);
-    for (QWidget* w : children) column->addWidget(w);
-    column->addStretch(1);
-    scroll->setWidget(inner);
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
+    return ui::scrollPage(
+        ui::column(children, {.spacing = 12, .margins = QMargins(0, 0, 0, 24), .stretchAtEnd = true}));
 }
 
 QWidget* column(const QList<QWidget*>& children, int margin = 0) {
-    auto* box = new QWidget();
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(margin, 0, margin, 0);
-    layout->setSpacing(12);
-    for (QWidget* w : children) layout->addWidget(w, w->property("fill").toBool() ? 1 : 0);
-    return box;
+    return ui::column(children, {.spacing = 12, .margins = QMargins(margin, 0, margin, 0)});
 }
 
-QWidget* fill(QWidget* w) {
-    w->setProperty("fill", true);
-    return w;
-}
+using ui::fill;
 
 
 }  // namespace
@@ -260,24 +242,12 @@ void ScheduleScreen::pickPreset() {
         this,
         [presets](const ui::SheetHandle& handle) -> QWidget* {
             const auto t = l10n::current();
-            auto* body = new QWidget();
-            auto* column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(12);
-            column->addWidget(new ui::SheetTitle(t->schedulePickPreset()));
-            if (presets.empty()) {
-                column->addWidget(new ui::EmptyNote(ui::FocusIcons::timer, std::nullopt,
-                                                    t->schedulePickPresetEmpty()));
-                return body;
-            }
-            auto* group = new ui::ListGroup();
-            for (const auto& preset : presets) {
-                group->addRow(new ui::NavRow(std::nullopt, QString::fromStdString(preset.name()),
-                                             state::describe(preset.definition()), std::nullopt,
-                                             [handle, preset] { handle.close(preset); }));
-            }
-            column->addWidget(group);
-            return body;
+            return presetPickerSheet(handle, presets,
+                                     {.title = t->schedulePickPreset(),
+                                      .caption = [](const state::StoredPreset& preset) {
+                                          return state::describe(preset.definition());
+                                      },
+                                      .emptyNote = t->schedulePickPresetEmpty()});
         },
         [self](std::optional<state::StoredPreset> picked) {
             if (!self || !picked || !self->isVisible()) return;

@@ -2,10 +2,12 @@
 
 #include "features/plan/next_up_card.h"
 #include "features/presets/shared_views.h"
+#include "features/common/texts_follow.h"
 #include "features/presets/start_session.h"
 #include "l10n/l10n.h"
 #include "run/run_controller.h"
 #include "theme/focus_context.h"
+#include "ui/layout_builder.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
@@ -104,8 +106,7 @@ std::optional<double> runningMarker(const engine::Timeline& timeline,
 
 RunningNowCard::RunningNowCard(platform::ProviderContainer& container, Navigation navigation,
                                QWidget* parent)
-    : QWidget(parent), m_container(container) {
-    const auto texts = l10n::current();
+    : QWidget(parent), m_navigation(std::move(navigation)), m_container(container) {
     auto* heading = new QWidget();
     auto* headingRow = new QHBoxLayout(heading);
     headingRow->setContentsMargins(0, 0, 0, 0);
@@ -113,21 +114,18 @@ RunningNowCard::RunningNowCard(platform::ProviderContainer& container, Navigatio
     auto* icon = new ui::FocusIcon(ui::FocusIcons::timer, 18);
     icon->setColorRole(&Palette::focusInk);
     headingRow->addWidget(icon);
-    headingRow->addWidget(
-        new ui::KitLabel(texts->homeRunningNow(), type::label(), &Palette::inkSoft), 1);
+    m_heading = new ui::KitLabel(QString(), type::label(), &Palette::inkSoft);
+    headingRow->addWidget(m_heading, 1);
 
     m_name = new ui::KitLabel(QString(), type::title(), &Palette::ink);
     m_name->setMaxLines(2);
     m_strip = new ui::RhythmStrip();
     m_strip->setOptions({.size = ui::StripSize::micro});
 
-    auto* back = new ui::SecondaryButton(
-        texts->homeBackToIt(),
-        [this, navigation] { guarded(this, [&] { navigation.pushTo(QStringLiteral("/run")); }); },
-        ui::FocusIcons::play);
     auto* backRow = new QHBoxLayout();
     backRow->setContentsMargins(0, 4, 0, 0);
-    backRow->addWidget(back);
+    m_back = new QWidget();
+    backRow->addWidget(m_back);
     backRow->addStretch(1);
     auto* backBox = new QWidget();
     backBox->setLayout(backRow);
@@ -136,6 +134,15 @@ RunningNowCard::RunningNowCard(platform::ProviderContainer& container, Navigatio
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
+    followTexts(this, container, [this](const l10n::AppLocalizations& texts) { retext(texts); });
+}
+
+void RunningNowCard::retext(const l10n::AppLocalizations& texts) {
+    m_heading->setText(texts.homeRunningNow());
+    // The kit shows what a tap throws; the tap needs no guard of its own.
+    swapWidget(m_back, new ui::SecondaryButton(
+                           texts.homeBackToIt(), [this] { m_navigation.pushTo(QStringLiteral("/run")); },
+                           ui::FocusIcons::play));
 }
 
 QString RunningNowCard::name() const {
@@ -166,27 +173,18 @@ void RunningNowCard::setRun(const run::RunPtr& run) {
 PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    const auto texts = l10n::current();
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
+    // The parts with texts are placed by retext (below), at once and again after a
+    // change of language; the scroll view and the rows stay.
+    m_header = new QWidget();
+    page->addWidget(m_header);
 
-    auto* newPreset = new ui::IconAction(ui::FocusIcons::add, texts->homeNewPreset(), [this] {
-        guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/techniques")); });
-    });
-    page->addWidget(new ui::ScreenHeader(texts->homeTitle(), newPreset));
-
-    m_scroll = new QScrollArea();
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget();
-    inner->setAutoFillBackground(false);
-    m_column = new QVBoxLayout(inner);
+    m_column = ui::columnLayout(inner);
     m_column->setContentsMargins(20, 8, 20, 24);
-    m_column->setSpacing(0);
-    m_scroll->setWidget(inner);
+    m_scroll = ui::scrollPage(inner);
     page->addWidget(m_scroll, 1);
 
     m_running = new RunningNowCard(m_container, m_navigation);
@@ -199,34 +197,23 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation 
     m_nextUp = new plan::NextUpCard(m_container, m_navigation);
     m_column->addWidget(m_nextUp);
 
-    m_failed = new ui::EmptyState(ui::FocusIcons::timer, ui::FocusIcons::close,
-                                  texts->homeLoadFailed(), texts->homeLoadFailedBody(), {}, false);
+    m_failed = new QWidget();
     m_failed->hide();
     m_column->addWidget(m_failed);
-
-    auto* browse = new ui::PrimaryButton(texts->homeBrowseTechniques(), [this] {
-        guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/techniques")); });
-    });
-    auto* emptyBox = new QWidget();
-    auto* emptyColumn = new QVBoxLayout(emptyBox);
-    emptyColumn->setContentsMargins(0, 80, 0, 0);
-    emptyColumn->addWidget(new ui::EmptyState(ui::FocusIcons::timer, std::nullopt,
-                                              texts->homeEmptyTitle(), texts->homeEmptyBody(),
-                                              {browse}, false));
-    m_empty = emptyBox;
+    m_empty = new QWidget();
     m_empty->hide();
     m_column->addWidget(m_empty);
 
     m_listSection = new QWidget();
-    auto* listColumn = new QVBoxLayout(m_listSection);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(12);
-    listColumn->addWidget(new ui::SectionLabel(texts->homeAllPresets()));
+    auto* listColumn = ui::columnLayout(m_listSection, 12);
+    m_sectionLabel = new ui::SectionLabel(QString());
+    listColumn->addWidget(m_sectionLabel);
     m_group = new ui::ListGroup();
     listColumn->addWidget(m_group);
     m_listSection->hide();
     m_column->addWidget(m_listSection);
     m_column->addStretch(1);
+    followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) { retext(texts); });
 
     m_fill.setInterval(0);
     connect(&m_fill, &QTimer::timeout, this, [this] { guarded(this, [&] { fillMore(); }); });
@@ -240,6 +227,32 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation 
     m_presetsWatch.emplace(m_container, [this](platform::Ref& ref) {
         showPresets(ref.watch(state::presetsProvider));
     });
+}
+
+void PresetsScreen::retext(const l10n::AppLocalizations& texts) {
+    // The kit shows what a tap throws; the taps need no guard of their own.
+    auto* newPreset = new ui::IconAction(ui::FocusIcons::add, texts.homeNewPreset(),
+                                         [this] { m_navigation.pushTo(QStringLiteral("/techniques")); });
+    swapWidget(m_header, new ui::ScreenHeader(texts.homeTitle(), newPreset));
+    swapWidget(m_failed, new ui::EmptyState(ui::FocusIcons::timer, ui::FocusIcons::close,
+                                            texts.homeLoadFailed(), texts.homeLoadFailedBody(), {},
+                                            false));
+    auto* browse = new ui::PrimaryButton(texts.homeBrowseTechniques(),
+                                         [this] { m_navigation.pushTo(QStringLiteral("/techniques")); });
+    auto* emptyBox = new QWidget();
+    auto* emptyColumn = new QVBoxLayout(emptyBox);
+    emptyColumn->setContentsMargins(0, 80, 0, 0);
+    emptyColumn->addWidget(new ui::EmptyState(ui::FocusIcons::timer, std::nullopt,
+                                              texts.homeEmptyTitle(), texts.homeEmptyBody(),
+                                              {browse}, false));
+    swapWidget(m_empty, emptyBox);
+    m_sectionLabel->setText(texts.homeAllPresets());
+    // The rows show lengths and summaries in the language too: built again in place.
+    if (m_texts && m_texts != &texts) {
+        for (auto& [id, entry] : m_rows) entry.identity = nullptr;
+        syncRows(m_shown);
+    }
+    m_texts = &texts;
 }
 
 PresetsScreen::~PresetsScreen() {

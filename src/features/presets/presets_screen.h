@@ -26,6 +26,10 @@ class RhythmStrip;
 }  // namespace quill::ui
 
 // The presets tab ("/focus"): the home of the application. UI thread only.
+namespace quill::l10n {
+class AppLocalizations;
+}
+
 namespace quill::features {
 
 class PresetRow;
@@ -57,6 +61,11 @@ public:
     QString name() const;
 
 private:
+    void retext(const l10n::AppLocalizations& texts);
+
+    Navigation m_navigation;
+    ui::KitLabel* m_heading;
+    QPointer<QWidget> m_back;
     ui::KitLabel* m_name;
     ui::RhythmStrip* m_strip;
     run::RunPtr m_run;
@@ -93,6 +102,9 @@ private:
     void fillMore();
     void showRun(const run::RunPtr& run);
     void setContent(Content content);
+    // Sets the texts of what is shown (header, empty and failed states, the list's
+    // label, the rows) from `texts`.
+    void retext(const l10n::AppLocalizations& texts);
     PresetRow* makeRow(const state::StoredPreset& preset);
     void startPreset(const state::StoredPreset& preset);
 
@@ -103,9 +115,13 @@ private:
     RunningNowCard* m_running = nullptr;
     QWidget* m_runningGap = nullptr;
     plan::NextUpCard* m_nextUp = nullptr;
-    QWidget* m_failed = nullptr;
-    QWidget* m_empty = nullptr;
+    QPointer<QWidget> m_header;
+    QPointer<QWidget> m_failed;
+    QPointer<QWidget> m_empty;
     QWidget* m_listSection = nullptr;
+    ui::KitLabel* m_sectionLabel = nullptr;
+    // The catalogue the texts were last set from.
+    const l10n::AppLocalizations* m_texts = nullptr;
     ui::ListGroup* m_group = nullptr;
     Content m_content = Content::loading;
     int m_rowsBuilt = 0;

@@ -18,6 +18,7 @@
 #include "surfaces/scenes.h"
 #include "engine/patterns.h"
 #include "theme/focus_context.h"
+#include "ui/layout_builder.h"
 #include "ui/accessibility.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
@@ -72,12 +73,7 @@ void setShown(QWidget* w, bool shown) {
 }
 
 QWidget* column(const QList<QWidget*>& children, int spacing, QMargins margins = {}) {
-    auto* w = new QWidget();
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(margins);
-    l->setSpacing(spacing);
-    for (QWidget* c : children) l->addWidget(c);
-    return w;
+    return ui::column(children, {.spacing = spacing, .margins = margins});
 }
 
 // The ambient control's tooltip for the chosen sound.

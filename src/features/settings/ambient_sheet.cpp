@@ -44,8 +44,11 @@ ui::FocusIcons iconFor(std::optional<state::Sound> sound) {
     case state::Sound::forest: return ui::FocusIcons::forest;
     case state::Sound::piano: return ui::FocusIcons::piano;
     case state::Sound::mine: return ui::FocusIcons::myMusic;
-    default: return ui::FocusIcons::ambient;
+    case state::Sound::white:
+    case state::Sound::pink:
+    case state::Sound::brown: return ui::FocusIcons::ambient;
     }
+    return ui::FocusIcons::ambient;
 }
 
 // The badge colour of each sound (off takes the sunken fill).
