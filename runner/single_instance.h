@@ -9,15 +9,26 @@
 
 // Keeps Quillmere to one running instance per user.
 //
-// The first instance holds a lock file in the user's runtime folder and listens
-// on a local socket beside it; a later start finds the lock taken, asks the first
-// instance to come forward through the socket and ends. Lives on the UI thread.
+// The first instance holds a lock file in the user's runtime folder (without one,
+// in a folder of the user's own cache) and listens on a local socket beside it; a
+// later start finds the lock taken, asks the first instance to come forward
+// through the socket and ends. A peer sends one line within a second, or is
+// closed; at most 16 peers are connected at once. Lives on the UI thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kLineTimeoutMs = 1000;
+    static constexpr int kMaxConnections = 16;
+
     // `key` names the lock and the socket ("Harrowdene.Quillmere.Instance").
     explicit SingleInstance(const QString& key, QObject* parent = nullptr);
     ~SingleInstance() override;
+
+    // Other limits than kLineTimeoutMs and kMaxConnections, for the connections
+    // accepted from now on (tests).
+    void setLimits(int lineTimeoutMs, int maxConnections);
+    // The lock file's path.
+    const QString& lockPath() const { return m_lockPath; }
 
     // True when this process is now the only instance. When the lock cannot be
     // made at all (no writable folder), the start goes on without the guard and
@@ -43,4 +54,7 @@ private:
     QString m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
+    int m_lineTimeoutMs = kLineTimeoutMs;
+    int m_maxConnections = kMaxConnections;
+    int m_open = 0;  // connections accepted and not yet destroyed
 };

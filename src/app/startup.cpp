@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/schedule_service.h"
+#include "data/lock_holders.h"
 #include "features/run/run_listener.h"
 #include "run/run_controller.h"
 #include "state/app_state.h"
@@ -54,6 +55,7 @@ Startup::~Startup() {
     delete m_taps;
     m_taps = nullptr;
     m_container.reset();
+    m_retired.reset();
     m_services = {};
 }
 
@@ -68,10 +70,14 @@ QCoro::Task<> Startup::run(std::vector<std::string> args) {
         failure = QStringLiteral("unknown error");
     }
     if (failure && self) {
-        // Nothing of the failed start stays half made.
+        // Nothing of the failed start stays half made. The failure may have come
+        // out of one of the container's own deliveries (a stream that resumed the
+        // sequence), so the container is taken apart only once that delivery has
+        // returned, on the next turn of the event loop.
         m_presetsListener.cancel();
         if (m_taps) m_taps->setContainer(nullptr);
-        m_container.reset();
+        m_retired = std::move(m_container);
+        QMetaObject::invokeMethod(this, [this] { m_retired.reset(); }, Qt::QueuedConnection);
         m_platform->fail(*failure);
     }
 }
@@ -107,19 +113,52 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     co_await platform.prepareHost(atLogin);
     if (!self) co_return;
 
-    // The database and the settings. A store that cannot be opened or read ends
-    // the start here, with the file named.
+    // The database and the settings. Another program holding the store's lock is
+    // waited for (each read waits the store's busy time) a few times over; a store
+    // that cannot be opened or read ends the start here, with the file named and,
+    // for a lock, who holds it.
     auto database = platform.openDatabase();
     data::SettingsMap stored;
-    try {
-        stored = co_await database->readSettings();
-    } catch (const std::exception& error) {
-        throw std::runtime_error(
-            QStringLiteral("The database %1 could not be opened or read: %2")
-                .arg(database->filePath(), QString::fromUtf8(error.what()))
-                .toStdString());
+    std::optional<QString> unreadable;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            stored = co_await database->readSettings();
+            unreadable.reset();
+            break;
+        } catch (const data::DbError& error) {
+            unreadable = QString::fromUtf8(error.what());
+            if (error.isLocked()) {
+                if (attempt < kStoreAttempts) continue;
+                const QStringList holders = data::lockHolders(database->filePath());
+                if (!holders.isEmpty()) {
+                    *unreadable += QStringLiteral(". It is held by %1").arg(
+                        holders.join(QStringLiteral(", ")));
+                }
+            }
+        } catch (const std::exception& error) {
+            unreadable = QString::fromUtf8(error.what());
+        }
+        break;
     }
     if (!self) co_return;
+    if (unreadable) {
+        throw std::runtime_error(QStringLiteral("The database %1 could not be opened or read: %2")
+                                     .arg(database->filePath(), *unreadable)
+                                     .toStdString());
+    }
+    // A store that takes no writes is said once, here: every change would fail.
+    bool writable = true;
+    try {
+        writable = co_await database->canWrite();
+    } catch (const std::exception&) {
+        // Not known (the lock came back, say): the writes themselves will tell.
+    }
+    if (!self) co_return;
+    if (!writable) {
+        platform.warn(QStringLiteral("The database %1 is read-only. Quillmere runs, but nothing "
+                                     "you change can be saved.")
+                          .arg(database->filePath()));
+    }
     m_initialSettings =
         std::make_shared<const state::AppSettings>(state::AppSettings::fromMap(stored));
     const state::AppSettingsPtr settings = m_initialSettings;

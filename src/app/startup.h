@@ -84,6 +84,9 @@ public:
     virtual void closeRoot() {}
     // A failure before the first frame: says why, then ends the program (code 1).
     virtual void fail(const QString& cause) = 0;
+    // Something the person must know that does not stop the start (a store that
+    // takes no writes): says it once, and the start goes on.
+    virtual void warn(const QString& message) = 0;
     virtual double now() = 0;
 };
 
@@ -93,6 +96,10 @@ public:
 class Startup : public QObject {
     Q_OBJECT
 public:
+    // How often start-up reads a store that another program holds locked before
+    // it gives up; each read waits the store's busy time.
+    static constexpr int kStoreAttempts = 4;
+
     Startup(std::unique_ptr<StartupPlatform> platform, QObject* parent = nullptr);
     ~Startup() override;
 
@@ -116,6 +123,8 @@ private:
 
     std::unique_ptr<StartupPlatform> m_platform;
     std::unique_ptr<platform::ProviderContainer> m_container;
+    // The container of a failed start until the delivery that failed it returns.
+    std::unique_ptr<platform::ProviderContainer> m_retired;
     state::AppSettingsPtr m_initialSettings;
     StartupServices m_services;
     TapRouter* m_taps = nullptr;

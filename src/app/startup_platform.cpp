@@ -227,6 +227,19 @@ void RealStartupPlatform::fail(const QString& cause) {
     box->open();
 }
 
+void RealStartupPlatform::warn(const QString& message) {
+    std::fprintf(stderr, "quillmere: %s\n", qUtf8Printable(message));
+    if (!m_host) return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillmere"),
+                                QStringLiteral("Changes cannot be saved."), QMessageBox::Ok,
+                                m_host);
+    box->setObjectName(QStringLiteral("StartWarning"));
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 double RealStartupPlatform::now() { return m_clock->nowSeconds(); }
 
 }  // namespace quill::app

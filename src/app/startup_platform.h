@@ -56,6 +56,7 @@ public:
     void showRoot(platform::ProviderContainer& container, std::function<void()> firstFrame) override;
     void closeRoot() override;
     void fail(const QString& cause) override;
+    void warn(const QString& message) override;
     double now() override;
 
     // An API base address in place of the build's own (the test-server build only).

@@ -148,13 +148,19 @@ SqlSubscription AppDatabase::watchById(const Table& table, std::string id,
                                             std::move(onRows), std::move(onError));
 }
 
+// Inserts the companion's row or updates the row with its key, after checking it.
+template <class Table, class Companion>
+void upsertRow(SqlConnection& c, const Table& table, const Companion& companion) {
+    ColumnMap columns = companion.toColumns();
+    auto findings = table.validateIntegrity(columns, true);
+    if (!findings.empty()) throw invalidData(findings, companion.toString());
+    c.write(table.upsertStatement(columns), table.bindings(columns), table.actualTableName());
+}
+
 template <class Table, class Companion>
 QFuture<void> AppDatabase::upsert(const Table& table, Companion companion) {
     return m_sql->run<void>([&table, companion = std::move(companion)](SqlConnection& c) {
-        ColumnMap columns = companion.toColumns();
-        auto findings = table.validateIntegrity(columns, true);
-        if (!findings.empty()) throw invalidData(findings, companion.toString());
-        c.write(table.upsertStatement(columns), table.bindings(columns), table.actualTableName());
+        upsertRow(c, table, companion);
     });
 }
 
@@ -210,8 +216,48 @@ QFuture<void> AppDatabase::writeSetting(std::string key, std::string value) {
     return upsert(keyValues, KeyValuesCompanion::insert(std::move(key), std::move(value)));
 }
 
+QFuture<void> AppDatabase::writeSettings(SettingsMap values) {
+    std::string sql = selectFrom(keyValues);
+    return m_sql->run<void>([this, sql = std::move(sql), values = std::move(values)](
+                                SqlConnection& c) {
+        // Only the keys whose stored text differs are written: an unchanged store
+        // costs one read and no transaction.
+        SettingsMap stored;
+        for (auto& row : c.query(sql)) {
+            KeyValue kv = keyValues.map(std::move(row));
+            stored[std::move(kv.key)] = std::move(kv.value);
+        }
+        std::vector<const SettingsMap::value_type*> changed;
+        for (const auto& entry : values) {
+            const auto it = stored.find(entry.first);
+            if (it == stored.end() || it->second != entry.second) changed.push_back(&entry);
+        }
+        if (changed.empty()) return;
+        SqlTransaction transaction(c);
+        for (const auto* entry : changed) {
+            upsertRow(c, keyValues, KeyValuesCompanion::insert(entry->first, entry->second));
+        }
+        transaction.commit();
+    });
+}
+
 QFuture<void> AppDatabase::setActiveRun(std::optional<std::string> sessionId) {
     return writeSetting(kActiveRun, sessionId.value_or(""));
+}
+
+QFuture<bool> AppDatabase::canWrite() {
+    return m_sql->run<bool>([](SqlConnection& c) {
+        try {
+            // A write that every store can take (the version it already has), in a
+            // transaction that is rolled back: nothing is stored.
+            SqlTransaction transaction(c);
+            c.setUserVersion(c.userVersion());
+        } catch (const DbError& error) {
+            if (error.isReadOnly()) return false;
+            throw;
+        }
+        return true;
+    });
 }
 
 // ---- presets ----
@@ -314,6 +360,17 @@ QFuture<std::optional<SessionRow>> AppDatabase::runningSession() {
 
 QFuture<void> AppDatabase::saveSession(SessionsCompanion companion) {
     return upsert(sessions, std::move(companion));
+}
+
+QFuture<void> AppDatabase::saveActiveSession(SessionsCompanion companion,
+                                             std::optional<std::string> activeRun) {
+    return m_sql->run<void>([this, companion = std::move(companion),
+                             activeRun = std::move(activeRun)](SqlConnection& c) {
+        SqlTransaction transaction(c);
+        upsertRow(c, sessions, companion);
+        upsertRow(c, keyValues, KeyValuesCompanion::insert(kActiveRun, activeRun.value_or("")));
+        transaction.commit();
+    });
 }
 
 QFuture<void> AppDatabase::setSessionTasks(std::string id, std::optional<std::string> tasks) {

@@ -84,10 +84,19 @@ public:
     // The database file's full path.
     const QString& filePath() const { return m_filePath; }
 
+    // Whether the store takes writes: false for a file, folder or mount that is
+    // read-only. It tries a write and rolls it back, so nothing is stored. Fails
+    // with any other error (another process's lock, a file that is not a store).
+    QFuture<bool> canWrite();
+
     // ---- settings (key_values) ----
     QFuture<SettingsMap> readSettings();
     // Inserts the row, or replaces the value of an existing key.
     QFuture<void> writeSetting(std::string key, std::string value);
+    // Stores every key of `values`: the keys whose stored text differs (or that are
+    // not stored) are written in one transaction, so either all of them are
+    // stored or none; when none differs nothing is written.
+    QFuture<void> writeSettings(SettingsMap values);
     // "activeRun" to the session id, or to "" for none.
     QFuture<void> setActiveRun(std::optional<std::string> sessionId);
 
@@ -117,6 +126,10 @@ public:
     // before the key existed) the live running session with the latest start.
     QFuture<std::optional<SessionRow>> runningSession();
     QFuture<void> saveSession(SessionsCompanion companion);
+    // The session row and "activeRun" (to `activeRun`, or "" for none) in one
+    // transaction, so that a process that dies meanwhile leaves both as they were.
+    QFuture<void> saveActiveSession(SessionsCompanion companion,
+                                    std::optional<std::string> activeRun);
     // Writes only `tasks` / `review` of that row (none stores null).
     QFuture<void> setSessionTasks(std::string id, std::optional<std::string> tasks);
     QFuture<void> setSessionReview(std::string id, std::optional<std::string> review);

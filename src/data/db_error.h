@@ -26,6 +26,10 @@ public:
     // The primary SQLite result code for Kind::sqlite, else 0.
     int sqliteCode() const { return m_sqliteCode; }
     const std::string& message() const { return m_message; }
+    // Another connection holds the file's lock (SQLite's busy or locked).
+    bool isLocked() const;
+    // The file or its folder takes no writes (read-only file, folder or mount).
+    bool isReadOnly() const;
     const char* what() const noexcept override { return m_message.c_str(); }
 
     void raise() const override { throw *this; }

@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <mutex>
 
 namespace quill::data {
@@ -26,9 +30,23 @@ void setTemporaryFolderOnce(const QString& folder) {
     });
 }
 
-bool isLockError(const DbError& error) {
-    return error.kind() == DbError::Kind::sqlite &&
-           (error.sqliteCode() == SQLITE_BUSY || error.sqliteCode() == SQLITE_LOCKED);
+// The store holds the user's own data: its folder and file are the user's alone
+// (0700 and 0600). A new file is made with those permissions before SQLite opens
+// it; an existing folder or file loses what it grants others, and keeps what it
+// grants or denies the user (a file made read-only stays read-only). SQLite gives
+// its journal the file's permissions.
+void keepPrivate(const QString& folder, const QString& file) {
+    const QByteArray folderPath = QFile::encodeName(folder);
+    const QByteArray filePath = QFile::encodeName(file);
+    struct stat info {};
+    if (::stat(folderPath.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::chmod(folderPath.constData(), info.st_mode & 0700);
+    }
+    const int made = ::open(filePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0) ::close(made);
+    if (::stat(filePath.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        ::chmod(filePath.constData(), info.st_mode & 0600);
+    }
 }
 
 }  // namespace
@@ -43,12 +61,13 @@ SqlConnection& SqlWorker::connection() {
     setTemporaryFolderOnce(m_options.tempFolder);
     QFileInfo file(m_options.path);
     QDir().mkpath(file.absolutePath());
+    keepPrivate(file.absolutePath(), file.absoluteFilePath());
     std::unique_ptr<SqlConnection> connection = SqlConnection::open(
         QFile::encodeName(file.absoluteFilePath()).toStdString(), m_options.busyTimeoutMs);
+    if (m_options.afterOpen) m_options.afterOpen(*connection);
     // Room for the pages of a large history (64 MiB at most, taken only as used), so
     // that re-running a watched query does not read the file again.
     connection->execute("PRAGMA cache_size = -65536");
-    if (m_options.afterOpen) m_options.afterOpen(*connection);
     // A file that is not a database, or one locked by another process, fails here;
     // nothing has been written, and the next statement tries to open it again.
     int version = connection->userVersion();
@@ -56,7 +75,7 @@ SqlConnection& SqlWorker::connection() {
         m_plan(*connection, version);
     } catch (const DbError& error) {
         connection->takeChangedTables();
-        if (!isLockError(error)) m_failure = error;
+        if (!error.isLocked()) m_failure = error;
         throw;
     }
     connection->takeChangedTables();

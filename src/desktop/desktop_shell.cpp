@@ -42,7 +42,7 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, QWidget* cont
     run(m_host->init([this, alive](BubbleCorner c) { if (!alive.expired()) onBubbleMoved(c); },
                      [this, alive] { if (!alive.expired()) onClose(); },
                      [this, alive] { if (!alive.expired()) onMinimise(); },
-                     [this, alive](TrayAction a) { if (!alive.expired()) run(onTray(a)); }));
+                     [this, alive](TrayAction a) { if (!alive.expired()) command(onTray(a)); }));
     qApp->installEventFilter(this);
     m_subs.push_back(container.listen(
         run::runStateProvider, [this](const std::optional<engine::RunState>&) { refresh(); },
@@ -86,6 +86,13 @@ void DesktopShell::run(QCoro::Task<> task) {
     drive(std::move(task));
 }
 
+void DesktopShell::command(QCoro::Task<> task) {
+    // A command the person gave (a hot key, the tray, a window key, the bubble)
+    // that fails says so, so that a change that could not be stored is not taken
+    // for done.
+    features::launch(this, std::move(task));
+}
+
 DesktopMode DesktopShell::mode() const { return m_container.read(desktopModeProvider); }
 
 void DesktopShell::setMode(DesktopMode mode) { m_container.read(desktopModeProvider.notifier()).set(mode); }
@@ -124,7 +131,7 @@ QCoro::Task<> DesktopShell::registerHotkeys() {
     // Made before the wait: this compiler destroys a temporary inside a co_await
     // expression twice.
     std::function<void(HotkeyAction)> pressed = [this, alive](HotkeyAction a) {
-        if (!alive.expired()) run(onHotkey(a));
+        if (!alive.expired()) command(onHotkey(a));
     };
     auto failed = co_await m_host->setHotkeys(std::move(keys), std::move(pressed));
     if (alive.expired()) co_return;
@@ -369,7 +376,7 @@ bool DesktopShell::onKey(QKeyEvent* event) {
         const std::optional<engine::RunState> state = m_container.read(run::runStateProvider);
         if (!state || (state->status != engine::Status::running && state->status != engine::Status::paused))
             return false;
-        run(pauseResume());
+        command(pauseResume());
         return true;
     }
     if (!m_hooks.showShortcuts) return false;
@@ -396,7 +403,7 @@ void DesktopShell::rebuildOverlay() {
     std::weak_ptr<bool> alive = m_alive;
     if (wantBubble && !m_bubble) {
         Bubble::Actions actions;
-        actions.pauseResume = [this, alive] { if (!alive.expired()) run(pauseResume()); };
+        actions.pauseResume = [this, alive] { if (!alive.expired()) command(pauseResume()); };
         actions.open = [this, alive] { if (!alive.expired()) setMode(DesktopMode::normal); };
         actions.drag = [this, alive] { if (!alive.expired()) run(m_host->startDragging()); };
         actions.menu = [this, alive] { if (!alive.expired()) run(m_host->showMenu()); };

@@ -105,6 +105,8 @@ private:
     void rebuildOverlay();
     void updateOverlay();
     void run(QCoro::Task<> task);
+    // Runs a command the person gave; its failure is shown over the shell.
+    void command(QCoro::Task<> task);
 
     platform::ProviderContainer& m_container;
     DesktopShellHooks m_hooks;

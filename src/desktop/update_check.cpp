@@ -74,7 +74,7 @@ const platform::Provider<std::optional<UpdateSource>> updateSourceProvider{
     {.name = "updateSourceProvider"}};
 
 QCoro::Task<std::optional<QByteArray>> fetchWithTimeout(
-    std::shared_ptr<QNetworkAccessManager> manager, QUrl url, int timeoutMs) {
+    std::shared_ptr<QNetworkAccessManager> manager, QUrl url, int timeoutMs, qint64 maxBytes) {
     QNetworkRequest request(url);
     // Never from https down to http on a redirect.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
@@ -90,13 +90,24 @@ QCoro::Task<std::optional<QByteArray>> fetchWithTimeout(
         if (guard) guard->abort();
     });
     deadline.start(timeoutMs);
+    // A body past the limit is cut off as soon as it is announced or received, so
+    // it never fills memory.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [guard, tooLarge, maxBytes](qint64 received, qint64 total) {
+                         if (!guard || (received <= maxBytes && total <= maxBytes)) return;
+                         *tooLarge = true;
+                         guard->abort();
+                     });
     co_await qCoro(reply.get()).waitForFinished();
     deadline.stop();
-    if (reply->error() != QNetworkReply::NoError) co_return std::nullopt;
+    if (*tooLarge || reply->error() != QNetworkReply::NoError) co_return std::nullopt;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
         co_return std::nullopt;
     }
-    co_return reply->readAll();
+    QByteArray body = reply->readAll();
+    if (body.size() > maxBytes) co_return std::nullopt;
+    co_return body;
 }
 
 const platform::Provider<UpdateFetch> updateFetchProvider{

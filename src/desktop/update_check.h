@@ -25,6 +25,8 @@ inline constexpr int kOwnBuild = 9;
 
 // How long one manifest download may take in all.
 inline constexpr int kUpdateTimeoutMs = 15000;
+// The largest manifest taken (1 MiB); a longer answer counts as none.
+inline constexpr qint64 kUpdateManifestMaxBytes = 1024 * 1024;
 // How long the result stands before the next check.
 inline constexpr double kUpdateRecheckSeconds = 43200;
 
@@ -64,13 +66,16 @@ bool isUsableUpdateBase(const QString& base);
 extern const platform::Provider<std::optional<UpdateSource>> updateSourceProvider;
 
 // Downloads an address: the body of a 200 answer, none for any other status, a
-// failure, or no complete answer within 15 seconds.
+// failure, a body over 1 MiB, or no complete answer within 15 seconds.
 using UpdateFetch = std::function<QCoro::Task<std::optional<QByteArray>>(QUrl)>;
 extern const platform::Provider<UpdateFetch> updateFetchProvider;
 
-// An HTTP GET of `url` with `manager`, limited to 15 seconds in all.
+// An HTTP GET of `url` with `manager`, limited to 15 seconds in all and to
+// `maxBytes` of body: a longer body (announced or received) is cut off and gives
+// none.
 QCoro::Task<std::optional<QByteArray>> fetchWithTimeout(
-    std::shared_ptr<QNetworkAccessManager> manager, QUrl url, int timeoutMs = kUpdateTimeoutMs);
+    std::shared_ptr<QNetworkAccessManager> manager, QUrl url, int timeoutMs = kUpdateTimeoutMs,
+    qint64 maxBytes = kUpdateManifestMaxBytes);
 
 // The update on offer, or none; loading while a check runs. The check runs on
 // first read and again 12 hours after each check while the entry lives.

@@ -361,8 +361,16 @@ private:
 
 }  // namespace
 
+void checkTextLength(size_t length) {
+    if (length <= kMaxTextLength) return;
+    throw SeqError("the text is longer than " + std::to_string(kMaxTextLength) +
+                   " characters at column " + std::to_string(kMaxTextLength + 1));
+}
+
 Json parseText(std::string_view text) {
-    return Parser(text::tokenize(text), text::unitLength(text)).parse();
+    const size_t length = text::unitLength(text);
+    checkTextLength(length);
+    return Parser(text::tokenize(text), length).parse();
 }
 
 }  // namespace quill::engine

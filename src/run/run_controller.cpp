@@ -83,13 +83,12 @@ QCoro::Task<> RunController::save(RunPtr run, std::string status, std::optional<
         run->id(), run->name(), json::dump(run->plan()), run->session().startedAt, json::dump(log),
         std::move(status), updatedAt,
         {.presetId = run->presetId(), .endedAt = endedAt, .dirty = true});
-    auto database = db();
-    co_await database->saveSession(std::move(companion));
     // Kept out of the awaited expression: GCC 12 destroys a conditional's
     // temporaries twice inside co_await.
     std::optional<std::string> active;
     if (running) active = run->id();
-    co_await database->setActiveRun(std::move(active));
+    auto database = db();
+    co_await database->saveActiveSession(std::move(companion), std::move(active));
 }
 
 QCoro::Task<> RunController::log(LogType type, std::optional<double> seconds) {
@@ -98,8 +97,23 @@ QCoro::Task<> RunController::log(LogType type, std::optional<double> seconds) {
     auto next = std::make_shared<const ActiveRun>(run->withEvent(type, now(), seconds));
     // Published before any wait, so a command issued meanwhile builds on it.
     setState(next);
-    co_await save(next, "running", std::nullopt);
+    co_await saveOrRestore(run, next);
     co_await followPublished();
+}
+
+QCoro::Task<> RunController::saveOrRestore(RunPtr stored, RunPtr next) {
+    std::exception_ptr failure;
+    try {
+        co_await save(next, "running", std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    // What could not be stored is not shown either: the run goes back to what the
+    // store holds, unless a later command has replaced it meanwhile. The caller
+    // gets the failure.
+    if (state() == next) setState(stored);
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> RunController::pause() {
@@ -136,7 +150,7 @@ QCoro::Task<> RunController::setPauseReason(std::string reason) {
     session.log[*last] = events[*last].withReason(reason);
     auto next = std::make_shared<const ActiveRun>(run->withSession(std::move(session)));
     setState(next);
-    co_await save(next, "running", std::nullopt);
+    co_await saveOrRestore(run, next);
 }
 
 QCoro::Task<std::optional<std::string>> RunController::end() {

@@ -31,9 +31,10 @@ struct StepFailure {
 // order: notifications, scenes, ambient sound, music pause, collected
 // distractions, nudges, program blocker, home-screen frames, auto start, watch
 // link. The order of saving and publishing: start and adopt save, then publish;
-// the logging commands and setPauseReason publish, then save; end and completion
-// save, then clear the state, then release the followers. A failing database
-// write reaches the caller. Once a command has saved and published its run (or
+// the logging commands and setPauseReason publish, then save (and when the save
+// fails, publish the stored run again); end and completion save, then clear the
+// state, then release the followers. The sessions row and "activeRun" are written
+// in one transaction. A failing database write reaches the caller. Once a command has saved and published its run (or
 // cleared it), nothing after that fails the command: a follower that fails does
 // not keep the later ones from following, and only reschedule() reports it.
 // Reads the clock, settings, database and services from the container each time.
@@ -86,6 +87,9 @@ private:
     std::shared_ptr<data::AppDatabase> db() const;
     QCoro::Task<> save(RunPtr run, std::string status, std::optional<double> endedAt);
     QCoro::Task<> log(engine::LogType type, std::optional<double> seconds = std::nullopt);
+    // Saves `next`, published over `stored`; when that fails, publishes `stored`
+    // again (unless the state moved on meanwhile) and rethrows.
+    QCoro::Task<> saveOrRestore(RunPtr stored, RunPtr next);
     // Tells every follower about `run` at `at`, each even when one before it
     // failed; the first failure, or null.
     QCoro::Task<StepFailure> plan(RunPtr run, double at);

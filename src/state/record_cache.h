@@ -2,6 +2,8 @@
 
 #include "platform/stream.h"
 
+#include <QtGlobal>
+
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -15,8 +17,11 @@ namespace quill::state {
 
 // Turns lists of rows into lists of decoded records, decoding again only the rows
 // that changed since the previous list: a row equal to the one seen before under
-// the same id keeps its record. Holds the rows and records of the latest list
-// only. `Row` has `id` and operator==; `decode` may throw. UI thread.
+// the same id keeps its record. A row that does not decode is left out of the
+// list (and not tried again until it changes), so one damaged row never hides
+// the others; the first failure of each such row is logged with its id. Holds
+// the rows and records of the latest list only. `Row` has `id` and operator==;
+// `decode` may throw. UI thread.
 template <class Row, class Record>
 class RecordCache {
 public:
@@ -25,8 +30,8 @@ public:
 
     explicit RecordCache(Decode decode) : m_decode(decode) {}
 
-    // The records of `rows`, in their order. Throws what `decode` throws; the
-    // cache then keeps what it had decoded.
+    // The records of the rows of `rows` that decode, in their order. Never throws
+    // what `decode` throws.
     List map(const std::vector<Row>& rows) {
         ++m_generation;
         auto records = std::make_shared<std::vector<Record>>();
@@ -35,16 +40,19 @@ public:
             auto [it, added] = m_entries.try_emplace(row.id);
             Entry& entry = it->second;
             if (added || !(entry.row == row)) {
+                entry.row = row;
+                entry.record.reset();
                 try {
                     entry.record.emplace(m_decode(row));
+                } catch (const std::exception& error) {
+                    qWarning("A stored row (%s) cannot be read and is left out: %s",
+                             row.id.c_str(), error.what());
                 } catch (...) {
-                    m_entries.erase(it);
-                    throw;
+                    qWarning("A stored row (%s) cannot be read and is left out", row.id.c_str());
                 }
-                entry.row = row;
             }
             entry.generation = m_generation;
-            records->push_back(*entry.record);
+            if (entry.record) records->push_back(*entry.record);
         }
         if (m_entries.size() != rows.size()) {
             // Rows that left the list (or ids listed twice) give up their place.
@@ -58,7 +66,7 @@ public:
 private:
     struct Entry {
         Row row;
-        std::optional<Record> record;
+        std::optional<Record> record;  // none: the row does not decode
         uint64_t generation = 0;
     };
     Decode m_decode;
@@ -66,8 +74,8 @@ private:
     uint64_t m_generation = 0;
 };
 
-// The stream of decoded lists of `rows`: each listener gets its own cache, and a
-// row that fails to decode delivers that error instead of a list.
+// The stream of decoded lists of `rows`: each listener gets its own cache; a row
+// that fails to decode is left out of the lists.
 template <class Row, class Record>
 platform::Stream<typename RecordCache<Row, Record>::List> decodedList(
     platform::Stream<std::vector<Row>> rows, typename RecordCache<Row, Record>::Decode decode) {
@@ -76,13 +84,7 @@ platform::Stream<typename RecordCache<Row, Record>::List> decodedList(
         auto cache = std::make_shared<RecordCache<Row, Record>>(decode);
         return rows.listen(platform::StreamSink<std::vector<Row>>{
             [cache, sink](const std::vector<Row>& list) {
-                List records;
-                try {
-                    records = cache->map(list);
-                } catch (...) {
-                    if (sink.onError) sink.onError(std::current_exception());
-                    return;
-                }
+                List records = cache->map(list);
                 if (sink.onData) sink.onData(records);
             },
             sink.onError, sink.onDone});

@@ -12,13 +12,6 @@ namespace {
 
 const std::string kStampsKey = "settingStamps";
 
-// Writes every entry, in order, each after the one before has been written.
-QCoro::Task<> writeAll(std::shared_ptr<data::AppDatabase> db, SettingsTexts texts) {
-    for (auto& [key, value] : texts) {
-        co_await db->writeSetting(key, value);
-    }
-}
-
 std::string encodeStamps(const SettingStamps& stamps) {
     Json map = Json::object();
     for (const auto& [key, ms] : stamps) {
@@ -66,6 +59,9 @@ AppSettingsPtr SettingsNotifier::build() {
 
 QCoro::Task<> SettingsNotifier::update(Change change) {
     auto db = ref().read(databaseProvider);
+    // Read before any wait: the stamps say when the change was made, and the
+    // container may be gone by the time the writes run.
+    const int64_t now = nowMsOf(ref().read(clockProvider));
     const SettingsTexts oldTexts = state()->toMap();
     setState(std::make_shared<const AppSettings>(change(*state())));
     SettingsTexts newTexts = state()->toMap();
@@ -86,16 +82,15 @@ QCoro::Task<> SettingsNotifier::update(Change change) {
     // The state is published now; the writes wait for the calls before this one.
     SerialQueue::Turn turn = m_queue.enter();
     co_await turn.ready;
-    co_await writeAll(db, std::move(newTexts));
-    if (changed.empty()) {
-        co_return;
+    data::SettingsMap writes(newTexts.begin(), newTexts.end());
+    if (!changed.empty()) {
+        SettingStamps stamps = co_await readSettingStamps(db);
+        for (const std::string& key : changed) {
+            stamps[key] = now;
+        }
+        writes[kStampsKey] = encodeStamps(stamps);
     }
-    SettingStamps stamps = co_await readSettingStamps(db);
-    const int64_t now = nowMsOf(ref().read(clockProvider));
-    for (const std::string& key : changed) {
-        stamps[key] = now;
-    }
-    co_await db->writeSetting(kStampsKey, encodeStamps(stamps));
+    co_await db->writeSettings(std::move(writes));
 }
 
 QCoro::Task<> SettingsNotifier::markSetup(std::string step) {
@@ -125,12 +120,13 @@ QCoro::Task<> SettingsNotifier::takeSynced(std::map<std::string, std::string> va
 
     SerialQueue::Turn turn = m_queue.enter();
     co_await turn.ready;
-    co_await writeAll(db, std::move(newTexts));
     SettingStamps stored = co_await readSettingStamps(db);
     for (const auto& [key, ms] : stamps) {
         stored[key] = ms;
     }
-    co_await db->writeSetting(kStampsKey, encodeStamps(stored));
+    data::SettingsMap writes(newTexts.begin(), newTexts.end());
+    writes[kStampsKey] = encodeStamps(stored);
+    co_await db->writeSettings(std::move(writes));
 }
 
 void CrashReports::apply(bool enabled) {

@@ -35,7 +35,8 @@ QCoro::Task<SettingStamps> readSettingStamps(std::shared_ptr<data::AppDatabase> 
 // Holds the current settings and is the only writer of the settings keys. Every
 // change publishes the new record at once (watchers see it before anything is
 // written), then writes every settings key and stamps the synced keys whose text
-// changed. Overlapping calls write one after another in call order, so no call
+// changed; only the keys whose stored text differs are written, all in one
+// transaction. Overlapping calls write one after another in call order, so no call
 // loses another's keys or stamps. A failing write ends the call with the
 // database's error; the published state stays. UI thread only.
 class SettingsNotifier : public platform::Notifier<AppSettingsPtr> {

@@ -3,16 +3,21 @@
 #include "app/router_provider.h"
 #include "app/schedule_service.h"
 #include "data/db_test_support.h"
+#include "data/sql_connection.h"
 #include "features/run/run_listener.h"
 #include "run/run_controller.h"
 #include "run/run_support.h"
+#include "state/app_state.h"
 #include "state/settings_notifier.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace quill::app {
 namespace {
@@ -145,6 +150,31 @@ private:
     Log m_log;
 };
 
+// Schedules that read the stored presets at the catch-up, as the program's do,
+// and fail right after when asked to.
+class PresetSchedules final : public ScheduleService {
+public:
+    PresetSchedules(platform::ProviderContainer& container, Log log, bool fail)
+        : m_container(container), m_log(std::move(log)), m_fail(fail) {}
+    QCoro::Task<bool> catchUp() override {
+        const state::StoredPresets presets =
+            co_await platform::awaitValue(m_container, state::presetsProvider);
+        m_log->push_back("presets(" + std::to_string(presets ? presets->size() : 0) + ")");
+        if (m_fail) throw std::runtime_error("the schedules could not be read");
+        co_return false;
+    }
+    QCoro::Task<> replan() override { co_return; }
+    QCoro::Task<std::optional<ReadyTap>> handleTap(std::string,
+                                                   std::optional<std::string>) override {
+        co_return std::nullopt;
+    }
+
+private:
+    platform::ProviderContainer& m_container;
+    Log m_log;
+    bool m_fail;
+};
+
 class FakeUsage final : public run::UsageCounts {
 public:
     explicit FakeUsage(Log log) : m_log(std::move(log)) {}
@@ -168,8 +198,8 @@ public:
     }
     std::shared_ptr<data::AppDatabase> openDatabase() override {
         m_log->push_back("openDatabase");
-        return std::make_shared<data::AppDatabase>(
-            data::AppDatabase::Options{.supportFolder = m_folder});
+        return std::make_shared<data::AppDatabase>(data::AppDatabase::Options{
+            .supportFolder = m_folder, .busyTimeoutMs = busyTimeoutMs, .afterOpen = afterOpen});
     }
     std::vector<l10n::AppLocale> deviceLocales() override {
         m_log->push_back("deviceLocales");
@@ -202,6 +232,16 @@ public:
         co_return;
     }
     std::vector<platform::Override> platformOverrides() override {
+        if (presetSchedules) {
+            Log log = m_log;
+            const bool fail = *presetSchedules == "fail";
+            return {scheduleServiceProvider.overrideWith([log, fail](platform::Ref& ref) {
+                        return std::shared_ptr<ScheduleService>(
+                            std::make_shared<PresetSchedules>(ref.container(), log, fail));
+                    }),
+                    run::usageCountsProvider.overrideWithValue(
+                        std::make_shared<FakeUsage>(m_log))};
+        }
         return {scheduleServiceProvider.overrideWithValue(schedules),
                 run::usageCountsProvider.overrideWithValue(
                     std::make_shared<FakeUsage>(m_log))};
@@ -222,15 +262,26 @@ public:
         m_log->push_back("fail");
         failure = cause;
     }
+    void warn(const QString& message) override {
+        m_log->push_back("warn");
+        warning = message;
+    }
     double now() override { return runtest::kStart + 10; }
 
     run::RunPtr runToLoad;
     std::optional<run::AlarmTap> earlyTap;
     std::optional<run::AlarmTap> launch;
     std::shared_ptr<FakeSchedules> schedules;
+    // "read" or "fail": PresetSchedules instead of `schedules`.
+    std::optional<std::string> presetSchedules;
     ServiceRoutines routines;
     std::function<void()> frame;
     QString failure;
+    QString warning;
+    // How the store opens: each time a statement opens the file, `afterOpen` runs
+    // on the store's thread first.
+    int busyTimeoutMs = 5000;
+    std::function<void(data::SqlConnection&)> afterOpen;
 
 private:
     Log m_log;
@@ -412,6 +463,94 @@ TEST_F(StartupTest, ADatabaseThatCannotBeOpenedStopsTheStartAndNamesTheFile) {
     EXPECT_TRUE(platform->failure.contains(QDir(dir.path()).filePath("larkspen.sqlite")))
         << platform->failure.toStdString();
     EXPECT_EQ(startup->container(), nullptr);
+}
+
+TEST_F(StartupTest, APresetThatCannotBeReadIsLeftOutAndTheStartGoesOn) {
+    {
+        data::AppDatabase db(data::AppDatabase::Options{.supportFolder = dir.path()});
+        for (const auto& [id, definition] :
+             {std::pair{"good", R"({"format":"seq/1","sequence":[]})"}, {"bad", "{not json"}}) {
+            data::testing::await(
+                db.savePreset(data::PresetsCompanion::insert(id, "Focus", definition, 1000, 2000)));
+        }
+    }
+    platform->presetSchedules = "read";
+    start();
+    EXPECT_EQ(std::find(log->begin(), log->end(), "fail"), log->end())
+        << platform->failure.toStdString();
+    EXPECT_NE(std::find(log->begin(), log->end(), "presets(1)"), log->end());
+    EXPECT_NE(std::find(log->begin(), log->end(), "showRoot"), log->end());
+}
+
+// The step fails while the container delivers the value it waited for: the start
+// ends with the failure, and the container goes only after that delivery.
+TEST_F(StartupTest, AStepThatFailsInsideADeliveryEndsTheStartWithoutPullingTheContainerAway) {
+    platform->presetSchedules = "fail";
+    start();
+    EXPECT_EQ(log->back(), "fail");
+    EXPECT_NE(std::find(log->begin(), log->end(), "presets(0)"), log->end());
+    EXPECT_TRUE(platform->failure.contains(QStringLiteral("the schedules could not be read")));
+    EXPECT_EQ(startup->container(), nullptr);
+    QCoreApplication::processEvents();
+    startup.reset();
+}
+
+// Another program's lock on the store: the store's own busy wait is short here,
+// and the lock is taken or let go as the store opens the file for each read.
+class LockedStoreTest : public StartupTest {
+protected:
+    LockedStoreTest() {
+        store({{"theme", "dark"}});
+        holder = data::SqlConnection::open(
+            QDir(dir.path()).filePath(QStringLiteral("larkspen.sqlite")).toStdString(), 0);
+        platform->busyTimeoutMs = 20;
+    }
+    // Holds the lock for the first `count` openings of the file, then lets it go.
+    void lockFor(int count) {
+        platform->afterOpen = [this, count](data::SqlConnection&) {
+            ++opens;
+            if (opens == 1) holder->execute("BEGIN EXCLUSIVE");
+            if (opens == count + 1) holder->execute("ROLLBACK");
+        };
+    }
+    std::unique_ptr<data::SqlConnection> holder;
+    int opens = 0;
+};
+
+TEST_F(LockedStoreTest, ALockThatGoesWhileStartUpTriesAgainDoesNotStopTheStart) {
+    lockFor(Startup::kStoreAttempts - 1);
+    start();
+    EXPECT_EQ(std::find(log->begin(), log->end(), "fail"), log->end())
+        << platform->failure.toStdString();
+    EXPECT_NE(std::find(log->begin(), log->end(), "showRoot"), log->end());
+    EXPECT_EQ(opens, Startup::kStoreAttempts);
+}
+
+TEST_F(LockedStoreTest, ALockThatStaysStopsTheStartAndSaysWhoHoldsIt) {
+    lockFor(Startup::kStoreAttempts + 10);
+    start();
+    EXPECT_EQ(log->back(), "fail");
+    EXPECT_EQ(opens, Startup::kStoreAttempts);
+    // The lock is this test program's own.
+    EXPECT_TRUE(platform->failure.contains(QStringLiteral("(process %1)").arg(getpid())))
+        << platform->failure.toStdString();
+    EXPECT_TRUE(platform->failure.contains(QDir(dir.path()).filePath("larkspen.sqlite")));
+    holder->execute("ROLLBACK");
+}
+
+TEST_F(StartupTest, AStoreThatTakesNoWritesIsSaidOnceAndTheStartGoesOn) {
+    store({{"theme", "dark"}});
+    // A connection that may not write stands in for a read-only file or mount.
+    platform->afterOpen = [](data::SqlConnection& c) { c.execute("PRAGMA query_only = 1"); };
+    start();
+    EXPECT_EQ(std::count(log->begin(), log->end(), "warn"), 1);
+    EXPECT_TRUE(platform->warning.contains(QStringLiteral("read-only")));
+    EXPECT_NE(std::find(log->begin(), log->end(), "showRoot"), log->end());
+}
+
+TEST_F(StartupTest, AWritableStoreStartsWithoutAWarning) {
+    start();
+    EXPECT_EQ(std::count(log->begin(), log->end(), "warn"), 0);
 }
 
 struct AccountCase {

@@ -15,6 +15,7 @@
 #include "state/settings_notifier.h"
 #include "ui/motion.h"
 #include "ui/rows.h"
+#include "ui/toast.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -351,6 +352,27 @@ TEST_F(ShellTest, HotKeysPauseAndStart) {
     EXPECT_EQ(status(), quill::engine::Status::paused);
     updateSettings([](auto& s) { s.hotkeyPause = "ctrl+alt+k"; });
     EXPECT_EQ(host->count("hotkeys 2"), 2);  // re-registered both
+}
+
+// A pause that cannot be stored is shown as failed, and the run stays as stored.
+TEST_F(ShellTest, AHotKeyPauseThatCannotBeStoredSaysSoAndKeepsTheRunAsStored) {
+    settings.hotkeys = true;
+    make();
+    startRun(kFocusBreak);
+    settle();
+    refuseWrites("sessions");
+    auto shownError = [this]() -> bool {
+        auto hosts = shell->window()->findChildren<quill::ui::ToastHost*>();
+        if (quill::ui::ToastHost::applicationHost()) hosts << quill::ui::ToastHost::applicationHost();
+        for (auto* h : hosts) {
+            if (h->current() && h->current()->error) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(host->onHotkey);
+    host->onHotkey(HotkeyAction::pause);
+    EXPECT_TRUE(spin(shownError));
+    EXPECT_EQ(status(), quill::engine::Status::running);
 }
 
 TEST_F(ShellTest, RefusedHotKeysAreKeptAndShownOnTheirRow) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -79,7 +80,9 @@ TEST(UpdateBase, OnlyHttpsOrThisMachine) {
 // A small HTTP server on 127.0.0.1: each path gets its own behaviour.
 class ManifestServer : public QObject {
 public:
-    enum class Mode { answer, notFound, silent, trickle };
+    // stream: a 200 answer without a length that sends `body` in 64 KiB pieces,
+    // then closes.
+    enum class Mode { answer, notFound, silent, trickle, stream };
     struct Route {
         Mode mode;
         QByteArray body;
@@ -121,6 +124,23 @@ private:
                 break;
             case Mode::silent:
                 break;
+            case Mode::stream: {
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                         "Connection: close\r\n\r\n");
+                auto sent = std::make_shared<qsizetype>(0);
+                auto* pump = new QTimer(s);
+                QObject::connect(pump, &QTimer::timeout, s, [s, pump, sent, body = route.body] {
+                    if (*sent >= body.size()) {
+                        pump->stop();
+                        s->disconnectFromHost();
+                        return;
+                    }
+                    s->write(body.mid(*sent, 64 * 1024));
+                    *sent += 64 * 1024;
+                });
+                pump->start(1);
+                break;
+            }
             case Mode::trickle: {
                 s->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
                 auto* drip = new QTimer(s);
@@ -160,6 +180,22 @@ TEST_F(FetchTest, AServerThatNeverFinishesIsCutOffAtTheDeadline) {
     server.routes["/trickle"] = {ManifestServer::Mode::trickle, {}};
     EXPECT_EQ(fetch("/silent", 300), std::nullopt);
     EXPECT_EQ(fetch("/trickle", 300), std::nullopt);
+}
+
+// A manifest is small: a body past 1 MiB, whether its length is announced or it
+// just keeps coming, gives nothing and is not kept.
+TEST_F(FetchTest, ABodyPastOneMebibyteIsNothing) {
+    const qint64 limit = quill::desktop::kUpdateManifestMaxBytes;
+    const QByteArray fits = QByteArray(limit, ' ');
+    const QByteArray over = QByteArray(limit + 1, ' ');
+    server.routes["/fits"] = {ManifestServer::Mode::answer, fits};
+    server.routes["/announced"] = {ManifestServer::Mode::answer, over};
+    server.routes["/streamedFits"] = {ManifestServer::Mode::stream, fits};
+    server.routes["/streamed"] = {ManifestServer::Mode::stream, QByteArray(4 * limit, ' ')};
+    EXPECT_EQ(fetch("/fits"), fits);
+    EXPECT_EQ(fetch("/announced"), std::nullopt);
+    EXPECT_EQ(fetch("/streamedFits"), fits);
+    EXPECT_EQ(fetch("/streamed"), std::nullopt);
 }
 
 TEST_F(FetchTest, NobodyListeningIsNothing) {

@@ -227,8 +227,9 @@ TEST(ParseText, CapsTheNestingOfGroups) {
     } catch (const SeqError& e) {
         EXPECT_EQ(e.message(), "repeat groups nest more than 16 deep at column 65");
     }
-    // A very deep text is refused without exhausting the stack.
-    EXPECT_THROW(parseText(nested(200000)), SeqError);
+    // A very deep text (within the length limit) is refused without exhausting the
+    // stack.
+    EXPECT_THROW(parseText(nested(39000)), SeqError);
 }
 
 TEST(ParseText, ReadsLongTextsOfManyNodes) {
@@ -236,6 +237,59 @@ TEST(ParseText, ReadsLongTextsOfManyNodes) {
     for (int i = 0; i < 5000; ++i) text += i ? ", focus 25m, break 5m" : "focus 25m, break 5m";
     EXPECT_EQ(parseText(text).size(), 10000u);
 }
+
+struct LengthCase {
+    const char* name;
+    std::string text;
+    bool refused;
+};
+
+// A text is refused by its length in UTF-16 units before it is read: the limit
+// itself reads, one unit more does not, and a character of two UTF-8 bytes counts
+// once.
+class ParseTextLength : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(ParseTextLength, RefusesTextsPastTheLimitBeforeReadingThem) {
+    const LengthCase& c = GetParam();
+    if (!c.refused) {
+        try {
+            parseText(c.text);
+        } catch (const SeqError& e) {
+            EXPECT_EQ(e.message().find("longer than"), std::string::npos) << e.message();
+        }
+        return;
+    }
+    try {
+        parseText(c.text);
+        FAIL();
+    } catch (const SeqError& e) {
+        EXPECT_EQ(e.message(), "the text is longer than 200000 characters at column 200001");
+    }
+    EXPECT_THROW(checkTextLength(kMaxTextLength + 1), SeqError);
+}
+
+// A period followed by blanks up to `units` UTF-16 units; with `label`, a label
+// of that many "é" (two UTF-8 bytes, one unit each) takes the place of blanks.
+std::string paddedText(size_t units, size_t label = 0) {
+    std::string text = "focus ";
+    if (label > 0) {
+        text += "\"";
+        for (size_t i = 0; i < label; ++i) text += "\xC3\xA9";
+        text += "\" ";
+    }
+    text += "1m";
+    const size_t used = text.size() - label;
+    return text + std::string(units - used, ' ');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limit, ParseTextLength,
+    testing::Values(LengthCase{"AtTheLimit", paddedText(kMaxTextLength), false},
+                    LengthCase{"OnePast", paddedText(kMaxTextLength + 1), true},
+                    LengthCase{"TenMegabytes", paddedText(10'000'000), true},
+                    LengthCase{"TwoByteCharactersCountOnce",
+                               paddedText(kMaxTextLength, kMaxTextLength / 2), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Bytes that are not UTF-8 read as U+FFFD: inside a label they are kept as such,
 // elsewhere they make a word that is no kind.

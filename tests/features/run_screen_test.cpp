@@ -248,7 +248,8 @@ TEST_F(RunScreenTest, LeavingReleasesKeepAwakeAndFullScreen) {
 }
 
 // A database that refuses to store the running session: a pause is published,
-// then its save fails. (A failing follower no longer fails a published command.)
+// then its save fails and the run goes back to what is stored. (A failing
+// follower no longer fails a published command.)
 class RunScreenFailureTest : public RunFixture {
 protected:
     void refuseSessionWrites() {
@@ -274,7 +275,8 @@ TEST_F(RunScreenFailureTest, AFailingActionShowsAToastAndKeepsTheScreen) {
     screen->pause();
     spin([&] { return !screen->window()->findChildren<ui::Toast*>().isEmpty(); }, 2000);
     EXPECT_FALSE(screen->window()->findChildren<ui::Toast*>().isEmpty());
-    EXPECT_EQ(screen->view(), RunScreen::View::paused);
+    // The screen shows what is stored: the pause did not happen.
+    EXPECT_EQ(screen->view(), RunScreen::View::running);
 }
 
 // Open bar geometry.

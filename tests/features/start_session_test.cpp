@@ -189,6 +189,33 @@ TEST_F(StartSessionTest, ATimeThatIsNotFiniteIsRefused) {
     EXPECT_TRUE(nav->calls.empty());
 }
 
+struct StartTimeCase {
+    const char* name;
+    double startedAt;
+    bool refused;
+};
+
+class StartTimes : public StartSessionTest, public ::testing::WithParamInterface<StartTimeCase> {};
+
+// A shared start later than now leaves the session pending; one so far ahead that
+// it would stay pending for good is refused before anything changes.
+TEST_P(StartTimes, AStartFarInTheFutureIsRefused) {
+    begin(runtest::docOf(kPlain), "Room", GetParam().startedAt);
+    finishFlow();
+    EXPECT_EQ(static_cast<bool>(error), GetParam().refused);
+    EXPECT_EQ(current() == nullptr, GetParam().refused);
+    EXPECT_EQ(nav->calls.empty(), GetParam().refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, StartTimes,
+    ::testing::Values(StartTimeCase{"InAnHour", runtest::kStart + 3600, false},
+                      StartTimeCase{"InAYear", runtest::kStart + 365 * 86400.0, false},
+                      StartTimeCase{"JustPastTheLimit", runtest::kStart + 366 * 86400.0 + 1, true},
+                      StartTimeCase{"InTheYear30000", 8.8e11, true},
+                      StartTimeCase{"Largest", std::numeric_limits<double>::max(), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StartSessionTest, AStartErrorReachesTheCallerWithoutARunScreen) {
     begin(runtest::docOf("[]"));
     finishFlow();

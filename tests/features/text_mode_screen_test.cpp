@@ -83,6 +83,22 @@ TEST_F(TextModeScreenTest, MessagesWithoutAFixStandAsTheEngineWordsThem) {
     EXPECT_FALSE(s.canUse());
 }
 
+// A paste past the notation's limit is refused with the engine's message, without
+// being read; the text stays for the person to cut down.
+TEST_F(TextModeScreenTest, ATextPastTheLimitIsRefusedWithTheEnginesMessage) {
+    auto& s = open(kClassic);
+    const QString huge = QStringLiteral("focus 1m, ").repeated(20001);
+    type(huge);
+    ASSERT_TRUE(s.hasError());
+    EXPECT_EQ(s.errorText(),
+              QStringLiteral("the text is longer than 200000 characters at column 200001"));
+    EXPECT_FALSE(s.canUse());
+    EXPECT_EQ(s.editor()->toPlainText().size(), huge.size());
+    type(QStringLiteral("focus 10m"));
+    EXPECT_FALSE(s.hasError());
+    EXPECT_TRUE(s.canUse());
+}
+
 TEST_F(TextModeScreenTest, AnErrorAfterASuccessKeepsTheEarlierPreview) {
     auto& s = open(kClassic);
     type(QStringLiteral("focus 10m"));

@@ -255,6 +255,16 @@ protected:
         auto it = settings.find("activeRun");
         return it == settings.end() ? "<missing>" : it->second;
     }
+    // Makes the store refuse every later insert and update of `table`, as a store
+    // that stops taking writes would.
+    void refuseWrites(const std::string& table) {
+        wait(db->sql().run<void>([table](quill::data::SqlConnection& c) {
+            for (const std::string when : {"INSERT", "UPDATE"}) {
+                c.execute("CREATE TRIGGER refuse_" + table + "_" + when + " BEFORE " + when +
+                          " ON " + table + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            }
+        }));
+    }
     void advanceClock(double seconds) { timers.advance(seconds); }
     // Turns the event loop until `done` holds; false after `timeoutMs`.
     static bool spin(const std::function<bool()>& done, int timeoutMs = 5000) {

@@ -324,6 +324,41 @@ TEST_F(RunControllerTest, AdoptTakesAStoredSessionOver) {
     EXPECT_EQ(current(), run);
 }
 
+// A store that stops taking writes to a table.
+class RefusingStore : public ControllerFixture {
+protected:
+    int64_t runningRows() {
+        return wait(db->sql().run<int64_t>([](quill::data::SqlConnection& c) {
+            return std::get<int64_t>(
+                c.queryValue("SELECT COUNT(*) FROM sessions WHERE status = 'running'"));
+        }));
+    }
+};
+
+// The session row and "activeRun" go in together: a start that cannot name its
+// run active leaves no running row that no start-up would ever restore.
+TEST_F(RefusingStore, AStartThatCannotBeMarkedActiveLeavesNoRunningRow) {
+    refuseWrites("key_values");
+    EXPECT_THROW(wait(controller().start("Deep work", quill::makeJson(docOf(kFocusThenBreak)), "p1")),
+                 quill::data::DbError);
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_EQ(runningRows(), 0);
+    EXPECT_EQ(activeRunKey(), "");
+}
+
+// A command whose change cannot be stored fails, and the run shows what the store
+// holds, so a restart finds what the screen showed.
+TEST_F(RefusingStore, APauseThatCannotBeStoredFailsAndTheRunStaysAsStored) {
+    const RunPtr run = startRun(kFocusThenBreak);
+    refuseWrites("sessions");
+    clock.set(kStart + 60);
+    EXPECT_THROW(wait(controller().pause()), quill::data::DbError);
+    EXPECT_EQ(current(), run);
+    EXPECT_EQ(current()->stateAt(kStart + 61).status, Status::running);
+    EXPECT_EQ(row(run->id()).log, "[]");
+    EXPECT_EQ(runningRows(), 1);
+}
+
 TEST_F(RunControllerTest, DistractionsAreStoredWithTheirSessions) {
     const RunPtr run = startRun(kFocusThenBreak);
     wait(db->setSessionReview(run->id(), R"({"ratings":{"0":4},"distractions":[20]})"));

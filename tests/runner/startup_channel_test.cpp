@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 
 #include <map>
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -145,6 +149,109 @@ TEST(SingleInstanceTest, APeerOfTheSameUserIsAccepted) {
     ASSERT_NE(peer, nullptr);
     EXPECT_TRUE(SingleInstance::sameUser(peer->socketDescriptor()));
     EXPECT_FALSE(SingleInstance::sameUser(-1));
+}
+
+// Sets environment variables for one test and puts them back afterwards.
+class EnvGuard {
+public:
+    ~EnvGuard() {
+        for (const auto& [name, value] : m_saved) {
+            if (value) qputenv(name.constData(), *value);
+            else qunsetenv(name.constData());
+        }
+    }
+    void set(const char* name, const std::optional<QString>& value) {
+        if (!m_saved.count(name)) {
+            m_saved[name] = qEnvironmentVariableIsSet(name)
+                                ? std::optional<QByteArray>(qgetenv(name))
+                                : std::nullopt;
+        }
+        if (value) qputenv(name, QFile::encodeName(*value));
+        else qunsetenv(name);
+    }
+
+private:
+    std::map<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
+const QString kKey = QStringLiteral("Quillmere.Test.Instance");
+
+// Without XDG_RUNTIME_DIR the lock goes into a folder of the user's own, never
+// into the shared temporary folder where another user could make it first.
+TEST(SingleInstanceTest, WithoutARuntimeFolderTheLockStaysInAFolderOfTheUsersOwn) {
+    QTemporaryDir shared;
+    QTemporaryDir cache;
+    EnvGuard env;
+    env.set("XDG_RUNTIME_DIR", std::nullopt);
+    env.set("TMPDIR", shared.path());
+    env.set("XDG_CACHE_HOME", cache.path());
+    SingleInstance instance(kKey);
+    ASSERT_TRUE(instance.acquire());
+    EXPECT_TRUE(QFileInfo::exists(instance.lockPath()));
+    EXPECT_TRUE(instance.lockPath().startsWith(cache.path() + QLatin1Char('/')))
+        << instance.lockPath().toStdString();
+    EXPECT_TRUE(QDir(shared.path()).isEmpty());
+    const QFileInfo folder(QFileInfo(instance.lockPath()).absolutePath());
+    EXPECT_EQ(folder.permissions().toInt() & 0x0077, 0)
+        << "the folder is the user's alone";
+}
+
+class SingleInstanceSocketTest : public testing::Test {
+protected:
+    SingleInstanceSocketTest() {
+        env.set("XDG_RUNTIME_DIR", runtime.path());
+        instance = std::make_unique<SingleInstance>(kKey);
+        QObject::connect(instance.get(), &SingleInstance::showRequested, [this] { ++shows; });
+    }
+    std::unique_ptr<QLocalSocket> connectPeer() {
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(QDir(runtime.path()).filePath(kKey + QStringLiteral(".sock")));
+        EXPECT_TRUE(peer->waitForConnected(2000));
+        return peer;
+    }
+    // Turns the event loop until `done` holds; false after two seconds.
+    static bool spin(const std::function<bool()>& done) {
+        QDeadlineTimer deadline(2000);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+    static bool closed(const QLocalSocket& peer) {
+        return peer.state() == QLocalSocket::UnconnectedState;
+    }
+
+    QTemporaryDir runtime;
+    EnvGuard env;
+    std::unique_ptr<SingleInstance> instance;
+    int shows = 0;
+};
+
+TEST_F(SingleInstanceSocketTest, APeerThatSaysNothingInTimeIsClosed) {
+    instance->setLimits(0, SingleInstance::kMaxConnections);
+    ASSERT_TRUE(instance->acquire());
+    auto silent = connectPeer();
+    EXPECT_TRUE(spin([&] { return closed(*silent); }));
+    EXPECT_EQ(shows, 0);
+}
+
+TEST_F(SingleInstanceSocketTest, PeersPastTheCapAreClosedAndAServedPeerMakesRoom) {
+    instance->setLimits(60000, 2);
+    ASSERT_TRUE(instance->acquire());
+    auto first = connectPeer();
+    auto second = connectPeer();
+    auto third = connectPeer();
+    EXPECT_TRUE(spin([&] { return closed(*third); }));
+    EXPECT_FALSE(closed(*first));
+    EXPECT_FALSE(closed(*second));
+    // The one line a peer sends is answered, and then the peer is closed.
+    first->write("show\n");
+    EXPECT_TRUE(spin([&] { return shows == 1 && closed(*first); }));
+    auto fourth = connectPeer();
+    fourth->write("show\n");
+    EXPECT_TRUE(spin([&] { return shows == 2; }));
+    EXPECT_FALSE(closed(*second));
 }
 
 }  // namespace

@@ -70,9 +70,13 @@ TEST_F(AppStateTest, PresetsListFollowsTheTable) {
     wait(db->deletePreset("b", 30));
     ASSERT_TRUE(spinUntil([&] { return list->value()->size() == 1; }));
     EXPECT_EQ(list->value()->at(0).id(), "a");
-    // A row that does not decode makes the whole list an error.
+    // A row that does not decode is left out; the others are listed as before.
     wait(db->savePreset(preset("c", 40, "not json")));
-    ASSERT_TRUE(spinUntil([&] { return list->hasError(); }));
+    wait(db->savePreset(preset("d", 50)));
+    ASSERT_TRUE(spinUntil([&] { return list->value()->size() == 2; }));
+    EXPECT_FALSE(list->hasError());
+    EXPECT_EQ(list->value()->at(0).id(), "d");
+    EXPECT_EQ(list->value()->at(1).id(), "a");
 }
 
 TEST_F(AppStateTest, HistoryReusesRecordsOfUnchangedRows) {

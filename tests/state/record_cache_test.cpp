@@ -42,9 +42,11 @@ TEST(RecordCache, DecodesOnlyChangedRows) {
     EXPECT_EQ(serials(cache.map({{"d", "4"}, {"b", "2x"}, {"a", "1"}})), (std::vector{4, 5, 1}));
     // c comes back: it was dropped, so it is decoded again.
     EXPECT_EQ(serials(cache.map({{"c", "3"}, {"a", "1"}})), (std::vector{6, 1}));
-    // A failing row fails the list and leaves the others cached.
-    EXPECT_THROW(cache.map({{"c", "3"}, {"e", "bad"}}), std::runtime_error);
-    EXPECT_EQ(serials(cache.map({{"c", "3"}, {"a", "1"}})), (std::vector{6, 1}));
+    // A row that does not decode is left out; the others keep their records.
+    EXPECT_EQ(serials(cache.map({{"c", "3"}, {"e", "bad"}, {"a", "1"}})), (std::vector{6, 1}));
+    // It is not tried again while it stays the same, and counts once mended.
+    EXPECT_EQ(serials(cache.map({{"e", "bad"}, {"c", "3"}})), (std::vector{6}));
+    EXPECT_EQ(serials(cache.map({{"e", "5"}, {"c", "3"}, {"a", "1"}})), (std::vector{7, 6, 8}));
     EXPECT_EQ(serials(cache.map({})), (std::vector<int>{}));
-    EXPECT_EQ(serials(cache.map({{"a", "1"}})), (std::vector{7}));
+    EXPECT_EQ(serials(cache.map({{"a", "1"}})), (std::vector{9}));
 }

@@ -1,5 +1,6 @@
 #include "state/settings_notifier.h"
 
+#include "data/db_test_support.h"
 #include "data/sql_connection.h"
 
 #include "store_fixture.h"
@@ -146,6 +147,49 @@ TEST_F(SettingsNotifierTest, OverlappingCallsKeepEveryWriteAndStamp) {
     EXPECT_EQ(rows.at("theme"), "lamplight");
     EXPECT_EQ(rows.at("ambientVolume"), "0.9");
     EXPECT_EQ(rows.at("setupDone"), "session");
+}
+
+// Runs `sql` statements on the store's own connection.
+void execute(data::AppDatabase& db, std::vector<std::string> statements) {
+    auto done = db.sql().run<void>([statements](data::SqlConnection& c) {
+        for (const auto& sql : statements) c.execute(sql);
+    });
+    data::testing::await(std::move(done));
+}
+
+TEST_F(SettingsNotifierTest, AChangeWritesOnlyTheKeysThatChanged) {
+    wait(notifier().update([](const AppSettings& s) { return s.copyWith({}); }));
+    execute(*db, {"CREATE TABLE written(key TEXT)",
+                  "CREATE TRIGGER written_insert AFTER INSERT ON key_values BEGIN "
+                  "INSERT INTO written VALUES (NEW.key); END",
+                  "CREATE TRIGGER written_update AFTER UPDATE ON key_values BEGIN "
+                  "INSERT INTO written VALUES (NEW.key); END"});
+    auto written = [this] {
+        return wait(db->sql().run<std::vector<std::string>>([](data::SqlConnection& c) {
+            std::vector<std::string> keys;
+            for (auto& row : c.query("SELECT key FROM written ORDER BY key")) {
+                keys.push_back(std::get<std::string>(row.values().front()));
+            }
+            return keys;
+        }));
+    };
+    wait(notifier().update([](const AppSettings& s) { return s.copyWith({.ambientVolume = 0.6}); }));
+    EXPECT_EQ(written(), (std::vector<std::string>{"ambientVolume", "settingStamps"}));
+    wait(notifier().update([](const AppSettings& s) { return s.copyWith({}); }));
+    EXPECT_EQ(written().size(), 2u) << "an unchanged state writes nothing";
+}
+
+// The changed keys and their stamps are one transaction: a stamp map that cannot
+// be written leaves the changed value unwritten too.
+TEST_F(SettingsNotifierTest, AChangeAndItsStampsAreStoredTogetherOrNotAtAll) {
+    wait(notifier().update([](const AppSettings& s) { return s.copyWith({}); }));
+    execute(*db, {"CREATE TRIGGER refuse_stamps BEFORE INSERT ON key_values "
+                  "WHEN NEW.key = 'settingStamps' BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+    const std::string before = stored().at("ambientVolume");
+    EXPECT_THROW(wait(notifier().update(
+                     [](const AppSettings& s) { return s.copyWith({.ambientVolume = 0.6}); })),
+                 data::DbError);
+    EXPECT_EQ(stored().at("ambientVolume"), before);
 }
 
 TEST(CrashReports, WithoutAnAddressDoesNothing) {

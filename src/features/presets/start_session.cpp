@@ -5,6 +5,7 @@
 #include "l10n/l10n.h"
 #include "platform/state.h"
 #include "run/run_controller.h"
+#include "state/core_providers.h"
 #include "ui/buttons.h"
 #include "ui/sheet.h"
 
@@ -52,6 +53,8 @@ QCoro::Task<> startSession(QWidget* context, platform::ProviderContainer& contai
                            std::optional<std::string> presetId, std::optional<double> startedAt) {
     if (startedAt && !std::isfinite(*startedAt))
         throw std::invalid_argument("a session cannot start at a time that is not finite");
+    if (startedAt && *startedAt > container.read(state::clockProvider)() + kLatestStartAhead)
+        throw std::invalid_argument("a session cannot start more than a year from now");
     QPointer<QWidget> screen(context);
     const QString shownName = QString::fromStdString(name);
 

@@ -32,9 +32,13 @@ class ProviderContainer;
 // `launch` (screen_actions.h), which shows that error. UI thread only.
 namespace quill::features {
 
+// How far ahead a shared start may lie (a year and a day, in seconds).
+inline constexpr double kLatestStartAhead = 366 * 86400.0;
+
 // `startedAt` (epoch seconds) is given only to share a clock with others (rooms,
-// together links); a value that is not finite is refused with std::invalid_argument
-// before anything is asked or changed.
+// together links); a value that is not finite, or later than kLatestStartAhead
+// from now, is refused with std::invalid_argument before anything is asked or
+// changed.
 QCoro::Task<> startSession(QWidget* context, platform::ProviderContainer& container,
                            Navigation navigation, Json definition, std::string name,
                            std::optional<std::string> presetId = std::nullopt,

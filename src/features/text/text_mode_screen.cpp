@@ -295,6 +295,9 @@ void TextModeScreen::parse(const QString& text) {
     // What a step stored before a later step failed stays: a failed expansion
     // keeps the new parse and the earlier preview.
     try {
+        // A text past the notation's limit is refused before it is converted or
+        // read, so a huge paste does not hold up every keystroke after it.
+        engine::checkTextLength(static_cast<size_t>(text.size()));
         m_parsed = engine::parseText(text.toStdString());
         m_preview = engine::expandSequence(*m_parsed);
         m_error.reset();
