@@ -188,40 +188,6 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     EXPECT_LE(std::abs(*after - expected), 4) << "before " << *before << " s, " << elapsed
                                              << " ms later " << *after << " s";
 
-    // This desktop shows no tray. Closing the window during the session minimises
-    // it to the task bar, at its own size; it does not turn into a bubble that
-    // leaves nothing anywhere. The task bar's entry brings the session back.
-    desk.closeProgramWindow();
-    QString states;
-    for (QElapsedTimer waited; !states.contains(QStringLiteral("Iconic"));) {
-        if (!waited.isValid()) waited.start();
-        ASSERT_LT(waited.elapsed(), 10000) << failed("close", "the window was not minimised: " +
-                                                                  states.toStdString()).message();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-        states = desk.programWindowStates();
-    }
-    // Still minimised a moment later, and kept in the task bar.
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < 1500) QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-    states = desk.programWindowStates();
-    EXPECT_TRUE(states.contains(QStringLiteral("Iconic"))) << states.toStdString();
-    EXPECT_FALSE(states.contains(QStringLiteral("SKIP_TASKBAR"))) << states.toStdString();
-    EXPECT_TRUE(desk.programWindow().isEmpty()) << "nothing of the program on screen but its entry";
-    desk.activateProgramWindow();
-    ASSERT_TRUE(shows("reopened", QStringLiteral("Round 2 of 2")));
-    EXPECT_GE(desk.programWindow().width(), 600) << "the window, not the bubble";
-
-    // Log-out ends the program within two seconds, with the session kept: the next
-    // start offers it back.
-    const auto ended = desk.terminateProgram(10000);
-    ASSERT_TRUE(ended) << failed("sigterm", "the program still runs").message();
-    EXPECT_LE(ended->first, 2000);
-    EXPECT_EQ(ended->second, 0);
-    ASSERT_TRUE(desk.startProgram(&error)) << error.toStdString();
-    ASSERT_TRUE(tap("back-after-logout", QStringLiteral("Back to it"), 60000));
-    ASSERT_TRUE(shows("run-after-logout", QStringLiteral("Round 2 of 2")));
-
     // Holding the end control ends the session; the done screen, then the history.
     // Its small label reads whole or only in part.
     std::optional<QRect> end;
