@@ -21,7 +21,8 @@
 //
 //     auto api = ref.watch(apiProvider);
 //     std::optional<Json> me = co_await api->get("/me");       // authorised
-//     co_await api->postAnonymous("/auth/email/start", {{"email", address}});
+//     const Json body = {{"email", address}};               // named before the wait
+//     co_await api->postAnonymous("/auth/email/start", body);
 //
 // Paths begin with "/" and carry their own query text; build them with the wire
 // helpers (cloud/wire.h) so that outside values never change what is addressed.
