@@ -150,11 +150,12 @@ void TestApiServer::release() {
 void TestApiServer::stop() {
     m_server.close();
     m_held.clear();
-    for (auto& [socket, buffer] : m_buffers) {
+    // An abort reports the disconnection at once, and that handler erases from the map.
+    const auto open = std::exchange(m_buffers, {});
+    for (const auto& [socket, buffer] : open) {
         socket->abort();
         socket->deleteLater();
     }
-    m_buffers.clear();
 }
 
 void TestApiServer::onConnection() {
@@ -172,13 +173,17 @@ void TestApiServer::onConnection() {
 void TestApiServer::onReadable(QTcpSocket* socket) {
     auto it = m_buffers.find(socket);
     if (it == m_buffers.end()) return;
-    QByteArray& buffer = it->second;
-    buffer += socket->readAll();
-    if (buffer.size() > kMaxRequestBytes) {
+    it->second += socket->readAll();
+    if (it->second.size() > kMaxRequestBytes) {
         socket->abort();
         return;
     }
     for (;;) {
+        // Answering may close the connection, and its buffer goes with it: look it up afresh
+        // for every request.
+        it = m_buffers.find(socket);
+        if (it == m_buffers.end()) return;
+        QByteArray& buffer = it->second;
         const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
         if (headEnd < 0) return;
         const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
