@@ -1,5 +1,6 @@
 #include "app_loader.h"
 #include "host_window.h"
+#include "link_channel.h"
 #include "plugin_registry.h"
 #include "single_instance.h"
 #include "startup_task_channel.h"
@@ -64,7 +65,13 @@ int main(int argc, char** argv) {
 
     SingleInstance instance(QStringLiteral("Harrowdene.Quillmere.Instance"));
     if (!instance.acquire()) {
-        instance.askOtherToShow();
+        // The links of this start (every argument that is not an option) go to the
+        // running program, which opens them.
+        QStringList links;
+        for (const auto& a : args) {
+            if (!a.empty() && a.front() != '-') links.push_back(QString::fromStdString(a));
+        }
+        instance.askOtherToShow(links);
         return 0;
     }
 
@@ -85,6 +92,8 @@ int main(int argc, char** argv) {
     runner::PluginList plugins;
     runner::registerAllPlugins(plugins);
     new StartupTaskChannel(&window);
+    auto* links = new LinkChannel(&window);
+    QObject::connect(&instance, &SingleInstance::linkRequested, links, &LinkChannel::linkReceived);
 
     std::vector<const char*> argvOut;
     for (const auto& a : args) argvOut.push_back(a.c_str());

@@ -14,6 +14,9 @@
 namespace {
 
 constexpr char kShowMessage[] = "show\n";
+constexpr char kLinkPrefix[] = "link ";
+// The longest line a peer may send: a link request with its prefix and line end.
+constexpr qint64 kMaxLine = SingleInstance::kMaxLink + 6;
 
 // The folder of the lock and the socket: the user's runtime folder, which Qt uses
 // only when it belongs to the user alone. Without XDG_RUNTIME_DIR, or with one
@@ -76,12 +79,17 @@ bool SingleInstance::acquire() {
     return true;
 }
 
-bool SingleInstance::askOtherToShow() const {
+bool SingleInstance::askOtherToShow(const QStringList& links) const {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
     if (!socket.waitForConnected(1000)) return false;
+    for (const QString& link : links) {
+        if (link.size() > kMaxLink || link.contains(u'\n') || link.contains(u'\r')) continue;
+        socket.write(kLinkPrefix + link.toUtf8() + '\n');
+    }
     socket.write(kShowMessage);
-    const bool sent = socket.waitForBytesWritten(1000);
+    bool sent = true;
+    while (sent && socket.bytesToWrite() > 0) sent = socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
     return sent;
 }
@@ -102,21 +110,28 @@ void SingleInstance::onNewConnection() {
             socket->abort();
             socket->deleteLater();
         };
-        // A peer has a moment to send its line; one that says nothing is closed.
+        // A peer has a moment to send its lines; one that says nothing is closed.
         auto* deadline = new QTimer(socket);
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, socket, drop);
         deadline->start(m_lineTimeoutMs);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, drop] {
-            // Only the one fixed request is understood; anything else is ignored.
-            // One line is all a peer sends: after it the connection is closed.
-            if (socket->canReadLine()) {
-                if (socket->readLine() == kShowMessage) Q_EMIT showRequested();
+            // Two requests are understood, each one line: "link <text>", of which a
+            // peer may send several, and "show", its last. Any other line is ignored
+            // and ends the connection too, and so does a line past the bound.
+            while (socket->canReadLine()) {
+                const QByteArray line = socket->readLine(kMaxLine + 2);
+                if (line.endsWith('\n') && line.startsWith(kLinkPrefix)) {
+                    const QByteArray text = line.mid(qsizetype(sizeof(kLinkPrefix) - 1)).chopped(1);
+                    Q_EMIT linkRequested(QString::fromUtf8(text));
+                    continue;
+                }
+                if (line == kShowMessage) Q_EMIT showRequested();
                 drop();
                 return;
             }
-            if (socket->bytesAvailable() > 64) drop();
+            if (socket->bytesAvailable() > kMaxLine) drop();
         });
     }
 }

@@ -4,6 +4,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -12,7 +13,7 @@
 // The first instance holds a lock file in the user's runtime folder (without one,
 // in a folder of the user's own cache) and listens on a local socket beside it; a
 // later start finds the lock taken, asks the first instance to come forward
-// through the socket and ends. A peer sends one line within a second, or is
+// through the socket and ends. A peer sends its lines within a second, or is
 // closed; at most 16 peers are connected at once. Lives on the UI thread.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -35,10 +36,15 @@ public:
     // this also returns true.
     bool acquire();
 
-    // Asks the instance that holds the lock to show its window. Waits at most a
-    // second; returns false when nobody answered (the first instance may still be
-    // starting), which changes nothing.
-    bool askOtherToShow() const;
+    // The longest link text handed over (64 KiB); longer ones are not sent, and a
+    // peer that sends a longer line is cut off.
+    static constexpr qsizetype kMaxLink = 64 * 1024;
+
+    // Asks the instance that holds the lock to open `links` (each one line, in
+    // order; a text with a line break or over kMaxLink is left out) and to show its
+    // window. Waits at most a second for each step; returns false when nobody
+    // answered (the first instance may still be starting), which changes nothing.
+    bool askOtherToShow(const QStringList& links = {}) const;
 
     // Whether the peer of a connected local socket runs as this process's user.
     static bool sameUser(qintptr descriptor);
@@ -46,6 +52,8 @@ public:
 Q_SIGNALS:
     // Another start asked this instance to show its window.
     void showRequested();
+    // Another start handed over a link (as given, not yet read).
+    void linkRequested(const QString& link);
 
 private:
     void onNewConnection();

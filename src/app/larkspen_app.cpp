@@ -1,6 +1,7 @@
 #include "app/larkspen_app.h"
 
 #include "app/app_providers.h"
+#include "app/cloud_links.h"
 #include "app/desktop_wiring.h"
 #include "app/not_found_page.h"
 #include "app/router_provider.h"
@@ -63,8 +64,10 @@ LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
     m_toasts = new ui::ToastHost(m_view);
     // The desktop shell stands around the pages: sidebar, session panel, bubble,
     // break screen, tray and hot keys (only its content where there is no desktop).
-    m_desktop = new desktop::DesktopShell(container, m_view, desktopShellHooks(container, m_router, this),
-                                          this);
+    desktop::DesktopShellHooks hooks = desktopShellHooks(container, m_router, this);
+    // Incoming links start presets the way the tray and the hot keys do.
+    new CloudLinks(container, m_router, hooks.startPreset, this);
+    m_desktop = new desktop::DesktopShell(container, m_view, std::move(hooks), this);
     layout->addWidget(m_desktop);
     // Every return to the foreground brings the running session and the schedules
     // up to date, opening the run screen when a scheduled session started meanwhile.
@@ -72,7 +75,7 @@ LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
     new features::RunLifecycle(container, container.read(features::scheduleCatchUpProvider),
                                [c] { openRun(*c); }, this);
     // The launcher shortcuts follow the presets and the history; the auto-start
-    // service is read once. (Incoming links and sync join here with the cloud.)
+    // service is read once.
     m_shortcuts = std::make_unique<surfaces::ShortcutSync>(container);
     m_autoStart = std::make_unique<surfaces::AutoStartSync>(container);
     m_toasts->watchRoute(m_router.get(), &platform::Router::changed);

@@ -86,6 +86,7 @@
 #include "features/prayer/prayer_screen.h"
 
 // ---- Screens of settings and the account ----
+#include "features/account/shared_preset_screen.h"
 #include "features/settings/reach_screen.h"
 #include "features/settings/auto_start.h"
 #include "features/settings/block_apps.h"
@@ -155,7 +156,7 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/settings/theme"}, &features::settings::themeScreen},
     {{.path = "/settings/language"}, &features::settings::languageScreen},
     {{.path = "/signin"}, nullptr},
-    {{.path = "/p/:code"}, nullptr},
+    {{.path = "/p/:code"}, &features::account::sharedPresetScreen},
     {{.path = "/published/:slug"}, nullptr},
     {{.path = "/creator/:handle"}, nullptr},
     {{.path = "/following"}, nullptr},

@@ -1,12 +1,16 @@
 #include "app/screen_hooks.h"
 
+#include "app/router_provider.h"
 #include "desktop/desktop_settings.h"
+#include "features/account/share_sheet.h"
+#include "features/account/shared_preset_screen.h"
 #include "features/common/router_navigation.h"
 #include "features/common/screen_actions.h"
 #include "features/editor/editor_screen.h"
 #include "features/editor/editor_sheets.h"
 #include "features/presets/preset_card.h"
 #include "features/presets/preset_screen.h"
+#include "features/presets/techniques_screen.h"
 #include "features/settings/privacy_about.h"
 #include "features/settings/settings_screen.h"
 #include "features/history/recap.h"
@@ -104,6 +108,29 @@ void bindEditorParts() {
             if (auto* card = qobject_cast<features::PresetCard*>(shown))
                 card->update(in.draft, in.timeline ? *in.timeline : engine::Timeline{}, in.editable);
         });
+}
+
+std::vector<platform::Override> screenSheetBindings() {
+    return {
+        features::presetScreenSheetsProvider.overrideWith([](platform::Ref& ref) {
+            platform::ProviderContainer* c = &ref.container();
+            features::PresetScreenSheets sheets;
+            sheets.share = [c](QWidget* context, const state::StoredPreset& preset) {
+                features::account::showShareSheet(context, *c, preset);
+            };
+            return sheets;
+        }),
+        features::techniqueExtrasProvider.overrideWith([](platform::Ref& ref) {
+            platform::ProviderContainer* c = &ref.container();
+            features::TechniqueExtras extras;
+            extras.pasteLink = [c](QWidget* context) {
+                const auto router = c->read(routerProvider);
+                features::account::pasteLink(context,
+                                             features::routerNavigation(*router, nullptr));
+            };
+            return extras;
+        }),
+    };
 }
 
 void bindSettingsParts() {

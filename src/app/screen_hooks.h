@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/router_view.h"
+#include "platform/state.h"
 
 #include <QWidget>
 
@@ -21,5 +22,8 @@ QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx);
 QWidget* presetScreenWithParts(const platform::ScreenContext& ctx);
 // Binds the preset card of the presets area into the editor. Called once at start-up.
 void bindEditorParts();
+// The sheets and actions that areas offer on other areas' screens: the share sheet
+// of the preset screen and pasting a link on the techniques screen. Start-up binds them.
+std::vector<platform::Override> screenSheetBindings();
 
 }  // namespace quill::app

@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
 #include "app/schedule_service.h"
+#include "app/screen_hooks.h"
 #include "data/lock_holders.h"
 #include "features/run/run_listener.h"
+#include "platform/app_links.h"
 #include "run/run_controller.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
@@ -99,6 +101,7 @@ std::vector<platform::Override> Startup::overrides(
         cloud::initialAccountProvider.overrideWithValue(account),
         scheduleCatchUpBinding(),
     };
+    for (auto& o : screenSheetBindings()) out.push_back(std::move(o));
     for (auto& o : m_platform->platformOverrides()) out.push_back(std::move(o));
     return out;
 }
@@ -212,6 +215,13 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
         overrides(database, settings, run, account));
     platform::ProviderContainer& container = *m_container;
     m_taps->setContainer(&container);
+    // The links on the command line (every argument that is not an option) wait in
+    // the link service until the root listens.
+    if (const auto links = container.read(platform::appLinksProvider)) {
+        for (const std::string& arg : args) {
+            if (!arg.empty() && arg.front() != '-') links->deliver(QString::fromStdString(arg));
+        }
+    }
 
     // The followers catch up with the loaded run, in this order.
     co_await m_services.alarms->schedule(run, platform.now());

@@ -5,6 +5,7 @@
 #include "cloud/api.h"
 #include "desktop/native_host.h"
 #include "desktop/program_blocker.h"
+#include "platform/app_links.h"
 #include "platform/clock.h"
 #include "platform/color_scheme.h"
 #include "platform/dbus_notification_bus.h"
@@ -82,7 +83,19 @@ RealStartupPlatform::RealStartupPlatform(QWidget* host, std::function<void(int)>
     : m_host(host),
       m_exit(exit ? std::move(exit) : [](int code) { QCoreApplication::exit(code); }),
       m_clock(std::make_unique<platform::SystemClock>()),
-      m_timers(std::make_unique<platform::EventLoopTimers>()) {}
+      m_timers(std::make_unique<platform::EventLoopTimers>()),
+      m_links(std::make_shared<platform::AppLinks>()) {
+    // The runner's link channel, found by its name and joined by signature: the
+    // program and this library share no code. Links wait in the service until
+    // the root listens.
+    if (host) {
+        if (QObject* channel = host->findChild<QObject*>(QStringLiteral("quillmere/links"),
+                                                         Qt::FindDirectChildrenOnly)) {
+            QObject::connect(channel, SIGNAL(linkReceived(QString)), m_links.get(),
+                             SLOT(deliver(QString)));
+        }
+    }
+}
 
 RealStartupPlatform::~RealStartupPlatform() = default;
 
@@ -172,6 +185,7 @@ std::vector<platform::Override> RealStartupPlatform::platformOverrides() {
         out.push_back(run::desktopHostProvider.overrideWithValue(m_desktopHost));
     }
     if (m_scheme) out.push_back(colorSchemeProvider.overrideWithValue(m_scheme));
+    out.push_back(platform::appLinksProvider.overrideWithValue(m_links));
     return out;
 }
 

@@ -16,6 +16,7 @@ class NotificationBus;
 class TimerService;
 class Clock;
 class PortalColorScheme;
+class AppLinks;
 }  // namespace quill::platform
 
 namespace quill::run {
@@ -32,7 +33,8 @@ namespace quill::app {
 
 // The program's start-up platform: the top-level window of the runner, the store
 // in the support folder, desktop notifications over the session bus, this
-// platform's followers and the desktop portal's colour scheme. UI thread only.
+// platform's followers, the desktop portal's colour scheme and the links that
+// later starts hand over through the runner's link channel. UI thread only.
 class RealStartupPlatform final : public StartupPlatform {
 public:
     // `host` is the runner's top-level window. `exit` ends the event loop with a
@@ -77,6 +79,7 @@ private:
     std::shared_ptr<desktop::DesktopAppBlocker> m_blocker;
     std::shared_ptr<desktop::NativeDesktopHost> m_desktopHost;
     std::shared_ptr<platform::PortalColorScheme> m_scheme;
+    std::shared_ptr<platform::AppLinks> m_links;
     QPointer<LarkspenApp> m_root;
     bool m_drawn = false;
     QString m_apiBase;

@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <csignal>
 
@@ -201,6 +202,37 @@ bool DesktopDriver::startProgram(QString* error) {
     if (!m_program.waitForStarted(10000)) {
         *error = m_program.errorString();
         return false;
+    }
+    return true;
+}
+
+bool DesktopDriver::openLink(const QString& link, QString* error) {
+    const QString apps = m_home.path() + QStringLiteral("/.local/share/applications");
+    const QString entry = QStringLiteral("com.harrowdene.Quillmere.desktop");
+    QDir().mkpath(apps);
+    QFile::remove(apps + u'/' + entry);
+    if (!QFile::copy(QStringLiteral(QUILL_BINARY_DIR "/") + entry, apps + u'/' + entry)) {
+        *error = QStringLiteral("the build has no desktop entry");
+        return false;
+    }
+    QProcessEnvironment env = programEnvironment();
+    // No desktop of a known kind: xdg-open takes its generic way through the entries.
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                             "GNOME_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP"})
+        env.remove(QString::fromLatin1(name));
+    for (const auto& [program, args] :
+         std::vector<std::pair<QString, QStringList>>{
+             {QStringLiteral("update-desktop-database"), {apps}},
+             {QStringLiteral("xdg-open"), {link}}}) {
+        QProcess step;
+        step.setProcessEnvironment(env);
+        step.setProcessChannelMode(QProcess::MergedChannels);
+        step.start(program, args);
+        if (!step.waitForFinished(20000) || step.exitStatus() != QProcess::NormalExit ||
+            step.exitCode() != 0) {
+            *error = program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(step.readAll());
+            return false;
+        }
     }
     return true;
 }

@@ -36,6 +36,11 @@ public:
 
     // Starts the program with a private home folder; false when it does not start.
     bool startProgram(QString* error);
+    // Registers the build's desktop entry in the private home as scripts/run.sh does
+    // (the user's applications folder, then update-desktop-database) and opens
+    // `link` with xdg-open, as a browser or another program hands a link to the
+    // desktop. False with `error` set when either step fails.
+    bool openLink(const QString& link, QString* error);
     // Ends the program at once (SIGKILL), as a crash or a power cut would.
     void killProgram();
     // Sends SIGTERM, as log-out and shut-down do, and waits up to `timeoutMs` for

@@ -204,4 +204,10 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     ASSERT_TRUE(tap("insights-tab", QStringLiteral("Insights")));
     ASSERT_TRUE(shows("insights", QStringLiteral("Sessions")));
     ASSERT_TRUE(shows("insights-lists", QStringLiteral("Walk preset")));
+
+    // A "quillmere" link that the desktop opens reaches the running program, which
+    // shows what it asks for.
+    ASSERT_TRUE(desk.openLink(QStringLiteral("quillmere://focus-setup"), &error))
+        << error.toStdString();
+    ASSERT_TRUE(shows("scheme-link", QStringLiteral("Focus mode")));
 }

@@ -154,16 +154,19 @@ PresetRow::PresetRow(const state::StoredPreset& preset, std::function<void()> on
 // ---------------------------------------------------------------------------
 // SequenceFacts
 
+int roundCount(const engine::Timeline& timeline) {
+    int rounds = 1;
+    for (const engine::Period& p : timeline.periods) rounds = std::max(rounds, p.of.value_or(1));
+    return rounds;
+}
+
 std::vector<std::pair<QString, QString>> SequenceFacts::facts(const engine::Timeline& timeline) {
     const auto texts = l10n::current();
     std::vector<std::pair<QString, QString>> out;
     out.emplace_back(texts->presetTotal(), totalLabel(&timeline));
-    int rounds = 1;
+    const int rounds = roundCount(timeline);
     size_t cues = 0;
-    for (const engine::Period& p : timeline.periods) {
-        rounds = std::max(rounds, p.of.value_or(1));
-        cues += p.cues.size();
-    }
+    for (const engine::Period& p : timeline.periods) cues += p.cues.size();
     if (rounds > 1) out.emplace_back(texts->presetRounds(), util::fmtRounds(rounds));
     out.emplace_back(texts->presetPeriods(), QString::number(timeline.periods.size()));
     if (cues > 0) out.emplace_back(texts->presetCues(), QString::number(cues));

@@ -41,6 +41,9 @@ inline QString totalLabel(const std::optional<engine::Timeline>& timeline) {
     return totalLabel(timeline ? &*timeline : nullptr);
 }
 
+// The largest count of rounds of any period (a period without a count counts 1).
+int roundCount(const engine::Timeline& timeline);
+
 // The frame of most full screens: `top` (usually a TopBar), then a vertical scroll list
 // of `children` filling the remaining height, then the optional `footer` pinned under
 // it. Paints `background`, else the palette's page colour. Takes ownership of the views.

@@ -1,0 +1,171 @@
+#include "features/account/shared_preset_screen.h"
+
+#include "cloud/share.h"
+#include "features/common/page_column.h"
+#include "features/common/router_navigation.h"
+#include "features/presets/draft.h"
+#include "features/presets/shared_views.h"
+#include "features/presets/start_session.h"
+#include "l10n/l10n.h"
+#include "platform/location.h"
+#include "state/describe.h"
+#include "state/preset_actions.h"
+#include "state/try_expand.h"
+#include "theme/tokens.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/flow_layout.h"
+#include "ui/label.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "ui/strip_model.h"
+#include "ui/toast.h"
+#include "util/format.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace quill::features::account {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+QString pathOf(const QStringList& segments) {
+    return platform::Location::of(segments).toString();
+}
+
+// The facts of the shared preset's card: the total, and the rounds above one.
+QWidget* factsOf(const engine::Timeline& timeline) {
+    const auto texts = l10n::current();
+    auto* facts = new QWidget();
+    auto* flow = new ui::FlowLayout(24, 12, false, facts);
+    flow->setContentsMargins(0, 0, 0, 0);
+    flow->addWidget(new ui::Fact(texts->accountFactTotal(), totalLabel(&timeline)));
+    if (const int rounds = roundCount(timeline); rounds > 1)
+        flow->addWidget(new ui::Fact(texts->recapRoundsLabel(), util::fmtRounds(rounds)));
+    return facts;
+}
+
+}  // namespace
+
+SharedPresetScreen::SharedPresetScreen(platform::ProviderContainer& container,
+                                       Navigation navigation, const QString& code, QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    const auto texts = l10n::current();
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+
+    // Decoding also expands the document: nothing the engine refuses gets this far.
+    m_document = cloud::presetFromLink(code);
+    const std::optional<engine::Timeline> timeline =
+        m_document ? state::tryExpand(*m_document) : std::nullopt;
+    if (!m_document || !timeline) {
+        m_document.reset();
+        auto* empty = new ui::EmptyState(ui::FocusIcons::share, ui::FocusIcons::close,
+                                         texts->togetherBadLink(), texts->accountLinkCutShort());
+        auto* frame = new QWidget();
+        auto* column = new QVBoxLayout(frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(new ui::TopBar(std::nullopt, {}, onBack));
+        column->addWidget(empty, 1);
+        page->addWidget(frame);
+        return;
+    }
+
+    const auto nameMember = m_document->find("name");
+    m_name = nameMember != m_document->end() && nameMember->is_string()
+                 ? nameMember->get<std::string>()
+                 : texts->accountSharedPreset().toStdString();
+
+    auto* strip = new ui::RhythmStrip();
+    strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
+    strip->setOptions({.size = ui::StripSize::run});
+    auto* name = new ui::KitLabel(QString::fromStdString(m_name), type::title(), &Palette::ink);
+    auto* card = new ui::FocusCard({name,
+                                    new ui::KitLabel(state::describe(*m_document), type::caption(),
+                                                     &Palette::inkSoft),
+                                    strip, factsOf(*timeline)},
+                                   12);
+
+    QList<QWidget*> children = {
+        new ui::HeroIcon(ui::FocusIcons::share),
+        new ui::KitLabel(texts->accountSharedWithYou(), type::titleLg(), &Palette::ink),
+        new ui::KitLabel(texts->accountOpenedFromLink(), type::body(), &Palette::inkSoft),
+        card,
+    };
+
+    auto* add = new ui::PrimaryButton(texts->accountAddToPresets(), [this] {
+        launch(this, addToPresets());
+    }, ui::FocusIcons::add);
+    auto* start = new ui::SecondaryButton(texts->accountStartNow(), [this] {
+        launch(this, startNow());
+    }, ui::FocusIcons::play);
+    start->setExpand(true);
+    auto* change = new ui::QuietButton(texts->accountChangeThenSave(), [this] {
+        guarded(this, [&] { changeThenSave(); });
+    });
+    change->setExpand(true);
+    auto* footer = new ui::Footer({add, start, change});
+    page->addWidget(new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
+                                         {pageColumn(children, 12)}, footer));
+}
+
+QCoro::Task<> SharedPresetScreen::addToPresets() {
+    if (!m_document) co_return;
+    QPointer<SharedPresetScreen> self(this);
+    const state::PresetActions actions = m_container.read(state::presetActionsProvider);
+    Json definition = *m_document;
+    std::string name = m_name;
+    auto saving = actions.save(std::move(definition), std::move(name));
+    const std::string id = co_await std::move(saving);
+    if (!self) co_return;
+    const Navigation navigation = m_navigation;
+    navigation.goTo(QStringLiteral("/focus"));
+    navigation.pushTo(pathOf({QStringLiteral("preset"), QString::fromStdString(id)}));
+}
+
+QCoro::Task<> SharedPresetScreen::startNow() {
+    if (!m_document) co_return;
+    Json definition = *m_document;
+    std::string name = m_name;
+    co_await startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
+}
+
+void SharedPresetScreen::changeThenSave() {
+    if (!m_document) return;
+    m_navigation.pushWith(QStringLiteral("/edit"),
+                          Draft(std::nullopt, m_name, makeJson(*m_document), "lamp", "none"));
+}
+
+QWidget* sharedPresetScreen(const platform::ScreenContext& ctx) {
+    return new SharedPresetScreen(ctx.container, routerNavigation(ctx.router),
+                                  ctx.match.param(QStringLiteral("code")));
+}
+
+std::optional<QString> pastedLocation(const QString& text) {
+    if (!cloud::presetFromLink(text)) return std::nullopt;
+    const qsizetype hash = text.indexOf(u'#');
+    const QString code = (hash < 0 ? text : text.mid(hash + 1)).trimmed();
+    return pathOf({QStringLiteral("p"), code});
+}
+
+void pasteLink(QWidget* context, const Navigation& navigation) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard != nullptr ? clipboard->text() : QString();
+    if (context == nullptr) return;
+    const std::optional<QString> location = pastedLocation(text);
+    if (!location) {
+        ui::showToast(context, l10n::current()->accountCopyLinkFirst());
+        return;
+    }
+    navigation.pushTo(*location);
+}
+
+}  // namespace quill::features::account

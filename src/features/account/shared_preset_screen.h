@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/json.h"
+#include "engine/types.h"
+#include "features/common/screen_actions.h"
+#include "platform/state.h"
+#include "platform/router_view.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+// A preset opened from a shared link ("/p/:code"), and opening a link from the
+// clipboard. UI thread only.
+namespace quill::features::account {
+
+// Shows the preset that a link carries and offers to add it to the user's
+// presets, to start it, or to change it first and save a copy. The code is
+// decoded and checked by the plan engine before anything of it is shown; a code
+// that does not give a preset shows the bad-link state and nothing else.
+class SharedPresetScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `code` is what followed "#" in the link (the route's parameter).
+    SharedPresetScreen(platform::ProviderContainer& container, Navigation navigation,
+                       const QString& code, QWidget* parent = nullptr);
+
+    // Whether the code gave a preset.
+    bool opened() const { return m_document.has_value(); }
+    // The name shown (the document's, else "Shared preset"); empty when not opened.
+    const std::string& name() const { return m_name; }
+
+    // The footer's actions; each shows its own failure.
+    QCoro::Task<> addToPresets();
+    QCoro::Task<> startNow();
+    void changeThenSave();
+
+private:
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    std::optional<Json> m_document;
+    std::string m_name;
+};
+
+// The screen of "/p/:code".
+QWidget* sharedPresetScreen(const platform::ScreenContext& ctx);
+
+// Reads the clipboard and opens the shared preset screen of the link or payload
+// on it; when it holds no preset link, the toast "Copy a Quillmere link first,
+// then try again." and nothing else. Nothing when `context` is gone by then.
+void pasteLink(QWidget* context, const Navigation& navigation);
+
+// The location that a pasted text opens: "/p/" and what follows the first "#"
+// (or the whole text), trimmed, as one segment; none when the text carries no
+// preset. Pure.
+std::optional<QString> pastedLocation(const QString& text);
+
+}  // namespace quill::features::account

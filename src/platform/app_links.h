@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/provider.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The platform's stream of incoming links. The program feeds it with the links
+// on its command line and with the links that a later start hands over through
+// the single-instance socket; the root of the application listens to it. A link
+// is plain text here: whoever listens decides what it means. UI thread only.
+namespace quill::platform {
+
+class AppLinks : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The longest text kept; longer ones are dropped on arrival (64 KiB).
+    static constexpr qsizetype kMaxText = 64 * 1024;
+    // Links kept while nobody listens (the oldest are dropped beyond this).
+    static constexpr qsizetype kMaxWaiting = 32;
+
+    // Calls `onLink` for every link from now on while `context` lives: first, from
+    // the event loop, the links that came before anyone listened, in order.
+    void listen(QObject* context, std::function<void(const QString&)> onLink);
+
+    // The links waiting for a listener (for tests).
+    const QStringList& waiting() const { return m_waiting; }
+
+public Q_SLOTS:
+    // A link arrived. Invokable by name, so the program's link channel reaches it.
+    void deliver(const QString& link);
+
+Q_SIGNALS:
+    void received(const QString& link);
+
+private:
+    QStringList m_waiting;
+    bool m_listened = false;
+};
+
+// The deep-link service; none by default, and then no link is ever received.
+// Start-up binds the program's.
+inline const Provider<std::shared_ptr<AppLinks>> appLinksProvider{
+    [](Ref&) -> std::shared_ptr<AppLinks> { return nullptr; }, {.name = "appLinksProvider"}};
+
+}  // namespace quill::platform

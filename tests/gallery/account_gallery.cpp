@@ -1,0 +1,100 @@
+// Gallery shots of sharing: the share sheet over the preset screen (with the
+// share action in its top bar), the shared preset screen and its bad-link state,
+// and the techniques screen with its "paste a link" action.
+
+#include "gallery_registry.h"
+#include "gallery_support.h"
+
+#include "app/screen_hooks.h"
+#include "cloud/share.h"
+#include "features/account/share_sheet.h"
+#include "features/account/shared_preset_screen.h"
+#include "features/presets/preset_screen.h"
+#include "features/presets/techniques_screen.h"
+#include "state/app_state.h"
+#include "state/preset_actions.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+
+namespace {
+
+using quill::Json;
+namespace features = quill::features;
+namespace state = quill::state;
+
+constexpr const char* kStudy =
+    R"({"format":"seq/1","name":"Study block","sequence":[{"repeat":3,"body":[)"
+    R"({"kind":"focus","duration":"PT40M"},{"kind":"short-break","duration":"PT10M"}]},)"
+    R"({"kind":"long-break","duration":"PT20M"}]})";
+
+// The sheets and actions that start-up binds on the preset and techniques screens.
+void bindSheets(GalleryEnv& env) {
+    for (auto& o : quill::app::screenSheetBindings()) env.extraOverrides.push_back(std::move(o));
+}
+
+// Saves the study preset and answers it as stored.
+std::optional<state::StoredPreset> saveStudy(GalleryEnv& env) {
+    std::optional<state::StoredPreset> stored;
+    auto save = [](GalleryEnv* e, std::optional<state::StoredPreset>* out) -> QCoro::Task<> {
+        const auto actions = e->container().read(state::presetActionsProvider);
+        // Named before the wait (GCC 12 destroys braced temporaries of a co_await twice).
+        state::PresetActions::SaveOptions options{.color = "plum", .icon = "book"};
+        auto saving = actions.save(Json::parse(kStudy), "Study block", std::move(options));
+        const std::string id = co_await std::move(saving);
+        *out = co_await quill::platform::awaitValue(e->container(), state::presetProvider(id));
+    };
+    finish(save(&env, &stored));
+    return stored;
+}
+
+QUILL_GALLERY_SHOT(shareSheet, {
+    .name = "sheet-share",
+    .widths = {460, 1240},
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        bindSheets(env);
+        const auto preset = saveStudy(env);
+        if (!preset) return new QWidget();
+        auto* screen = new features::PresetScreen(env.container(), {}, preset->id());
+        quill::platform::ProviderContainer* c = &env.container();
+        return withSheet(screen, [c, preset](const quill::ui::SheetHandle& handle) -> QWidget* {
+            return new features::account::ShareSheet(*c, *preset, handle);
+        });
+    },
+});
+
+QUILL_GALLERY_SHOT(sharedPreset, {
+    .name = "shared-preset",
+    .widths = {460, 1240},
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        const QString code = quill::cloud::encodeShare(Json::parse(kStudy));
+        return new features::account::SharedPresetScreen(env.container(), {}, code);
+    },
+});
+
+QUILL_GALLERY_SHOT(sharedPresetBadLink, {
+    .name = "shared-preset-bad-link",
+    .widths = {460, 1240},
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return new features::account::SharedPresetScreen(env.container(), {},
+                                                          QStringLiteral("U0pMSlYC"));
+    },
+});
+
+QUILL_GALLERY_SHOT(techniquesWithPaste, {
+    .name = "techniques-with-paste",
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        bindSheets(env);
+        // Scrolled to its end, where "Have a link? Paste it" stands.
+        auto* screen = new features::TechniquesScreen(env.container(), {});
+        QTimer::singleShot(0, screen, [screen] {
+            for (auto* scroll : screen->findChildren<QScrollArea*>())
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        });
+        return screen;
+    },
+});
+
+}  // namespace
