@@ -204,10 +204,17 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     ASSERT_TRUE(tap("insights-tab", QStringLiteral("Insights")));
     ASSERT_TRUE(shows("insights", QStringLiteral("Sessions")));
     ASSERT_TRUE(shows("insights-lists", QStringLiteral("Walk preset")));
+}
 
-    // A "quillmere" link that the desktop opens reaches the running program, which
-    // shows what it asks for.
+// A "quillmere" link that the desktop opens (the scheme registered as scripts/run.sh
+// registers it) starts the program a second time; that start hands the link to the
+// running program, which shows what it asks for.
+TEST_F(Walk, ASchemeLinkOpenedByTheDesktopReachesTheRunningProgram) {
+    QString error;
+    ASSERT_TRUE(desk.startProgram(&error)) << error.toStdString();
+    ASSERT_TRUE(shows("intro", QStringLiteral("A session is a score"), 60000));
     ASSERT_TRUE(desk.openLink(QStringLiteral("quillmere://focus-setup"), &error))
         << error.toStdString();
     ASSERT_TRUE(shows("scheme-link", QStringLiteral("Focus mode")));
+    EXPECT_TRUE(desk.programRunning());
 }
