@@ -214,6 +214,7 @@ public:
             return;
         }
         m_active = active;
+        m_shown.reset();
         if (active) {
             m_follow.emplace(*m_container, [this](platform::Ref& ref) {
                 show(ref.watch(run::runProvider), ref.watch(run::runStateProvider));
@@ -232,6 +233,10 @@ private:
     }
     void show(const run::RunPtr& run, const std::optional<engine::RunState>& state) {
         if (!run) return;
+        // The lines change once a second: the ticks in between build no texts.
+        SessionLinesKey key = sessionLinesKey(run, state);
+        if (m_shown && *m_shown == key) return;
+        m_shown = std::move(key);
         m_name->setText(QString::fromStdString(run->name()));
         if (state && currentPeriod(*run, *state)) {
             const engine::Period& period = *currentPeriod(*run, *state);
@@ -257,6 +262,7 @@ private:
     ui::SecondaryButton* m_open;
     bool m_active = false;
     bool m_onRun = false;
+    std::optional<SessionLinesKey> m_shown;
     std::optional<platform::Consumer> m_follow;  // last: ends first
 };
 

@@ -166,11 +166,15 @@ void DesktopShell::refresh() {
     std::optional<QString> update;
     const auto& available = m_container.read(updateProvider);
     if (available.hasValue() && available.value()) update = available.value()->label();
-    TrayView tray = trayView(active.get(), state, last, current == DesktopMode::mini, update);
-    if (!m_lastTray || !(*m_lastTray == tray)) {
-        m_lastTray = tray;
-        ++m_traySends;
-        run(m_host->setTray(std::move(tray)));
+    TrayKey trayKey{sessionLinesKey(active, state), last, current == DesktopMode::mini, update};
+    if (!m_trayKey || !(*m_trayKey == trayKey)) {
+        m_trayKey = std::move(trayKey);
+        TrayView tray = trayView(active.get(), state, last, current == DesktopMode::mini, update);
+        if (!m_lastTray || !(*m_lastTray == tray)) {
+            m_lastTray = tray;
+            ++m_traySends;
+            run(m_host->setTray(std::move(tray)));
+        }
     }
     updateOverlay();
     const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);

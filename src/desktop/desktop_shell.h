@@ -2,6 +2,7 @@
 
 #include "desktop/break_gate.h"
 #include "desktop/desktop.h"
+#include "desktop/tray_menu.h"
 #include "desktop/tray_view.h"
 #include "platform/provider_container.h"
 #include "platform/router.h"
@@ -117,6 +118,15 @@ private:
     BreakScreen* m_break = nullptr;
     BreakScreenGate m_gate;
     std::optional<TrayView> m_lastTray;
+    // What the last tray was built from: a tick within its second builds no texts.
+    struct TrayKey {
+        SessionLinesKey lines;
+        std::optional<QString> lastPreset;
+        bool mini = false;
+        std::optional<QString> update;
+        bool operator==(const TrayKey&) const = default;
+    };
+    std::optional<TrayKey> m_trayKey;
     DesktopMode m_modeBeforeBreak = DesktopMode::normal;
     bool m_hideAfterBreak = false;
     bool m_breakCheck = false;

@@ -3,6 +3,9 @@
 #include "l10n/l10n.h"
 #include "util/format.h"
 
+#include <cmath>
+#include <cstdint>
+
 namespace quill::desktop {
 
 const engine::Period* currentPeriod(const run::ActiveRun& run, const engine::RunState& state) {
@@ -17,10 +20,35 @@ QString displayName(const engine::Period& period) {
     return l10n::periodName(QString::fromStdString(period.kind), QString::fromStdString(period.label));
 }
 
-QString clockLine(const run::ActiveRun& run, const engine::RunState& state) {
+namespace {
+
+// The value the current period's clock shows.
+double clockValue(const run::ActiveRun& run, const engine::RunState& state) {
     const engine::Period* period = currentPeriod(run, state);
     const bool open = period && period->open.has_value();
-    return util::fmtClock(open ? state.elapsed : state.remaining);
+    return open ? state.elapsed : state.remaining;
+}
+
+}  // namespace
+
+SessionLinesKey sessionLinesKey(const run::RunPtr& run, const std::optional<engine::RunState>& state) {
+    SessionLinesKey key;
+    key.run = run;
+    key.texts = l10n::current();
+    if (!state) return key;
+    key.status = state->status;
+    key.periodIndex = state->periodIndex;
+    if (run && state->periodIndex) {
+        // Whole seconds as the clock rounds them (a countdown shows 1 until it is 0).
+        const double value = clockValue(*run, *state);
+        if (!std::isfinite(value)) key.clockSeconds = value > 0 ? INT64_MAX : INT64_MIN;
+        else key.clockSeconds = value > 0 ? static_cast<int64_t>(std::ceil(value)) : 0;
+    }
+    return key;
+}
+
+QString clockLine(const run::ActiveRun& run, const engine::RunState& state) {
+    return util::fmtClock(clockValue(run, state));
 }
 
 QString periodLine(const run::ActiveRun& run, const engine::RunState& state) {

@@ -4,8 +4,12 @@
 #include "engine/run.h"
 #include "run/active_run.h"
 
+#include "l10n/app_localizations.h"
+
 #include <QString>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 // The tray's content built from the running session, and the two lines that the
@@ -21,6 +25,19 @@ QString clockLine(const run::ActiveRun& run, const engine::RunState& state);
 // "Focus · counting up", "Focus · Round 2 of 4" or the name alone. `state` must
 // have a period index.
 QString periodLine(const run::ActiveRun& run, const engine::RunState& state);
+
+// What clockLine, periodLine and the tray's lines show of a session, in whole seconds
+// and in one catalogue: two states with one key give the same texts, so a tick within
+// a second builds none of them again.
+struct SessionLinesKey {
+    run::RunPtr run;
+    engine::Status status = engine::Status::pending;
+    std::optional<int> periodIndex;
+    int64_t clockSeconds = 0;
+    std::shared_ptr<const l10n::AppLocalizations> texts;
+    bool operator==(const SessionLinesKey&) const = default;
+};
+SessionLinesKey sessionLinesKey(const run::RunPtr& run, const std::optional<engine::RunState>& state);
 
 // The tooltip and menu. `lastPreset` is the preset offered for a new start (given
 // only without a session), `miniShown` whether the bubble shows, `update` the label

@@ -6,11 +6,21 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <unordered_map>
+
 namespace quill::theme {
 
 namespace {
 constexpr const char* kScopeProperty = "quillFocusTheme";
+
+// The widgets that carry a scope, with their theme. Every kit control asks for its
+// palette on each paint: looked up here, the common case (no scope at all, or a few
+// previews) costs a walk up the parents without reading any property.
+std::unordered_map<const QWidget*, FocusTheme>& scopes() {
+    static std::unordered_map<const QWidget*, FocusTheme> map;
+    return map;
 }
+}  // namespace
 
 FocusContext::FocusContext() : m_colors{FocusTheme::lamplight, paletteOf(FocusTheme::lamplight)} {}
 
@@ -61,15 +71,14 @@ void FocusContext::apply(FocusTheme theme) {
     emit themeChanged(theme);
 }
 
-static const QWidget* scopeOf(const QWidget* widget) {
-    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget())
-        if (w->property(kScopeProperty).isValid()) return w;
-    return nullptr;
-}
-
 FocusTheme FocusContext::focusTheme(const QWidget* widget) {
-    if (const QWidget* scope = scopeOf(widget))
-        return static_cast<FocusTheme>(scope->property(kScopeProperty).toInt());
+    const auto& scoped = scopes();
+    if (!scoped.empty()) {
+        for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+            auto found = scoped.find(w);
+            if (found != scoped.end()) return found->second;
+        }
+    }
     return instance().theme();
 }
 
@@ -80,6 +89,11 @@ const Palette& FocusContext::c(const QWidget* widget) {
 void FocusContext::setScope(QWidget* widget, FocusTheme theme) {
     ensureFonts();
     widget->setProperty(kScopeProperty, static_cast<int>(theme));
+    const bool known = scopes().count(widget) > 0;
+    scopes()[widget] = theme;
+    // The entry goes with the widget, before its address can be reused.
+    if (!known)
+        QObject::connect(widget, &QObject::destroyed, [widget] { scopes().erase(widget); });
     const FocusThemeData data = buildTheme(theme);
     widget->setPalette(data.qtPalette());
     widget->setStyleSheet(data.styleSheet());

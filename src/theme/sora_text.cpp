@@ -116,6 +116,7 @@ bool SoraText::ok() const {
 }
 
 void SoraText::clearCache() {
+    m_shaped.clear();
     m_weights.clear();
     m_images.clear();
     m_imageBytes = 0;
@@ -129,11 +130,39 @@ double SoraText::baselineOffset(const TextStyle& style) const {
     return (style.lineHeight - (asc + desc)) / 2 + asc;
 }
 
-std::vector<SoraText::Glyph> SoraText::shape(const QString& text, const TextStyle& style,
-                                             double* advance) {
-    std::vector<Glyph> glyphs;
-    *advance = 0;
-    if (!ok() || text.isEmpty()) return glyphs;
+size_t SoraText::ShapeKeyHash::operator()(const ShapeKey& key) const {
+    size_t h = qHash(key.text);
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<double>()(key.size));
+    mix(std::hash<double>()(key.weight));
+    mix(static_cast<size_t>(key.nominalWeight));
+    mix(std::hash<double>()(key.letterSpacing));
+    mix(key.tabularFigures ? 1u : 0u);
+    return h;
+}
+
+const SoraText::Shaped& SoraText::shape(const QString& text, const TextStyle& style) {
+    ShapeKey key{text,
+                 style.size,
+                 style.axisWeight.value_or(style.weight),
+                 style.nominalWeight,
+                 style.letterSpacing,
+                 style.tabularFigures};
+    auto found = m_shaped.find(key);
+    if (found != m_shaped.end()) return found->second;
+    // A weight animation shapes its texts anew on each frame: the cache starts again
+    // past a bound that the texts of a few screens never reach.
+    constexpr size_t kMaxShaped = 512;
+    if (m_shaped.size() >= kMaxShaped) m_shaped.clear();
+    Shaped shaped = shapeNow(text, style);
+    return m_shaped.emplace(std::move(key), std::move(shaped)).first->second;
+}
+
+SoraText::Shaped SoraText::shapeNow(const QString& text, const TextStyle& style) {
+    Shaped out;
+    std::vector<Glyph>& glyphs = out.glyphs;
+    double* advance = &out.advance;
+    if (!ok() || text.isEmpty()) return out;
     const double weight = style.axisWeight.value_or(style.weight);
     const hb_variation_t variation{HB_TAG('w', 'g', 'h', 't'), static_cast<float>(weight)};
     hb_font_set_variations(m_face->font, &variation, 1);
@@ -175,7 +204,7 @@ std::vector<SoraText::Glyph> SoraText::shape(const QString& text, const TextStyl
     }
     hb_buffer_destroy(buffer);
     *advance = pen;
-    return glyphs;
+    return out;
 }
 
 SoraText::Outlines& SoraText::outlinesFor(double weight) {
@@ -240,8 +269,7 @@ bool SoraText::drawCached(QPainter& painter, QPointF topLeft, const QString& tex
         painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
         return false;
     }
-    double advance = 0;
-    const std::vector<Glyph> glyphs = shape(text, style, &advance);
+    const std::vector<Glyph>& glyphs = shape(text, style).glyphs;
     for (const Glyph& g : glyphs) {
         if (g.id == 0) return false;  // a fallback character: drawn as a path
     }
@@ -312,8 +340,7 @@ bool SoraText::drawCached(QPainter& painter, QPointF topLeft, const QString& tex
 QPainterPath SoraText::path(const QString& text, const TextStyle& style) {
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
-    double advance = 0;
-    const std::vector<Glyph> glyphs = shape(text, style, &advance);
+    const std::vector<Glyph>& glyphs = shape(text, style).glyphs;
     if (glyphs.empty()) return out;
     const double weight =
         std::clamp(style.axisWeight.value_or(style.weight), m_face->axisMin, m_face->axisMax);
@@ -335,9 +362,7 @@ QPainterPath SoraText::path(const QString& text, const TextStyle& style) {
 }
 
 double SoraText::width(const QString& text, const TextStyle& style) {
-    double advance = 0;
-    shape(text, style, &advance);
-    return advance;
+    return shape(text, style).advance;
 }
 
 void SoraText::draw(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style,

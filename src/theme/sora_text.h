@@ -81,7 +81,28 @@ private:
         QPoint offset;  // of the image's top-left corner from the pen's whole pixel
     };
 
-    std::vector<Glyph> shape(const QString& text, const TextStyle& style, double* advance);
+    // A text shaped in one style: kept, so a text that is measured and drawn again
+    // (each repaint of a countdown, each layout pass) is shaped once.
+    struct Shaped {
+        std::vector<Glyph> glyphs;
+        double advance = 0;
+    };
+    struct ShapeKey {
+        QString text;
+        double size;
+        double weight;
+        int nominalWeight;
+        double letterSpacing;
+        bool tabularFigures;
+        bool operator==(const ShapeKey&) const = default;
+    };
+    struct ShapeKeyHash {
+        size_t operator()(const ShapeKey& key) const;
+    };
+
+    // The shaped text; the reference holds until the next call.
+    const Shaped& shape(const QString& text, const TextStyle& style);
+    Shaped shapeNow(const QString& text, const TextStyle& style);
     Outlines& outlinesFor(double weight);
     const QPainterPath& outline(Outlines& outlines, uint32_t id, double weight, bool* axisSet);
     bool drawCached(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style,
@@ -90,6 +111,7 @@ private:
     std::unique_ptr<Face> m_face;
     std::list<std::pair<double, Outlines>> m_weights;  // most recently used first
     std::unordered_map<ImageKey, GlyphImage, ImageKeyHash> m_images;
+    std::unordered_map<ShapeKey, Shaped, ShapeKeyHash> m_shaped;
     size_t m_imageBytes = 0;
 };
 

@@ -4,18 +4,81 @@
 #include "theme/sora_text.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextLayout>
+
+#include <optional>
+#include <unordered_map>
 
 namespace quill::ui {
 
 using theme::SoraText;
 using theme::TextStyle;
 
+namespace {
+
+// One line of text in a style, shaped once: its width, and the glyphs to draw once it
+// has been drawn. A label that repaints the same text (a neighbour's repaint, a
+// screen's tick) reads both from here instead of shaping the text again.
+struct ShapedLine {
+    double width = 0;
+    // Laid out on first drawing; empty when the text is not one plain line.
+    std::optional<QList<QGlyphRun>> runs;
+    double ascent = 0;
+    bool drawn = false;
+};
+
+// A line break or a tab lays out differently from a painter's single line: such texts
+// are drawn as text.
+bool plainLine(const QString& text) {
+    for (QChar c : text) {
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+struct LineKey {
+    TextStyle style;
+    QString text;
+    bool operator==(const LineKey&) const = default;
+};
+
+struct LineKeyHash {
+    size_t operator()(const LineKey& key) const {
+        size_t h = qHash(key.text);
+        auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(qHash(key.style.family));
+        mix(std::hash<double>()(key.style.size));
+        mix(static_cast<size_t>(key.style.nominalWeight));
+        mix(std::hash<double>()(key.style.letterSpacing));
+        return h;
+    }
+};
+
+// The texts of the screens on show are a few hundred; past the bound the cache starts
+// again, which costs one shaping per text.
+constexpr size_t kMaxShapedLines = 2048;
+
+ShapedLine& shapedLine(const TextStyle& style, const QString& text) {
+    static std::unordered_map<LineKey, ShapedLine, LineKeyHash> lines;
+    LineKey key{style, text};
+    auto found = lines.find(key);
+    if (found != lines.end()) return found->second;
+    if (lines.size() >= kMaxShapedLines) lines.clear();
+    theme::ensureFonts();
+    ShapedLine line;
+    line.width = QFontMetricsF(style.font()).horizontalAdvance(text);
+    return lines.emplace(std::move(key), std::move(line)).first->second;
+}
+
+}  // namespace
+
 double textWidth(const TextStyle& style, const QString& text) {
     if (style.isSora()) return SoraText::instance().width(text, style);
-    theme::ensureFonts();
-    return QFontMetricsF(style.font()).horizontalAdvance(text);
+    return shapedLine(style, text).width;
 }
 
 QString elideText(const TextStyle& style, const QString& text, double maxWidth) {
@@ -41,10 +104,44 @@ void drawTextLine(QPainter& painter, const TextStyle& style, const QString& text
     theme::ensureFonts();
     const QFont font = style.font();
     const QFontMetricsF fm(font);
+    const QPointF origin(topLeft.x(), topLeft.y() + baseline(style, fm));
     painter.save();
-    painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(QPointF(topLeft.x(), topLeft.y() + baseline(style, fm)), text);
+    ShapedLine* line = nullptr;
+    if (painter.worldTransform().type() <= QTransform::TxTranslate &&
+        painter.layoutDirection() == Qt::LeftToRight) {
+        // The glyphs laid out once are drawn where the text would be: the same pixels
+        // as drawing the text, without shaping it again.
+        line = &shapedLine(style, text);
+        // A text drawn once (a clock's second) is drawn as text: laying out its glyphs
+        // pays off only from its second drawing on.
+        if (!line->drawn) {
+            line->drawn = true;
+            line = nullptr;
+        } else if (!line->runs) {
+            line->runs.emplace();
+            if (plainLine(text)) {
+                QTextLayout layout(text, font);
+                QTextOption option;
+                option.setTextDirection(Qt::LeftToRight);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                QTextLine first = layout.createLine();
+                first.setNumColumns(static_cast<int>(text.size()));
+                layout.endLayout();
+                line->ascent = first.ascent();
+                *line->runs = layout.glyphRuns();
+            }
+        }
+        if (line && line->runs->isEmpty()) line = nullptr;
+    }
+    if (line) {
+        for (const QGlyphRun& run : *line->runs)
+            painter.drawGlyphRun(QPointF(origin.x(), origin.y() - line->ascent), run);
+    } else {
+        painter.setFont(font);
+        painter.drawText(origin, text);
+    }
     painter.restore();
 }
 

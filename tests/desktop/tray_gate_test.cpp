@@ -4,12 +4,14 @@
 #include "desktop/break_gate.h"
 #include "desktop/desktop_layout.h"
 #include "desktop/tray_menu.h"
+#include "l10n/l10n.h"
 #include "run/run_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -159,6 +161,66 @@ TEST(TrayView, EqualInputsGiveEqualViewsAndASecondChangesThem) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_NE(a.tooltip, c.tooltip);
+}
+
+// The key stands for the texts: along a session's ticks, two ticks with one key show
+// the same tray, and the key moves on with each second the clock shows.
+struct LinesKeyCase {
+    const char* name;
+    const char* sequence;
+    std::vector<quill::engine::LogEvent> log;
+    double from;  // seconds after the start
+};
+
+class SessionLinesKeyTable : public ::testing::TestWithParam<LinesKeyCase> {};
+
+TEST_P(SessionLinesKeyTable, EqualKeysShowEqualTextsAndEachSecondHasItsKey) {
+    const LinesKeyCase& c = GetParam();
+    const auto run = std::make_shared<const quill::run::ActiveRun>(runOf(c.sequence, c.log));
+    std::optional<quill::desktop::SessionLinesKey> previousKey;
+    std::optional<TrayView> previousView;
+    int keys = 0;
+    for (int tick = 0; tick < 16; ++tick) {
+        const auto state = run->stateAt(kStart + c.from + tick * 0.25);
+        const auto key = quill::desktop::sessionLinesKey(run, state);
+        const auto view = quill::desktop::trayView(run.get(), state, std::nullopt, false, std::nullopt);
+        if (previousKey && *previousKey == key) {
+            EXPECT_EQ(*previousView, view) << "tick " << tick;
+        } else {
+            ++keys;
+        }
+        if (previousView && *previousView != view) {
+            EXPECT_NE(*previousKey, key) << "tick " << tick;
+        }
+        previousKey = key;
+        previousView = view;
+    }
+    EXPECT_GE(keys, 1);
+    EXPECT_LE(keys, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tray, SessionLinesKeyTable,
+    ::testing::Values(LinesKeyCase{"Running", kFocusBreak, {}, 59.9},
+                      LinesKeyCase{"Paused", kFocusBreak, {ev(LogType::pause, 30)}, 59.9},
+                      LinesKeyCase{"IntoTheBreak", kFocusBreak, {}, 1498.6},
+                      LinesKeyCase{"Waiting", kConfirmThenBreak, {}, 298.9},
+                      LinesKeyCase{"OpenEnded", kOpen, {}, 89.9},
+                      LinesKeyCase{"Rounds", kRounds, {}, 598.6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SessionLinesKey, FollowsTheCatalogueAndTheRun) {
+    const auto run = std::make_shared<const quill::run::ActiveRun>(runOf(kFocusBreak));
+    const auto other = std::make_shared<const quill::run::ActiveRun>(runOf(kFocusBreak));
+    const auto state = run->stateAt(kStart + 60);
+    const auto key = quill::desktop::sessionLinesKey(run, state);
+    EXPECT_EQ(key, quill::desktop::sessionLinesKey(run, run->stateAt(kStart + 60.2)));
+    EXPECT_NE(key, quill::desktop::sessionLinesKey(other, state));
+    EXPECT_NE(key, quill::desktop::sessionLinesKey(nullptr, std::nullopt));
+    const auto english = quill::l10n::current();
+    quill::l10n::setCurrent(std::make_shared<const quill::l10n::AppLocalizationsEn>());
+    EXPECT_NE(key, quill::desktop::sessionLinesKey(run, state));
+    quill::l10n::setCurrent(english);
 }
 
 TEST(TrayLines, SingleRoundShowsTheNameAlone) {

@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace quill::theme;
@@ -123,4 +126,24 @@ TEST(FocusContextTest, ScopesOverrideTheApplicationTheme) {
     // Stock widgets get the theme's palette.
     QLineEdit edit;
     EXPECT_EQ(edit.palette().color(QPalette::Text), paletteOf(FocusTheme::lamplight).ink);
+}
+
+TEST(FocusContextTest, AScopeChangesAndGoesWithItsWidget) {
+    FocusContext::instance().setTheme(FocusTheme::daylight);
+    auto* scoped = new QWidget();
+    auto* child = new QWidget(scoped);
+    FocusContext::setScope(scoped, FocusTheme::sunlight);
+    FocusContext::setScope(scoped, FocusTheme::lamplight);
+    EXPECT_EQ(FocusContext::focusTheme(child), FocusTheme::lamplight);
+    // Moved out of the scope, the child follows the application again.
+    QWidget elsewhere;
+    child->setParent(&elsewhere);
+    EXPECT_EQ(FocusContext::focusTheme(child), FocusTheme::daylight);
+    // Widgets made after the scoped one is gone (at its address or not) are unscoped.
+    delete scoped;
+    std::vector<std::unique_ptr<QWidget>> later;
+    for (int i = 0; i < 8; ++i) {
+        later.push_back(std::make_unique<QWidget>());
+        EXPECT_EQ(FocusContext::focusTheme(later.back().get()), FocusTheme::daylight);
+    }
 }

@@ -104,6 +104,9 @@ RunScreen::RunScreen(platform::ProviderContainer& container, Navigation navigati
       m_fullScreen(&container.read(run::fullScreenProvider.notifier())),
       m_alive(container.aliveToken()) {
     m_hasHost = container.read(run::desktopHostProvider) != nullptr;
+    // The screen fills itself with the stage colour, opaque in every theme: a repaint of
+    // a second's texts does not paint the window behind it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_glow = new runparts::Glow(this);
     buildNothing();
     buildRunning();

@@ -1,0 +1,75 @@
+// Measuring and drawing one line of text: what is kept from one drawing to the next
+// draws the same pixels as drawing the text afresh, and measures what the font does.
+
+#include "theme/fonts.h"
+#include "theme/tokens.h"
+#include "ui/text_paint.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using quill::theme::TextStyle;
+namespace type = quill::theme::FocusType;
+
+struct LineCase {
+    const char* name;
+    const TextStyle& (*style)();
+    const char* text;
+};
+
+// The text as QPainter draws it, with its line box's top-left at `at`.
+QImage reference(const TextStyle& style, const QString& text, QPointF at) {
+    QImage image(360, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xfffcfaf6);
+    QPainter p(&image);
+    const QFont font = style.font();
+    const QFontMetricsF fm(font);
+    p.setFont(font);
+    p.setPen(QColor(0x21, 0x1e, 0x1a));
+    const double baseline = (style.lineHeight - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
+    p.drawText(QPointF(at.x(), at.y() + baseline), text);
+    return image;
+}
+
+QImage drawn(const TextStyle& style, const QString& text, QPointF at) {
+    QImage image(360, 48, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0xfffcfaf6);
+    QPainter p(&image);
+    quill::ui::drawTextLine(p, style, text, at, QColor(0x21, 0x1e, 0x1a));
+    return image;
+}
+
+class TextLineTable : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(TextLineTable, EveryDrawingMatchesTheTextDrawnAfresh) {
+    quill::theme::ensureFonts();
+    const LineCase& c = GetParam();
+    const TextStyle& style = c.style();
+    const QString text = QString::fromUtf8(c.text);
+    EXPECT_DOUBLE_EQ(quill::ui::textWidth(style, text),
+                     QFontMetricsF(style.font()).horizontalAdvance(text));
+    // The first drawing, the one that keeps the glyphs, and those that reuse them.
+    for (const QPointF at : {QPointF(4, 6), QPointF(4.3, 6.5), QPointF(10.75, 3.2), QPointF(4, 6)}) {
+        EXPECT_EQ(drawn(style, text, at), reference(style, text, at)) << at.x() << "," << at.y();
+    }
+    EXPECT_DOUBLE_EQ(quill::ui::textWidth(style, text),
+                     QFontMetricsF(style.font()).horizontalAdvance(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TextLineTable,
+    ::testing::Values(LineCase{"Caption", &type::caption, "4 h 03 min 1 s left"},
+                      LineCase{"Body", &type::body, "Next: Short break, 5 min"},
+                      LineCase{"Strong", &type::bodyStrong, "Ends at 09:09 · Deep work"},
+                      LineCase{"Spaced", &type::kindLabel, "FOCUS · ROUND 2 OF 4"},
+                      LineCase{"Accents", &type::label, "Ìsinmi kúkúrú — Ọ̀sẹ̀ yìí"},
+                      LineCase{"Tab", &type::body, "a\tb"},
+                      LineCase{"Spaces", &type::body, "   "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
