@@ -2,6 +2,7 @@
 
 #include "app/app_providers.h"
 #include "app/larkspen_app.h"
+#include "app/router_provider.h"
 #include "cloud/api.h"
 #include "desktop/native_host.h"
 #include "desktop/program_blocker.h"
@@ -11,6 +12,7 @@
 #include "platform/dbus_notification_bus.h"
 #include "platform/device_bindings.h"
 #include "platform/event_loop_timers.h"
+#include "platform/heap_trim.h"
 #include "platform/notification_service.h"
 #include "platform/program_windows.h"
 #include "run/desktop_host.h"
@@ -211,10 +213,16 @@ void RealStartupPlatform::showRoot(platform::ProviderContainer& container,
     if (layout == nullptr) layout = new QVBoxLayout(m_host);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
+    // What start-up and each screen change build and drop on the way goes back to the
+    // system once the window is quiet again.
+    m_heapTrim = std::make_unique<platform::HeapTrim>(*m_timers);
     afterFirstPaint(root, [this, firstFrame = std::move(firstFrame)] {
         m_drawn = true;
+        m_heapTrim->settled();
         if (firstFrame) firstFrame();
     });
+    if (const auto router = container.read(routerProvider))
+        QObject::connect(router.get(), &platform::Router::changed, root, [this] { m_heapTrim->settled(); });
     root->show();
 }
 

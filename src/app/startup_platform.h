@@ -17,6 +17,7 @@ class TimerService;
 class Clock;
 class PortalColorScheme;
 class AppLinks;
+class HeapTrim;
 }  // namespace quill::platform
 
 namespace quill::run {
@@ -81,6 +82,7 @@ private:
     std::shared_ptr<platform::PortalColorScheme> m_scheme;
     std::shared_ptr<platform::AppLinks> m_links;
     QPointer<LarkspenApp> m_root;
+    std::unique_ptr<platform::HeapTrim> m_heapTrim;
     bool m_drawn = false;
     QString m_apiBase;
 };

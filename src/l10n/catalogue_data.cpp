@@ -83,4 +83,12 @@ std::shared_ptr<const CatalogueData> catalogueData(std::string_view localeName) 
     return cached(cache, localeName);
 }
 
+bool hasCatalogue(std::string_view localeName) {
+    if (localeName == "en_XA") return hasCatalogue("en");
+    for (const RawCatalogue& raw : rawCatalogues()) {
+        if (std::string_view(raw.localeName) == localeName) return true;
+    }
+    return false;
+}
+
 }  // namespace quill::l10n

@@ -55,4 +55,8 @@ private:
 // then shared; null when no catalogue of that name exists. Any thread.
 std::shared_ptr<const CatalogueData> catalogueData(std::string_view localeName);
 
+// Whether catalogueData(localeName) would give a catalogue, without reading it: the
+// languages offered are listed without parsing the texts of each. Any thread.
+bool hasCatalogue(std::string_view localeName);
+
 }  // namespace quill::l10n

@@ -57,7 +57,7 @@ constexpr std::array<const char*, 5> kCatalogueLanguages = {"en", "ha", "ig", "p
 
 bool hasLanguageCatalogue(const QString& language) {
     for (const char* l : kCatalogueLanguages) {
-        if (language == QLatin1String(l)) return catalogueData(l) != nullptr;
+        if (language == QLatin1String(l)) return hasCatalogue(l);
     }
     return false;
 }
@@ -125,7 +125,7 @@ const std::vector<AppLocale>& appLocales() {
             const std::string_view tag(l.tag);
             if (tag == "en" || tag == "en_XA") continue;
             // A language is offered only when its catalogue exists at all.
-            if (l.coverage >= kCoverageThreshold && catalogueData(tag)) {
+            if (l.coverage >= kCoverageThreshold && hasCatalogue(tag)) {
                 out.push_back({QString::fromLatin1(l.tag), {}});
             }
         }

@@ -5,10 +5,14 @@
 #include "run/full_screen.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
+#include "ui/motion.h"
 #include "ui/toast.h"
 #include "util/format.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRadialGradient>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -317,6 +321,48 @@ TEST(RunPartsTest, PausedCardWithoutPauseEventShowsZero) {
     const runparts::ShownPause p = runparts::shownPause(engine::Session{100, {}}, 500);
     EXPECT_EQ(p.at, 500);
     EXPECT_FALSE(p.reason);
+}
+
+// The glow keeps only the rows of the screen its circle reaches; what it paints, whole
+// or in pieces, is the gradient over the whole screen, to the pixel.
+TEST(RunPartsTest, TheGlowPaintsTheWholeGradientFromItsKeptPart) {
+    ui::setReducedMotion(true);
+    for (const QSize size : {QSize(460, 820), QSize(1240, 700), QSize(640, 980), QSize(300, 300),
+                             QSize(1600, 500)}) {
+        QWidget stage;
+        stage.resize(size);
+        auto* glow = new runparts::Glow(&stage);
+        glow->setGeometry(stage.rect());
+        const QColor tint(224, 168, 64, 90);
+        glow->setColor(tint);
+        const double w = size.width(), h = size.height();
+        QRadialGradient g(QPointF(w / 2, h / 2 + 1.25 * h / 2), 1.1 * std::min(w, h) / 2);
+        g.setColorAt(0, tint);
+        QColor clear = tint;
+        clear.setAlpha(0);
+        g.setColorAt(1, clear);
+        QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter p(&expected);
+            p.fillRect(QRect(QPoint(0, 0), size), g);
+        }
+        QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::white);
+        glow->render(&whole, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(whole, expected) << size.width() << "x" << size.height();
+        // A repaint of two small parts, one above the circle and one inside it.
+        QImage pieces = expected;
+        const QRegion parts = QRegion(10, 10, 120, 40) + QRegion(20, size.height() - 60, 200, 30);
+        for (const QRect& r : parts) {
+            QPainter p(&pieces);
+            p.fillRect(r, Qt::white);
+        }
+        // The region is drawn with its bounding rectangle at the offset given.
+        glow->render(&pieces, parts.boundingRect().topLeft(), parts, QWidget::DrawChildren);
+        EXPECT_EQ(pieces, expected) << size.width() << "x" << size.height();
+    }
+    ui::setReducedMotion(false);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "l10n/catalogue_data.h"
 #include "l10n/l10n.h"
 
 #include <gtest/gtest.h>
@@ -210,3 +211,11 @@ TEST(PeriodName, TranslatesOnlyAnUntouchedDefaultLabel) {
 
 }  // namespace
 }  // namespace quill::l10n
+
+// The languages on offer are listed without reading their texts: the check says what
+// reading would give.
+TEST(CatalogueDataTest, WhetherACatalogueExistsAgreesWithReadingIt) {
+    for (const char* name : {"en", "en_XA", "ha", "ig", "pcm", "yo", "fr", "xx_XA", ""}) {
+        EXPECT_EQ(quill::l10n::hasCatalogue(name), quill::l10n::catalogueData(name) != nullptr) << name;
+    }
+}

@@ -116,26 +116,39 @@ void Glow::paintEvent(QPaintEvent* event) {
     if (c.alpha() == 0) return;
     // At rest the glow is drawn once per size and colour and then copied: the
     // screen's per-second repaints of small parts only copy what lies under them.
+    // Centre (0, 1.25) in alignment space, radius 1.1 of the shorter half side;
+    // outside that circle the gradient is fully transparent, so only the rows the
+    // circle reaches are kept (whole rows: the gradient is then filled along the
+    // same spans as over the whole screen, to the same pixels).
+    const double w = width(), h = height();
+    const QPointF centre(w / 2, h / 2 + 1.25 * h / 2);
+    const double radius = 1.1 * std::min(w, h) / 2;
+    const int top = std::max(0, static_cast<int>(std::floor(centre.y() - radius)));
+    const QRect reach = QRect(0, top, width(), height() - top).intersected(rect());
+    if (reach.isEmpty()) return;
     const qreal dpr = devicePixelRatioF();
-    if (m_cache.isNull() || m_cacheColor != c || m_cache.size() != size() * dpr) {
-        m_cache = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    if (m_cache.isNull() || m_cacheColor != c || m_cacheRect != reach ||
+        m_cache.size() != reach.size() * dpr) {
+        m_cache = QImage(reach.size() * dpr, QImage::Format_ARGB32_Premultiplied);
         m_cache.setDevicePixelRatio(dpr);
         m_cache.fill(Qt::transparent);
-        // Centre (0, 1.25) in alignment space, radius 1.1 of the shorter half side.
-        const double w = width(), h = height();
-        const QPointF centre(w / 2, h / 2 + 1.25 * h / 2);
-        const double radius = 1.1 * std::min(w, h) / 2;
         QRadialGradient g(centre, radius);
         g.setColorAt(0, c);
         g.setColorAt(1, withAlpha(c, 0));
         QPainter cp(&m_cache);
-        cp.fillRect(rect(), g);
+        cp.translate(-reach.topLeft());
+        cp.fillRect(reach, g);
         m_cacheColor = c;
+        m_cacheRect = reach;
     }
     QPainter p(this);
     // Rectangle by rectangle: the parts repainted in one go can lie far apart.
-    for (const QRect& r : event->region())
-        p.drawImage(r, m_cache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    for (const QRect& dirty : event->region()) {
+        const QRect r = dirty.intersected(reach);
+        if (r.isEmpty()) continue;
+        p.drawImage(r, m_cache,
+                    QRectF(QPointF(r.topLeft() - reach.topLeft()) * dpr, QSizeF(r.size()) * dpr));
+    }
 }
 
 // ---------------------------------------------------------------------------

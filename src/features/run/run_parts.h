@@ -54,6 +54,7 @@ private:
     QVariantAnimation* m_animation;
     QImage m_cache;
     QColor m_cacheColor;
+    QRect m_cacheRect;  // the part of the widget the cache holds
 };
 
 // ---- Countdown
