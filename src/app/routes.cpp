@@ -59,6 +59,7 @@
 // ---- Screens of the presets area ----
 #include "features/presets/home_shell.h"
 #include "features/presets/preset_routes.h"
+#include "features/presets/versions_screen.h"
 
 // ---- Screens of the editor ----
 #include "features/editor/editor_screen.h"
@@ -128,7 +129,7 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/history/focus"}, &features::history::whereFocusWentScreen},
     {{.path = "/scenes", .needsExtra = true}, &features::scenes::scenesScreen},
     {{.path = "/preset/:id/tasks"}, &features::tasks::tasksScreen},
-    {{.path = "/preset/:id/versions"}, nullptr},
+    {{.path = "/preset/:id/versions"}, &features::versionsPage},
     {{.path = "/edit", .needsExtra = true}, &features::editor::editorScreen},
     {{.path = "/text", .needsExtra = true}, &features::text::textModeScreen},
     {{.path = "/save", .needsExtra = true}, &features::savePage},

@@ -6,8 +6,8 @@
 
 // The endpoints of sign-in, the account and the user's own data: one row each, as
 // wire::Endpoint values. The areas that call them build their bodies and read their
-// replies; the endpoints of rooms, groups, people and versions sit beside these in
-// their areas' files.
+// replies; the endpoints of rooms, groups and people sit beside these in their
+// areas' files.
 namespace quill::cloud::endpoints {
 
 using wire::Access;
@@ -36,6 +36,9 @@ inline constexpr Endpoint settings{"PUT", "/me/settings"};
 inline constexpr Endpoint sync{"POST", "/sync"};
 inline constexpr Endpoint liveSession{"GET", "/sessions/live"};
 inline constexpr Endpoint analytics{"POST", "/analytics", Access::anonymous};
+
+// The kept versions of one of the user's presets.
+inline constexpr Endpoint presetVersions{"GET", "/presets/{presetId}/versions"};
 
 // Calendar feed and calendar connections.
 inline constexpr Endpoint calendar{"GET", "/me/calendar"};

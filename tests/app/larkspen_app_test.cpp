@@ -4,6 +4,7 @@
 #include "app/router_provider.h"
 #include "app/routes.h"
 #include "features/presets/home_shell.h"
+#include "features/presets/versions_screen.h"
 #include "l10n/l10n.h"
 #include "l10n/l10n_scope.h"
 #include "platform/router_view.h"
@@ -176,6 +177,15 @@ TEST_F(LarkspenAppTest, TheRouteTableShowsTheNotFoundPageForAnUnknownRoute) {
     // Back leaves the page again.
     current->findChild<ui::Pressable*>(QStringLiteral("NotFoundBack"))->activate();
     EXPECT_TRUE(real.router().shellShown());
+}
+
+TEST_F(LarkspenAppTest, ThePresetsVersionsRouteOpensTheVersionsScreen) {
+    LarkspenApp real(container());
+    real.router().push(QStringLiteral("/preset/p1/versions"));
+    QWidget* current = real.routerView()->currentPage();
+    ASSERT_NE(current, nullptr);
+    EXPECT_NE(qobject_cast<features::VersionsScreen*>(current), nullptr)
+        << current->metaObject()->className();
 }
 
 }  // namespace

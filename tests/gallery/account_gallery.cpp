@@ -12,42 +12,19 @@
 #include "features/presets/preset_screen.h"
 #include "features/presets/techniques_screen.h"
 #include "state/app_state.h"
-#include "state/preset_actions.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
-
 namespace {
 
 using quill::Json;
 namespace features = quill::features;
-namespace state = quill::state;
-
-constexpr const char* kStudy =
-    R"({"format":"seq/1","name":"Study block","sequence":[{"repeat":3,"body":[)"
-    R"({"kind":"focus","duration":"PT40M"},{"kind":"short-break","duration":"PT10M"}]},)"
-    R"({"kind":"long-break","duration":"PT20M"}]})";
 
 // The sheets and actions that start-up binds on the preset and techniques screens.
 void bindSheets(GalleryEnv& env) {
     for (auto& o : quill::app::screenSheetBindings()) env.extraOverrides.push_back(std::move(o));
-}
-
-// Saves the study preset and answers it as stored.
-std::optional<state::StoredPreset> saveStudy(GalleryEnv& env) {
-    std::optional<state::StoredPreset> stored;
-    auto save = [](GalleryEnv* e, std::optional<state::StoredPreset>* out) -> QCoro::Task<> {
-        const auto actions = e->container().read(state::presetActionsProvider);
-        // Named before the wait (GCC 12 destroys braced temporaries of a co_await twice).
-        state::PresetActions::SaveOptions options{.color = "plum", .icon = "book"};
-        auto saving = actions.save(Json::parse(kStudy), "Study block", std::move(options));
-        const std::string id = co_await std::move(saving);
-        *out = co_await quill::platform::awaitValue(e->container(), state::presetProvider(id));
-    };
-    finish(save(&env, &stored));
-    return stored;
 }
 
 QUILL_GALLERY_SHOT(shareSheet, {
@@ -55,7 +32,7 @@ QUILL_GALLERY_SHOT(shareSheet, {
     .widths = {460, 1240},
     .build = [](GalleryEnv& env, int) -> QWidget* {
         bindSheets(env);
-        const auto preset = saveStudy(env);
+        const auto preset = savePreset(env, kStudyBlock, "Study block");
         if (!preset) return new QWidget();
         auto* screen = new features::PresetScreen(env.container(), {}, preset->id());
         quill::platform::ProviderContainer* c = &env.container();
@@ -69,7 +46,7 @@ QUILL_GALLERY_SHOT(sharedPreset, {
     .name = "shared-preset",
     .widths = {460, 1240},
     .build = [](GalleryEnv& env, int) -> QWidget* {
-        const QString code = quill::cloud::encodeShare(Json::parse(kStudy));
+        const QString code = quill::cloud::encodeShare(Json::parse(kStudyBlock));
         return new features::account::SharedPresetScreen(env.container(), {}, code);
     },
 });

@@ -1,6 +1,8 @@
 #include "gallery_support.h"
 
 #include "run/run_controller.h"
+#include "state/app_state.h"
+#include "state/preset_actions.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -12,6 +14,23 @@ quill::JsonPtr doc(const char* sequence) {
 
 quill::run::RunController& controller(GalleryEnv& env) {
     return env.container().read(quill::run::runProvider.notifier());
+}
+
+std::optional<quill::state::StoredPreset> savePreset(GalleryEnv& env, const char* document,
+                                                     std::string name) {
+    namespace state = quill::state;
+    std::optional<state::StoredPreset> stored;
+    auto save = [](GalleryEnv* e, quill::Json definition, std::string named,
+                   std::optional<state::StoredPreset>* out) -> QCoro::Task<> {
+        const auto actions = e->container().read(state::presetActionsProvider);
+        // Named before the wait (GCC 12 destroys braced temporaries of a co_await twice).
+        state::PresetActions::SaveOptions options{.color = "plum", .icon = "book"};
+        auto saving = actions.save(std::move(definition), std::move(named), std::move(options));
+        const std::string id = co_await std::move(saving);
+        *out = co_await quill::platform::awaitValue(e->container(), state::presetProvider(id));
+    };
+    finish(save(&env, quill::Json::parse(document), std::move(name), &stored));
+    return stored;
 }
 
 void startAt(GalleryEnv& env, const char* sequence, double secondsAgo, const char* name) {

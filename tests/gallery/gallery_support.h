@@ -1,8 +1,8 @@
 #pragma once
 
 // What several gallery files set up the same way: running a task to its end, a
-// session started or paused a moment before the gallery's now, a sheet over a
-// screen and a widget on a padded page.
+// stored preset, a session started or paused a moment before the gallery's now, a
+// sheet over a screen and a widget on a padded page.
 
 #include "gallery_registry.h"
 
@@ -18,6 +18,9 @@
 
 namespace quill::run {
 class RunController;
+}
+namespace quill::state {
+class StoredPreset;
 }
 
 // Runs a task to its end (ten seconds at most), turning the event loop meanwhile.
@@ -43,10 +46,22 @@ inline constexpr const char* kPomodoro =
     R"([{"repeat":4,"body":[{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}]},
         {"kind":"long-break","duration":"PT20M"}])";
 
+// The preset document "Study block": three rounds of 40 minutes' focus and a 10
+// minutes' break, then a 20 minutes' break.
+inline constexpr const char* kStudyBlock =
+    R"({"format":"seq/1","name":"Study block","sequence":[{"repeat":3,"body":[)"
+    R"({"kind":"focus","duration":"PT40M"},{"kind":"short-break","duration":"PT10M"}]},)"
+    R"({"kind":"long-break","duration":"PT20M"}]})";
+
 // A preset document named "Deep work" around the JSON text of a sequence.
 quill::JsonPtr doc(const char* sequence);
 
 quill::run::RunController& controller(GalleryEnv& env);
+
+// Saves the preset document (JSON text) under `name` in plum with the book icon and
+// answers it as stored; none when that fails.
+std::optional<quill::state::StoredPreset> savePreset(GalleryEnv& env, const char* document,
+                                                     std::string name);
 
 // Starts `sequence` `secondsAgo` before the gallery's now.
 void startAt(GalleryEnv& env, const char* sequence, double secondsAgo,

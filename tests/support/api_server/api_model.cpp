@@ -75,4 +75,19 @@ std::optional<std::string> ApiModel::accountOfBearer(const std::string& authoriz
     return it->second;
 }
 
+void ApiModel::keepPreset(const std::string& accountId, const std::string& presetId) {
+    m_versions.try_emplace({accountId, presetId}, Json::array());
+}
+
+void ApiModel::keepVersion(const std::string& accountId, const std::string& presetId,
+                           Json version) {
+    keepPreset(accountId, presetId);
+    m_versions[{accountId, presetId}].push_back(std::move(version));
+}
+
+const Json* ApiModel::versionsOf(const std::string& accountId, const std::string& presetId) const {
+    const auto it = m_versions.find({accountId, presetId});
+    return it == m_versions.end() ? nullptr : &it->second;
+}
+
 }  // namespace quill::apitest

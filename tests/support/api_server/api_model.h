@@ -7,7 +7,8 @@
 #include <string>
 
 // The state behind the test server's routes: accounts, the tokens of sign-in
-// e-mails, and issued access and refresh tokens (a refresh rotates both). Tokens
+// e-mails, issued access and refresh tokens (a refresh rotates both), and the kept
+// versions of the accounts' presets. Tokens
 // are numbered in issue order ("access-1", "refresh-1", ...), so tests can name
 // them. Areas extend it with state of their own beside it.
 namespace quill::apitest {
@@ -45,6 +46,14 @@ public:
     void expireAccessTokens() { m_access.clear(); }
     bool refreshTokenLive(const std::string& token) const { return m_refresh.count(token) > 0; }
 
+    // Adds a version to what the server keeps of the account's preset; keepPreset
+    // alone makes a preset that the server knows without any version.
+    void keepPreset(const std::string& accountId, const std::string& presetId);
+    void keepVersion(const std::string& accountId, const std::string& presetId, Json version);
+    // The kept versions of the account's preset as the list the server sends, or
+    // nullptr for a preset the server does not know.
+    const Json* versionsOf(const std::string& accountId, const std::string& presetId) const;
+
 private:
     int m_next = 0;
     std::map<std::string, Account> m_accounts;         // by e-mail
@@ -52,6 +61,7 @@ private:
     std::map<std::string, std::string> m_lastEmailToken;
     std::map<std::string, std::string> m_access;   // token -> account id
     std::map<std::string, std::string> m_refresh;  // token -> account id
+    std::map<std::pair<std::string, std::string>, Json> m_versions;  // (account, preset) -> list
 };
 
 }  // namespace quill::apitest

@@ -318,6 +318,16 @@ void TestApiServer::installModelRoutes() {
         if (!account) return detail(401, "Not signed in");
         return ScriptedReply::json(200, account->user);
     });
+    route("GET", "/presets/{presetId}/versions", [](const RecordedRequest& request, ApiModel& model) {
+        const auto id =
+            model.accountOfBearer(request.header("authorization").value_or("").toStdString());
+        if (!id) return detail(401, "Not signed in");
+        const QByteArray segment = request.path.split('/').value(2);
+        const Json* versions =
+            model.versionsOf(*id, QByteArray::fromPercentEncoding(segment).toStdString());
+        if (!versions) return detail(404, "Not found");
+        return ScriptedReply::json(200, *versions);
+    });
 }
 
 bool spinUntil(const std::function<bool()>& done, int limitMs) {
