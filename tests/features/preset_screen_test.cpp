@@ -35,13 +35,6 @@ protected:
         return screen;
     }
 
-    std::optional<state::StoredPreset> stored(const std::string& id) {
-        std::optional<state::StoredPreset> out;
-        const auto& value = container().read(state::presetProvider(id));
-        if (value.hasValue()) out = value.value();
-        return out;
-    }
-
     static ui::ToastHost* toastHost(QWidget* screen) {
         const auto hosts = screen->window()->findChildren<ui::ToastHost*>();
         return hosts.isEmpty() ? ui::ToastHost::applicationHost() : hosts.back();

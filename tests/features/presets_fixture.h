@@ -56,6 +56,14 @@ protected:
                         .save(quill::Json::parse(document), std::move(name), options));
     }
 
+    // The stored preset of `id` as its entry holds it now, or none.
+    std::optional<quill::state::StoredPreset> stored(const std::string& id) {
+        std::optional<quill::state::StoredPreset> out;
+        const auto& value = container().read(quill::state::presetProvider(id));
+        if (value.hasValue()) out = value.value();
+        return out;
+    }
+
     // Waits until the preset entry of `id` holds what `done` wants.
     bool waitForPreset(
         const std::string& id,

@@ -46,16 +46,7 @@ bool showsText(QWidget* root, const QString& text) {
     return false;
 }
 
-// The stored preset of `id`, or none.
-class SharingTest : public PresetScreensTest {
-protected:
-    std::optional<state::StoredPreset> storedPreset(const std::string& id) {
-        std::optional<state::StoredPreset> out;
-        const auto& value = container().read(state::presetProvider(id));
-        if (value.hasValue()) out = value.value();
-        return out;
-    }
-};
+class SharingTest : public PresetScreensTest {};
 
 class SharedPresetTest : public SharingTest {
 protected:
@@ -125,11 +116,11 @@ TEST_F(SharedPresetTest, AddingSavesTheDocumentAndOpensTheNewPreset) {
     ASSERT_TRUE(visits()[1].startsWith(QStringLiteral("push /preset/")));
     const std::string id = visits()[1].mid(13).toStdString();
     ASSERT_TRUE(waitForPreset(id, [](const auto& p) { return p.has_value(); }));
-    const std::optional<state::StoredPreset> stored = storedPreset(id);
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(stored->name(), "Four rounds");
+    const std::optional<state::StoredPreset> saved = stored(id);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->name(), "Four rounds");
     // Saving gives the periods their ids; the rest is the shared document.
-    EXPECT_TRUE(cloud::sameDefinition(stored->definition(), Json::parse(kRounds)));
+    EXPECT_TRUE(cloud::sameDefinition(saved->definition(), Json::parse(kRounds)));
 }
 
 TEST_F(SharedPresetTest, ChangingFirstOpensTheEditorOnANewDraft) {
@@ -174,9 +165,9 @@ class ShareSheetTest : public SharingTest {};
 TEST_F(ShareSheetTest, OffersTheLinkOfTheStoredPresetAndFollowsItsChanges) {
     const std::string id = save(kTwoPeriods, "Deep work");
     ASSERT_TRUE(waitForPreset(id, [](const auto& p) { return p.has_value(); }));
-    const std::optional<state::StoredPreset> stored = storedPreset(id);
-    ASSERT_TRUE(stored.has_value());
-    const state::StoredPreset preset = *stored;
+    const std::optional<state::StoredPreset> saved = stored(id);
+    ASSERT_TRUE(saved.has_value());
+    const state::StoredPreset preset = *saved;
     ShareSheet sheet(container(), preset, {});
     EXPECT_EQ(sheet.link(), cloud::shareLink(preset.definition()));
     EXPECT_EQ(sheet.findChild<ui::ShareQr*>()->link(), sheet.link());

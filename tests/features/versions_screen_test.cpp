@@ -96,13 +96,6 @@ protected:
         return false;
     }
 
-    std::optional<state::StoredPreset> stored(const std::string& id) {
-        std::optional<state::StoredPreset> out;
-        const auto& value = container().read(state::presetProvider(id));
-        if (value.hasValue()) out = value.value();
-        return out;
-    }
-
     // The kit control of that label inside the screen's window (sheets included).
     template <class Button>
     static Button* button(QWidget* screen, const QString& label) {
