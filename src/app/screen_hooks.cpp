@@ -1,6 +1,7 @@
 #include "app/screen_hooks.h"
 
 #include "app/router_provider.h"
+#include "desktop/desktop.h"
 #include "desktop/desktop_settings.h"
 #include "features/account/share_sheet.h"
 #include "features/account/shared_preset_screen.h"
@@ -54,8 +55,12 @@ public:
         m_tasks = new features::tasks::RunTasks(container);
         column->addWidget(m_tasks);
         platform::ProviderContainer* c = &container;
+        // A yes pauses, then tags the pause, so the notes and the history tell why.
         m_prompt = new features::prayer::PrayerBreakPrompt(container, [c]() -> QCoro::Task<> {
-            co_await c->read(run::runProvider.notifier()).pause();
+            auto& controller = c->read(run::runProvider.notifier());
+            co_await controller.pause();
+            std::string reason = features::prayer::kPrayerPauseReason;
+            co_await controller.setPauseReason(std::move(reason));
         });
         column->addWidget(m_prompt);
     }
@@ -155,6 +160,10 @@ QWidget* runScreenWithParts(const platform::ScreenContext& ctx) {
     };
     hooks.ambientSheet = [container](QWidget* context) {
         features::settings::showAmbientSheet(context, *container);
+    };
+    // The screen offers it only where a desktop host exists.
+    hooks.showBubble = [container] {
+        container->read(desktop::desktopModeProvider.notifier()).set(desktop::DesktopMode::mini);
     };
     return new features::RunScreen(ctx.container, features::routerNavigation(ctx.router, nullptr),
                                    std::move(hooks));

@@ -300,6 +300,10 @@ int tabFor(const QString& path) {
     return 0;
 }
 
+bool isFirstRunPath(const QString& path) {
+    return path == u"/intro" || path == u"/welcome" || path == u"/setup/permissions";
+}
+
 int pageWidthFor(const QString& path, bool sidebarShowing) {
     if (!sidebarShowing) return 0;
     if (path == u"/plan" || path == u"/insights" || path == u"/edit") return 1200;
@@ -336,8 +340,13 @@ DesktopLayout::DesktopLayout(platform::ProviderContainer& container,
         m_running = ref.watch(run::runProvider) != nullptr;
         relayout();
     });
-    platform::Consumer::attach(container, this, [sidebar](platform::Ref& ref) {
+    platform::Consumer::attach(container, this, [this, sidebar](platform::Ref& ref) {
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
+        const bool onboarded = settings && settings->onboarded;
+        if (onboarded != m_onboarded) {
+            m_onboarded = onboarded;
+            relayout();
+        }
         std::optional<QString> hint;
         if (settings && settings->hotkeys) {
             if (auto key = Hotkey::parse(settings->hotkeyPause))
@@ -350,7 +359,9 @@ DesktopLayout::DesktopLayout(platform::ProviderContainer& container,
 
 DesktopLayout::~DesktopLayout() = default;
 
-bool DesktopLayout::sidebarShowing() const { return m_wide && !m_fullScreen; }
+bool DesktopLayout::sidebarShowing() const { return m_wide && !m_fullScreen && !firstRun(); }
+
+bool DesktopLayout::firstRun() const { return !m_onboarded || isFirstRunPath(m_path); }
 
 bool DesktopLayout::panelShowing() const { return m_panel->isVisibleTo(this); }
 
@@ -372,7 +383,9 @@ void DesktopLayout::relayout() {
         m_container.read(desktopSidebarProvider.notifier()).set(m_wide);
     }
     m_onRun = m_path == u"/run";
-    const bool side = m_wide && !m_fullScreen;
+    // The first run leads through its own pages: no tabs to wander off to until it
+    // is finished.
+    const bool side = sidebarShowing();
     const bool panel = m_wide && m_running && w >= kPanelFrom && !m_fullScreen;
     auto* sessionPanel = static_cast<SessionPanel*>(m_panel);
     sessionPanel->setActive(panel, m_onRun);

@@ -31,6 +31,9 @@ QString topPath(const platform::Router* router);
 int tabFor(const QString& path);
 // The tab paths in tab order.
 const QStringList& tabPaths();
+// Whether a path is a page of the first run: the intro, the welcome screen and the
+// permissions step.
+bool isFirstRunPath(const QString& path);
 // The page width for a path while the sidebar shows (1200 or 720); 0 for no limit.
 int pageWidthFor(const QString& path, bool sidebarShowing);
 
@@ -57,7 +60,9 @@ public:
                   QWidget* parent = nullptr);
     ~DesktopLayout() override;
 
-    bool sidebarShowing() const;    // wide, and full screen off
+    bool sidebarShowing() const;    // wide, full screen off, and not in the first run
+    // The profile is not onboarded yet, or a page of the first run is on top.
+    bool firstRun() const;
     bool panelShowing() const;
     bool wide() const { return m_wide; }
     int pageWidth() const { return m_pageWidth; }
@@ -83,6 +88,7 @@ private:
     bool m_fullScreen = false;
     bool m_running = false;
     bool m_onRun = false;
+    bool m_onboarded = true;
     int m_pageWidth = 0;
     QString m_path;
 };

@@ -54,6 +54,19 @@ int WeekStreak::plannedSoFar() const {
                                           }));
 }
 
+bool WeekStreak::planIsTheWay() const {
+    if (!hasPlan()) return false;
+    const int need = neededOf(plan().planned) - plannedDone();
+    const int open = static_cast<int>(std::count_if(
+        planned.begin(), planned.end(),
+        [this](const PlannedSession& p) { return !p.sessionId && !p.missedBy(now); }));
+    return open >= need && daysNeeded - focusDays() >= need;
+}
+
+bool WeekStreak::planMode() const {
+    return hasPlan() && plannedSoFar() > 0 && (plan().kept() || planIsTheWay());
+}
+
 QDateTime weekOf(const QDateTime& t) {
     return dayStart(mondayOf(t.date()));
 }
@@ -227,17 +240,13 @@ WeekStreak weekStreak(const std::map<QDate, double>& byDay, const QDateTime& now
 
 namespace {
 
+// What is still to go, counted in the unit the week card's figure counts in.
 QString toGo(const WeekStreak& s) {
     const auto texts = l10n::current();
-    const int daysLeft = kDaysNeeded - s.focusDays();
-    if (s.hasPlan()) {
-        const int need = neededOf(s.plan().planned) - s.plannedDone();
-        const int open = static_cast<int>(std::count_if(
-            s.planned.begin(), s.planned.end(),
-            [&s](const PlannedSession& p) { return !p.sessionId && !p.missedBy(s.now); }));
-        if (open >= need && daysLeft >= need) return texts->insightsPlannedSessions(need);
+    if (s.planMode() && s.planIsTheWay()) {
+        return texts->insightsPlannedSessions(neededOf(s.plan().planned) - s.plannedDone());
     }
-    return texts->insightsDays(daysLeft);
+    return texts->insightsDays(kDaysNeeded - s.focusDays());
 }
 
 }  // namespace

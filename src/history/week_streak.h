@@ -66,6 +66,13 @@ struct WeekStreak {
     // Planned sessions that were kept or whose time has come.
     int plannedSoFar() const;
     bool hasPlan() const { return !planned.empty(); }
+    // The week can still count by its plan sooner than by focus days: enough planned
+    // sessions are still open and no more of them are needed than days are.
+    bool planIsTheWay() const;
+    // The week card counts planned sessions rather than focus days: some are due,
+    // and the plan is kept or still the way to count. The card's figure and the
+    // sentence's "to go" then both count planned sessions, never one of each.
+    bool planMode() const;
     bool operator==(const WeekStreak&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/label.h"
 #include "ui/motion.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -48,6 +49,14 @@ public:
         m_scroll->setWidget(m_inner);
         window->installEventFilter(this);
         setGeometry(window->rect());
+        // Where the keyboard goes back to when this sheet closes: the control that
+        // had it, or else the sheet this one opened over, so Escape still closes that.
+        m_focusBefore = QApplication::focusWidget();
+        for (QObject* child : window->children()) {
+            auto* other = qobject_cast<QWidget*>(child);
+            if (other && other != this && other->objectName() == objectName() && other->isVisible())
+                m_below = other;
+        }
     }
 
     void setContent(QWidget* content) {
@@ -73,8 +82,16 @@ public:
             hide();
             auto done = std::move(m_done);
             std::any value = std::move(m_value);
+            QPointer<QWidget> before = m_focusBefore;
+            QPointer<QWidget> below = m_below;
             deleteLater();
             if (done) done(std::move(value));
+            // The answer may have rebuilt what had the focus: fall back to the sheet below.
+            if (before && before->isVisible() && (!below || below->isAncestorOf(before))) {
+                before->setFocus();
+            } else if (below && below->isVisible()) {
+                below->setFocus();
+            }
         });
     }
 
@@ -213,6 +230,8 @@ private:
     QWidget* m_inner = nullptr;
     QVBoxLayout* m_column = nullptr;
     QPointer<QVariantAnimation> m_animation;
+    QPointer<QWidget> m_focusBefore;
+    QPointer<QWidget> m_below;
 };
 
 SheetHandle::SheetHandle(SheetOverlay* overlay) : m_overlay(overlay) {}

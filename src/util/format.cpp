@@ -3,6 +3,7 @@
 #include "engine/rounding.h"
 #include "l10n/l10n.h"
 
+#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 #include <array>
@@ -109,6 +110,28 @@ QString weekdayName(int number) {
     }
     Q_ASSERT_X(false, "weekdayName", "the weekday is not between 1 and 7");
     return {};
+}
+
+QStringList weekLetters() {
+    const auto texts = l10n::current();
+    QStringList letters;
+    QStringList shortNames;
+    for (int day = 1; day <= 7; ++day) {
+        const QString name = weekdayName(day);
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+        const qsizetype end = graphemes.toNextBoundary();
+        letters << (end > 0 ? name.left(end) : name);
+        shortNames << weekdayShort(QDateTime(QDate(2024, 1, day), QTime(12, 0)));
+    }
+    const QStringList dayLetters{texts->scheduleDayLetterMonday(),   texts->scheduleDayLetterTuesday(),
+                                 texts->scheduleDayLetterWednesday(), texts->scheduleDayLetterThursday(),
+                                 texts->scheduleDayLetterFriday(),   texts->scheduleDayLetterSaturday(),
+                                 texts->scheduleDayLetterSunday()};
+    const auto distinct = [](QStringList list) {
+        list.removeDuplicates();
+        return list.size();
+    };
+    return distinct(letters) < distinct(dayLetters) ? shortNames : letters;
 }
 
 QString weekdayShort(const QDateTime& dateTime) {

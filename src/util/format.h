@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,12 @@ QString weekdayName(int number);
 
 // The catalogue's short weekday name of the local date ("Mon").
 QString weekdayShort(const QDateTime& dateTime);
+
+// The letters that mark the seven weekdays, Monday first, in the current catalogue:
+// the first letter (a whole grapheme, accents kept) of each weekday name. Where
+// those letters tell the days apart less well than the catalogue's own day letters
+// do (every Yoruba day name begins with the same word), the short names instead.
+QStringList weekLetters();
 
 // The catalogue's month name for 1 (January) to 12. Any other number is a
 // programming error: it fails an assertion (the empty text in a release build).

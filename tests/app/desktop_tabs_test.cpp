@@ -1,5 +1,6 @@
 // The tabs are offered once on the desktop: by the sidebar while the window is
-// wide, by the home shell's bottom bar while it is narrow, across resizes both ways.
+// wide, by the home shell's bottom bar while it is narrow, across resizes both ways;
+// and not at all while the first run leads through its own pages.
 
 #include "app/walk_fixture.h"
 
@@ -7,9 +8,18 @@
 #include "desktop/desktop_shell.h"
 #include "desktop/fake_host.h"
 #include "desktop/update_check.h"
+#include "features/onboarding/first_run.h"
 #include "features/presets/home_shell.h"
+#include "features/run/run_screen.h"
+#include "state/app_state.h"
+#include "l10n/l10n.h"
+#include "run/desktop_host.h"
+#include "run/run_controller.h"
+#include "ui/buttons.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quill::app {
 namespace {
@@ -17,10 +27,16 @@ namespace {
 class DesktopTabs : public WalkFixture {
 protected:
     void SetUp() override {
+        bindHost();
+        startApp(true);
+    }
+    // As start-up does: the desktop's entry and the session runtime's.
+    void bindHost() {
         extraOverrides.push_back(desktop::desktopHostProvider.overrideWithValue(
             std::shared_ptr<desktop::DesktopHost>(host)));
+        extraOverrides.push_back(run::desktopHostProvider.overrideWithValue(
+            std::shared_ptr<run::DesktopHost>(host)));
         extraOverrides.push_back(desktop::updateProvider.overrideWithValue(std::nullopt));
-        startApp(true);
     }
 
     std::shared_ptr<desktoptest::FakeHost> host = std::make_shared<desktoptest::FakeHost>();
@@ -42,6 +58,88 @@ TEST_F(DesktopTabs, EitherTheSidebarOrTheTabBarShowsAtEveryWidth) {
         EXPECT_EQ(layout->sidebar()->isVisibleTo(app.get()), step.sidebar) << step.width;
         EXPECT_EQ(shell->bar()->isVisibleTo(app.get()), !step.sidebar) << step.width;
     }
+}
+
+// With a desktop host the run screen offers the bubble, and its control turns the
+// window into the bubble.
+TEST_F(DesktopTabs, TheRunScreenOffersTheBubble) {
+    wait(container().read(run::runProvider.notifier())
+             .start("Deep work", std::make_shared<const Json>(engine::buildTemplate("pomodoro")), "p1"));
+    app->router().push(QStringLiteral("/run"));
+    auto* run = screen<features::RunScreen>();
+    ASSERT_NE(run, nullptr);
+    EXPECT_TRUE(run->bubbleShown());
+    ui::IconAction* bubble = nullptr;
+    for (auto* action : run->findChildren<ui::IconAction*>())
+        if (action->accessibleName() == l10n::current()->runShowMiniWindow()) bubble = action;
+    ASSERT_NE(bubble, nullptr);
+    bubble->activate();
+    featuretest::settle();
+    EXPECT_EQ(container().read(desktop::desktopModeProvider), desktop::DesktopMode::mini);
+}
+
+class DesktopFirstRun : public DesktopTabs {
+protected:
+    void SetUp() override {
+        bindHost();
+        startApp(false);
+        app->resize(1240, 820);
+        featuretest::settle();
+    }
+    bool sidebarShown() {
+        return app->desktopShell()->layoutWidget()->sidebar()->isVisibleTo(app.get());
+    }
+    int presetsNamed(const std::string& name) {
+        const auto rows = wait(db->dirtyPresets());
+        return static_cast<int>(std::count_if(rows.begin(), rows.end(), [&](const data::PresetRow& r) {
+            return r.name == name && !r.deletedAt;
+        }));
+    }
+    QString startId() {
+        return app->router().currentLocation().queryValue(QStringLiteral("start")).value_or(QString());
+    }
+};
+
+TEST_F(DesktopFirstRun, TheWideWindowShowsNoTabsUntilTheFirstRunIsDone) {
+    using features::onboarding::IntroScreen;
+    using features::onboarding::PermissionsScreen;
+    using features::onboarding::WelcomeScreen;
+    auto* intro = screen<IntroScreen>();
+    ASSERT_NE(intro, nullptr);
+    EXPECT_FALSE(sidebarShown()) << "intro";
+    intro->skipButton()->activate();
+    auto* welcome = screen<WelcomeScreen>();
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_FALSE(sidebarShown()) << "welcome";
+    welcome->startButton()->activate();
+    auto* permissions = screen<PermissionsScreen>();
+    ASSERT_NE(permissions, nullptr);
+    EXPECT_FALSE(sidebarShown()) << "permissions";
+    permissions->continueButton()->activate();
+    ASSERT_NE(screen<features::RunScreen>(), nullptr);
+    EXPECT_TRUE(sidebarShown()) << "the first run is done";
+}
+
+// Coming back to the welcome screen before the first run is done (a restart, a
+// link) and starting the same rhythm again starts the preset saved the first time.
+TEST_F(DesktopFirstRun, AStarterChosenTwiceIsSavedOnce) {
+    using features::onboarding::PermissionsScreen;
+    using features::onboarding::WelcomeScreen;
+    app->router().go(QStringLiteral("/welcome"));
+    auto* welcome = screen<WelcomeScreen>();
+    ASSERT_NE(welcome, nullptr);
+    welcome->startButton()->activate();
+    ASSERT_NE(screen<PermissionsScreen>(), nullptr);
+    const QString first = startId();
+    ASSERT_FALSE(first.isEmpty());
+
+    app->router().go(QStringLiteral("/welcome"));
+    welcome = screen<WelcomeScreen>();
+    ASSERT_NE(welcome, nullptr);
+    welcome->startButton()->activate();
+    ASSERT_NE(screen<PermissionsScreen>(), nullptr);
+    EXPECT_EQ(startId(), first);
+    EXPECT_EQ(presetsNamed("Pomodoro"), 1);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "data/db_g.h"
 #include "engine/templates.h"
 #include "features/editor/editor_screen.h"
+#include "features/run/run_screen.h"
+#include "l10n/l10n.h"
+#include "prayer/prayer_notifier.h"
+#include "run/run_controller.h"
 #include "features/presets/preset_card.h"
 #include "features/presets/preset_screen.h"
 #include "features/tasks/tasks_screen.h"
@@ -16,6 +20,7 @@
 #include "ui/buttons.h"
 #include "ui/input.h"
 #include "util/format.h"
+#include "util/zone_guard.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -86,6 +91,46 @@ TEST_F(ScreenHooks, TheEditorShowsThePresetsCardThatFollowsTheDraft) {
     EXPECT_NE(card->targetText(), before);
     EXPECT_EQ(card->targetText(), util::fmtShort(3 * 3600.0));
     EXPECT_EQ(card->nameField()->text(), QStringLiteral("Deep work now"));
+}
+
+// The run screen's prayer prompt: agreeing pauses the session with the reason
+// "Prayer", which the done screen's notes and the history then show.
+class PrayerWalk : public WalkFixture {
+protected:
+    void SetUp() override {
+        kano = kano.copyWith({.place = prayer::Place{"Kano", 12.0, 8.52}, .suggestBreak = true});
+        dhuhr = kano.timesOn(QDateTime(QDate(2026, 6, 10), QTime(12, 0)))[1].second;
+        clock.set(static_cast<double>(dhuhr.toSecsSinceEpoch() - 300));
+        startApp(true);
+    }
+    ZoneGuard zone{"UTC"};
+    prayer::PrayerSettings kano;
+    QDateTime dhuhr;
+};
+
+TEST_F(PrayerWalk, AgreeingToThePromptPausesForPrayer) {
+    const prayer::PrayerSettings settings = kano;
+    wait(container().read(prayer::prayerProvider.notifier())
+             .change([settings](const prayer::PrayerSettings&) { return settings; }));
+    wait(container().read(run::runProvider.notifier())
+             .start("Deep work", std::make_shared<const Json>(engine::buildTemplate("pomodoro")), "p1"));
+    app->router().push(QStringLiteral("/run"));
+    ASSERT_NE(screen<features::RunScreen>(), nullptr);
+    const QString yes = l10n::current()->prayerPauseFor(prayer::salahLabel(prayer::Salah::dhuhr));
+    ui::PrimaryButton* pause = nullptr;
+    spin([&] {
+        for (auto* button : app->findChildren<ui::PrimaryButton*>())
+            if (button->label() == yes) pause = button;
+        return pause != nullptr;
+    });
+    ASSERT_NE(pause, nullptr) << "the prompt asks";
+    pause->activate();
+    ASSERT_TRUE(spin([&] {
+        const auto run = current();
+        if (!run || run->session().log.empty()) return false;
+        const auto& last = run->session().log.back();
+        return last.type == engine::LogType::pause && last.reason == std::optional<std::string>("Prayer");
+    }));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 #include <QCalendarWidget>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -312,6 +314,27 @@ TEST_F(ExamFixture, TopicsAreAddedTrimmedRemovedAtOnceAndRated) {
     EXPECT_EQ(screen->findChild<ui::QuietButton*>(), nullptr) << "no syllabus button without the assistant";
 }
 
+// A second click where "+" was, as a quick double click gives, never removes the
+// topic just added: the add row stays in place and the new topic lands below it.
+TEST_F(ExamFixture, ASecondClickOnAddNeverRemovesTheNewTopic) {
+    setNow(local(2026, 12, 14));
+    addExam("m", "Maths", QDate(2027, 1, 20), {{"Algebra"}});
+    auto screen = make<TopicsScreen>();
+    TopicSection* section = screen->sections()[0];
+    section->setInput("Geometry");
+    const QPoint point = section->addButton()->mapTo(screen.get(), section->addButton()->rect().center());
+    featuretest::tap(section->addButton());
+    ASSERT_TRUE(spinUntil([&] { return stored().exams[0].topics.size() == 2; }));
+    featuretest::settle();
+    QWidget* under = screen->childAt(point);
+    while (under && !qobject_cast<ui::IconAction*>(under)) under = under->parentWidget();
+    ASSERT_NE(under, nullptr) << "a control is still under the pointer";
+    EXPECT_NE(under->objectName(), QStringLiteral("removeTopic"));
+    featuretest::tap(under);
+    featuretest::settle();
+    EXPECT_EQ(stored().exams[0].topics.size(), 2u);
+}
+
 TEST_F(ExamFixture, WithOnlyPastExamsThePlanHasNothingToAdd) {
     setNow(local(2026, 12, 14));
     addExam("old", "Art", QDate(2026, 12, 1));
@@ -323,27 +346,51 @@ TEST_F(ExamFixture, WithOnlyPastExamsThePlanHasNothingToAdd) {
     EXPECT_EQ(screen->applyButton()->label(), en().examPlanAdd());
 }
 
-// The grid starts on the Monday of today's week; a Sunday is the last cell of the
-// first row. Days before today get no bars, and a day shows at most four.
-TEST(PlanGrid, LaysOutTwoWeeksFromMonday) {
+// The grid starts on the Monday of today's week and runs through every week that
+// holds one of the next 14 days. Days before today get no bars, and a day shows at
+// most four.
+TEST(PlanGrid, LaysOutTheWeeksOfTheNextTwoWeeksFromMonday) {
     const QDate sunday(2026, 12, 20);
     const std::vector<qe::Exam> exams{{"a", "Art", QDate(2026, 12, 24), {}}, {"b", "Bio", QDate(2027, 1, 30), {}}};
     std::vector<qe::PlannedSession> plan;
     auto at = [](QDate d, int h) { return QDateTime(d, QTime(h, 0)); };
     plan.push_back({at(QDate(2026, 12, 18), 19), 30, "a"});  // before today: no bar
     for (int i = 0; i < 5; ++i) plan.push_back({at(QDate(2026, 12, 23), 17 + i), 30, i % 2 ? "b" : "a"});
-    plan.push_back({at(QDate(2027, 1, 2), 19), 30, "b"});  // after the two weeks
+    plan.push_back({at(QDate(2027, 1, 2), 19), 30, "b"});  // the 14th day from today
+    plan.push_back({at(QDate(2027, 1, 3), 19), 30, "b"});  // after the two weeks
     PlanGrid grid(plan, exams, sunday);
     const auto& cells = grid.cells();
-    ASSERT_EQ(cells.size(), 14u);
+    ASSERT_EQ(cells.size(), 21u) << "three weeks hold today and the 13 days after it";
     EXPECT_EQ(cells[0].date, QDate(2026, 12, 14));
     EXPECT_TRUE(cells[6].today);
     EXPECT_EQ(cells[6].date, sunday);
     EXPECT_TRUE(cells[4].bars.empty());
     EXPECT_EQ(cells[9].bars, (std::vector<std::string>{"lamp", "clay", "lamp", "clay"}));
     EXPECT_TRUE(cells[10].exam);
-    EXPECT_EQ(grid.sessionsShown(), 6);
+    EXPECT_EQ(cells[19].bars, (std::vector<std::string>{"clay"}));
+    EXPECT_EQ(grid.sessionsShown(), 6) << "from today to the 14th day";
     EXPECT_EQ(grid.accessibleName(), en().examPlanNextTwoWeeks(6));
+}
+
+// The busiest day of revision, the day before an exam two weeks ahead, is in the
+// grid whatever the weekday of today.
+TEST(PlanGrid, TheLastRevisionDayOfTheNextTwoWeeksIsShown) {
+    for (int offset = 0; offset < 7; ++offset) {
+        const QDate today = QDate(2026, 12, 14).addDays(offset);  // Monday to Sunday
+        const QDate exam = today.addDays(14);
+        const std::vector<qe::Exam> exams{{"a", "Art", exam, {}}};
+        std::vector<qe::PlannedSession> plan;
+        for (int i = 0; i < 4; ++i)
+            plan.push_back({QDateTime(exam.addDays(-1), QTime(17 + i, 0)), 30, "a"});
+        PlanGrid grid(plan, exams, today);
+        const auto& cells = grid.cells();
+        EXPECT_EQ(cells.size(), offset == 0 ? 14u : 21u) << offset;
+        const auto last = std::find_if(cells.begin(), cells.end(),
+                                       [&](const PlanGrid::Cell& c) { return c.date == exam.addDays(-1); });
+        ASSERT_NE(last, cells.end()) << offset;
+        EXPECT_EQ(last->bars.size(), 4u) << offset;
+        EXPECT_EQ(grid.sessionsShown(), 4) << offset;
+    }
 }
 
 TEST(PlanDayName, ComparesCalendarDatesAcrossAClockChange) {

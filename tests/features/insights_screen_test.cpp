@@ -1,5 +1,6 @@
 #include "features/history/insights_model.h"
 #include "features/history/insights_screen.h"
+#include "history/week_streak.h"
 
 #include "features_support.h"
 #include "l10n/l10n.h"
@@ -12,6 +13,9 @@
 #include "util/zone_guard.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 using namespace quill;
 using namespace quill::features::history;
@@ -108,6 +112,93 @@ TEST(InsightsRanges, StartAtLocalMidnightByCalendarDays) {
     }
     EXPECT_EQ(rangeDays(InsightsRange::week), 7);
     EXPECT_EQ(rangeDays(InsightsRange::month), 30);
+}
+
+// Weeks with schedules and a change of the clocks on their Sunday, read at noon and
+// in the evening of every day: the card has one circle a day, its figure counts
+// what its circles show, and the sentence's "to go" counts in the figure's unit.
+TEST(WeekCard, OneCircleADayAndFiguresThatAgreeAcrossAWeek) {
+    ZoneGuard zone("Europe/Berlin");
+    const QDate monday(2026, 10, 19);  // summer time ends on Sunday the 25th
+    auto schedule = [](const char* id, int64_t days, int64_t minute) {
+        data::ScheduleRow row{};
+        row.id = id;
+        row.presetId = "p1";
+        row.days = days;
+        row.minute = minute;
+        row.start = "ask";
+        row.createdAt = QDateTime(QDate(2026, 10, 1), QTime(8, 0)).toMSecsSinceEpoch();
+        return row;
+    };
+    struct Scenario {
+        const char* name;
+        std::vector<data::ScheduleRow> schedules;
+        std::vector<std::pair<int, QTime>> starts;  // day of the week from 0, start
+    } const scenarios[] = {
+        // Every day at 09:00 and Tuesday to Friday also at 18:00: nine and more
+        // planned sessions, two on some days. Wednesday's session comes too early
+        // to keep anything.
+        {"two schedules",
+         {schedule("morning", 127, 9 * 60), schedule("evening", 30, 18 * 60)},
+         {{0, QTime(9, 0)}, {1, QTime(9, 5)}, {1, QTime(18, 0)}, {2, QTime(7, 0)}}},
+        // Tuesday to Friday at 18:00, kept on Tuesday and Thursday.
+        {"evenings", {schedule("evening", 30, 18 * 60)}, {{1, QTime(18, 0)}, {3, QTime(18, 10)}}},
+    };
+    const auto en = l10n::current();
+    std::set<bool> modes;
+    for (const Scenario& scenario : scenarios) {
+        for (int day = 0; day < 7; ++day) {
+            for (const QTime time : {QTime(12, 0), QTime(20, 0)}) {
+                const QDateTime now(monday.addDays(day), time);
+                std::vector<quill::history::KeepCandidate> candidates;
+                std::map<QDate, double> byDay;
+                for (size_t i = 0; i < scenario.starts.size(); ++i) {
+                    const QDateTime start(monday.addDays(scenario.starts[i].first), scenario.starts[i].second);
+                    if (start.addSecs(1500) > now) continue;
+                    candidates.push_back({static_cast<double>(start.toSecsSinceEpoch()), "p1",
+                                          "s" + std::to_string(i)});
+                    byDay[start.date()] += 1500;
+                }
+                const auto planned = quill::history::plannedSessionsOf(
+                    scenario.schedules, candidates, quill::history::weekOf(now),
+                    quill::history::weekOf(now).addDays(7), {"p1"});
+                const auto streak = quill::history::weekStreak(byDay, now, planned);
+                const WeekCardView view = weekCardView(streak);
+                const std::string at = std::string(scenario.name) + " " + now.toString(Qt::ISODate).toStdString();
+                modes.insert(view.planMode);
+
+                ASSERT_EQ(view.dots.size(), 7u) << at;
+                std::set<int> keptDays;
+                for (const auto& p : streak.planned)
+                    if (p.sessionId) keptDays.insert(p.at.date().dayOfWeek());
+                for (int d = 1; d <= 7; ++d) {
+                    const WeekDot& dot = view.dots[static_cast<size_t>(d - 1)];
+                    EXPECT_EQ(dot.weekday, d) << at;
+                    EXPECT_EQ(dot.future, d > now.date().dayOfWeek()) << at;
+                    const bool shown =
+                        view.planMode ? keptDays.contains(d) : streak.days[static_cast<size_t>(d - 1)];
+                    EXPECT_EQ(dot.filled, shown) << at << " day " << d;
+                }
+                EXPECT_LE(view.done, view.soFar) << at;
+                if (view.planMode) {
+                    EXPECT_EQ(view.done, streak.plannedDone()) << at;
+                    EXPECT_EQ(view.soFar, streak.plannedSoFar()) << at;
+                } else {
+                    EXPECT_EQ(view.done, streak.focusDays()) << at;
+                    EXPECT_EQ(view.soFar, now.date().dayOfWeek()) << at;
+                }
+                if (!streak.thisWeekCounts()) {
+                    const int need = std::max(1, streak.plan().planned * 4 / 5) - streak.plannedDone();
+                    const QString left = view.planMode ? en->insightsPlannedSessions(need)
+                                                       : en->insightsDays(3 - streak.focusDays());
+                    const QString line = quill::history::streakLine(streak);
+                    EXPECT_TRUE(line.contains(left + " more") || line.contains(left + " to go"))
+                        << at << ": " << line.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(modes, (std::set<bool>{false, true})) << "both kinds of figure were read";
 }
 
 TEST(InsightsChart, BarHeights) {

@@ -13,7 +13,9 @@
 #include "util/format.h"
 #include "util/zone_guard.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QKeyEvent>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -315,6 +317,40 @@ TEST_F(PlanFixture, TheDatePickerOffersTodayToOneYearAhead) {
     EXPECT_EQ(calendar->minimumDate(), QDate(2026, 12, 14));
     EXPECT_EQ(calendar->maximumDate(), QDate(2027, 12, 14));
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 14)) << "a past date starts from today";
+}
+
+// Escape closes the schedule sheet, also after a date was picked in the picker
+// that opened over it: closing the picker gives the keyboard back to the sheet.
+TEST_F(PlanFixture, EscapeStillClosesTheSheetAfterTheDatePicker) {
+    setNow(local(2026, 12, 14, 9, 30));
+    QWidget host;
+    host.resize(460, 900);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    bool closed = false;
+    showScheduleSheet(&host, container(), featuretest::preset(kFocus),
+                      row(0, 600, "ask", std::nullopt, "2026-12-20"), [&] { closed = true; });
+    featuretest::settle();
+    auto* sheet = host.findChild<ScheduleSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->pickDate();
+    featuretest::settle();
+    ui::PrimaryButton* ok = nullptr;
+    for (auto* button : host.findChildren<ui::PrimaryButton*>())
+        if (button->label() == en().scheduleOk()) ok = button;
+    ASSERT_NE(ok, nullptr);
+    featuretest::tap(ok);
+    featuretest::settle();
+    ASSERT_EQ(host.findChildren<QCalendarWidget*>().size(), 0) << "the picker is closed";
+    ASSERT_FALSE(closed);
+
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(focus, &escape);
+    featuretest::settle();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(ui::sheetOpenOver(&host));
 }
 
 TEST_F(PlanFixture, AGroupScheduleOnlyExplains) {

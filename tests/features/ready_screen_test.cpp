@@ -1,6 +1,8 @@
 #include "features/plan/ready_screen.h"
 
 #include "l10n/l10n.h"
+#include "run/alarm_plan.h"
+#include "run/run_controller.h"
 #include "run_fixture.h"
 #include "state/app_state.h"
 
@@ -108,6 +110,27 @@ TEST_F(ReadyTest, OnlyARealOccurrenceWithItsOwnPresetStarts) {
     screen->go();
     ASSERT_TRUE(spin([&] { return count("replace:/run") == 1; }));
     EXPECT_FALSE(current());
+}
+
+// A session that a ready check started takes "Keep going" like any other: on the
+// run screen in the last minute of focus, and from the notification's action.
+TEST_F(ReadyTest, KeepGoingWorksInASessionTheReadyCheckStarted) {
+    auto ready = make();
+    ready->go();
+    ASSERT_TRUE(spin([&] { return count("replace:/run") == 1 && current(); }));
+    const std::string runId = current()->id();
+    auto run = makeScreen();
+    tick(1450);
+    ASSERT_TRUE(run->snoozeShown());
+    const double before = current()->stateAt(clock.nowSeconds()).remaining;
+    run->keepGoing();
+    ASSERT_TRUE(spin([&] { return current()->stateAt(clock.nowSeconds()).remaining > before; }));
+    EXPECT_NEAR(current()->stateAt(clock.nowSeconds()).remaining, before + 300, 1);
+
+    tick(current()->stateAt(clock.nowSeconds()).remaining - 30);
+    const double again = current()->stateAt(clock.nowSeconds()).remaining;
+    EXPECT_TRUE(wait(controller().snoozeFromAlarm(run::alarmPayload(runId, 0))));
+    EXPECT_NEAR(current()->stateAt(clock.nowSeconds()).remaining, again + 300, 1);
 }
 
 TEST(ReadyRoute, MatchesAndArguments) {

@@ -68,8 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SummaryNotes,
     ::testing::Values(
         NotesCase{"AsPlanned", kPlain, {}, 3300, "done", {QStringLiteral("Ran exactly as planned.")}},
-        NotesCase{"ShortPause", kPlain, {ev("pause", 60), ev("resume", 119)}, 3359, "done",
-                  {QStringLiteral("Ran exactly as planned.")}},
+        // Too short for a pause note, yet the strip shows it: not "as planned" either.
+        NotesCase{"ShortPause", kPlain, {ev("pause", 60), ev("resume", 119)}, 3359, "done", {}},
+        NotesCase{"SixSecondPause", kPlain, {ev("pause", 600), ev("resume", 606)}, 3306, "done", {}},
         NotesCase{"PauseRoundsToMinutes", kPlain, {ev("pause", 60), ev("resume", 150)}, 3390, "done",
                   {QStringLiteral("Paused %1 in all.").arg(util::fmtDuration(120))}},
         NotesCase{"ReasonsOnceInOrder",

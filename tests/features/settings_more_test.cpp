@@ -13,6 +13,7 @@
 #include "features/settings/sound_screen.h"
 
 #include "features/run_fixture.h"
+#include "run/sound_library.h"
 #include "state/store_fixture.h"
 #include "state/settings_notifier.h"
 #include "ui/buttons.h"
@@ -20,6 +21,9 @@
 #include "ui/input.h"
 #include "ui/pressable.h"
 #include "ui/rows.h"
+
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +181,52 @@ TEST_F(MoreSettingsTest, AmbientSheetPicksAndHidesTheSliderForOff) {
     featuretest::settle();
     EXPECT_EQ(sheet.slider(), nullptr);
 }
+
+// A track that is not on the device and that this build cannot download is not
+// offered: no size, no download badge, no pick that could only fail. A build that
+// can download it offers the download.
+struct AmbientSourceCase {
+    const char* name;
+    std::optional<QString> source;
+    const char* rain;
+    bool tappable;
+};
+
+class AmbientSource : public MoreSettingsTest,
+                      public ::testing::WithParamInterface<AmbientSourceCase> {};
+
+TEST_P(AmbientSource, TracksAreOfferedOnlyWhereTheyCanBeDownloaded) {
+    const AmbientSourceCase& c = GetParam();
+    QTemporaryDir folder;
+    auto tracks = [](state::Sound s) -> std::optional<run::Track> {
+        if (s != state::Sound::rain) return run::trackOf(s);
+        return run::Track{1, 1271791, QString(64, QLatin1Char('a'))};
+    };
+    extraOverrides.push_back(run::soundStoreProvider.overrideWithValue(std::make_shared<run::SoundStore>(
+        [path = folder.path()] { return path; }, std::make_shared<QNetworkAccessManager>(), c.source,
+        timers, tracks)));
+    begin();
+    features::settings::AmbientSheet sheet(container());
+    sheet.resize(600, 800);
+    sheet.show();
+    featuretest::settle();
+    ui::Pressable* rain = sheet.tiles()[1].second;
+    EXPECT_EQ(rain->accessibleName(), QString::fromUtf8(c.rain));
+    EXPECT_EQ(rain->isTapEnabled(), c.tappable);
+    EXPECT_TRUE(sheet.tiles()[7].second->isTapEnabled()) << "noises are made on the device";
+    if (!c.tappable) {
+        featuretest::tap(rain);
+        featuretest::settle();
+        EXPECT_FALSE(container().read(state::settingsProvider)->ambient.has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, AmbientSource,
+    ::testing::Values(AmbientSourceCase{"None", std::nullopt, "Rain, Not available yet.", false},
+                      AmbientSourceCase{"Published", QStringLiteral("https://sounds.example/sounds"),
+                                        "Rain: 1 MB to download", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Set-up checklist
 

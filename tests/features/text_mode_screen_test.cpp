@@ -2,6 +2,7 @@
 
 #include "features_support.h"
 #include "ui/buttons.h"
+#include "ui/pressable.h"
 #include "ui/rhythm_strip.h"
 #include "util/format.h"
 
@@ -136,6 +137,29 @@ TEST_F(TextModeScreenTest, SnippetsGoOverTheSelectionOrAtTheEndWithTheCaretAfter
     s.insertSnippet(QStringLiteral("break 5m"));
     EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("4x (break 5m  ), end on focus"));
     EXPECT_EQ(s.editor()->textCursor().position(), 13);
+}
+
+// A screen just opened has its caret wherever setting the text left it (the
+// start); a chip tapped before the person has placed one adds to the end.
+TEST_F(TextModeScreenTest, ChipsOnAFreshScreenAddToTheEnd) {
+    auto& s = open(kClassic);
+    auto chip = [&](const char* label) {
+        for (auto* p : s.findChildren<ui::Pressable*>())
+            if (p->accessibleName() == QLatin1String(label) && p->isVisibleTo(&s)) return p;
+        return static_cast<ui::Pressable*>(nullptr);
+    };
+    ASSERT_NE(chip(","), nullptr);
+    featuretest::tap(chip(","));
+    featuretest::tap(chip("focus 25m"));
+    EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("focus 25m, break 5m, focus 25m "));
+    EXPECT_FALSE(s.hasError()) << s.errorText().toStdString();
+
+    // Once the person clicks into the field, the chips go where the caret is.
+    featuretest::press(s.editor()->viewport(), QPointF(0, 4));
+    featuretest::release(s.editor()->viewport(), QPointF(0, 4));
+    ASSERT_EQ(s.editor()->textCursor().position(), 0);
+    featuretest::tap(chip("4x ("));
+    EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("4x (focus 25m, break 5m, focus 25m "));
 }
 
 TEST_F(TextModeScreenTest, UseThisSequenceKeepsIdsAndDropsParametersNoLongerUsed) {

@@ -156,3 +156,26 @@ TEST(FmtCatalogue, WordsComeFromTheCurrentCatalogue) {
     EXPECT_EQ(month, pseudo->monthMarch());
     EXPECT_NE(pseudo->unitSecond(), english->unitSecond());
 }
+
+// The week's letters tell the days apart as well as each language's own day letters
+// do; where the first letters of the day names cannot (every Yoruba name begins with
+// "Ọjọ́", three Hausa names with "L"), the short names stand in.
+TEST(WeekLetters, TellTheDaysApartInEveryCatalogue) {
+    struct Case {
+        const char* language;
+        const char* letters;  // UTF-8, joined by blanks
+    } cases[] = {
+        {"en", "M T W T F S S"},
+        {"ig", "M T W T F S S"},
+        {"pcm", "M T W T F S S"},
+        {"ha", "Lit Tal Lar Alh Jum Asa Lah"},
+        {"yo", "Ajé Ìsẹ́ Rú Bọ̀ Ẹtì Àbá Àìkú"},
+    };
+    const auto before = quill::l10n::current();
+    for (const Case& c : cases) {
+        quill::l10n::setCurrent(quill::l10n::lookupAppLocalizations({QString::fromLatin1(c.language), {}}));
+        const QStringList letters = weekLetters();
+        quill::l10n::setCurrent(before);
+        EXPECT_EQ(letters.join(QLatin1Char(' ')), QString::fromUtf8(c.letters)) << c.language;
+    }
+}

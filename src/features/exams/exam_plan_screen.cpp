@@ -128,10 +128,11 @@ TopicSection::TopicSection(platform::ProviderContainer& container, qe::Exam exam
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* listHost = new QWidget();
-    m_listBox = new QVBoxLayout(listHost);
-    m_listBox->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(listHost);
+    m_title = new ui::SectionLabel(QString::fromStdString(m_exam.subject));
+    column->addWidget(m_title);
+    // The field and its add button come before the topics: a new topic then
+    // appears below them, and the button stays where it was under the pointer
+    // instead of giving its place to the new topic's remove button.
     auto* addRow = new QWidget();
     auto* line = new QHBoxLayout(addRow);
     line->setContentsMargins(0, 0, 0, 0);
@@ -144,6 +145,10 @@ TopicSection::TopicSection(platform::ProviderContainer& container, qe::Exam exam
     m_add->setObjectName(QStringLiteral("addTopic"));
     line->addWidget(m_add);
     column->addWidget(addRow);
+    auto* listHost = new QWidget();
+    m_listBox = new QVBoxLayout(listHost);
+    m_listBox->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(listHost);
     rebuildList();
     refreshAdd();
 }
@@ -152,7 +157,10 @@ void TopicSection::setExam(qe::Exam exam) {
     if (exam == m_exam) return;
     const bool renamed = exam.subject != m_exam.subject;
     m_exam = std::move(exam);
-    if (renamed) m_add->setSemanticLabel(l10n::current()->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
+    if (renamed) {
+        m_title->setText(QString::fromStdString(m_exam.subject));
+        m_add->setSemanticLabel(l10n::current()->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
+    }
     rebuildList();
 }
 
@@ -209,7 +217,6 @@ void TopicSection::rebuildList() {
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(new ui::SectionLabel(subject));
     if (m_exam.topics.empty()) column->addWidget(new ui::EmptyNote(ui::FocusIcons::flag, std::nullopt, t->examsNoTopics(subject)));
     for (size_t i = 0; i < m_exam.topics.size(); ++i) {
         const qe::Topic& topic = m_exam.topics[i];
@@ -306,9 +313,14 @@ void TopicsScreen::showExams(const std::vector<qe::Exam>& exams) {
 PlanGrid::PlanGrid(const std::vector<qe::PlannedSession>& plan, const std::vector<qe::Exam>& exams, QDate today,
                    QWidget* parent)
     : QWidget(parent) {
+    // The next two weeks are today and the 13 days after it; the grid shows every
+    // week (from Monday) that holds one of them, so the last of those days, often
+    // the busiest day before an exam, is never cut off.
     const QDate start = today.addDays(-(today.dayOfWeek() - 1));
-    const QDate end = start.addDays(14);
-    for (int i = 0; i < 14; ++i) {
+    const QDate twoWeeks = today.addDays(14);
+    const int weeks = static_cast<int>((start.daysTo(twoWeeks) + 6) / 7);
+    const QDate end = start.addDays(7 * weeks);
+    for (int i = 0; i < 7 * weeks; ++i) {
         Cell cell;
         cell.date = start.addDays(i);
         cell.today = cell.date == today;
@@ -317,12 +329,12 @@ PlanGrid::PlanGrid(const std::vector<qe::PlannedSession>& plan, const std::vecto
     }
     for (const auto& session : plan) {
         const QDate day = session.at.date();
-        if (day < end) ++m_count;
+        if (day >= today && day < twoWeeks) ++m_count;
         if (day < start || day >= end || day < today) continue;
         Cell& cell = m_cells[static_cast<size_t>(start.daysTo(day))];
         if (static_cast<int>(cell.bars.size()) < kBarsPerDay) cell.bars.push_back(examSwatch(exams, session.examId));
     }
-    setFixedHeight(static_cast<int>(kHeader + kGap + 2 * kCellHeight + kGap));
+    setFixedHeight(static_cast<int>(kHeader + weeks * (kCellHeight + kGap)));
     setMinimumWidth(7 * 28 + 6 * static_cast<int>(kGap));
     setAccessibleName(l10n::current()->examPlanNextTwoWeeks(m_count));
     setObjectName(QStringLiteral("planGrid"));

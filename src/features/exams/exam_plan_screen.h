@@ -25,6 +25,7 @@ class FocusInput;
 class IconAction;
 class PrimaryButton;
 class QuietButton;
+class SectionLabel;
 }  // namespace quill::ui
 
 // How sure the student is of each topic ("/exams/topics") and the revision plan that
@@ -69,6 +70,7 @@ private:
 
     platform::ProviderContainer& m_container;
     qe::Exam m_exam;
+    ui::SectionLabel* m_title;
     QVBoxLayout* m_listBox;
     QPointer<QWidget> m_list;
     ui::FocusInput* m_input;
@@ -114,7 +116,7 @@ public:
              QWidget* parent = nullptr);
 
     const std::vector<Cell>& cells() const { return m_cells; }
-    // Sessions that start before the end of the second week.
+    // Sessions of the next two weeks: from today to 13 days after it.
     int sessionsShown() const { return m_count; }
     QRectF cellRect(int index) const;
 

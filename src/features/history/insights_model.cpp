@@ -1,8 +1,10 @@
 #include "features/history/insights_model.h"
 
 #include "history/week_streak.h"
+#include "util/format.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace quill::features::history {
@@ -70,6 +72,33 @@ InsightsFigures insightsFigures(qh::ReviewCache& cache,
     out.perDay = qh::perDay(out.insights.byDay, today, rangeDays(range));
     for (double d : out.perDay) out.focusTotal += d;
     return out;
+}
+
+WeekCardView weekCardView(const qh::WeekStreak& streak) {
+    WeekCardView view;
+    view.planMode = streak.planMode();
+    std::array<bool, 7> filled = streak.days;
+    if (view.planMode) {
+        view.done = streak.plannedDone();
+        view.soFar = streak.plannedSoFar();
+        filled.fill(false);
+        for (const qh::PlannedSession& p : streak.planned) {
+            if (!p.sessionId) continue;
+            const int weekday = p.at.date().dayOfWeek();
+            filled[static_cast<size_t>(weekday - 1)] = true;
+            view.doneOn << util::weekdayName(weekday);
+        }
+    } else {
+        view.done = streak.focusDays();
+        view.soFar = streak.today;
+        for (int day = 1; day <= 7; ++day) {
+            if (filled[static_cast<size_t>(day - 1)]) view.doneOn << util::weekdayName(day);
+        }
+    }
+    for (int day = 1; day <= 7; ++day) {
+        view.dots.push_back({day, filled[static_cast<size_t>(day - 1)], day > streak.today});
+    }
+    return view;
 }
 
 std::vector<double> barHeights(const std::vector<double>& perDay) {

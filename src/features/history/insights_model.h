@@ -8,6 +8,7 @@
 #include "state/stored_preset.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,26 @@ InsightsFigures insightsFigures(quill::history::ReviewCache& cache,
                                 const std::vector<data::ScheduleRow>& schedules,
                                 const std::vector<state::StoredPreset>& presets, double now,
                                 InsightsRange range);
+
+// One day of the week card: its circle is filled for a focus day, or in plan mode
+// for a day with a kept planned session; days after today are drawn as future.
+struct WeekDot {
+    int weekday = 1;  // 1 = Monday
+    bool filled = false;
+    bool future = false;
+    bool operator==(const WeekDot&) const = default;
+};
+
+// What the week card shows: one circle a day, Monday first, and the figure
+// "done of so far" in the unit that the streak sentence counts in.
+struct WeekCardView {
+    bool planMode = false;  // planned sessions, else focus days
+    int done = 0;           // kept planned sessions, or focus days
+    int soFar = 0;          // planned sessions due so far, or today's weekday number
+    std::vector<WeekDot> dots;
+    QStringList doneOn;     // weekday names for the spoken label, in order
+};
+WeekCardView weekCardView(const quill::history::WeekStreak& streak);
 
 // The day chart's bar heights: 2 px for an empty day (or when every day is
 // empty), otherwise the larger of 3 px and day / largest × 96 px.

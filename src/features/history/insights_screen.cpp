@@ -26,6 +26,7 @@
 #include "ui/sheet.h"
 #include "util/format.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace quill::features::history {
@@ -79,7 +81,11 @@ class DayDot : public QWidget {
 public:
     DayDot(QString letter, bool filled, bool future)
         : m_letter(std::move(letter)), m_filled(filled), m_future(future) {
-        setFixedSize(28, 28 + 4 + 14);
+        // A short name where letters would not tell the days apart may be wider
+        // than the circle: the dot then widens, the circle stays centred.
+        const QFontMetricsF metrics(FocusType::stripSmall().font());
+        const int label = static_cast<int>(std::ceil(metrics.horizontalAdvance(m_letter)));
+        setFixedSize(std::max(28, label), 28 + 4 + 14);
         connect(&FocusContext::instance(), &FocusContext::themeChanged, this,
                 qOverload<>(&QWidget::update));
     }
@@ -89,15 +95,16 @@ protected:
         const Palette& c = FocusContext::c(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle(0.75, 0.75, 26.5, 26.5);
+        const double left = (width() - 28) / 2.0;
+        const QRectF circle(left + 0.75, 0.75, 26.5, 26.5);
         if (m_filled) {
             p.setBrush(c.focus);
             p.setPen(QPen(c.lineStrong, 1.5));
             p.drawEllipse(circle);
             QPainterPath check;
-            check.moveTo(8.5, 14.5);
-            check.lineTo(12.5, 18.5);
-            check.lineTo(19.5, 10);
+            check.moveTo(left + 8.5, 14.5);
+            check.lineTo(left + 12.5, 18.5);
+            check.lineTo(left + 19.5, 10);
             p.setBrush(Qt::NoBrush);
             p.setPen(QPen(c.onLamp, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPath(check);
@@ -108,7 +115,7 @@ protected:
         }
         p.setPen(c.inkSoft);
         p.setFont(FocusType::stripSmall().font());
-        p.drawText(QRectF(0, 32, 28, 14), Qt::AlignHCenter | Qt::AlignTop, m_letter);
+        p.drawText(QRectF(0, 32, width(), 14), Qt::AlignHCenter | Qt::AlignTop, m_letter);
     }
 
 private:
@@ -116,8 +123,6 @@ private:
     bool m_filled;
     bool m_future;
 };
-
-QString firstLetter(int weekday) { return util::weekdayName(weekday).left(1); }
 
 }  // namespace
 
@@ -233,42 +238,25 @@ public:
 
     void set(const qh::WeekStreak& streak, const qh::WeekCompare& compare) {
         const auto& t = *l10n::current();
-        const int soFar = streak.plannedSoFar();
-        const bool planMode = streak.hasPlan() && soFar > 0;
-        if (planMode) {
-            const int done = streak.plannedDone();
-            m_figure->set(t.historyCountOf(done, soFar), t.historyPlannedLower(),
-                          t.historyWeekPlannedLabel(done, soFar));
+        const WeekCardView view = weekCardView(streak);
+        if (view.planMode) {
+            m_figure->set(t.historyCountOf(view.done, view.soFar), t.historyPlannedLower(),
+                          t.historyWeekPlannedLabel(view.done, view.soFar));
         } else {
-            const int days = streak.focusDays();
-            m_figure->set(t.historyCountOf(days, streak.today), QString(),
-                          t.historyWeekDaysLabel(days, streak.today));
+            m_figure->set(t.historyCountOf(view.done, view.soFar), QString(),
+                          t.historyWeekDaysLabel(view.done, view.soFar));
         }
 
-        // The dots are made again only when one of them changes.
-        std::vector<std::tuple<int, bool, bool>> dots;
-        QStringList named;
-        if (planMode) {
-            for (const auto& p : streak.planned) {
-                const int weekday = p.at.date().dayOfWeek();
-                const bool kept = p.sessionId.has_value();
-                if (kept) named << util::weekdayName(weekday);
-                dots.emplace_back(weekday, kept, p.at > streak.now);
-            }
-        } else {
-            for (int day = 1; day <= 7; ++day) {
-                const bool on = streak.days[static_cast<size_t>(day - 1)];
-                if (on) named << util::weekdayName(day);
-                dots.emplace_back(day, on, day > streak.today);
-            }
-        }
-        if (!m_dots || dots != m_dotKeys) {
-            m_dotKeys = dots;
+        // The dots are made again only when one of them (or the language) changes.
+        const QStringList letters = util::weekLetters();
+        if (!m_dots || view.dots != m_dotKeys || letters != m_letters) {
+            m_dotKeys = view.dots;
+            m_letters = letters;
             auto* w = new QWidget();
             auto* flow = new ui::FlowLayout(8, 8, false, w);
             flow->setContentsMargins(0, 0, 0, 0);
-            for (const auto& [weekday, filled, future] : dots)
-                flow->addWidget(new DayDot(firstLetter(weekday), filled, future));
+            for (const WeekDot& dot : view.dots)
+                flow->addWidget(new DayDot(letters.value(dot.weekday - 1), dot.filled, dot.future));
             for (auto* child : w->findChildren<QWidget*>()) ui::hideFromAccessibility(child);
             if (m_dots) {
                 m_dots->hide();
@@ -277,12 +265,13 @@ public:
             m_dots = w;
             m_dotsSlot->layout()->addWidget(w);
         }
-        if (planMode) {
-            m_dots->setAccessibleName(named.isEmpty() ? t.historyNoPlannedDone()
-                                                      : t.historyPlannedDoneOn(named.join(", ")));
+        const QString days = view.doneOn.join(QStringLiteral(", "));
+        if (view.planMode) {
+            m_dots->setAccessibleName(days.isEmpty() ? t.historyNoPlannedDone()
+                                                     : t.historyPlannedDoneOn(days));
         } else {
-            m_dots->setAccessibleName(named.isEmpty() ? t.historyNoFocusDays()
-                                                      : t.historyFocusOn(named.join(", ")));
+            m_dots->setAccessibleName(days.isEmpty() ? t.historyNoFocusDays()
+                                                     : t.historyFocusOn(days));
         }
         const QString streakText = qh::streakLine(streak);
         if (m_streak->text() != streakText) m_streak->setText(streakText);
@@ -295,7 +284,8 @@ private:
     FigureView* m_figure;
     QWidget* m_dotsSlot;
     QPointer<QWidget> m_dots;
-    std::vector<std::tuple<int, bool, bool>> m_dotKeys;
+    std::vector<WeekDot> m_dotKeys;
+    QStringList m_letters;
     ui::KitLabel* m_streak;
     ui::KitLabel* m_compare;
 };

@@ -9,11 +9,13 @@
 #include "features/presets/shared_views.h"
 #include "features/run/run_screen.h"
 #include "l10n/l10n.h"
+#include "platform/await_value.h"
 #include "platform/location.h"
 #include "platform/router.h"
 #include "run/alarms.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
+#include "state/app_state.h"
 #include "state/preset_actions.h"
 #include "state/settings_notifier.h"
 #include "state/stored_preset.h"
@@ -150,6 +152,30 @@ protected:
         p.drawEllipse(QRectF(2, 2, 18, 18));
     }
 };
+
+// The document without its period ids, which saving adds.
+Json withoutIds(Json value) {
+    if (value.is_object()) {
+        value.erase("id");
+        for (auto& [key, child] : value.items()) child = withoutIds(std::move(child));
+    } else if (value.is_array()) {
+        for (auto& child : value) child = withoutIds(std::move(child));
+    }
+    return value;
+}
+
+// The stored preset that a starter already became (same name, same document but for
+// its ids), so that starting it again does not save it twice.
+std::optional<std::string> savedStarter(const state::StoredPresets& presets,
+                                        const Json& document, const std::string& name) {
+    if (!presets) return std::nullopt;
+    Json wanted = withoutIds(document);
+    wanted["name"] = name;
+    for (const state::StoredPreset& preset : *presets) {
+        if (preset.name() == name && withoutIds(preset.definition()) == wanted) return preset.id();
+    }
+    return std::nullopt;
+}
 
 bool isInProgramLocation(const QString& text) {
     if (!text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1String("//"))) return false;
@@ -438,11 +464,13 @@ QCoro::Task<> WelcomeScreen::start() {
     } clear{self};
     Json document = engine::buildTemplate(m_chosen);
     const std::string name = document.value("name", m_chosen);
-    const std::string id =
-        co_await container->read(state::presetActionsProvider).save(std::move(document), name);
+    const state::StoredPresets presets =
+        co_await platform::awaitValue(*container, state::presetsProvider);
+    std::optional<std::string> id = savedStarter(presets, document, name);
+    if (!id) id = co_await container->read(state::presetActionsProvider).save(std::move(document), name);
     if (!self) co_return;
     m_nav.goTo(platform::Location::of({QStringLiteral("setup"), QStringLiteral("permissions")},
-                                      {{QStringLiteral("start"), QString::fromStdString(id)}})
+                                      {{QStringLiteral("start"), QString::fromStdString(*id)}})
                    .toString());
 }
 

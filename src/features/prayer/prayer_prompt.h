@@ -26,6 +26,9 @@ QString prayerPromptLine(quill::prayer::Salah salah, const QDateTime& at, const 
 // (closes with true) and "Not now" (closes with false).
 QWidget* prayerPromptSheet(const QString& line, quill::prayer::Salah salah, const ui::SheetHandle& handle);
 
+// The reason a pause taken from the prompt carries in the session's log.
+inline constexpr const char* kPrayerPauseReason = "Prayer";
+
 // Marks the prayer instant as asked in this process; false when it was asked before.
 bool markPrayerAsked(const QDateTime& at);
 

@@ -86,8 +86,10 @@ QStringList SessionSummary::notes() const {
     const int64_t pickUps = static_cast<int64_t>(m_record.distractions().size());
     if (const std::optional<QString> line = surfaces::distractionLine(pickUps)) out << *line;
     if (endedEarly()) out << texts->historyNoteEndedEarly(util::fmtDuration(m_focusSeconds));
-    if (!endedEarly() && m_skipped.empty() && m_pausedSeconds < 60 && m_extendedSeconds == 0 &&
-        pickUps == 0)
+    // Any pause, however short, shows in the strip of what happened: the session then
+    // did not run exactly as planned, even when the pause is too short for a note.
+    const bool paused = m_replay && !m_replay->pauses.empty();
+    if (!endedEarly() && m_skipped.empty() && !paused && m_extendedSeconds == 0 && pickUps == 0)
         out << texts->historyNoteAsPlanned();
     return out;
 }

@@ -79,16 +79,21 @@ bool needsDownload(state::Sound sound, const run::SoundShelf& shelf) {
     return run::trackOf(sound).has_value() && !shelf.has(sound) && !shelf.progress.contains(sound);
 }
 
+// `canFetch` tells whether this build can download the sound's track at all; a
+// track that is not on the device and cannot be fetched is shown as not available
+// and cannot be picked, rather than offered for a download that would only fail.
 class SoundTile : public ui::Pressable {
 public:
     SoundTile(std::optional<state::Sound> sound, bool selected, const run::SoundShelf& shelf,
-              const l10n::AppLocalizations& texts, std::function<void()> onTap)
+              bool canFetch, const l10n::AppLocalizations& texts, std::function<void()> onTap)
         : m_sound(sound), m_selected(selected) {
-        setOnTap(std::move(onTap));
         const QString label = sound ? run::labelOf(*sound, texts) : texts.commonOff();
         if (sound && shelf.progress.contains(*sound)) m_progress = shelf.progress.at(*sound);
-        m_failed = sound && shelf.failed.contains(*sound);
-        m_download = sound && needsDownload(*sound, shelf) && !m_failed;
+        m_unavailable = sound && !m_progress && !canFetch && needsDownload(*sound, shelf);
+        m_failed = sound && shelf.failed.contains(*sound) && !m_unavailable;
+        m_download = sound && needsDownload(*sound, shelf) && !m_failed && !m_unavailable;
+        setDimWhenDisabled(true);
+        if (!m_unavailable) setOnTap(std::move(onTap));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 62, 0, 0);
         layout->setSpacing(2);
@@ -98,7 +103,15 @@ public:
         ui::hideFromAccessibility(name);
         layout->addWidget(name);
         QString spoken = label;
-        if (m_progress) {
+        if (m_unavailable) {
+            const QString note = texts.taskAppsNone();
+            spoken = label + QStringLiteral(", ") + note;
+            auto* caption = new ui::KitLabel(note, theme::FocusType::micro(), &theme::Palette::inkSoft);
+            caption->setAlignment(Qt::AlignHCenter);
+            caption->setMaxLines(2);
+            ui::hideFromAccessibility(caption);
+            layout->addWidget(caption);
+        } else if (m_progress) {
             spoken = texts.soundDownloading(label, std::lround(*m_progress * 100));
         } else if (m_failed) {
             spoken = texts.soundFailed(label);
@@ -157,6 +170,7 @@ private:
     std::optional<double> m_progress;
     bool m_failed = false;
     bool m_download = false;
+    bool m_unavailable = false;
 };
 
 class SoundGrid : public QWidget {
@@ -318,7 +332,8 @@ AmbientSheet::AmbientSheet(platform::ProviderContainer& container, QWidget* pare
         const run::SoundShelf shelf = ref.watch(run::soundLibraryProvider);
         // A chosen sound whose download has just failed: say so once.
         if (settings->ambient && m_lastShelf && shelf.failed.contains(*settings->ambient) &&
-            !m_lastShelf->failed.contains(*settings->ambient)) {
+            !m_lastShelf->failed.contains(*settings->ambient) &&
+            m_container.read(run::soundStoreProvider)->downloadable(*settings->ambient)) {
             const state::Sound sound = *settings->ambient;
             const auto texts = m_container.read(app::textsProvider);
             platform::ProviderContainer* c = &m_container;
@@ -356,8 +371,10 @@ void AmbientSheet::rebuild() {
     m_slider = nullptr;
     layout->addWidget(new ui::SheetTitle(texts->runAmbientTitle(), texts->runAmbientSubtitle()));
     std::vector<QWidget*> tiles;
+    const std::shared_ptr<run::SoundStore> store = m_container.read(run::soundStoreProvider);
     for (const auto& sound : sheetOrder()) {
-        auto* tile = new SoundTile(sound, settings->ambient == sound, shelf, *texts,
+        const bool canFetch = sound && store->downloadable(*sound);
+        auto* tile = new SoundTile(sound, settings->ambient == sound, shelf, canFetch, *texts,
                                    [this, sound] { launch(this, pick(sound)); });
         m_tiles.emplace_back(sound, tile);
         tiles.push_back(tile);

@@ -221,6 +221,11 @@ TextModeScreen::TextModeScreen(Draft draft, std::function<void(const Draft&)> cl
     field->applyLineHeight();
     connect(m_editor, &QPlainTextEdit::textChanged, this,
             [this] { guarded(this, [this] { parse(m_editor->toPlainText()); }); });
+    // Text set by the screen moves the caret with the signals blocked; any other move
+    // is the person's.
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { m_caretPlaced = true; });
+    m_editor->installEventFilter(this);
+    m_editor->viewport()->installEventFilter(this);
 
     rebuildFrame();
     parse(m_editor->toPlainText());
@@ -371,10 +376,21 @@ void TextModeScreen::refresh() {
         m_use->setOnTap({});
 }
 
+bool TextModeScreen::eventFilter(QObject* watched, QEvent* event) {
+    // A click in the field or a key in it places the caret, even where it already was.
+    const QEvent::Type type = event->type();
+    if ((watched == m_editor && type == QEvent::KeyPress) ||
+        (watched == m_editor->viewport() && type == QEvent::MouseButtonPress)) {
+        m_caretPlaced = true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TextModeScreen::insertSnippet(const QString& snippet) {
-    QTextCursor cursor = m_editor->textCursor();
-    const Inserted result = insertAt(m_editor->toPlainText(), cursor.selectionStart(),
-                                     cursor.selectionEnd(), snippetInsertion(snippet));
+    const QTextCursor cursor = m_editor->textCursor();
+    const int from = m_caretPlaced ? cursor.selectionStart() : -1;
+    const int to = m_caretPlaced ? cursor.selectionEnd() : -1;
+    const Inserted result = insertAt(m_editor->toPlainText(), from, to, snippetInsertion(snippet));
     {
         const QSignalBlocker block(m_editor);
         m_editor->setPlainText(result.text);

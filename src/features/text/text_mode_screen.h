@@ -46,7 +46,8 @@ public:
     // Re-texts everything but the field, which keeps its text, caret and focus.
     void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
 
-    // Puts a quick-insert snippet into the field (over the selection, else at the end).
+    // Puts a quick-insert snippet into the field: over the selection or at the caret
+    // once the person has placed one (by a click or a key), else at the end.
     void insertSnippet(const QString& snippet);
     // Applies the offered fix, if any.
     void applyFix();
@@ -66,6 +67,9 @@ public:
     ui::QuietButton* fixButton() const { return m_fixButton; }
     ui::PrimaryButton* useButton() const { return m_use; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void parse(const QString& text);
     void refresh();
@@ -76,6 +80,9 @@ private:
     std::function<void()> m_back;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     bool m_hasKnobs = false;
+    // Whether the person has placed the caret or a selection in the field; until then
+    // the caret stands where setting the text left it, which says nothing.
+    bool m_caretPlaced = false;
 
     std::optional<Json> m_parsed;
     std::optional<engine::Timeline> m_preview;
