@@ -8,6 +8,7 @@
 #include "ui/flow_layout.h"
 #include "ui/label.h"
 #include "ui/rhythm_strip.h"
+#include "ui/scroll_area.h"
 #include "ui/strip_model.h"
 #include "util/format.h"
 
@@ -30,7 +31,7 @@ BreakScreen::BreakScreen(Actions actions, std::function<double()> wallClock, QWi
     const auto texts = l10n::current();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new ui::ScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);

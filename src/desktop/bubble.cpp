@@ -29,12 +29,15 @@ class RoundButton final : public ui::Pressable {
 public:
     explicit RoundButton(QWidget* parent) : ui::Pressable(parent) { setButtonFlag(true); }
     void set(ui::FocusIcons icon, const QString& label, QColor color) {
+        if (icon == m_icon && color == m_color && label == tooltipText()) return;
         m_icon = icon;
         m_color = color;
         setSemanticLabel(label);
         setTooltipText(label);
         update();
     }
+    ui::FocusIcons icon() const { return m_icon; }
+    QColor color() const { return m_color; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -47,7 +50,7 @@ protected:
 
 private:
     ui::FocusIcons m_icon = ui::FocusIcons::pause;
-    QColor m_color;
+    QColor m_color = Qt::transparent;
 };
 
 // Three box blurs in each direction come close to a gaussian of `sigma`.
@@ -185,6 +188,12 @@ void Bubble::call(const std::function<void()>& action) {
     }
 }
 
+ui::FocusIcons Bubble::primaryIcon() const { return static_cast<RoundButton*>(m_primary)->icon(); }
+
+ui::FocusIcons Bubble::openIcon() const { return static_cast<RoundButton*>(m_openFull)->icon(); }
+
+QColor Bubble::buttonColor() const { return static_cast<RoundButton*>(m_primary)->color(); }
+
 double Bubble::diameter() const {
     const double d = std::min(width(), height());
     if (!std::isfinite(d) || d <= 0 || d > kLarge) return kMedium;
@@ -248,18 +257,17 @@ void Bubble::recompute() {
     const QColor ink = paused ? c.inkSoft : c.ink;
     const QColor lineColor = paused ? c.inkSoft : kind.accent;
 
-    const bool buttonsChanged = paused != m_paused || waiting != m_waiting;
     const bool changed = !(next == m_paint) || clock != m_clock || second != m_second ||
-                         ink != m_inkColor || lineColor != m_lineColor || buttonsChanged;
+                         ink != m_inkColor || lineColor != m_lineColor;
     m_paused = paused;
     m_waiting = waiting;
     m_warning = warning;
-    if (buttonsChanged || !m_primary->isTapEnabled()) {
-        static_cast<RoundButton*>(m_primary)
-            ->set(paused || waiting ? ui::FocusIcons::play : ui::FocusIcons::pause,
-                  paused ? texts->runResume() : waiting ? texts->alarmOpenApp() : texts->runPause(), c.ink);
-        static_cast<RoundButton*>(m_openFull)->set(ui::FocusIcons::expand, texts->miniOpenFull(), c.ink);
-    }
+    // The buttons follow every change of state, text and theme; setting what they
+    // already show costs nothing.
+    static_cast<RoundButton*>(m_primary)
+        ->set(paused || waiting ? ui::FocusIcons::play : ui::FocusIcons::pause,
+              paused ? texts->runResume() : waiting ? texts->alarmOpenApp() : texts->runPause(), c.ink);
+    static_cast<RoundButton*>(m_openFull)->set(ui::FocusIcons::expand, texts->miniOpenFull(), c.ink);
     if (!changed) return;
     m_paint = next;
     m_clock = clock;

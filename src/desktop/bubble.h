@@ -76,6 +76,10 @@ public:
     void setHovering(bool hover);
     ui::Pressable* primaryButton() const { return m_primary; }
     ui::Pressable* openButton() const { return m_openFull; }
+    // The icons and colour the two buttons draw with now.
+    ui::FocusIcons primaryIcon() const;
+    ui::FocusIcons openIcon() const;
+    QColor buttonColor() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

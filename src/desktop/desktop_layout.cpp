@@ -4,11 +4,15 @@
 #include "desktop/hotkeys.h"
 #include "desktop/key_cap.h"
 #include "desktop/tray_menu.h"
+#include "features/presets/presets_screen.h"
+#include "features/tasks/run_tasks.h"
 #include "l10n/l10n.h"
 #include "platform/consumer.h"
 #include "run/full_screen.h"
 #include "run/run_controller.h"
 #include "state/settings_notifier.h"
+#include "tasks/task_lists.h"
+#include "tasks/task_providers.h"
 #include "theme/focus_context.h"
 #include "theme/theme.h"
 #include "ui/brand.h"
@@ -16,10 +20,14 @@
 #include "ui/focus_icons.h"
 #include "ui/label.h"
 #include "ui/pressable.h"
+#include "ui/rhythm_strip.h"
+#include "ui/scroll_area.h"
+#include "ui/strip_model.h"
 #include "ui/text_paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <array>
@@ -180,70 +188,128 @@ private:
     int m_selected = 0;
 };
 
-// The running session beside the pages: name, period and clock, and the way to
-// the run screen. Texts are set in place on every tick.
+// The running session beside the pages: name, period and clock, the session's
+// strip, the way to the run screen and the period's task checklist. Texts and the
+// strip's marker are set in place on every tick. On the run screen it keeps only
+// the name and the checklist, and asks for no width while the period has no tasks.
 class SessionPanel final : public QWidget {
 public:
-    SessionPanel(platform::ProviderContainer& container, std::function<void()> onOpen, QWidget* parent)
-        : QWidget(parent) {
+    SessionPanel(platform::ProviderContainer& container, std::function<void()> onOpen,
+                 std::function<void()> onNeedChanged, QWidget* parent)
+        : QWidget(parent), m_container(&container), m_onNeedChanged(std::move(onNeedChanged)) {
         setObjectName(QStringLiteral("DesktopSessionPanel"));
         setFixedWidth(kPanelWidth);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(21, 24, 20, 24);
+        auto* outer = new QVBoxLayout(this);
+        outer->setContentsMargins(1, 0, 0, 0);
+        auto* scroll = new ui::ScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* inner = new QWidget();
+        inner->setAutoFillBackground(false);
+        auto* column = new QVBoxLayout(inner);
+        column->setContentsMargins(20, 24, 20, 24);
         column->setSpacing(8);
-        m_name = new ui::KitLabel(QString(), theme::FocusType::title(), &theme::Palette::ink, this);
-        m_period = new ui::KitLabel(QString(), theme::FocusType::kindLabel(), &theme::Palette::focusInk, this);
-        m_clock = new ui::KitLabel(QString(), theme::FocusType::numeralMd(), &theme::Palette::ink, this);
+        m_name = new ui::KitLabel(QString(), theme::FocusType::title(), &theme::Palette::ink);
+        m_period = new ui::KitLabel(QString(), theme::FocusType::kindLabel(), &theme::Palette::focusInk);
+        m_period->setObjectName(QStringLiteral("panelPeriodLine"));
+        m_clock = new ui::KitLabel(QString(), theme::FocusType::numeralMd(), &theme::Palette::ink);
+        m_strip = new ui::RhythmStrip();
+        m_strip->setOptions({.size = ui::StripSize::micro});
         m_open = new ui::SecondaryButton(l10n::current()->roomsOpenTimer(), std::move(onOpen),
-                                         ui::FocusIcons::expand, this);
+                                         ui::FocusIcons::expand);
         m_open->setExpand(true);
+        m_tasks = new features::tasks::RunTasks(container);
         column->addWidget(m_name);
         column->addWidget(m_period);
         column->addWidget(m_clock);
+        column->addWidget(m_strip);
         column->addSpacing(8);
         column->addWidget(m_open);
+        column->addSpacing(8);
+        column->addWidget(m_tasks);
         column->addStretch(1);
-        m_container = &container;
+        scroll->setWidget(inner);
+        outer->addWidget(scroll);
+        connect(&theme::FocusContext::instance(), &theme::FocusContext::themeChanged, this,
+                [this] { m_strip->setBackground(theme::FocusContext::c(this).surface); });
+        m_strip->setBackground(theme::FocusContext::c(this).surface);
     }
 
-    // The panel follows the session only while it is shown.
+    // The panel follows the session only while it may show.
     void setActive(bool active, bool onRun) {
         m_onRun = onRun;
-        if (active == m_active) {
-            applyOnRun();
-            return;
-        }
-        m_active = active;
-        m_shown.reset();
-        if (active) {
-            m_follow.emplace(*m_container, [this](platform::Ref& ref) {
-                show(ref.watch(run::runProvider), ref.watch(run::runStateProvider));
-            });
-        } else {
-            m_follow.reset();
+        if (active != m_active) {
+            m_active = active;
+            m_shown.reset();
+            if (active) {
+                m_follow.emplace(*m_container, [this](platform::Ref& ref) {
+                    const run::RunPtr run = ref.watch(run::runProvider);
+                    const auto& state = ref.watch(run::runStateProvider);
+                    show(ref, run, state);
+                });
+            } else {
+                m_follow.reset();
+                m_run.reset();
+                m_hasTasks = false;
+            }
         }
         applyOnRun();
     }
 
+    // Whether the panel has anything to show on the current route.
+    bool wanted() const { return m_active && (!m_onRun || m_hasTasks); }
+    bool hasTasks() const { return m_hasTasks; }
+    ui::RhythmStrip* strip() const { return m_strip; }
+    QColor periodColor() const { return m_period->color(); }
+
 private:
     void applyOnRun() {
-        m_period->setVisible(!m_onRun);
-        m_clock->setVisible(!m_onRun);
+        const bool details = !m_onRun && m_current;
+        m_period->setVisible(details);
+        m_clock->setVisible(details);
+        m_strip->setVisible(details);
         m_open->setVisible(!m_onRun);
+        m_tasks->setVisible(m_current && !m_done);
     }
-    void show(const run::RunPtr& run, const std::optional<engine::RunState>& state) {
-        if (!run) return;
+
+    void show(platform::Ref& ref, const run::RunPtr& run, const std::optional<engine::RunState>& state) {
+        const bool hadTasks = m_hasTasks;
+        const engine::Period* period = run && state ? currentPeriod(*run, *state) : nullptr;
+        m_current = period != nullptr;
+        m_done = state && (state->status == engine::Status::done || state->status == engine::Status::ended);
+        m_hasTasks = false;
         // The lines change once a second: the ticks in between build no texts.
         SessionLinesKey key = sessionLinesKey(run, state);
-        if (m_shown && *m_shown == key) return;
+        const bool linesChanged = !m_shown || !(*m_shown == key);
         m_shown = std::move(key);
-        m_name->setText(QString::fromStdString(run->name()));
-        if (state && currentPeriod(*run, *state)) {
-            const engine::Period& period = *currentPeriod(*run, *state);
-            m_period->setText(periodLine(*run, *state));
-            (void)period;
-            m_clock->setText(clockLine(*run, *state));
+        if (run && linesChanged) {
+            m_name->setText(QString::fromStdString(run->name()));
+            if (run != m_run) {
+                m_strip->setModel(std::make_shared<const ui::StripModel>(
+                    ui::StripModel::fromTimeline(run->timeline())));
+            }
+            m_run = run;
         }
+        if (run && period) {
+            if (linesChanged) {
+                m_period->setText(periodLine(*run, *state));
+                m_period->setColorRole(theme::PaletteKinds::accentRole(period->kind));
+                m_clock->setText(clockLine(*run, *state));
+                m_strip->setNow(features::runningMarker(run->timeline(), state));
+            }
+            if (!m_done) m_tasks->follow(run->id(), run->presetId(), *period);
+            if (run->presetId()) {
+                const auto& ticks = ref.watch(tasks::sessionTicksProvider(run->id()));
+                const auto& list = ref.watch(tasks::tasksProvider(*run->presetId()));
+                const tasks::TaskTicks* t = ticks.valueOrNull();
+                const std::vector<data::TaskRow>* l = list.valueOrNull();
+                m_hasTasks = l && !tasks::tasksFor(*l, *period, t ? *t : tasks::TaskTicks{}).empty();
+            }
+        }
+        applyOnRun();
+        if (hadTasks != m_hasTasks && m_onNeedChanged) m_onNeedChanged();
     }
 
 protected:
@@ -256,13 +322,20 @@ protected:
 
 private:
     platform::ProviderContainer* m_container = nullptr;
+    std::function<void()> m_onNeedChanged;
     ui::KitLabel* m_name;
     ui::KitLabel* m_period;
     ui::KitLabel* m_clock;
+    ui::RhythmStrip* m_strip;
     ui::SecondaryButton* m_open;
+    features::tasks::RunTasks* m_tasks;
+    run::RunPtr m_run;
     bool m_active = false;
     bool m_onRun = false;
     std::optional<SessionLinesKey> m_shown;
+    bool m_current = false;
+    bool m_done = false;
+    bool m_hasTasks = false;
     std::optional<platform::Consumer> m_follow;  // last: ends first
 };
 
@@ -330,6 +403,8 @@ DesktopLayout::DesktopLayout(platform::ProviderContainer& container,
         [weakRouter] {
             if (auto r = weakRouter.lock()) r->push(QStringLiteral("/run"));
         },
+        // Later, not inside the panel's own update.
+        [this] { QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection); },
         this);
     m_panel = panel;
     m_sidebar->hide();
@@ -389,9 +464,9 @@ void DesktopLayout::relayout() {
     const bool panel = m_wide && m_running && w >= kPanelFrom && !m_fullScreen;
     auto* sessionPanel = static_cast<SessionPanel*>(m_panel);
     sessionPanel->setActive(panel, m_onRun);
-    // On the run screen the panel keeps only the name; without tasks or a room
-    // it takes no width.
-    const bool panelShown = panel && !m_onRun;
+    // On the run screen the panel keeps only the name and the checklist; without
+    // tasks it takes no width.
+    const bool panelShown = sessionPanel->wanted();
     static_cast<Sidebar*>(m_sidebar)->setRunning(m_running);
     m_sidebar->setVisible(side);
     m_panel->setVisible(panelShown);

@@ -13,6 +13,7 @@
 #include "state/app_state.h"
 #include "state/settings_notifier.h"
 #include "surfaces/shortcuts.h"
+#include "ui/pressable.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -373,6 +374,9 @@ bool DesktopShell::onKey(QKeyEvent* event) {
         run(m_container.read(run::fullScreenProvider.notifier()).set(false));
         return true;
     }
+    // A kit control with the keyboard focus takes Space and Enter itself.
+    auto* control = qobject_cast<ui::Pressable*>(QApplication::focusWidget());
+    if (control && control->isTapEnabled() && event->key() == Qt::Key_Space) return false;
     const bool onRun = topPath(m_hooks.router.get()) == u"/run";
     const auto key = windowKeyFor(*event, modifierHeld(), onRun, inPopup(), typingInText());
     if (!key) return false;

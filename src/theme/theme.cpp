@@ -125,9 +125,9 @@ QString FocusThemeData::styleSheet() const {
     css += QStringLiteral(
                "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; "
                "border: none; }\n"
-               "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
-               "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }\n"
-               "QScrollBar::handle { background: %1; border-radius: 3px; }\n"
+               "QScrollBar:vertical { background: transparent; width: 10px; }\n"
+               "QScrollBar:horizontal { background: transparent; height: 10px; }\n"
+               "QScrollBar::handle { background: %1; border-radius: 3px; margin: 2px; }\n"
                "QScrollBar::handle:vertical { min-height: 32px; }\n"
                "QScrollBar::handle:horizontal { min-width: 32px; }\n"
                "QScrollBar::handle:hover { background: %2; }\n"
@@ -160,16 +160,25 @@ QString kindDisplayName(std::string_view kind) {
 
 namespace PaletteKinds {
 
+QColor Palette::*accentRole(std::string_view k) {
+    if (k == "focus") return &Palette::focusInk;
+    if (k == "short-break") return &Palette::shortBreakInk;
+    if (k == "long-break") return &Palette::longBreakInk;
+    if (k == "transition") return &Palette::transitionInk;
+    return &Palette::ink;
+}
+
 KindStyle kind(const Palette& c, std::string_view k) {
     const QString name = kindDisplayName(k);
-    if (k == "focus") return {c.focus, c.onLamp, c.focusInk, c.focusTint, 1.0, name};
+    const QColor accent = c.*accentRole(k);
+    if (k == "focus") return {c.focus, c.onLamp, accent, c.focusTint, 1.0, name};
     if (k == "short-break")
-        return {c.shortBreak, c.onSea, c.shortBreakInk, c.shortBreakTint, 0.42, name};
+        return {c.shortBreak, c.onSea, accent, c.shortBreakTint, 0.42, name};
     if (k == "long-break")
-        return {c.longBreak, c.onDusk, c.longBreakInk, c.longBreakTint, 0.42, name};
+        return {c.longBreak, c.onDusk, accent, c.longBreakTint, 0.42, name};
     if (k == "transition")
-        return {c.transition, c.onStone, c.transitionInk, QColor(0, 0, 0, 0), 0.3, name};
-    return {c.custom, c.onPlum, c.ink, c.focusTint, 0.8, name};
+        return {c.transition, c.onStone, accent, QColor(0, 0, 0, 0), 0.3, name};
+    return {c.custom, c.onPlum, accent, c.focusTint, 0.8, name};
 }
 
 SwatchColors swatch(const Palette& c, std::string_view n) {

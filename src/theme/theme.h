@@ -103,6 +103,9 @@ QString kindDisplayName(std::string_view kind);
 // compared exactly.
 namespace PaletteKinds {
 KindStyle kind(const Palette& c, std::string_view kind);
+// The palette role of a kind's accent (the `accent` of its style, for controls that
+// take a role): a period's own swatch colour never changes it.
+QColor Palette::*accentRole(std::string_view kind);
 SwatchColors swatch(const Palette& c, std::string_view name);
 KindStyle period(const Palette& c, std::string_view kind, const std::optional<std::string>& color);
 }  // namespace PaletteKinds

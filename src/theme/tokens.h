@@ -49,6 +49,10 @@ const Palette& paletteOf(FocusTheme theme);
 // `color` with its alpha replaced by `alpha` (0 to 1).
 QColor withAlpha(QColor color, double alpha);
 
+// The contrast ratio of two opaque colours by their relative luminance, from 1
+// (equal) to 21 (black on white); the order does not matter. Alpha is ignored.
+double contrastRatio(const QColor& a, const QColor& b);
+
 // A text style. Fira Sans styles are drawn with QFont; Sora styles (numerals and
 // the wordmark) are shaped by the kit's own renderer, which sets the variable
 // "wght" axis to `weight` exactly and turns on tabular figures.

@@ -12,6 +12,7 @@ constexpr const char* kHidden = "quillA11yHidden";
 constexpr const char* kChecked = "quillA11yChecked";
 constexpr const char* kSelected = "quillA11ySelected";
 constexpr const char* kDisabled = "quillA11yDisabled";
+constexpr const char* kExpanded = "quillA11yExpanded";
 
 class KitAccessible : public QAccessibleWidget {
 public:
@@ -36,6 +37,12 @@ public:
             s.selectable = true;
             s.selected = selected.toBool();
         }
+        const QVariant expanded = widget()->property(kExpanded);
+        if (expanded.isValid()) {
+            s.expandable = true;
+            s.expanded = expanded.toBool();
+            s.collapsed = !expanded.toBool();
+        }
         s.disabled = !widget()->isEnabled() || widget()->property(kDisabled).toBool();
         return s;
     }
@@ -54,7 +61,7 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     const bool kit = QByteArray(w->metaObject()->className()).startsWith("quill::");
     if (!kit && !w->property(kRole).isValid() && !w->property(kHidden).isValid() &&
         !w->property(kChecked).isValid() && !w->property(kSelected).isValid() &&
-        !w->property(kDisabled).isValid())
+        !w->property(kDisabled).isValid() && !w->property(kExpanded).isValid())
         return nullptr;
     return new KitAccessible(w);
 }
@@ -73,6 +80,8 @@ void stateChanged(QWidget* w) {
     changed.checked = true;
     changed.selected = true;
     changed.disabled = true;
+    changed.expanded = true;
+    changed.collapsed = true;
     QAccessibleStateChangeEvent event(w, changed);
     QAccessible::updateAccessibility(&event);
 }
@@ -98,6 +107,12 @@ void setAccessibleChecked(QWidget* w, std::optional<bool> checked) {
 void setAccessibleSelected(QWidget* w, std::optional<bool> selected) {
     ensureFactory();
     w->setProperty(kSelected, selected ? QVariant(*selected) : QVariant());
+    stateChanged(w);
+}
+
+void setAccessibleExpanded(QWidget* w, std::optional<bool> expanded) {
+    ensureFactory();
+    w->setProperty(kExpanded, expanded ? QVariant(*expanded) : QVariant());
     stateChanged(w);
 }
 

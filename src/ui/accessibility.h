@@ -18,6 +18,8 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 void hideFromAccessibility(QWidget* widget);
 // A toggled mark (checkable with this state); none removes it.
 void setAccessibleChecked(QWidget* widget, std::optional<bool> checked);
+// An expanded or collapsed mark (a head that opens a section); none removes it.
+void setAccessibleExpanded(QWidget* widget, std::optional<bool> expanded);
 // A selected mark (selectable with this state); none removes it.
 void setAccessibleSelected(QWidget* widget, std::optional<bool> selected);
 // Announces `widget` as disabled (a control without an action) although the

@@ -6,6 +6,7 @@
 #include "ui/kit_texts.h"
 #include "ui/label.h"
 #include "ui/path_data.h"
+#include "ui/scroll_area.h"
 #include "ui/text_paint.h"
 
 #include <QHash>
@@ -283,7 +284,7 @@ EmptyState::EmptyState(FocusIcons icon, std::optional<FocusIcons> badge,
         outer->addWidget(content);
         return;
     }
-    m_scroll = new QScrollArea();
+    m_scroll = new ScrollArea();
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -66,6 +66,7 @@ PrimaryButton::PrimaryButton(const QString& text, std::function<void()> onTap,
       m_icon(icon),
       m_fill(&Palette::focus),
       m_content(&Palette::onLamp) {
+    setFocusRingRadius(-1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(text);
     setOnTap(std::move(onTap));
@@ -217,6 +218,7 @@ StartButton::StartButton(FocusIcons icon, const QString& semanticLabel, std::fun
                          bool quiet, std::optional<QString> tooltip, QWidget* parent)
     : Pressable(parent), m_icon(icon), m_quiet(quiet) {
     setFixedSize(72, 72);
+    setFocusRingRadius(-1);
     setSemanticLabel(semanticLabel);
     setTooltipText(tooltip.value_or(semanticLabel));
     setOnTap(std::move(onTap));
@@ -240,6 +242,7 @@ void StartButton::paintEvent(QPaintEvent*) {
 PlayButton::PlayButton(const QString& text, std::function<void()> onTap, QWidget* parent)
     : Pressable(parent) {
     setFixedSize(48, 48);
+    setFocusRingRadius(-1);
     setSemanticLabel(text);
     setTooltipText(text);
     setOnTap(std::move(onTap));
@@ -256,12 +259,14 @@ IconAction::IconAction(FocusIcons icon, const QString& text, std::function<void(
                        QWidget* parent)
     : Pressable(parent), m_icon(icon), m_color(&Palette::ink) {
     setFixedSize(48, 48);
+    setFocusRingRadius(-1);
     setSemanticLabel(text);
     setTooltipText(text);
     setOnTap(std::move(onTap));
 }
 
 void IconAction::setColor(ColorRole role) {
+    if (role == m_color) return;
     m_color = role;
     update();
 }

@@ -125,6 +125,7 @@ public:
     IconAction(FocusIcons icon, const QString& label, std::function<void()> onTap = {},
                QWidget* parent = nullptr);
     void setColor(ColorRole role);
+    ColorRole color() const { return m_color; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

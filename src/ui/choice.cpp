@@ -24,6 +24,7 @@ namespace type = theme::FocusType;
 Pill::Pill(const QString& label, bool selected, std::function<void()> onTap, bool small,
            QWidget* parent)
     : Pressable(parent), m_label(label), m_selected(selected), m_small(small) {
+    setFocusRingRadius(-1);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setSemanticLabel(label);
     setAccessibleSelected(this, selected);
@@ -88,6 +89,7 @@ class Segment : public Pressable {
 public:
     Segment(const QString& label, bool selected)
         : m_label(label), m_selected(selected), m_t(selected ? 1 : 0) {
+        setFocusRingRadius(9);
         setSemanticLabel(label);
         setAccessibleSelected(this, selected);
         setMinimumHeight(42);
@@ -174,6 +176,7 @@ FocusToggle::FocusToggle(bool value, std::function<void(bool)> onChanged,
                          std::optional<QString> semanticLabel, QWidget* parent)
     : Pressable(parent), m_value(value), m_t(value ? 1 : 0) {
     setFixedSize(52, 32);
+    setFocusRingRadius(-1);
     setButtonFlag(false);
     setAccessibleRole(this, QAccessible::CheckBox);
     setAccessibleChecked(this, value);
@@ -264,7 +267,7 @@ PickRow::PickRow(const QString& title, std::optional<QString> subtitle, bool sel
     row()->addWidget(new TextCol(title, subtitle), 1);
     if (selected) {
         auto* check = new FocusIcon(FocusIcons::check, 24);
-        check->setColorRole(&Palette::lamp);
+        check->setColorRole(kCheckMarkRole);
         row()->addWidget(check);
     } else {
         row()->addSpacing(24);
@@ -422,6 +425,7 @@ class Swatch : public Pressable {
 public:
     Swatch(const QString& name, bool selected) : m_name(name), m_selected(selected) {
         setFixedSize(40, 40);
+        setFocusRingRadius(-1);
         setSemanticLabel(name);
         setAccessibleSelected(this, selected);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/focus_icons.h"
+#include "ui/kit_paint.h"
 #include "ui/pressable.h"
 #include "ui/rows.h"
 
@@ -13,6 +14,10 @@
 // caller passes and reports the user's choice through a callback; the caller
 // rebuilds it (or calls its setter) with the new value.
 namespace quill::ui {
+
+// The colour of the check mark of a chosen row: the focus accent, which keeps the
+// lamp colour's hue while standing out against white surfaces in every theme.
+inline constexpr ColorRole kCheckMarkRole = &theme::Palette::focusInk;
 
 // A stadium-shaped choice chip, 36 high (28 when small).
 class Pill : public Pressable {

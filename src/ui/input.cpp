@@ -2,10 +2,12 @@
 
 #include "theme/focus_context.h"
 #include "theme/fonts.h"
+#include "ui/buttons.h"
 #include "ui/kit_paint.h"
 #include "ui/label.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -161,7 +163,31 @@ void FocusInput::showEvent(QShowEvent* event) {
     }
 }
 
+PrimaryButton* FocusInput::sheetAction() const {
+    // The sheet is the nearest layer that marks itself as a pop-up.
+    const QWidget* sheet = parentWidget();
+    while (sheet && !sheet->property("popup").toBool()) sheet = sheet->parentWidget();
+    if (!sheet) return nullptr;
+    PrimaryButton* only = nullptr;
+    for (auto* button : sheet->findChildren<PrimaryButton*>()) {
+        if (!button->isVisibleTo(sheet) || !button->isTapEnabled()) continue;
+        if (only) return nullptr;
+        only = button;
+    }
+    return only;
+}
+
 bool FocusInput::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in a one-line field does what the sheet's one main action does.
+    if (watched == m_line && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
+            if (PrimaryButton* action = sheetAction()) {
+                action->activate();
+                return true;
+            }
+        }
+    }
     if (watched == editor() &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         update();

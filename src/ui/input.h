@@ -42,6 +42,10 @@ public:
     // The editor inside (a QLineEdit for one line, else a QPlainTextEdit).
     QWidget* editor() const;
     bool hasEditorFocus() const;
+    // The one enabled main action of the sheet around this field, or null when the
+    // field is not in a sheet or the sheet has none or several. Enter in a one-line
+    // field activates it.
+    class PrimaryButton* sheetAction() const;
 
     QSize sizeHint() const override;
 

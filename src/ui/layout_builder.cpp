@@ -3,6 +3,8 @@
 #include "ui/flow_layout.h"
 
 #include <QHBoxLayout>
+#include "ui/scroll_area.h"
+
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariant>
@@ -52,7 +54,7 @@ QWidget* fill(QWidget* widget) {
 }
 
 QScrollArea* scrollPage(QWidget* content) {
-    auto* scroll = new QScrollArea();
+    auto* scroll = new ScrollArea();
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "ui/pressable.h"
 
+#include "theme/focus_context.h"
 #include "ui/accessibility.h"
 #include "ui/failure.h"
 #include "ui/motion.h"
@@ -9,8 +10,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPainter>
 #include <QToolTip>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace quill::ui {
 
@@ -21,6 +25,38 @@ QEasingCurve standardCurve() {
     curve.addCubicBezierSegment(QPointF(0.2, 0.0), QPointF(0.0, 1.0), QPointF(1.0, 1.0));
     return curve;
 }
+
+// The keyboard focus ring: drawn over the target's own look, inside its bounds
+// (a parent may clip anything outside), as an `ink` ring with a `bg` ring inside
+// it, so that it stands out on neutral surfaces and on coloured fills alike.
+class FocusRing final : public QWidget {
+public:
+    explicit FocusRing(Pressable* target) : QWidget(target), m_target(target) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hideFromAccessibility(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const theme::Palette& c = theme::FocusContext::c(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = rect();
+        double radius = m_target->focusRingRadius();
+        if (radius < 0) radius = std::min(r.width(), r.height()) / 2;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(c.ink, 2));
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1),
+                          std::max(0.0, radius - 1));
+        p.setPen(QPen(c.bg, 1.5));
+        p.drawRoundedRect(r.adjusted(2.75, 2.75, -2.75, -2.75), std::max(0.0, radius - 2.75),
+                          std::max(0.0, radius - 2.75));
+    }
+
+private:
+    Pressable* m_target;
+};
 
 }  // namespace
 
@@ -76,6 +112,7 @@ void Pressable::refreshState() {
         setFocusPolicy(Qt::TabFocus);
     } else {
         unsetCursor();
+        if (hasFocus()) clearFocus();
         setFocusPolicy(Qt::NoFocus);
     }
     setAccessibleRole(this, m_button && enabled ? QAccessible::Button : QAccessible::Client);
@@ -134,6 +171,52 @@ void Pressable::activate() {
     }
 }
 
+void Pressable::setFocusRingRadius(double radius) {
+    m_ringRadius = radius;
+    if (m_ring) m_ring->update();
+}
+
+double Pressable::focusRingRadius() const { return m_ringRadius; }
+
+bool Pressable::showsFocusRing() const { return m_ring && !m_ring->isHidden(); }
+
+void Pressable::focusInEvent(QFocusEvent* event) {
+    // The ring marks focus that the keyboard moved here; focus that a window gives
+    // its first control when it opens shows none. It comes back with the window
+    // when the keyboard had put it here.
+    switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+            m_keyboardFocus = true;
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            break;
+        default:
+            m_keyboardFocus = false;
+            break;
+    }
+    if (m_keyboardFocus) {
+        if (!m_ring) m_ring = new FocusRing(this);
+        m_ring->setGeometry(rect());
+        m_ring->raise();
+        m_ring->show();
+    }
+    QWidget::focusInEvent(event);
+}
+
+void Pressable::focusOutEvent(QFocusEvent* event) {
+    if (m_ring) m_ring->hide();
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_keyboardFocus = false;
+    QWidget::focusOutEvent(event);
+}
+
+void Pressable::resizeEvent(QResizeEvent* event) {
+    if (m_ring) m_ring->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
 void Pressable::mousePressEvent(QMouseEvent* event) {
     if (!m_onTap || event->button() != Qt::LeftButton) {
         event->ignore();
@@ -158,8 +241,11 @@ void Pressable::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Pressable::keyPressEvent(QKeyEvent* event) {
-    if (m_onTap && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                    event->key() == Qt::Key_Enter)) {
+    if (m_onTap && !event->isAutoRepeat() &&
+        (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+         event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
         activate();
         return;
     }

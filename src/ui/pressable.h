@@ -40,8 +40,16 @@ public:
     // The opacity the target is at or animating to.
     double targetOpacity() const;
 
-    // Runs the tap as a completed press and release would (keyboard activation).
+    // Runs the tap as a completed press and release would (keyboard activation:
+    // Enter, Return and Space while the target has the keyboard focus).
     void activate();
+
+    // The corner radius of the keyboard focus ring; a negative radius follows the
+    // shape of a stadium or circle (half the shorter side). 12 by default.
+    void setFocusRingRadius(double radius);
+    double focusRingRadius() const;
+    // Whether the focus ring shows now: the keyboard moved the focus here.
+    bool showsFocusRing() const;
 
     // Rich text for a tooltip that shows `text` exactly as typed.
     static QString plainTooltip(const QString& text);
@@ -51,6 +59,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
@@ -68,6 +79,9 @@ private:
     QTimer m_tooltipTimer;
     QPointer<QVariantAnimation> m_animation;
     double m_opacity = 1.0;
+    double m_ringRadius = 12;
+    bool m_keyboardFocus = false;
+    QPointer<QWidget> m_ring;
 };
 
 }  // namespace quill::ui

@@ -7,6 +7,7 @@
 #include "ui/kit_texts.h"
 #include "ui/label.h"
 #include "ui/motion.h"
+#include "ui/scroll_area.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -34,7 +35,7 @@ public:
         // Window keys stay quiet while the focus is inside a sheet.
         setProperty("popup", true);
         m_panel = new Panel(this);
-        m_scroll = new QScrollArea(m_panel);
+        m_scroll = new ScrollArea(m_panel);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -337,6 +338,7 @@ InfoButton::InfoButton(const QString& title, const QString& body, QWidget* paren
     setFixedSize(40, 40);
     auto* target = new InfoTarget(this);
     target->setGeometry(0, 0, 40, 40);
+    target->setFocusRingRadius(-1);
     const QString about = kit_text::infoAbout(title);
     target->setSemanticLabel(about);
     target->setTooltipText(about);

@@ -3,6 +3,7 @@
 #include "theme/focus_context.h"
 #include "ui/accessibility.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QPainter>
 
@@ -37,9 +38,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!m_surface) return;
+        if (!m_surface || !parentWidget()) return;
         QPainter p(this);
-        const QPointF surfaceAt = m_surface->pos() - pos();
+        const QPointF surfaceAt = m_surface->mapTo(parentWidget(), QPoint(0, 0)) - pos();
         paintSurfaceShadow(p, surfaceAt, m_surface->size(), m_radius, devicePixelRatioF());
     }
 
@@ -56,6 +57,8 @@ Surface::Surface(double radius, QWidget* parent)
 }
 
 Surface::~Surface() {
+    for (const QPointer<QWidget>& w : m_watched)
+        if (w) w->removeEventFilter(this);
     delete m_shadow;
 }
 
@@ -71,6 +74,43 @@ SurfaceLook Surface::look() const {
 
 bool Surface::showsShadow() const {
     return m_shadow && !m_shadow->isHidden();
+}
+
+QWidget* Surface::shadowHost() const {
+    return m_shadow ? m_shadow->parentWidget() : nullptr;
+}
+
+namespace {
+
+// A container that draws nothing itself: a shadow may pass through it.
+bool paintsNothing(const QWidget* w) {
+    return w->metaObject() == &QWidget::staticMetaObject && !w->autoFillBackground() &&
+           !w->isWindow();
+}
+
+// The content widget of a scroll area: shadows go no further up than it.
+bool isScrollContent(const QWidget* w) {
+    const QWidget* viewport = w->parentWidget();
+    auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    return area && area->viewport() == viewport;
+}
+
+}  // namespace
+
+QWidget* Surface::hostFor(const QRectF& area) const {
+    QWidget* host = parentWidget();
+    if (!host) return nullptr;
+    const QPoint at = pos();
+    QRectF placed = area.translated(at);
+    // The host paints under all it holds, so it may paint itself; only the
+    // containers the shadow passes over must paint nothing.
+    while (!QRectF(host->rect()).contains(placed) && !isScrollContent(host) && paintsNothing(host)) {
+        QWidget* up = host->parentWidget();
+        if (!up) break;
+        placed.translate(host->pos());
+        host = up;
+    }
+    return host;
 }
 
 bool Surface::event(QEvent* e) {
@@ -91,21 +131,48 @@ bool Surface::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+bool Surface::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+            syncShadow();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
 void Surface::syncShadow() {
     QWidget* parent = parentWidget();
-    const bool wanted = parent && look().shadows && isVisibleTo(parent);
-    if (!wanted) {
+    const bool shadows = parent && look().shadows;
+    const QRectF area = shadows ? surfaceShadowArea(size(), m_radius, devicePixelRatioF()) : QRectF();
+    QWidget* host = shadows ? hostFor(area) : nullptr;
+    // Follow the containers between the surface and the host.
+    QList<QPointer<QWidget>> chain;
+    for (QWidget* w = parent; w && w != host; w = w->parentWidget()) chain.push_back(w);
+    for (const QPointer<QWidget>& w : m_watched)
+        if (w && !chain.contains(w)) w->removeEventFilter(this);
+    for (const QPointer<QWidget>& w : chain)
+        if (!m_watched.contains(w)) w->installEventFilter(this);
+    m_watched = chain;
+    if (!host || !isVisibleTo(host)) {
         if (m_shadow) m_shadow->hide();
         return;
     }
-    if (!m_shadow || m_shadow->parentWidget() != parent) {
+    if (!m_shadow || m_shadow->parentWidget() != host) {
         delete m_shadow;
-        m_shadow = new ShadowLayer(parent, this, m_radius);
+        m_shadow = new ShadowLayer(host, this, m_radius);
     }
-    const QRectF area =
-        surfaceShadowArea(size(), m_radius, devicePixelRatioF()).translated(pos());
-    m_shadow->setGeometry(area.toAlignedRect());
-    m_shadow->stackUnder(this);
+    m_shadow->setGeometry(area.translated(mapTo(host, QPoint(0, 0))).toAlignedRect());
+    // Under the surface; in a higher container, under everything it holds.
+    if (host == parent)
+        m_shadow->stackUnder(this);
+    else
+        m_shadow->lower();
     m_shadow->show();
     m_shadow->update();
 }

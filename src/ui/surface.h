@@ -22,8 +22,11 @@ struct SurfaceLook {
 SurfaceLook surfaceLook(theme::FocusTheme theme, bool forceBorder);
 
 // A rounded box filled with a palette colour, bordered and shadowed by the surface
-// rule. The shadows are painted by a sibling placed under the surface (a widget
-// cannot paint outside itself) from a cached image.
+// rule. The shadows are painted from a cached image by a layer placed under the
+// surface (a widget cannot paint outside itself). The layer lives in the nearest
+// ancestor that has room for the whole shadow, under everything that ancestor
+// holds; it passes only over containers that paint nothing of their own and stops
+// at a scroll area's content, so that no container's edge cuts the shadow off.
 class Surface : public QWidget {
     Q_OBJECT
 public:
@@ -34,19 +37,26 @@ public:
     SurfaceLook look() const;
     // Whether the shadow layer is shown now (for tests).
     bool showsShadow() const;
+    // The widget that holds the shadow layer, or null (for tests).
+    QWidget* shadowHost() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     double radius() const { return m_radius; }
 
 private:
     void syncShadow();
+    QWidget* hostFor(const QRectF& area) const;
 
     double m_radius;
     bool m_forceBorder = false;
     QPointer<QWidget> m_shadow;
+    // The containers between the surface and the shadow's host, whose moves move
+    // the shadow.
+    QList<QPointer<QWidget>> m_watched;
 };
 
 }  // namespace quill::ui

@@ -13,10 +13,17 @@
 #include "run/full_screen.h"
 #include "state/app_settings.h"
 #include "state/settings_notifier.h"
+#include "features/tasks/run_tasks.h"
+#include "tasks/task_providers.h"
+#include "theme/focus_context.h"
+#include "ui/label.h"
+#include "ui/buttons.h"
 #include "ui/motion.h"
+#include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/toast.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -418,6 +425,36 @@ TEST_F(ShellTest, WindowKeysSpaceOnRunAndEscapeLeavesFullScreen) {
     EXPECT_FALSE(shell->onKey(&space));  // the bubble has no keys
 }
 
+// With the keyboard focus on a control, Space and Enter are the control's: on the
+// run screen too, Space then activates it instead of pausing.
+TEST_F(ShellTest, SpaceOnAFocusedControlActivatesItInsteadOfPausing) {
+    make();
+    startRun(kFocusBreak);
+    settle();
+    router->push(QStringLiteral("/run"));
+    int taps = 0;
+    auto* button = new quill::ui::SecondaryButton("Add a task", [&] { ++taps; },
+                                                  std::nullopt, shell->layoutWidget()->content());
+    button->show();
+    QApplication::setActiveWindow(shell);
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_TRUE(button->showsFocusRing());
+    for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
+                        key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r"));
+        EXPECT_FALSE(shell->onKey(&press));
+        QCoreApplication::sendEvent(button, &press);
+    }
+    settle();
+    EXPECT_EQ(taps, 3);
+    EXPECT_EQ(status(), quill::engine::Status::running);
+    button->clearFocus();
+    EXPECT_FALSE(button->showsFocusRing());
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_TRUE(shell->onKey(&space)) << "without a focused control Space pauses";
+}
+
 // ---- layout breakpoints ----
 
 struct Breakpoint {
@@ -459,6 +496,43 @@ TEST_F(ShellTest, FullScreenHidesSidebarAndPanelButKeepsPageWidths) {
     EXPECT_FALSE(layout->sidebar()->isVisibleTo(layout));
     EXPECT_FALSE(layout->panel()->isVisibleTo(layout));
     EXPECT_EQ(layout->content()->width(), 720);
+}
+
+// Beside the pages the panel shows the period line in the accent of the period's
+// kind, the session's strip and the period's checklist; on the run screen it stays
+// only while the period has tasks.
+TEST_F(ShellTest, SessionPanelShowsStripAndChecklistAndStaysOnTheRunScreenWithTasks) {
+    make(1300);
+    startRun(kFocusBreak);
+    settle();
+    auto* layout = shell->layoutWidget();
+    QWidget* panel = layout->panel();
+    ASSERT_TRUE(layout->panelShowing());
+    auto* strip = panel->findChild<quill::ui::RhythmStrip*>();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isVisibleTo(panel));
+    EXPECT_EQ(strip->options().size, quill::ui::StripSize::micro);
+    ASSERT_TRUE(strip->options().now.has_value());
+    EXPECT_NE(panel->findChild<quill::features::tasks::RunTasks*>(), nullptr);
+
+    router->push(QStringLiteral("/run"));
+    settle();
+    EXPECT_FALSE(layout->panelShowing()) << "no tasks: the run screen takes the width";
+
+    wait(container().read(quill::tasks::taskActionsProvider).add("p1", "Outline the essay"));
+    spin([&] { return layout->panelShowing(); });
+    EXPECT_TRUE(layout->panelShowing());
+    EXPECT_FALSE(strip->isVisibleTo(panel)) << "the run screen shows its own strip";
+    auto* tasks = panel->findChild<quill::features::tasks::RunTasks*>();
+    ASSERT_EQ(tasks->items().size(), 1u);
+    EXPECT_EQ(tasks->items()[0].first, "Outline the essay");
+
+    router->pop();
+    advanceClock(25 * 60 + 1);
+    settle();
+    auto* line = panel->findChild<quill::ui::KitLabel*>(QStringLiteral("panelPeriodLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->color(), quill::theme::FocusContext::c(panel).shortBreakInk);
 }
 
 // ---- the bubble ----
@@ -505,6 +579,48 @@ TEST_F(ShellTest, BubbleActionsAndClockSizes) {
     EXPECT_TRUE(did.contains("pause"));
     EXPECT_EQ(bubble.accessibleDescription(), bubble.clockText() + ", Focus, 3 here");
 }
+
+// A bubble made in any state shows the right buttons at once: icons, labels for
+// the tooltip and screen readers, and the theme's ink.
+struct BubbleButtonsCase {
+    const char* name;
+    double advance;  // seconds after the start; the focus period lasts 120 s
+    bool pause;
+    quill::ui::FocusIcons icon;
+    const char* label;
+};
+
+class BubbleButtons : public ShellTest, public ::testing::WithParamInterface<BubbleButtonsCase> {};
+
+TEST_P(BubbleButtons, MadeInAnyStateShowTheirIconsAndLabels) {
+    const BubbleButtonsCase& c = GetParam();
+    make();
+    startRun(R"([{"kind":"focus","duration":"PT2M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])");
+    advanceClock(c.advance);
+    if (c.pause) tray(TrayAction::pauseResume);
+    for (quill::theme::FocusTheme theme : quill::theme::kAllThemes) {
+        quill::theme::FocusContext::instance().setTheme(theme);
+        quill::desktop::Bubble bubble({});
+        bubble.resize(140, 140);
+        bubble.setValues(current(), *container().read(quill::run::runStateProvider), std::nullopt);
+        EXPECT_EQ(bubble.primaryIcon(), c.icon);
+        EXPECT_EQ(bubble.primaryButton()->accessibleName(), QString::fromUtf8(c.label));
+        EXPECT_EQ(bubble.primaryButton()->tooltipText(), QString::fromUtf8(c.label));
+        EXPECT_EQ(bubble.openIcon(), quill::ui::FocusIcons::expand);
+        EXPECT_EQ(bubble.openButton()->tooltipText(), "Open the full window");
+        EXPECT_EQ(bubble.openButton()->accessibleName(), "Open the full window");
+        EXPECT_EQ(bubble.buttonColor(), quill::theme::paletteOf(theme).ink);
+    }
+    quill::theme::FocusContext::instance().setTheme(quill::theme::FocusTheme::lamplight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, BubbleButtons,
+    ::testing::Values(BubbleButtonsCase{"running", 10, false, quill::ui::FocusIcons::pause, "Pause"},
+                      BubbleButtonsCase{"paused", 10, true, quill::ui::FocusIcons::play, "Resume"},
+                      BubbleButtonsCase{"waiting", 130, false, quill::ui::FocusIcons::play,
+                                        "Open Quillmere"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, BubbleRepaintsOnlyWhenAnInputChanged) {
     make();

@@ -1,5 +1,6 @@
 #include "features/exams/exam_plan_screen.h"
 #include "features/exams/exams_screen.h"
+#include "features/plan/pickers.h"
 #include "features/plan/schedule_screen.h"
 
 #include "exams/exam_plan_notifier.h"
@@ -17,7 +18,6 @@
 #include "util/format.h"
 #include "util/zone_guard.h"
 
-#include <QCalendarWidget>
 
 #include <algorithm>
 
@@ -164,7 +164,7 @@ TEST_F(ExamFixture, TheDatePickerOffersTomorrowToAYearOnAndAPastExamOpensOnTomor
     EXPECT_EQ(sheet->lastDate(), QDate(2027, 12, 15));
     sheet->pickDate();
     featuretest::settle();
-    auto* calendar = host.window()->findChild<QCalendarWidget*>();
+    auto* calendar = host.window()->findChild<quill::features::plan::DatePicker*>();
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->minimumDate(), QDate(2026, 12, 15));
     EXPECT_EQ(calendar->maximumDate(), QDate(2027, 12, 15));

@@ -7,9 +7,11 @@
 #include "state/preset_actions.h"
 #include "state/settings_notifier.h"
 #include "ui/buttons.h"
+#include "ui/motion.h"
 #include "ui/toast.h"
 
 #include <QPointer>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -153,6 +155,35 @@ TEST_F(FirstRunTest, IntroPagesAndButtons) {
     intro.mainButton()->activate();
     EXPECT_EQ(nav->calls, (std::vector<std::string>{"go:/welcome", "go:/welcome"}));
     EXPECT_FALSE(onboarded()) << "leaving the intro saves nothing";
+}
+
+// "Next" slides the pages with an ease-out curve; the pages keep their place
+// from the first page to the last, where Skip is gone.
+TEST_F(FirstRunTest, IntroNextSlidesAndTheLastPageKeepsItsPlace) {
+    const bool reduced = ui::reducedMotion();
+    ui::setReducedMotion(false);
+    features::onboarding::IntroScreen intro(container(), navigation());
+    intro.resize(460, 820);
+    intro.show();
+    featuretest::settle();
+    const int top = intro.pagesTop();
+    for (int page = 1; page < 3; ++page) {
+        intro.mainButton()->activate();
+        QVariantAnimation* slide = intro.pageSlide();
+        ASSERT_NE(slide, nullptr);
+        EXPECT_EQ(slide->state(), QAbstractAnimation::Running) << page;
+        EXPECT_EQ(slide->easingCurve().type(), QEasingCurve::OutCubic);
+        slide->setCurrentTime(slide->duration() / 2);
+        const QList<QRect> midway = intro.pageGeometries();
+        EXPECT_LT(midway[page].x(), intro.width()) << "the next page is coming in";
+        EXPECT_GT(midway[page].x(), 0);
+        slide->setCurrentTime(slide->duration());
+        featuretest::settle();
+        EXPECT_EQ(intro.pageGeometries()[page].x(), 0);
+        EXPECT_EQ(intro.pagesTop(), top) << page;
+    }
+    EXPECT_FALSE(intro.skipButton()->isVisible());
+    ui::setReducedMotion(reduced);
 }
 
 // ---- Welcome

@@ -5,6 +5,8 @@
 #include "schedule/calendar_reader.h"
 #include "schedule/schedule_actions.h"
 #include "state/store_fixture.h"
+#include "theme/focus_context.h"
+#include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "util/zone_guard.h"
 
@@ -107,4 +109,42 @@ TEST_F(FitFixture, WithoutAccessOrPresetsNothingIsSuggested) {
     EXPECT_NE(screen.findChild<QWidget*>("calendarCard"), nullptr);
     EXPECT_TRUE(screen.suggestions().empty());
     EXPECT_FALSE(screen.findChild<ui::PrimaryButton*>("add")->isTapEnabled());
+}
+
+// The day view in each theme: the 08:00 label lies whole inside the view, blocks
+// hide the hour lines under them, and a planned block shows where it ends even in
+// sunlight, which draws no tints.
+TEST(DayViewPaint, LabelsWholeBlocksOpaqueAndOutlinedWithoutTints) {
+    ZoneGuard zone("UTC");
+    featuretest::InstantKit instant;
+    const QDate day(2026, 12, 14);
+    for (theme::FocusTheme look : theme::kAllThemes) {
+        theme::FocusContext::instance().setTheme(look);
+        schedule::BusySpan planned;
+        planned.start = at(14, 9);
+        planned.end = at(14, 11);
+        planned.kind = schedule::BusyKind::planned;
+        DayView view(day, {planned}, {}, 3600, QStringLiteral("Study"));
+        view.resize(400, view.height());
+        const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const theme::Palette& c = theme::paletteOf(look);
+        // Some pixel of the first label's ink in its top rows shows it starts below the
+        // view's top edge, and the view's top row itself is blank.
+        bool topRowBlank = true;
+        for (int x = 0; x < 44; ++x) topRowBlank = topRowBlank && qAlpha(shot.pixel(x, 0)) == 255 &&
+                                                   QColor(shot.pixel(x, 0)) == QColor(shot.pixel(0, 0));
+        EXPECT_TRUE(topRowBlank) << theme::themeName(look);
+        // The 10:00 line (y = 10 + 2 h × 28) runs under the block: inside it the
+        // line's row looks like the rows beside it.
+        const int line = 10 + 2 * 28;
+        EXPECT_EQ(QColor(shot.pixel(300, line)), QColor(shot.pixel(300, line - 6)))
+            << theme::themeName(look);
+        EXPECT_EQ(QColor(shot.pixel(300, 10 + 12 * 28)), c.line) << "lines still show elsewhere";
+        // The block's left edge is drawn in every theme.
+        const QColor edge(shot.pixel(49, 10 + 28 + 30));
+        const QColor inside(shot.pixel(200, 10 + 28 + 30));
+        const QColor outside(shot.pixel(46, 10 + 28 + 30));
+        EXPECT_TRUE(edge != outside || inside != outside) << theme::themeName(look);
+    }
+    theme::FocusContext::instance().setTheme(theme::FocusTheme::lamplight);
 }

@@ -9,7 +9,9 @@
 #include "state/store_fixture.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
+#include "ui/rhythm_strip.h"
 #include "ui/rows.h"
+#include "ui/strip_model.h"
 #include "util/zone_guard.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +273,25 @@ TEST_F(InsightsFixture, TheListShowsTheNewest100AndOpensASession) {
     }));
     settleStore();
     EXPECT_EQ(s->sessionRowCount(), 0);
+}
+
+// Each session row carries a micro strip of what happened, on the group's surface.
+TEST_F(InsightsFixture, SessionRowsShowWhatHappenedAsAMicroStrip) {
+    addSession("whole", kWednesdayNoon - 7200);
+    addSession("early", kWednesdayNoon - 3600, "ended", 600);
+    auto s = screen();
+    QList<ui::RhythmStrip*> strips;
+    for (auto* strip : s->findChildren<ui::RhythmStrip*>(QStringLiteral("sessionRowStrip")))
+        strips << strip;
+    ASSERT_EQ(strips.size(), 2);
+    // The session ended after 10 minutes shows 10 minutes, the whole one 25.
+    std::vector<double> totals{strips[0]->model().total(), strips[1]->model().total()};
+    std::sort(totals.begin(), totals.end());
+    EXPECT_EQ(totals, (std::vector<double>{600, 1500}));
+    for (auto* strip : strips) {
+        EXPECT_EQ(strip->options().size, ui::StripSize::micro);
+        EXPECT_TRUE(strip->options().showTarget);
+    }
 }
 
 TEST_F(InsightsFixture, TheLayoutFollowsTheBodyWidth) {

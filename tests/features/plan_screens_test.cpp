@@ -1,3 +1,4 @@
+#include "features/plan/pickers.h"
 #include "features/plan/plan_texts.h"
 #include "features/plan/schedule_screen.h"
 #include "features/plan/schedule_sheet.h"
@@ -312,11 +313,28 @@ TEST_F(PlanFixture, TheDatePickerOffersTodayToOneYearAhead) {
     host.show();
     sheet->pickDate();
     featuretest::settle();
-    auto* calendar = host.window()->findChild<QCalendarWidget*>();
+    auto* calendar = host.window()->findChild<quill::features::plan::DatePicker*>();
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->minimumDate(), QDate(2026, 12, 14));
     EXPECT_EQ(calendar->maximumDate(), QDate(2027, 12, 14));
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 14)) << "a past date starts from today";
+    // Past days are drawn dimmed and take no taps; the days ahead can be picked.
+    ui::Pressable* past = calendar->dayTarget(QDate(2026, 12, 13));
+    ASSERT_NE(past, nullptr);
+    EXPECT_FALSE(past->isTapEnabled());
+    EXPECT_DOUBLE_EQ(past->targetOpacity(), 0.45);
+    calendar->pick(QDate(2026, 12, 13));
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 14));
+    ui::Pressable* ahead = calendar->dayTarget(QDate(2026, 12, 24));
+    ASSERT_NE(ahead, nullptr);
+    ASSERT_TRUE(ahead->isTapEnabled());
+    ahead->activate();
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 24));
+    // The arrows go no further back than the first month, nor past the last.
+    EXPECT_FALSE(calendar->previousArrow()->isTapEnabled());
+    for (int i = 0; i < 13; ++i) calendar->nextArrow()->activate();
+    EXPECT_EQ(calendar->shownMonth(), QDate(2027, 12, 1));
+    EXPECT_FALSE(calendar->nextArrow()->isTapEnabled());
 }
 
 // Escape closes the schedule sheet, also after a date was picked in the picker

@@ -3,7 +3,11 @@
 #include "engine/expand.h"
 #include "features/features_support.h"
 #include "l10n/l10n.h"
+#include "ui/accessibility.h"
 #include "ui/input.h"
+#include "ui/label.h"
+#include "ui/pressable.h"
+#include "ui/rows.h"
 #include "util/format.h"
 
 #include <QLineEdit>
@@ -131,4 +135,34 @@ TEST(PresetCardTest, ANameChangeIsANewDraftAndKeepsTheTypingAcrossUpdates) {
     EXPECT_EQ(drafts.back().id(), std::optional<std::string>("p1"));
     card.update(drafts.back(), engine::expand(*doc), true);
     EXPECT_EQ(card.nameField()->text(), "Study hard ");
+}
+
+// Inline in the wide editor the card is a fold inside a card: closed it shows the
+// summary and a chevron pointing down and hides the rows; its head opens it (and is
+// announced as collapsed or expanded) and closes it again.
+TEST(PresetCardTest, InlineTheCardIsAFoldThatOpensAndCloses) {
+    featuretest::InstantKit instant;
+    const JsonPtr doc = makeJson(rhythm(std::nullopt));
+    PresetCard card({.draft = Draft("p1", "Study", doc), .timeline = engine::expand(*doc)});
+    card.resize(600, 900);
+    card.show();
+    featuretest::settle();
+    ASSERT_NE(card.findChild<ui::FocusCard*>(), nullptr);
+    for (bool open : {false, true, false}) {
+        ui::Pressable* head = card.foldHead();
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(card.isOpen(), open);
+        const QAccessible::State state = ui::accessibleStateOf(head);
+        EXPECT_TRUE(state.expandable);
+        EXPECT_EQ(state.expanded, open);
+        EXPECT_EQ(state.collapsed, !open);
+        EXPECT_EQ(card.nameField()->isVisibleTo(&card), open);
+        bool summary = false;
+        for (auto* label : card.findChildren<ui::KitLabel*>())
+            summary = summary || (label->isVisibleTo(&card) &&
+                                  label->text() == "Name, colour, icon, description, target and scenes");
+        EXPECT_EQ(summary, !open);
+        head->activate();
+        featuretest::settle();
+    }
 }

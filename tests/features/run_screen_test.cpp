@@ -3,6 +3,7 @@
 #include "run_fixture.h"
 
 #include "run/full_screen.h"
+#include "theme/focus_context.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/motion.h"
@@ -94,6 +95,23 @@ TEST_F(RunScreenTest, StartButtonFollowsTheState) {
     EXPECT_EQ(screen->view(), RunScreen::View::running);
     tick(1501);
     EXPECT_TRUE(screen->startQuiet()) << "a running break gets the quiet button";
+}
+
+// The headline and the ambient control take the accent of the current period's
+// kind style, and follow it from focus to a break; a swatch colour of the period
+// changes neither.
+TEST_F(RunScreenTest, HeadlineAndAmbientFollowThePeriod) {
+    settings->ambient = quill::state::Sound::rain;
+    useSettings();
+    startRun(R"([{"kind":"focus","duration":"PT25M","color":"rose"},{"kind":"short-break","duration":"PT5M"}])");
+    auto screen = makeScreen();
+    const theme::Palette& c = theme::FocusContext::c(screen.get());
+    EXPECT_EQ(screen->headlineColor(), c.focusInk);
+    EXPECT_EQ(screen->ambientColor(), c.focusInk);
+    tick(1501);
+    EXPECT_EQ(screen->headline(), QStringLiteral("Short break"));
+    EXPECT_EQ(screen->headlineColor(), c.shortBreakInk);
+    EXPECT_EQ(screen->ambientColor(), c.shortBreakInk);
 }
 
 TEST_F(RunScreenTest, OpenLastPeriodSaysDoneWithoutNext) {

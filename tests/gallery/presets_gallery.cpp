@@ -430,6 +430,8 @@ QUILL_GALLERY_SHOT(presetCardInline, {
                                              features::PresetCard::Inputs closed = cardInputs(true);
                                              closed.onOpen = [] {};
                                              l->addWidget(new features::PresetCard(closed));
+                                             // The wide editor's fold, closed and open.
+                                             l->addWidget(new features::PresetCard(cardInputs(true)));
                                              auto* open =
                                                  new features::PresetCard(cardInputs(true));
                                              open->setOpen(true);

@@ -2,6 +2,10 @@
 // language screens.
 #include "gallery_registry.h"
 
+#include "app/screen_hooks.h"
+#include "desktop/desktop.h"
+#include "desktop/fake_host.h"
+#include "desktop/update_check.h"
 #include "features/onboarding/first_run.h"
 #include "features/onboarding/focus_guide.h"
 #include "features/settings/auto_start.h"
@@ -67,6 +71,15 @@ QUILL_GALLERY_SHOT(youTab, {
         settings->setupDone = {"session", "task"};
         env.extraOverrides.push_back(state::initialSettingsProvider.overrideWithValue(
             state::AppSettingsPtr(settings)));
+        // As the program shows it on this desktop: the computer's section in place of
+        // the phone's.
+        auto host = std::make_shared<desktoptest::FakeHost>();
+        env.extraOverrides.push_back(
+            desktop::desktopHostProvider.overrideWithValue(std::shared_ptr<desktop::DesktopHost>(host)));
+        env.extraOverrides.push_back(
+            run::desktopHostProvider.overrideWithValue(std::shared_ptr<run::DesktopHost>(host)));
+        env.extraOverrides.push_back(desktop::updateProvider.overrideWithValue(std::nullopt));
+        app::bindSettingsParts();
         return new features::settings::SettingsScreen(env.container(), {});
     },
 });

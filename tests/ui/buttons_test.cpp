@@ -4,7 +4,10 @@
 #include "ui/choice.h"
 #include "ui/rows.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -204,4 +207,134 @@ TEST_F(ButtonsTest, RowsWithoutAnActionAreInertNotDisabled) {
     NavRow plain(FocusIcons::bell, "Alerts", std::nullopt, QString("On"));
     for (QWidget* row : {static_cast<QWidget*>(&inert), static_cast<QWidget*>(&plain)})
         EXPECT_FALSE(accessibleStateOf(row).disabled);
+}
+
+// ---- keyboard: focus ring and activation ----
+
+namespace {
+
+struct KeyCase {
+    const char* name;
+    std::function<QWidget*(std::function<void()> tap, QWidget** node)> build;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const KeyCase kKeyCases[] = {
+    {"PrimaryButton", [](auto t, QWidget** n) { return own(new PrimaryButton("Save", t), n); }},
+    {"SecondaryButton", [](auto t, QWidget** n) { return own(new SecondaryButton("Share", t), n); }},
+    {"QuietButton", [](auto t, QWidget** n) { return own(new QuietButton("Not now", t), n); }},
+    {"StartButton",
+     [](auto t, QWidget** n) { return own(new StartButton(FocusIcons::play, "Start", t), n); }},
+    {"PlayButton", [](auto t, QWidget** n) { return own(new PlayButton("Start", t), n); }},
+    {"IconAction",
+     [](auto t, QWidget** n) { return own(new IconAction(FocusIcons::more, "More", t), n); }},
+    {"Pill", [](auto t, QWidget** n) { return own(new Pill("Bell", false, t), n); }},
+    {"FocusToggle",
+     [](auto t, QWidget** n) { return own(new FocusToggle(false, [t](bool) { t(); }), n); }},
+    {"ListRow",
+     [](auto t, QWidget** n) {
+         return own(new ListRow({new TextCol("Sounds")}, t), n);
+     }},
+    {"FocusStepper",
+     [](auto t, QWidget** n) {
+         auto* stepper = new FocusStepper("25 min", t, t, "Focus");
+         *n = stepper->less();
+         return static_cast<QWidget*>(stepper);
+     }},
+};
+
+class KitKeyboard : public testing::TestWithParam<KeyCase> {
+protected:
+    InstantKit instant;
+};
+
+void key(QWidget* target, int code, bool autoRepeat = false) {
+    const QString text = code == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text, autoRepeat);
+    QApplication::sendEvent(target, &press);
+}
+
+}  // namespace
+
+// Every kit control with an action takes the focus from Tab, shows a ring while it
+// has it, and activates once per Space, Return or Enter (held keys repeat nothing).
+TEST_P(KitKeyboard, TabFocusShowsARingAndEnterOrSpaceActivates) {
+    QWidget window;
+    window.resize(400, 200);
+    auto* column = new QVBoxLayout(&window);
+    int taps = 0;
+    QWidget* node = nullptr;
+    column->addWidget(GetParam().build([&] { ++taps; }, &node));
+    auto* after = new SecondaryButton("After", [] {});
+    column->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.setFocus();
+    auto* target = qobject_cast<Pressable*>(node);
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(target->showsFocusRing());
+    target->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(target->hasFocus());
+    EXPECT_TRUE(target->showsFocusRing());
+    // The ring's ink shows along the top edge, inside the control's bounds.
+    const QImage shot = window.grab().toImage();
+    const QPoint top = target->mapTo(&window, QPoint(target->width() / 2, 1));
+    const QColor ink = quill::theme::FocusContext::c(target).ink;
+    const QColor seen = shot.pixelColor(top * shot.devicePixelRatio());
+    EXPECT_LT(std::abs(seen.red() - ink.red()) + std::abs(seen.green() - ink.green()) +
+                  std::abs(seen.blue() - ink.blue()),
+              60)
+        << seen.name().toStdString();
+    key(target, Qt::Key_Space);
+    key(target, Qt::Key_Return);
+    key(target, Qt::Key_Enter);
+    key(target, Qt::Key_Space, true);
+    EXPECT_EQ(taps, 3);
+    // Tab moves on, and the ring goes with the focus.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(target, &tab);
+    auto* next = qobject_cast<Pressable*>(QApplication::focusWidget());
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, target);
+    EXPECT_FALSE(target->showsFocusRing());
+    EXPECT_TRUE(next->showsFocusRing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, KitKeyboard, testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ButtonsTest, ATargetWithoutAnActionTakesNoFocusAndLosesIt) {
+    QWidget window;
+    auto* button = new PrimaryButton("Save", [] {}, std::nullopt, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    button->setOnTap({});
+    EXPECT_FALSE(button->hasFocus());
+    EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(button->showsFocusRing());
+}
+
+// Focus that a window hands its first control when it opens, or that a click or the
+// program sets, shows no ring; only the keyboard's Tab does.
+TEST_F(ButtonsTest, OnlyKeyboardFocusShowsTheRing) {
+    QWidget window;
+    auto* button = new PrimaryButton("Save", [] {}, std::nullopt, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason,
+                                   Qt::MouseFocusReason}) {
+        button->clearFocus();
+        button->setFocus(reason);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_FALSE(button->showsFocusRing()) << reason;
+    }
+    button->clearFocus();
+    button->setFocus(Qt::BacktabFocusReason);
+    EXPECT_TRUE(button->showsFocusRing());
 }

@@ -1,7 +1,11 @@
 #include "ui/rows.h"
 #include "kit_test_util.h"
 #include "ui/accessibility.h"
+#include "ui/scroll_area.h"
 
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -45,6 +49,72 @@ TEST(SurfaceTest, DaylightGroupsShowAShadowLayer) {
     quill::theme::FocusContext::setScope(&page, FocusTheme::sunlight);
     plain->resize(plain->width(), plain->height() + 1);  // any change re-reads the theme
     EXPECT_FALSE(plain->showsShadow());
+}
+
+// A card in a row of plain containers casts its whole shadow: the layer lives in
+// the scroll area's content, which has room for it, not in the row whose edges
+// would cut it; a container that paints holds the shadow of what it holds.
+TEST(SurfaceTest, TheShadowLivesWhereNoContainerCutsItOff) {
+    QWidget window;
+    quill::theme::FocusContext::setScope(&window, FocusTheme::daylight);
+    auto* windowLayout = new QVBoxLayout(&window);
+    windowLayout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    windowLayout->addWidget(scroll);
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* row = new QWidget();
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new FocusCard({new KitLabel("Fit", quill::theme::FocusType::body(), &Palette::ink)});
+    rowLayout->addWidget(card);
+    column->addWidget(row);
+    auto* outer = new FocusCard(QList<QWidget*>{});
+    auto* inner = new ListGroup({new ListRow()});
+    outer->addChild(inner);
+    column->addWidget(outer);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    window.resize(400, 600);
+    window.show();
+    settle();
+    ASSERT_TRUE(card->showsShadow());
+    EXPECT_EQ(card->shadowHost(), content);
+    EXPECT_EQ(inner->shadowHost(), outer) << "a card paints: it keeps its group's shadow";
+    // Moving the row moves the shadow with the card.
+    const int before = card->mapTo(content, QPoint(0, 0)).y();
+    column->insertSpacing(0, 30);
+    settle();
+    EXPECT_EQ(card->mapTo(content, QPoint(0, 0)).y(), before + 30);
+    bool follows = false;
+    for (QWidget* layer : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (layer != row && layer != outer && layer->testAttribute(Qt::WA_TransparentForMouseEvents))
+            follows = follows || layer->geometry().contains(QRect(card->mapTo(content, QPoint(0, 0)), card->size()));
+    EXPECT_TRUE(follows);
+}
+
+// A page's scroll bar floats over the content instead of narrowing it.
+TEST(ScrollAreaTest, AScrollBarDoesNotNarrowTheContent) {
+    QWidget window;
+    quill::theme::FocusContext::setScope(&window, FocusTheme::daylight);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new ScrollArea();
+    auto* content = new QWidget();
+    content->setMinimumHeight(2000);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    window.resize(400, 500);
+    window.show();
+    settle();
+    QScrollBar* bar = scroll->overlayBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry().right(), scroll->width() - 1);
+    bar->setValue(300);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 300) << "the bar scrolls the page";
+    EXPECT_EQ(content->width(), 400);
 }
 
 TEST(RowsTest, DividersBetweenRows) {

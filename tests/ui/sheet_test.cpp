@@ -2,6 +2,10 @@
 #include "kit_test_util.h"
 #include "ui/accessibility.h"
 #include "ui/buttons.h"
+#include "ui/input.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +141,39 @@ TEST_F(SheetTest, AwaitableFormsResumeWhenTheSheetCloses) {
     settle();
     EXPECT_TRUE(resumed);
     EXPECT_EQ(picked, std::nullopt);
+}
+
+// Enter in a one-line field does the sheet's main action when there is exactly one;
+// with two, or in a field of several lines, it does nothing of the kind.
+TEST_F(SheetTest, EnterInAOneLineFieldRunsTheSheetsOneMainAction) {
+    for (int mains : {1, 2}) {
+        std::optional<int> got;
+        FocusInput* field = nullptr;
+        showFocusSheet<int>(
+            &window,
+            [&field, mains](const SheetHandle& handle) {
+                field = new FocusInput({});
+                QList<QWidget*> children{field, new PrimaryButton("Add", [handle] { handle.close(1); })};
+                if (mains == 2) children << new PrimaryButton("Add and start", [handle] { handle.close(2); });
+                return new Gap(children);
+            },
+            [&got](std::optional<int> v) { got = v; });
+        settle();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->sheetAction() != nullptr, mains == 1);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(field->editor(), &enter);
+        settle();
+        if (mains == 1) {
+            EXPECT_EQ(got, 1);
+        } else {
+            EXPECT_FALSE(got.has_value());
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            for (auto* overlay : window.findChildren<QWidget*>(QStringLiteral("quillSheetOverlay")))
+                QApplication::sendEvent(overlay, &escape);
+            settle();
+        }
+    }
+    FocusInput outside({});
+    EXPECT_EQ(outside.sheetAction(), nullptr);
 }

@@ -30,6 +30,7 @@
 #include "ui/label.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
+#include "ui/scroll_area.h"
 #include "ui/sheet.h"
 #include "ui/strip_model.h"
 #include "util/format.h"
@@ -283,7 +284,7 @@ void EditorScreen::buildBody(bool wide) {
     m_presetSlot = new QVBoxLayout();
     leftColumn->addLayout(m_presetSlot);
     leftColumn->addStretch(1);
-    auto* leftScroll = new QScrollArea();
+    auto* leftScroll = new ui::ScrollArea();
     leftScroll->setWidgetResizable(true);
     leftScroll->setFrameShape(QFrame::NoFrame);
     leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -325,7 +326,7 @@ void EditorScreen::buildBody(bool wide) {
              new ui::KitLabel(t->editorNoPeriodSelectedBody(), theme::FocusType::body(), &Palette::inkSoft)});
         rightColumn->addWidget(m_noCard);
         rightColumn->addStretch(1);
-        auto* rightScroll = new QScrollArea();
+        auto* rightScroll = new ui::ScrollArea();
         rightScroll->setWidgetResizable(true);
         rightScroll->setFrameShape(QFrame::NoFrame);
         rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -202,7 +202,7 @@ Fold::Fold(const QString& title, const QString& summary, bool open, std::functio
     m_head->setMinimumHeight(48);
     m_head->setOnTap(std::move(onToggle));
     m_head->setSemanticLabel(open ? title : title + QLatin1Char('\n') + summary);
-    ui::setAccessibleChecked(m_head, open);
+    ui::setAccessibleExpanded(m_head, open);
     auto* headRow = new QHBoxLayout(m_head);
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->setSpacing(8);

@@ -225,7 +225,9 @@ void TopicSection::rebuildList() {
         auto* row = new QHBoxLayout(head);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(new ui::KitLabel(name, theme::FocusType::bodyStrong(), &Palette::ink), 1);
+        // The name on the close icon's middle line.
+        row->addWidget(new ui::KitLabel(name, theme::FocusType::bodyStrong(), &Palette::ink), 1,
+                       Qt::AlignVCenter);
         auto* remove = new ui::IconAction(ui::FocusIcons::close, t->tasksRemove(name),
                                           [this, i] { guarded(this, [&] { this->remove(i); }); });
         remove->setObjectName(QStringLiteral("removeTopic"));

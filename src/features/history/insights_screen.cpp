@@ -22,8 +22,11 @@
 #include "ui/flow_layout.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/rhythm_strip.h"
 #include "ui/rows.h"
+#include "ui/scroll_area.h"
 #include "ui/sheet.h"
+#include "ui/strip_model.h"
 #include "util/format.h"
 
 #include <QFontMetricsF>
@@ -62,7 +65,7 @@ const std::vector<T>& listOr(const std::shared_ptr<const std::vector<T>>& list) 
 }
 
 QScrollArea* scrolling(QWidget* content) {
-    auto* scroll = new QScrollArea();
+    auto* scroll = new ui::ScrollArea();
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -373,6 +376,19 @@ QWidget* sessionRow(const state::SessionRecord& record, double now, std::functio
     under->setMaxLines(1);
     lines->addWidget(name);
     lines->addWidget(under);
+    // What happened, as a micro strip scaled to its own length.
+    if (record.timeline()) {
+        auto* strip = new ui::RhythmStrip();
+        strip->setObjectName(QStringLiteral("sessionRowStrip"));
+        strip->setModel(std::make_shared<const ui::StripModel>(
+            ui::StripModel::fromReplay(*record.timeline(), record.replayUntil(now))));
+        strip->setOptions({.size = ui::StripSize::micro, .showTarget = true});
+        auto onSurface = [strip] { strip->setBackground(FocusContext::c(strip).surface); };
+        onSurface();
+        QObject::connect(&FocusContext::instance(), &FocusContext::themeChanged, strip, onSurface);
+        lines->addSpacing(8 - lines->spacing());
+        lines->addWidget(strip);
+    }
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return new ui::ListRow(QList<QWidget*>{text, length, chevron}, std::move(onTap), std::nullopt,
                            name->text() + QStringLiteral(", ") + caption);

@@ -1,5 +1,6 @@
 #include "features/history/session_calendar.h"
 
+#include "features/common/month_arrow.h"
 #include "features/common/screen_actions.h"
 #include "l10n/l10n.h"
 #include "schedule/schedule_actions.h"
@@ -43,31 +44,6 @@ QDateTime localOf(double seconds) {
 }
 
 QDateTime midnight(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
-
-// The arrow of the header: the chevron, mirrored for the previous month.
-class MonthArrow : public ui::Pressable {
-public:
-    MonthArrow(bool back, const QString& label, std::function<void()> onTap) : m_back(back) {
-        setFixedSize(48, 48);
-        setSemanticLabel(label);
-        setTooltipText(label);
-        setOnTap(std::move(onTap));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_back) {
-            p.translate(width(), 0);
-            p.scale(-1, 1);
-        }
-        ui::paintIcon(p, ui::FocusIcons::chevron, QPointF(12, 12), 24, FocusContext::c(this).ink);
-    }
-
-private:
-    bool m_back;
-};
 
 }  // namespace
 

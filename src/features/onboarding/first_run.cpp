@@ -6,6 +6,7 @@
 #include "features/common/foreground.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
+#include "features/onboarding/setup_marks.h"
 #include "features/presets/shared_views.h"
 #include "features/run/run_screen.h"
 #include "l10n/l10n.h"
@@ -23,6 +24,7 @@
 #include "theme/tokens.h"
 #include "ui/brand.h"
 #include "ui/buttons.h"
+#include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
 #include "ui/motion.h"
@@ -34,9 +36,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace quill::features::onboarding {
 
@@ -138,21 +141,6 @@ private:
     QVariantAnimation* m_anim;
 };
 
-// The mark of a starter rhythm that is not chosen: an empty ring.
-class EmptyRadio : public QWidget {
-public:
-    EmptyRadio() { setFixedSize(22, 22); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(theme::FocusContext::c(this).inkFaint, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(2, 2, 18, 18));
-    }
-};
-
 // The document without its period ids, which saving adds.
 Json withoutIds(Json value) {
     if (value.is_object()) {
@@ -238,6 +226,63 @@ QCoro::Task<> finishSetup(QPointer<QWidget> screen, platform::ProviderContainer*
 // ---------------------------------------------------------------------------
 // Intro
 
+// The intro's pages side by side, one page wide on show: turning the page slides
+// the row with an ease-out curve (at once when motion is reduced).
+class PageStrip final : public QWidget {
+public:
+    PageStrip() {
+        m_slide = new QVariantAnimation(this);
+        m_slide->setDuration(300);
+        m_slide->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_offset = v.toDouble();
+            place();
+        });
+    }
+    void addPage(QWidget* page) {
+        page->setParent(this);
+        m_pages.push_back(page);
+        place();
+    }
+    void turnTo(int index) {
+        if (index == m_current && m_slide->state() == QAbstractAnimation::Stopped) return;
+        m_current = index;
+        m_slide->stop();
+        if (ui::reducedMotion() || !isVisible()) {
+            m_offset = index;
+            place();
+            return;
+        }
+        m_slide->setStartValue(m_offset);
+        m_slide->setEndValue(static_cast<double>(index));
+        m_slide->start();
+    }
+    QVariantAnimation* slide() const { return m_slide; }
+    QList<QRect> geometries() const {
+        QList<QRect> out;
+        for (QWidget* page : m_pages) out << page->geometry();
+        return out;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place() {
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            const double x = (static_cast<double>(i) - m_offset) * width();
+            m_pages[i]->setGeometry(static_cast<int>(std::lround(x)), 0, width(), height());
+            // Pages out of view are hidden, so that focus and screen readers skip them.
+            m_pages[i]->setVisible(std::abs(static_cast<double>(i) - m_offset) < 1.0);
+        }
+    }
+
+    std::vector<QWidget*> m_pages;
+    QVariantAnimation* m_slide;
+    double m_offset = 0;
+    int m_current = 0;
+};
+
 IntroScreen::IntroScreen(platform::ProviderContainer& container, Navigation navigation,
                          QWidget* parent)
     : QWidget(parent), m_nav(std::move(navigation)) {
@@ -265,10 +310,14 @@ void IntroScreen::build(const l10n::AppLocalizations& texts) {
     top->addStretch(1);
     m_skip = new ui::QuietButton(texts.iosFocusSkip(),
                                  [this] { m_nav.goTo(QStringLiteral("/welcome")); });
+    // The last page has no Skip; its room stays, so the page does not move up.
+    QSizePolicy keep = m_skip->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_skip->setSizePolicy(keep);
     top->addWidget(m_skip);
     layout->addLayout(top);
 
-    m_pages = new QStackedWidget();
+    m_pages = new PageStrip();
     struct PageText {
         QString title;
         QString body;
@@ -304,7 +353,7 @@ void IntroScreen::build(const l10n::AppLocalizations& texts) {
         pageLayout->addWidget(pageColumn({band, title, body}, 16));
         pageLayout->addStretch(1);
         page->setAccessibleName(texts.introPage(i + 1, kPages));
-        m_pages->addWidget(page);
+        m_pages->addPage(page);
     }
     layout->addWidget(m_pages, 1);
 
@@ -331,12 +380,18 @@ void IntroScreen::setPage(int index) {
 
 void IntroScreen::refresh() {
     if (!m_texts || !m_pages) return;
-    m_pages->setCurrentIndex(m_page);
+    m_pages->turnTo(m_page);
     static_cast<PageDots*>(m_dots)->setCurrent(m_page);
     const bool last = m_page == kPages - 1;
     m_skip->setVisible(!last);
     m_main->setLabel(last ? m_texts->introStart() : m_texts->introNext());
 }
+
+QVariantAnimation* IntroScreen::pageSlide() const { return m_pages ? m_pages->slide() : nullptr; }
+
+QList<QRect> IntroScreen::pageGeometries() const { return m_pages ? m_pages->geometries() : QList<QRect>{}; }
+
+int IntroScreen::pagesTop() const { return m_pages ? m_pages->mapTo(this, QPoint(0, 0)).y() : 0; }
 
 void IntroScreen::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Right) {
@@ -407,10 +462,10 @@ void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
         QWidget* mark = nullptr;
         if (chosen) {
             auto* check = new ui::FocusIcon(ui::FocusIcons::checkCircle, 22);
-            check->setColorRole(&theme::Palette::focus);
+            check->setColorRole(ui::kCheckMarkRole);
             mark = check;
         } else {
-            mark = new EmptyRadio();
+            mark = new EmptyRing(22);
         }
         const std::string id = starter.id;
         auto* row = new ui::ListRow({textCol, totalText, mark}, [this, id] { choose(id); },
@@ -494,34 +549,6 @@ QCoro::Task<> WelcomeScreen::buildOwn() {
 // ---------------------------------------------------------------------------
 // Step row
 
-namespace {
-
-class NumberRing : public QWidget {
-public:
-    explicit NumberRing(int number, QWidget* parent = nullptr)
-        : QWidget(parent), m_text(QString::number(number)) {
-        setFixedSize(28, 28);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const auto& c = theme::FocusContext::c(this);
-        p.setPen(QPen(c.lineStrong, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(0.75, 0.75, 26.5, 26.5));
-        p.setPen(c.ink);
-        p.setFont(theme::FocusType::labelStrong().font());
-        p.drawText(rect(), Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-};
-
-}  // namespace
-
 StepRow::StepRow(int number, const QString& title, const QString& caption, bool done,
                  std::function<void()> action, std::optional<QString> actionLabel,
                  const l10n::AppLocalizations& texts, QWidget* parent)
@@ -580,13 +607,7 @@ void PermissionsScreen::readHealth() {
 
 void PermissionsScreen::build(const l10n::AppLocalizations& texts) {
     clearLayout(m_host->layout());
-    auto* tile = new ui::FocusIcon(ui::FocusIcons::bell, 48);
-    tile->setColorRole(&theme::Palette::focus);
-    auto* tileBand = new QWidget();
-    auto* tileLayout = new QHBoxLayout(tileBand);
-    tileLayout->setContentsMargins(0, 16, 0, 0);
-    tileLayout->addWidget(tile);
-    tileLayout->addStretch(1);
+    QWidget* tileBand = iconTileBand(ui::FocusIcons::bell, 16);
     auto* title = new ui::KitLabel(texts.permissionsTitle(), theme::FocusType::titleLg(),
                                    &theme::Palette::ink);
     title->setAccessibleDescription(QStringLiteral("heading"));

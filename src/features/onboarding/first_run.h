@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class QStackedWidget;
+class QVariantAnimation;
 
 namespace quill::l10n {
 class AppLocalizations;
@@ -72,6 +72,12 @@ public:
     void setPage(int index);
     ui::QuietButton* skipButton() const { return m_skip; }
     ui::PrimaryButton* mainButton() const { return m_main; }
+    // The page view's slide to the page on show (for tests); stopped when resting.
+    QVariantAnimation* pageSlide() const;
+    // Where each page sits now, in the page view's coordinates (for tests).
+    QList<QRect> pageGeometries() const;
+    // The top of the page view, which keeps its place on every page (for tests).
+    int pagesTop() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -86,7 +92,7 @@ private:
     int m_page = 0;
     std::optional<int> m_pressX;
     QWidget* m_host = nullptr;
-    QStackedWidget* m_pages = nullptr;
+    class PageStrip* m_pages = nullptr;
     QWidget* m_dots = nullptr;
     ui::QuietButton* m_skip = nullptr;
     ui::PrimaryButton* m_main = nullptr;

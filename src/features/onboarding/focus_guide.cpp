@@ -4,6 +4,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
+#include "features/onboarding/setup_marks.h"
 #include "features/presets/shared_views.h"
 #include "platform/router.h"
 #include "theme/focus_context.h"
@@ -70,7 +71,7 @@ QWidget* tabsPicture(const l10n::AppLocalizations& t) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->addWidget(new ui::KitLabel(t.iosFocusTabShortcuts(), theme::FocusType::label(), &theme::Palette::inkSoft));
-    row->addWidget(new ui::KitLabel(t.iosFocusTabAutomation(), theme::FocusType::labelStrong(), &theme::Palette::lamp));
+    row->addWidget(new ui::KitLabel(t.iosFocusTabAutomation(), theme::FocusType::labelStrong(), &theme::Palette::focusInk));
     row->addWidget(new ui::KitLabel(t.iosFocusTabGallery(), theme::FocusType::label(), &theme::Palette::inkSoft));
     row->addStretch(1);
     row->addWidget(new ui::FocusIcon(ui::FocusIcons::add, 22));
@@ -109,10 +110,7 @@ QWidget* stepCard(int number, const QString& title, const QString& body, QWidget
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->setSpacing(12);
-    auto* ring = new ui::KitLabel(QString::number(number), theme::FocusType::labelStrong(), &theme::Palette::ink);
-    ring->setAlignment(Qt::AlignCenter);
-    ring->setFixedSize(28, 28);
-    headRow->addWidget(ring);
+    headRow->addWidget(new NumberRing(number));
     auto* heading = new ui::KitLabel(title, theme::FocusType::title(), &theme::Palette::ink);
     heading->setAccessibleDescription(QStringLiteral("heading"));
     headRow->addWidget(heading, 1);
@@ -154,8 +152,7 @@ FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container, Setup
         m_done = new ui::PrimaryButton(t.iosFocusDoneThis(), finish, ui::FocusIcons::check);
         m_later = new ui::QuietButton(inSetupFlow() ? t.iosFocusSkip() : t.commonNotNow(), finish);
         m_later->setExpand(true);
-        auto* moon = new ui::FocusIcon(ui::FocusIcons::moon, 48);
-        moon->setColorRole(&theme::Palette::focus);
+        QWidget* moon = iconTileBand(ui::FocusIcons::moon, 0);
         auto* title = new ui::KitLabel(t.iosFocusTitle(), theme::FocusType::titleLg(), &theme::Palette::ink);
         title->setAccessibleDescription(QStringLiteral("heading"));
         QList<QWidget*> children = {

@@ -5,6 +5,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
+#include "features/onboarding/setup_marks.h"
 #include "features/presets/shared_views.h"
 #include "platform/router.h"
 #include "run/alarms.h"
@@ -33,17 +34,6 @@ const platform::Provider<std::shared_ptr<PhoneMaker>> phoneMakerProvider{
     {.name = "phoneMakerProvider"}};
 
 namespace {
-
-QWidget* iconTile(ui::FocusIcons icon) {
-    auto* band = new QWidget();
-    auto* row = new QHBoxLayout(band);
-    row->setContentsMargins(0, 8, 0, 0);
-    auto* glyph = new ui::FocusIcon(icon, 48);
-    glyph->setColorRole(&theme::Palette::focus);
-    row->addWidget(glyph);
-    row->addStretch(1);
-    return band;
-}
 
 ui::KitLabel* heading(const QString& text) {
     auto* label = new ui::KitLabel(text, theme::FocusType::titleLg(), &theme::Palette::ink);
@@ -163,7 +153,7 @@ void BatteryScreen::rebuild() {
             brand->key = QString::fromStdString(*settings->phoneBrand);
         }
     }
-    QList<QWidget*> children = {iconTile(ui::FocusIcons::battery)};
+    QList<QWidget*> children = {iconTileBand(ui::FocusIcons::battery, 8)};
     platform::ProviderContainer* c = &m_container;
     if (!brand) {
         children.push_back(heading(texts->batteryWhichPhone()));
@@ -321,7 +311,7 @@ void DndAccessScreen::rebuild() {
                 if (m_close) m_close();
             });
         }),
-        {pageColumn({iconTile(ui::FocusIcons::dnd), heading(texts->dndTitle()),
+        {pageColumn({iconTileBand(ui::FocusIcons::dnd, 8), heading(texts->dndTitle()),
                      bodyText(texts->dndBody()), new ui::ListGroup({m_step}),
                      new ui::KitLabel(texts->dndStillRings(), theme::FocusType::caption(),
                                       &theme::Palette::inkSoft)},

@@ -3,6 +3,7 @@
 #include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
+#include "features/onboarding/setup_marks.h"
 #include "features/presets/draft.h"
 #include "features/presets/shared_views.h"
 #include "platform/location.h"
@@ -13,6 +14,7 @@
 #include "theme/tokens.h"
 #include "ui/accessibility.h"
 #include "ui/buttons.h"
+#include "ui/choice.h"
 #include "ui/flow_layout.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
@@ -238,14 +240,13 @@ SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNaviga
             const QString title = setupStepTitle(step, *texts);
             if (progress.isDone(step)) {
                 auto* icon = new ui::FocusIcon(ui::FocusIcons::checkCircle, 24);
-                icon->setColorRole(&theme::Palette::lamp);
+                icon->setColorRole(ui::kCheckMarkRole);
                 auto* row = new ui::ListRow({icon, new StruckTitle(title)}, {}, std::nullopt,
                                             title + QStringLiteral(", ") + texts->setupStepDone());
                 row->row()->setStretch(1, 1);
                 rows.push_back(row);
             } else {
-                auto* icon = new ui::FocusIcon(ui::FocusIcons::radio, 24);
-                icon->setColorRole(&theme::Palette::inkFaint);
+                auto* icon = new EmptyRing(24);
                 auto* go = new ui::QuietButton(texts->setupGo(), [this, step] {
                     guarded(this, [this, step] { goToStep(m_container, m_nav, step); });
                 });

@@ -90,11 +90,12 @@ void DayView::paintEvent(QPaintEvent*) {
     const auto micro = theme::FocusType::caption();
     p.setFont(micro.font());
     const double w = width();
-    p.translate(0, 10);  // room for the 08:00 label above the first mark
+    p.translate(0, 10);  // room for the upper half of the 08:00 label
     for (int h = 8; h <= 22; h += 2) {
         const double y = (h - 8) * kHour;
         p.setPen(c.inkSoft);
-        p.drawText(QRectF(0, y - 7 - 8, 44, 16), Qt::AlignLeft | Qt::AlignVCenter,
+        // Each hour's label is centred on its line.
+        p.drawText(QRectF(0, y - 9, 44, 18), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')));
         p.setPen(QPen(c.line, 1));
         p.drawLine(QPointF(44, y + 0.5), QPointF(w, y + 0.5));
@@ -107,7 +108,11 @@ void DayView::paintEvent(QPaintEvent*) {
         const QRectF r(48, b->top + 1, w - 48, std::max(0.0, b->height - 2));
         QPainterPath path;
         path.addRoundedRect(r, 6, 6);
+        // Blocks are opaque: the hour lines stop at their edges. A tint that the
+        // theme leaves out (sunlight draws no tints) gives way to an outline.
+        p.fillPath(path, c.surface);
         p.fillPath(path, fill);
+        if (!border && fill.alpha() == 0) border = ink;
         if (border) {
             p.setPen(QPen(*border, 1.5));
             p.drawPath(path);

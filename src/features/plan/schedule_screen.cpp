@@ -25,6 +25,7 @@
 #include "ui/label.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
+#include "ui/scroll_area.h"
 #include "ui/sheet.h"
 #include "ui/strip_model.h"
 #include "util/format.h"

@@ -73,7 +73,9 @@ ui::Pressable* valueRow(const QString& label, const QString& value, bool numeric
     row->setSemanticLabel(label + QStringLiteral(", ") + value);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
-    layout->addWidget(new ui::KitLabel(label, theme::FocusType::bodyStrong(), &Palette::ink), 1);
+    // The label sits on the box's middle line.
+    layout->addWidget(new ui::KitLabel(label, theme::FocusType::bodyStrong(), &Palette::ink), 1,
+                      Qt::AlignVCenter);
     auto* box = new ui::Surface(10);
     box->setForceBorder(true);
     auto* boxLayout = new QHBoxLayout(box);

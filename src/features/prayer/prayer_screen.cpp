@@ -78,7 +78,7 @@ QWidget* methodSheet(qp::PrayerMethod current, const ui::SheetHandle& handle) {
         QList<QWidget*> children{new ui::TextCol(label, detail)};
         if (method == current) {
             auto* check = new ui::FocusIcon(ui::FocusIcons::check, 22);
-            check->setColorRole(&Palette::focus);
+            check->setColorRole(ui::kCheckMarkRole);
             children << check;
         }
         auto* row = new ui::ListRow(children, [handle, method] { handle.close(method); },

@@ -3,6 +3,7 @@
 #include "engine/duration.h"
 #include "engine/prepare.h"
 #include "features/common/screen_actions.h"
+#include "features/editor/editor_views.h"
 #include "features/scenes/scene_texts.h"
 #include "l10n/l10n.h"
 #include "plan/document_edits.h"
@@ -117,10 +118,9 @@ PresetCard::PresetCard(Inputs inputs, QWidget* parent)
         column->addWidget(new ui::SheetTitle(texts->editorPresetSection()));
         column->addSpacing(12);
     } else {
-        auto* head = new ui::NavRow(std::nullopt, texts->editorPresetSection(),
-                                    texts->editorPresetSectionCaption(), std::nullopt,
-                                    [this] { guarded(this, [&] { setOpen(!m_open); }); });
-        column->addWidget(head);
+        // Inline: a card holding the fold, whose head opens and closes the rows.
+        m_card = new ui::FocusCard({}, 12);
+        column->addWidget(m_card);
     }
     rebuild();
 }
@@ -132,6 +132,21 @@ QString PresetCard::verdictText() const {
 void PresetCard::setOpen(bool open) {
     m_open = open;
     if (m_body) m_body->setVisible(m_open || m_inputs.inSheet);
+    if (!m_card) return;
+    // The head shows the summary only while closed and turns its chevron.
+    const auto texts = l10n::current();
+    auto* head = new editor::Fold(texts->editorPresetSection(), texts->editorPresetSectionCaption(),
+                                  m_open, [this] { guarded(this, [&] { setOpen(!m_open); }); }, {});
+    if (m_fold) {
+        m_fold->hide();
+        m_fold->deleteLater();
+    }
+    m_fold = head;
+    static_cast<QVBoxLayout*>(m_card->layout())->insertWidget(0, head);
+}
+
+ui::Pressable* PresetCard::foldHead() const {
+    return m_fold ? static_cast<editor::Fold*>(m_fold.data())->head() : nullptr;
 }
 
 void PresetCard::update(const Draft& draft, const engine::Timeline& timeline, bool editable) {
@@ -154,7 +169,10 @@ void PresetCard::rebuild() {
         m_body->deleteLater();
     }
     m_body = rows();
-    layout()->addWidget(m_body);
+    if (m_card)
+        m_card->addChild(m_body);
+    else
+        layout()->addWidget(m_body);
     setOpen(m_open);
 }
 
@@ -167,7 +185,8 @@ QWidget* PresetCard::rows() {
 
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(m_inputs.inSheet ? 0 : 16, 8, m_inputs.inSheet ? 0 : 16, 16);
+    // Inline, the card around the fold gives the margins.
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(new ui::Field(texts->commonName(), m_name));
 

@@ -15,7 +15,9 @@
 #include <optional>
 
 namespace quill::ui {
+class FocusCard;
 class FocusInput;
+class Pressable;
 class QuietButton;
 }  // namespace quill::ui
 
@@ -79,6 +81,8 @@ public:
     QString targetText() const { return m_targetText; }
     bool isOpen() const { return m_open; }
     void setOpen(bool open);
+    // The inline fold's head (null in the sheet and the closed row).
+    ui::Pressable* foldHead() const;
 
     // The target row's and the fix button's actions.
     QCoro::Task<> chooseTarget();
@@ -91,6 +95,8 @@ private:
     Inputs m_inputs;
     ui::FocusInput* m_name = nullptr;
     QPointer<QWidget> m_body;
+    ui::FocusCard* m_card = nullptr;
+    QPointer<QWidget> m_fold;
     QPointer<QWidget> m_fixes;
     std::optional<TargetVerdict> m_verdict;
     QString m_targetText;

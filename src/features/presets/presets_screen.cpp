@@ -13,6 +13,7 @@
 #include "ui/label.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
+#include "ui/scroll_area.h"
 #include "ui/strip_model.h"
 
 #include <QGuiApplication>

@@ -12,6 +12,7 @@
 #include "ui/preset_icons.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
+#include "ui/scroll_area.h"
 #include "util/format.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -49,7 +50,7 @@ ScreenWithFooter::ScreenWithFooter(QWidget* top, const QList<QWidget*>& children
     column->setSpacing(0);
     if (top) column->addWidget(top);
 
-    m_scroll = new QScrollArea();
+    m_scroll = new ui::ScrollArea();
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -25,6 +25,7 @@
 #include "ui/label.h"
 #include "ui/period_bar.h"
 #include "ui/rhythm_strip.h"
+#include "ui/scroll_area.h"
 #include "ui/sheet.h"
 #include "util/epoch.h"
 #include "util/format.h"
@@ -54,14 +55,6 @@ QString displayName(const engine::Period& period) {
 
 bool breakLike(const engine::Period& period) {
     return period.kind != "focus" && period.kind != "custom";
-}
-
-ui::ColorRole accentRole(const std::string& kind) {
-    if (kind == "focus") return &Palette::focusInk;
-    if (kind == "short-break") return &Palette::shortBreakInk;
-    if (kind == "long-break") return &Palette::longBreakInk;
-    if (kind == "transition") return &Palette::transitionInk;
-    return &Palette::ink;
 }
 
 void setText(ui::KitLabel* label, const QString& text) {
@@ -276,7 +269,7 @@ void RunScreen::buildRunning() {
     auto* middle = column({m_periodColumn, m_waiting}, 0);
     m_waiting->setContentsMargins(24, 16, 24, 16);
     qobject_cast<QVBoxLayout*>(middle->layout())->addStretch(1);
-    m_scroll = new QScrollArea();
+    m_scroll = new ui::ScrollArea();
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -431,7 +424,8 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
             headline = rounds ? texts->runPeriodRound(name, period.round.value_or(1), *period.of)
                               : name;
         setText(m_headline, headline);
-        if (shape) m_headline->setColorRole(paused ? &Palette::ink : accentRole(period.kind));
+        // The headline and the glow take the one kind style of the period.
+        if (shape) m_headline->setColorRole(paused ? &Palette::ink : theme::PaletteKinds::accentRole(period.kind));
         if (m_headline->accessibleName() != headline) {
             m_headline->setAccessibleName(headline);
             if (m_headline->isVisible()) ui::announce(m_headline);
@@ -535,8 +529,9 @@ void RunScreen::presentTopBar(const run::ActiveRun& run, const engine::Period& p
     if (m_ambient->tooltipText() != tip) {
         m_ambient->setTooltipText(tip);
         m_ambient->setSemanticLabel(tip);
-        m_ambient->setColor(sound ? accentRole(period.kind) : &Palette::ink);
     }
+    // The colour follows the period as well as the sound.
+    m_ambient->setColor(sound ? theme::PaletteKinds::accentRole(period.kind) : &Palette::ink);
     setShown(m_music, period.music.has_value());
 }
 
@@ -726,6 +721,10 @@ void RunScreen::resizeEvent(QResizeEvent* event) {
 QString RunScreen::headline() const {
     return m_headline->text();
 }
+
+QColor RunScreen::headlineColor() const { return m_headline->color(); }
+
+QColor RunScreen::ambientColor() const { return FocusContext::c(this).*(m_ambient->color()); }
 QString RunScreen::countdownText() const {
     return m_countdown->text();
 }

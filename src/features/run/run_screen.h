@@ -88,6 +88,8 @@ public:
     enum class View { nothing, running, paused, waiting };
     View view() const { return m_view; }
     QString headline() const;
+    QColor headlineColor() const;
+    QColor ambientColor() const;
     QString countdownText() const;
     bool countdownLong() const;
     bool countdownDimmed() const;

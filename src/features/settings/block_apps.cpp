@@ -31,7 +31,8 @@ namespace quill::features::settings {
 
 namespace {
 
-constexpr int kTileHeight = 56 + 6 + 36;
+// The square, 6 px, and two lines of the label.
+constexpr int kTileHeight = 56 + 6 + 40;
 
 using Edit = std::function<void(std::vector<std::string>&, bool&)>;
 

@@ -161,7 +161,7 @@ QWidget* vibrationPatternsSheet(platform::ProviderContainer& container) {
     platform::ProviderContainer* c = &container;
     for (const auto& [channel, marks] : run::vibrationMarks()) {
         auto* label = new ui::KitLabel(marks.second, theme::FocusType::bodyStrong(), &theme::Palette::ink);
-        auto* pattern = new ui::KitLabel(marks.first, theme::FocusType::bodyStrong(), &theme::Palette::lamp);
+        auto* pattern = new ui::KitLabel(marks.first, theme::FocusType::bodyStrong(), &theme::Palette::focusInk);
         auto* glyph = new ui::FocusIcon(ui::FocusIcons::vibrate, 20);
         const std::string ch = channel;
         auto* row = new ui::ListRow({label, pattern, glyph}, {}, std::nullopt,

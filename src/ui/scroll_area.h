@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QScrollBar;
+
+// A page's vertical scroll area whose scroll bar floats over the content's right
+// edge instead of taking its width: a page that starts to scroll keeps its layout
+// and stays centred. No frame, no horizontal scrolling, the content follows the
+// area's width. UI thread.
+namespace quill::ui {
+
+class ScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ScrollArea(QWidget* parent = nullptr);
+
+    // The scroll bar drawn over the content (for tests).
+    QScrollBar* overlayBar() const { return m_bar; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeBar();
+
+    QScrollBar* m_bar;
+};
+
+}  // namespace quill::ui

@@ -1,0 +1,107 @@
+// Every colour pair that the kit draws text or a mark with must read in every
+// theme: text at least 4.5:1 against what lies behind it, marks (check marks,
+// knobs, icons, cue marks, focus rings) at least 3:1.
+#include "theme/tokens.h"
+#include "ui/choice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+using quill::theme::FocusTheme;
+using quill::theme::Palette;
+using quill::ui::ColorRole;
+
+namespace {
+
+enum class Use { text, mark };
+
+struct Pair {
+    const char* what;
+    ColorRole ink;
+    ColorRole behind;
+    Use use;
+};
+
+const Pair kPairs[] = {
+    {"text on the page", &Palette::ink, &Palette::bg, Use::text},
+    {"text on cards and groups", &Palette::ink, &Palette::surface, Use::text},
+    {"text on sheets, toasts and tooltips", &Palette::ink, &Palette::raised, Use::text},
+    {"text in fields", &Palette::ink, &Palette::sunken, Use::text},
+    {"text on the run stage", &Palette::ink, &Palette::stage, Use::text},
+    {"secondary text on the page", &Palette::inkSoft, &Palette::bg, Use::text},
+    {"secondary text on cards", &Palette::inkSoft, &Palette::surface, Use::text},
+    {"secondary text on sheets", &Palette::inkSoft, &Palette::raised, Use::text},
+    {"field hints and unselected segments", &Palette::inkSoft, &Palette::sunken, Use::text},
+    {"primary button label", &Palette::onLamp, &Palette::focus, Use::text},
+    {"selected pill label", &Palette::surface, &Palette::ink, Use::text},
+    {"destructive button label", &Palette::bg, &Palette::error, Use::text},
+    {"error text on the page", &Palette::error, &Palette::bg, Use::text},
+    {"error text on cards", &Palette::error, &Palette::surface, Use::text},
+    {"error banner text", &Palette::error, &Palette::errorContainer, Use::text},
+    {"links and toast actions", &Palette::focusInk, &Palette::raised, Use::text},
+    {"focus accent on cards", &Palette::focusInk, &Palette::surface, Use::text},
+    {"focus accent on the stage", &Palette::focusInk, &Palette::stage, Use::text},
+    {"short-break accent on the stage", &Palette::shortBreakInk, &Palette::stage, Use::text},
+    {"long-break accent on the stage", &Palette::longBreakInk, &Palette::stage, Use::text},
+    {"get-ready accent on the stage", &Palette::transitionInk, &Palette::stage, Use::text},
+    {"content on the lamp swatch", &Palette::onLamp, &Palette::lamp, Use::text},
+    {"content on the clay swatch", &Palette::onClay, &Palette::clay, Use::text},
+    {"content on the rose swatch", &Palette::onRose, &Palette::rose, Use::text},
+    {"content on the plum swatch", &Palette::onPlum, &Palette::plum, Use::text},
+    {"content on the dusk swatch", &Palette::onDusk, &Palette::dusk, Use::text},
+    {"content on the sea swatch", &Palette::onSea, &Palette::sea, Use::text},
+    {"content on the leaf swatch", &Palette::onLeaf, &Palette::leaf, Use::text},
+    {"content on the stone swatch", &Palette::onStone, &Palette::stone, Use::text},
+    {"check mark of a chosen row in a group", quill::ui::kCheckMarkRole, &Palette::surface,
+     Use::mark},
+    {"check mark of a chosen row in a sheet", quill::ui::kCheckMarkRole, &Palette::raised,
+     Use::mark},
+    {"toggle knob when on", &Palette::onLamp, &Palette::focus, Use::mark},
+    {"toggle knob when off", &Palette::inkSoft, &Palette::sunken, Use::mark},
+    {"icons on cards", &Palette::ink, &Palette::surface, Use::mark},
+    {"muted icons on sheets", &Palette::inkSoft, &Palette::raised, Use::mark},
+    {"cue marks on strips", &Palette::mark, &Palette::surface, Use::mark},
+    {"control outlines on cards", &Palette::lineStrong, &Palette::surface, Use::mark},
+    {"control outlines on the page", &Palette::lineStrong, &Palette::bg, Use::mark},
+    {"focus ring on the page", &Palette::ink, &Palette::bg, Use::mark},
+    {"focus ring on cards", &Palette::ink, &Palette::surface, Use::mark},
+};
+
+TEST(Contrast, EveryKitPairReadsInEveryTheme) {
+    std::ostringstream low;
+    for (FocusTheme theme : quill::theme::kAllThemes) {
+        const Palette& c = quill::theme::paletteOf(theme);
+        for (const Pair& pair : kPairs) {
+            const double ratio = quill::theme::contrastRatio(c.*(pair.ink), c.*(pair.behind));
+            const double needed = pair.use == Use::text ? 4.5 : 3.0;
+            if (ratio < needed)
+                low << "\n  " << quill::theme::themeName(theme) << ": " << pair.what << " "
+                    << ratio << ":1, needs " << needed << ":1";
+        }
+    }
+    EXPECT_TRUE(low.str().empty()) << "pairs below their contrast:" << low.str();
+}
+
+// The focus ring is an ink ring around a background ring: on any fill one of the
+// two stands out.
+TEST(Contrast, FocusRingShowsOnEveryFill) {
+    for (FocusTheme theme : quill::theme::kAllThemes) {
+        const Palette& c = quill::theme::paletteOf(theme);
+        for (ColorRole fill : {&Palette::focus, &Palette::error, &Palette::ink, &Palette::surface,
+                               &Palette::sunken, &Palette::raised}) {
+            const double best = std::max(quill::theme::contrastRatio(c.ink, c.*fill),
+                                         quill::theme::contrastRatio(c.bg, c.*fill));
+            EXPECT_GE(best, 3.0) << quill::theme::themeName(theme);
+        }
+    }
+}
+
+TEST(Contrast, RatioOfKnownPairs) {
+    EXPECT_DOUBLE_EQ(quill::theme::contrastRatio(Qt::black, Qt::white), 21.0);
+    EXPECT_DOUBLE_EQ(quill::theme::contrastRatio(Qt::white, Qt::black), 21.0);
+    EXPECT_DOUBLE_EQ(quill::theme::contrastRatio(QColor(0x777777), QColor(0x777777)), 1.0);
+}
+
+}  // namespace
