@@ -374,9 +374,12 @@ bool DesktopShell::onKey(QKeyEvent* event) {
         run(m_container.read(run::fullScreenProvider.notifier()).set(false));
         return true;
     }
-    // A kit control with the keyboard focus takes Space and Enter itself.
+    // A kit control that the keyboard moved the focus to (it shows its ring) takes
+    // Space itself.
     auto* control = qobject_cast<ui::Pressable*>(QApplication::focusWidget());
-    if (control && control->isTapEnabled() && event->key() == Qt::Key_Space) return false;
+    if (control && control->isTapEnabled() && control->showsFocusRing() &&
+        event->key() == Qt::Key_Space)
+        return false;
     const bool onRun = topPath(m_hooks.router.get()) == u"/run";
     const auto key = windowKeyFor(*event, modifierHeld(), onRun, inPopup(), typingInText());
     if (!key) return false;

@@ -153,7 +153,8 @@ void Surface::syncShadow() {
     QWidget* host = shadows ? hostFor(area) : nullptr;
     // Follow the containers between the surface and the host.
     QList<QPointer<QWidget>> chain;
-    for (QWidget* w = parent; w && w != host; w = w->parentWidget()) chain.push_back(w);
+    if (host)
+        for (QWidget* w = parent; w && w != host; w = w->parentWidget()) chain.push_back(w);
     for (const QPointer<QWidget>& w : m_watched)
         if (w && !chain.contains(w)) w->removeEventFilter(this);
     for (const QPointer<QWidget>& w : chain)

@@ -141,7 +141,7 @@ TEST(DayViewPaint, LabelsWholeBlocksOpaqueAndOutlinedWithoutTints) {
             << theme::themeName(look);
         EXPECT_EQ(QColor(shot.pixel(300, 10 + 12 * 28)), c.line) << "lines still show elsewhere";
         // The block's left edge is drawn in every theme.
-        const QColor edge(shot.pixel(49, 10 + 28 + 30));
+        const QColor edge(shot.pixel(48, 10 + 28 + 30));
         const QColor inside(shot.pixel(200, 10 + 28 + 30));
         const QColor outside(shot.pixel(46, 10 + 28 + 30));
         EXPECT_TRUE(edge != outside || inside != outside) << theme::themeName(look);

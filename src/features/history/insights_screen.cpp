@@ -362,6 +362,8 @@ QWidget* sessionRow(const state::SessionRecord& record, double now, std::functio
     auto* length = new ui::KitLabel(util::fmtShort(end - record.session().startedAt),
                                     FocusType::numeralSm(), &Palette::ink);
     length->setMaxLines(1);
+    // The length keeps its width beside the strip, which takes what is left.
+    length->setMinimumWidth(length->sizeHint().width());
     auto* chevron = new ui::FocusIcon(ui::FocusIcons::chevron, 24);
     chevron->setColorRole(&Palette::inkSoft);
     // One line each, cut with "…": a hundred rows lay out without measuring wraps.
@@ -383,6 +385,8 @@ QWidget* sessionRow(const state::SessionRecord& record, double now, std::functio
         strip->setModel(std::make_shared<const ui::StripModel>(
             ui::StripModel::fromReplay(*record.timeline(), record.replayUntil(now))));
         strip->setOptions({.size = ui::StripSize::micro, .showTarget = true});
+        strip->setMinimumWidth(1);
+        strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto onSurface = [strip] { strip->setBackground(FocusContext::c(strip).surface); };
         onSurface();
         QObject::connect(&FocusContext::instance(), &FocusContext::themeChanged, strip, onSurface);
