@@ -1,23 +1,7 @@
 # The addresses of the maker's server and site, fixed when the program is built.
 # Both are empty by default: the program then stays signed out and sends nothing.
 
-# Refuses an address that is not https (plain http only on 127.0.0.1 and localhost,
-# for the tests), that ends in "/" or that holds a query, a fragment or characters
-# outside an address's plain set.
-function(quill_check_address var)
-  set(value "${${var}}")
-  if(value STREQUAL "")
-    return()
-  endif()
-  set(host_https "https://[A-Za-z0-9.-]+(:[0-9]+)?")
-  set(host_local "http://(127\\.0\\.0\\.1|localhost)(:[0-9]+)?")
-  set(path "(/[A-Za-z0-9._~/-]*[A-Za-z0-9._~-])?")
-  if(NOT value MATCHES "^(${host_https}|${host_local})${path}$")
-    message(FATAL_ERROR
-      "${var}=\"${value}\" is refused: give an https address without a trailing \"/\" "
-      "(http only for 127.0.0.1 or localhost)")
-  endif()
-endfunction()
+include(QuillCheckAddress)
 
 set(QUILL_API_BASE "" CACHE STRING
   "Base address of the maker's HTTP API (https, no trailing slash); empty: no cloud features")

@@ -49,6 +49,12 @@ protected:
 
     std::optional<std::string> storedToken() { return run(tokens->read()); }
 
+    // A new process: the refresh token is stored, the access token is not.
+    void restart() {
+        api = std::make_shared<ApiClient>(server.base(), tokens,
+                                          std::make_shared<NetworkTransport>(timers));
+    }
+
     int sent(const QByteArray& method, const QByteArray& path) const {
         return static_cast<int>(server.requestsTo(method, path).size());
     }
@@ -77,10 +83,8 @@ TEST_F(ApiClientTest, SignInKeepsBothTokensAndAuthorisedCallsCarryTheAccessToken
 
 TEST_F(ApiClientTest, AfterAStartTheFirstCallsShareOneRefresh) {
     signIn();
-    // A new process: the refresh token is stored, the access token is not.
     const auto stored = storedToken();
-    api = std::make_shared<ApiClient>(server.base(), tokens,
-                                      std::make_shared<NetworkTransport>(timers));
+    restart();
     std::vector<std::optional<Json>> users;
     api->setOnUser([&](const std::optional<Json>& user) { users.push_back(user); });
 
@@ -399,8 +403,7 @@ TEST_F(ApiClientTest, SignOutTellsTheServerWhichTokenEnds) {
 TEST_F(ApiClientTest, ASignOutDuringARefreshStaysSignedOut) {
     signIn();
     const auto stored = storedToken();
-    api = std::make_shared<ApiClient>(server.base(), tokens,
-                                      std::make_shared<NetworkTransport>(timers));
+    restart();
     int told = 0;
     api->setOnUser([&](const std::optional<Json>&) { ++told; });
     // The refresh's answer is late: new tokens, held until after the sign-out.

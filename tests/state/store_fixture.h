@@ -4,6 +4,7 @@
 #include "data/db_test_support.h"
 #include "platform/state.h"
 #include "platform/timer_service.h"
+#include "platform/wait_task.h"
 #include "state/core_providers.h"
 
 #include <QCoreApplication>
@@ -34,8 +35,8 @@ protected:
         if (!m_container) {
             std::vector<quill::platform::Override> overrides = baseOverrides();
             for (auto& o : extraOverrides) overrides.push_back(std::move(o));
-            m_container = std::make_unique<quill::platform::ProviderContainer>(
-                std::move(overrides), containerTimers());
+            m_container = std::make_unique<quill::platform::ProviderContainer>(std::move(overrides),
+                                                                               containerTimers());
         }
         return *m_container;
     }
@@ -58,15 +59,7 @@ protected:
     }
     template <class T>
     T wait(QCoro::Task<T> task) {
-        std::exception_ptr error;
-        if constexpr (std::is_void_v<T>) {
-            QCoro::waitFor(catching(std::move(task), &error));
-            if (error) std::rethrow_exception(error);
-        } else {
-            std::optional<T> value = QCoro::waitFor(catching(std::move(task), &error));
-            if (error) std::rethrow_exception(error);
-            return std::move(*value);
-        }
+        return quill::platform::waitTask(std::move(task));
     }
 
     // Turns the event loop until `done` holds (false after `timeoutMs`).
@@ -80,21 +73,6 @@ protected:
     std::vector<quill::platform::Override> extraOverrides;
 
 private:
-    template <class T>
-    static auto catching(QCoro::Task<T> task, std::exception_ptr* error)
-        -> QCoro::Task<std::conditional_t<std::is_void_v<T>, void, std::optional<T>>> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-            } else {
-                co_return std::optional<T>(co_await std::move(task));
-            }
-        } catch (...) {
-            *error = std::current_exception();
-        }
-        if constexpr (!std::is_void_v<T>) co_return std::nullopt;
-    }
-
     template <class T>
     static QCoro::Task<T> asTask(QFuture<T> future) {
         if constexpr (std::is_void_v<T>) {

@@ -1,5 +1,7 @@
 #include "platform/private_bus.h"
 
+#include "platform/quiet_bus_config.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,17 +11,10 @@
 PrivateBus::PrivateBus(bool startsServices) {
     QStringList arguments{"--session", "--nofork", "--print-address=1"};
     if (!startsServices) {
-        // The session bus's settings without any service folder.
         QTemporaryFile config(QDir::tempPath() + QStringLiteral("/quill-bus-XXXXXX.conf"));
         config.setAutoRemove(false);
         if (!config.open()) return;
-        config.write(
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-            "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" "
-            "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-            "</busconfig>\n");
+        config.write(kQuietBusConfig);
         m_configFile = config.fileName();
         arguments[0] = QStringLiteral("--config-file=") + m_configFile;
     }
