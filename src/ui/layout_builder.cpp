@@ -1,10 +1,9 @@
 #include "ui/layout_builder.h"
 
 #include "ui/flow_layout.h"
-
-#include <QHBoxLayout>
 #include "ui/scroll_area.h"
 
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariant>
