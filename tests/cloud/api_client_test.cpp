@@ -17,6 +17,8 @@
 namespace quill::cloud {
 namespace {
 
+using apitest::ApiModel;
+using apitest::RecordedRequest;
 using apitest::ScriptedReply;
 using apitest::TestApiServer;
 
@@ -238,16 +240,23 @@ TEST_F(ApiClientTest, ASuccessBodyThatIsNotJsonIsABadReply) {
 
 TEST_F(ApiClientTest, AReplyBodyPastTheBoundIsABadReply) {
     // Once with its length announced, once without (the body is counted as it comes).
-    server.script("GET", "/big", ScriptedReply::text(200, QByteArray(kMaxReplyBytes + 1, ' ')));
-    ScriptedReply unannounced = ScriptedReply::text(200, QByteArray(kMaxReplyBytes + 1, ' '));
+    // Each address answers the same every time: the network layer may send a GET again
+    // on its own when the connection of one it gave up on closes under it.
+    const ScriptedReply announced = ScriptedReply::text(200, QByteArray(kMaxReplyBytes + 1, ' '));
+    ScriptedReply unannounced = announced;
     unannounced.sendLength = false;
-    server.script("GET", "/big", unannounced);
-    failureOf<BadReplyError>(api->getPublic("/big"));
-    failureOf<BadReplyError>(api->getPublic("/big"));
+    const ScriptedReply atTheBound =
+        ScriptedReply::text(200, "\"" + QByteArray(kMaxReplyBytes - 2, 'a') + "\"");
+    const auto always = [](const ScriptedReply& reply) {
+        return [reply](const RecordedRequest&, ApiModel&) { return reply; };
+    };
+    server.route("GET", "/big/announced", always(announced));
+    server.route("GET", "/big/unannounced", always(unannounced));
+    server.route("GET", "/big/at-bound", always(atTheBound));
+    failureOf<BadReplyError>(api->getPublic("/big/announced"));
+    failureOf<BadReplyError>(api->getPublic("/big/unannounced"));
     // A body at the bound is read.
-    server.script("GET", "/big",
-                  ScriptedReply::text(200, "\"" + QByteArray(kMaxReplyBytes - 2, 'a') + "\""));
-    EXPECT_EQ(run(api->getPublic("/big"))->get<std::string>().size(),
+    EXPECT_EQ(run(api->getPublic("/big/at-bound"))->get<std::string>().size(),
               static_cast<size_t>(kMaxReplyBytes - 2));
 }
 
