@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting of the formatted paths
 # (scripts/check_format.sh), builds, and runs every test headless; then runs the
-# platform and logic tests again as a Debug build under AddressSanitizer and
-# UndefinedBehaviorSanitizer (scripts/test_sanitized.sh).
+# tests below the widget layers and the fuzz replays again as a Debug build under
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test_sanitized.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the test programs of the platform core and the logic as a Debug build
-# under AddressSanitizer and UndefinedBehaviorSanitizer into ./build-sanitize, and
-# runs them. Any report of either sanitizer fails the run.
+# Builds the test programs below the widget layers (engine, plan, platform core,
+# devices, logic) and the replays of the fuzz targets as a Debug build under
+# AddressSanitizer and UndefinedBehaviorSanitizer into ./build-sanitize, and runs
+# them. Any report of either sanitizer fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 launcher=()
@@ -12,6 +13,7 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
 cmake --build build-sanitize --parallel "$(nproc)" --target sanitized_tests
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd build-sanitize
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600
