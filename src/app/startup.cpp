@@ -2,7 +2,10 @@
 
 #include "app/schedule_service.h"
 #include "app/screen_hooks.h"
+#include "cloud/sync_notifier.h"
 #include "data/lock_holders.h"
+#include "features/common/foreground.h"
+#include "features/presets/versions_screen.h"
 #include "features/run/run_listener.h"
 #include "platform/app_links.h"
 #include "run/run_controller.h"
@@ -43,6 +46,14 @@ platform::Override scheduleCatchUpBinding() {
     });
 }
 
+// The versions screen sends this device's changes through the one sync.
+platform::Override versionsSyncBinding() {
+    return features::versionsScreenPartsProvider.overrideWithValue(features::VersionsScreenParts{
+        .syncNow = [](platform::ProviderContainer& c) -> QCoro::Task<> {
+            return c.read(cloud::syncProvider.notifier()).syncNow();
+        }});
+}
+
 }  // namespace
 
 Startup::Startup(std::unique_ptr<StartupPlatform> platform, QObject* parent)
@@ -54,6 +65,7 @@ Startup::~Startup() {
     // services it holds, and the platform last.
     m_platform->closeRoot();
     m_presetsListener.cancel();
+    m_syncedTables.reset();
     delete m_taps;
     m_taps = nullptr;
     m_container.reset();
@@ -77,6 +89,7 @@ QCoro::Task<> Startup::run(std::vector<std::string> args) {
         // sequence), so the container is taken apart only once that delivery has
         // returned, on the next turn of the event loop.
         m_presetsListener.cancel();
+        m_syncedTables.reset();
         if (m_taps) m_taps->setContainer(nullptr);
         m_retired = std::move(m_container);
         QMetaObject::invokeMethod(this, [this] { m_retired.reset(); }, Qt::QueuedConnection);
@@ -100,6 +113,7 @@ std::vector<platform::Override> Startup::overrides(
         run::watchLinkProvider.overrideWithValue(m_services.watchLink),
         cloud::initialAccountProvider.overrideWithValue(account),
         scheduleCatchUpBinding(),
+        versionsSyncBinding(),
     };
     for (auto& o : screenSheetBindings()) out.push_back(std::move(o));
     for (auto& o : m_platform->platformOverrides()) out.push_back(std::move(o));
@@ -273,11 +287,25 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
 
     // 20-21. The root object; after its first frame, the launch tap and the taps
     // that came meanwhile are routed.
-    platform.showRoot(container, [taps, launchTap] {
+    m_syncedTables = cloud::followSyncedTables(container);
+    platform::ProviderContainer* synced = &container;
+    platform.showRoot(container, [taps, launchTap, synced] {
         if (!taps) return;
         if (launchTap) taps->tapFirst(*launchTap);
         taps->ready();
+        // The first sync of the run, not waited for; it does nothing while signed out.
+        synced->read(cloud::syncProvider.notifier()).syncNow();
     });
+    // Coming back to the program's window is this desktop's resume: sync, and ask
+    // again which session another device runs.
+    if (!m_followsResume) {
+        m_followsResume = true;
+        features::onForeground(this, [this] {
+            if (!m_container) return;
+            m_container->invalidate(cloud::remoteLiveProvider);
+            m_container->read(cloud::syncProvider.notifier()).syncNow();
+        });
+    }
 }
 
 }  // namespace quill::app

@@ -129,6 +129,9 @@ private:
     StartupServices m_services;
     TapRouter* m_taps = nullptr;
     platform::Subscription m_presetsListener;
+    // Asks for a sync a little after each change to a synced table.
+    data::SqlSubscription m_syncedTables;
+    bool m_followsResume = false;
 };
 
 }  // namespace quill::app

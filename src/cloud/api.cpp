@@ -290,12 +290,17 @@ const platform::Provider<ApiClientPtr> apiProvider{
     [](platform::Ref& ref) { return makeClient(ref, std::make_shared<MemoryTokenStore>()); },
     {.name = "apiProvider"}};
 
-platform::Override secureApiBinding() {
-    return apiProvider.overrideWith([](platform::Ref& ref) {
-        auto secrets = std::make_shared<platform::KeychainSecretStore>(
+std::shared_ptr<platform::SecretStore> programSecretStore() {
+    static const std::shared_ptr<platform::SecretStore> store =
+        std::make_shared<platform::KeychainSecretStore>(
             QStringLiteral("Quillmere"),
             std::make_shared<platform::FileSecretStore>(platform::defaultSecretsFile()));
-        return makeClient(ref, std::make_shared<SecureTokenStore>(std::move(secrets)));
+    return store;
+}
+
+platform::Override secureApiBinding() {
+    return apiProvider.overrideWith([](platform::Ref& ref) {
+        return makeClient(ref, std::make_shared<SecureTokenStore>(programSecretStore()));
     });
 }
 

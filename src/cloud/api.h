@@ -29,6 +29,10 @@
 // Failures: ApiException for a status of 400 or more (or 401 "Not signed in" when no
 // access token can be had), TransportError when no status came, BadReplyError for a
 // reply that cannot be used (cloud/api_errors.h).
+namespace quill::platform {
+class SecretStore;
+}
+
 namespace quill::cloud {
 
 inline constexpr double kRequestTimeout = 20;
@@ -142,6 +146,11 @@ inline const platform::Provider<QString> apiBaseProvider{
 // The process's one client. The default keeps the refresh token in memory; start-up
 // binds one over the protected store (secureApiBinding).
 extern const platform::Provider<ApiClientPtr> apiProvider;
+
+// The running program's protected store: the desktop's Secret Service, or the
+// owner-only secrets file of the data folder where none answers. One instance for
+// the process, shared by the refresh token and the task key. UI thread.
+std::shared_ptr<platform::SecretStore> programSecretStore();
 
 // The running program's client: the refresh token in the desktop's Secret Service,
 // or in the owner-only secrets file of the data folder where none answers. Nothing

@@ -1,6 +1,7 @@
 #include "data/db.h"
 
 #include "data/db_steps.h"
+#include "data/row_writes.h"
 #include "data/sql_transaction.h"
 
 #include <QDir>
@@ -10,6 +11,10 @@
 #include <utility>
 
 namespace quill::data {
+
+// A save of a partial row updates only its present columns of a stored row.
+using detail::invalidData;
+using detail::upsertRow;
 
 namespace {
 
@@ -30,15 +35,6 @@ std::string selectFrom(const TableInfo& table, std::string_view tail = {}) {
 // The name of a column in constant SQL, taken from the table's description.
 std::string col(const TableInfo& table, std::string_view field) {
     return quoteIdentifier(table.column(field).name);
-}
-
-DbError invalidData(const std::vector<IntegrityFinding>& findings, const std::string& companion) {
-    std::string message = "Invalid data: ";
-    for (size_t i = 0; i < findings.size(); ++i) {
-        if (i > 0) message += "; ";
-        message += findings[i].field + ": " + findings[i].reason;
-    }
-    return DbError(DbError::Kind::invalidData, message + ". In " + companion);
 }
 
 template <class Row, class Table>
@@ -146,15 +142,6 @@ SqlSubscription AppDatabase::watchById(const Table& table, std::string id,
     return m_sql->watch<std::optional<Row>>({table.actualTableName()},
                                             lookupById<Row>(table, std::move(id)),
                                             std::move(onRows), std::move(onError));
-}
-
-// Inserts the companion's row or updates the row with its key, after checking it.
-template <class Table, class Companion>
-void upsertRow(SqlConnection& c, const Table& table, const Companion& companion) {
-    ColumnMap columns = companion.toColumns();
-    auto findings = table.validateIntegrity(columns, true);
-    if (!findings.empty()) throw invalidData(findings, companion.toString());
-    c.write(table.upsertStatement(columns), table.bindings(columns), table.actualTableName());
 }
 
 template <class Table, class Companion>

@@ -3,6 +3,7 @@
 // again with a fresh profile that works.
 
 #include "app/walk_fixture.h"
+#include "cloud/sync_notifier.h"
 
 #include "engine/templates.h"
 #include "features/onboarding/first_run.h"
@@ -180,6 +181,31 @@ TEST_F(SettingsWalk, DeleteEverythingEndsTheRunWipesAndStartsTheFirstRunAgain) {
     ASSERT_NE(screen<features::RunScreen>(), nullptr);
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->name(), "Pomodoro");
+}
+
+// Signed in on this device: the account start-up read.
+class SignedInSettingsWalk : public SettingsWalk {
+protected:
+    void SetUp() override {
+        extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(
+            std::optional<cloud::Account>(cloud::Account{.id = "user-1"})));
+        startApp(true);
+    }
+};
+
+TEST_F(SignedInSettingsWalk, DeleteEverythingSignsOutHereFirst) {
+    ASSERT_TRUE(container().read(cloud::syncSignedInProvider));
+    app->router().go(QStringLiteral("/you"));
+    app->router().push(QStringLiteral("/settings/privacy"));
+    auto* privacy = screen<features::settings::PrivacyScreen>();
+    ASSERT_NE(privacy, nullptr);
+    privacy->deleteButton()->activate();
+    spin([&] { return primaryLabelled(QStringLiteral("Delete everything")) != nullptr; });
+    primaryLabelled(QStringLiteral("Delete everything"))->activate();
+
+    ASSERT_NE(screen<features::onboarding::WelcomeScreen>(), nullptr);
+    EXPECT_FALSE(container().read(cloud::syncSignedInProvider));
+    EXPECT_EQ(wait(db->readSettings()).count("account"), 0u);
 }
 
 }  // namespace

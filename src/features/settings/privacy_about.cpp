@@ -1,6 +1,7 @@
 #include "features/settings/privacy_about.h"
 
 #include "app/app_providers.h"
+#include "cloud/sync_notifier.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
@@ -78,6 +79,11 @@ QCoro::Task<> setUsageCounts(platform::ProviderContainer* container, bool on) {
 }
 
 QCoro::Task<> deleteEverything(platform::ProviderContainer* container) {
+    // Signed in, this device signs out first: otherwise the next sync would bring
+    // the rows back from the server's copy a few seconds after the wipe.
+    if (container->read(cloud::syncSignedInProvider)) {
+        co_await container->read(cloud::syncProvider.notifier()).signOutHere();
+    }
     if (container->read(run::runProvider)) {
         co_await container->read(run::runProvider.notifier()).end();
     }

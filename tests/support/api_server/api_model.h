@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api_server/sync_model.h"
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -54,6 +56,9 @@ public:
     // nullptr for a preset the server does not know.
     const Json* versionsOf(const std::string& accountId, const std::string& presetId) const;
 
+    // Backup and sync: rows, settings, task lock and live session per account.
+    SyncModel& sync() { return m_sync; }
+
 private:
     int m_next = 0;
     std::map<std::string, Account> m_accounts;         // by e-mail
@@ -62,6 +67,7 @@ private:
     std::map<std::string, std::string> m_access;   // token -> account id
     std::map<std::string, std::string> m_refresh;  // token -> account id
     std::map<std::pair<std::string, std::string>, Json> m_versions;  // (account, preset) -> list
+    SyncModel m_sync;
 };
 
 }  // namespace quill::apitest

@@ -328,6 +328,7 @@ void TestApiServer::installModelRoutes() {
         if (!versions) return detail(404, "Not found");
         return ScriptedReply::json(200, *versions);
     });
+    installSyncRoutes(*this);
 }
 
 bool spinUntil(const std::function<bool()>& done, int limitMs) {

@@ -1,0 +1,231 @@
+#include "cloud/sync_notifier.h"
+
+#include "cloud/api.h"
+#include "cloud/api_errors.h"
+#include "cloud/endpoints.h"
+#include "cloud/settings_sync.h"
+#include "cloud/sync.h"
+#include "cloud/task_key.h"
+#include "l10n/l10n.h"
+#include "run/followers.h"
+#include "run/run_controller.h"
+#include "schedule/schedule_actions.h"
+#include "state/core_providers.h"
+#include "state/settings_notifier.h"
+#include "util/format.h"
+
+#include <QCoroFuture>
+
+#include <exception>
+
+namespace quill::cloud {
+
+namespace {
+
+// The text a failure shows after "Backup failed: ", and whether it means offline.
+std::pair<QString, bool> describeFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransportError& error) {
+        return {QString::fromStdString(error.what()), true};
+    } catch (const ApiException& error) {
+        return {error.detail(), false};
+    } catch (const std::exception& error) {
+        return {QString::fromStdString(error.what()), false};
+    } catch (...) {
+        return {l10n::current()->cloudSomethingWrong(0), false};
+    }
+}
+
+bool syncedSettingsDiffer(const state::AppSettings& before, const state::AppSettings& after) {
+    if (!before.syncSettings && after.syncSettings) return true;
+    const state::SettingsTexts a = before.toMap();
+    const state::SettingsTexts b = after.toMap();
+    auto valueOf = [](const state::SettingsTexts& texts, std::string_view key) {
+        for (const auto& [name, value] : texts) {
+            if (name == key) return std::optional<std::string>(value);
+        }
+        return std::optional<std::string>();
+    };
+    for (std::string_view key : state::syncedSettingKeys) {
+        if (valueOf(a, key) != valueOf(b, key)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString syncStatusText(const SyncState& state, const QDateTime& now) {
+    const auto texts = l10n::current();
+    if (state.busy) return texts->accountSyncing();
+    if (state.offline) return texts->accountOffline();
+    if (state.error) return texts->accountBackupFailed(*state.error);
+    if (state.skipped >= 1) return texts->accountRejected(state.skipped);
+    if (state.lastSync) return texts->accountLastBackedUp(util::fmtWhen(*state.lastSync, now));
+    return texts->accountNotBackedUp();
+}
+
+SyncState SyncNotifier::build() {
+    ref().onDispose([this] {
+        m_soonTimer.cancel();
+        m_liveTimer.cancel();
+    });
+    ref().listen(run::runProvider,
+                 [this](const run::RunPtr* /*previous*/, const run::RunPtr& next) {
+                     followLive(next != nullptr);
+                 },
+                 {.fireImmediately = true});
+    ref().listen(state::settingsProvider,
+                 [this](const state::AppSettingsPtr* previous, const state::AppSettingsPtr& next) {
+                     if (previous && *previous && next && syncedSettingsDiffer(**previous, *next))
+                         soon();
+                 });
+    // The stored time may already be read before this returns (when the store
+    // answers at once): then it is part of the first state.
+    m_building = true;
+    m_loadedEarly.reset();
+    loadLastSync();
+    m_building = false;
+    return SyncState{.lastSync = m_loadedEarly};
+}
+
+QCoro::Task<> SyncNotifier::loadLastSync() {
+    auto hold = keepAlive();
+    try {
+        auto db = ref().read(state::databaseProvider);
+        const data::SettingsMap settings = co_await db->readSettings();
+        if (!mounted()) co_return;
+        const auto it = settings.find("lastSync");
+        if (it == settings.end()) co_return;
+        size_t used = 0;
+        const long long ms = std::stoll(it->second, &used);
+        if (used != it->second.size()) co_return;
+        const QDateTime stored = QDateTime::fromMSecsSinceEpoch(ms);
+        if (m_building) {
+            m_loadedEarly = stored;
+            co_return;
+        }
+        const SyncState& current = state();
+        if (current.lastSync || current.busy) co_return;
+        setState(SyncState{.lastSync = stored});
+    } catch (...) {
+        // No readable time: the status says "not backed up yet" until a sync ends.
+    }
+}
+
+void SyncNotifier::followLive(bool active) {
+    if (active == m_liveTimer.active()) return;
+    m_liveTimer.cancel();
+    if (!active) return;
+    m_liveTimer = ref().container().timers().periodic(kLiveSeconds, [this] { syncNow(); });
+}
+
+void SyncNotifier::soon() {
+    if (!mounted() || !ref().read(syncSignedInProvider)) return;
+    m_soonTimer = ref().container().timers().singleShot(kSoonSeconds, [this] { syncNow(); });
+}
+
+QCoro::Task<> SyncNotifier::signOutHere() {
+    if (!mounted()) co_return;
+    auto hold = keepAlive();
+    platform::ProviderContainer* container = &ref().container();
+    container->read(syncSignedInProvider.notifier()).set(false);
+    m_soonTimer.cancel();
+    if (m_done) {
+        QFuture<void> running = m_done->future();
+        co_await running;
+    }
+    auto api = container->read(apiProvider);
+    co_await api->signOut();
+    auto keys = container->read(taskKeyStoreProvider);
+    co_await keys->write(std::nullopt);
+}
+
+QCoro::Task<> SyncNotifier::syncNow() {
+    if (!mounted() || m_running || !ref().read(syncSignedInProvider)) co_return;
+    auto hold = keepAlive();
+    m_running = true;
+    auto done = m_done = std::make_shared<QPromise<void>>();
+    done->start();
+    const std::optional<QDateTime> kept = state().lastSync;
+    setState(SyncState{.busy = true, .lastSync = kept});
+    platform::ProviderContainer* container = &ref().container();
+    std::exception_ptr failure;
+    int skipped = 0;
+    try {
+        SyncService service(container->read(state::databaseProvider), container->read(apiProvider),
+                            container->read(taskKeyStoreProvider),
+                            container->read(state::clockProvider));
+        const SyncResult result = co_await service.sync();
+        skipped = result.skipped;
+        co_await container->read(run::runProvider.notifier()).reconcile(result.sessionIds);
+        co_await container->read(run::sceneFollowerProvider)->refresh();
+        if (result.schedulesChanged) {
+            const schedule::ScheduleActions actions =
+                container->read(schedule::scheduleActionsProvider);
+            co_await actions.replan();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        try {
+            co_await syncSettingsNow(container);
+        } catch (...) {
+            // The settings try again after the next sync; their failure is not shown.
+        }
+    }
+    m_running = false;
+    m_done.reset();
+    done->finish();
+    if (!mounted()) co_return;
+    const std::optional<QDateTime> lastSync = state().lastSync;
+    if (failure) {
+        auto [text, offline] = describeFailure(failure);
+        setState(SyncState{.error = text, .offline = offline, .lastSync = lastSync});
+    } else {
+        const double now = container->read(state::clockProvider)();
+        setState(SyncState{.skipped = skipped,
+                           .lastSync = QDateTime::fromMSecsSinceEpoch(
+                               static_cast<qint64>(std::llround(now * 1000)))});
+    }
+}
+
+data::SqlSubscription followSyncedTables(platform::ProviderContainer& container) {
+    auto db = container.read(state::databaseProvider);
+    platform::ProviderContainer* c = &container;
+    return db->onTablesChanged(
+        {"presets", "sessions", "schedules", "tasks"},
+        [c](const data::TableSet&) { c->read(syncProvider.notifier()).soon(); });
+}
+
+namespace {
+
+QCoro::Task<std::optional<Json>> liveOf(platform::Ref ref) {
+    const bool signedIn = ref.watch(syncSignedInProvider);
+    const run::RunPtr run = ref.watch(run::runProvider);
+    if (!signedIn) co_return std::nullopt;
+    auto api = ref.read(apiProvider);
+    const std::optional<std::string> own =
+        run ? std::optional<std::string>(run->id()) : std::nullopt;
+    try {
+        const QString path = QString::fromLatin1(endpoints::liveSession.path);
+        const std::optional<Json> reply = co_await api->get(path);
+        if (!reply || !reply->is_object()) co_return std::nullopt;
+        const auto id = reply->find("id");
+        if (own && id != reply->end() && id->is_string() && id->get<std::string>() == *own) {
+            co_return std::nullopt;
+        }
+        co_return reply;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+}  // namespace
+
+const platform::FutureProvider<std::optional<Json>> remoteLiveProvider{
+    [](platform::Ref ref) { return liveOf(std::move(ref)); },
+    {.name = "remoteLiveProvider", .autoDispose = true, .retry = platform::RetryPolicy::none()}};
+
+}  // namespace quill::cloud

@@ -1,0 +1,106 @@
+#include "data/sync_store.h"
+
+#include "data/row_writes.h"
+#include "data/sql_transaction.h"
+
+namespace quill::data {
+
+namespace {
+
+std::string col(const TableInfo& table, std::string_view field) {
+    return quoteIdentifier(table.column(field).name);
+}
+
+QFuture<void> markClean(AppDatabase& db, const TableInfo& table, std::vector<CleanMark> marks) {
+    ColumnMap columns{{"dirty", int64_t{0}}};
+    std::string sql = table.updateByKeyStatement(columns, col(table, "updatedAt") + " = ?");
+    return db.sql().run<void>(
+        [&table, sql = std::move(sql), marks = std::move(marks)](SqlConnection& c) {
+            if (marks.empty()) return;
+            SqlTransaction transaction(c);
+            for (const CleanMark& mark : marks) {
+                c.write(sql, {int64_t{0}, mark.id, mark.updatedAt}, table.actualTableName());
+            }
+            transaction.commit();
+        });
+}
+
+template <class Row, class Companion, class Table>
+QFuture<std::vector<Merged<Row>>> mergeRows(AppDatabase& db, const Table& table,
+                                            std::vector<std::string> ids,
+                                            MergeFn<Row, Companion> merge) {
+    std::string sql = "SELECT " + table.selectList() + " FROM " +
+                      quoteIdentifier(table.actualTableName()) + " WHERE " + col(table, "id") +
+                      " = ?";
+    return db.sql().run<std::vector<Merged<Row>>>([&table, sql = std::move(sql),
+                                                   ids = std::move(ids),
+                                                   merge = std::move(merge)](SqlConnection& c) {
+        std::vector<Merged<Row>> out;
+        out.reserve(ids.size());
+        if (ids.empty()) return out;
+        SqlTransaction transaction(c);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            Merged<Row> merged;
+            auto found = c.query(sql, {ids[i]});
+            if (!found.empty()) merged.before = table.map(std::move(found.front()));
+            if (std::optional<Companion> write = merge(i, merged.before)) {
+                detail::writeRow(c, table, *write, merged.before.has_value());
+                merged.applied = true;
+            }
+            out.push_back(std::move(merged));
+        }
+        transaction.commit();
+        return out;
+    });
+}
+
+}  // namespace
+
+QFuture<void> markPresetsClean(AppDatabase& db, std::vector<CleanMark> marks) {
+    return markClean(db, db.presets, std::move(marks));
+}
+QFuture<void> markSessionsClean(AppDatabase& db, std::vector<CleanMark> marks) {
+    return markClean(db, db.sessions, std::move(marks));
+}
+QFuture<void> markSchedulesClean(AppDatabase& db, std::vector<CleanMark> marks) {
+    return markClean(db, db.schedules, std::move(marks));
+}
+QFuture<void> markTasksClean(AppDatabase& db, std::vector<CleanMark> marks) {
+    return markClean(db, db.tasks, std::move(marks));
+}
+
+QFuture<std::vector<Merged<PresetRow>>> mergePresets(AppDatabase& db, std::vector<std::string> ids,
+                                                     MergeFn<PresetRow, PresetsCompanion> merge) {
+    return mergeRows<PresetRow, PresetsCompanion>(db, db.presets, std::move(ids), std::move(merge));
+}
+QFuture<std::vector<Merged<SessionRow>>> mergeSessions(
+    AppDatabase& db, std::vector<std::string> ids, MergeFn<SessionRow, SessionsCompanion> merge) {
+    return mergeRows<SessionRow, SessionsCompanion>(db, db.sessions, std::move(ids),
+                                                    std::move(merge));
+}
+QFuture<std::vector<Merged<ScheduleRow>>> mergeSchedules(
+    AppDatabase& db, std::vector<std::string> ids, MergeFn<ScheduleRow, SchedulesCompanion> merge) {
+    return mergeRows<ScheduleRow, SchedulesCompanion>(db, db.schedules, std::move(ids),
+                                                      std::move(merge));
+}
+QFuture<std::vector<Merged<TaskRow>>> mergeTasks(AppDatabase& db, std::vector<std::string> ids,
+                                                 MergeFn<TaskRow, TasksCompanion> merge) {
+    return mergeRows<TaskRow, TasksCompanion>(db, db.tasks, std::move(ids), std::move(merge));
+}
+
+QFuture<std::string> keepSetting(AppDatabase& db, std::string key, std::string value) {
+    const KeyValuesTable& table = db.keyValues;
+    std::string insert = "INSERT OR IGNORE INTO " + quoteIdentifier(table.actualTableName()) +
+                         " (" + col(table, "key") + ", " + col(table, "value") + ") VALUES (?, ?)";
+    std::string select = "SELECT " + col(table, "value") + " FROM " +
+                         quoteIdentifier(table.actualTableName()) + " WHERE " + col(table, "key") +
+                         " = ?";
+    return db.sql().run<std::string>([&table, insert = std::move(insert),
+                                      select = std::move(select), key = std::move(key),
+                                      value = std::move(value)](SqlConnection& c) {
+        c.write(insert, {key, value}, table.actualTableName());
+        return readText(c.queryValue(select, {key}));
+    });
+}
+
+}  // namespace quill::data

@@ -1,0 +1,104 @@
+#include "cloud/api_errors.h"
+#include "cloud/settings_sync.h"
+
+#include "state/settings_notifier.h"
+
+#include "sync_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quill::cloud {
+namespace {
+
+TEST(SettingsBody, SendsOnlyStampedKeysInTheirOrder) {
+    const state::SettingsTexts values{
+        {"theme", "daylight"}, {"ambientVolume", "0.6"}, {"hotkeys", "x"}};
+    const state::SettingStamps stamps{
+        {"ambientVolume", 20}, {"theme", 10}, {"language", 0}, {"openMusic", 5}, {"hotkeys", 9}};
+    const Json body = settingsBody(values, stamps);
+    EXPECT_EQ(body.dump(), R"({"values":{"theme":"daylight","ambientVolume":"0.6","openMusic":""},)"
+                           R"("stamps":{"theme":10,"ambientVolume":20,"openMusic":5}})");
+    EXPECT_EQ(settingsBody(values, {}),
+              (Json{{"values", Json::object()}, {"stamps", Json::object()}}));
+}
+
+struct TakeCase {
+    const char* name;
+    Json reply;
+    std::map<std::string, std::string> values;
+};
+
+TEST(SettingsToTake, TheLaterStampWins) {
+    const state::SettingStamps local{{"theme", 10}, {"language", 30}};
+    const TakeCase cases[] = {
+        {"equal stamps keep the local value",
+         Json{{"values", {{"theme", "daylight"}}}, {"stamps", {{"theme", 10}}}},
+         {}},
+        {"a later remote stamp is taken, even for a key never changed here",
+         Json{{"values", {{"theme", "daylight"}, {"ambient", "rain"}}},
+              {"stamps", {{"theme", 11}, {"ambient", 1}}}},
+         {{"theme", "daylight"}, {"ambient", "rain"}}},
+        {"a stamp without a value is not taken",
+         Json{{"values", Json::object()}, {"stamps", {{"theme", 99}}}},
+         {}},
+        {"null is the empty text",
+         Json{{"values", {{"language", nullptr}}}, {"stamps", {{"language", 31}}}},
+         {{"language", ""}}},
+        {"an older remote stamp is not taken",
+         Json{{"values", {{"language", "yo"}}}, {"stamps", {{"language", 29}}}},
+         {}},
+        {"a key that is not synced is never taken",
+         Json{{"values", {{"hotkeys", "false"}}}, {"stamps", {{"hotkeys", 99}}}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settingsToTake(c.reply, local).values, c.values) << c.name;
+    }
+    EXPECT_TRUE(settingsToTake(Json::array(), local).values.empty());
+    EXPECT_THROW(settingsToTake(Json{{"values", 5}}, local), BadReplyError);
+}
+
+class SettingsSyncTest : public SyncFixture {
+protected:
+    state::SettingsNotifier& settings() {
+        return container().read(state::settingsProvider.notifier());
+    }
+};
+
+TEST_F(SettingsSyncTest, LocalChangesGoUpAndLaterRemoteOnesComeDown) {
+    now = 1'700'000'000.0;
+    wait(settings().update(
+        [](const state::AppSettings& s) { return s.copyWith({.openMusic = false}); }));
+    auto& space = server.model().sync().space(account);
+    space.values = Json{{"theme", "daylight"}};
+    space.stamps = Json{{"theme", 1'800'000'000'000}};
+
+    wait(syncSettingsNow(&container()));
+    const auto sent = server.requestsTo("PUT", "/me/settings").at(0).json();
+    EXPECT_EQ(sent, (Json{{"values", {{"openMusic", "false"}}},
+                          {"stamps", {{"openMusic", 1'700'000'000'000}}}}));
+    EXPECT_EQ(space.values.at("openMusic"), "false");
+    EXPECT_EQ(container().read(state::settingsProvider)->toMap().at(0).second, "daylight");
+    const state::SettingStamps stamps = wait(state::readSettingStamps(db));
+    EXPECT_EQ(stamps.at("theme"), 1'800'000'000'000);
+
+    // The next exchange finds equal stamps and takes nothing.
+    wait(syncSettingsNow(&container()));
+    EXPECT_EQ(wait(state::readSettingStamps(db)), stamps);
+}
+
+TEST_F(SettingsSyncTest, SwitchedOffNothingIsSentButChangesAreStillStamped) {
+    wait(settings().update([](const state::AppSettings& s) {
+        return s.copyWith({.keepAlerting = false, .syncSettings = false});
+    }));
+    wait(syncSettingsNow(&container()));
+    EXPECT_TRUE(server.requestsTo("PUT", "/me/settings").empty());
+    EXPECT_EQ(wait(state::readSettingStamps(db)).count("keepAlerting"), 1u);
+    wait(settings().update(
+        [](const state::AppSettings& s) { return s.copyWith({.syncSettings = true}); }));
+    wait(syncSettingsNow(&container()));
+    EXPECT_EQ(server.model().sync().space(account).values.at("keepAlerting"), "false");
+}
+
+}  // namespace
+}  // namespace quill::cloud

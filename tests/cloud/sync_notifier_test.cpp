@@ -1,0 +1,228 @@
+#include "cloud/sync_notifier.h"
+
+#include "l10n/l10n.h"
+#include "run/run_controller.h"
+#include "run/run_support.h"
+#include "state/settings_notifier.h"
+
+#include "sync_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quill::cloud {
+namespace {
+
+class SyncNotifierTest : public SyncFixture {
+protected:
+    SyncNotifier& notifier() { return container().read(syncProvider.notifier()); }
+    SyncState current() { return container().read(syncProvider); }
+    size_t syncs() const { return server.requestsTo("POST", "/sync").size(); }
+    // Fires the timers due within `seconds`, then lets a sync they started finish.
+    void advance(double seconds) {
+        timers.advance(seconds);
+        ASSERT_TRUE(spinUntil([&] { return !current().busy; }));
+    }
+    void changeSettings(state::SettingsNotifier::Change change) {
+        wait(container().read(state::settingsProvider.notifier()).update(std::move(change)));
+    }
+};
+
+TEST_F(SyncNotifierTest, SeveralSoonCallsLeadToOneSyncThreeSecondsAfterTheLast) {
+    current();
+    notifier().soon();
+    advance(1);
+    notifier().soon();
+    advance(1);
+    notifier().soon();
+    advance(2.9);
+    EXPECT_EQ(syncs(), 0u);
+    advance(0.2);
+    EXPECT_EQ(syncs(), 1u);
+    advance(10);
+    EXPECT_EQ(syncs(), 1u);
+}
+
+TEST_F(SyncNotifierTest, SignedOutNothingRuns) {
+    signedIn = false;
+    notifier().soon();
+    wait(notifier().syncNow());
+    advance(5);
+    EXPECT_EQ(syncs(), 0u);
+    EXPECT_EQ(current(), SyncState{});
+}
+
+TEST_F(SyncNotifierTest, WhileASessionRunsASyncStartsEveryFifteenSeconds) {
+    auto run = std::make_shared<const run::ActiveRun>(runtest::runOf(runtest::kFocusThenBreak));
+    extraOverrides.push_back(run::initialRunProvider.overrideWithValue(run));
+    current();
+    advance(14.9);
+    EXPECT_EQ(syncs(), 0u);
+    advance(0.1);
+    EXPECT_EQ(syncs(), 1u);
+    advance(15);
+    EXPECT_EQ(syncs(), 2u);
+    now = runtest::kStart + 60;
+    wait(container().read(run::runProvider.notifier()).end());
+    const size_t atEnd = syncs();
+    advance(60);
+    // Ending wrote the session, which is no reason for a repeat.
+    EXPECT_EQ(syncs(), atEnd);
+}
+
+TEST_F(SyncNotifierTest, OnlyChangesOfSyncedSettingsAskForASync) {
+    current();
+    changeSettings([](const state::AppSettings& s) { return s.copyWith({.hotkeys = true}); });
+    advance(5);
+    EXPECT_EQ(syncs(), 0u);
+    changeSettings([](const state::AppSettings& s) { return s.copyWith({.syncSettings = false}); });
+    advance(5);
+    EXPECT_EQ(syncs(), 0u);
+    changeSettings([](const state::AppSettings& s) { return s.copyWith({.syncSettings = true}); });
+    advance(3);
+    EXPECT_EQ(syncs(), 1u);
+    changeSettings(
+        [](const state::AppSettings& s) { return s.copyWith({.oneMinuteWarning = false}); });
+    advance(3);
+    EXPECT_EQ(syncs(), 2u);
+}
+
+TEST_F(SyncNotifierTest, ASuccessfulSyncRecordsItsTimeAndTheRowsNotTaken) {
+    wait(db->savePreset(data::testing::presetInsert("refused", 10)));
+    server.model().sync().rejected = {"refused"};
+    now = 1'700'000'050.0;
+    EXPECT_EQ(current(), SyncState{});
+    wait(notifier().syncNow());
+    EXPECT_EQ(
+        current(),
+        (SyncState{.skipped = 1, .lastSync = QDateTime::fromMSecsSinceEpoch(1'700'000'050'000)}));
+}
+
+TEST_F(SyncNotifierTest, WithoutAConnectionTheStateIsOfflineAndKeepsTheLastBackup) {
+    wait(db->writeSetting("lastSync", "1700000000000"));
+    ASSERT_TRUE(spinUntil([&] { return current().lastSync.has_value(); }));
+    server.stop();
+    wait(notifier().syncNow());
+    const SyncState state = current();
+    EXPECT_TRUE(state.offline);
+    EXPECT_TRUE(state.error);
+    EXPECT_FALSE(state.busy);
+    EXPECT_EQ(state.lastSync, QDateTime::fromMSecsSinceEpoch(1'700'000'000'000));
+}
+
+TEST_F(SyncNotifierTest, AnUnreadableRowShowsAsAFailedBackup) {
+    Json reply{{"presets", Json::array()},
+               {"sessions", Json::array({Json{{"id", "s"},
+                                              {"updatedAt", "2025-03-01T08:30:00Z"},
+                                              {"preset", Json::object()},
+                                              {"status", "done"}}})},
+               {"cursor", 1}};
+    server.script("POST", "/sync", apitest::ScriptedReply::json(200, reply));
+    wait(notifier().syncNow());
+    const SyncState state = current();
+    EXPECT_FALSE(state.offline);
+    ASSERT_TRUE(state.error);
+    EXPECT_TRUE(state.error->contains("run")) << state.error->toStdString();
+    EXPECT_TRUE(syncStatusText(state, QDateTime::currentDateTime()).startsWith("Backup failed: "));
+    // No settings exchange follows a failed sync.
+    EXPECT_TRUE(server.requestsTo("PUT", "/me/settings").empty());
+}
+
+TEST_F(SyncNotifierTest, SigningOutHereWaitsForTheRunningSyncThenStopsEverySync) {
+    platform::waitTask(keys->write(TaskKey{"salt", QByteArray(32, '\x01')}));
+    server.model().sync().put(account, "presets",
+                              Json{{"id", "remote"},
+                                   {"name", "From the server"},
+                                   {"definition", Json::object()},
+                                   {"updatedAt", "2025-03-01T08:30:00.000Z"}});
+    apitest::ScriptedReply held = apitest::ScriptedReply::json(
+        200,
+        Json{{"presets", Json::array({*server.model().sync().row(account, "presets", "remote")})},
+             {"sessions", Json::array()},
+             {"cursor", 1}});
+    held.holdHeaders = true;
+    server.script("POST", "/sync", held);
+    QCoro::Task<> running = notifier().syncNow();
+    ASSERT_TRUE(spinUntil([&] { return syncs() == 1; }));
+    QCoro::Task<> signingOut = notifier().signOutHere();
+    server.release();
+    wait(std::move(signingOut));
+    wait(std::move(running));
+    // What the running sync brought landed before the sign-out finished.
+    EXPECT_TRUE(wait(db->preset("remote")));
+    EXPECT_FALSE(container().read(syncSignedInProvider));
+    EXPECT_EQ(server.requestsTo("POST", "/auth/logout").size(), 1u);
+    EXPECT_FALSE(api->hasAccessToken());
+    EXPECT_FALSE(platform::waitTask(keys->read()));
+
+    wait(db->savePreset(data::testing::presetInsert("later", 10)));
+    notifier().soon();
+    advance(5);
+    wait(notifier().syncNow());
+    EXPECT_EQ(syncs(), 1u);
+}
+
+struct StatusCase {
+    const char* name;
+    SyncState state;
+    const char* text;
+};
+
+TEST(SyncStatusText, FollowsThePrecedenceOfTheStates) {
+    const QDateTime now(QDate(2026, 3, 4), QTime(18, 0), Qt::LocalTime);
+    const QDateTime earlier(QDate(2026, 3, 4), QTime(9, 5), Qt::LocalTime);
+    const StatusCase cases[] = {
+        {"busy wins", {.busy = true, .error = "x", .offline = true, .skipped = 2}, "Syncing…"},
+        {"offline before the error",
+         {.error = "x", .offline = true},
+         "Offline. Changes will go up when you are back online."},
+        {"error",
+         {.error = "Server down.", .skipped = 3},
+         "Backup failed: Server down. It will try again."},
+        {"one not taken",
+         {.skipped = 1, .lastSync = earlier},
+         "One change could not be backed up. They are safe on this device and will be tried "
+         "again."},
+        {"last backup", {.lastSync = earlier}, "Last backed up: Today · 09:05"},
+        {"never", {}, "Not backed up yet."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(syncStatusText(c.state, now).toStdString(), c.text) << c.name;
+    }
+}
+
+struct LiveCase {
+    const char* name;
+    bool signedIn;
+    bool runningHere;
+    Json live;
+    std::optional<Json> expected;
+};
+
+class RemoteLiveTest : public SyncFixture, public ::testing::WithParamInterface<LiveCase> {};
+
+TEST_P(RemoteLiveTest, AnswersTheLiveSessionOfAnotherDeviceOnly) {
+    const LiveCase& c = GetParam();
+    signedIn = c.signedIn;
+    server.model().sync().space(account).live = c.live;
+    if (c.runningHere) {
+        auto run = std::make_shared<const run::ActiveRun>(
+            runtest::runOf(runtest::kFocusThenBreak, {}, "run-1"));
+        extraOverrides.push_back(run::initialRunProvider.overrideWithValue(run));
+    }
+    auto sub = container().listen(remoteLiveProvider, [](const auto&) {});
+    ASSERT_TRUE(spinUntil([&] { return container().read(remoteLiveProvider).hasValue(); }));
+    EXPECT_EQ(container().read(remoteLiveProvider).value(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Live, RemoteLiveTest,
+    ::testing::Values(LiveCase{"another_device", true, true, Json{{"id", "elsewhere"}},
+                               Json{{"id", "elsewhere"}}},
+                      LiveCase{"this_device", true, true, Json{{"id", "run-1"}}, std::nullopt},
+                      LiveCase{"none", true, false, Json(nullptr), std::nullopt},
+                      LiveCase{"signed_out", false, false, Json{{"id", "elsewhere"}},
+                               std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quill::cloud
