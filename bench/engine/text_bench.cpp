@@ -54,7 +54,8 @@ BENCHMARK(BM_ParseAndPrint200Lines)->Unit(benchmark::kMicrosecond);
 namespace {
 
 // A group of n periods with n round options naming their period by kind: the
-// work stays linear in the size of the text.
+// work stays linear in the size of the text. Past 4,096 the text outgrows the
+// 200,000 characters a text may have.
 void BM_ParseWideGroup(benchmark::State& state) {
     const int64_t n = state.range(0);
     std::string text = "2x (focus 1m";
@@ -64,6 +65,17 @@ void BM_ParseWideGroup(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(quill::engine::parseText(text));
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_ParseWideGroup)->RangeMultiplier(4)->Range(64, 16384)->Complexity(benchmark::oN);
+BENCHMARK(BM_ParseWideGroup)->RangeMultiplier(4)->Range(64, 4096)->Complexity(benchmark::oN);
+
+// A group of n periods without options, up to 16,384 wide (164,000 characters).
+void BM_ParseWideGroupBody(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    std::string text = "2x (focus 1m";
+    for (int64_t i = 1; i < n; ++i) text += ", break 1m";
+    text += ")";
+    for (auto _ : state) benchmark::DoNotOptimize(quill::engine::parseText(text));
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ParseWideGroupBody)->RangeMultiplier(4)->Range(64, 16384)->Complexity(benchmark::oN);
 
 }  // namespace

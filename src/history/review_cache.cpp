@@ -272,7 +272,16 @@ HistoryInsights ReviewCache::insights(const std::vector<state::SessionRecord>& h
         insights.streak = m_streak;
         insights.streak.now = nowDt;
     } else {
-        insights.streak = weekStreak(insights.byDay, nowDt, plannedList);
+        if (planned) {
+            // The list is kept with its weeks, so the same pointer is the same list.
+            if (m_weeksOf != planned) {
+                m_plannedWeeks = std::make_unique<PlannedWeeks>(PlannedWeeks::of(*planned));
+                m_weeksOf = planned;
+            }
+            insights.streak = weekStreak(insights.byDay, nowDt, plannedList, *m_plannedWeeks);
+        } else {
+            insights.streak = weekStreak(insights.byDay, nowDt, plannedList);
+        }
         if (allEnded && planned) {
             m_streakKey = std::make_unique<StreakKey>(StreakKey{m_totalsVersion, planned.get(), today});
             m_streak = insights.streak;

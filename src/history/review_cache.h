@@ -96,6 +96,9 @@ private:
 
     std::unique_ptr<StreakKey> m_streakKey;
     WeekStreak m_streak;
+    // The weeks of the last planned list, with the list they were worked out from.
+    PlannedList m_weeksOf;
+    std::unique_ptr<PlannedWeeks> m_plannedWeeks;
 };
 
 }  // namespace quill::history

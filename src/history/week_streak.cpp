@@ -167,24 +167,42 @@ std::map<QDate, WeekPlan> plansByWeek(const std::vector<PlannedSession>& planned
     return plans;
 }
 
+PlannedWeeks PlannedWeeks::of(const std::vector<PlannedSession>& planned) {
+    PlannedWeeks weeks;
+    weeks.dates.reserve(planned.size());
+    for (const PlannedSession& p : planned) {
+        const QDate date = p.at.date();
+        weeks.dates.push_back(date);
+        const QDate week = mondayOf(date);
+        WeekPlan& plan = weeks.plans[week];
+        plan.planned += 1;
+        if (!p.sessionId) continue;
+        plan.done += 1;
+        if (!weeks.earliestKept || week < *weeks.earliestKept) weeks.earliestKept = week;
+    }
+    return weeks;
+}
+
 WeekStreak weekStreak(const std::map<QDate, double>& byDay, const QDateTime& now,
                       const std::vector<PlannedSession>& planned) {
+    return weekStreak(byDay, now, planned, PlannedWeeks::of(planned));
+}
+
+WeekStreak weekStreak(const std::map<QDate, double>& byDay, const QDateTime& now,
+                      const std::vector<PlannedSession>& planned, const PlannedWeeks& weeks) {
     std::set<QDate> focusDays;
     for (const auto& [date, seconds] : byDay) {
         if (seconds >= 60) focusDays.insert(date);
     }
-    const std::map<QDate, WeekPlan> plans = plansByWeek(planned);
+    const std::map<QDate, WeekPlan>& plans = weeks.plans;
     const QDate thisWeek = mondayOf(now.date());
     const QDate lastWeek = thisWeek.addDays(-7);
 
     WeekStreak s;
     std::optional<QDate> earliest;
     if (!focusDays.empty()) earliest = mondayOf(*focusDays.begin());
-    for (const PlannedSession& p : planned) {
-        if (!p.sessionId) continue;
-        const QDate week = mondayOf(p.at.date());
-        if (!earliest || week < *earliest) earliest = week;
-    }
+    if (weeks.earliestKept && (!earliest || *weeks.earliestKept < *earliest))
+        earliest = weeks.earliestKept;
     if (earliest) {
         std::optional<QDate> lastMiss;
         auto it = focusDays.begin();
@@ -224,9 +242,9 @@ WeekStreak weekStreak(const std::map<QDate, double>& byDay, const QDateTime& now
         s.days[static_cast<size_t>(i)] = focusDays.contains(thisWeek.addDays(i));
     }
     const QDate nextWeek = thisWeek.addDays(7);
-    for (const PlannedSession& p : planned) {
-        const QDate date = p.at.date();
-        if (date >= thisWeek && date < nextWeek) s.planned.push_back(p);
+    for (size_t i = 0; i < planned.size() && i < weeks.dates.size(); ++i) {
+        const QDate date = weeks.dates[i];
+        if (date >= thisWeek && date < nextWeek) s.planned.push_back(planned[i]);
     }
     s.today = now.date().dayOfWeek();
     s.daysNeeded = kDaysNeeded;

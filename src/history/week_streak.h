@@ -109,10 +109,24 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
 // Planned and kept sessions per week, keyed by the week's Monday.
 std::map<QDate, WeekPlan> plansByWeek(const std::vector<PlannedSession>& planned);
 
+// What the run of weeks reads of a list of planned sessions, worked out once per
+// list: a planned session's local date costs a zone look-up, and a list of years
+// holds thousands.
+struct PlannedWeeks {
+    std::map<QDate, WeekPlan> plans;      // as plansByWeek
+    std::optional<QDate> earliestKept;    // the Monday of the earliest kept session
+    std::vector<QDate> dates;             // the local date of each, in list order
+
+    static PlannedWeeks of(const std::vector<PlannedSession>& planned);
+};
+
 // The run of weeks at `now` from the focus seconds per local date and the
 // planned sessions.
 WeekStreak weekStreak(const std::map<QDate, double>& byDay, const QDateTime& now,
                       const std::vector<PlannedSession>& planned);
+// The same with the weeks of `planned` worked out before (PlannedWeeks::of(planned)).
+WeekStreak weekStreak(const std::map<QDate, double>& byDay, const QDateTime& now,
+                      const std::vector<PlannedSession>& planned, const PlannedWeeks& weeks);
 
 // The week card's sentence.
 QString streakLine(const WeekStreak& streak);

@@ -117,6 +117,28 @@ TEST_P(StreakInZone, AWeekOfKeptPlansCounts) {
     EXPECT_EQ(weekStreak({}, now(), {{local(2024, 12, 30, 9), "p1", "x"}}).weeks, 1);
 }
 
+TEST_P(StreakInZone, PlannedWeeksWorkedOutOnceReadAsTheList) {
+    // Sessions over four weeks around midnight and this week, some kept, in no order.
+    std::vector<PlannedSession> planned;
+    for (int i = 0; i < 24; ++i) {
+        const QDate day = QDate(2025, 1, 17).addDays(-((i * 5) % 29));
+        const QDateTime at = local(day.year(), day.month(), day.day(), (i * 7) % 24, 30);
+        planned.push_back({at, "p1", i % 3 == 0 ? std::optional<std::string>("s" + std::to_string(i))
+                                                : std::nullopt});
+    }
+    const PlannedWeeks weeks = PlannedWeeks::of(planned);
+    EXPECT_EQ(weeks.plans, plansByWeek(planned));
+    std::optional<QDate> earliest;
+    for (const PlannedSession& p : planned) {
+        const QDate week = mondayOf(p.at.date());
+        if (p.sessionId && (!earliest || week < *earliest)) earliest = week;
+    }
+    EXPECT_EQ(weeks.earliestKept, earliest);
+    const std::map<QDate, double> byDay = {{QDate(2024, 12, 23), 600}, {QDate(2025, 1, 14), 900}};
+    EXPECT_EQ(weekStreak(byDay, now(), planned, weeks), weekStreak(byDay, now(), planned));
+    EXPECT_EQ(weekStreak(byDay, now(), {}, PlannedWeeks::of({})), weekStreak(byDay, now(), {}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, StreakInZone, ::testing::ValuesIn(kZones));
 
 TEST(WeekPlan, Kept) {
