@@ -1,3 +1,4 @@
+#include "../profile_rows.h"
 #include "data/db.h"
 #include "data/sql_transaction.h"
 
@@ -35,26 +36,8 @@ void wait(const QFuture<T>& future) {
     spinUntil([&] { return done; });
 }
 
-// A realistic preset document (about 1.5 kB) and session log (about 1 kB).
-std::string documentText(int i) {
-    std::string periods;
-    for (int p = 0; p < 12; ++p) {
-        periods += (p ? "," : "") + std::string(R"({"id":"p)") + std::to_string(p) +
-                   R"(","kind":"focus","label":"Deep work block )" + std::to_string(p) +
-                   R"(","duration":1500,"cues":[{"at":600,"label":"stretch"}]})";
-    }
-    return R"({"format":"seq/1","name":"Preset )" + std::to_string(i) + R"(","periods":[)" +
-           periods + "]}";
-}
-
-std::string logText() {
-    std::string log = "[";
-    for (int e = 0; e < 16; ++e) {
-        log += (e ? "," : "") + std::string(R"({"type":"advance","at":1700000000.5,"run":)") +
-               std::to_string(e * 60) + "}";
-    }
-    return log + "]";
-}
+using quill::bench::documentText;
+using quill::bench::logText;
 
 // The folder holding the filled file, made once per process.
 const QString& filledFolder() {

@@ -3,6 +3,7 @@
 #include "cloud/sync.h"
 #include "cloud/sync_rows.h"
 #include "cloud/task_key.h"
+#include "../profile_rows.h"
 #include "data/db.h"
 #include "data/sql_transaction.h"
 #include "data/sync_store.h"
@@ -76,25 +77,8 @@ void awaitVoid(QFuture<void> future) {
     run(std::move(task));
 }
 
-std::string documentText(int i) {
-    std::string periods;
-    for (int p = 0; p < 12; ++p) {
-        periods += (p ? "," : "") + std::string(R"({"id":"p)") + std::to_string(p) +
-                   R"(","kind":"focus","label":"Deep work block )" + std::to_string(p) +
-                   R"(","duration":1500,"cues":[{"at":600,"label":"stretch"}]})";
-    }
-    return R"({"format":"seq/1","name":"Preset )" + std::to_string(i) + R"(","periods":[)" +
-           periods + "]}";
-}
-
-std::string logText() {
-    std::string log = "[";
-    for (int e = 0; e < 16; ++e) {
-        log += (e ? "," : "") + std::string(R"({"type":"advance","at":1700000000.5,"run":)") +
-               std::to_string(e * 60) + "}";
-    }
-    return log + "]";
-}
+using quill::bench::documentText;
+using quill::bench::logText;
 
 // The test server on a thread of its own.
 class ServerThread {
