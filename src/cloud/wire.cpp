@@ -170,6 +170,13 @@ double number(const Json& object, const char* key, double fallback) {
     return value->get<double>();
 }
 
+std::optional<double> optNumber(const Json& object, const char* key) {
+    const Json* value = member(object, key);
+    if (!value) return std::nullopt;
+    if (!value->is_number()) fail(key, "is not a number");
+    return value->get<double>();
+}
+
 bool flag(const Json& object, const char* key, bool fallback) {
     if (!object.is_object()) return fallback;
     const auto it = object.find(key);

@@ -94,6 +94,8 @@ int64_t integer(const Json& object, const char* key, int64_t fallback);
 // A required number, fraction kept.
 double number(const Json& object, const char* key);
 double number(const Json& object, const char* key, double fallback);
+// A number or none (absent or null); another type fails.
+std::optional<double> optNumber(const Json& object, const char* key);
 // JSON true reads as true and JSON false as false; any other value, absence
 // included, reads as `fallback`. Never fails.
 bool flag(const Json& object, const char* key, bool fallback = false);

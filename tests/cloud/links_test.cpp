@@ -135,6 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeCase{"ABCD234", std::nullopt}, CodeCase{"ABCD23450", std::nullopt},
                     CodeCase{"ABCD2340", std::nullopt}, CodeCase{"ABCI2345", std::nullopt},
                     CodeCase{"ABCL2345", std::nullopt}, CodeCase{"x#ABCD2345#", std::nullopt},
-                    CodeCase{"", std::nullopt}));
+                    CodeCase{"", std::nullopt},
+                    // Blanks that pasting brings: no-break, thin, ideographic and narrow
+                    // no-break spaces, tabs and line ends, and a byte-order mark.
+                    CodeCase{"ABCD\u00A02345", "ABCD2345"}, CodeCase{"\u2009ab-cd\u30002345", "ABCD2345"},
+                    CodeCase{"\uFEFFABCD\u202F2345\t\r\n", "ABCD2345"},
+                    CodeCase{"ABCD\u200B2345", std::nullopt}));
 
 }  // namespace

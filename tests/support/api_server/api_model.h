@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api_server/rooms_model.h"
 #include "api_server/sync_model.h"
 
 #include <nlohmann/json.hpp>
@@ -58,6 +59,8 @@ public:
 
     // Backup and sync: rows, settings, task lock and live session per account.
     SyncModel& sync() { return m_sync; }
+    // Study rooms, their members, presence, reactions and reports.
+    RoomsModel& rooms() { return m_rooms; }
 
 private:
     int m_next = 0;
@@ -68,6 +71,7 @@ private:
     std::map<std::string, std::string> m_refresh;  // token -> account id
     std::map<std::pair<std::string, std::string>, Json> m_versions;  // (account, preset) -> list
     SyncModel m_sync;
+    RoomsModel m_rooms;
 };
 
 }  // namespace quill::apitest

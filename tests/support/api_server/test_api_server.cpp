@@ -329,6 +329,7 @@ void TestApiServer::installModelRoutes() {
         return ScriptedReply::json(200, *versions);
     });
     installSyncRoutes(*this);
+    installRoomRoutes(*this);
 }
 
 bool spinUntil(const std::function<bool()>& done, int limitMs) {
