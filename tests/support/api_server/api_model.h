@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api_server/rooms_model.h"
+#include "api_server/people_model.h"
 #include "api_server/sync_model.h"
 
 #include <nlohmann/json.hpp>
@@ -61,6 +62,8 @@ public:
     SyncModel& sync() { return m_sync; }
     // Study rooms, their members, presence, reactions and reports.
     RoomsModel& rooms() { return m_rooms; }
+    // People: creators, published presets, follows, the feed, profiles and reports.
+    PeopleModel& people() { return m_people; }
 
 private:
     int m_next = 0;
@@ -72,6 +75,7 @@ private:
     std::map<std::pair<std::string, std::string>, Json> m_versions;  // (account, preset) -> list
     SyncModel m_sync;
     RoomsModel m_rooms;
+    PeopleModel m_people;
 };
 
 }  // namespace quill::apitest

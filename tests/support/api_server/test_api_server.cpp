@@ -147,6 +147,15 @@ void TestApiServer::release() {
     }
 }
 
+void TestApiServer::releaseOne() {
+    if (m_held.empty()) return;
+    Held item = m_held.front();
+    m_held.erase(m_held.begin());
+    if (!item.socket) return;
+    if (!item.headersSent) sendHead(item.socket, item.reply);
+    sendBody(item.socket, item.reply);
+}
+
 void TestApiServer::stop() {
     m_server.close();
     m_held.clear();
@@ -330,6 +339,7 @@ void TestApiServer::installModelRoutes() {
     });
     installSyncRoutes(*this);
     installRoomRoutes(*this);
+    installPeopleRoutes(*this);
 }
 
 bool spinUntil(const std::function<bool()>& done, int limitMs) {

@@ -80,6 +80,8 @@ public:
     void route(const QByteArray& method, const QByteArray& pattern, Handler handler);
     // Sends every held status line and body.
     void release();
+    // Sends the reply held longest, when there is one.
+    void releaseOne();
     // Stops listening and drops every connection: the server is gone.
     void stop();
 
