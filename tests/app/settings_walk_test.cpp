@@ -40,6 +40,13 @@ protected:
         return false;
     }
 
+    // Whether an open sheet's text holds `text`.
+    bool sheetSays(const QString& text) {
+        for (auto* label : app->findChildren<ui::KitLabel*>())
+            if (label->text().contains(text) && label->isVisible()) return true;
+        return false;
+    }
+
     ui::PrimaryButton* primaryLabelled(const QString& label) {
         for (auto* b : app->findChildren<ui::PrimaryButton*>())
             if (b->label() == label && b->isVisible()) return b;
@@ -158,6 +165,10 @@ TEST_F(SettingsWalk, DeleteEverythingEndsTheRunWipesAndStartsTheFirstRunAgain) {
     spin([&] { return primaryLabelled(QStringLiteral("Delete everything")) != nullptr; });
     auto* confirm = primaryLabelled(QStringLiteral("Delete everything"));
     ASSERT_NE(confirm, nullptr);
+    const auto texts = container().read(textsProvider);
+    EXPECT_TRUE(sheetSays(texts->settingsDeleteEverythingSubtitle()));
+    EXPECT_FALSE(sheetSays(texts->settingsDeleteEverythingBackupKept()))
+        << "signed out, there is no server copy to speak of";
     confirm->activate();
 
     auto* welcome = screen<features::onboarding::WelcomeScreen>();
@@ -201,6 +212,10 @@ TEST_F(SignedInSettingsWalk, DeleteEverythingSignsOutHereFirst) {
     ASSERT_NE(privacy, nullptr);
     privacy->deleteButton()->activate();
     spin([&] { return primaryLabelled(QStringLiteral("Delete everything")) != nullptr; });
+    // The confirmation says that the server's copy outlives the wipe.
+    const auto texts = container().read(textsProvider);
+    EXPECT_TRUE(sheetSays(texts->settingsDeleteEverythingSubtitle()));
+    EXPECT_TRUE(sheetSays(texts->settingsDeleteEverythingBackupKept()));
     primaryLabelled(QStringLiteral("Delete everything"))->activate();
 
     ASSERT_NE(screen<features::onboarding::WelcomeScreen>(), nullptr);

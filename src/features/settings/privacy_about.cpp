@@ -145,7 +145,12 @@ QCoro::Task<> PrivacyScreen::confirmAndDelete() {
     QString confirm = texts->settingsDeleteEverything();
     QString cancel = texts->settingsKeepIt();
     QString question = texts->settingsDeleteEverythingQuestion();
-    std::optional<QString> body = texts->settingsDeleteEverythingSubtitle();
+    QString subtitle = texts->settingsDeleteEverythingSubtitle();
+    // Signed in, the wipe signs this device out; the server's copy stays.
+    if (m_container.read(cloud::syncSignedInProvider)) {
+        subtitle += QStringLiteral("\n\n") + texts->settingsDeleteEverythingBackupKept();
+    }
+    std::optional<QString> body = std::move(subtitle);
     const bool confirmed =
         co_await ui::awaitConfirmSheet(this, confirm, cancel, question, body, true);
     if (!confirmed || !self) co_return;
