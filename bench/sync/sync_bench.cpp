@@ -31,7 +31,9 @@
 // test server, which runs on a thread of its own so that the figures of this thread
 // are the program's: the whole first sync, a sync with nothing to send, and the
 // parts it is made of. "longest_stall_ms" is the longest time this thread went
-// without turning its event loop while a sync ran (a 1 ms timer measures it).
+// without turning its event loop while a sync ran (a 1 ms timer measures it), and
+// "stalls_over_16ms" how many such gaps were longer than a frame, per sync; on a
+// loaded machine both also count the time the system gave to other programs.
 namespace {
 
 using namespace quill;
@@ -113,6 +115,22 @@ private:
     std::unique_ptr<apitest::TestApiServer> m_server;
 };
 
+// The gaps between two turns of this thread's event loop during syncs.
+struct Stalls {
+    double longestMs = 0;
+    int overAFrame = 0;
+    int syncs = 0;
+
+    void add(double ms) {
+        longestMs = std::max(longestMs, ms);
+        if (ms > 16.0) ++overAFrame;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["longest_stall_ms"] = longestMs;
+        state.counters["stalls_over_16ms"] = syncs ? static_cast<double>(overAFrame) / syncs : 0;
+    }
+};
+
 // A profile with the heavy user's rows, every row dirty, and a client signed into a
 // fresh account of the server.
 struct Profile {
@@ -155,21 +173,20 @@ struct Profile {
         run(api->signIn("/auth/email/verify", Json{{"token", token}}));
     }
 
-    cloud::SyncResult sync(double* stallMs) {
+    cloud::SyncResult sync(Stalls* stalls) {
         cloud::SyncService service(db, api, keys, [] { return 1.7e9; });
         QElapsedTimer gap;
         gap.start();
-        qint64 longest = 0;
         QTimer probe;
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, gap.nsecsElapsed());
+            stalls->add(static_cast<double>(gap.nsecsElapsed()) / 1e6);
             gap.restart();
         });
         probe.start();
         cloud::SyncResult result = run(service.sync());
         probe.stop();
-        *stallMs = std::max(*stallMs, static_cast<double>(longest) / 1e6);
+        ++stalls->syncs;
         return result;
     }
 };
@@ -182,44 +199,60 @@ ServerThread& server() {
 // The first sync of the profile: every row goes up, in batches of 100 sessions.
 void BM_FirstSyncOfAHeavyProfile(benchmark::State& state) {
     int account = 0;
-    double stall = 0;
+    Stalls stalls;
     for (auto _ : state) {
         state.PauseTiming();
         auto profile = std::make_unique<Profile>(server(), ++account);
         state.ResumeTiming();
-        profile->sync(&stall);
+        profile->sync(&stalls);
         state.PauseTiming();
         profile.reset();
         state.ResumeTiming();
     }
-    state.counters["longest_stall_ms"] = stall;
+    stalls.report(state);
 }
 BENCHMARK(BM_FirstSyncOfAHeavyProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A sync with nothing to send: one request with four empty lists.
 void BM_SyncWithNothingToSend(benchmark::State& state) {
     Profile profile(server(), 1000);
-    double stall = 0;
-    profile.sync(&stall);
-    stall = 0;
-    for (auto _ : state) profile.sync(&stall);
-    state.counters["longest_stall_ms"] = stall;
+    Stalls first;
+    profile.sync(&first);
+    Stalls stalls;
+    for (auto _ : state) profile.sync(&stalls);
+    stalls.report(state);
 }
 BENCHMARK(BM_SyncWithNothingToSend)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// Where the first sync's time goes, part by part, on the same rows.
-void BM_ReadTheDirtyRows(benchmark::State& state) {
+// Where the first sync's time goes, part by part, on the same rows: the store's
+// work on its worker (the dirty ids once, then one page of rows per request), the
+// encoding of a page on this thread, and marking a page clean.
+void BM_ReadTheDirtyIds(benchmark::State& state) {
     Profile profile(server(), 2000);
     for (auto _ : state) {
-        auto sessions = await(profile.db->dirtySessions());
-        benchmark::DoNotOptimize(sessions);
+        auto ids = await(dirtySessionIds(*profile.db));
+        benchmark::DoNotOptimize(ids);
     }
 }
-BENCHMARK(BM_ReadTheDirtyRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_ReadTheDirtyIds)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+void BM_ReadAPageOfSessions(benchmark::State& state) {
+    Profile profile(server(), 2500);
+    std::vector<std::string> ids;
+    for (int i = 0; i < cloud::SyncService::kBatchSize; ++i)
+        ids.push_back("session-" + std::to_string(i * 97));
+    for (auto _ : state) {
+        auto rows = await(sessionsWithIds(*profile.db, ids));
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_ReadAPageOfSessions)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 void BM_EncodeABatchOfSessions(benchmark::State& state) {
     Profile profile(server(), 3000);
-    const auto sessions = await(profile.db->dirtySessions());
+    std::vector<std::string> ids;
+    for (int i = 0; i < 100; ++i) ids.push_back("session-" + std::to_string(i));
+    const auto sessions = await(sessionsWithIds(*profile.db, ids));
     for (auto _ : state) {
         Json list = Json::array();
         for (int i = 0; i < 100; ++i)

@@ -6,6 +6,7 @@
 #include "cloud/sync_rows.h"
 #include "cloud/wire.h"
 #include "data/sync_store.h"
+#include "util/ui_slices.h"
 
 #include <QCoroFuture>
 
@@ -35,30 +36,32 @@ int64_t storedCursor(const data::SettingsMap& settings) {
     }
 }
 
-// The rows of `rows` from `offset`, at most `count` of them.
-template <class Row>
-std::vector<const Row*> slice(const std::vector<Row>& rows, size_t offset, size_t count) {
-    std::vector<const Row*> out;
-    for (size_t i = offset; i < rows.size() && i < offset + count; ++i) out.push_back(&rows[i]);
-    return out;
+// The ids of `ids` from `offset`, at most `count` of them.
+std::vector<std::string> page(const std::vector<std::string>& ids, size_t offset, size_t count) {
+    if (offset >= ids.size()) return {};
+    const auto first = ids.begin() + static_cast<std::ptrdiff_t>(offset);
+    return {first, first + static_cast<std::ptrdiff_t>(std::min(count, ids.size() - offset))};
 }
 
 // The received objects of a list, read up to the first that does not read; that
-// one's failure is kept for after the rows before it are applied.
+// one's failure is kept for after the rows before it are applied. Reads in slices
+// of the UI thread; `list`, `failure` and `slices` outlive the await.
 template <class Companion, class Decode>
-std::vector<Received<Companion>> decodeAll(const Json& list, Decode decode,
-                                           std::exception_ptr& failure) {
+QCoro::Task<std::vector<Received<Companion>>> decodeAll(const Json* list, Decode decode,
+                                                        std::exception_ptr* failure,
+                                                        util::UiSlices* slices) {
     std::vector<Received<Companion>> out;
-    out.reserve(list.size());
-    for (const Json& object : list) {
+    out.reserve(list->size());
+    for (const Json& object : *list) {
+        if (slices->due()) co_await slices->turn();
         try {
             out.push_back(decode(object));
         } catch (...) {
-            failure = std::current_exception();
+            *failure = std::current_exception();
             break;
         }
     }
-    return out;
+    co_return out;
 }
 
 template <class Companion>
@@ -78,13 +81,24 @@ const Json* optionalList(const Json& object, const char* key) {
 }
 
 template <class Row>
-std::vector<data::CleanMark> marksOf(const std::vector<const Row*>& sent,
+std::vector<data::CleanMark> marksOf(const std::vector<Row>& sent,
                                      const std::set<std::string>& rejected) {
     std::vector<data::CleanMark> marks;
-    for (const Row* row : sent) {
-        if (!rejected.count(row->id)) marks.push_back({row->id, row->updatedAt});
+    for (const Row& row : sent) {
+        if (!rejected.count(row.id)) marks.push_back({row.id, row.updatedAt});
     }
     return marks;
+}
+
+// The objects of a page of rows, encoded in slices of the UI thread.
+template <class Row, class Encode>
+QCoro::Task<Json> encodeAll(const std::vector<Row>* rows, Encode encode, util::UiSlices* slices) {
+    Json list = Json::array();
+    for (const Row& row : *rows) {
+        if (slices->due()) co_await slices->turn();
+        list.push_back(encode(row));
+    }
+    co_return list;
 }
 
 }  // namespace
@@ -92,6 +106,7 @@ std::vector<data::CleanMark> marksOf(const std::vector<const Row*>& sent,
 // The state of one run of the loop.
 struct SyncService::Exchange {
     int64_t cursor = 0;
+    util::UiSlices slices;
     std::set<std::string> skipped;
     std::set<std::string> rejected;
     SyncResult result;
@@ -126,15 +141,17 @@ QCoro::Task<SyncResult> SyncService::sync() {
     exchange.cursor = storedCursor(settings);
     const std::string device = co_await deviceId();
 
-    const std::vector<data::PresetRow> presets = co_await m_db->dirtyPresets();
-    const std::vector<data::SessionRow> sessions = co_await m_db->dirtySessions();
-    const std::vector<data::ScheduleRow> schedules = co_await m_db->dirtySchedules();
+    // Only the ids are read now; each batch reads its page of rows from the store,
+    // so a large profile never sits whole on this thread.
+    const std::vector<std::string> presets = co_await data::dirtyPresetIds(*m_db);
+    const std::vector<std::string> sessions = co_await data::dirtySessionIds(*m_db);
+    const std::vector<std::string> schedules = co_await data::dirtyScheduleIds(*m_db);
 
     if (const auto it = settings.find(kTaskLockKey); it != settings.end() && !it->second.empty()) {
         m_taskLock = it->second;
     }
     if (m_taskLock && m_keyStore) m_key = co_await m_keyStore->read();
-    std::vector<data::TaskRow> tasks = co_await m_db->dirtyTasks();
+    std::vector<std::string> tasks = co_await data::dirtyTaskIds(*m_db);
     // Under a lock, task changes wait until this device holds its key.
     if (m_taskLock && !keyFitsLock()) tasks.clear();
 
@@ -144,33 +161,41 @@ QCoro::Task<SyncResult> SyncService::sync() {
     const size_t longest =
         std::max({presets.size(), sessions.size(), schedules.size(), tasks.size()});
     while (more || offset < longest) {
-        const auto presetRows = slice(presets, offset, batch);
-        const auto sessionRows = slice(sessions, offset, batch);
-        const auto scheduleRows = slice(schedules, offset, batch);
+        // A row is sent as it is when its page goes up; marking it clean compares
+        // that time, so a later change still goes up next time.
+        const std::vector<data::PresetRow> presetRows =
+            co_await data::presetsWithIds(*m_db, page(presets, offset, batch));
+        const std::vector<data::SessionRow> sessionRows =
+            co_await data::sessionsWithIds(*m_db, page(sessions, offset, batch));
+        const std::vector<data::ScheduleRow> scheduleRows =
+            co_await data::schedulesWithIds(*m_db, page(schedules, offset, batch));
         // A reply may have changed the lock since the list was read.
-        const auto taskRows = (m_taskLock && !keyFitsLock()) ? std::vector<const data::TaskRow*>()
-                                                             : slice(tasks, offset, batch);
+        std::vector<data::TaskRow> taskRows;
+        if (!m_taskLock || keyFitsLock()) {
+            taskRows = co_await data::tasksWithIds(*m_db, page(tasks, offset, batch));
+        }
 
         Json body{{"cursor", exchange.cursor}};
-        Json& presetList = body["presets"] = Json::array();
-        for (const auto* row : presetRows) presetList.push_back(encodePreset(*row));
-        Json& sessionList = body["sessions"] = Json::array();
-        for (const auto* row : sessionRows) sessionList.push_back(encodeSession(*row, device));
-        Json& scheduleList = body["schedules"] = Json::array();
-        for (const auto* row : scheduleRows) scheduleList.push_back(encodeSchedule(*row));
+        body["presets"] = co_await encodeAll(&presetRows, encodePreset, &exchange.slices);
+        const auto session = [&device](const data::SessionRow& row) {
+            return encodeSession(row, device);
+        };
+        body["sessions"] = co_await encodeAll(&sessionRows, session, &exchange.slices);
+        body["schedules"] = co_await encodeAll(&scheduleRows, encodeSchedule, &exchange.slices);
         Json& taskList = body["tasks"] = Json::array();
-        std::vector<const data::TaskRow*> sentTasks;
-        for (const auto* row : taskRows) {
+        std::vector<data::TaskRow> sentTasks;
+        for (const data::TaskRow& row : taskRows) {
+            if (exchange.slices.due()) co_await exchange.slices.turn();
             std::optional<std::string> title;
-            if (!isSealed(row->title)) {
-                title = keyFitsLock() ? seal(*m_key, row->title) : row->title;
-            } else if (keyFitsLock() && open(*m_key, row->title)) {
-                title = row->title;
+            if (!isSealed(row.title)) {
+                title = keyFitsLock() ? seal(*m_key, row.title) : row.title;
+            } else if (keyFitsLock() && open(*m_key, row.title)) {
+                title = row.title;
             }
             // A title still sealed with no key that opens it never goes up as
             // its sealed text: it waits until this device can open it.
             if (!title) continue;
-            taskList.push_back(encodeTask(*row, *title));
+            taskList.push_back(encodeTask(row, *title));
             sentTasks.push_back(row);
         }
 
@@ -187,10 +212,10 @@ QCoro::Task<SyncResult> SyncService::sync() {
             if (batch > 1) {
                 batch /= 2;
             } else {
-                for (const auto* row : presetRows) exchange.skipped.insert(row->id);
-                for (const auto* row : sessionRows) exchange.skipped.insert(row->id);
-                for (const auto* row : scheduleRows) exchange.skipped.insert(row->id);
-                for (const auto* row : taskRows) exchange.skipped.insert(row->id);
+                for (const auto& row : presetRows) exchange.skipped.insert(row.id);
+                for (const auto& row : sessionRows) exchange.skipped.insert(row.id);
+                for (const auto& row : scheduleRows) exchange.skipped.insert(row.id);
+                for (const auto& row : taskRows) exchange.skipped.insert(row.id);
                 offset += 1;
             }
             continue;
@@ -226,8 +251,11 @@ QCoro::Task<> SyncService::apply(const Json& reply, Exchange& exchange) {
     std::exception_ptr failure;
 
     {
+        std::vector<Received<data::PresetsCompanion>> decoded =
+            co_await decodeAll<data::PresetsCompanion>(&presetList, decodePreset, &failure,
+                                                       &exchange.slices);
         auto received = std::make_shared<const std::vector<Received<data::PresetsCompanion>>>(
-            decodeAll<data::PresetsCompanion>(presetList, decodePreset, failure));
+            std::move(decoded));
         auto merging = data::mergePresets(
             *m_db, idsOf(*received), [received](size_t i, const std::optional<data::PresetRow>& s) {
                 return mergePreset((*received)[i], s);
@@ -236,8 +264,11 @@ QCoro::Task<> SyncService::apply(const Json& reply, Exchange& exchange) {
         if (failure) std::rethrow_exception(failure);
     }
     {
+        std::vector<Received<data::SessionsCompanion>> decoded =
+            co_await decodeAll<data::SessionsCompanion>(&sessionList, decodeSession, &failure,
+                                                        &exchange.slices);
         auto received = std::make_shared<const std::vector<Received<data::SessionsCompanion>>>(
-            decodeAll<data::SessionsCompanion>(sessionList, decodeSession, failure));
+            std::move(decoded));
         for (const auto& row : *received) exchange.result.sessionIds.insert(row.id);
         auto merging =
             data::mergeSessions(*m_db, idsOf(*received),
@@ -248,8 +279,11 @@ QCoro::Task<> SyncService::apply(const Json& reply, Exchange& exchange) {
         if (failure) std::rethrow_exception(failure);
     }
     if (const Json* scheduleList = optionalList(reply, "schedules")) {
+        std::vector<Received<data::SchedulesCompanion>> decoded =
+            co_await decodeAll<data::SchedulesCompanion>(scheduleList, decodeSchedule, &failure,
+                                                         &exchange.slices);
         auto received = std::make_shared<const std::vector<Received<data::SchedulesCompanion>>>(
-            decodeAll<data::SchedulesCompanion>(*scheduleList, decodeSchedule, failure));
+            std::move(decoded));
         auto merging =
             data::mergeSchedules(*m_db, idsOf(*received),
                                  [received](size_t i, const std::optional<data::ScheduleRow>& s) {
@@ -268,8 +302,11 @@ QCoro::Task<> SyncService::apply(const Json& reply, Exchange& exchange) {
         co_await hearLock(std::move(lock));
     }
     if (const Json* taskList = optionalList(reply, "tasks")) {
-        auto received = std::make_shared<const std::vector<Received<data::TasksCompanion>>>(
-            decodeAll<data::TasksCompanion>(*taskList, decodeTask, failure));
+        std::vector<Received<data::TasksCompanion>> decoded =
+            co_await decodeAll<data::TasksCompanion>(taskList, decodeTask, &failure,
+                                                     &exchange.slices);
+        auto received =
+            std::make_shared<const std::vector<Received<data::TasksCompanion>>>(std::move(decoded));
         // Titles open with the key held now; one that does not open stays sealed.
         const std::optional<TaskKey> key = m_key;
         auto merging =

@@ -25,6 +25,35 @@ QFuture<void> markClean(AppDatabase& db, const TableInfo& table, std::vector<Cle
         });
 }
 
+QFuture<std::vector<std::string>> dirtyIds(AppDatabase& db, const TableInfo& table) {
+    std::string sql = "SELECT " + col(table, "id") + " FROM " +
+                      quoteIdentifier(table.actualTableName()) + " WHERE " + col(table, "dirty") +
+                      " <> 0";
+    return db.sql().run<std::vector<std::string>>([sql = std::move(sql)](SqlConnection& c) {
+        std::vector<std::string> ids;
+        for (const SqlRow& row : c.query(sql, {})) ids.push_back(readText(row.values().front()));
+        return ids;
+    });
+}
+
+template <class Row, class Table>
+QFuture<std::vector<Row>> rowsWithIds(AppDatabase& db, const Table& table,
+                                      std::vector<std::string> ids) {
+    std::string sql = "SELECT " + table.selectList() + " FROM " +
+                      quoteIdentifier(table.actualTableName()) + " WHERE " + col(table, "id") +
+                      " = ?";
+    return db.sql().run<std::vector<Row>>(
+        [&table, sql = std::move(sql), ids = std::move(ids)](SqlConnection& c) {
+            std::vector<Row> out;
+            out.reserve(ids.size());
+            for (const std::string& id : ids) {
+                auto found = c.query(sql, {id});
+                if (!found.empty()) out.push_back(table.map(std::move(found.front())));
+            }
+            return out;
+        });
+}
+
 template <class Row, class Companion, class Table>
 QFuture<std::vector<Merged<Row>>> mergeRows(AppDatabase& db, const Table& table,
                                             std::vector<std::string> ids,
@@ -55,6 +84,32 @@ QFuture<std::vector<Merged<Row>>> mergeRows(AppDatabase& db, const Table& table,
 }
 
 }  // namespace
+
+QFuture<std::vector<std::string>> dirtyPresetIds(AppDatabase& db) {
+    return dirtyIds(db, db.presets);
+}
+QFuture<std::vector<std::string>> dirtySessionIds(AppDatabase& db) {
+    return dirtyIds(db, db.sessions);
+}
+QFuture<std::vector<std::string>> dirtyScheduleIds(AppDatabase& db) {
+    return dirtyIds(db, db.schedules);
+}
+QFuture<std::vector<std::string>> dirtyTaskIds(AppDatabase& db) {
+    return dirtyIds(db, db.tasks);
+}
+
+QFuture<std::vector<PresetRow>> presetsWithIds(AppDatabase& db, std::vector<std::string> ids) {
+    return rowsWithIds<PresetRow>(db, db.presets, std::move(ids));
+}
+QFuture<std::vector<SessionRow>> sessionsWithIds(AppDatabase& db, std::vector<std::string> ids) {
+    return rowsWithIds<SessionRow>(db, db.sessions, std::move(ids));
+}
+QFuture<std::vector<ScheduleRow>> schedulesWithIds(AppDatabase& db, std::vector<std::string> ids) {
+    return rowsWithIds<ScheduleRow>(db, db.schedules, std::move(ids));
+}
+QFuture<std::vector<TaskRow>> tasksWithIds(AppDatabase& db, std::vector<std::string> ids) {
+    return rowsWithIds<TaskRow>(db, db.tasks, std::move(ids));
+}
 
 QFuture<void> markPresetsClean(AppDatabase& db, std::vector<CleanMark> marks) {
     return markClean(db, db.presets, std::move(marks));

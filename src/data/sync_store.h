@@ -36,6 +36,20 @@ struct Merged {
 template <class Row, class Companion>
 using MergeFn = std::function<std::optional<Companion>(size_t index, const std::optional<Row>&)>;
 
+// The ids of a table's dirty rows (deleted ones included), in the table's stored
+// order: the light list a sync reads once at its start.
+QFuture<std::vector<std::string>> dirtyPresetIds(AppDatabase& db);
+QFuture<std::vector<std::string>> dirtySessionIds(AppDatabase& db);
+QFuture<std::vector<std::string>> dirtyScheduleIds(AppDatabase& db);
+QFuture<std::vector<std::string>> dirtyTaskIds(AppDatabase& db);
+
+// The stored rows with these ids (deleted ones included), in the order of `ids`, as
+// they are now; an id without a row is left out. One page of a sync's rows.
+QFuture<std::vector<PresetRow>> presetsWithIds(AppDatabase& db, std::vector<std::string> ids);
+QFuture<std::vector<SessionRow>> sessionsWithIds(AppDatabase& db, std::vector<std::string> ids);
+QFuture<std::vector<ScheduleRow>> schedulesWithIds(AppDatabase& db, std::vector<std::string> ids);
+QFuture<std::vector<TaskRow>> tasksWithIds(AppDatabase& db, std::vector<std::string> ids);
+
 // In one transaction, clears dirty on each row whose id and updated_at both equal
 // a mark's; a row changed since it was sent keeps dirty.
 QFuture<void> markPresetsClean(AppDatabase& db, std::vector<CleanMark> marks);

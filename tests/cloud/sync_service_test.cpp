@@ -228,6 +228,39 @@ TEST_F(SyncServiceTest, ARowEditedWhileItsBatchIsInFlightStaysDirty) {
     EXPECT_EQ(row.name, "Edited");
 }
 
+// The dirty list is read once, its rows page by page: a row edited before its page
+// goes up is sent as it is then and left clean; a row that became dirty during the
+// sync waits for the next one.
+TEST_F(SyncServiceTest, EachPageGoesUpAsItsRowsAreWhenItIsSent) {
+    for (int i = 0; i < 150; ++i) {
+        wait(db->savePreset(presetInsert("p-" + std::to_string(i), 10 + i)));
+    }
+    ScriptedReply held = ScriptedReply::json(200, emptyReply());
+    held.holdHeaders = true;
+    server.script("POST", "/sync", held);
+    SyncService service(db, api, keys, [this] { return now; });
+    QCoro::Task<SyncResult> running = service.sync();
+    ASSERT_TRUE(apitest::spinUntil([&] { return !syncBodies().empty(); }));
+    wait(db->savePreset(data::PresetsCompanion{.id = "p-120", .name = "Edited", .updatedAt = 500}));
+    wait(db->savePreset(presetInsert("late", 600)));
+    server.release();
+    wait(std::move(running));
+
+    const auto bodies = syncBodies();
+    ASSERT_GE(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0].at("presets").size(), 100u);
+    const Json& second = bodies[1].at("presets");
+    ASSERT_EQ(second.size(), 50u);
+    EXPECT_EQ(second[20].at("id"), "p-120");
+    EXPECT_EQ(second[20].at("name"), "Edited");
+    EXPECT_EQ(second[20].at("updatedAt"), at(500));
+    for (const auto& body : bodies) {
+        for (const std::string& id : idsIn(body.at("presets"))) EXPECT_NE(id, "late");
+    }
+    EXPECT_FALSE(wait(db->preset("p-120"))->dirty);
+    EXPECT_TRUE(wait(db->preset("late"))->dirty);
+}
+
 TEST_F(SyncServiceTest, ReceivedRowsFallBackToTheLocalRowAndSoftDeletesComeAndGo) {
     wait(db->savePreset(data::PresetsCompanion::insert("kept", "Kept", "{}", 1, 5,
                                                        {.color = "sea", .icon = "leaf"})));

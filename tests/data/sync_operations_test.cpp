@@ -53,6 +53,23 @@ TEST_F(SyncOperationsTest, MarkingManyCleanSkipsRowsChangedSinceTheyWereSent) {
     EXPECT_EQ(idsOf(await(db->dirtyPresets())), (std::vector<std::string>{"b", "c"}));
 }
 
+TEST_F(SyncOperationsTest, TheDirtyIdsAndThePagesOfRowsTheSyncReads) {
+    for (const char* id : {"a", "b", "c", "d"}) await(db->savePreset(presetInsert(id, 10)));
+    await(markPresetsClean(*db, {{"b", 10}}));
+    await(db->deletePreset("c", 20));
+    // Deleted rows go up too; clean ones do not.
+    EXPECT_EQ(await(dirtyPresetIds(*db)), (std::vector<std::string>{"a", "c", "d"}));
+
+    // A page is read as the rows are now, in the order asked; a missing id is left out.
+    await(db->savePreset(PresetsCompanion{.id = "d", .name = "Edited", .updatedAt = 30}));
+    const auto rows = await(presetsWithIds(*db, {"d", "missing", "c", "a"}));
+    EXPECT_EQ(idsOf(rows), (std::vector<std::string>{"d", "c", "a"}));
+    EXPECT_EQ(rows[0].name, "Edited");
+    EXPECT_EQ(rows[0].updatedAt, 30);
+    EXPECT_EQ(rows[1].deletedAt, std::optional<int64_t>(20));
+    EXPECT_TRUE(await(sessionsWithIds(*db, {})).empty());
+}
+
 TEST_F(SyncOperationsTest, AMergeWritesWhatItsFunctionAnswersAndReportsTheRowsBefore) {
     await(db->saveTask(taskInsert("kept", "p", 5)));
     await(db->saveTask(taskInsert("changed", "p", 5)));
