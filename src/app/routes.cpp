@@ -96,6 +96,9 @@
 #include "features/settings/sound_screen.h"
 
 // ---- Screens of together: rooms, groups, creators ----
+#include "features/people/creator_screen.h"
+#include "features/people/directory_screen.h"
+#include "features/people/published_screen.h"
 
 // ---- Screens of the desktop ----
 #include "desktop/desktop_settings.h"
@@ -158,10 +161,10 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/settings/language"}, &features::settings::languageScreen},
     {{.path = "/signin"}, nullptr},
     {{.path = "/p/:code"}, &features::account::sharedPresetScreen},
-    {{.path = "/published/:slug"}, nullptr},
-    {{.path = "/creator/:handle"}, nullptr},
-    {{.path = "/following"}, nullptr},
-    {{.path = "/directory"}, nullptr},
+    {{.path = "/published/:slug"}, &features::people::publishedPresetPage},
+    {{.path = "/creator/:handle"}, &features::people::creatorPage},
+    {{.path = "/following"}, &features::people::followingPage},
+    {{.path = "/directory"}, &features::people::directoryPage},
     {{.path = "/settings/profile"}, nullptr},
     {{.path = "/t/:code"}, nullptr},
     {{.path = "/rooms"}, nullptr},

@@ -4,6 +4,7 @@
 #include "desktop/desktop.h"
 #include "desktop/desktop_settings.h"
 #include "features/account/share_sheet.h"
+#include "features/people/publish_row.h"
 #include "features/account/shared_preset_screen.h"
 #include "features/common/router_navigation.h"
 #include "features/common/screen_actions.h"
@@ -135,6 +136,11 @@ std::vector<platform::Override> screenSheetBindings() {
             };
             return extras;
         }),
+        // The share sheet publishes a preset through the people area's row.
+        features::account::publishRowProvider.overrideWithValue(
+            [](platform::ProviderContainer& container, const state::StoredPreset& preset) -> QWidget* {
+                return new features::people::PublishRow(container, preset);
+            }),
     };
 }
 

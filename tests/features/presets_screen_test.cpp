@@ -125,7 +125,10 @@ TEST_F(PresetScreensTest, TheNewPresetActionAndTheEmptyStateLeadToTheTechniques)
     for (auto* button : screen.findChildren<ui::Pressable*>()) {
         if (button->isVisibleTo(&screen) && button->isTapEnabled()) button->activate();
     }
-    EXPECT_EQ(visits(), QStringList({"push /techniques", "push /techniques"}));
+    // The row to the directory of published presets closes the list, empty or not.
+    QStringList sorted = visits();
+    sorted.sort();
+    EXPECT_EQ(sorted, QStringList({"push /directory", "push /techniques", "push /techniques"}));
 }
 
 struct MarkerCase {

@@ -3,6 +3,7 @@
 #include "engine/prepare.h"
 #include "engine/text.h"
 #include "features/common/page_column.h"
+#include "features/people/published_screen.h"
 #include "features/presets/draft.h"
 #include "features/presets/how_long_sheet.h"
 #include "features/presets/shared_views.h"
@@ -149,6 +150,13 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
         children.push_back(new ui::KitLabel(
             texts->presetFrom(QString::fromStdString(preset->groupName().value_or(""))),
             type::label(), &Palette::inkSoft));
+    } else if (preset->source()) {
+        auto* credit = new QWidget();
+        auto* creditRow = new QHBoxLayout(credit);
+        creditRow->setContentsMargins(0, 0, 0, 0);
+        creditRow->addWidget(new people::SourceCredit(*preset->source(), m_navigation));
+        creditRow->addStretch(1);
+        children.push_back(credit);
     }
     children.push_back(new ui::KitLabel(state::describe(preset->definition()), type::caption(),
                                         &Palette::inkSoft));

@@ -1,5 +1,6 @@
 #include "features/presets/presets_screen.h"
 
+#include "features/people/directory_screen.h"
 #include "features/plan/next_up_card.h"
 #include "features/presets/shared_views.h"
 #include "features/common/texts_follow.h"
@@ -213,6 +214,9 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation 
     listColumn->addWidget(m_group);
     m_listSection->hide();
     m_column->addWidget(m_listSection);
+    m_directory = new QWidget();
+    m_directory->hide();
+    m_column->addWidget(m_directory);
     m_column->addStretch(1);
     followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) { retext(texts); });
 
@@ -248,6 +252,9 @@ void PresetsScreen::retext(const l10n::AppLocalizations& texts) {
                                               {browse}, false));
     swapWidget(m_empty, emptyBox);
     m_sectionLabel->setText(texts.homeAllPresets());
+    const bool directoryShown = m_directory && !m_directory->isHidden();
+    swapWidget(m_directory, people::directoryLink(m_navigation));
+    m_directory->setVisible(directoryShown);
     // The rows show lengths and summaries in the language too: built again in place.
     if (m_texts && m_texts != &texts) {
         for (auto& [id, entry] : m_rows) entry.identity = nullptr;
@@ -279,6 +286,7 @@ void PresetsScreen::setContent(Content content) {
     m_failed->setVisible(content == Content::failed);
     m_empty->setVisible(content == Content::empty);
     m_listSection->setVisible(content == Content::list);
+    m_directory->setVisible(content == Content::list || content == Content::empty);
 }
 
 void PresetsScreen::showRun(const run::RunPtr& run) {

@@ -119,6 +119,8 @@ private:
     QPointer<QWidget> m_failed;
     QPointer<QWidget> m_empty;
     QWidget* m_listSection = nullptr;
+    // The row to the directory of published presets, at the end of the list.
+    QPointer<QWidget> m_directory;
     ui::KitLabel* m_sectionLabel = nullptr;
     // The catalogue the texts were last set from.
     const l10n::AppLocalizations* m_texts = nullptr;

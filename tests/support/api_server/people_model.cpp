@@ -2,6 +2,7 @@
 
 #include "api_server/test_api_server.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
@@ -80,6 +81,12 @@ PeopleModel::Published* PeopleModel::publishedFrom(const std::string& accountId,
     for (Published& preset : m_published)
         if (preset.accountId == accountId && preset.presetId == presetId) return &preset;
     return nullptr;
+}
+
+void PeopleModel::unpublish(const std::string& slug) {
+    m_published.erase(std::remove_if(m_published.begin(), m_published.end(),
+                                     [&](const Published& p) { return p.slug == slug; }),
+                      m_published.end());
 }
 
 PeopleModel::Creator* PeopleModel::creator(const std::string& handle) {
@@ -418,6 +425,39 @@ void installPeopleRoutes(TestApiServer& server) {
         account->user["avatarUrl"] = nullptr;
         return ScriptedReply::json(200, account->user);
     });
+    // Publishing takes the account's synced preset; the page's slug reaches the device
+    // with its next sync, as the preset row's "publicSlug".
+    for (const char* method : {"POST", "DELETE"}) {
+        server.route(
+            method, "/presets/{presetId}/publish",
+            [](const RecordedRequest& request, ApiModel& model) {
+                const std::string id = accountOf(request, model);
+                if (id.empty()) return detail(401, "Not signed in");
+                const std::string presetId = segmentAt(request, 1);
+                std::optional<Json> row = model.sync().row(id, "presets", presetId);
+                if (!row) return detail(404, "Back up the preset first");
+                PeopleModel& people = model.people();
+                if (request.method == "DELETE") {
+                    if (PeopleModel::Published* page = people.publishedFrom(id, presetId))
+                        people.unpublish(page->slug);
+                    (*row)["publicSlug"] = nullptr;
+                } else if (!people.publishedFrom(id, presetId)) {
+                    PeopleModel::Published page;
+                    page.slug = "pub-" + presetId;
+                    page.name = row->value("name", std::string("Preset"));
+                    page.definition = row->value("definition", Json::object());
+                    if (const PeopleModel::Creator* mine = people.creatorOfAccount(id))
+                        page.creatorHandle = mine->handle;
+                    page.presetId = presetId;
+                    page.accountId = id;
+                    (*row)["publicSlug"] = people.publish(std::move(page)).slug;
+                }
+                (*row)["updatedAt"] =
+                    QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+                model.sync().put(id, "presets", *row);
+                return ScriptedReply::empty(204);
+            });
+    }
     server.route("PUT", "/presets/{presetId}/tags",
                  [](const RecordedRequest& request, ApiModel& model) {
                      const std::string id = accountOf(request, model);

@@ -76,6 +76,8 @@ public:
     // The preset that the account published from its preset `presetId`, or nullptr.
     Published* publishedFrom(const std::string& accountId, const std::string& presetId);
     Published* published(const std::string& slug);
+    // Takes a published preset down.
+    void unpublish(const std::string& slug);
     Creator* creator(const std::string& handle);
     Creator* creatorOfAccount(const std::string& accountId);
 

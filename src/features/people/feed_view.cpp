@@ -1,0 +1,533 @@
+#include "features/people/feed_view.h"
+
+#include "app/app_providers.h"
+#include "cloud/creator_actions.h"
+#include "features/common/layout_helpers.h"
+#include "features/people/people_texts.h"
+#include "features/people/report_sheet.h"
+#include "features/presets/shared_views.h"
+#include "features/presets/start_session.h"
+#include "platform/location.h"
+#include "state/preset_actions.h"
+#include "theme/focus_context.h"
+#include "theme/tokens.h"
+#include "ui/accessibility.h"
+#include "ui/avatar.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/flow_layout.h"
+#include "ui/label.h"
+#include "ui/progress_ring.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "ui/strip_model.h"
+#include "ui/text_paint.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <limits>
+
+namespace quill::features::people {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+constexpr double kCountIcon = 20;
+constexpr int kCountMin = 48;
+
+QString location(const char* first, const std::string& value) {
+    return platform::Location::of({QString::fromLatin1(first), QString::fromStdString(value)})
+        .toString();
+}
+
+cloud::PeopleFeed& feedOf(platform::ProviderContainer& container) {
+    return container.read(cloud::peopleFeedProvider.notifier());
+}
+
+// A widget in a row without margins, `spacing` apart.
+QHBoxLayout* rowIn(QWidget* host, int spacing) {
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+// One line of controls that scrolls sideways; no bars.
+class SidewaysScroll : public QScrollArea {
+public:
+    explicit SidewaysScroll(QWidget* content) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        setWidget(content);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        return {QScrollArea::sizeHint().width(), widget()->sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {0, widget()->sizeHint().height()}; }
+
+protected:
+    void wheelEvent(QWheelEvent* event) override {
+        // Sideways movement (a touchpad, or Shift with the wheel) moves the pills; the
+        // rest scrolls the page around them.
+        const int step = event->angleDelta().x();
+        if (step == 0) {
+            event->ignore();
+            return;
+        }
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
+        event->accept();
+    }
+};
+
+}  // namespace
+
+// ---- FeedCount ----
+
+FeedCount::FeedCount(ui::FocusIcons icon, int64_t count, const QString& label, bool active,
+                     std::optional<QString> actionLabel, std::function<void()> onTap,
+                     QWidget* parent)
+    : ui::Pressable(parent), m_icon(icon), m_count(count), m_active(active) {
+    setDimWhenDisabled(false);
+    if (onTap && actionLabel) {
+        setSemanticLabel(*actionLabel + QStringLiteral(", ") + label);
+        setTooltipText(*actionLabel);
+        setOnTap(std::move(onTap));
+        ui::setAccessibleChecked(this, active);
+    } else {
+        // One piece of text for assistive technology.
+        setButtonFlag(false);
+        setSemanticLabel(label);
+        ui::setAccessibleRole(this, QAccessible::StaticText);
+    }
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QString FeedCount::countText() const {
+    return shortCount(m_count);
+}
+
+QSize FeedCount::sizeHint() const {
+    const double width = 4 + kCountIcon + 4 + ui::textWidth(type::caption(), countText()) + 4;
+    return {std::max(kCountMin, static_cast<int>(std::ceil(width))), kCountMin};
+}
+
+void FeedCount::paintEvent(QPaintEvent* event) {
+    ui::Pressable::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const Palette& c = theme::FocusContext::c(this);
+    const QString text = countText();
+    const double textW = ui::textWidth(type::caption(), text);
+    const double contentW = kCountIcon + 4 + textW;
+    const double left = (width() - contentW) / 2;
+    ui::paintIcon(painter, m_icon, QPointF(left, (height() - kCountIcon) / 2), kCountIcon,
+                  m_active ? c.rose : c.inkSoft);
+    const double lineH = type::caption().lineHeight;
+    ui::drawTextLine(painter, type::caption(), text,
+                     QPointF(left + kCountIcon + 4, (height() - lineH) / 2),
+                     m_active ? c.ink : c.inkSoft);
+}
+
+// ---- FeedCardView ----
+
+FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation navigation,
+                           cloud::FeedCard card, QWidget* parent)
+    : ui::Pressable(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_card(std::move(card)) {
+    const auto texts = m_container.read(app::textsProvider);
+    setDimWhenDisabled(false);
+    setButtonFlag(false);
+    setSemanticLabel(QString::fromStdString(m_card.name));
+    setOnTap([this] {
+        guarded(this, [&] { m_navigation.pushTo(location("published", m_card.slug)); });
+    });
+
+    const std::optional<QString> shown = shownName();
+    const QString name = QString::fromStdString(m_card.name);
+
+    // 1. Who made it.
+    auto* header = new QWidget();
+    auto* headerRow = rowIn(header, 10);
+    auto* avatar = new ui::ProfileAvatar(
+        m_card.avatarUrl ? std::optional<QString>(QString::fromStdString(*m_card.avatarUrl))
+                         : std::nullopt,
+        shown.value_or(name), 36);
+    if (m_card.creator) {
+        auto* press = new ui::Pressable();
+        auto* inner = rowIn(press, 0);
+        inner->addWidget(avatar);
+        press->setSemanticLabel(shown.value_or(name));
+        press->setFocusRingRadius(-1);
+        const std::string handle = m_card.creator->handle;
+        press->setOnTap([this, handle] {
+            guarded(this, [&] { m_navigation.pushTo(location("creator", handle)); });
+        });
+        headerRow->addWidget(press, 0, Qt::AlignTop);
+    } else {
+        headerRow->addWidget(avatar, 0, Qt::AlignTop);
+    }
+    auto* who = new QWidget();
+    auto* whoColumn = new QVBoxLayout(who);
+    whoColumn->setContentsMargins(0, 0, 0, 0);
+    whoColumn->setSpacing(0);
+    if (shown) whoColumn->addWidget(new ui::KitLabel(*shown, type::bodyStrong(), &Palette::ink));
+    QStringList caption;
+    if (m_card.creator)
+        caption << QStringLiteral("@") + QString::fromStdString(m_card.creator->handle);
+    if (m_card.following) caption << texts->creatorsFollowing();
+    if (!caption.isEmpty()) {
+        whoColumn->addWidget(new ui::KitLabel(caption.join(QStringLiteral(" · ")), type::caption(),
+                                              &Palette::inkSoft));
+    }
+    whoColumn->addStretch(1);
+    headerRow->addWidget(who, 1);
+    headerRow->addWidget(new ui::IconAction(ui::FocusIcons::more, texts->uiMore(),
+                                            [this] { guarded(this, [&] { more(); }); }),
+                         0, Qt::AlignTop);
+
+    // 2. Its name and length. A document the engine refuses shows neither length nor strip.
+    const std::optional<engine::Timeline>& timeline = m_card.timeline->get();
+    auto* title = new QWidget();
+    auto* titleRow = rowIn(title, 8);
+    auto* nameLabel = new ui::KitLabel(name, type::title(), &Palette::ink);
+    titleRow->addWidget(nameLabel, 1, Qt::AlignBottom);
+    if (timeline) {
+        titleRow->addWidget(
+            new ui::KitLabel(totalLabel(timeline), type::numeralSm(), &Palette::ink), 0,
+            Qt::AlignBottom);
+    }
+
+    QList<QWidget*> parts = {header, title};
+    if (timeline) {
+        auto* strip = new ui::RhythmStrip();
+        strip->setModel(
+            std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
+        strip->setOptions({.size = ui::StripSize::run});
+        strip->setBackground(theme::FocusContext::c(this).surface);
+        parts << strip;
+    }
+
+    // 4. Its tags narrow the feed.
+    if (!m_card.tags.empty()) {
+        auto* tags = new QWidget();
+        auto* flow = new ui::FlowLayout(6, 6, false, tags);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const std::string& tag : m_card.tags) {
+            platform::ProviderContainer* c = &m_container;
+            flow->addWidget(new ui::Pill(
+                tagLabel(*texts, tag), false,
+                [this, c, tag] {
+                    guarded(this, [&] { launch(this, feedOf(*c).refresh(false, tag)); });
+                },
+                true));
+        }
+        parts << tags;
+    }
+
+    // 5. The counts and the two actions.
+    auto* counts = new QWidget();
+    auto* countFlow = new ui::FlowLayout(0, 0, false, counts);
+    countFlow->setContentsMargins(0, 0, 0, 0);
+    m_likes = new FeedCount(m_card.liked ? ui::FocusIcons::heartOn : ui::FocusIcons::heart,
+                            m_card.likes, texts->feedLikes(m_card.likes), m_card.liked,
+                            texts->feedLike(), [this] { launch(this, like()); });
+    countFlow->addWidget(m_likes);
+    countFlow->addWidget(new FeedCount(ui::FocusIcons::copy, m_card.usedBy,
+                                       texts->creatorsUsedBy(m_card.usedBy), false));
+    countFlow->addWidget(
+        new FeedCount(ui::FocusIcons::timer, m_card.runs, texts->feedRuns(m_card.runs), false));
+    auto* actions = new QWidget();
+    auto* actionRow = rowIn(actions, 4);
+    actionRow->addWidget(counts, 1);
+    actionRow->addWidget(new ui::IconAction(ui::FocusIcons::add, texts->accountAddToPresets(),
+                                            [this] { launch(this, add()); }));
+    auto* play = new ui::PlayButton(texts->accountStartNow(), [this] { launch(this, start()); });
+    play->setTooltipText(texts->accountStartNow());
+    actionRow->addWidget(play);
+    parts << actions;
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new ui::FocusCard(parts, 10, 16));
+}
+
+std::optional<QString> FeedCardView::shownName() const {
+    if (m_card.creator) return QString::fromStdString(m_card.creator->name);
+    if (m_card.author) return QString::fromStdString(*m_card.author);
+    return std::nullopt;
+}
+
+QCoro::Task<> FeedCardView::like() {
+    QPointer<FeedCardView> self(this);
+    platform::ProviderContainer* container = &m_container;
+    const cloud::FeedCard drawn = m_card;
+    const bool wanted = !drawn.liked;
+    constexpr int64_t kMost = int64_t{1} << 31;
+    const int64_t optimistic = std::clamp<int64_t>(drawn.likes + (wanted ? 1 : -1), 0, kMost);
+    const std::string slug = drawn.slug;
+    // Shown at once; the server's answer, or the values drawn, replace it.
+    feedOf(*container).replace(slug, [&](const cloud::FeedCard& card) {
+        return card.copyWith({.liked = wanted, .likes = optimistic});
+    });
+    try {
+        const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
+        const cloud::LikeState answer = co_await actions.like(slug, wanted);
+        feedOf(*container).replace(slug, [&](const cloud::FeedCard& card) {
+            return card.copyWith({.liked = answer.liked, .likes = answer.likes});
+        });
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        feedOf(*container).replace(slug, [&](const cloud::FeedCard& card) {
+            return card.copyWith({.liked = drawn.liked, .likes = drawn.likes});
+        });
+        if (self) {
+            const auto texts = container->read(app::textsProvider);
+            ui::showErrorToast(self, failureText(*texts, error));
+        }
+    }
+}
+
+QCoro::Task<> FeedCardView::add() {
+    QPointer<FeedCardView> self(this);
+    const Navigation navigation = m_navigation;
+    const state::PresetActions actions = m_container.read(state::presetActionsProvider);
+    state::PresetActions::SaveOptions options{.source = m_card.asSource()};
+    std::string id;
+    try {
+        auto saving = actions.save(*m_card.definition, m_card.name, std::move(options));
+        id = co_await std::move(saving);
+    } catch (...) {
+        // A copy that could not be saved shows nothing.
+        co_return;
+    }
+    if (!self) co_return;
+    navigation.pushTo(location("preset", id));
+}
+
+QCoro::Task<> FeedCardView::start() {
+    Json definition = *m_card.definition;
+    std::string name = m_card.name;
+    co_await startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
+}
+
+void FeedCardView::more() {
+    const auto texts = m_container.read(app::textsProvider);
+    const cloud::FeedCard card = m_card;
+    const std::optional<QString> shown = shownName();
+    QPointer<FeedCardView> self(this);
+    ui::SheetBuilder builder = [texts, card, shown](const ui::SheetHandle& handle) -> QWidget* {
+        auto* group = new ui::ListGroup();
+        if (card.creator) {
+            const QString handleText =
+                QStringLiteral("@") + QString::fromStdString(card.creator->handle);
+            group->addRow(new ui::NavRow(
+                card.following ? ui::FocusIcons::check : ui::FocusIcons::add,
+                card.following ? texts->creatorsFollowing() : texts->creatorsFollow(), handleText,
+                std::nullopt, [handle] { handle.close(QStringLiteral("follow")); }));
+        }
+        group->addRow(new ui::NavRow(ui::FocusIcons::flag, texts->reportPreset(), std::nullopt,
+                                     std::nullopt,
+                                     [handle] { handle.close(QStringLiteral("report")); }));
+        return new ui::Gap({new ui::SheetTitle(QString::fromStdString(card.name), shown), group});
+    };
+    ui::showFocusSheet<QString>(this, builder, [self](std::optional<QString> answer) {
+        if (!self || !answer) return;
+        if (*answer == QStringLiteral("follow")) {
+            launch(self, self->follow());
+        } else {
+            guarded(self, [&] {
+                showReportSheet(self, self->m_container, self->m_navigation, "preset",
+                                self->m_card.slug, QString::fromStdString(self->m_card.name));
+            });
+        }
+    });
+}
+
+QCoro::Task<> FeedCardView::follow() {
+    QPointer<FeedCardView> self(this);
+    platform::ProviderContainer* container = &m_container;
+    if (!m_card.creator) co_return;
+    const std::string handle = m_card.creator->handle;
+    const bool wanted = !m_card.following;
+    try {
+        const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
+        co_await actions.follow(handle, wanted);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self) {
+            const auto texts = container->read(app::textsProvider);
+            ui::showErrorToast(self, failureText(*texts, error));
+        }
+    }
+}
+
+// ---- PeopleFeedView ----
+
+PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container, Navigation navigation,
+                               QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    const auto texts = m_container.read(app::textsProvider);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // 1. The tag pills, in one line that scrolls sideways.
+    auto* pillHost = new QWidget();
+    auto* pillRow = rowIn(pillHost, 8);
+    std::vector<std::optional<std::string>> tags = {std::nullopt};
+    for (const char* tag : cloud::kDirectoryTags) tags.emplace_back(tag);
+    for (const auto& tag : tags) {
+        auto* pill = new ui::Pill(
+            tag ? tagLabel(*texts, *tag) : texts->feedForYou(), !tag,
+            [this, tag] { guarded(this, [&] { pick(tag); }); }, true);
+        m_pills << pill;
+        pillRow->addWidget(pill);
+    }
+    pillRow->addStretch(1);
+    column->addWidget(new SidewaysScroll(pillHost));
+    column->addSpacing(16);
+
+    auto* cards = new QWidget();
+    m_cards = new QVBoxLayout(cards);
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(12);
+    column->addWidget(cards);
+    auto* below = new QWidget();
+    m_belowColumn = new QVBoxLayout(below);
+    m_belowColumn->setContentsMargins(0, 12, 0, 0);
+    m_belowColumn->setSpacing(0);
+    column->addWidget(below);
+
+    m_watch.emplace(m_container,
+                    [this](platform::Ref& ref) { render(ref.watch(cloud::peopleFeedProvider)); });
+}
+
+PeopleFeedView::~PeopleFeedView() {
+    m_watch.reset();
+}
+
+QList<FeedCardView*> PeopleFeedView::cardViews() const {
+    QList<FeedCardView*> out;
+    for (int i = 0; i < m_cards->count(); ++i) {
+        if (auto* view = qobject_cast<FeedCardView*>(m_cards->itemAt(i)->widget())) out << view;
+    }
+    return out;
+}
+
+void PeopleFeedView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_opened) return;
+    m_opened = true;
+    // After the first frame: an empty feed loads its first page; a loaded one stays.
+    QPointer<PeopleFeedView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        const cloud::PeopleFeedState state = self->m_container.read(cloud::peopleFeedProvider);
+        if (state.cards.empty() && state.more) self->loadMore();
+    });
+}
+
+void PeopleFeedView::loadMore() {
+    launch(this, feedOf(m_container).more());
+}
+
+void PeopleFeedView::pick(std::optional<std::string> tag) {
+    launch(this, feedOf(m_container).refresh(false, std::move(tag)));
+}
+
+void PeopleFeedView::render(const cloud::PeopleFeedState& state) {
+    for (int i = 0; i < m_pills.size(); ++i) {
+        const bool selected =
+            i == 0 ? !state.tag : state.tag == std::string(cloud::kDirectoryTags[i - 1]);
+        m_pills[i]->setSelected(selected);
+    }
+
+    // Views whose card value is unchanged stay; only new or changed cards are built.
+    std::map<std::string, QPointer<FeedCardView>> kept;
+    int index = 0;
+    for (const cloud::FeedCard& card : state.cards) {
+        const auto found = m_views.find(card.slug);
+        FeedCardView* view =
+            found != m_views.end() && found->second && found->second->card() == card
+                ? found->second.data()
+                : nullptr;
+        if (!view) {
+            view = new FeedCardView(m_container, m_navigation, card);
+            if (found != m_views.end() && found->second) {
+                m_cards->replaceWidget(found->second, view);
+                found->second->hide();
+                found->second->deleteLater();
+            }
+        }
+        if (m_cards->indexOf(view) != index) {
+            m_cards->removeWidget(view);
+            m_cards->insertWidget(index, view);
+        }
+        kept[card.slug] = view;
+        ++index;
+    }
+    for (auto& [slug, view] : m_views) {
+        if (view && kept[slug] != view) {
+            m_cards->removeWidget(view);
+            view->hide();
+            view->deleteLater();
+        }
+    }
+    m_views = std::move(kept);
+    renderBelow(state);
+}
+
+void PeopleFeedView::renderBelow(const cloud::PeopleFeedState& state) {
+    const Below next = state.loading                        ? Below::loading
+                       : state.failed                       ? Below::failed
+                       : state.cards.empty() && !state.more ? Below::empty
+                                                            : Below::nothing;
+    if (next == m_below && m_belowColumn->count() > 0) return;
+    m_below = next;
+    clearLayout(m_belowColumn);
+    const auto texts = m_container.read(app::textsProvider);
+    switch (next) {
+        case Below::loading: {
+            auto* spinner = new ui::ProgressRing(24);
+            spinner->setSemanticLabel(texts->homeTabTogether());
+            m_belowColumn->addWidget(spinner, 0, Qt::AlignHCenter);
+            break;
+        }
+        case Below::failed: {
+            auto* retry = new ui::SecondaryButton(texts->commonTryAgain(),
+                                                  [this] { guarded(this, [&] { loadMore(); }); });
+            m_belowColumn->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
+                                                        texts->feedFailed(), std::nullopt, {retry},
+                                                        false));
+            break;
+        }
+        case Below::empty:
+            m_belowColumn->addWidget(new ui::EmptyState(ui::FocusIcons::people, std::nullopt,
+                                                        texts->feedEmptyTitle(),
+                                                        texts->feedEmptyBody(), {}, false));
+            break;
+        case Below::nothing:
+            break;
+    }
+}
+
+}  // namespace quill::features::people

@@ -1,0 +1,164 @@
+#include "features/people/publish_row.h"
+
+#include "app/app_providers.h"
+#include "cloud/api.h"
+#include "cloud/api_errors.h"
+#include "cloud/creator_actions.h"
+#include "cloud/people.h"
+#include "cloud/people_feed.h"
+#include "cloud/sync_notifier.h"
+#include "features/common/layout_helpers.h"
+#include "features/common/screen_actions.h"
+#include "features/people/people_texts.h"
+#include "state/app_state.h"
+#include "theme/tokens.h"
+#include "ui/choice.h"
+#include "ui/flow_layout.h"
+#include "ui/label.h"
+#include "ui/sheet.h"
+#include "ui/toast.h"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quill::features::people {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+// The text of a failed publishing request.
+QString failed(const l10n::AppLocalizations& texts, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const cloud::ApiException& failure) {
+        return failure.detail();
+    } catch (...) {
+        return texts.taskLockOffline();
+    }
+}
+
+}  // namespace
+
+PublishRow::PublishRow(platform::ProviderContainer& container, state::StoredPreset preset,
+                       QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_presetId(preset.id()),
+      m_slug(preset.publicSlug()) {
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(12);
+    m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        const auto& stored = ref.watch(state::presetProvider(m_presetId));
+        if (stored.hasValue() && stored.value()) m_slug = stored.value()->publicSlug();
+        m_pageTags.reset();
+        if (m_slug) {
+            const auto& page = ref.watch(cloud::publishedPresetProvider(*m_slug));
+            if (const cloud::PublishedPreset* value = page.valueOrNull()) m_pageTags = value->tags;
+        }
+        render();
+    });
+}
+
+PublishRow::~PublishRow() {
+    m_watch.reset();
+}
+
+std::vector<std::string> PublishRow::chosen() const {
+    if (m_pending) return *m_pending;
+    if (m_pageTags) return *m_pageTags;
+    return {};
+}
+
+void PublishRow::render() {
+    clearLayout(m_column);
+    m_pills.clear();
+    const auto texts = m_container.read(app::textsProvider);
+    const bool on = published();
+    const QString subtitle = on ? cloud::buildSiteAddress() + QStringLiteral("/presets/") +
+                                      QString::fromStdString(*m_slug)
+                                : texts->accountPublishCaption();
+    m_toggle = new ui::ToggleRow(
+        texts->accountPublish(), subtitle, on,
+        m_busy ? std::function<void(bool)>() : std::function<void(bool)>([this](bool value) {
+            launch(this, setPublished(value));
+        }));
+    m_column->addWidget(new ui::ListGroup({m_toggle}));
+    if (!on) return;
+    const std::vector<std::string> tags = chosen();
+    auto* pills = new QWidget();
+    auto* flow = new ui::FlowLayout(8, 8, false, pills);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const char* known : cloud::kDirectoryTags) {
+        const std::string tag = known;
+        const bool selected = std::find(tags.begin(), tags.end(), tag) != tags.end();
+        const bool enabled = selected || tags.size() < kMostTags;
+        auto* pill = new ui::Pill(
+            tagLabel(*texts, tag), selected,
+            enabled ? std::function<void()>([this, tag] { launch(this, toggleTag(tag)); })
+                    : std::function<void()>(),
+            true);
+        m_pills << pill;
+        flow->addWidget(pill);
+    }
+    m_column->addWidget(new ui::SheetTitle(texts->accountTags(), texts->accountTagsCaption()));
+    m_column->addWidget(pills);
+}
+
+QCoro::Task<> PublishRow::setPublished(bool on) {
+    if (m_busy) co_return;
+    QPointer<PublishRow> self(this);
+    platform::ProviderContainer* container = &m_container;
+    const std::string id = m_presetId;
+    m_busy = true;
+    render();
+    try {
+        // The server must hold the preset before it can publish it.
+        co_await container->read(cloud::syncProvider.notifier()).syncNow();
+        cloud::ApiClientPtr api = container->read(cloud::apiProvider);
+        const cloud::wire::Endpoint endpoint =
+            on ? cloud::endpoints::publish : cloud::endpoints::unpublish;
+        const QString path = cloud::wire::path(endpoint, {QString::fromStdString(id)});
+        co_await cloud::wire::send(*api, endpoint, path);
+        // The next sync brings the page's slug (or its removal) into the stored preset.
+        co_await container->read(cloud::syncProvider.notifier()).syncNow();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self) ui::showErrorToast(self, failed(*container->read(app::textsProvider), error));
+    }
+    if (!self) co_return;
+    m_busy = false;
+    render();
+}
+
+QCoro::Task<> PublishRow::toggleTag(std::string tag) {
+    if (!m_slug) co_return;
+    QPointer<PublishRow> self(this);
+    platform::ProviderContainer* container = &m_container;
+    const std::vector<std::string> before = chosen();
+    std::vector<std::string> next = before;
+    const auto at = std::find(next.begin(), next.end(), tag);
+    if (at != next.end()) {
+        next.erase(at);
+    } else {
+        if (next.size() >= kMostTags) co_return;
+        next.push_back(tag);
+    }
+    m_pending = next;
+    render();
+    try {
+        const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
+        co_await actions.setTags(m_presetId, *m_slug, next);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!self) co_return;
+        m_pending = before;
+        render();
+        ui::showErrorToast(this, failed(*container->read(app::textsProvider), error));
+    }
+}
+
+}  // namespace quill::features::people

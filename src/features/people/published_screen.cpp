@@ -1,0 +1,371 @@
+#include "features/people/published_screen.h"
+
+#include "app/app_providers.h"
+#include "cloud/creator_actions.h"
+#include "features/common/page_column.h"
+#include "features/common/router_navigation.h"
+#include "features/people/feed_view.h"
+#include "features/people/people_texts.h"
+#include "features/people/report_sheet.h"
+#include "features/presets/shared_views.h"
+#include "features/presets/start_session.h"
+#include "platform/location.h"
+#include "state/describe.h"
+#include "state/preset_actions.h"
+#include "theme/focus_context.h"
+#include "theme/tokens.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/flow_layout.h"
+#include "ui/label.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "ui/strip_model.h"
+#include "ui/text_paint.h"
+#include "ui/toast.h"
+#include "util/format.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quill::features::people {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+QString location(const char* first, const std::string& value) {
+    return platform::Location::of({QString::fromLatin1(first), QString::fromStdString(value)})
+        .toString();
+}
+
+// The tag pills (each opening the directory on its tag) and the used-by line.
+QWidget* tagsAndUse(const l10n::AppLocalizations& texts, const std::vector<std::string>& tags,
+                    int64_t usedBy, const Navigation& navigation) {
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (!tags.empty()) {
+        auto* pills = new QWidget();
+        auto* flow = new ui::FlowLayout(8, 8, false, pills);
+        flow->setContentsMargins(0, 0, 0, 0);
+        for (const std::string& tag : tags) {
+            const QString target = QStringLiteral("/directory") +
+                                   cloud::wire::query({{"tag", QString::fromStdString(tag)}});
+            flow->addWidget(new ui::Pill(
+                tagLabel(texts, tag), false, [navigation, target] { navigation.pushTo(target); },
+                true));
+        }
+        column->addWidget(pills);
+    }
+    if (usedBy > 0) {
+        auto* line = new QWidget();
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        auto* icon = new ui::FocusIcon(ui::FocusIcons::people, 16);
+        icon->setColorRole(&Palette::inkSoft);
+        row->addWidget(icon);
+        row->addWidget(
+            new ui::KitLabel(texts.creatorsUsedBy(usedBy), type::caption(), &Palette::inkSoft), 1);
+        column->addWidget(line);
+    }
+    return box;
+}
+
+}  // namespace
+
+// ---- SourceCredit ----
+
+SourceCredit::SourceCredit(state::PresetSource source, Navigation navigation, QWidget* parent)
+    : ui::Pressable(parent) {
+    const auto texts = l10n::current();
+    const std::optional<std::string> maker =
+        source.creatorName ? source.creatorName : source.author;
+    const QString name = QString::fromStdString(source.name);
+    m_text = maker ? texts->presetFromSourceBy(QString::fromStdString(*maker), name)
+                   : texts->presetFromSource(name);
+    setSemanticLabel(m_text);
+    const QString target = location("published", source.slug);
+    setOnTap([this, navigation, target] { guarded(this, [&] { navigation.pushTo(target); }); });
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+QSize SourceCredit::sizeHint() const {
+    const double width = 16 + 6 + ui::textWidth(type::kindLabel(), m_text) + 16;
+    return {static_cast<int>(std::ceil(width)),
+            static_cast<int>(std::ceil(std::max(24.0, type::kindLabel().lineHeight)))};
+}
+
+void SourceCredit::paintEvent(QPaintEvent* event) {
+    ui::Pressable::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = theme::FocusContext::c(this).lamp;
+    const double middle = height() / 2.0;
+    ui::paintIcon(painter, ui::FocusIcons::share, QPointF(0, middle - 8), 16, accent);
+    const double textLeft = 22;
+    const double room = width() - textLeft - 16;
+    const QString shown = ui::elideText(type::kindLabel(), m_text, room);
+    ui::drawTextLine(painter, type::kindLabel(), shown,
+                     QPointF(textLeft, middle - type::kindLabel().lineHeight / 2), accent);
+    ui::paintIcon(painter, ui::FocusIcons::chevron,
+                  QPointF(textLeft + ui::textWidth(type::kindLabel(), shown), middle - 8), 16,
+                  accent);
+}
+
+// ---- LikesAndRuns ----
+
+LikesAndRuns::LikesAndRuns(platform::ProviderContainer& container, cloud::PublishedPreset preset,
+                           QWidget* parent)
+    : QWidget(parent), m_container(container), m_preset(std::move(preset)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        const std::optional<cloud::Account>& account = cloud::watchAccount(ref);
+        m_signedIn = account.has_value();
+        m_own = account && account->handle && m_preset.creator &&
+                *account->handle == m_preset.creator->handle;
+        const auto& entry = ref.watch(cloud::presetLikeProvider(m_preset.slug));
+        const std::optional<cloud::LikeState>* value = entry.valueOrNull();
+        m_entry = value ? *value : std::nullopt;
+        render();
+    });
+}
+
+LikesAndRuns::~LikesAndRuns() {
+    m_watch.reset();
+}
+
+void LikesAndRuns::render() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const auto texts = m_container.read(app::textsProvider);
+    const std::optional<cloud::LikeState> pair = m_kept ? m_kept : m_entry;
+    const int64_t likes = pair ? pair->likes : m_preset.likes;
+    const bool liked = pair && pair->liked;
+    const bool tappable = m_signedIn && !m_own && pair && !m_busy;
+    m_likes = new FeedCount(liked ? ui::FocusIcons::heartOn : ui::FocusIcons::heart, likes,
+                            texts->feedLikes(likes), liked, texts->feedLike(),
+                            tappable ? std::function<void()>([this] { launch(this, toggle()); })
+                                     : std::function<void()>());
+    row->addWidget(m_likes);
+    row->addWidget(
+        new FeedCount(ui::FocusIcons::timer, m_preset.runs, texts->feedRuns(m_preset.runs), false));
+    row->addStretch(1);
+}
+
+QCoro::Task<> LikesAndRuns::toggle() {
+    const std::optional<cloud::LikeState> pair = m_kept ? m_kept : m_entry;
+    if (!pair || m_busy) co_return;
+    QPointer<LikesAndRuns> self(this);
+    platform::ProviderContainer* container = &m_container;
+    const std::string slug = m_preset.slug;
+    const bool wanted = !pair->liked;
+    m_busy = true;
+    render();
+    try {
+        const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
+        const cloud::LikeState answer = co_await actions.like(slug, wanted);
+        if (!self) co_return;
+        m_kept = answer;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (!self) co_return;
+        const auto texts = container->read(app::textsProvider);
+        ui::showErrorToast(this, failureText(*texts, error));
+    }
+    m_busy = false;
+    render();
+}
+
+// ---- PublishedPresetScreen ----
+
+QWidget* failedBlock(const QString& title, std::function<void()> retry) {
+    const auto texts = l10n::current();
+    auto* again = new ui::SecondaryButton(texts->commonTryAgain(), std::move(retry));
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 80, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close, title,
+                                         texts->creatorsFailedBody(), {again}, false));
+    column->addStretch(1);
+    return box;
+}
+
+PublishedPresetScreen::PublishedPresetScreen(platform::ProviderContainer& container,
+                                             Navigation navigation, std::string slug,
+                                             QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_slug(std::move(slug)) {
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root->setSpacing(0);
+    m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        render(ref.watch(cloud::publishedPresetProvider(m_slug)));
+    });
+}
+
+PublishedPresetScreen::~PublishedPresetScreen() {
+    m_watch.reset();
+}
+
+void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPreset>& value) {
+    const auto texts = m_container.read(app::textsProvider);
+    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+    const cloud::PublishedPreset* preset = value.valueOrNull();
+    // A reload that brings the same page keeps what is shown (and the like kept there).
+    if (preset && m_preset == *preset && m_shown == Shown::page) return;
+    m_likesAndRuns = nullptr;
+    QWidget* next = nullptr;
+    if (preset) {
+        m_shown = Shown::page;
+        m_preset = *preset;
+        auto* reportAction = new ui::IconAction(ui::FocusIcons::flag, texts->reportPreset(),
+                                                [this] { guarded(this, [&] { report(); }); });
+        auto* add = new ui::PrimaryButton(
+            texts->accountAddToPresets(), [this] { launch(this, addToPresets()); },
+            ui::FocusIcons::add);
+        auto* start = new ui::SecondaryButton(
+            texts->accountStartNow(), [this] { launch(this, startNow()); }, ui::FocusIcons::play);
+        start->setExpand(true);
+        next = new ScreenWithFooter(new ui::TopBar(std::nullopt, {reportAction}, onBack),
+                                    {pageBody(*preset)}, new ui::Footer({add, start}));
+    } else {
+        m_preset.reset();
+        QList<QWidget*> children;
+        if (value.hasError()) {
+            m_shown = Shown::failed;
+            children << failedBlock(texts->creatorsPresetFailed(),
+                                    [this] { guarded(this, [&] { tryAgain(); }); });
+        } else {
+            m_shown = Shown::loading;
+        }
+        next = new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), children);
+    }
+    if (m_frame) {
+        m_frame->hide();
+        m_frame->deleteLater();
+    }
+    m_frame = next;
+    m_root->addWidget(next);
+}
+
+QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
+    const auto texts = m_container.read(app::textsProvider);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 8, 20, 24);
+    column->setSpacing(0);
+    column->addWidget(
+        new ui::KitLabel(texts->creatorsPublicPreset(), type::kindLabel(), &Palette::lamp));
+    column->addSpacing(4);
+    column->addWidget(
+        new ui::KitLabel(QString::fromStdString(preset.name), type::titleLg(), &Palette::ink));
+    if (preset.source) {
+        column->addSpacing(4);
+        column->addWidget(new SourceCredit(*preset.source, m_navigation), 0, Qt::AlignLeft);
+    }
+    if (preset.description) {
+        column->addSpacing(8);
+        column->addWidget(new ui::KitLabel(QString::fromStdString(*preset.description),
+                                           type::body(), &Palette::inkSoft));
+    }
+    if (!preset.tags.empty() || preset.usedBy > 0) {
+        column->addSpacing(12);
+        column->addWidget(tagsAndUse(*texts, preset.tags, preset.usedBy, m_navigation));
+    }
+    column->addSpacing(4);
+    m_likesAndRuns = new LikesAndRuns(m_container, preset);
+    column->addWidget(m_likesAndRuns);
+    column->addSpacing(16);
+
+    // A document the engine refuses shows its summary only: no strip and no length.
+    const std::optional<engine::Timeline> timeline = state::tryExpand(*preset.definition);
+    QList<QWidget*> card = {
+        new ui::KitLabel(state::describe(*preset.definition), type::caption(), &Palette::inkSoft)};
+    if (timeline) {
+        auto* strip = new ui::RhythmStrip();
+        strip->setModel(
+            std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
+        strip->setOptions({.size = ui::StripSize::run});
+        auto* facts = new QWidget();
+        auto* flow = new ui::FlowLayout(28, 12, false, facts);
+        flow->setContentsMargins(0, 0, 0, 0);
+        flow->addWidget(new ui::Fact(texts->accountFactTotal(), totalLabel(timeline)));
+        if (const int rounds = roundCount(*timeline); rounds > 1)
+            flow->addWidget(new ui::Fact(texts->recapRoundsLabel(), util::fmtRounds(rounds)));
+        card << strip << facts;
+    }
+    column->addWidget(new ui::FocusCard(card, 10, 16));
+
+    if (preset.creator) {
+        column->addSpacing(16);
+        const std::string handle = preset.creator->handle;
+        column->addWidget(new ui::ListGroup({new ui::NavRow(
+            ui::FocusIcons::account, QString::fromStdString(preset.creator->name),
+            QStringLiteral("@") + QString::fromStdString(handle), std::nullopt, [this, handle] {
+                guarded(this, [&] { m_navigation.pushTo(location("creator", handle)); });
+            })}));
+    }
+    return body;
+}
+
+void PublishedPresetScreen::tryAgain() {
+    m_container.invalidate(cloud::publishedPresetProvider(m_slug));
+}
+
+void PublishedPresetScreen::report() {
+    if (!m_preset) return;
+    const QString subject =
+        m_preset->creator ? QStringLiteral("@") + QString::fromStdString(m_preset->creator->handle)
+                          : QString::fromStdString(m_preset->name);
+    showReportSheet(this, m_container, m_navigation, "preset", m_slug, subject);
+}
+
+QCoro::Task<> PublishedPresetScreen::addToPresets() {
+    if (!m_preset) co_return;
+    QPointer<PublishedPresetScreen> self(this);
+    const Navigation navigation = m_navigation;
+    const state::PresetActions actions = m_container.read(state::presetActionsProvider);
+    state::PresetActions::SaveOptions options{.source = m_preset->asSource()};
+    std::string id;
+    try {
+        auto saving = actions.save(*m_preset->definition, m_preset->name, std::move(options));
+        id = co_await std::move(saving);
+    } catch (...) {
+        // A copy that could not be saved shows nothing; the user stays here.
+        co_return;
+    }
+    if (!self) co_return;
+    navigation.goTo(QStringLiteral("/focus"));
+    navigation.pushTo(location("preset", id));
+}
+
+QCoro::Task<> PublishedPresetScreen::startNow() {
+    if (!m_preset) co_return;
+    Json definition = *m_preset->definition;
+    std::string name = m_preset->name;
+    co_await startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
+}
+
+QWidget* publishedPresetPage(const platform::ScreenContext& ctx) {
+    return new PublishedPresetScreen(ctx.container, routerNavigation(ctx.router),
+                                     ctx.match.param(QStringLiteral("slug")).toStdString());
+}
+
+}  // namespace quill::features::people

@@ -1,0 +1,375 @@
+#include "features/people/creator_screen.h"
+#include "features/people/directory_screen.h"
+#include "features/people/feed_view.h"
+#include "features/people/people_texts.h"
+#include "features/people/profile_photo.h"
+#include "features/people/published_screen.h"
+#include "features/people/report_sheet.h"
+
+#include "api_server/test_api_server.h"
+#include "cloud/api.h"
+#include "cloud/people_feed.h"
+#include "l10n/l10n.h"
+#include "platform/fake_clock.h"
+#include "platform/fake_timers.h"
+#include "presets_fixture.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/input.h"
+#include "ui/rhythm_strip.h"
+#include "ui/toast.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using apitest::PeopleModel;
+using apitest::ScriptedReply;
+using features::people::shortCount;
+
+namespace {
+
+constexpr const char* kDoc =
+    R"({"format":"seq/1","name":"Deep work","sequence":[{"kind":"focus","duration":"PT25M"},)"
+    R"({"kind":"short-break","duration":"PT5M"}]})";
+
+// ---- Texts ----
+
+TEST(ShortCount, WritesAtMostFourCharactersWithoutRoundingUp) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0"},         {999, "999"},      {1000, "1k"},    {1049, "1k"},      {1099, "1k"},
+        {1234, "1.2k"},   {1999, "1.9k"},    {9999, "9.9k"},  {10000, "10k"},    {15500, "15k"},
+        {100000, "100k"}, {999999, "999k"},  {1000000, "1M"}, {2500000, "2.5M"}, {12000000, "12M"},
+        {-5, "-5"},       {-12345, "-12345"}};
+    for (const auto& [n, text] : cases) EXPECT_EQ(shortCount(n), QString::fromLatin1(text)) << n;
+}
+
+TEST(TagLabel, NamesEveryDirectoryTagAndPassesOthersThrough) {
+    const auto texts = l10n::current();
+    QSet<QString> labels;
+    for (const char* tag : cloud::kDirectoryTags) {
+        const QString label = features::people::tagLabel(*texts, tag);
+        EXPECT_NE(label, QString::fromLatin1(tag)) << tag;
+        labels.insert(label);
+    }
+    EXPECT_EQ(labels.size(), 14);
+    EXPECT_EQ(features::people::tagLabel(*texts, "writing"), texts->presetIconWriting());
+    EXPECT_EQ(features::people::tagLabel(*texts, "knitting"), QStringLiteral("knitting"));
+}
+
+// ---- The photo that leaves ----
+
+// A JPEG of `side` by `side / 2` pixels with an Exif block holding a GPS record whose
+// area text is `marker`.
+QByteArray jpegWithGps(int side, const QByteArray& marker) {
+    QImage image(side, side / 2, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    QByteArray plain;
+    QBuffer buffer(&plain);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "jpeg", 90);
+    // Little-endian TIFF: IFD0 with one entry, the GPS pointer; the GPS IFD with one
+    // entry, the area information (undefined bytes, stored after the IFD).
+    auto u16 = [](QByteArray& out, int v) { out.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto u32 = [&](QByteArray& out, int v) {
+        u16(out, v & 0xffff);
+        u16(out, v >> 16);
+    };
+    QByteArray tiff("II*\0", 4);
+    u32(tiff, 8);
+    u16(tiff, 1);  // IFD0: one entry
+    u16(tiff, 0x8825);
+    u16(tiff, 4);
+    u32(tiff, 1);
+    u32(tiff, 26);  // the GPS IFD
+    u32(tiff, 0);
+    u16(tiff, 1);  // GPS IFD: one entry
+    u16(tiff, 0x001c);
+    u16(tiff, 7);
+    u32(tiff, marker.size());
+    u32(tiff, 44);
+    u32(tiff, 0);
+    tiff.append(marker);
+    QByteArray app1("\xff\xe1", 2);
+    const int length = 2 + 6 + tiff.size();
+    app1.append(char(length >> 8)).append(char(length & 0xff));
+    app1.append(QByteArray("Exif\0\0", 6)).append(tiff);
+    return plain.left(2) + app1 + plain.mid(2);
+}
+
+TEST(ProfilePhoto, LeavesWithoutItsMetadataAndAtMost1600Pixels) {
+    const QByteArray marker("GPS-AREA-LAGOS-6.52N-3.37E");
+    const QByteArray picked = jpegWithGps(6000, marker);
+    ASSERT_TRUE(picked.contains(marker));
+    ASSERT_TRUE(picked.contains(QByteArray("Exif\0\0", 6)));
+    const auto prepared = features::people::preparePhoto({picked, std::nullopt, "beach.JPG"});
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(prepared->contentType, "image/jpeg");
+    EXPECT_FALSE(prepared->bytes.contains(marker));
+    EXPECT_FALSE(prepared->bytes.contains(QByteArray("Exif", 4)));
+    const QImage sent = QImage::fromData(prepared->bytes);
+    EXPECT_EQ(sent.size(), QSize(1600, 800));
+
+    QImage small(40, 30, QImage::Format_ARGB32);
+    small.fill(Qt::transparent);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "png");
+    const auto kept = features::people::preparePhoto({png, std::nullopt, "me.PNG"});
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->contentType, "image/png");
+    EXPECT_EQ(QImage::fromData(kept->bytes).size(), QSize(40, 30))
+        << "small pictures keep their size";
+
+    EXPECT_FALSE(features::people::preparePhoto({QByteArray("not a picture"), {}, "x.jpg"}));
+}
+
+// ---- Screens against the test server ----
+
+class PeopleScreensTest : public PresetScreensTest {
+protected:
+    std::vector<platform::Override> baseOverrides() override {
+        auto out = PresetScreensTest::baseOverrides();
+        out.push_back(cloud::apiProvider.overrideWithValue(api));
+        out.push_back(cloud::initialAccountProvider.overrideWith(
+            [this](platform::Ref&) -> std::optional<cloud::Account> {
+                if (!signedIn) return std::nullopt;
+                return cloud::Account{.id = account, .handle = ownHandle};
+            }));
+        return out;
+    }
+    platform::TimerService* containerTimers() override { return &timers; }
+
+    // A request still on its way when a test ends finishes later, in another test:
+    // its time-out handle then goes back to timers that must still be there.
+    static platform::FakeTimers& lastingTimers() {
+        static auto* clock = new platform::FakeClock(1000);
+        static auto* timers = new platform::FakeTimers(*clock);
+        return *timers;
+    }
+
+    void TearDown() override {
+        // Answers already sent are taken in before the fixture goes.
+        spinUntil([] { return false; }, 100);
+    }
+
+    void SetUp() override {
+        people().addCreator("ada", "Ada", "Maths teacher");
+        for (int i = 0; i < 3; ++i) {
+            PeopleModel::Published preset;
+            preset.slug = "p" + std::to_string(i);
+            preset.name = "Preset " + std::to_string(i);
+            preset.definition = Json::parse(kDoc);
+            preset.creatorHandle = "ada";
+            preset.tags = Json::array({"maths"});
+            people().publish(std::move(preset));
+        }
+    }
+
+    std::string signIn() {
+        const std::string token = server.model().issueEmailToken("bo@example.com");
+        wait(api->signIn("/auth/email/verify", Json{{"token", token}}));
+        return server.model().account("bo@example.com").id;
+    }
+    PeopleModel& people() { return server.model().people(); }
+    cloud::PeopleFeedState feed() { return container().read(cloud::peopleFeedProvider); }
+    size_t asked(const QByteArray& method, const QByteArray& path) {
+        return server.requestsTo(method, path).size();
+    }
+
+    platform::FakeTimers& timers = lastingTimers();
+    apitest::TestApiServer server;
+    cloud::ApiClientPtr api = std::make_shared<cloud::ApiClient>(
+        server.base(), std::make_shared<cloud::MemoryTokenStore>(),
+        std::make_shared<cloud::NetworkTransport>(timers));
+    std::string account = signIn();
+    bool signedIn = true;
+    std::optional<std::string> ownHandle;
+};
+
+TEST_F(PeopleScreensTest, AFeedLikeShowsAtOnceAndPutsTheDrawnValuesBackOnFailure) {
+    features::people::PeopleFeedView view(container(), navigation());
+    view.resize(460, 900);
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.cardViews().size() == 3; }));
+    EXPECT_EQ(view.below(), features::people::PeopleFeedView::Below::nothing);
+    features::people::FeedCardView* card = view.cardViews().at(0);
+    const std::string slug = card->card().slug;
+    ASSERT_EQ(card->card().likes, 0);
+
+    ScriptedReply refused = ScriptedReply::json(500, {{"detail", "Likes are resting"}});
+    refused.holdHeaders = true;
+    server.script("PUT", QByteArray("/public/presets/") + QByteArray::fromStdString(slug) + "/like",
+                  refused);
+    featuretest::tap(card->likes());
+    const auto shown = [&] {
+        for (const auto& c : feed().cards)
+            if (c.slug == slug) return std::make_pair(c.liked, c.likes);
+        return std::make_pair(false, int64_t{-1});
+    };
+    EXPECT_EQ(shown(), std::make_pair(true, int64_t{1})) << "the like shows before the answer";
+    ASSERT_TRUE(spinUntil([&] {
+        return asked("PUT", "/public/presets/" + QByteArray::fromStdString(slug) + "/like") == 1;
+    }));
+    server.release();
+    ASSERT_TRUE(spinUntil([&] { return shown() == std::make_pair(false, int64_t{0}); }));
+
+    // A success takes the server's values, whatever was shown meanwhile.
+    people().published(slug)->extraLikes = 41;
+    featuretest::tap(view.cardViews().at(0)->likes());
+    ASSERT_TRUE(spinUntil([&] { return shown() == std::make_pair(true, int64_t{42}); }));
+}
+
+TEST_F(PeopleScreensTest, ATagPillOnACardNarrowsTheWholeFeed) {
+    features::people::PeopleFeedView view(container(), navigation());
+    view.show();
+    ASSERT_TRUE(spinUntil([&] { return view.cardViews().size() == 3; }));
+    EXPECT_TRUE(view.tagPills().at(0)->isSelected()) << "For you";
+    view.pick(std::string("maths"));
+    ASSERT_TRUE(spinUntil([&] { return !feed().loading && feed().tag == "maths"; }));
+    EXPECT_TRUE(view.tagPills().at(1)->isSelected());
+    EXPECT_FALSE(view.tagPills().at(0)->isSelected());
+    view.pick(std::string("work"));
+    ASSERT_TRUE(spinUntil([&] { return !feed().loading; }));
+    EXPECT_EQ(view.below(), features::people::PeopleFeedView::Below::empty);
+}
+
+TEST_F(PeopleScreensTest, TheDirectoryWaitsForAPauseInTypingAndKeepsOnlyTheNewestAnswer) {
+    features::people::DirectoryScreen screen(container(), navigation(), std::string("not-a-tag"));
+    ASSERT_TRUE(spinUntil([&] { return !screen.loading(); }));
+    EXPECT_FALSE(screen.tag().has_value());
+    EXPECT_EQ(server.requests().back().target, "/public/directory");
+    EXPECT_EQ(screen.results().size(), 3u);
+    const size_t before = asked("GET", "/public/directory");
+
+    auto* edit = qobject_cast<QLineEdit*>(screen.search()->editor());
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("pr"));
+    timers.advance(0.3);
+    edit->setText(QStringLiteral("prese"));
+    timers.advance(0.3);
+    EXPECT_EQ(asked("GET", "/public/directory"), before) << "still typing";
+    timers.advance(0.2);
+    ASSERT_TRUE(spinUntil([&] { return !screen.loading(); }));
+    ASSERT_EQ(asked("GET", "/public/directory"), before + 1);
+    EXPECT_EQ(server.requests().back().query, "q=prese");
+
+    // An old search's slow answer arrives after a newer one's: it is dropped.
+    ScriptedReply slow = ScriptedReply::json(
+        200,
+        {{"presets", Json::array({people().refOf(*people().published("p0"))})}, {"more", false}});
+    slow.holdHeaders = true;
+    server.script("GET", "/public/directory", slow);
+    edit->setText(QStringLiteral("old"));
+    timers.advance(0.4);
+    ASSERT_TRUE(spinUntil([&] { return asked("GET", "/public/directory") == before + 2; }));
+    edit->setText(QString());
+    screen.pick(std::string("maths"));
+    ASSERT_TRUE(spinUntil([&] { return !screen.loading(); }));
+    const uint64_t newest = screen.generation();
+    server.release();
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(screen.generation(), newest);
+    EXPECT_EQ(screen.results().size(), 3u) << "the maths answer stays";
+    EXPECT_EQ(screen.tag(), "maths");
+}
+
+TEST_F(PeopleScreensTest, AReportSendsOnceWithTheNoteCutAtAWholeCharacter) {
+    features::people::ReportSheet sheet(container(), "preset", "p1", QStringLiteral("@ada"), {});
+    EXPECT_FALSE(sheet.sendButton()->isTapEnabled()) << "no reason yet";
+    sheet.note()->setText(QString(299, QLatin1Char('x')) + QString::fromUtf8("😀 tail"));
+    EXPECT_FALSE(sheet.sendButton()->isTapEnabled()) << "a note alone does not enable it";
+    sheet.choose("spam");
+    ASSERT_TRUE(sheet.sendButton()->isTapEnabled());
+    featuretest::tap(sheet.sendButton());
+    features::launch(&sheet, sheet.send());
+    ASSERT_TRUE(spinUntil([&] { return sheet.sent(); }));
+    ASSERT_EQ(people().reports.size(), 1u);
+    EXPECT_EQ(people().reports[0].body["note"], std::string(299, 'x'));
+    EXPECT_EQ(people().reports[0].body["reason"], "spam");
+}
+
+TEST_F(PeopleScreensTest, SignedOutAReportOpensSignInInstead) {
+    signedIn = false;
+    QWidget host;
+    EXPECT_EQ(features::people::showReportSheet(&host, container(), navigation(), "preset", "p1",
+                                                QStringLiteral("x")),
+              nullptr);
+    EXPECT_EQ(visits(), QStringList{"push /signin"});
+}
+
+TEST_F(PeopleScreensTest, ThePublishedPageLikesOnlyWhenSignedInAndNotOwn) {
+    const struct {
+        const char* name;
+        bool signedIn;
+        std::optional<std::string> handle;
+        bool tappable;
+    } cases[] = {{"SignedOut", false, std::nullopt, false},
+                 {"Own", true, std::string("ada"), false},
+                 {"Someone", true, std::nullopt, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signedIn = c.signedIn;
+        ownHandle = c.handle;
+        container().invalidate(cloud::initialAccountProvider);
+        const size_t likesAsked = asked("GET", "/public/presets/p1/like");
+        features::people::PublishedPresetScreen screen(container(), navigation(), "p1");
+        ASSERT_TRUE(spinUntil([&] {
+            return screen.shown() == features::people::PublishedPresetScreen::Shown::page;
+        }));
+        featuretest::settle();
+        spinUntil([] { return false; }, 50);
+        ASSERT_NE(screen.likesAndRuns(), nullptr);
+        EXPECT_EQ(screen.likesAndRuns()->likes()->isTapEnabled(), c.tappable);
+        if (!c.signedIn) {
+            EXPECT_EQ(asked("GET", "/public/presets/p1/like"), likesAsked);
+        }
+    }
+}
+
+TEST_F(PeopleScreensTest, APublishedDocumentTheEngineRefusesShowsWithoutStrip) {
+    PeopleModel::Published odd;
+    odd.slug = "odd";
+    odd.name = "Odd";
+    odd.definition = Json{{"format", "seq/1"}, {"sequence", "not a list"}};
+    people().publish(std::move(odd));
+    features::people::PublishedPresetScreen screen(container(), navigation(), "odd");
+    ASSERT_TRUE(spinUntil(
+        [&] { return screen.shown() == features::people::PublishedPresetScreen::Shown::page; }));
+    EXPECT_TRUE(screen.findChildren<ui::RhythmStrip*>().isEmpty());
+}
+
+TEST_F(PeopleScreensTest, ACreatorPageFollowsOnceAtATimeAndSignedOutOffersSignIn) {
+    using features::people::CreatorScreen;
+    {
+        signedIn = false;
+        container().invalidate(cloud::initialAccountProvider);
+        CreatorScreen screen(container(), navigation(), "ada");
+        ASSERT_TRUE(spinUntil([&] { return screen.shown() == CreatorScreen::Shown::page; }));
+        EXPECT_EQ(screen.control(), CreatorScreen::Control::signIn);
+        EXPECT_EQ(screen.presetRows().size(), 3);
+    }
+    signedIn = true;
+    container().invalidate(cloud::initialAccountProvider);
+    CreatorScreen screen(container(), navigation(), "ada");
+    ASSERT_TRUE(spinUntil([&] { return screen.control() == CreatorScreen::Control::follow; }));
+    features::launch(&screen, screen.follow(true));
+    features::launch(&screen, screen.follow(true));
+    ASSERT_TRUE(spinUntil([&] { return screen.control() == CreatorScreen::Control::following; }));
+    EXPECT_FALSE(screen.busy());
+    EXPECT_EQ(asked("PUT", "/follows/ada"), 1u) << "the second tap was ignored";
+    EXPECT_TRUE(people().follows(account, "ada"));
+}
+
+TEST_F(PeopleScreensTest, AMissingCreatorShowsTheFailedBlock) {
+    features::people::CreatorScreen screen(container(), navigation(), "nobody");
+    ASSERT_TRUE(spinUntil(
+        [&] { return screen.shown() == features::people::CreatorScreen::Shown::failed; }));
+}
+
+}  // namespace
