@@ -13,7 +13,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libssl-dev zlib1g-dev libqrencode-dev
   libharfbuzz-dev libfreetype-dev fonts-noto-mono
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth dbus dbus-x11 fonts-dejavu-core
+  xvfb xauth dbus dbus-x11 fonts-dejavu-core fonts-noto-color-emoji
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-shape0-dev libxcb-res0-dev
   libxcb-keysyms1-dev openbox xdotool libglib2.0-bin x11-utils
   tesseract-ocr tesseract-ocr-eng imagemagick

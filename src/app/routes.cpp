@@ -99,6 +99,9 @@
 #include "features/people/creator_screen.h"
 #include "features/people/directory_screen.h"
 #include "features/people/published_screen.h"
+#include "features/rooms/room_screen.h"
+#include "features/rooms/rooms_screen.h"
+#include "features/rooms/together_screen.h"
 
 // ---- Screens of the desktop ----
 #include "desktop/desktop_settings.h"
@@ -166,9 +169,9 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/following"}, &features::people::followingPage},
     {{.path = "/directory"}, &features::people::directoryPage},
     {{.path = "/settings/profile"}, nullptr},
-    {{.path = "/t/:code"}, nullptr},
-    {{.path = "/rooms"}, nullptr},
-    {{.path = "/room/:code"}, nullptr},
+    {{.path = "/t/:code"}, &features::rooms::togetherScreen},
+    {{.path = "/rooms"}, &features::rooms::roomsScreen},
+    {{.path = "/room/:code"}, &features::rooms::roomScreen},
     };
     return table;
 }

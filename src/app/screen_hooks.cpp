@@ -24,6 +24,7 @@
 #include "features/tasks/run_tasks.h"
 #include "features/tasks/tasks_screen.h"
 #include "features/prayer/prayer_prompt.h"
+#include "features/rooms/together_screen.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
 
@@ -163,6 +164,9 @@ QWidget* runScreenWithParts(const platform::ScreenContext& ctx) {
                                     const std::string& presetId, const std::string& runId) {
         features::launch(context,
                          features::tasks::showRoundReview(context, *container, period, presetId, runId));
+    };
+    hooks.togetherSheet = [](QWidget* context, const run::ActiveRun& run) {
+        features::rooms::showTogetherSheet(context, run);
     };
     hooks.ambientSheet = [container](QWidget* context) {
         features::settings::showAmbientSheet(context, *container);

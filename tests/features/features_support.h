@@ -5,9 +5,11 @@
 #include "engine/json.h"
 #include "state/session_record.h"
 #include "state/stored_preset.h"
+#include "ui/input.h"
 #include "ui/motion.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -55,6 +57,11 @@ inline void tap(QWidget* w) {
     const QPointF c = QRectF(w->rect()).center();
     press(w, c);
     release(w, c);
+}
+
+// Types into a kit text field as a person would (its change handler runs).
+inline void typeInto(quill::ui::FocusInput* field, const QString& text) {
+    qobject_cast<QLineEdit*>(field->editor())->setText(text);
 }
 
 inline void settle() {

@@ -284,6 +284,13 @@ ScriptedReply saveProfile(const RecordedRequest& request, ApiModel& model) {
     if (!account) return detail(401, "Not signed in");
     const auto body = objectBody(request);
     if (!body) return detail(400, "Send an object");
+    // The age band (asked before rooms) is kept on the account alone.
+    if (const auto band = body->find("ageBand"); band != body->end()) {
+        if (!band->is_string() || (*band != "under-13" && *band != "13-17" && *band != "18-plus"))
+            return detail(400, "Unknown age band");
+        account->user["ageBand"] = *band;
+        if (body->size() == 1) return ScriptedReply::json(200, account->user);
+    }
     PeopleModel& people = model.people();
     auto text = [&](const char* key) -> std::optional<std::string> {
         const auto it = body->find(key);

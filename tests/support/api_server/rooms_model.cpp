@@ -229,27 +229,6 @@ std::vector<const RoomsModel::Room*> RoomsModel::roomsOf(const std::string& acco
 }
 
 void installRoomRoutes(TestApiServer& server) {
-    // The account's age band and display name, which rooms need first.
-    server.route("PATCH", "/me", [](const RecordedRequest& request, ApiModel& model) {
-        const auto id = signedIn(request, model);
-        ApiModel::Account* account = id ? model.accountById(*id) : nullptr;
-        if (!account) return detail(401, "Not signed in");
-        const auto body = objectBody(request);
-        if (!body) return detail(400, "Bad body");
-        if (body->contains("ageBand")) {
-            const auto band = textOf(*body, "ageBand");
-            if (!band || (*band != "under-13" && *band != "13-17" && *band != "18-plus"))
-                return detail(400, "Unknown age band");
-            account->user["ageBand"] = *band;
-        }
-        if (body->contains("displayName")) {
-            const auto name = textOf(*body, "displayName");
-            if (!name || name->empty()) return detail(400, "Give a name");
-            if (name->find('@') != std::string::npos) return detail(400, "No handles, please");
-            account->user["displayName"] = *name;
-        }
-        return ScriptedReply::json(200, account->user);
-    });
     server.route("GET", "/rooms", [](const RecordedRequest& request, ApiModel& model) {
         const auto id = signedIn(request, model);
         if (!id) return detail(401, "Not signed in");

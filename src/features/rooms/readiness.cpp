@@ -1,0 +1,126 @@
+#include "features/rooms/readiness.h"
+
+#include "cloud/room_code.h"
+#include "cloud/rooms.h"
+#include "features/common/screen_actions.h"
+#include "l10n/l10n.h"
+#include "theme/tokens.h"
+#include "ui/buttons.h"
+#include "ui/input.h"
+#include "ui/label.h"
+#include "ui/toast.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace quill::features::rooms {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+// The refusal for users under 13; completes when it is closed.
+QCoro::Task<> refuseUnder13(QWidget* context) {
+    ui::SheetBuilder builder = [](const ui::SheetHandle& handle) -> QWidget* {
+        const auto texts = l10n::current();
+        return new ui::Gap(
+            {new ui::SheetTitle(texts->roomsUnder13Title(), texts->roomsUnder13Body()),
+             new ui::PrimaryButton(texts->roomsOk(), [handle] { handle.dismiss(); })},
+            16);
+    };
+    co_await ui::awaitFocusSheet<bool>(context, std::move(builder));
+}
+
+// The age band is asked by the account's own sheet; until it is bound here a user
+// without a band does not go on.
+QCoro::Task<bool> askRoomsAgeBand(QWidget*, platform::ProviderContainer&) {
+    co_return false;
+}
+
+QString trimmedText(const Json& user, const char* key) {
+    const auto it = user.find(key);
+    if (it == user.end() || !it->is_string()) return {};
+    return QString::fromStdString(it->get<std::string>()).trimmed();
+}
+
+}  // namespace
+
+QCoro::Task<bool> readyForRooms(QWidget* context, platform::ProviderContainer& container) {
+    QPointer<QWidget> self(context);
+    const cloud::RoomsApi api = container.read(cloud::roomsApiProvider);
+    std::optional<Json> user;
+    std::exception_ptr failure;
+    try {
+        user = co_await api.me();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return false;
+    if (failure) {
+        ui::showErrorToast(self, cloud::roomsErrorText(failure));
+        co_return false;
+    }
+    const auto band = user->find("ageBand");
+    if (band == user->end() || band->is_null()) {
+        const bool given = co_await askRoomsAgeBand(self, container);
+        if (!self || !given) co_return false;
+    } else if (band->is_string() && band->get<std::string>() == "under-13") {
+        co_await refuseUnder13(self);
+        co_return false;
+    }
+    if (!trimmedText(*user, "displayName").isEmpty()) co_return true;
+    if (!self) co_return false;
+    ui::SheetBuilder builder = [&container](const ui::SheetHandle& handle) -> QWidget* {
+        return new AboutYouSheet(container, handle);
+    };
+    const std::optional<bool> saved = co_await ui::awaitFocusSheet<bool>(self, std::move(builder));
+    co_return saved.value_or(false);
+}
+
+AboutYouSheet::AboutYouSheet(platform::ProviderContainer& container, ui::SheetHandle handle,
+                             QWidget* parent)
+    : QWidget(parent), m_container(container), m_handle(std::move(handle)) {
+    const auto texts = l10n::current();
+    m_name = new ui::FocusInput({.hint = texts->roomsYourNameHint()},
+                                [this](const QString&) { follow(); });
+    m_continue = new ui::PrimaryButton(texts->commonContinue(), [this] { launch(this, save()); });
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new ui::Gap(
+        {new ui::SheetTitle(texts->roomsAboutYouTitle(), texts->roomsAboutYouBody()),
+         new ui::Field(texts->roomsYourName(), m_name),
+         new ui::KitLabel(texts->roomsNoHandles(), type::caption(), &Palette::inkSoft), m_continue},
+        16));
+    follow();
+}
+
+void AboutYouSheet::follow() {
+    m_continue->setEnabled(!m_busy && !m_name->text().trimmed().isEmpty());
+}
+
+QCoro::Task<> AboutYouSheet::save() {
+    const QString name = m_name->text().trimmed();
+    if (m_busy || name.isEmpty()) co_return;
+    QPointer<AboutYouSheet> self(this);
+    m_busy = true;
+    follow();
+    const cloud::RoomsApi api = m_container.read(cloud::roomsApiProvider);
+    const Json changes{{"displayName", name.toStdString()}};
+    std::exception_ptr failure;
+    try {
+        co_await api.updateMe(changes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (!failure) {
+        m_handle.close(true);
+        co_return;
+    }
+    ui::showErrorToast(this, cloud::roomsErrorText(failure));
+    m_busy = false;
+    follow();
+}
+
+}  // namespace quill::features::rooms

@@ -1,0 +1,751 @@
+#include "features/rooms/room_screen.h"
+
+#include "app/app_providers.h"
+#include "cloud/account.h"
+#include "cloud/api_errors.h"
+#include "cloud/room_code.h"
+#include "features/common/page_column.h"
+#include "features/common/router_navigation.h"
+#include "features/presets/shared_views.h"
+#include "features/presets/start_session.h"
+#include "features/rooms/readiness.h"
+#include "features/rooms/room_sheets.h"
+#include "l10n/l10n.h"
+#include "platform/location.h"
+#include "run/run_controller.h"
+#include "state/core_providers.h"
+#include "state/settings_notifier.h"
+#include "theme/focus_context.h"
+#include "theme/tokens.h"
+#include "ui/avatar.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/flow_layout.h"
+#include "ui/label.h"
+#include "ui/motion.h"
+#include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "ui/strip_model.h"
+#include "ui/text_paint.h"
+#include "ui/toast.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace quill::features::rooms {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+constexpr double kPresenceSeconds = 20;
+constexpr double kRepaintSeconds = 1;
+constexpr double kCooldownSeconds = 4;
+
+QCoro::Task<std::optional<cloud::Room>> answering(QCoro::Task<cloud::Room> request) {
+    cloud::Room room = co_await std::move(request);
+    co_return room;
+}
+
+QCoro::Task<std::optional<cloud::Room>> silent(QCoro::Task<> request) {
+    co_await std::move(request);
+    co_return std::nullopt;
+}
+
+// The member's photo with the dot of their state at its lower right.
+class MemberPhoto : public QWidget {
+public:
+    MemberPhoto(const cloud::RoomMember& member, QWidget* parent = nullptr)
+        : QWidget(parent),
+          m_dot(member.focusing ? &Palette::focus
+                : member.here   ? &Palette::leaf
+                                : &Palette::inkFaint) {
+        std::optional<QString> url;
+        if (member.avatarUrl) url = QString::fromStdString(*member.avatarUrl);
+        auto* avatar =
+            new ui::ProfileAvatar(url, QString::fromStdString(member.displayName), 36, this);
+        avatar->setGeometry(0, 0, 36, 36);
+        setFixedSize(40, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Palette& c = theme::FocusContext::c(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // 14 wide with a 2-unit ring, 2 units over the photo's lower right corner.
+        const QRectF dot(36 - 14 + 2, 36 - 14 + 2, 14, 14);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.bg);
+        p.drawEllipse(dot);
+        p.setBrush(c.*m_dot);
+        p.drawEllipse(dot.adjusted(2, 2, -2, -2));
+    }
+
+private:
+    ui::ColorRole m_dot;
+};
+
+// A round 48-by-48 button showing a reaction's emoji.
+class ReactionButton : public ui::Pressable {
+public:
+    ReactionButton(const QString& emoji, const QString& label, std::function<void()> onTap)
+        : m_emoji(emoji) {
+        setOnTap(std::move(onTap));
+        setSemanticLabel(label);
+        setTooltipText(label);
+        setDimWhenDisabled(true);
+        setFixedSize(48, 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Palette& c = theme::FocusContext::c(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(isEnabled() ? 1.0 : 0.4);
+        p.setPen(QPen(c.line, 1));
+        p.setBrush(isPressed() ? c.sunken : c.raised);
+        p.drawEllipse(QRectF(0.5, 0.5, 47, 47));
+        QFont font = type::title().font();
+        p.setFont(font);
+        p.setPen(c.ink);
+        p.drawText(rect(), Qt::AlignCenter, m_emoji);
+    }
+
+private:
+    QString m_emoji;
+};
+
+QString nameOf(const cloud::RoomMember& member) {
+    return QString::fromStdString(member.displayName);
+}
+
+}  // namespace
+
+// ---- The floating reaction ----
+
+FloatingReaction::FloatingReaction(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+QSize FloatingReaction::sizeHint() const {
+    return {40, 40};
+}
+
+void FloatingReaction::showReaction(const cloud::RoomReaction& reaction,
+                                    const QString& senderName) {
+    if (m_id == reaction.id && isVisible()) return;
+    m_id = reaction.id;
+    m_emoji = cloud::reactionEmoji(reaction.kind);
+    setAccessibleName(l10n::current()->roomsMemberLine(senderName, reactionLabel(reaction.kind)));
+    if (m_animation) m_animation->stop();
+    if (ui::reducedMotion()) {
+        m_t = 1;
+        show();
+        update();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(320);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setEasingCurve(QEasingCurve::OutBack);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_t = value.toDouble();
+        update();
+    });
+    m_animation = animation;
+    m_t = 0;
+    show();
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FloatingReaction::clear() {
+    if (m_animation) m_animation->stop();
+    m_id.reset();
+    hide();
+}
+
+void FloatingReaction::paintEvent(QPaintEvent*) {
+    if (m_emoji.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(std::clamp(m_t, 0.0, 1.0));
+    // Grows from nothing and rises 12 units into place.
+    const double scale = std::max(0.0, m_t);
+    p.translate(width() / 2.0, height() / 2.0 + (1 - m_t) * 12);
+    p.scale(scale, scale);
+    p.setFont(type::title().font());
+    p.setPen(theme::FocusContext::c(this).ink);
+    p.drawText(QRectF(-width() / 2.0, -height() / 2.0, width(), height()), Qt::AlignCenter,
+               m_emoji);
+}
+
+// ---- The room screen ----
+
+bool roomsSignedIn(platform::Ref& ref) {
+    return ref.watch(cloud::initialAccountProvider).has_value();
+}
+
+RoomScreen::RoomScreen(platform::ProviderContainer& container, Navigation navigation, QString code,
+                       std::optional<cloud::Room> known, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_code(std::move(code)),
+      m_api(container.read(cloud::roomsApiProvider)) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    // Keeps the open room's entry (and tells whether the container still exists).
+    m_openRoomHold =
+        m_container.listen(cloud::openRoomProvider, [](const std::optional<cloud::Room>&) {});
+    m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        ref.watch(app::textsProvider);
+        m_signedIn = roomsSignedIn(ref);
+        m_run = ref.watch(run::runProvider);
+        if (m_constructed) rebuild();
+    });
+    m_constructed = true;
+    // Only a screen opened signed in loads the room.
+    if (known)
+        enter(std::move(*known));
+    else if (m_signedIn)
+        launch(this, load());
+    rebuild();
+}
+
+RoomScreen::~RoomScreen() {
+    m_presence.cancel();
+    m_repaint.cancel();
+    // Later, so that a screen opened meanwhile for another room keeps its own.
+    auto hold = std::make_shared<platform::Subscription>(std::move(m_openRoomHold));
+    platform::ProviderContainer* container = &m_container;
+    const std::string code = m_code.toStdString();
+    QTimer::singleShot(0, [hold, container, code] {
+        if (!hold->active()) return;
+        container->read(cloud::openRoomProvider.notifier()).clear(code);
+    });
+}
+
+double RoomScreen::now() const {
+    return m_container.read(state::clockProvider)();
+}
+
+run::RunPtr RoomScreen::running() const {
+    return m_run;
+}
+
+QCoro::Task<> RoomScreen::load() {
+    QPointer<RoomScreen> self(this);
+    const cloud::RoomsApi api = m_api;
+    std::optional<cloud::Room> room;
+    Stage failed = Stage::gone;
+    try {
+        room = co_await api.get(m_code);
+    } catch (const cloud::ApiException& error) {
+        if (error.status() == 404) failed = Stage::invited;
+    } catch (...) {
+    }
+    if (!self) co_return;
+    if (room)
+        enter(std::move(*room));
+    else
+        setStage(failed);
+}
+
+QCoro::Task<> RoomScreen::join() {
+    QPointer<RoomScreen> self(this);
+    const bool ready = co_await readyForRooms(this, m_container);
+    if (!self || !ready) co_return;
+    setBusy(true);
+    const cloud::RoomsApi api = m_api;
+    std::optional<cloud::Room> room;
+    std::exception_ptr failure;
+    try {
+        room = co_await api.join(m_code);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (room) enter(std::move(*room));
+    if (failure) ui::showErrorToast(this, cloud::roomsErrorText(failure));
+    setBusy(false);
+}
+
+void RoomScreen::enter(cloud::Room room) {
+    launch(this, m_container.read(state::settingsProvider.notifier()).markSetup("together"));
+    takeIn(std::move(room));
+    setStage(Stage::member);
+    if (!m_presence.active())
+        m_presence =
+            m_container.timers().periodic(kPresenceSeconds, [this] { launch(this, checkIn()); });
+    if (!m_repaint.active())
+        m_repaint = m_container.timers().periodic(kRepaintSeconds, [this] { repaint(); });
+}
+
+void RoomScreen::receive(cloud::Room room) {
+    takeIn(std::move(room));
+}
+
+void RoomScreen::takeIn(cloud::Room room) {
+    m_container.read(cloud::openRoomProvider.notifier()).set(room);
+    m_floats.takeIn(room, now());
+    m_room = std::make_shared<const RoomCopy>(std::move(room));
+    rebuild();
+}
+
+void RoomScreen::setStage(Stage stage) {
+    m_stage = stage;
+    rebuild();
+}
+
+void RoomScreen::setBusy(bool busy) {
+    m_busy = busy;
+    if (m_stage == Stage::invited && m_join) {
+        const auto texts = l10n::current();
+        static_cast<ui::PrimaryButton*>(m_join)->setLabel(busy ? texts->roomsJoining()
+                                                               : texts->roomsJoinTheRoom());
+    }
+    for (ui::Pressable* button : {m_join, m_stop, m_primary}) {
+        if (button) button->setEnabled(!busy);
+    }
+    for (auto& [id, button] : m_removeButtons) button->setEnabled(!busy);
+    // "Join the session" and "Open the timer" do not send anything.
+    if (m_primary && m_view.primary != RoomPrimary::startEveryone) m_primary->setEnabled(true);
+}
+
+QCoro::Task<> RoomScreen::checkIn() {
+    if (!m_room) co_return;
+    QPointer<RoomScreen> self(this);
+    const cloud::RoomsApi api = m_api;
+    const run::RunPtr run = running();
+    const bool focusing = m_room->room.focusingIn(run.get(), now());
+    std::optional<cloud::Room> room;
+    bool gone = false;
+    try {
+        room = co_await api.checkIn(m_code, focusing);
+    } catch (const cloud::ApiException& error) {
+        gone = error.status() == 404;
+    } catch (...) {
+        // The next check-in tries again.
+    }
+    if (!self) co_return;
+    if (room) {
+        takeIn(std::move(*room));
+    } else if (gone) {
+        m_presence.cancel();
+        m_container.read(cloud::openRoomProvider.notifier()).clear(m_code.toStdString());
+        setStage(Stage::gone);
+    }
+}
+
+QCoro::Task<> RoomScreen::react(std::string kind) {
+    QPointer<RoomScreen> self(this);
+    m_cooldownEnd = now() + kCooldownSeconds;
+    paintInPlace();
+    const cloud::RoomsApi api = m_api;
+    std::optional<cloud::Room> room;
+    std::optional<QString> message;
+    try {
+        room = co_await api.react(m_code, kind);
+    } catch (const cloud::ApiException& error) {
+        if (error.status() != 429) message = error.detail();
+    } catch (...) {
+        message = cloud::roomsErrorText(std::current_exception());
+    }
+    if (!self) co_return;
+    if (room) takeIn(std::move(*room));
+    if (message) ui::showErrorToast(this, *message);
+}
+
+QCoro::Task<bool> RoomScreen::act(Request request) {
+    QPointer<RoomScreen> self(this);
+    setBusy(true);
+    std::optional<cloud::Room> room;
+    std::exception_ptr failure;
+    try {
+        auto sending = request();
+        room = co_await std::move(sending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return false;
+    if (room) takeIn(std::move(*room));
+    if (failure) ui::showErrorToast(this, cloud::roomsErrorText(failure));
+    setBusy(false);
+    co_return !failure;
+}
+
+QCoro::Task<> RoomScreen::startForEveryone() {
+    QPointer<RoomScreen> self(this);
+    const cloud::RoomsApi api = m_api;
+    const QString code = m_code;
+    Request request = [api, code] { return answering(api.start(code)); };
+    const bool ok = co_await act(std::move(request));
+    if (!self || !ok || !m_room || !m_room->room.startedAt) co_return;
+    co_await runRoom();
+}
+
+QCoro::Task<> RoomScreen::stopForEveryone() {
+    QPointer<RoomScreen> self(this);
+    const auto texts = l10n::current();
+    const bool confirmed =
+        co_await ui::awaitConfirmSheet(this, texts->roomsStopEveryone(), texts->roomsKeepRunning(),
+                                       texts->roomsStopTitle(), texts->roomsStopBody());
+    if (!self || !confirmed) co_return;
+    const cloud::RoomsApi api = m_api;
+    const QString code = m_code;
+    Request request = [api, code] { return answering(api.stop(code)); };
+    co_await act(std::move(request));
+}
+
+QCoro::Task<> RoomScreen::leaveOrClose(bool close) {
+    QPointer<RoomScreen> self(this);
+    const auto texts = l10n::current();
+    // Named first: a choice between two texts must not sit in the awaited expression.
+    const QString confirm = close ? texts->roomsClose() : texts->roomsLeave();
+    const QString title = close ? texts->roomsCloseTitle() : texts->roomsLeaveTitle();
+    const QString body = close ? texts->roomsCloseBody() : texts->roomsLeaveBody();
+    const bool confirmed =
+        co_await ui::awaitConfirmSheet(this, confirm, texts->roomsStay(), title, body);
+    if (!self || !confirmed) co_return;
+    const cloud::RoomsApi api = m_api;
+    const QString code = m_code;
+    Request request = [api, code, close] {
+        return silent(close ? api.close(code) : api.leave(code));
+    };
+    const bool ok = co_await act(std::move(request));
+    if (!self || !ok) co_return;
+    m_container.read(cloud::openRoomProvider.notifier()).clear(m_code.toStdString());
+    m_presence.cancel();
+    m_navigation.back();
+}
+
+QCoro::Task<> RoomScreen::removeMember(std::string memberId) {
+    if (!m_room) co_return;
+    QPointer<RoomScreen> self(this);
+    QString name;
+    for (const auto& member : m_room->room.members) {
+        if (member.id == memberId) name = nameOf(member);
+    }
+    const auto texts = l10n::current();
+    const bool confirmed =
+        co_await ui::awaitConfirmSheet(this, texts->commonRemove(), texts->roomsKeepThem(),
+                                       texts->roomsRemoveQuestion(name), texts->roomsRemoveBody());
+    if (!self || !confirmed) co_return;
+    const cloud::RoomsApi api = m_api;
+    const QString code = m_code;
+    const QString member = QString::fromStdString(memberId);
+    Request request = [api, code, member]() -> QCoro::Task<std::optional<cloud::Room>> {
+        return [](cloud::RoomsApi rooms, QString room,
+                  QString who) -> QCoro::Task<std::optional<cloud::Room>> {
+            co_await rooms.remove(room, who);
+            cloud::Room fresh = co_await rooms.get(room);
+            co_return fresh;
+        }(api, code, member);
+    };
+    co_await act(std::move(request));
+}
+
+QCoro::Task<> RoomScreen::runRoom() {
+    if (!m_room) co_return;
+    const run::RunPtr run = running();
+    if (m_room->room.isRoomRun(run.get())) {
+        m_navigation.pushTo(QStringLiteral("/run"));
+        co_return;
+    }
+    Json preset = m_room->room.preset;
+    std::string name = m_room->room.name;
+    const std::optional<double> start = m_room->room.startedAt;
+    const std::optional<std::string> noPreset;
+    co_await startSession(this, m_container, m_navigation, std::move(preset), std::move(name),
+                          noPreset, start);
+}
+
+void RoomScreen::openInvite() {
+    if (m_room) showInviteSheet(this, m_room->room);
+}
+
+void RoomScreen::openReport() {
+    if (m_room) showReportSheet(this, m_container, m_room->room);
+}
+
+// ---- Building ----
+
+void RoomScreen::forgetControls() {
+    m_primary = m_stop = m_join = m_rowLeave = m_extraClose = nullptr;
+    m_cardTitle = m_clock = m_caption = m_counts = nullptr;
+    m_strip = nullptr;
+    m_reactionButtons.clear();
+    m_removeButtons.clear();
+    m_floatViews.clear();
+}
+
+void RoomScreen::rebuild() {
+    forgetControls();
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    QWidget* body = nullptr;
+    if (!m_signedIn)
+        body = buildSignedOut();
+    else if (m_stage == Stage::invited)
+        body = buildInvited();
+    else if (m_stage == Stage::gone)
+        body = buildGone();
+    else if (m_stage == Stage::member && m_room)
+        body = buildMember();
+    else
+        body = new ScreenWithFooter(
+            new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }), {});
+    ++m_builds;
+    m_body = body;
+    m_layout->addWidget(body);
+    setBusy(m_busy);
+}
+
+QWidget* RoomScreen::buildSignedOut() {
+    const auto texts = l10n::current();
+    auto* signIn = new ui::PrimaryButton(
+        texts->togetherSignIn(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
+        ui::FocusIcons::account);
+    return new ScreenWithFooter(
+        new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
+        {pageColumn(
+            {new ui::HeroIcon(ui::FocusIcons::share),
+             new ui::KitLabel(texts->roomsSignInToJoin(), type::titleLg(), &Palette::ink),
+             new ui::KitLabel(texts->roomsSignInToJoinBody(), type::body(), &Palette::inkSoft)})},
+        new ui::Footer({signIn}));
+}
+
+QWidget* RoomScreen::buildInvited() {
+    const auto texts = l10n::current();
+    auto* join = new ui::PrimaryButton(
+        m_busy ? texts->roomsJoining() : texts->roomsJoinTheRoom(),
+        [this] { launch(this, this->join()); }, ui::FocusIcons::add);
+    m_join = join;
+    return new ScreenWithFooter(
+        new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
+        {pageColumn({new ui::HeroIcon(ui::FocusIcons::share),
+                     new ui::KitLabel(texts->roomsInvited(), type::titleLg(), &Palette::ink),
+                     new ui::KitLabel(texts->roomsInvitedBody(cloud::showCode(m_code)),
+                                      type::body(), &Palette::inkSoft)})},
+        new ui::Footer({join}));
+}
+
+QWidget* RoomScreen::buildGone() {
+    const auto texts = l10n::current();
+    auto* frame = new QWidget();
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }));
+    column->addWidget(new ui::EmptyState(ui::FocusIcons::share, ui::FocusIcons::close,
+                                         texts->roomsNotOpen(), texts->roomsNotOpenBody()),
+                      1);
+    return frame;
+}
+
+QWidget* RoomScreen::memberRow(const cloud::RoomMember& member) {
+    const auto texts = l10n::current();
+    const QString name = nameOf(member);
+    QString status = member.focusing ? texts->roomsFocusing()
+                     : member.here   ? texts->roomsHere()
+                                     : texts->roomsAway();
+    if (member.owner) status += QStringLiteral(" · ") + texts->roomsMadeTheRoom();
+    auto* text = new ui::TextCol(member.you ? texts->roomsYouSuffix(name) : name, status);
+    auto* floating = new FloatingReaction();
+    m_floatViews[member.id] = floating;
+    QList<QWidget*> children = {new MemberPhoto(member), text, floating};
+    if (m_view.removes && !member.you) {
+        auto* remove = new ui::QuietButton(
+            texts->commonRemove(), [this, id = member.id] { launch(this, removeMember(id)); });
+        m_removeButtons[member.id] = remove;
+        children.push_back(remove);
+    }
+    std::function<void()> open;
+    if (member.handle) {
+        open = [this, handle = QString::fromStdString(*member.handle)] {
+            m_navigation.pushTo(
+                platform::Location::of({QStringLiteral("creator"), handle}).toString());
+        };
+    }
+    auto* row = new ui::ListRow(children, open);
+    if (member.handle) row->setSemanticLabel(texts->roomsOpenProfile(name));
+    return row;
+}
+
+QWidget* RoomScreen::buildMember() {
+    const auto texts = l10n::current();
+    const cloud::Room& room = m_room->room;
+    const run::RunPtr run = running();
+    m_view = roomView(*m_room, now(), run.get());
+
+    auto* invite = new ui::IconAction(ui::FocusIcons::share, texts->roomsInvite(),
+                                      [this] { guarded(this, [&] { openInvite(); }); });
+    auto* top = new ui::TopBar(std::nullopt, {invite}, [this] { m_navigation.back(); });
+
+    QList<QWidget*> children;
+    children.push_back(
+        new ui::KitLabel(texts->roomsLabel(cloud::showCode(QString::fromStdString(room.code))),
+                         type::kindLabel(), &Palette::inkSoft));
+    children.push_back(
+        new ui::KitLabel(QString::fromStdString(room.name), type::titleLg(), &Palette::ink));
+
+    // The card.
+    QList<QWidget*> card;
+    m_cardTitle = new ui::KitLabel(m_view.title, type::bodyStrong(), &Palette::ink);
+    if (m_view.card == RoomCard::current) {
+        auto* line = new QWidget();
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(m_cardTitle, 1);
+        m_clock = new ui::KitLabel(m_view.clock, type::numeralSm(), &Palette::ink);
+        row->addWidget(m_clock);
+        card.push_back(line);
+    } else {
+        card.push_back(m_cardTitle);
+    }
+    if (m_room->timeline) {
+        m_strip = new ui::RhythmStrip();
+        m_strip->setModel(std::make_shared<const ui::StripModel>(
+            ui::StripModel::fromTimeline(*m_room->timeline)));
+        m_strip->setOptions({.size = ui::StripSize::run, .now = m_view.position});
+        card.push_back(m_strip);
+    }
+    if (!m_view.caption.isEmpty()) {
+        m_caption = new ui::KitLabel(m_view.caption, type::caption(), &Palette::inkSoft);
+        card.push_back(m_caption);
+    }
+    children.push_back(new ui::FocusCard(card, 12));
+
+    // The people.
+    children.push_back(new ui::SectionLabel(m_view.section));
+    m_counts = new ui::KitLabel(m_view.counts, type::caption(), &Palette::inkSoft);
+    children.push_back(m_counts);
+    auto* people = new ui::ListGroup();
+    for (const cloud::RoomMember& member : room.members) people->addRow(memberRow(member));
+    children.push_back(people);
+
+    // The reactions.
+    auto* reactions = new QWidget();
+    reactions->setAccessibleName(texts->roomsReact());
+    auto* flow = new ui::FlowLayout(8, 8, false, reactions);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const cloud::ReactionKind& kind : cloud::kReactionKinds) {
+        const std::string name(kind.kind);
+        auto* button = new ReactionButton(cloud::reactionEmoji(kind.kind), reactionLabel(name),
+                                          [this, name] { launch(this, react(name)); });
+        m_reactionButtons.push_back(button);
+        flow->addWidget(button);
+    }
+    children.push_back(reactions);
+
+    // Report, leave or close.
+    auto* actions = new QWidget();
+    auto* actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    auto* report =
+        new ui::QuietButton(texts->roomsReport(), [this] { guarded(this, [&] { openReport(); }); });
+    report->setIcon(ui::FocusIcons::flag);
+    actionRow->addWidget(report);
+    const bool closes = m_view.rowCloses;
+    auto* leave = new ui::QuietButton(closes ? texts->roomsClose() : texts->roomsLeave(),
+                                      [this, closes] { launch(this, leaveOrClose(closes)); });
+    m_rowLeave = leave;
+    actionRow->addWidget(leave);
+    actionRow->addStretch(1);
+    children.push_back(actions);
+    if (m_view.extraClose) {
+        auto* close =
+            new ui::QuietButton(texts->roomsClose(), [this] { launch(this, leaveOrClose(true)); });
+        m_extraClose = close;
+        children.push_back(close);
+    }
+
+    // The footer.
+    QList<QWidget*> footer;
+    switch (m_view.primary) {
+        case RoomPrimary::joinSession:
+        case RoomPrimary::openTimer: {
+            m_primary = new ui::PrimaryButton(
+                m_view.primary == RoomPrimary::openTimer ? texts->roomsOpenTimer()
+                                                         : texts->roomsJoinSession(),
+                [this] { launch(this, runRoom()); }, ui::FocusIcons::play);
+            footer.push_back(m_primary);
+            break;
+        }
+        case RoomPrimary::startEveryone:
+            m_primary = new ui::PrimaryButton(
+                texts->roomsStartEveryone(), [this] { launch(this, startForEveryone()); },
+                ui::FocusIcons::play);
+            footer.push_back(m_primary);
+            break;
+        case RoomPrimary::none:
+            break;
+    }
+    if (m_view.stop) {
+        auto* stop = new ui::SecondaryButton(texts->roomsStopEveryone(),
+                                             [this] { launch(this, stopForEveryone()); });
+        stop->setExpand(true);
+        m_stop = stop;
+        footer.push_back(stop);
+    }
+    auto* screen = new ScreenWithFooter(top, {pageColumn(children, 12)},
+                                        footer.isEmpty() ? nullptr : new ui::Footer(footer));
+    paintInPlace();
+    return screen;
+}
+
+void RoomScreen::repaint() {
+    if (m_stage != Stage::member || !m_room || !m_signedIn) return;
+    const run::RunPtr run = running();
+    RoomView next = roomView(*m_room, now(), run.get());
+    if (!next.sameShape(m_view)) {
+        rebuild();
+        return;
+    }
+    m_view = std::move(next);
+    paintInPlace();
+}
+
+void RoomScreen::paintInPlace() {
+    if (!m_room) return;
+    const double t = now();
+    if (m_cardTitle) m_cardTitle->setText(m_view.title);
+    if (m_clock) m_clock->setText(m_view.clock);
+    if (m_caption) m_caption->setText(m_view.caption);
+    if (m_counts) m_counts->setText(m_view.counts);
+    if (m_strip) m_strip->setNow(m_view.position);
+    const bool ready = t >= m_cooldownEnd;
+    for (ui::Pressable* button : m_reactionButtons) {
+        if (button->isEnabled() != ready) button->setEnabled(ready);
+    }
+    for (const auto& member : m_room->room.members) {
+        const auto view = m_floatViews.find(member.id);
+        if (view == m_floatViews.end()) continue;
+        if (const auto* shown = m_floats.shownFor(member.id, t))
+            view->second->showReaction(shown->reaction, nameOf(member));
+        else if (view->second->reactionId())
+            view->second->clear();
+    }
+}
+
+QWidget* roomScreen(const platform::ScreenContext& ctx) {
+    return new RoomScreen(ctx.container, routerNavigation(ctx.router),
+                          ctx.match.param(QStringLiteral("code")));
+}
+
+}  // namespace quill::features::rooms

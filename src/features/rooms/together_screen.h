@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/json.h"
+#include "features/common/screen_actions.h"
+#include "platform/router_view.h"
+#include "platform/state.h"
+#include "run/active_run.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+namespace quill::ui {
+class PrimaryButton;
+}
+
+// A running session shared by a link, without an account or a room: the sheet
+// that shares it, and the screen that joins it ("/t/:code"). UI thread only.
+namespace quill::features::rooms {
+
+// Where a shared session stands at one moment.
+struct TogetherStatus {
+    enum class Phase { pending, running, done };
+    Phase phase = Phase::pending;
+    QString line;         // "Starts at …", "Now: …", "It finished at …"
+    QString caption;      // "Started at …" with the total unless over
+    double position = 0;  // seconds since the shared start
+};
+
+// The status of `timeline` run from `start` (epoch seconds) at `now`.
+TogetherStatus togetherStatus(const engine::Timeline& timeline, double start, double now);
+
+class TogetherScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `code` is what followed "#" in the link (the route's parameter).
+    TogetherScreen(platform::ProviderContainer& container, Navigation navigation,
+                   const QString& code, QWidget* parent = nullptr);
+
+    // Whether the link gave a session.
+    bool opened() const { return m_document.has_value(); }
+    const std::string& name() const { return m_name; }
+    const TogetherStatus& status() const { return m_status; }
+    ui::PrimaryButton* joinButton() const { return m_join; }
+
+    // Starts the shared session here, placed on the shared clock.
+    QCoro::Task<> join();
+
+private:
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    std::optional<Json> m_document;
+    std::string m_name;
+    double m_start = 0;
+    double m_now = 0;
+    TogetherStatus m_status;
+    ui::PrimaryButton* m_join = nullptr;
+};
+
+// The screen of "/t/:code".
+QWidget* togetherScreen(const platform::ScreenContext& ctx);
+
+// Opens the sheet that shares the running session `run` as a link. Returns the sheet.
+QWidget* showTogetherSheet(QWidget* context, const run::ActiveRun& run);
+
+}  // namespace quill::features::rooms

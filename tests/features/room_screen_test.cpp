@@ -1,0 +1,366 @@
+#include "features/rooms/room_screen.h"
+
+#include "api_server/test_api_server.h"
+#include "cloud/account.h"
+#include "features/rooms/readiness.h"
+#include "features/rooms/room_sheets.h"
+#include "run_fixture.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/input.h"
+#include "ui/label.h"
+#include "ui/toast.h"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace quill::features::rooms {
+namespace {
+
+using featuretest::typeInto;
+
+using apitest::ScriptedReply;
+using Stage = RoomScreen::Stage;
+
+// 25 min focus, 5 min break.
+const Json kPreset = Json::parse(
+    R"({"format":"seq/1","name":"Pair","sequence":[{"id":"f","kind":"focus","duration":"PT25M"},)"
+    R"({"id":"b","kind":"short-break","duration":"PT5M"}]})");
+
+// The test server with Ada signed in on this device and Bo, a second member the
+// test drives; a store, a hand-moved clock and its timers under everything.
+class RoomFixture : public featuretest::RunFixture {
+protected:
+    RoomFixture() {
+        server.model().rooms().now = [this] { return clock.nowSeconds(); };
+        const std::string token = server.model().issueEmailToken("ada@example.com");
+        const Json user = wait(api->signIn("/auth/email/verify", Json{{"token", token}}));
+        ada = user.at("id").get<std::string>();
+        bo = server.model().account("bo@example.com").id;
+        server.model().account("bo@example.com").user["displayName"] = "Bo";
+        extraOverrides.push_back(cloud::apiProvider.overrideWithValue(api));
+        extraOverrides.push_back(
+            cloud::initialAccountProvider.overrideWithValue(cloud::Account{.id = ada}));
+        host.resize(460, 900);
+        host.show();
+    }
+    ~RoomFixture() override {
+        screen.reset();
+        featuretest::settle();
+    }
+
+    // Ada's account as the server keeps it: a band and a name, or not.
+    void ready(const char* band = "18-plus", const char* name = "Ada") {
+        auto& user = server.model().account("ada@example.com").user;
+        user["ageBand"] = band ? Json(band) : Json(nullptr);
+        user["displayName"] = name ? Json(name) : Json(nullptr);
+    }
+    std::string roomOfBo(std::optional<double> startsAt = std::nullopt) {
+        return server.model().rooms().make(bo, "Maths", kPreset, startsAt);
+    }
+    RoomScreen* open(const std::string& code) {
+        screen = std::make_unique<RoomScreen>(container(), navigation(),
+                                              QString::fromStdString(code), std::nullopt, &host);
+        screen->resize(460, 900);
+        screen->show();
+        spin([&] { return screen->stage() != Stage::loading || !screen->signedIn(); });
+        featuretest::settle();
+        return screen.get();
+    }
+    // Moves the clock and lets what the timers started answer.
+    void pass(double seconds) {
+        advanceClock(seconds);
+        featuretest::settle();
+    }
+    // Chooses the confirm button of the question open over the screen.
+    void confirm() {
+        spin([&] { return ui::sheetOpenOver(&host); }, 2000);
+        for (QWidget* overlay :
+             host.window()->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay"))) {
+            for (auto* button : overlay->findChildren<ui::PrimaryButton*>()) button->activate();
+        }
+        featuretest::settle();
+    }
+    size_t sent(const char* method, const std::string& path) {
+        return server.requestsTo(method, QByteArray::fromStdString(path)).size();
+    }
+
+    QWidget host;
+    apitest::TestApiServer server;
+    cloud::ApiClientPtr api = std::make_shared<cloud::ApiClient>(
+        server.base(), std::make_shared<cloud::MemoryTokenStore>(),
+        std::make_shared<cloud::NetworkTransport>(timers));
+    std::string ada;
+    std::string bo;
+    std::unique_ptr<RoomScreen> screen;
+};
+
+TEST_F(RoomFixture, SignedOutItSendsNothingAndAsksToSignIn) {
+    extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(std::nullopt));
+    RoomScreen* room = open(roomOfBo());
+    EXPECT_FALSE(room->signedIn());
+    EXPECT_EQ(room->stage(), Stage::loading);
+    EXPECT_TRUE(server.requestsTo("GET", "/rooms/QRMS2223").empty());
+    EXPECT_EQ(server.requests().size(), 1u) << "only the sign-in of the fixture";
+}
+
+TEST_F(RoomFixture, NotAMemberIsInvitedThenJoinsThroughTheGate) {
+    ready();
+    const std::string code = roomOfBo();
+    RoomScreen* room = open(code);
+    ASSERT_EQ(room->stage(), Stage::invited);
+    const auto labels = room->findChildren<ui::KitLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](ui::KitLabel* label) {
+        return label->text().startsWith(QStringLiteral("Code QRMS 2"));
+    })) << "the code shows as four characters, a blank and four characters";
+
+    room->joinButton()->activate();
+    spin([&] { return room->stage() == Stage::member; });
+    ASSERT_EQ(room->stage(), Stage::member);
+    EXPECT_EQ(room->room()->room.members.size(), 2u);
+    EXPECT_EQ(sent("GET", "/me"), 1u);
+    const auto open = container().read(cloud::openRoomProvider);
+    ASSERT_TRUE(open.has_value());
+    EXPECT_EQ(open->code, code);
+}
+
+TEST_F(RoomFixture, AnyOtherLoadFailureShowsTheRoomIsNotOpen) {
+    server.script("GET", "/rooms/QRMS2223", ScriptedReply::json(500, {{"detail", "Down"}}));
+    EXPECT_EQ(open("QRMS2223")->stage(), Stage::gone);
+}
+
+TEST_F(RoomFixture, PresenceEveryTwentySecondsAndA404EndsTheVisit) {
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    RoomScreen* room = open(code);
+    ASSERT_EQ(room->stage(), Stage::member);
+    const std::string presence = "/rooms/" + code + "/presence";
+    pass(19);
+    EXPECT_EQ(sent("POST", presence), 0u) << "the first check-in comes 20 s after entering";
+    pass(1);
+    spin([&] { return sent("POST", presence) == 1; });
+    EXPECT_EQ(sent("POST", presence), 1u);
+
+    server.script("POST", QByteArray::fromStdString(presence),
+                  ScriptedReply::json(500, {{"detail", "Busy"}}));
+    pass(20);
+    spin([&] { return sent("POST", presence) == 2; });
+    featuretest::settle();
+    EXPECT_EQ(room->stage(), Stage::member) << "other failures are ignored";
+
+    server.model().rooms().close(code);
+    pass(20);
+    spin([&] { return room->stage() == Stage::gone; });
+    EXPECT_EQ(room->stage(), Stage::gone);
+    EXPECT_FALSE(room->presenceRunning());
+    EXPECT_FALSE(container().read(cloud::openRoomProvider).has_value());
+    pass(60);
+    EXPECT_EQ(sent("POST", presence), 3u) << "no check-in after the room is gone";
+}
+
+TEST_F(RoomFixture, ReactionsOnEntryNeverFloatLaterOnesFloatOnTheSendersRow) {
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    server.model().rooms().react(code, bo, "wave");
+    RoomScreen* room = open(code);
+    ASSERT_EQ(room->stage(), Stage::member);
+    EXPECT_TRUE(room->floats().floats().empty());
+
+    clock.advance(5);
+    server.model().rooms().react(code, bo, "heart");
+    pass(15);
+    const std::string presence = "/rooms/" + code + "/presence";
+    spin([&] { return !room->floats().floats().empty(); });
+    featuretest::settle();
+    ASSERT_EQ(room->floats().floats().count(bo), 1u);
+    EXPECT_EQ(room->floats().floats().at(bo).reaction.kind, "heart");
+    EXPECT_TRUE(room->floatViews().at(bo)->isVisible());
+    EXPECT_FALSE(room->floatViews().at(ada)->isVisible());
+    pass(4);
+    EXPECT_FALSE(room->floatViews().at(bo)->isVisible()) << "gone at the first repaint after";
+}
+
+TEST_F(RoomFixture, AReactionDisablesAllSixForFourSecondsAlsoWhenRefused) {
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    RoomScreen* room = open(code);
+    ASSERT_EQ(room->reactionButtons().size(), 6u);
+    server.script("POST", QByteArray::fromStdString("/rooms/" + code + "/reactions"),
+                  ScriptedReply::json(429, {{"detail", "Too many reactions"}}));
+    room->reactionButtons()[2]->activate();
+    spin([&] { return sent("POST", "/rooms/" + code + "/reactions") == 1; });
+    featuretest::settle();
+    for (auto* button : room->reactionButtons()) EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(ui::ToastHost::nearest(room) && ui::ToastHost::nearest(room)->current())
+        << "429 shows nothing";
+    pass(3);
+    EXPECT_FALSE(room->reactionButtons()[0]->isEnabled());
+    pass(1);
+    for (auto* button : room->reactionButtons()) EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(RoomFixture, TheRepaintSetsTextsInPlaceAndStartingRunsTheSharedClock) {
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    RoomScreen* room = open(code);
+    ASSERT_EQ(room->view().primary, RoomPrimary::startEveryone);
+
+    room->primaryButton()->activate();
+    spin([&] { return current() != nullptr; });
+    featuretest::settle();
+    ASSERT_NE(current(), nullptr);
+    ASSERT_TRUE(room->room()->room.startedAt.has_value());
+    EXPECT_EQ(current()->session().startedAt, *room->room()->room.startedAt);
+    EXPECT_EQ(current()->name(), "Maths");
+    spin([&] { return room->view().primary == RoomPrimary::openTimer; });
+    EXPECT_EQ(room->view().primary, RoomPrimary::openTimer);
+
+    const int builds = room->builds();
+    const QString before = room->view().clock;
+    pass(3);
+    EXPECT_NE(room->view().clock, before);
+    EXPECT_EQ(room->builds(), builds) << "a tick sets texts; it builds nothing";
+}
+
+TEST_F(RoomFixture, LeavingAsksThenPopsAndForgetsTheOpenRoom) {
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    RoomScreen* room = open(code);
+    ASSERT_NE(room->rowLeaveOrClose(), nullptr);
+    EXPECT_EQ(room->extraCloseButton(), nullptr);
+    EXPECT_TRUE(room->removeButtons().empty()) << "only moderators remove";
+    room->rowLeaveOrClose()->activate();
+    confirm();
+    spin([&] { return sent("POST", "/rooms/" + code + "/leave") == 1; });
+    spin([&] { return !container().read(cloud::openRoomProvider).has_value(); });
+    EXPECT_FALSE(container().read(cloud::openRoomProvider).has_value());
+    EXPECT_FALSE(server.model().rooms().isMember(*server.model().rooms().find(code), ada));
+}
+
+// ---- Readiness ----
+
+class Readiness : public RoomFixture {
+protected:
+    QCoro::Task<> gateInto(std::optional<bool>* out) {
+        *out = co_await readyForRooms(&host, container());
+    }
+    std::optional<bool> gate() {
+        std::optional<bool> answer;
+        gateInto(&answer);
+        spin([&] { return answer.has_value() || ui::sheetOpenOver(&host); });
+        featuretest::settle();
+        return answer;
+    }
+    void dismiss() {
+        for (QWidget* overlay :
+             host.window()->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay"))) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(overlay, &esc);
+        }
+        featuretest::settle();
+    }
+};
+
+TEST_F(Readiness, ANameAndABandGoOnWithoutAsking) {
+    ready();
+    EXPECT_EQ(gate(), true);
+    EXPECT_FALSE(ui::sheetOpenOver(&host));
+}
+
+TEST_F(Readiness, AFailedUserRequestEndsFalse) {
+    server.script("GET", "/me", ScriptedReply::json(500, {{"detail", "Down for a moment"}}));
+    EXPECT_EQ(gate(), false);
+}
+
+TEST_F(Readiness, UnderThirteenSeesTheRefusal) {
+    ready("under-13");
+    EXPECT_EQ(gate(), std::nullopt) << "the refusal sheet is open";
+    EXPECT_TRUE(ui::sheetOpenOver(&host));
+    dismiss();
+    featuretest::settle();
+    EXPECT_TRUE(server.requestsTo("PATCH", "/me").empty());
+}
+
+TEST_F(Readiness, ABlankNameAsksForOneAndSavesIt) {
+    ready("13-17", "   ");
+    std::optional<bool> answer;
+    gateInto(&answer);
+    spin([&] { return !host.window()->findChildren<AboutYouSheet*>().isEmpty(); });
+    auto sheets = host.window()->findChildren<AboutYouSheet*>();
+    ASSERT_EQ(sheets.size(), 1u);
+    AboutYouSheet* sheet = sheets.front();
+    EXPECT_FALSE(sheet->continueButton()->isEnabled());
+    typeInto(sheet->nameField(), QStringLiteral("  Ada  "));
+    featuretest::settle();
+    EXPECT_TRUE(sheet->continueButton()->isEnabled());
+    sheet->continueButton()->activate();
+    spin([&] { return answer.has_value(); });
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(server.requestsTo("PATCH", "/me").at(0).json(), Json({{"displayName", "Ada"}}));
+}
+
+TEST_F(Readiness, DismissingTheNameSheetAnswersFalse) {
+    ready("18-plus", nullptr);
+    std::optional<bool> answer;
+    gateInto(&answer);
+    spin([&] { return !host.window()->findChildren<AboutYouSheet*>().isEmpty(); });
+    dismiss();
+    spin([&] { return answer.has_value(); });
+    EXPECT_EQ(answer, false);
+}
+
+// ---- The report sheet ----
+
+TEST_F(RoomFixture, ReportChoicesLeaveOutTheUserAndMapToTheirReasons) {
+    std::vector<cloud::RoomMember> members(3);
+    members[0].id = "u1";
+    members[0].displayName = "Ada";
+    members[0].you = true;
+    members[1].id = "u2";
+    members[1].displayName = "Bo";
+    members[2].id = "u3";
+    members[2].displayName = "Cy";
+    const auto choices = reportChoices(members);
+    ASSERT_EQ(choices.size(), 4u);
+    EXPECT_EQ(choices[0].first, "room");
+    EXPECT_EQ(choices[1].second, QStringLiteral("Bo’s name"));
+    EXPECT_EQ(choices[2].first, "u3");
+    EXPECT_EQ(choices[3].first, "other");
+    EXPECT_EQ(reportFor("room").reason, "room-name");
+    EXPECT_FALSE(reportFor("room").memberId.has_value());
+    EXPECT_EQ(reportFor("u2").reason, "display-name");
+    EXPECT_EQ(reportFor("u2").memberId, "u2");
+    EXPECT_EQ(reportFor("other").reason, "other");
+}
+
+TEST_F(RoomFixture, TheReportSheetIsDisabledWhileItSendsThenThanks) {
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    ScriptedReply held = ScriptedReply::empty(204);
+    held.holdHeaders = true;
+    server.script("POST", QByteArray::fromStdString("/rooms/" + code + "/report"), held);
+    cloud::Room room;
+    room.code = code;
+    room.members = {cloud::RoomMember{.id = ada, .displayName = "Ada", .you = true},
+                    cloud::RoomMember{.id = bo, .displayName = "Bo"}};
+    showReportSheet(&host, container(), room);
+    spin([&] { return !host.window()->findChildren<ReportRoomSheet*>().isEmpty(); });
+    ReportRoomSheet* sheet = host.window()->findChildren<ReportRoomSheet*>().front();
+    sheet->choose(bo);
+    sheet->sendButton()->activate();
+    spin([&] {
+        return !server.requests().empty() && server.requests().back().path.endsWith("/report");
+    });
+    EXPECT_TRUE(sheet->sending());
+    EXPECT_FALSE(sheet->sendButton()->isEnabled()) << "a second tap cannot send twice";
+    server.release();
+    spin([&] { return sheet->sent(); });
+    EXPECT_TRUE(sheet->sent());
+    ASSERT_EQ(server.model().rooms().reports.size(), 0u) << "the scripted answer took the report";
+    const auto body = server.requests().back().json();
+    EXPECT_EQ(body, Json({{"reason", "display-name"}, {"memberId", bo}}));
+}
+
+}  // namespace
+}  // namespace quill::features::rooms

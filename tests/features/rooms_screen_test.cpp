@@ -1,0 +1,190 @@
+#include "features/rooms/rooms_screen.h"
+
+#include "api_server/test_api_server.h"
+#include "cloud/account.h"
+#include "engine/templates.h"
+#include "features/rooms/make_room_sheet.h"
+#include "run_fixture.h"
+#include "state/preset_actions.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/input.h"
+#include "ui/rows.h"
+#include "ui/toast.h"
+#include "util/format.h"
+
+#include <gtest/gtest.h>
+
+namespace quill::features::rooms {
+namespace {
+
+using featuretest::typeInto;
+
+struct DetailCase {
+    const char* name;
+    int64_t members;
+    int64_t here;
+    bool owner;
+    const char* detail;
+};
+
+class RoomDetail : public testing::TestWithParam<DetailCase> {};
+
+TEST_P(RoomDetail, NamesTheBuddyPairCountsAndTheOwner) {
+    cloud::RoomSummary room;
+    room.members = GetParam().members;
+    room.here = GetParam().here;
+    room.owner = GetParam().owner;
+    EXPECT_EQ(roomDetail(room), QString::fromUtf8(GetParam().detail));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RoomDetail,
+    testing::Values(DetailCase{"Pair", 2, 1, false, "You and your buddy · 1 here"},
+                    DetailCase{"Three", 3, 0, false, "3 people · 0 here"},
+                    DetailCase{"AloneOwner", 1, 1, true, "1 person · 1 here · you made it"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The test server with Ada signed in, a store and a hand-moved clock.
+class RoomsScreenTest : public featuretest::RunFixture {
+protected:
+    RoomsScreenTest() {
+        server.model().rooms().now = [this] { return clock.nowSeconds(); };
+        const std::string token = server.model().issueEmailToken("ada@example.com");
+        const Json user = wait(api->signIn("/auth/email/verify", Json{{"token", token}}));
+        ada = user.at("id").get<std::string>();
+        auto& stored = server.model().account("ada@example.com").user;
+        stored["ageBand"] = "18-plus";
+        stored["displayName"] = "Ada";
+        extraOverrides.push_back(cloud::apiProvider.overrideWithValue(api));
+        host.resize(460, 900);
+        host.show();
+    }
+    void signedIn(bool in) {
+        std::optional<cloud::Account> account;
+        if (in) account = cloud::Account{.id = ada};
+        extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(account));
+    }
+    RoomsScreen* open() {
+        screen = std::make_unique<RoomsScreen>(container(), navigation(), &host);
+        screen->resize(460, 900);
+        screen->show();
+        featuretest::settle();
+        return screen.get();
+    }
+    template <class T>
+    T* sheet() {
+        spin([&] { return !host.window()->findChildren<T*>().isEmpty(); }, 2000);
+        const auto found = host.window()->findChildren<T*>();
+        return found.isEmpty() ? nullptr : found.back();
+    }
+
+    QWidget host;
+    apitest::TestApiServer server;
+    cloud::ApiClientPtr api = std::make_shared<cloud::ApiClient>(
+        server.base(), std::make_shared<cloud::MemoryTokenStore>(),
+        std::make_shared<cloud::NetworkTransport>(timers));
+    std::string ada;
+    std::unique_ptr<RoomsScreen> screen;
+};
+
+TEST_F(RoomsScreenTest, SignedOutAsksNothingOfTheServer) {
+    signedIn(false);
+    RoomsScreen* rooms = open();
+    EXPECT_FALSE(rooms->signedIn());
+    EXPECT_TRUE(server.requestsTo("GET", "/rooms").empty());
+}
+
+TEST_F(RoomsScreenTest, ListsTheUsersRoomsInTheServersOrder) {
+    signedIn(true);
+    const std::string bo = server.model().account("bo@example.com").id;
+    server.model().rooms().make(
+        ada, "Mine",
+        Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})"));
+    const std::string theirs = server.model().rooms().make(
+        bo, "Theirs",
+        Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})"));
+    server.model().rooms().join(theirs, ada);
+    RoomsScreen* rooms = open();
+    spin([&] { return rooms->rows().size() == 2; });
+    ASSERT_EQ(rooms->rows().size(), 2);
+    rooms->rows()[1]->activate();
+    featuretest::settle();
+    EXPECT_EQ(nav->calls.back(), "push:/room/" + theirs);
+}
+
+TEST_F(RoomsScreenTest, AJoinCodeIsReadBeforeAnythingIsOpened) {
+    signedIn(true);
+    RoomsScreen* rooms = open();
+    launch(rooms, rooms->joinWithCode());
+    JoinRoomSheet* join = sheet<JoinRoomSheet>();
+    ASSERT_NE(join, nullptr);
+    typeInto(join->codeField(), QStringLiteral("ABCD 234"));
+    join->joinButton()->activate();
+    featuretest::settle();
+    EXPECT_TRUE(ui::sheetOpenOver(&host)) << "a code that does not read keeps the sheet";
+    EXPECT_TRUE(nav->calls.empty());
+    typeInto(join->codeField(), QStringLiteral("abcd-2345"));
+    join->joinButton()->activate();
+    spin([&] { return !nav->calls.empty(); });
+    EXPECT_EQ(nav->calls, std::vector<std::string>{"push:/room/ABCD2345"});
+}
+
+TEST_F(RoomsScreenTest, MakingARoomPassesTheGateSendsTheChoicesAndOpensIt) {
+    signedIn(true);
+    RoomsScreen* rooms = open();
+    launch(rooms, rooms->makeRoom());
+    MakeRoomSheet* make = sheet<MakeRoomSheet>();
+    ASSERT_NE(make, nullptr);
+    ASSERT_EQ(make->presetPills().size(), 1) << "without saved presets, Pomodoro alone";
+    EXPECT_EQ(make->presetPills()[0]->label(), QStringLiteral("Pomodoro"));
+    EXPECT_TRUE(make->whoPills().back()->isSelected()) << "Only with the link";
+    typeInto(make->nameField(), QStringLiteral("   "));
+    EXPECT_FALSE(make->makeButton()->isEnabled());
+    typeInto(make->nameField(), QStringLiteral(" Maths "));
+    EXPECT_TRUE(make->makeButton()->isEnabled());
+    make->makeButton()->activate();
+    spin([&] { return !nav->calls.empty(); });
+    const auto sentRooms = server.requestsTo("POST", "/rooms");
+    ASSERT_EQ(sentRooms.size(), 1u);
+    EXPECT_EQ(sentRooms[0].json(),
+              Json({{"name", "Maths"}, {"preset", engine::buildTemplate("pomodoro")}}));
+    ASSERT_EQ(nav->calls.size(), 1u);
+    EXPECT_EQ(nav->calls[0].rfind("push:/room/QRMS", 0), 0u);
+}
+
+TEST_F(RoomsScreenTest, TheSheetsChoicesShapeTheRequest) {
+    signedIn(true);
+    const auto saved = wait(
+        container()
+            .read(state::presetActionsProvider)
+            .save(
+                Json::parse(
+                    R"({"format":"seq/1","name":"Mine","sequence":[{"kind":"focus","duration":"PT50M"}]})"),
+                "Mine"));
+    (void)saved;
+    featuretest::settle();
+    const QDateTime proposed(QDate(2030, 3, 4), QTime(14, 0));
+    MakeRoomSheet sheet(container(), proposed, true, ui::SheetHandle());
+    spin([&] {
+        return sheet.presetPills().size() == 1 && sheet.presetPills()[0]->label() == "Mine";
+    });
+    typeInto(sheet.nameField(), QStringLiteral("Physics"));
+    ASSERT_EQ(sheet.presetPills().size(), 1);
+    EXPECT_EQ(sheet.presetPills()[0]->label(), QStringLiteral("Mine"));
+    ASSERT_EQ(sheet.startPills().size(), 3);
+    EXPECT_EQ(sheet.startPills()[1]->label(), QStringLiteral("14:00"));
+    EXPECT_TRUE(sheet.startPills()[1]->isSelected());
+    EXPECT_EQ(sheet.startPills()[2]->label(), QStringLiteral("Other time"));
+    cloud::NewRoom request = sheet.request();
+    EXPECT_EQ(request.startsAt, static_cast<double>(proposed.toSecsSinceEpoch()));
+    EXPECT_TRUE(request.isPublic) << "opened for anyone";
+    sheet.startPills()[0]->activate();
+    EXPECT_FALSE(sheet.request().startsAt.has_value()) << "Now leaves the start out";
+    sheet.whoPills().back()->activate();
+    EXPECT_FALSE(sheet.request().isPublic);
+    EXPECT_EQ(sheet.request().preset.at("name"), "Mine");
+}
+
+}  // namespace
+}  // namespace quill::features::rooms

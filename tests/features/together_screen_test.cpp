@@ -1,0 +1,106 @@
+#include "features/rooms/together_screen.h"
+
+#include "cloud/share.h"
+#include "run_fixture.h"
+#include "ui/buttons.h"
+#include "util/epoch.h"
+#include "util/format.h"
+
+#include <gtest/gtest.h>
+
+namespace quill::features::rooms {
+namespace {
+
+// Four rounds of 25 min focus and 5 min break.
+const Json kRounds = Json::parse(
+    R"({"format":"seq/1","name":"Four rounds","sequence":[{"repeat":4,"body":[)"
+    R"({"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}]}]})");
+
+class TogetherTest : public featuretest::RunFixture {
+protected:
+    // The route parameter of a link to `document` started at `start`.
+    static QString codeOf(const Json& document, double start) {
+        const QString link =
+            cloud::togetherLink(document, start, QStringLiteral("https://site.test"));
+        return link.mid(link.indexOf(u'#') + 1);
+    }
+    std::unique_ptr<TogetherScreen> open(const QString& code) {
+        auto screen = std::make_unique<TogetherScreen>(container(), navigation(), code);
+        screen->resize(460, 820);
+        return screen;
+    }
+    QString at(double epoch) { return util::fmtTimeOfDay(util::fromEpochSeconds(epoch)); }
+};
+
+struct StatusCase {
+    const char* name;
+    double startFromNow;  // the shared start relative to now
+    TogetherStatus::Phase phase;
+};
+
+class TogetherStatusLines : public TogetherTest, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(TogetherStatusLines, FollowTheSharedClock) {
+    const double now = clock.nowSeconds();
+    const double start = now + GetParam().startFromNow;
+    const auto screen = open(codeOf(kRounds, start));
+    ASSERT_TRUE(screen->opened());
+    const TogetherStatus& status = screen->status();
+    EXPECT_EQ(status.phase, GetParam().phase);
+    switch (GetParam().phase) {
+        case TogetherStatus::Phase::pending:
+            EXPECT_EQ(status.line,
+                      QStringLiteral("Starts at %1, in %2").arg(at(start), util::fmtDuration(600)));
+            break;
+        case TogetherStatus::Phase::running:
+            // 40 min in: round 2, 10 min into its focus.
+            EXPECT_EQ(
+                status.line,
+                QStringLiteral("Now: Focus, round 2 of 4, %1 left").arg(util::fmtDuration(900)));
+            EXPECT_TRUE(status.caption.startsWith(QStringLiteral("Started at ") + at(start) +
+                                                  QStringLiteral(" · ")));
+            break;
+        case TogetherStatus::Phase::done:
+            EXPECT_EQ(status.line, QStringLiteral("It finished at ") + at(start + 7200));
+            EXPECT_EQ(status.caption, QStringLiteral("Started at ") + at(start));
+            EXPECT_FALSE(screen->joinButton()->isEnabled());
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TogetherStatusLines,
+                         testing::Values(StatusCase{"Pending", 600, TogetherStatus::Phase::pending},
+                                         StatusCase{"SecondRound", -2400,
+                                                    TogetherStatus::Phase::running},
+                                         StatusCase{"Done", -8000, TogetherStatus::Phase::done}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TogetherTest, ALinkThatDoesNotReadShowsItDoesNotOpen) {
+    for (const QString& code :
+         {QStringLiteral("0.abc"), QStringLiteral("x.") + codeOf(kRounds, 5).section('.', 1),
+          QStringLiteral("1700000000.notapayload"), QString()}) {
+        EXPECT_FALSE(open(code)->opened()) << code.toStdString();
+    }
+}
+
+TEST_F(TogetherTest, JoiningAheadStartsNowAndJoiningLateKeepsTheSharedStart) {
+    Json unnamed = kRounds;
+    unnamed.erase("name");
+    const double now = clock.nowSeconds();
+    {
+        const auto screen = open(codeOf(unnamed, now + 600));
+        EXPECT_EQ(screen->name(), "A shared session");
+        wait(screen->join());
+        ASSERT_NE(current(), nullptr);
+        EXPECT_EQ(current()->session().startedAt, now);
+        EXPECT_EQ(current()->name(), "A shared session");
+    }
+    wait(controller().end());
+    const auto late = open(codeOf(kRounds, now - 2400));
+    wait(late->join());
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->session().startedAt, now - 2400);
+}
+
+}  // namespace
+}  // namespace quill::features::rooms
