@@ -87,6 +87,8 @@
 #include "features/prayer/prayer_screen.h"
 
 // ---- Screens of settings and the account ----
+#include "features/account/account_screen.h"
+#include "features/account/sign_in_screen.h"
 #include "features/account/shared_preset_screen.h"
 #include "features/settings/reach_screen.h"
 #include "features/settings/auto_start.h"
@@ -150,7 +152,7 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/settings/block-apps"}, &features::settings::blockAppsScreen},
     {{.path = "/settings/privacy"}, &features::settings::privacyScreen},
     {{.path = "/settings/about"}, &features::settings::aboutScreen},
-    {{.path = "/settings/account"}, nullptr},
+    {{.path = "/settings/account"}, &features::account::accountScreen},
     {{.path = "/settings/calendar"}, nullptr},
     {{.path = "/settings/task-lock"}, nullptr},
     {{.path = "/settings/task-apps"}, nullptr},
@@ -162,7 +164,7 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/settings/bubble"}, &desktop::bubbleSettingsScreen},
     {{.path = "/settings/theme"}, &features::settings::themeScreen},
     {{.path = "/settings/language"}, &features::settings::languageScreen},
-    {{.path = "/signin"}, nullptr},
+    {{.path = "/signin"}, &features::account::signInScreen},
     {{.path = "/p/:code"}, &features::account::sharedPresetScreen},
     {{.path = "/published/:slug"}, &features::people::publishedPresetPage},
     {{.path = "/creator/:handle"}, &features::people::creatorPage},

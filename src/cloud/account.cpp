@@ -36,10 +36,16 @@ Json Account::toJson() const {
     return Json{{"id", id},
                 {"email", text(email)},
                 {"displayName", text(displayName)},
+                {"ai", ai},
                 {"ageBand", text(ageBand)},
                 {"handle", text(handle)},
-                {"avatarUrl", text(avatarUrl)},
-                {"ai", ai}};
+                {"avatarUrl", text(avatarUrl)}};
+}
+
+Account Account::withAgeBand(std::optional<std::string> band) const {
+    Account copy = *this;
+    copy.ageBand = std::move(band);
+    return copy;
 }
 
 std::optional<Account> storedAccount(const std::optional<std::string>& text) {

@@ -11,6 +11,11 @@
 // "account" stores it.
 namespace quill::cloud {
 
+// The age bands, youngest first; no band means the user has not answered.
+inline constexpr const char* kAgeUnder13 = "under-13";
+inline constexpr const char* kAge13to17 = "13-17";
+inline constexpr const char* kAge18Plus = "18-plus";
+
 // An immutable record. `id` is never empty in a decoded account.
 struct Account {
     std::string id;
@@ -28,8 +33,11 @@ struct Account {
     // Throws std::invalid_argument for a value that is not an object, a missing or
     // non-text id, or a field of the wrong type.
     static Account fromJson(const Json& json);
-    // The object fromJson reads; absent optional fields are null.
+    // The object fromJson reads, keys in the order id, email, displayName, ai, ageBand,
+    // handle, avatarUrl; absent optional fields are null.
     Json toJson() const;
+    // A copy with only the age band replaced.
+    Account withAgeBand(std::optional<std::string> band) const;
 };
 
 // The account stored as JSON text under "account": none for an absent or empty

@@ -2,6 +2,7 @@
 
 #include "cloud/api_errors.h"
 #include "cloud/build_addresses.h"
+#include "cloud/device_label.h"
 #include "cloud/endpoints.h"
 #include "l10n/l10n.h"
 #include "platform/provider_container.h"
@@ -279,9 +280,15 @@ QCoro::Task<bool> ApiClient::refreshOnce(uint64_t generation) {
 namespace {
 
 ApiClientPtr makeClient(platform::Ref& ref, std::shared_ptr<TokenStore> tokens) {
-    return std::make_shared<ApiClient>(
+    auto client = std::make_shared<ApiClient>(
         ref.watch(apiBaseProvider), std::move(tokens),
         std::make_shared<NetworkTransport>(ref.container().timers()));
+    // A refresh names this computer, so the account's device list stays current.
+    client->setDevice([]() -> QCoro::Task<std::optional<Json>> {
+        const DeviceLabel& label = deviceLabel();
+        co_return endpoints::refreshDevice(label.name, label.os);
+    });
+    return client;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cloud/sync_notifier.h"
 
+#include "cloud/account_notifier.h"
 #include "cloud/api.h"
 #include "cloud/api_errors.h"
 #include "cloud/endpoints.h"
@@ -125,6 +126,10 @@ void SyncNotifier::soon() {
     m_soonTimer = ref().container().timers().singleShot(kSoonSeconds, [this] { syncNow(); });
 }
 
+bool SignedInNotifier::build() {
+    return ref().watch(accountProvider).has_value();
+}
+
 QCoro::Task<> SyncNotifier::signOutHere() {
     if (!mounted()) co_return;
     auto hold = keepAlive();
@@ -135,8 +140,7 @@ QCoro::Task<> SyncNotifier::signOutHere() {
         QFuture<void> running = m_done->future();
         co_await running;
     }
-    auto api = container->read(apiProvider);
-    co_await api->signOut();
+    co_await container->read(accountProvider.notifier()).signOut();
     auto keys = container->read(taskKeyStoreProvider);
     co_await keys->write(std::nullopt);
 }

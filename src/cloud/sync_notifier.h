@@ -39,14 +39,15 @@ struct SyncState {
 // "not backed up yet". UI thread (reads the current catalogue).
 QString syncStatusText(const SyncState& state, const QDateTime& now);
 
-// Whether someone is signed in on this device, as the sync sees it: at first
-// whether start-up read an account; sign-in and sign-out set it. UI thread.
+// Whether someone is signed in on this device, as the sync sees it: whether the
+// account entry holds an account; signing this device out before a wipe sets it
+// off ahead of the account itself. UI thread.
 class SignedInNotifier : public platform::Notifier<bool> {
 public:
     void set(bool signedIn) { setState(signedIn); }
 
 protected:
-    bool build() override { return ref().watch(initialAccountProvider).has_value(); }
+    bool build() override;
 };
 inline const platform::NotifierProvider<SignedInNotifier> syncSignedInProvider{
     {.name = "syncSignedInProvider"}};
@@ -69,8 +70,8 @@ public:
     void soon();
     // Signs this device out as far as the sync is concerned, before its data is
     // wiped: no sync starts from now on, a running one is waited for (whatever it
-    // brings in lands before the wipe), then the client forgets its tokens and
-    // tells the server, and the task key is deleted. Fails only with the key
+    // brings in lands before the wipe), then the account is signed out (the client
+    // forgets its tokens and tells the server), and the task key is deleted. Fails only with the key
     // store's error.
     QCoro::Task<> signOutHere();
 

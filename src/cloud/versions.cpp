@@ -1,6 +1,6 @@
 #include "cloud/versions.h"
 
-#include "cloud/account.h"
+#include "cloud/account_notifier.h"
 #include "cloud/api_errors.h"
 #include "cloud/endpoints.h"
 #include "cloud/wire.h"
@@ -46,7 +46,7 @@ namespace {
 
 QCoro::Task<Versions> versionsOf(platform::Ref ref, std::string presetId) {
     // Both watched before the first wait, so a sign-in or a sign-out asks again.
-    const bool signedIn = ref.watch(initialAccountProvider).has_value();
+    const bool signedIn = ref.watch(accountProvider).has_value();
     ApiClientPtr api = ref.watch(apiProvider);
     if (!signedIn || !api || !api->configured()) co_return VersionsNeedAccount{};
     co_return co_await fetchVersions(std::move(api), std::move(presetId));

@@ -569,6 +569,7 @@ INSTANTIATE_TEST_SUITE_P(
     Values, StoredAccountTest,
     testing::Values(AccountCase{std::nullopt, false}, AccountCase{"", false},
                     AccountCase{"not json", false}, AccountCase{"[1,2]", false},
+                    AccountCase{"{}", false}, AccountCase{"[1]", false},
                     AccountCase{R"("u1")", false}, AccountCase{R"({"email":"a@b.c"})", false},
                     AccountCase{R"({"id":""})", false}, AccountCase{R"({"id":5})", false},
                     AccountCase{R"({"id":"u1","email":7})", false},

@@ -1,6 +1,6 @@
 #include "features/account/share_sheet.h"
 
-#include "cloud/account.h"
+#include "cloud/account_notifier.h"
 #include "cloud/share.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/preset_screen.h"
@@ -50,7 +50,7 @@ ShareSheet::ShareSheet(platform::ProviderContainer& container, state::StoredPres
     m_column->setSpacing(0);
     m_watch.emplace(container, [this](platform::Ref& ref) {
         const auto& stored = ref.watch(state::presetProvider(m_given.id()));
-        const bool signedIn = ref.watch(cloud::initialAccountProvider).has_value();
+        const bool signedIn = ref.watch(cloud::accountProvider).has_value();
         // While the store is loading, or when the preset is gone, the one given.
         const bool present = stored.hasValue() && stored.value().has_value();
         show(present ? *stored.value() : m_given, signedIn);

@@ -1,5 +1,6 @@
 #include "features/onboarding/setup_progress.h"
 
+#include "cloud/account_notifier.h"
 #include "run/alarms.h"
 #include "run/run_controller.h"
 #include "schedule/schedule_actions.h"
@@ -59,6 +60,10 @@ SetupProgress watchSetup(platform::Ref& ref) {
     if (auto alarms = ref.watch(run::alarmsProvider)) {
         (void)alarms->health();
         progress.done.insert(SetupStep::alarms);
+    }
+    if (ref.watch(cloud::accountProvider.select(
+            [](const std::optional<cloud::Account>& account) { return account.has_value(); }))) {
+        progress.done.insert(SetupStep::backup);
     }
     return progress;
 }

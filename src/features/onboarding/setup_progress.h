@@ -35,7 +35,7 @@ struct SetupProgress {
 // The progress from its sources, rebuilding the caller when one of them changes:
 // the settings' setupDone list, the stored presets (a "scenes" entry in any
 // document), the schedules (any), the alarm service (its health report) and the
-// account (none in this build: nobody is signed in).
+// account (signed in).
 SetupProgress watchSetup(platform::Ref& ref);
 
 }  // namespace quill::features::onboarding

@@ -1,6 +1,7 @@
 #include "features/settings/settings_screen.h"
 
 #include "app/app_providers.h"
+#include "cloud/account_notifier.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
@@ -12,6 +13,7 @@
 #include "state/settings_notifier.h"
 #include "theme/tokens.h"
 #include "ui/accessibility.h"
+#include "ui/avatar.h"
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
@@ -121,12 +123,20 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
         return row;
     };
 
+    const std::optional<cloud::Account> account = ref.watch(cloud::accountProvider);
+
     QList<QWidget*> children;
     children.push_back(new ui::ScreenHeader(texts.settingsTitle()));
-    // Nobody is signed in in this build: the account group offers sign-in only.
-    children.push_back(new ui::ListGroup(
-        {nav(ui::FocusIcons::account, texts.settingsBackUpAndSignIn(), std::nullopt,
-             QStringLiteral("/signin"))}));
+    if (account) {
+        children.push_back(new ui::ListGroup(
+            {profileRow(texts, *account),
+             nav(ui::FocusIcons::account, texts.settingsAccountAndBackup(), std::nullopt,
+                 QStringLiteral("/settings/account"))}));
+    } else {
+        children.push_back(new ui::ListGroup(
+            {nav(ui::FocusIcons::account, texts.settingsBackUpAndSignIn(), std::nullopt,
+                 QStringLiteral("/signin"))}));
+    }
     children.push_back(new ui::ListGroup(
         {nav(ui::FocusIcons::checkCircle, texts.setupTitle(),
              QString::number(progress.percent()) + QLatin1Char('%'),
@@ -141,7 +151,7 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
         if (auto locale = l10n::localeFromSetting(QString::fromStdString(*settings->language)))
             languageValue = l10n::languageName(*locale);
     }
-    children.push_back(new ui::ListGroup({
+    QList<QWidget*> settingsRows{
         nav(ui::FocusIcons::bell, texts.settingsSoundAndCues(),
             settings->libraryMode ? std::optional<QString>(texts.settingsLibraryValue())
                                   : std::nullopt,
@@ -152,7 +162,45 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
             QStringLiteral("/settings/language")),
         nav(ui::FocusIcons::lock, texts.settingsPrivacy(), std::nullopt,
             QStringLiteral("/settings/privacy")),
-    }));
+    };
+    if (account) {
+        platform::ProviderContainer* container = &m_container;
+        m_syncSwitch = new ToggleRowPlain(
+            texts.settingsSyncSettings(), texts.settingsSyncSettingsCaption(),
+            settings->syncSettings, [this, container](bool value) {
+                state::SettingsNotifier::Change change = [value](const state::AppSettings& s) {
+                    state::AppSettings next = s;
+                    next.syncSettings = value;
+                    return next;
+                };
+                launch(this, storeSettings(container, std::move(change)));
+            });
+        settingsRows.push_back(m_syncSwitch);
+    } else {
+        m_syncSwitch = nullptr;
+    }
+    children.push_back(new ui::ListGroup(settingsRows));
+
+    if (account) {
+        children.push_back(new ui::SectionLabel(texts.youConnectedApps()));
+        auto connected = [&](ui::FocusIcons icon, const QString& title, const QString& caption,
+                             const QString& location) {
+            auto* row = new ui::NavRow(icon, title, caption, std::nullopt, [this, location] {
+                guarded(this, [this, location] {
+                    if (m_push) m_push(location);
+                });
+            });
+            m_rows[location] = row;
+            return row;
+        };
+        children.push_back(new ui::ListGroup(
+            {connected(ui::FocusIcons::calendar, texts.calendarTitle(),
+                       texts.accountCalendarLinkCaption(), QStringLiteral("/settings/calendar")),
+             connected(ui::FocusIcons::checkCircle, texts.accountTaskApps(),
+                       texts.accountTaskAppsCaption(), QStringLiteral("/settings/task-apps")),
+             connected(ui::FocusIcons::lock, texts.accountLockTaskTitles(),
+                       texts.accountLockTaskTitlesCaption(), QStringLiteral("/settings/task-lock"))}));
+    }
 
     if (desktop) {
         if (const auto& section = desktopSettingsSection()) {
@@ -171,6 +219,35 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
     children.push_back(new ui::KitLabel(texts.settingsNoAccountNeeded(),
                                         theme::FocusType::caption(), &theme::Palette::inkSoft));
     m_content->layout()->addWidget(pageColumn(children, 12));
+}
+
+ui::ListRow* SettingsScreen::profileRow(const l10n::AppLocalizations& texts,
+                                        const cloud::Account& account) {
+    const std::optional<QString> name =
+        account.displayName ? std::optional<QString>(QString::fromStdString(*account.displayName))
+        : account.email     ? std::optional<QString>(QString::fromStdString(*account.email))
+                            : std::nullopt;
+    const QString title = name.value_or(texts.accountSignedIn());
+    const QString subtitle = account.handle
+                                 ? QLatin1Char('@') + QString::fromStdString(*account.handle)
+                                 : texts.youSetUpProfile();
+    std::optional<QString> photo;
+    if (account.avatarUrl) photo = QString::fromStdString(*account.avatarUrl);
+    const QString location = QStringLiteral("/settings/profile");
+    auto* chevron = new ui::FocusIcon(ui::FocusIcons::chevron, 24);
+    chevron->setColorRole(&theme::Palette::inkSoft);
+    auto* row = new ui::ListRow(
+        {new ui::ProfileAvatar(photo, name.value_or(QString()), 48), new ui::TextCol(title, subtitle),
+         chevron},
+        [this, location] {
+            guarded(this, [this, location] {
+                if (m_push) m_push(location);
+            });
+        },
+        std::nullopt, title + QLatin1Char('\n') + subtitle);
+    row->row()->setStretch(1, 1);
+    m_rows[location] = row;
+    return row;
 }
 
 QWidget* settingsScreen(const platform::ScreenContext& ctx) {

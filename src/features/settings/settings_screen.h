@@ -11,6 +11,9 @@
 #include <map>
 #include <optional>
 
+namespace quill::cloud {
+struct Account;
+}
 namespace quill::l10n {
 class AppLocalizations;
 }
@@ -66,15 +69,19 @@ public:
     ~SettingsScreen() override;
 
     // The navigation rows shown now, by the location each opens.
-    const std::map<QString, ui::NavRow*>& rows() const { return m_rows; }
+    const std::map<QString, ui::ListRow*>& rows() const { return m_rows; }
+    // The switch of settings that follow the account; null while signed out.
+    ToggleRowPlain* syncSwitch() const { return m_syncSwitch; }
 
 private:
     void build(const l10n::AppLocalizations& texts, platform::Ref& ref);
+    ui::ListRow* profileRow(const l10n::AppLocalizations& texts, const cloud::Account& account);
 
     platform::ProviderContainer& m_container;
     std::function<void(const QString&)> m_push;
     QWidget* m_content = nullptr;
-    std::map<QString, ui::NavRow*> m_rows;
+    std::map<QString, ui::ListRow*> m_rows;
+    ToggleRowPlain* m_syncSwitch = nullptr;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };
 

@@ -1,5 +1,10 @@
 #include "api_server/api_model.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
+
+#include <algorithm>
+
 namespace quill::apitest {
 
 ApiModel::Account& ApiModel::account(const std::string& email) {
@@ -10,7 +15,7 @@ ApiModel::Account& ApiModel::account(const std::string& email) {
     made.email = email;
     made.user = Json{{"id", made.id},      {"email", email},    {"displayName", nullptr},
                      {"ageBand", nullptr}, {"handle", nullptr}, {"avatarUrl", nullptr},
-                     {"ai", false}};
+                     {"ai", false}, {"weeklyEmail", false}};
     return m_accounts.emplace(email, std::move(made)).first->second;
 }
 
@@ -43,12 +48,12 @@ std::optional<std::string> ApiModel::redeemEmailToken(const std::string& token) 
     return account(email).id;
 }
 
-Json ApiModel::issueTokens(const std::string& accountId) {
+Json ApiModel::issueTokens(const std::string& accountId, const std::string& deviceId) {
     ++m_next;
     const std::string access = "access-" + std::to_string(m_next);
     const std::string refresh = "refresh-" + std::to_string(m_next);
-    m_access[access] = accountId;
-    m_refresh[refresh] = accountId;
+    m_access[access] = Holder{accountId, deviceId};
+    m_refresh[refresh] = Holder{accountId, deviceId};
     const Account* owner = accountById(accountId);
     return Json{{"accessToken", access},
                 {"refreshToken", refresh},
@@ -58,13 +63,91 @@ Json ApiModel::issueTokens(const std::string& accountId) {
 std::optional<Json> ApiModel::rotate(const std::string& refreshToken) {
     const auto it = m_refresh.find(refreshToken);
     if (it == m_refresh.end()) return std::nullopt;
-    const std::string accountId = it->second;
+    const Holder holder = it->second;
     m_refresh.erase(it);
-    return issueTokens(accountId);
+    return issueTokens(holder.accountId, holder.deviceId);
 }
 
 void ApiModel::revoke(const std::string& refreshToken) {
     m_refresh.erase(refreshToken);
+}
+
+std::string ApiModel::issueHandoffCode(const std::string& email, const std::string& challenge) {
+    account(email);
+    const std::string code = "handoff-" + std::to_string(++m_next);
+    m_handoffs[code] = Handoff{email, challenge};
+    return code;
+}
+
+std::optional<std::string> ApiModel::redeemHandoffCode(const std::string& code,
+                                                       const std::string& verifier) {
+    const auto it = m_handoffs.find(code);
+    if (it == m_handoffs.end()) return std::nullopt;
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(verifier),
+                                                       QCryptographicHash::Sha256);
+    const std::string challenge =
+        digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+            .toStdString();
+    if (challenge != it->second.challenge) return std::nullopt;
+    const std::string email = it->second.email;
+    m_handoffs.erase(it);
+    return account(email).id;
+}
+
+void ApiModel::signInDevice(const std::string& accountId, const Json& device) {
+    if (!device.is_object() || !device.contains("id") || !device["id"].is_string()) return;
+    auto& list = m_devices[accountId];
+    const std::string id = device["id"].get<std::string>();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Json& d) { return d["id"] == id; }),
+               list.end());
+    Json entry{{"id", id},
+               {"name", device.value("name", "")},
+               {"os", device.contains("os") ? device["os"] : Json(nullptr)},
+               {"platform", device.contains("platform") ? device["platform"] : Json(nullptr)},
+               {"lastSeenAt", now}};
+    list.push_back(std::move(entry));
+}
+
+Json ApiModel::devices(const std::string& accountId, const std::string& currentDevice) const {
+    Json out = Json::array();
+    const auto it = m_devices.find(accountId);
+    if (it == m_devices.end()) return out;
+    for (Json device : it->second) {
+        device["current"] = device["id"] == currentDevice;
+        out.push_back(std::move(device));
+    }
+    return out;
+}
+
+bool ApiModel::removeDevice(const std::string& accountId, const std::string& deviceId) {
+    auto& list = m_devices[accountId];
+    const auto before = list.size();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Json& d) { return d["id"] == deviceId; }),
+               list.end());
+    if (list.size() == before) return false;
+    auto held = [&](const auto& entry) {
+        return entry.second.accountId == accountId && entry.second.deviceId == deviceId;
+    };
+    std::erase_if(m_access, held);
+    std::erase_if(m_refresh, held);
+    return true;
+}
+
+std::string ApiModel::deviceOfBearer(const std::string& authorization) const {
+    const std::string prefix = "Bearer ";
+    if (authorization.rfind(prefix, 0) != 0) return {};
+    const auto it = m_access.find(authorization.substr(prefix.size()));
+    return it == m_access.end() ? std::string() : it->second.deviceId;
+}
+
+void ApiModel::deleteAccount(const std::string& accountId) {
+    auto owned = [&](const auto& entry) { return entry.second.accountId == accountId; };
+    std::erase_if(m_access, owned);
+    std::erase_if(m_refresh, owned);
+    m_devices.erase(accountId);
+    std::erase_if(m_accounts, [&](const auto& entry) { return entry.second.id == accountId; });
 }
 
 std::optional<std::string> ApiModel::accountOfBearer(const std::string& authorization) const {
@@ -72,7 +155,7 @@ std::optional<std::string> ApiModel::accountOfBearer(const std::string& authoriz
     if (authorization.rfind(prefix, 0) != 0) return std::nullopt;
     const auto it = m_access.find(authorization.substr(prefix.size()));
     if (it == m_access.end()) return std::nullopt;
-    return it->second;
+    return it->second.accountId;
 }
 
 void ApiModel::keepPreset(const std::string& accountId, const std::string& presetId) {

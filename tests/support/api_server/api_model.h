@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The state behind the test server's routes: accounts, the tokens of sign-in
 // e-mails, issued access and refresh tokens (a refresh rotates both), and the kept
@@ -38,8 +39,30 @@ public:
     // The account id of an unused e-mail token, which is then used up.
     std::optional<std::string> redeemEmailToken(const std::string& token);
 
-    // A token reply for the account: {"accessToken", "refreshToken", "user"}.
-    Json issueTokens(const std::string& accountId);
+    // A hand-off code for the address's account (made when missing), redeemable once
+    // with the verifier whose S256 challenge is `challenge`.
+    std::string issueHandoffCode(const std::string& email, const std::string& challenge);
+    // The account id of an unused code whose challenge the verifier answers; the code
+    // is then used up. A wrong verifier leaves the code unused.
+    std::optional<std::string> redeemHandoffCode(const std::string& code,
+                                                 const std::string& verifier);
+
+    // A token reply for the account: {"accessToken", "refreshToken", "user"}. The
+    // tokens belong to the device of that id when one is given.
+    Json issueTokens(const std::string& accountId, const std::string& deviceId = {});
+    // Records the device object of a sign-in on the account (last seen now).
+    void signInDevice(const std::string& accountId, const Json& device);
+    // The account's devices in sign-in order, each {"id", "name", "os", "platform",
+    // "current", "lastSeenAt"}; "current" for the device of `currentDevice`.
+    Json devices(const std::string& accountId, const std::string& currentDevice) const;
+    // Signs one device out: forgets it and ends its tokens. False when unknown.
+    bool removeDevice(const std::string& accountId, const std::string& deviceId);
+    // The device of a live access token, or empty.
+    std::string deviceOfBearer(const std::string& authorization) const;
+    // Deletes the account with its devices and tokens.
+    void deleteAccount(const std::string& accountId);
+    // The time devices are seen at (ISO-8601 UTC).
+    std::string now = "2026-03-02T09:00:00Z";
     // Exchanges a live refresh token for a new token reply; the old one stops working.
     std::optional<Json> rotate(const std::string& refreshToken);
     // Ends a refresh token (and nothing else).
@@ -70,8 +93,18 @@ private:
     std::map<std::string, Account> m_accounts;         // by e-mail
     std::map<std::string, std::string> m_emailTokens;  // token -> e-mail
     std::map<std::string, std::string> m_lastEmailToken;
-    std::map<std::string, std::string> m_access;   // token -> account id
-    std::map<std::string, std::string> m_refresh;  // token -> account id
+    struct Holder {
+        std::string accountId;
+        std::string deviceId;
+    };
+    struct Handoff {
+        std::string email;
+        std::string challenge;
+    };
+    std::map<std::string, Holder> m_access;   // token -> holder
+    std::map<std::string, Holder> m_refresh;  // token -> holder
+    std::map<std::string, Handoff> m_handoffs;
+    std::map<std::string, std::vector<Json>> m_devices;  // account id -> devices
     std::map<std::pair<std::string, std::string>, Json> m_versions;  // (account, preset) -> list
     SyncModel m_sync;
     RoomsModel m_rooms;

@@ -65,6 +65,23 @@ std::optional<std::string> textOf(const Json& object, const char* key) {
     return it->get<std::string>();
 }
 
+// The account of the request's bearer token, or nullptr.
+ApiModel::Account* bearerAccount(const RecordedRequest& request, ApiModel& model) {
+    const auto id =
+        model.accountOfBearer(request.header("authorization").value_or("").toStdString());
+    return id ? model.accountById(*id) : nullptr;
+}
+
+// The token reply of a sign-in, with the body's device recorded on the account.
+ScriptedReply signedIn(ApiModel& model, const std::string& accountId, const Json& body) {
+    std::string deviceId;
+    if (const auto device = body.find("device"); device != body.end() && device->is_object()) {
+        model.signInDevice(accountId, *device);
+        if (const auto id = textOf(*device, "id")) deviceId = *id;
+    }
+    return ScriptedReply::json(200, model.issueTokens(accountId, deviceId));
+}
+
 }  // namespace
 
 std::optional<QByteArray> RecordedRequest::header(const QByteArray& name) const {
@@ -304,7 +321,16 @@ void TestApiServer::installModelRoutes() {
         const auto token = body ? textOf(*body, "token") : std::nullopt;
         const auto account = token ? model.redeemEmailToken(*token) : std::nullopt;
         if (!account) return detail(400, "This sign-in link has expired");
-        return ScriptedReply::json(200, model.issueTokens(*account));
+        return signedIn(model, *account, *body);
+    });
+    route("POST", "/auth/handoff/redeem", [](const RecordedRequest& request, ApiModel& model) {
+        const auto body = objectBody(request);
+        const auto code = body ? textOf(*body, "code") : std::nullopt;
+        const auto verifier = body ? textOf(*body, "verifier") : std::nullopt;
+        const auto account =
+            code && verifier ? model.redeemHandoffCode(*code, *verifier) : std::nullopt;
+        if (!account) return detail(400, "This sign-in has expired. Try again.");
+        return signedIn(model, *account, *body);
     });
     route("POST", "/auth/refresh", [](const RecordedRequest& request, ApiModel& model) {
         const auto body = objectBody(request);
@@ -321,9 +347,7 @@ void TestApiServer::installModelRoutes() {
         return ScriptedReply::empty(204);
     });
     route("GET", "/me", [](const RecordedRequest& request, ApiModel& model) {
-        const auto id =
-            model.accountOfBearer(request.header("authorization").value_or("").toStdString());
-        ApiModel::Account* account = id ? model.accountById(*id) : nullptr;
+        ApiModel::Account* account = bearerAccount(request, model);
         if (!account) return detail(401, "Not signed in");
         return ScriptedReply::json(200, account->user);
     });
@@ -340,6 +364,37 @@ void TestApiServer::installModelRoutes() {
     installSyncRoutes(*this);
     installRoomRoutes(*this);
     installPeopleRoutes(*this);
+    route("PATCH", "/me", [](const RecordedRequest& request, ApiModel& model) {
+        ApiModel::Account* account = bearerAccount(request, model);
+        if (!account) return detail(401, "Not signed in");
+        const auto body = objectBody(request);
+        if (!body) return detail(400, "Send an object");
+        for (const char* key : {"ageBand", "displayName", "weeklyEmail", "timeZone"}) {
+            if (body->contains(key)) account->user[key] = (*body)[key];
+        }
+        return ScriptedReply::json(200, account->user);
+    });
+    route("DELETE", "/me", [](const RecordedRequest& request, ApiModel& model) {
+        ApiModel::Account* account = bearerAccount(request, model);
+        if (!account) return detail(401, "Not signed in");
+        model.deleteAccount(std::string(account->id));
+        return ScriptedReply::empty(204);
+    });
+    route("GET", "/me/devices", [](const RecordedRequest& request, ApiModel& model) {
+        ApiModel::Account* account = bearerAccount(request, model);
+        if (!account) return detail(401, "Not signed in");
+        const std::string current =
+            model.deviceOfBearer(request.header("authorization").value_or("").toStdString());
+        return ScriptedReply::json(200, model.devices(account->id, current));
+    });
+    route("DELETE", "/me/devices/{id}", [](const RecordedRequest& request, ApiModel& model) {
+        ApiModel::Account* account = bearerAccount(request, model);
+        if (!account) return detail(401, "Not signed in");
+        const std::vector<QByteArray> segments = segmentsOf(request.path);
+        const std::string id = QByteArray::fromPercentEncoding(segments.back()).toStdString();
+        if (!model.removeDevice(account->id, id)) return detail(404, "No such device");
+        return ScriptedReply::empty(204);
+    });
 }
 
 bool spinUntil(const std::function<bool()>& done, int limitMs) {

@@ -21,9 +21,9 @@ class QTcpSocket;
 
 // A stand-in for the maker's HTTP API, for tests and walks: HTTP/1.1 on 127.0.0.1 at
 // a port it picks. It records every request, answers scripted replies first, then
-// the routes of its model (accounts, e-mail sign-in, token issue and rotation, the
-// account's own record, the kept versions of presets); areas add routes for their
-// endpoints with route().
+// the routes of its model (accounts, e-mail and browser hand-off sign-in, token issue
+// and rotation, the account's own record and its devices, the kept versions of
+// presets); areas add routes for their endpoints with route().
 //
 //     TestApiServer server;
 //     server.script("GET", "/me", ScriptedReply::json(500, {{"detail", "Down"}}));

@@ -1,0 +1,388 @@
+#include "features/account/account_screen.h"
+
+#include "app/app_providers.h"
+#include "cloud/account_notifier.h"
+#include "cloud/api.h"
+#include "cloud/api_errors.h"
+#include "cloud/endpoints.h"
+#include "cloud/sync_notifier.h"
+#include "cloud/wire.h"
+#include "features/account/cloud_failure.h"
+#include "features/common/layout_helpers.h"
+#include "features/common/page_column.h"
+#include "features/common/router_navigation.h"
+#include "features/presets/shared_views.h"
+#include "l10n/l10n.h"
+#include "state/core_providers.h"
+#include "theme/tokens.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/label.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "ui/toast.h"
+#include "util/format.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace quill::features::account {
+
+namespace {
+
+QDateTime nowOf(platform::ProviderContainer& container) {
+    const double seconds = container.read(state::clockProvider)();
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000));
+}
+
+QWidget* column(const QList<QWidget*>& children, int spacing) {
+    auto* box = new QWidget();
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children) layout->addWidget(child);
+    return box;
+}
+
+}  // namespace
+
+ui::FocusIcons deviceIcon(const std::optional<std::string>& platform) {
+    if (!platform) return ui::FocusIcons::web;
+    if (*platform == "android" || *platform == "ios") return ui::FocusIcons::phone;
+    if (*platform == "windows" || *platform == "macos" || *platform == "linux")
+        return ui::FocusIcons::computer;
+    if (*platform == "extension") return ui::FocusIcons::extension;
+    return ui::FocusIcons::web;
+}
+
+const platform::FutureProvider<Json> meProvider{
+    [](platform::Ref ref) -> QCoro::Task<Json> {
+        auto api = ref.watch(cloud::apiProvider);
+        const std::optional<Json> reply =
+            co_await api->get(QString::fromLatin1(cloud::endpoints::me.path));
+        co_return Json(cloud::wire::object(reply));
+    },
+    {.name = "meProvider", .autoDispose = true, .retry = platform::RetryPolicy::none()}};
+
+const platform::FutureProvider<Json> devicesProvider{
+    [](platform::Ref ref) -> QCoro::Task<Json> {
+        auto api = ref.watch(cloud::apiProvider);
+        const std::optional<Json> reply =
+            co_await api->get(QString::fromLatin1(cloud::endpoints::devices.path));
+        co_return Json(cloud::wire::list(reply));
+    },
+    {.name = "devicesProvider", .autoDispose = true, .retry = platform::RetryPolicy::none()}};
+
+// ---------------------------------------------------------------------------
+
+DeviceRow::DeviceRow(platform::ProviderContainer& container, const Json& device, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    const auto texts = l10n::current();
+    m_id = cloud::wire::text(device, "id");
+    m_name = QString::fromStdString(cloud::wire::text(device, "name"));
+    const std::optional<std::string> os = cloud::wire::optText(device, "os");
+    const std::optional<std::string> platform = cloud::wire::optText(device, "platform");
+    const bool current = cloud::wire::flag(device, "current");
+    const QDateTime seen = cloud::wire::isoTime(device, "lastSeenAt");
+
+    QStringList lines;
+    if (os) lines.push_back(QString::fromStdString(*os));
+    lines.push_back(current ? texts->accountThisDevice()
+                            : texts->accountLastSeen(util::fmtWhen(seen, nowOf(container))));
+    m_subtitle = lines.join(QLatin1Char('\n'));
+
+    // One caption line each: the system, then this device or when it was last seen.
+    auto* words = new QWidget();
+    auto* wordsLayout = new QVBoxLayout(words);
+    wordsLayout->setContentsMargins(0, 0, 0, 0);
+    wordsLayout->setSpacing(2);
+    wordsLayout->addWidget(
+        new ui::KitLabel(m_name, theme::FocusType::bodyStrong(), &theme::Palette::ink));
+    for (const QString& line : lines) {
+        wordsLayout->addWidget(
+            new ui::KitLabel(line, theme::FocusType::caption(), &theme::Palette::inkSoft));
+    }
+    QList<QWidget*> parts{new ui::FocusIcon(deviceIcon(platform), 24), words};
+    if (!current) {
+        m_signOut = new ui::IconAction(ui::FocusIcons::signOut, texts->accountSignOutDevice(m_name),
+                                       [this] { signOut(); });
+        parts.push_back(m_signOut);
+    }
+    auto* row = new ui::ListRow(parts);
+    row->row()->setStretch(1, 1);
+    row->setButtonFlag(false);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(row);
+}
+
+void DeviceRow::signOut() {
+    launch(this, signOutTask());
+}
+
+QCoro::Task<> DeviceRow::signOutTask() {
+    QPointer<DeviceRow> self(this);
+    const auto texts = l10n::current();
+    platform::ProviderContainer& container = m_container;
+    const QString name = m_name;
+    const std::string id = m_id;
+    const bool confirmed = co_await ui::awaitConfirmSheet(
+        this, texts->accountSignOut(), texts->commonCancel(),
+        texts->accountSignOutDeviceTitle(name), texts->accountSignOutDeviceBody());
+    if (!self || !confirmed) co_return;
+    try {
+        auto api = container.read(cloud::apiProvider);
+        const QString path =
+            cloud::wire::path(cloud::endpoints::deleteDevice, {QString::fromStdString(id)});
+        co_await api->del(path);
+    } catch (...) {
+        showCloudFailure(self, std::current_exception(), texts->taskLockOffline());
+        co_return;
+    }
+    if (!self) co_return;
+    // The toast goes on the screen, which stays while the list loads again.
+    QWidget* screen = self->window();
+    ui::showToast(screen, texts->accountSignedOutDevice(name), {}, false, ui::FocusIcons::signOut);
+    container.invalidate(devicesProvider);
+}
+
+// ---------------------------------------------------------------------------
+
+WeeklyEmailRow::WeeklyEmailRow(platform::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    m_host = hostIn(this);
+    m_consumer.emplace(container, [this](platform::Ref& ref) {
+        const auto texts = ref.watch(app::textsProvider);
+        show(*texts, ref);
+    });
+}
+
+WeeklyEmailRow::~WeeklyEmailRow() = default;
+
+bool WeeklyEmailRow::value() const {
+    return m_pending.value_or(m_server.value_or(false));
+}
+
+bool WeeklyEmailRow::enabled() const {
+    return m_server.has_value() && !m_pending;
+}
+
+ui::Pressable* WeeklyEmailRow::row() const {
+    return m_toggleRow ? m_toggleRow->findChild<ui::ListRow*>() : nullptr;
+}
+
+void WeeklyEmailRow::show(const l10n::AppLocalizations& texts, platform::Ref& ref) {
+    const auto& me = ref.watch(meProvider);
+    m_server.reset();
+    if (const Json* user = me.valueOrNull(); user && !me.isLoading()) {
+        m_server = cloud::wire::flag(*user, "weeklyEmail");
+    }
+    clearLayout(m_host->layout());
+    auto* toggle = new ui::ToggleRow(texts.accountWeeklyEmail(), texts.accountWeeklyEmailCaption(),
+                                     value(), [this](bool next) { set(next); });
+    toggle->setEnabled(enabled());
+    m_toggleRow = toggle;
+    m_host->layout()->addWidget(new ui::ListGroup({toggle}));
+}
+
+void WeeklyEmailRow::set(bool value) {
+    if (!enabled()) return;
+    launch(this, send(value));
+}
+
+QCoro::Task<> WeeklyEmailRow::send(bool value) {
+    QPointer<WeeklyEmailRow> self(this);
+    platform::ProviderContainer& container = m_container;
+    m_pending = value;
+    m_consumer->rebuild();
+    std::exception_ptr failure;
+    try {
+        auto api = container.read(cloud::apiProvider);
+        const Json body{{"weeklyEmail", value},
+                        {"timeZone", cloud::wire::zoneOffset(nowOf(container)).toStdString()}};
+        co_await api->call("PATCH", QString::fromLatin1(cloud::endpoints::updateMe.path), body);
+        container.invalidate(meProvider);
+        co_await platform::awaitValue(container, meProvider);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) showCloudFailure(this, failure, l10n::current()->taskLockOffline());
+    m_pending.reset();
+    m_consumer->rebuild();
+}
+
+// ---------------------------------------------------------------------------
+
+AccountScreen::AccountScreen(platform::ProviderContainer& container, Navigation navigation,
+                             QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    m_host = hostIn(this);
+    m_consumer.emplace(container, [this](platform::Ref& ref) { build(ref); });
+}
+
+AccountScreen::~AccountScreen() {
+    m_statusConsumer.reset();
+    m_devicesConsumer.reset();
+}
+
+QList<DeviceRow*> AccountScreen::deviceRows() const {
+    QList<DeviceRow*> out;
+    if (!m_devices) return out;
+    // Rows of an earlier list wait hidden for their deletion.
+    for (auto* row : m_devices->findChildren<DeviceRow*>()) {
+        if (row->isVisibleTo(m_devices)) out.push_back(row);
+    }
+    return out;
+}
+
+void AccountScreen::build(platform::Ref& ref) {
+    const auto texts = ref.watch(app::textsProvider);
+    const std::optional<cloud::Account> account = ref.watch(cloud::accountProvider);
+    // The parts that change on their own follow their entries in place below, so the
+    // weekly e-mail row keeps a change it is sending.
+    m_statusConsumer.reset();
+    m_devicesConsumer.reset();
+    clearLayout(m_host->layout());
+    m_devices = nullptr;
+    m_devicesFailed = false;
+    m_signedIn = account.has_value();
+    auto back = [this] { m_navigation.back(); };
+
+    if (!account) {
+        m_name.clear();
+        m_status.clear();
+        m_weekly = nullptr;
+        auto* signIn = new ui::PrimaryButton(
+            texts->setupBackupTitle(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
+            ui::FocusIcons::account);
+        m_host->layout()->addWidget(new ScreenWithFooter(
+            new ui::TopBar(texts->settingsBackUpAndSignIn(), {}, back),
+            {pageColumn({new ui::KitLabel(texts->accountNotSignedIn(), theme::FocusType::body(),
+                                          &theme::Palette::inkSoft),
+                         signIn},
+                        16)}));
+        return;
+    }
+
+    QList<QWidget*> children;
+    // The name line.
+    const bool both = account->displayName && account->email;
+    m_name = account->displayName ? QString::fromStdString(*account->displayName)
+             : account->email     ? QString::fromStdString(*account->email)
+                                  : texts->accountSignedIn();
+    QList<QWidget*> nameParts{
+        new ui::KitLabel(m_name, theme::FocusType::title(), &theme::Palette::ink)};
+    if (both) {
+        nameParts.push_back(new ui::KitLabel(QString::fromStdString(*account->email),
+                                             theme::FocusType::caption(),
+                                             &theme::Palette::inkSoft));
+    }
+    children.push_back(column(nameParts, 2));
+
+    // The backup card.
+    auto* statusLabel = new ui::KitLabel(QString(), theme::FocusType::body(), &theme::Palette::ink);
+    auto* syncButton = new ui::SecondaryButton(texts->accountSyncNow(), [this] { syncNow(); });
+    children.push_back(new ui::FocusCard({statusLabel, syncButton}));
+
+    if (account->email) {
+        m_weekly = new WeeklyEmailRow(m_container);
+        children.push_back(m_weekly);
+    } else {
+        m_weekly = nullptr;
+    }
+
+    // The devices.
+    children.push_back(new ui::SectionLabel(texts->accountYourDevices()));
+    m_devices = new QWidget();
+    auto* devicesLayout = new QVBoxLayout(m_devices);
+    devicesLayout->setContentsMargins(0, 0, 0, 0);
+    children.push_back(m_devices);
+
+    auto* signOutButton = new ui::SecondaryButton(texts->accountSignOut(), [this] { signOut(); });
+    signOutButton->setExpand(true);
+    children.push_back(signOutButton);
+    auto* deleteButton =
+        new ui::QuietButton(texts->accountDeleteMyAccount(), [this] { deleteAccount(); });
+    deleteButton->setContentColor(&theme::Palette::error);
+    deleteButton->setExpand(true);
+    children.push_back(deleteButton);
+
+    m_host->layout()->addWidget(new ScreenWithFooter(
+        new ui::TopBar(texts->accountTitle(), {}, back), {pageColumn(children, 16)}));
+
+    m_statusConsumer.emplace(m_container, [this, texts, statusLabel, syncButton](platform::Ref& r) {
+        const cloud::SyncState& status = r.watch(cloud::syncProvider);
+        m_status = cloud::syncStatusText(status, nowOf(m_container));
+        statusLabel->setText(m_status);
+        syncButton->setEnabled(!status.busy);
+    });
+    m_devicesConsumer.emplace(m_container, [this, texts](platform::Ref& r) {
+        const auto& devices = r.watch(devicesProvider);
+        clearLayout(m_devices->layout());
+        m_devicesFailed = false;
+        if (const Json* list = devices.valueOrNull()) {
+            QList<QWidget*> rows;
+            try {
+                for (const Json& entry : *list) rows.push_back(new DeviceRow(m_container, entry));
+            } catch (const std::exception&) {
+                qDeleteAll(rows);
+                rows.clear();
+                m_devicesFailed = true;
+            }
+            if (!rows.isEmpty()) m_devices->layout()->addWidget(new ui::ListGroup(rows));
+        } else if (devices.error()) {
+            m_devicesFailed = true;
+        }
+        if (m_devicesFailed) {
+            m_devices->layout()->addWidget(new ui::KitLabel(texts->accountDevicesError(),
+                                                            theme::FocusType::caption(),
+                                                            &theme::Palette::inkSoft));
+        }
+    });
+}
+
+void AccountScreen::syncNow() {
+    launch(this, m_container.read(cloud::syncProvider.notifier()).syncNow());
+}
+
+void AccountScreen::signOut() {
+    QPointer<AccountScreen> self(this);
+    platform::ProviderContainer* container = &m_container;
+    auto task = [](QPointer<AccountScreen> self,
+                   platform::ProviderContainer* container) -> QCoro::Task<> {
+        co_await container->read(cloud::accountProvider.notifier()).signOut();
+        if (self) self->m_navigation.back();
+    };
+    launch(this, task(self, container));
+}
+
+void AccountScreen::deleteAccount() {
+    QPointer<AccountScreen> self(this);
+    platform::ProviderContainer* container = &m_container;
+    auto task = [](QPointer<AccountScreen> self,
+                   platform::ProviderContainer* container) -> QCoro::Task<> {
+        const auto texts = l10n::current();
+        const bool confirmed = co_await ui::awaitConfirmSheet(
+            self, texts->accountDeleteMyAccount(), texts->settingsKeepIt(),
+            texts->accountDeleteQuestion(), texts->accountDeleteSubtitle());
+        if (!self || !confirmed) co_return;
+        try {
+            co_await container->read(cloud::accountProvider.notifier()).deleteAccount();
+        } catch (const std::exception&) {
+            // The account stays; the screen stays open without a message.
+            co_return;
+        }
+        if (self) self->m_navigation.back();
+    };
+    launch(this, task(self, container));
+}
+
+QWidget* accountScreen(const platform::ScreenContext& ctx) {
+    auto screen = std::make_shared<QPointer<QWidget>>();
+    auto* widget = new AccountScreen(ctx.container, routerNavigation(ctx.router, screen));
+    *screen = widget;
+    return widget;
+}
+
+}  // namespace quill::features::account

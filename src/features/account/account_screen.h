@@ -1,0 +1,126 @@
+#pragma once
+
+#include "engine/json.h"
+#include "features/common/screen_actions.h"
+#include "platform/consumer.h"
+#include "platform/router_view.h"
+#include "platform/state.h"
+#include "ui/focus_icons.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace quill::l10n {
+class AppLocalizations;
+}
+namespace quill::ui {
+class FocusToggle;
+class IconAction;
+class Pressable;
+}  // namespace quill::ui
+
+// "/settings/account": whether the account backs up, a sync on request, the weekly
+// e-mail, the devices on the account, signing out and deleting the account.
+// Signed out it only invites the user to sign in. UI thread only.
+namespace quill::features::account {
+
+// The glyph of a device by its platform: phones, computers, the browser extension,
+// and the web glyph for anything else.
+ui::FocusIcons deviceIcon(const std::optional<std::string>& platform);
+
+// The user object of GET /me, and the device list of GET /me/devices; both load
+// while watched and are dropped when nothing watches them.
+extern const platform::FutureProvider<Json> meProvider;
+extern const platform::FutureProvider<Json> devicesProvider;
+
+// One device of the list: its name, its system and when it was last seen (or that
+// it is this device), and for every other device a sign-out action.
+class DeviceRow : public QWidget {
+    Q_OBJECT
+public:
+    // Throws BadReplyError for an entry without its required members.
+    DeviceRow(platform::ProviderContainer& container, const Json& device,
+              QWidget* parent = nullptr);
+
+    ui::IconAction* signOutAction() const { return m_signOut; }
+    QString subtitle() const { return m_subtitle; }
+    // Asks, then signs the device out.
+    void signOut();
+
+private:
+    QCoro::Task<> signOutTask();
+
+    platform::ProviderContainer& m_container;
+    std::string m_id;
+    QString m_name;
+    QString m_subtitle;
+    ui::IconAction* m_signOut = nullptr;
+};
+
+// The weekly e-mail switch: shows the change being sent, else the server's value.
+class WeeklyEmailRow : public QWidget {
+    Q_OBJECT
+public:
+    WeeklyEmailRow(platform::ProviderContainer& container, QWidget* parent = nullptr);
+    ~WeeklyEmailRow() override;
+
+    bool value() const;
+    bool pending() const { return m_pending.has_value(); }
+    bool enabled() const;
+    ui::Pressable* row() const;
+    void set(bool value);
+
+private:
+    void show(const l10n::AppLocalizations& texts, platform::Ref& ref);
+    QCoro::Task<> send(bool value);
+
+    platform::ProviderContainer& m_container;
+    std::optional<bool> m_pending;
+    std::optional<bool> m_server;
+    QWidget* m_host = nullptr;
+    QWidget* m_toggleRow = nullptr;
+    std::optional<platform::Consumer> m_consumer;  // last: stops first
+};
+
+class AccountScreen : public QWidget {
+    Q_OBJECT
+public:
+    AccountScreen(platform::ProviderContainer& container, Navigation navigation,
+                  QWidget* parent = nullptr);
+    ~AccountScreen() override;
+
+    bool signedIn() const { return m_signedIn; }
+    QString nameLine() const { return m_name; }
+    QString statusLine() const { return m_status; }
+    QList<DeviceRow*> deviceRows() const;
+    WeeklyEmailRow* weeklyEmail() const { return m_weekly; }
+    bool devicesFailed() const { return m_devicesFailed; }
+
+    void syncNow();
+    void signOut();
+    void deleteAccount();
+
+private:
+    void build(platform::Ref& ref);
+
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    QWidget* m_host = nullptr;
+    bool m_signedIn = false;
+    bool m_devicesFailed = false;
+    QString m_name;
+    QString m_status;
+    QPointer<WeeklyEmailRow> m_weekly;
+    QWidget* m_devices = nullptr;
+    std::optional<platform::Consumer> m_statusConsumer;
+    std::optional<platform::Consumer> m_devicesConsumer;
+    std::optional<platform::Consumer> m_consumer;  // last: stops first
+};
+
+QWidget* accountScreen(const platform::ScreenContext& ctx);
+
+}  // namespace quill::features::account

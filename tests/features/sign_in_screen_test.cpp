@@ -1,0 +1,222 @@
+#include "features/account/sign_in_screen.h"
+
+#include "features/account/age_band.h"
+#include "features/account_fixture.h"
+#include "ui/input.h"
+
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using features::account::SignInScreen;
+
+namespace {
+
+class SignInScreenTest : public AccountFixture {
+protected:
+    SignInScreen& open(std::optional<QString> token = std::nullopt) {
+        screen = std::make_unique<SignInScreen>(container(), navigation(), std::move(token));
+        screen->resize(460, 900);
+        screen->show();
+        featuretest::settle();
+        return *screen;
+    }
+
+    // The browser coming back to the hand-off's loopback server with `query`.
+    void browserReturns(const QByteArray& query) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, screen->handoff()->port());
+        ASSERT_TRUE(spinUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+        client.write("GET /done?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        client.flush();
+        ASSERT_TRUE(spinUntil([&] {
+            client.readAll();
+            return client.state() == QAbstractSocket::UnconnectedState;
+        }));
+    }
+
+    std::unique_ptr<SignInScreen> screen;
+};
+
+TEST_F(SignInScreenTest, TheBrowserSignInRedeemsTheCodeAsksTheAgeBandAndOpensTheAccount) {
+    auto& s = open();
+    EXPECT_TRUE(s.browserLayout());
+    EXPECT_EQ(s.titleText(), en().accountKeepSafe());
+    ASSERT_TRUE(tapButton(&s, en().accountContinueInBrowser()));
+    featuretest::settle();
+    ASSERT_NE(s.handoff(), nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], s.handoff()->url());
+    EXPECT_EQ(s.titleText(), en().accountBrowserTitle());
+    EXPECT_EQ(s.bodyText(), en().accountBrowserBody(QStringLiteral("quillmere.example")));
+
+    // Opening the page again starts no new hand-off.
+    const auto first = s.handoff();
+    ASSERT_TRUE(tapButton(&s, en().accountBrowserOpenAgain()));
+    EXPECT_EQ(s.handoff(), first);
+    EXPECT_EQ(opened.size(), 2u);
+
+    const QUrlQuery query(first->url());
+    const std::string code = server.model().issueHandoffCode(
+        "grace@example.com", query.queryItemValue(QStringLiteral("challenge")).toStdString());
+    browserReturns("state=" + first->state().toUtf8() + "&code=" + QByteArray::fromStdString(code));
+    ASSERT_TRUE(spinUntil([&] { return account().has_value(); }));
+    EXPECT_EQ(account()->email, "grace@example.com");
+    EXPECT_EQ(server.requestsTo("POST", "/auth/handoff/redeem").at(0).json().at("verifier"),
+              first->verifier().toStdString());
+
+    // The age band is asked once; "Not now" goes on to the account.
+    ASSERT_TRUE(spinUntil(
+        [&] { return button(&s, en().commonNotNow()) && hasText(&s, en().ageNewAccountTitle()); }));
+    ASSERT_TRUE(tapButton(&s, en().commonNotNow()));
+    ASSERT_TRUE(spinUntil([&] { return !replaced.isEmpty(); }));
+    EXPECT_EQ(replaced, QStringList{QStringLiteral("/settings/account")});
+    EXPECT_TRUE(pushed.isEmpty());
+}
+
+TEST_F(SignInScreenTest, CancellingEndsTheHandoffQuietly) {
+    auto& s = open();
+    ASSERT_TRUE(tapButton(&s, en().accountContinueInBrowser()));
+    const auto handoff = s.handoff();
+    ASSERT_TRUE(tapButton(&s, en().commonCancel()));
+    featuretest::settle();
+    EXPECT_EQ(s.handoff(), nullptr);
+    EXPECT_FALSE(handoff->listening());
+    EXPECT_EQ(s.titleText(), en().accountKeepSafe());
+    EXPECT_TRUE(toastOver(&s).isEmpty());
+}
+
+TEST_F(SignInScreenTest, WithoutTheBrowserComingBackTheScreenSaysSoAfterTenMinutes) {
+    auto& s = open();
+    ASSERT_TRUE(tapButton(&s, en().accountContinueInBrowser()));
+    timers.advance(cloud::kHandoffLimit);
+    featuretest::settle();
+    EXPECT_EQ(s.handoff(), nullptr);
+    EXPECT_EQ(toastOver(&s), en().accountBrowserTimedOut());
+}
+
+TEST_F(SignInScreenTest, ABrowserThatCannotOpenIsSaid) {
+    struct Case {
+        bool listens;
+        bool opens;
+        bool waiting;
+    } cases[] = {{false, true, false}, {true, false, true}};
+    for (const auto& c : cases) {
+        canListen = c.listens;
+        browserOpens = c.opens;
+        auto& s = open();
+        ASSERT_TRUE(tapButton(&s, en().accountContinueInBrowser()));
+        featuretest::settle();
+        EXPECT_EQ(toastOver(&s), en().accountBrowserCouldNotOpen());
+        EXPECT_EQ(s.handoff() != nullptr, c.waiting);
+        screen.reset();
+    }
+}
+
+TEST_F(SignInScreenTest, LeavingTheScreenClosesTheHandoff) {
+    auto& s = open();
+    ASSERT_TRUE(tapButton(&s, en().accountContinueInBrowser()));
+    const auto handoff = s.handoff();
+    screen.reset();
+    EXPECT_FALSE(handoff->listening());
+    EXPECT_FALSE(account().has_value());
+}
+
+TEST_F(SignInScreenTest, TheEmailLayoutRefusesAnAddressWithoutAnAtSignAndSendsAGoodOne) {
+    extraOverrides.push_back(cloud::browserSignInProvider.overrideWithValue(false));
+    auto& s = open();
+    EXPECT_FALSE(s.browserLayout());
+    for (const char* bad : {"   ", "ada.example.com"}) {
+        s.emailField()->setText(QString::fromUtf8(bad));
+        ASSERT_TRUE(tapButton(&s, en().accountEmailMeLink()));
+        ASSERT_TRUE(spinUntil([&] { return !s.busy(); }));
+        EXPECT_EQ(toastOver(&s), en().accountNotAnEmail());
+        EXPECT_FALSE(s.sent());
+    }
+    EXPECT_FALSE(sent("POST", "/auth/email/start"));
+
+    s.emailField()->setText(QStringLiteral("  ada@example.com "));
+    ASSERT_TRUE(tapButton(&s, en().accountEmailMeLink()));
+    ASSERT_TRUE(spinUntil([&] { return s.sent(); }));
+    EXPECT_EQ(server.requestsTo("POST", "/auth/email/start").at(0).json(),
+              (Json{{"email", "ada@example.com"}}));
+    EXPECT_EQ(s.titleText(), en().accountCheckEmail());
+    EXPECT_EQ(s.bodyText(), en().accountLinkSent(QStringLiteral("ada@example.com")));
+
+    // A pasted text that is no link signs nothing in.
+    s.linkField()->setText(QStringLiteral("hello"));
+    ASSERT_TRUE(tapButton(&s, en().togetherSignIn()));
+    EXPECT_EQ(toastOver(&s), en().accountNotSignInLink());
+    EXPECT_FALSE(sent("POST", "/auth/email/verify"));
+
+    // A pasted link needs no further question.
+    const std::string token = *server.model().lastEmailToken("ada@example.com");
+    s.linkField()->setText(
+        QString::fromStdString("https://quillmere.example/signin/verify?token=" + token));
+    ASSERT_TRUE(tapButton(&s, en().togetherSignIn()));
+    ASSERT_TRUE(spinUntil([&] { return account().has_value(); }));
+
+    // Going back from the sent step keeps the address.
+    screen.reset();
+}
+
+TEST_F(SignInScreenTest, UsingADifferentAddressKeepsTheTypedOne) {
+    extraOverrides.push_back(cloud::browserSignInProvider.overrideWithValue(false));
+    auto& s = open();
+    s.emailField()->setText(QStringLiteral("ada@example.com"));
+    ASSERT_TRUE(tapButton(&s, en().accountEmailMeLink()));
+    ASSERT_TRUE(spinUntil([&] { return s.sent(); }));
+    ASSERT_TRUE(tapButton(&s, en().accountDifferentEmail()));
+    EXPECT_FALSE(s.sent());
+    EXPECT_EQ(s.emailField()->text(), QStringLiteral("ada@example.com"));
+}
+
+struct LinkCase {
+    const char* name;
+    bool askedHere;  // this device asked for a link first
+    bool confirm;    // the person confirms
+};
+
+class SignInLinkTest : public SignInScreenTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(SignInLinkTest, ATokenFromALinkIsRedeemedOnlyAfterThePersonConfirms) {
+    const LinkCase& c = GetParam();
+    if (c.askedHere) platform::waitTask(accounts().startEmail(QStringLiteral("ada@example.com")));
+    const std::string token = c.askedHere ? *server.model().lastEmailToken("ada@example.com")
+                                          : server.model().issueEmailToken("eve@example.com");
+    auto& s = open(QString::fromStdString(token));
+    EXPECT_FALSE(s.browserLayout());
+    ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(&s); }));
+    EXPECT_TRUE(hasText(&s, c.askedHere
+                                ? en().accountLinkConfirmFor(QStringLiteral("ada@example.com"))
+                                : en().accountLinkConfirmUnknown()));
+    EXPECT_FALSE(sent("POST", "/auth/email/verify"));
+
+    ASSERT_TRUE(tapButton(&s, c.confirm ? en().togetherSignIn() : en().commonCancel()));
+    if (c.confirm) {
+        ASSERT_TRUE(spinUntil([&] { return account().has_value(); }));
+    } else {
+        featuretest::settle();
+        EXPECT_FALSE(sent("POST", "/auth/email/verify"));
+        EXPECT_FALSE(account().has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, SignInLinkTest,
+                         ::testing::Values(LinkCase{"AskedHereConfirmed", true, true},
+                                           LinkCase{"SomeoneElsesConfirmed", false, true},
+                                           LinkCase{"SomeoneElsesCancelled", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SignInScreenTest, ARefusedTokenShowsTheServersWordsAndStays) {
+    auto& s = open(QStringLiteral("expired-token-expired-token"));
+    ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(&s); }));
+    ASSERT_TRUE(tapButton(&s, en().togetherSignIn()));
+    ASSERT_TRUE(spinUntil([&] { return sent("POST", "/auth/email/verify") && !s.busy(); }));
+    EXPECT_EQ(toastOver(&s), QStringLiteral("This sign-in link has expired"));
+    EXPECT_FALSE(s.browserLayout());
+    EXPECT_TRUE(replaced.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Sign-in, the account screen with its devices, the age-band sheet and the You tab
+// while signed in.
+#include "gallery_registry.h"
+
+#include "cloud/account_notifier.h"
+#include "cloud/desktop_sign_in.h"
+#include "features/account/account_screen.h"
+#include "features/account/age_band.h"
+#include "features/account/sign_in_screen.h"
+#include "features/settings/settings_screen.h"
+#include "platform/machine.h"
+#include "ui/input.h"
+
+using namespace quill;
+
+namespace {
+
+cloud::Account galleryAccount() {
+    cloud::Account account;
+    account.id = "u1";
+    account.email = "ada@example.com";
+    account.displayName = "Ada Okafor";
+    account.handle = "ada";
+    return account;
+}
+
+void signedIn(GalleryEnv& env) {
+    env.extraOverrides.push_back(
+        cloud::initialAccountProvider.overrideWithValue(std::optional(galleryAccount())));
+}
+
+}  // namespace
+
+QUILL_GALLERY_SHOT(signInBrowser, {
+                                      .name = "signin",
+                                      .widths = {460, 1240},
+                                      .height = 820,
+                                      .build = [](GalleryEnv& env, int) -> QWidget* {
+                                          return new features::account::SignInScreen(
+                                              env.container(), {}, std::nullopt);
+                                      },
+                                  });
+
+QUILL_GALLERY_SHOT(signInWaiting,
+                   {
+                       .name = "signin-waiting",
+                       .widths = {460, 1240},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           env.extraOverrides.push_back(cloud::desktopSignInProvider.overrideWith(
+                               [](platform::Ref& ref) -> cloud::StartDesktopSignIn {
+                                   platform::TimerService* timers = &ref.container().timers();
+                                   return [timers] {
+                                       return cloud::DesktopSignIn::start(
+                                           QStringLiteral("https://quillmere.example"), *timers);
+                                   };
+                               }));
+                           env.extraOverrides.push_back(platform::openUrlProvider.overrideWithValue(
+                               platform::OpenUrl([](const QUrl&) { return true; })));
+                           auto* screen = new features::account::SignInScreen(env.container(), {},
+                                                                              std::nullopt);
+                           screen->continueInBrowser();
+                           return screen;
+                       },
+                   });
+
+QUILL_GALLERY_SHOT(signInEmail, {
+                                    .name = "signin-email",
+                                    .widths = {460, 1240},
+                                    .height = 900,
+                                    .build = [](GalleryEnv& env, int) -> QWidget* {
+                                        env.extraOverrides.push_back(
+                                            cloud::browserSignInProvider.overrideWithValue(false));
+                                        return new features::account::SignInScreen(
+                                            env.container(), {}, std::nullopt);
+                                    },
+                                });
+
+QUILL_GALLERY_SHOT(signInEmailSent,
+                   {
+                       .name = "signin-email-sent",
+                       .widths = {460, 1240},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           env.extraOverrides.push_back(
+                               cloud::browserSignInProvider.overrideWithValue(false));
+                           auto* screen = new features::account::SignInScreen(env.container(), {},
+                                                                              std::nullopt);
+                           screen->emailField()->setText(QStringLiteral("ada@example.com"));
+                           screen->setSent(true);
+                           return screen;
+                       },
+                   });
+
+QUILL_GALLERY_SHOT(accountSignedOut, {
+                                         .name = "account-signed-out",
+                                         .widths = {460, 1240},
+                                         .height = 600,
+                                         .build = [](GalleryEnv& env, int) -> QWidget* {
+                                             return new features::account::AccountScreen(
+                                                 env.container(), {});
+                                         },
+                                     });
+
+QUILL_GALLERY_SHOT(
+    accountSignedIn,
+    {
+        .name = "account",
+        .widths = {460, 1240},
+        .height = 1100,
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            signedIn(env);
+            env.extraOverrides.push_back(features::account::meProvider.overrideWithValue(
+                Json{{"id", "u1"}, {"weeklyEmail", true}}));
+            env.extraOverrides.push_back(features::account::devicesProvider.overrideWithValue(
+                Json::array({Json{{"id", "d1"},
+                                  {"name", "study-desk"},
+                                  {"os", "Debian GNU/Linux 12"},
+                                  {"platform", "linux"},
+                                  {"current", true},
+                                  {"lastSeenAt", "2026-12-14T09:00:00Z"}},
+                             Json{{"id", "d2"},
+                                  {"name", "Ada's phone"},
+                                  {"os", "Android 15"},
+                                  {"platform", "android"},
+                                  {"current", false},
+                                  {"lastSeenAt", "2026-12-13T18:20:00Z"}},
+                             Json{{"id", "d3"},
+                                  {"name", "Browser extension"},
+                                  {"platform", "extension"},
+                                  {"current", false},
+                                  {"lastSeenAt", "2026-12-01T08:00:00Z"}}})));
+            const QDateTime last =
+                QDateTime::fromSecsSinceEpoch(static_cast<qint64>(env.now) - 600);
+            env.db->writeSetting("lastSync", std::to_string(last.toMSecsSinceEpoch()));
+            return new features::account::AccountScreen(env.container(), {});
+        },
+    });
+
+QUILL_GALLERY_SHOT(ageBandSheet, {
+                                     .name = "age-band-sheet",
+                                     .widths = {460},
+                                     .height = 0,
+                                     .build = [](GalleryEnv& env, int) -> QWidget* {
+                                         signedIn(env);
+                                         auto* sheet = new features::account::AgeBandSheet(
+                                             env.container(), {}, true);
+                                         sheet->choose(cloud::kAge13to17);
+                                         return sheet;
+                                     },
+                                 });
+
+QUILL_GALLERY_SHOT(ageBandUnder13, {
+                                       .name = "age-band-under-13",
+                                       .widths = {460},
+                                       .height = 0,
+                                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                                           signedIn(env);
+                                           auto* sheet = new features::account::AgeBandSheet(
+                                               env.container(), {}, false);
+                                           sheet->choose(cloud::kAgeUnder13);
+                                           sheet->save();
+                                           return sheet;
+                                       },
+                                   });
+
+QUILL_GALLERY_SHOT(youSignedIn, {
+                                    .name = "you-signed-in",
+                                    .widths = {460, 1240},
+                                    .height = 1300,
+                                    .build = [](GalleryEnv& env, int) -> QWidget* {
+                                        signedIn(env);
+                                        return new features::settings::SettingsScreen(
+                                            env.container(), {});
+                                    },
+                                });
