@@ -3,6 +3,7 @@
 #include "app/router_provider.h"
 #include "desktop/desktop.h"
 #include "desktop/desktop_settings.h"
+#include "features/account/continue_here_card.h"
 #include "features/account/share_sheet.h"
 #include "features/people/publish_row.h"
 #include "features/account/shared_preset_screen.h"
@@ -11,7 +12,9 @@
 #include "features/editor/editor_screen.h"
 #include "features/editor/editor_sheets.h"
 #include "features/presets/preset_card.h"
+#include "features/onboarding/setup_checklist.h"
 #include "features/presets/preset_screen.h"
+#include "features/presets/presets_screen.h"
 #include "features/presets/techniques_screen.h"
 #include "features/settings/privacy_about.h"
 #include "features/settings/settings_screen.h"
@@ -127,6 +130,15 @@ std::vector<platform::Override> screenSheetBindings() {
             };
             return sheets;
         }),
+        features::presetsTabPartsProvider.overrideWithValue(features::PresetsTabParts{
+            .setupCard = [](platform::ProviderContainer& c, features::Navigation nav) -> QWidget* {
+                return new features::onboarding::SetupCard(c, [nav](const QString& to) {
+                    nav.pushTo(to);
+                });
+            },
+            .continueHere = [](platform::ProviderContainer& c, features::Navigation nav) -> QWidget* {
+                return new features::account::ContinueHereCard(c, std::move(nav));
+            }}),
         features::techniqueExtrasProvider.overrideWith([](platform::Ref& ref) {
             platform::ProviderContainer* c = &ref.container();
             features::TechniqueExtras extras;

@@ -29,6 +29,9 @@ struct CardCase {
     bool running;
     Content content;
     bool runningCard;
+    // The bound cards at the top: set-up (no session running) and continue-here.
+    bool setupCard;
+    bool continueCard;
 };
 
 class PresetsTabCardsTest : public PresetScreensTest,
@@ -43,8 +46,18 @@ TEST_P(PresetsTabCardsTest, ShowsTheCardsForTheState) {
         state::presetsProvider.overrideWith([&](platform::Ref&) { return presets.stream(); }));
     if (c.running)
         extraOverrides.push_back(run::initialRunProvider.overrideWithValue(runningSession(now)));
+    QWidget* setup = nullptr;
+    QWidget* continueHere = nullptr;
+    extraOverrides.push_back(features::presetsTabPartsProvider.overrideWithValue(
+        features::PresetsTabParts{.setupCard = [&](platform::ProviderContainer&, features::Navigation) {
+                                      return setup = new QWidget();
+                                  },
+                                  .continueHere = [&](platform::ProviderContainer&, features::Navigation) {
+                                      return continueHere = new QWidget();
+                                  }}));
     PresetsScreen screen(container(), navigation());
     screen.resize(460, 820);
+    screen.show();
 
     switch (c.presets) {
         case Presets::loading:
@@ -74,17 +87,21 @@ TEST_P(PresetsTabCardsTest, ShowsTheCardsForTheState) {
     if (c.runningCard) {
         EXPECT_EQ(screen.runningCard()->name(), "Morning pages");
     }
+    ASSERT_TRUE(setup && continueHere);
+    EXPECT_EQ(setup->isVisibleTo(&screen), c.setupCard);
+    EXPECT_EQ(continueHere->isVisibleTo(&screen), c.continueCard);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, PresetsTabCardsTest,
-    ::testing::Values(CardCase{"loading", Presets::loading, false, Content::loading, false},
-                      CardCase{"failed", Presets::failed, false, Content::failed, false},
-                      CardCase{"failedWhileRunning", Presets::failed, true, Content::failed, false},
-                      CardCase{"empty", Presets::none, false, Content::empty, false},
-                      CardCase{"emptyWhileRunning", Presets::none, true, Content::empty, true},
-                      CardCase{"list", Presets::two, false, Content::list, false},
-                      CardCase{"listWhileRunning", Presets::two, true, Content::list, true}),
+    ::testing::Values(
+        CardCase{"loading", Presets::loading, false, Content::loading, false, false, false},
+        CardCase{"failed", Presets::failed, false, Content::failed, false, false, false},
+        CardCase{"failedWhileRunning", Presets::failed, true, Content::failed, false, false, false},
+        CardCase{"empty", Presets::none, false, Content::empty, false, true, true},
+        CardCase{"emptyWhileRunning", Presets::none, true, Content::empty, true, false, true},
+        CardCase{"list", Presets::two, false, Content::list, false, true, true},
+        CardCase{"listWhileRunning", Presets::two, true, Content::list, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PresetScreensTest, RowsOpenTheirPresetAndOneChangeRebuildsOneRow) {

@@ -85,7 +85,10 @@ TEST(ScreenGallery, RendersEveryShotInEveryThemeAndWidth) {
     // Pictures show every screen at rest, not in the middle of a transition.
     quill::ui::setReducedMotion(true);
     const QString dir = galleryDir();
+    // QUILL_GALLERY_ONLY=part renders only the shots whose name holds `part`.
+    const QString only = qEnvironmentVariable("QUILL_GALLERY_ONLY");
     for (const GalleryShot& shot : galleryShots()) {
+        if (!only.isEmpty() && !shot.name.contains(only)) continue;
         for (int width : shot.widths) {
             for (FocusTheme theme : kAllThemes) {
                 const QImage image = renderShot(shot, theme, width);

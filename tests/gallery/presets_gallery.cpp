@@ -5,6 +5,9 @@
 
 #include "gallery_registry.h"
 
+#include "app/screen_hooks.h"
+#include "cloud/account.h"
+#include "cloud/sync_notifier.h"
 #include "engine/expand.h"
 #include "engine/templates.h"
 #include "features/common/screen_actions.h"
@@ -181,6 +184,34 @@ QUILL_GALLERY_SHOT(presetsTabRunning,
                            finish(controller.start("Deep work",
                                                    quill::makeJson(document("Deep work", kDeep)),
                                                    std::nullopt, env.now - 1500));
+                           return homeShellAround(
+                               env, new features::PresetsScreen(env.container(), still()));
+                       },
+                   });
+
+// Signed in, with the start-up's cards bound: the set-up card, and a session that
+// another device of the account runs, offered to continue here.
+QUILL_GALLERY_SHOT(presetsTabContinueHere,
+                   {
+                       .name = "presets-tab-continue-here",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           for (auto& o : quill::app::screenSheetBindings())
+                               env.extraOverrides.push_back(std::move(o));
+                           quill::cloud::Account account;
+                           account.id = "u1";
+                           account.email = "ada@example.com";
+                           env.extraOverrides.push_back(
+                               quill::cloud::initialAccountProvider.overrideWithValue(
+                                   std::optional(account)));
+                           quill::Json live = {
+                               {"id", "elsewhere"},
+                               {"presetId", "p-deep"},
+                               {"preset", document("Deep work", kDeep)},
+                               {"run", {{"startedAt", env.now - 600}, {"log", quill::Json::array()}}}};
+                           env.extraOverrides.push_back(quill::cloud::remoteLiveProvider.overrideWithValue(
+                               std::optional<quill::Json>(live)));
+                           seedPresets(env);
                            return homeShellAround(
                                env, new features::PresetsScreen(env.container(), still()));
                        },

@@ -189,6 +189,20 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation 
     m_scroll = ui::scrollPage(inner);
     page->addWidget(m_scroll, 1);
 
+    const PresetsTabParts parts = m_container.read(presetsTabPartsProvider);
+    m_top = new QWidget();
+    auto* top = ui::columnLayout(m_top);
+    if (parts.setupCard) {
+        m_setupHolder = new QWidget();
+        auto* holder = ui::columnLayout(m_setupHolder);
+        holder->setContentsMargins(0, 0, 0, 16);
+        holder->addWidget(parts.setupCard(m_container, m_navigation));
+        top->addWidget(m_setupHolder);
+    }
+    if (parts.continueHere) top->addWidget(parts.continueHere(m_container, m_navigation));
+    m_top->hide();
+    m_column->addWidget(m_top);
+
     m_running = new RunningNowCard(m_container, m_navigation);
     m_runningGap = spacer(16);
     m_running->hide();
@@ -287,6 +301,7 @@ void PresetsScreen::setContent(Content content) {
     m_empty->setVisible(content == Content::empty);
     m_listSection->setVisible(content == Content::list);
     m_directory->setVisible(content == Content::list || content == Content::empty);
+    m_top->setVisible(content == Content::list || content == Content::empty);
 }
 
 void PresetsScreen::showRun(const run::RunPtr& run) {
@@ -295,6 +310,7 @@ void PresetsScreen::showRun(const run::RunPtr& run) {
     m_running->setVisible(shown);
     m_runningGap->setVisible(shown);
     m_nextUp->setRunning(run != nullptr);
+    if (m_setupHolder) m_setupHolder->setVisible(run == nullptr);
 }
 
 void PresetsScreen::showPresets(const platform::AsyncValue<state::StoredPresets>& presets) {

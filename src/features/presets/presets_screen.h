@@ -73,6 +73,17 @@ private:
     platform::ProviderContainer& m_container;
 };
 
+// The cards other areas place at the top of the list: the set-up card (only while
+// no session runs) and the card that continues a session of another device (it
+// decides itself whether it shows anything). Start-up binds them; a card that is
+// not bound is left out.
+struct PresetsTabParts {
+    std::function<QWidget*(platform::ProviderContainer&, Navigation)> setupCard;
+    std::function<QWidget*(platform::ProviderContainer&, Navigation)> continueHere;
+};
+inline const platform::Provider<PresetsTabParts> presetsTabPartsProvider{
+    [](platform::Ref&) { return PresetsTabParts{}; }, {.name = "presetsTabPartsProvider"}};
+
 class PresetsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -112,6 +123,9 @@ private:
     Navigation m_navigation;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_column = nullptr;
+    // The bound cards above the running card, shown with the list or its empty state.
+    QWidget* m_top = nullptr;
+    QWidget* m_setupHolder = nullptr;
     RunningNowCard* m_running = nullptr;
     QWidget* m_runningGap = nullptr;
     plan::NextUpCard* m_nextUp = nullptr;

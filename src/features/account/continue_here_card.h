@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/json.h"
+#include "features/common/screen_actions.h"
+#include "platform/consumer.h"
+#include "platform/state.h"
+#include "state/session_record.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+namespace quill::ui {
+class KitLabel;
+}
+
+// The card of the presets tab that offers to continue here a session another
+// device of the account is running. UI thread only.
+namespace quill::features::account {
+
+// The running record of a live session another device reported: its id, preset id,
+// preset document and name (the document's "name", else `fallbackName`) and its
+// session log, status "running". None when the object lacks a required member or
+// its log does not read. Pure.
+std::optional<state::SessionRecord> remoteRecord(const Json& live, const std::string& fallbackName);
+
+// What the card shows of a record at `now`: nothing unless its document expands and
+// a period is current then; otherwise the period's name and the seconds left in it.
+struct RemoteNow {
+    QString period;
+    double left = 0;
+};
+std::optional<RemoteNow> remoteNow(const state::SessionRecord& record, double now);
+
+// Shows nothing while no other device runs a session or this device runs one;
+// otherwise "Running on another device", the session's name, the current period
+// with the time left in it (once a second), and "Continue on this device", which
+// takes the session over here and opens the run screen.
+class ContinueHereCard : public QWidget {
+    Q_OBJECT
+public:
+    ContinueHereCard(platform::ProviderContainer& container, Navigation navigation,
+                     QWidget* parent = nullptr);
+    ~ContinueHereCard() override;
+
+    // Whether the card offers a session now.
+    bool shown() const { return m_showing; }
+    QString title() const;
+    QString caption() const;
+    // The button's action.
+    void continueHere();
+
+private:
+    void present(const std::optional<Json>& live, bool runsHere);
+    void refresh();
+    void dropCard();
+    QCoro::Task<> adopt(state::SessionRecord record);
+
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    QPointer<QWidget> m_card;
+    ui::KitLabel* m_title = nullptr;
+    ui::KitLabel* m_caption = nullptr;
+    std::optional<state::SessionRecord> m_record;
+    bool m_showing = false;
+    QTimer m_tick;
+    std::optional<platform::Consumer> m_watch;
+};
+
+}  // namespace quill::features::account
