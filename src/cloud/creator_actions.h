@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/account_notifier.h"
 #include "cloud/people_feed.h"
 #include "engine/json.h"
 #include "platform/state.h"
@@ -44,7 +45,12 @@ QByteArray photoContentType(const std::optional<QByteArray>& reported, const QSt
 // Stores the user object that a profile change answered as the signed-in account.
 using ProfileUserSink = std::function<QCoro::Task<>(platform::ProviderContainer&, Json)>;
 inline const platform::Provider<ProfileUserSink> profileUserSinkProvider{
-    [](platform::Ref&) { return ProfileUserSink{}; }, {.name = "profileUserSinkProvider"}};
+    [](platform::Ref&) {
+        return ProfileUserSink([](platform::ProviderContainer& container, Json user) {
+            return container.read(accountProvider.notifier()).rememberUser(std::move(user));
+        });
+    },
+    {.name = "profileUserSinkProvider"}};
 
 class CreatorActions {
 public:

@@ -81,7 +81,7 @@ constexpr platform::ProviderOptions dropped(const char* name, bool retry = false
 }  // namespace
 
 const std::optional<Account>& watchAccount(platform::Ref& ref) {
-    return ref.watch(initialAccountProvider);
+    return ref.watch(accountProvider);
 }
 
 PeopleFeedState PeopleFeedState::copyWith(Change change) const {
@@ -96,7 +96,7 @@ PeopleFeedState PeopleFeedState::copyWith(Change change) const {
 
 PeopleFeedState PeopleFeed::build() {
     // Only the account's id matters: another account, or none, starts a new feed.
-    ref().watch(initialAccountProvider.select([](const std::optional<Account>& account) {
+    ref().watch(accountProvider.select([](const std::optional<Account>& account) {
         return account ? std::optional<std::string>(account->id) : std::nullopt;
     }));
     ++m_generation;
@@ -121,7 +121,7 @@ QCoro::Task<> PeopleFeed::more() {
     const std::optional<std::string> tag = state().tag;
     const uint64_t generation = m_generation;
     ApiClientPtr api = ref().read(apiProvider);
-    const bool signedIn = ref().read(initialAccountProvider).has_value();
+    const bool signedIn = ref().read(accountProvider).has_value();
     const auto current = [&] {
         return generation == m_generation && state().tag == tag && state().seed == seed;
     };

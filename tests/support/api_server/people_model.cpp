@@ -278,6 +278,8 @@ std::string handleFromName(const std::string& name, PeopleModel& people) {
     return handle;
 }
 
+}  // namespace
+
 ScriptedReply saveProfile(const RecordedRequest& request, ApiModel& model) {
     const std::string id = accountOf(request, model);
     ApiModel::Account* account = model.accountById(id);
@@ -327,7 +329,6 @@ ScriptedReply saveProfile(const RecordedRequest& request, ApiModel& model) {
     return ScriptedReply::json(200, account->user);
 }
 
-}  // namespace
 
 void installPeopleRoutes(TestApiServer& server) {
     server.route("GET", "/public/directory", [](const RecordedRequest& request, ApiModel& model) {
@@ -415,7 +416,6 @@ void installPeopleRoutes(TestApiServer& server) {
         if (id.empty()) return detail(401, "Not signed in");
         return ScriptedReply::json(200, model.people().profileOf(id));
     });
-    server.route("PATCH", "/me", &saveProfile);
     server.route("PUT", "/me/avatar", [](const RecordedRequest& request, ApiModel& model) {
         ApiModel::Account* account = model.accountById(accountOf(request, model));
         if (!account) return detail(401, "Not signed in");

@@ -18,7 +18,10 @@
 // steer it with the public knobs and seed it with addCreator() and publish().
 namespace quill::apitest {
 
+class ApiModel;
 class TestApiServer;
+struct RecordedRequest;
+struct ScriptedReply;
 
 class PeopleModel {
 public:
@@ -124,5 +127,8 @@ private:
 
 // The routes of people on the test server.
 void installPeopleRoutes(TestApiServer& server);
+// PATCH /me with a profile body (display name, handle, bio, visibility): the
+// creator of the account made or updated, its handle checked.
+ScriptedReply saveProfile(const RecordedRequest& request, ApiModel& model);
 
 }  // namespace quill::apitest

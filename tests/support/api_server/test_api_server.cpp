@@ -1,5 +1,7 @@
 #include "api_server/test_api_server.h"
 
+#include "api_server/people_model.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -364,11 +366,27 @@ void TestApiServer::installModelRoutes() {
     installSyncRoutes(*this);
     installRoomRoutes(*this);
     installPeopleRoutes(*this);
+    // One PATCH /me: a profile body goes to the people model; otherwise the age
+    // band (one of the three), a display name (not empty, no "@"), the weekly e-mail
+    // and the time zone.
     route("PATCH", "/me", [](const RecordedRequest& request, ApiModel& model) {
         ApiModel::Account* account = bearerAccount(request, model);
         if (!account) return detail(401, "Not signed in");
         const auto body = objectBody(request);
         if (!body) return detail(400, "Send an object");
+        for (const char* key : {"handle", "bio", "profilePublic", "indexable"}) {
+            if (body->contains(key)) return saveProfile(request, model);
+        }
+        if (const auto band = body->find("ageBand"); band != body->end()) {
+            if (!band->is_string() || (*band != "under-13" && *band != "13-17" && *band != "18-plus"))
+                return detail(400, "Unknown age band");
+        }
+        if (const auto name = body->find("displayName"); name != body->end()) {
+            if (!name->is_string() || name->get<std::string>().empty())
+                return detail(400, "Give a name");
+            if (name->get<std::string>().find('@') != std::string::npos)
+                return detail(400, "No handles, please");
+        }
         for (const char* key : {"ageBand", "displayName", "weeklyEmail", "timeZone"}) {
             if (body->contains(key)) account->user[key] = (*body)[key];
         }
