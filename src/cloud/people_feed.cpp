@@ -1,4 +1,5 @@
 #include "cloud/people_feed.h"
+#include "cloud/account_notifier.h"
 
 #include "cloud/api_errors.h"
 #include "cloud/endpoints.h"

@@ -329,7 +329,6 @@ ScriptedReply saveProfile(const RecordedRequest& request, ApiModel& model) {
     return ScriptedReply::json(200, account->user);
 }
 
-
 void installPeopleRoutes(TestApiServer& server) {
     server.route("GET", "/public/directory", [](const RecordedRequest& request, ApiModel& model) {
         return ScriptedReply::json(

@@ -353,16 +353,17 @@ void TestApiServer::installModelRoutes() {
         if (!account) return detail(401, "Not signed in");
         return ScriptedReply::json(200, account->user);
     });
-    route("GET", "/presets/{presetId}/versions", [](const RecordedRequest& request, ApiModel& model) {
-        const auto id =
-            model.accountOfBearer(request.header("authorization").value_or("").toStdString());
-        if (!id) return detail(401, "Not signed in");
-        const QByteArray segment = request.path.split('/').value(2);
-        const Json* versions =
-            model.versionsOf(*id, QByteArray::fromPercentEncoding(segment).toStdString());
-        if (!versions) return detail(404, "Not found");
-        return ScriptedReply::json(200, *versions);
-    });
+    route("GET", "/presets/{presetId}/versions",
+          [](const RecordedRequest& request, ApiModel& model) {
+              const auto id =
+                  model.accountOfBearer(request.header("authorization").value_or("").toStdString());
+              if (!id) return detail(401, "Not signed in");
+              const QByteArray segment = request.path.split('/').value(2);
+              const Json* versions =
+                  model.versionsOf(*id, QByteArray::fromPercentEncoding(segment).toStdString());
+              if (!versions) return detail(404, "Not found");
+              return ScriptedReply::json(200, *versions);
+          });
     installSyncRoutes(*this);
     installRoomRoutes(*this);
     installPeopleRoutes(*this);
@@ -378,7 +379,8 @@ void TestApiServer::installModelRoutes() {
             if (body->contains(key)) return saveProfile(request, model);
         }
         if (const auto band = body->find("ageBand"); band != body->end()) {
-            if (!band->is_string() || (*band != "under-13" && *band != "13-17" && *band != "18-plus"))
+            if (!band->is_string() ||
+                (*band != "under-13" && *band != "13-17" && *band != "18-plus"))
                 return detail(400, "Unknown age band");
         }
         if (const auto name = body->find("displayName"); name != body->end()) {
