@@ -3,6 +3,7 @@
 #include "features/people/feed_view.h"
 #include "features/people/people_texts.h"
 #include "features/people/profile_photo.h"
+#include "features/people/publish_row.h"
 #include "features/people/published_screen.h"
 #include "features/people/report_sheet.h"
 
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -373,3 +375,46 @@ TEST_F(PeopleScreensTest, AMissingCreatorShowsTheFailedBlock) {
 }
 
 }  // namespace
+
+TEST_F(PeopleScreensTest, PublishingBacksThePresetUpPublishesItAndTagsThePage) {
+    people().addCreator("bo", "Bo", "");
+    people().creator("bo")->accountId = account;
+    const std::string id = save(kDoc, "Evening reading");
+    auto* row = new features::people::PublishRow(container(), *stored(id));
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->addWidget(row);
+    page.show();
+    EXPECT_FALSE(row->published());
+    EXPECT_TRUE(row->tagPills().isEmpty()) << "no tags before the page exists";
+
+    // The switch backs the preset up, publishes it and takes the page's slug back in.
+    wait(row->setPublished(true));
+    ASSERT_TRUE(spinUntil([&] { return row->published() && !row->busy(); }));
+    EXPECT_EQ(asked("POST", QByteArray("/presets/") + QByteArray::fromStdString(id) + "/publish"),
+              1u);
+    ASSERT_TRUE(people().publishedFrom(account, id));
+    EXPECT_EQ(row->tagPills().size(), static_cast<qsizetype>(std::size(cloud::kDirectoryTags)));
+
+    // Tags are sent at once, and a fourth cannot be chosen.
+    for (const char* tag : {"maths", "work", "reading"}) {
+        wait(row->toggleTag(tag));
+    }
+    EXPECT_EQ(row->chosen(), (std::vector<std::string>{"maths", "work", "reading"}));
+    EXPECT_EQ(people().publishedFrom(account, id)->tags,
+              Json::array({"maths", "work", "reading"}));
+    int enabled = 0;
+    for (ui::Pill* pill : row->tagPills()) enabled += pill->isEnabled() ? 1 : 0;
+    EXPECT_EQ(enabled, 3) << "only the chosen tags can still be tapped";
+
+    // A refused change puts the tags back and says why.
+    server.script("PUT", QByteArray("/presets/") + QByteArray::fromStdString(id) + "/tags",
+                  ScriptedReply::json(500, {{"detail", "Tags are resting"}}));
+    wait(row->toggleTag("maths"));
+    EXPECT_EQ(row->chosen(), (std::vector<std::string>{"maths", "work", "reading"}));
+
+    // Switching off takes the page down, and the next sync clears the slug.
+    wait(row->setPublished(false));
+    ASSERT_TRUE(spinUntil([&] { return !row->published() && !row->busy(); }));
+    EXPECT_FALSE(people().publishedFrom(account, id));
+}
