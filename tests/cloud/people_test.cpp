@@ -301,6 +301,7 @@ TEST_F(PeopleServer, ATagNarrowsTheFeedAndSigningOutStartsItAgain) {
 
     signedIn = false;
     container().invalidate(cloud::initialAccountProvider);
+    container().invalidate(cloud::accountProvider);
     EXPECT_EQ(state(), cloud::PeopleFeedState{}) << "no cards of the previous account stay";
 }
 

@@ -8,6 +8,7 @@
 #include "features/people/report_sheet.h"
 
 #include "api_server/test_api_server.h"
+#include "cloud/account_notifier.h"
 #include "cloud/api.h"
 #include "cloud/people_feed.h"
 #include "l10n/l10n.h"
@@ -319,6 +320,7 @@ TEST_F(PeopleScreensTest, ThePublishedPageLikesOnlyWhenSignedInAndNotOwn) {
         signedIn = c.signedIn;
         ownHandle = c.handle;
         container().invalidate(cloud::initialAccountProvider);
+        container().invalidate(cloud::accountProvider);
         const size_t likesAsked = asked("GET", "/public/presets/p1/like");
         features::people::PublishedPresetScreen screen(container(), navigation(), "p1");
         ASSERT_TRUE(spinUntil([&] {
@@ -351,6 +353,7 @@ TEST_F(PeopleScreensTest, ACreatorPageFollowsOnceAtATimeAndSignedOutOffersSignIn
     {
         signedIn = false;
         container().invalidate(cloud::initialAccountProvider);
+        container().invalidate(cloud::accountProvider);
         CreatorScreen screen(container(), navigation(), "ada");
         ASSERT_TRUE(spinUntil([&] { return screen.shown() == CreatorScreen::Shown::page; }));
         EXPECT_EQ(screen.control(), CreatorScreen::Control::signIn);
@@ -358,6 +361,7 @@ TEST_F(PeopleScreensTest, ACreatorPageFollowsOnceAtATimeAndSignedOutOffersSignIn
     }
     signedIn = true;
     container().invalidate(cloud::initialAccountProvider);
+    container().invalidate(cloud::accountProvider);
     CreatorScreen screen(container(), navigation(), "ada");
     ASSERT_TRUE(spinUntil([&] { return screen.control() == CreatorScreen::Control::follow; }));
     features::launch(&screen, screen.follow(true));
@@ -380,6 +384,7 @@ TEST_F(PeopleScreensTest, PublishingBacksThePresetUpPublishesItAndTagsThePage) {
     people().addCreator("bo", "Bo", "");
     people().creator("bo")->accountId = account;
     const std::string id = save(kDoc, "Evening reading");
+    ASSERT_TRUE(waitForPreset(id, [](const auto& preset) { return preset.has_value(); }));
     auto* row = new features::people::PublishRow(container(), *stored(id));
     QWidget page;
     auto* column = new QVBoxLayout(&page);
@@ -401,10 +406,9 @@ TEST_F(PeopleScreensTest, PublishingBacksThePresetUpPublishesItAndTagsThePage) {
         wait(row->toggleTag(tag));
     }
     EXPECT_EQ(row->chosen(), (std::vector<std::string>{"maths", "work", "reading"}));
-    EXPECT_EQ(people().publishedFrom(account, id)->tags,
-              Json::array({"maths", "work", "reading"}));
+    EXPECT_EQ(people().publishedFrom(account, id)->tags, Json::array({"maths", "work", "reading"}));
     int enabled = 0;
-    for (ui::Pill* pill : row->tagPills()) enabled += pill->isEnabled() ? 1 : 0;
+    for (ui::Pill* pill : row->tagPills()) enabled += pill->isTapEnabled() ? 1 : 0;
     EXPECT_EQ(enabled, 3) << "only the chosen tags can still be tapped";
 
     // A refused change puts the tags back and says why.

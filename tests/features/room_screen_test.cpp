@@ -1,7 +1,8 @@
 #include "features/rooms/room_screen.h"
 
 #include "api_server/test_api_server.h"
-#include "cloud/account.h"
+#include "cloud/account_notifier.h"
+#include "features/account/age_band.h"
 #include "features/rooms/readiness.h"
 #include "features/rooms/room_sheets.h"
 #include "run_fixture.h"
@@ -308,6 +309,37 @@ TEST_F(Readiness, DismissingTheNameSheetAnswersFalse) {
     dismiss();
     spin([&] { return answer.has_value(); });
     EXPECT_EQ(answer, false);
+}
+
+TEST_F(Readiness, AnUnknownBandIsAskedSavedAndTheNameCheckFollowsWithoutAskingAgain) {
+    ready(nullptr, "Ada");
+    std::optional<bool> answer;
+    gateInto(&answer);
+    spin(
+        [&] { return !host.window()->findChildren<features::account::AgeBandSheet*>().isEmpty(); });
+    auto sheets = host.window()->findChildren<features::account::AgeBandSheet*>();
+    ASSERT_EQ(sheets.size(), 1u);
+    sheets.front()->choose(cloud::kAge13to17);
+    sheets.front()->save();
+    spin([&] { return answer.has_value(); });
+    EXPECT_EQ(answer, true);
+    EXPECT_EQ(server.requestsTo("PATCH", "/me").at(0).json(), Json({{"ageBand", "13-17"}}));
+    EXPECT_EQ(server.model().account("ada@example.com").user.at("ageBand"), "13-17");
+    EXPECT_EQ(server.requestsTo("GET", "/me").size(), 1u)
+        << "the name check reads the first answer";
+    EXPECT_EQ(container().read(cloud::accountProvider)->ageBand, "13-17");
+}
+
+TEST_F(Readiness, NotNowOnTheBandSheetAnswersFalse) {
+    ready(nullptr, "Ada");
+    std::optional<bool> answer;
+    gateInto(&answer);
+    spin(
+        [&] { return !host.window()->findChildren<features::account::AgeBandSheet*>().isEmpty(); });
+    host.window()->findChildren<features::account::AgeBandSheet*>().front()->notNow();
+    spin([&] { return answer.has_value(); });
+    EXPECT_EQ(answer, false);
+    EXPECT_TRUE(server.requestsTo("PATCH", "/me").empty());
 }
 
 // ---- The report sheet ----

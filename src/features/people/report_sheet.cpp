@@ -1,6 +1,7 @@
 #include "features/people/report_sheet.h"
 
 #include "app/app_providers.h"
+#include "cloud/account_notifier.h"
 #include "cloud/creator_actions.h"
 #include "cloud/people_feed.h"
 #include "features/people/people_texts.h"
@@ -121,7 +122,7 @@ QCoro::Task<> ReportSheet::send() {
 QWidget* showReportSheet(QWidget* context, platform::ProviderContainer& container,
                          const Navigation& navigation, const std::string& kind,
                          const std::string& id, const QString& name) {
-    if (!container.read(cloud::initialAccountProvider)) {
+    if (!container.read(cloud::accountProvider)) {
         navigation.pushTo(QStringLiteral("/signin"));
         return nullptr;
     }

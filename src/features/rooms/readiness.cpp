@@ -1,7 +1,9 @@
 #include "features/rooms/readiness.h"
 
+#include "cloud/account_notifier.h"
 #include "cloud/room_code.h"
 #include "cloud/rooms.h"
+#include "features/account/age_band.h"
 #include "features/common/screen_actions.h"
 #include "l10n/l10n.h"
 #include "theme/tokens.h"
@@ -32,10 +34,19 @@ QCoro::Task<> refuseUnder13(QWidget* context) {
     co_await ui::awaitFocusSheet<bool>(context, std::move(builder));
 }
 
-// The age band is asked by the account's own sheet; until it is bound here a user
-// without a band does not go on.
-QCoro::Task<bool> askRoomsAgeBand(QWidget*, platform::ProviderContainer&) {
-    co_return false;
+// The account's age-band sheet, saving the band on the server and then on the
+// signed-in account; true only when it closed with a band of 13 and over.
+QCoro::Task<bool> askRoomsAgeBand(QWidget* context, platform::ProviderContainer& container) {
+    platform::ProviderContainer* c = &container;
+    account::SaveAgeBand save = [c](std::string band) -> QCoro::Task<> {
+        const cloud::RoomsApi api = c->read(cloud::roomsApiProvider);
+        Json changes{{"ageBand", band}};
+        co_await api.updateMe(std::move(changes));
+        co_await c->read(cloud::accountProvider.notifier()).rememberAgeBand(std::move(band));
+    };
+    const std::optional<bool> given =
+        co_await account::showAgeBandSheet(context, container, false, std::move(save));
+    co_return given.value_or(false);
 }
 
 QString trimmedText(const Json& user, const char* key) {

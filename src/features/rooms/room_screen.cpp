@@ -1,7 +1,7 @@
 #include "features/rooms/room_screen.h"
 
 #include "app/app_providers.h"
-#include "cloud/account.h"
+#include "cloud/account_notifier.h"
 #include "cloud/api_errors.h"
 #include "cloud/room_code.h"
 #include "features/common/page_column.h"
@@ -194,7 +194,7 @@ void FloatingReaction::paintEvent(QPaintEvent*) {
 // ---- The room screen ----
 
 bool roomsSignedIn(platform::Ref& ref) {
-    return ref.watch(cloud::initialAccountProvider).has_value();
+    return ref.watch(cloud::accountProvider).has_value();
 }
 
 RoomScreen::RoomScreen(platform::ProviderContainer& container, Navigation navigation, QString code,
