@@ -29,11 +29,6 @@ namespace {
 namespace type = theme::FocusType;
 using theme::Palette;
 
-QString location(const char* first, const std::string& value) {
-    return platform::Location::of({QString::fromLatin1(first), QString::fromStdString(value)})
-        .toString();
-}
-
 // Puts `next` in place of the frame at the end of `root`.
 void swapFrame(QVBoxLayout* root, QPointer<QWidget>& frame, QWidget* next) {
     if (frame) {
@@ -148,7 +143,7 @@ void CreatorScreen::render() {
             QStringList parts;
             if (ref.description) parts << QString::fromStdString(*ref.description);
             if (ref.usedBy >= 1) parts << texts->creatorsUsedBy(ref.usedBy);
-            const QString target = location("published", ref.slug);
+            const QString target = pageLocation("published", ref.slug);
             auto* row = new ui::NavRow(
                 std::nullopt, QString::fromStdString(ref.name),
                 parts.isEmpty() ? std::nullopt
@@ -241,7 +236,7 @@ void FollowingScreen::render() {
         for (const cloud::PublishedRef& ref : m_presets) {
             const QString maker =
                 ref.creator ? QString::fromStdString(ref.creator->name) : QString();
-            const QString target = location("published", ref.slug);
+            const QString target = pageLocation("published", ref.slug);
             group->addRow(new ui::NavRow(
                 std::nullopt, QString::fromStdString(ref.name),
                 maker + QStringLiteral(" · ") + util::fmtDay(ref.publishedAt, now), std::nullopt,
@@ -255,7 +250,7 @@ void FollowingScreen::render() {
         column->addSpacing(12);
         auto* group = new ui::ListGroup();
         for (const cloud::CreatorRef& person : m_people) {
-            const QString target = location("creator", person.handle);
+            const QString target = pageLocation("creator", person.handle);
             group->addRow(new ui::NavRow(
                 ui::FocusIcons::account, QString::fromStdString(person.name),
                 QStringLiteral("@") + QString::fromStdString(person.handle), std::nullopt,

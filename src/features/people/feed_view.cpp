@@ -47,11 +47,6 @@ using theme::Palette;
 constexpr double kCountIcon = 20;
 constexpr int kCountMin = 48;
 
-QString location(const char* first, const std::string& value) {
-    return platform::Location::of({QString::fromLatin1(first), QString::fromStdString(value)})
-        .toString();
-}
-
 cloud::PeopleFeed& feedOf(platform::ProviderContainer& container) {
     return container.read(cloud::peopleFeedProvider.notifier());
 }
@@ -158,7 +153,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
     setButtonFlag(false);
     setSemanticLabel(QString::fromStdString(m_card.name));
     setOnTap([this] {
-        guarded(this, [&] { m_navigation.pushTo(location("published", m_card.slug)); });
+        guarded(this, [&] { m_navigation.pushTo(pageLocation("published", m_card.slug)); });
     });
 
     const std::optional<QString> shown = shownName();
@@ -179,7 +174,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
         press->setFocusRingRadius(-1);
         const std::string handle = m_card.creator->handle;
         press->setOnTap([this, handle] {
-            guarded(this, [&] { m_navigation.pushTo(location("creator", handle)); });
+            guarded(this, [&] { m_navigation.pushTo(pageLocation("creator", handle)); });
         });
         headerRow->addWidget(press, 0, Qt::AlignTop);
     } else {
@@ -320,7 +315,7 @@ QCoro::Task<> FeedCardView::add() {
         co_return;
     }
     if (!self) co_return;
-    navigation.pushTo(location("preset", id));
+    navigation.pushTo(pageLocation("preset", id));
 }
 
 QCoro::Task<> FeedCardView::start() {

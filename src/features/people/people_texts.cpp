@@ -1,6 +1,7 @@
 #include "features/people/people_texts.h"
 
 #include "cloud/api_errors.h"
+#include "platform/location.h"
 
 namespace quill::features::people {
 
@@ -44,6 +45,11 @@ QString failureText(const l10n::AppLocalizations& texts, std::exception_ptr erro
         // Anything else is a connection that did not work out.
     }
     return texts.creatorsCouldNotReach();
+}
+
+QString pageLocation(const char* first, const std::string& value) {
+    return platform::Location::of({QString::fromLatin1(first), QString::fromStdString(value)})
+        .toString();
 }
 
 }  // namespace quill::features::people

@@ -23,6 +23,10 @@ QString tagLabel(const l10n::AppLocalizations& texts, const std::string& tag);
 
 // The text a people screen shows for a failed request: the server's detail of an
 // ApiException, else the could-not-reach text.
+// The location of a page named by one value: "/" + `first` + "/" + the value as one
+// escaped segment.
+QString pageLocation(const char* first, const std::string& value);
+
 QString failureText(const l10n::AppLocalizations& texts, std::exception_ptr error);
 
 }  // namespace quill::features::people

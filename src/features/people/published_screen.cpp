@@ -37,11 +37,6 @@ namespace {
 namespace type = theme::FocusType;
 using theme::Palette;
 
-QString location(const char* first, const std::string& value) {
-    return platform::Location::of({QString::fromLatin1(first), QString::fromStdString(value)})
-        .toString();
-}
-
 // The tag pills (each opening the directory on its tag) and the used-by line.
 QWidget* tagsAndUse(const l10n::AppLocalizations& texts, const std::vector<std::string>& tags,
                     int64_t usedBy, const Navigation& navigation) {
@@ -90,7 +85,7 @@ SourceCredit::SourceCredit(state::PresetSource source, Navigation navigation, QW
     m_text = maker ? texts->presetFromSourceBy(QString::fromStdString(*maker), name)
                    : texts->presetFromSource(name);
     setSemanticLabel(m_text);
-    const QString target = location("published", source.slug);
+    const QString target = pageLocation("published", source.slug);
     setOnTap([this, navigation, target] { guarded(this, [&] { navigation.pushTo(target); }); });
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
@@ -319,7 +314,7 @@ QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
         column->addWidget(new ui::ListGroup({new ui::NavRow(
             ui::FocusIcons::account, QString::fromStdString(preset.creator->name),
             QStringLiteral("@") + QString::fromStdString(handle), std::nullopt, [this, handle] {
-                guarded(this, [&] { m_navigation.pushTo(location("creator", handle)); });
+                guarded(this, [&] { m_navigation.pushTo(pageLocation("creator", handle)); });
             })}));
     }
     return body;
@@ -353,7 +348,7 @@ QCoro::Task<> PublishedPresetScreen::addToPresets() {
     }
     if (!self) co_return;
     navigation.goTo(QStringLiteral("/focus"));
-    navigation.pushTo(location("preset", id));
+    navigation.pushTo(pageLocation("preset", id));
 }
 
 QCoro::Task<> PublishedPresetScreen::startNow() {

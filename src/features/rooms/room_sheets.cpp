@@ -28,19 +28,17 @@ constexpr int kQrSize = 200;
 
 }  // namespace
 
-QWidget* showInviteSheet(QWidget* context, const cloud::Room& room) {
-    const QString name = QString::fromStdString(room.name);
-    const QString url = QString::fromStdString(room.url);
-    const QString code = cloud::showCode(QString::fromStdString(room.code));
+QWidget* showLinkSheet(QWidget* context, const QString& link,
+                       std::function<QWidget*(const l10n::AppLocalizations&)> title) {
     return ui::showFocusSheetAny(
         context,
-        [name, url, code](const ui::SheetHandle& handle) -> QWidget* {
+        [link, title](const ui::SheetHandle& handle) -> QWidget* {
             const auto texts = l10n::current();
             auto* copy = new ui::PrimaryButton(
                 texts->roomsCopyLink(),
-                [handle, url] {
+                [handle, link] {
                     if (QClipboard* clipboard = QGuiApplication::clipboard())
-                        clipboard->setText(url);
+                        clipboard->setText(link);
                     handle.dismiss();
                 },
                 ui::FocusIcons::share);
@@ -48,14 +46,21 @@ QWidget* showInviteSheet(QWidget* context, const cloud::Room& room) {
             auto* row = new QHBoxLayout(qr);
             row->setContentsMargins(0, 0, 0, 0);
             row->addStretch(1);
-            row->addWidget(new ui::ShareQr(url, kQrSize));
+            row->addWidget(new ui::ShareQr(link, kQrSize));
             row->addStretch(1);
-            return new ui::Gap(
-                {new ui::SheetTitle(texts->roomsInviteTitle(name), texts->roomsInviteBody(code)),
-                 qr, copy},
-                16);
+            return new ui::Gap({title(*texts), qr, copy}, 16);
         },
         {});
+}
+
+QWidget* showInviteSheet(QWidget* context, const cloud::Room& room) {
+    const QString name = QString::fromStdString(room.name);
+    const QString code = cloud::showCode(QString::fromStdString(room.code));
+    return showLinkSheet(context, QString::fromStdString(room.url),
+                         [name, code](const l10n::AppLocalizations& texts) -> QWidget* {
+                             return new ui::SheetTitle(texts.roomsInviteTitle(name),
+                                                       texts.roomsInviteBody(code));
+                         });
 }
 
 std::vector<std::pair<std::string, QString>> reportChoices(

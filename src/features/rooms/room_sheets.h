@@ -8,9 +8,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace quill::l10n {
+class AppLocalizations;
+}
 
 namespace quill::ui {
 class Pill;
@@ -23,6 +28,10 @@ namespace quill::features::rooms {
 
 // Opens the invite sheet of `room`: its link as a QR image and a button that
 // copies the link and closes the sheet. Returns the sheet.
+// A sheet that shares `link`: the heading `title` builds, the link's QR image and
+// "Copy link", which copies it and closes the sheet.
+QWidget* showLinkSheet(QWidget* context, const QString& link,
+                       std::function<QWidget*(const l10n::AppLocalizations&)> title);
 QWidget* showInviteSheet(QWidget* context, const cloud::Room& room);
 
 // The report choices of a room: its name, then every other member's name in the

@@ -6,6 +6,7 @@
 #include "features/common/router_navigation.h"
 #include "features/presets/shared_views.h"
 #include "features/presets/start_session.h"
+#include "features/rooms/room_sheets.h"
 #include "l10n/l10n.h"
 #include "state/core_providers.h"
 #include "state/try_expand.h"
@@ -15,14 +16,11 @@
 #include "ui/label.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
-#include "ui/share_qr.h"
 #include "ui/sheet.h"
 #include "ui/strip_model.h"
 #include "util/epoch.h"
 #include "util/format.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -35,8 +33,6 @@ namespace {
 
 namespace type = theme::FocusType;
 using theme::Palette;
-
-constexpr int kQrSize = 200;
 
 QString timeOf(double epochSeconds) {
     return util::fmtTimeOfDay(util::fromEpochSeconds(epochSeconds));
@@ -150,32 +146,12 @@ QWidget* togetherScreen(const platform::ScreenContext& ctx) {
 }
 
 QWidget* showTogetherSheet(QWidget* context, const run::ActiveRun& run) {
-    const QString link = cloud::togetherLink(run.plan(), run.session().startedAt);
     const QString name = QString::fromStdString(run.name());
-    return ui::showFocusSheetAny(
-        context,
-        [link, name](const ui::SheetHandle& handle) -> QWidget* {
-            const auto texts = l10n::current();
-            auto* copy = new ui::PrimaryButton(
-                texts->roomsCopyLink(),
-                [handle, link] {
-                    if (QClipboard* clipboard = QGuiApplication::clipboard())
-                        clipboard->setText(link);
-                    handle.dismiss();
-                },
-                ui::FocusIcons::share);
-            auto* qr = new QWidget();
-            auto* row = new QHBoxLayout(qr);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->addStretch(1);
-            row->addWidget(new ui::ShareQr(link, kQrSize));
-            row->addStretch(1);
-            return new ui::Gap(
-                {new ui::SheetTitle(texts->togetherTitle(), texts->togetherInviteBody(name)), qr,
-                 copy},
-                16);
-        },
-        {});
+    return showLinkSheet(context, cloud::togetherLink(run.plan(), run.session().startedAt),
+                         [name](const l10n::AppLocalizations& texts) -> QWidget* {
+                             return new ui::SheetTitle(texts.togetherTitle(),
+                                                       texts.togetherInviteBody(name));
+                         });
 }
 
 }  // namespace quill::features::rooms
