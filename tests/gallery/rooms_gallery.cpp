@@ -1,15 +1,18 @@
 // Gallery shots of study rooms: a live room of several members with a reaction
-// floating, a room waiting for its start, the rooms list signed in and signed
-// out, the sheets of inviting, reporting, the name for rooms, making a room and
-// joining by code, and the shared-session join screen running and with a link
-// that does not open.
+// floating, a room waiting for its start, a room the user is invited to and one
+// that did not open, the rooms list signed in and signed out, the sheets of
+// inviting, reporting, the name for rooms, making a room and joining by code, and
+// the shared-session join screen running and with a link that does not open.
 
 #include "gallery_registry.h"
 #include "gallery_support.h"
 
 #include "cloud/account.h"
+#include "cloud/api.h"
+#include "cloud/http_transport.h"
 #include "cloud/rooms.h"
 #include "cloud/share.h"
+#include "cloud/token_store.h"
 #include "features/rooms/make_room_sheet.h"
 #include "features/rooms/readiness.h"
 #include "features/rooms/room_screen.h"
@@ -109,6 +112,51 @@ QUILL_GALLERY_SHOT(roomSignedOut, {
                                                                        QStringLiteral("QRMS7K2P"));
                                       },
                                   });
+
+// The maker's API in memory, answering every room request with `status`: 404 for a
+// room the user is not in yet, anything else for a room that did not open.
+class RoomAnswers final : public cloud::HttpTransport {
+public:
+    explicit RoomAnswers(int status) : m_status(status) {}
+    QCoro::Task<cloud::HttpResponse> send(cloud::HttpRequest request) override {
+        if (request.url.path() == QStringLiteral("/auth/refresh")) {
+            const Json tokens{{"accessToken", "a"},
+                              {"refreshToken", "r"},
+                              {"user", Json{{"id", "u1"}, {"ageBand", "18-plus"}}}};
+            co_return cloud::HttpResponse{200, QByteArray::fromStdString(tokens.dump())};
+        }
+        const Json detail{{"detail", m_status == 404 ? "Not found" : "The room is resting"}};
+        co_return cloud::HttpResponse{m_status, QByteArray::fromStdString(detail.dump())};
+    }
+
+private:
+    int m_status;
+};
+
+// Signed in, with the room's request answered by `status`.
+QWidget* roomAnswered(GalleryEnv& env, int status) {
+    signIn(env);
+    auto tokens = std::make_shared<cloud::MemoryTokenStore>();
+    finish(tokens->write(std::string("r")));
+    env.extraOverrides.push_back(cloud::apiProvider.overrideWithValue(
+        std::make_shared<cloud::ApiClient>(QStringLiteral("https://api.example.com"), tokens,
+                                           std::make_shared<RoomAnswers>(status))));
+    return new rooms::RoomScreen(env.container(), {}, QStringLiteral("QRMS7K2P"));
+}
+
+QUILL_GALLERY_SHOT(roomInvited, {
+                                    .name = "room-invited",
+                                    .build = [](GalleryEnv& env, int) -> QWidget* {
+                                        return roomAnswered(env, 404);
+                                    },
+                                });
+
+QUILL_GALLERY_SHOT(roomGone, {
+                                 .name = "room-gone",
+                                 .build = [](GalleryEnv& env, int) -> QWidget* {
+                                     return roomAnswered(env, 500);
+                                 },
+                             });
 
 QUILL_GALLERY_SHOT(roomsList,
                    {
