@@ -100,6 +100,7 @@
 // ---- Screens of together: rooms, groups, creators ----
 #include "features/people/creator_screen.h"
 #include "features/people/directory_screen.h"
+#include "features/people/profile_screen.h"
 #include "features/people/published_screen.h"
 #include "features/rooms/room_screen.h"
 #include "features/rooms/rooms_screen.h"
@@ -170,7 +171,7 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/creator/:handle"}, &features::people::creatorPage},
     {{.path = "/following"}, &features::people::followingPage},
     {{.path = "/directory"}, &features::people::directoryPage},
-    {{.path = "/settings/profile"}, nullptr},
+    {{.path = "/settings/profile"}, &features::people::profilePage},
     {{.path = "/t/:code"}, &features::rooms::togetherScreen},
     {{.path = "/rooms"}, &features::rooms::roomsScreen},
     {{.path = "/room/:code"}, &features::rooms::roomScreen},

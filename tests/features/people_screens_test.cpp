@@ -3,22 +3,30 @@
 #include "features/people/feed_view.h"
 #include "features/people/people_texts.h"
 #include "features/people/profile_photo.h"
+#include "features/people/profile_screen.h"
 #include "features/people/publish_row.h"
 #include "features/people/published_screen.h"
 #include "features/people/report_sheet.h"
 
 #include "api_server/test_api_server.h"
+#include "app/app_providers.h"
 #include "cloud/account_notifier.h"
 #include "cloud/api.h"
+#include "cloud/creator_actions.h"
 #include "cloud/people_feed.h"
 #include "l10n/l10n.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"
+#include "state/settings_notifier.h"
+#include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
+#include "ui/label.h"
 #include "ui/rhythm_strip.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
 #include "ui/toast.h"
 
 #include <QBuffer>
@@ -421,4 +429,291 @@ TEST_F(PeopleScreensTest, PublishingBacksThePresetUpPublishesItAndTagsThePage) {
     wait(row->setPublished(false));
     ASSERT_TRUE(spinUntil([&] { return !row->published() && !row->busy(); }));
     EXPECT_FALSE(people().publishedFrom(account, id));
+}
+
+// ---- The profile screen ----
+
+TEST(ProfileSavable, NeedsANameAndAValidHandleOrNoneForAFirstProfile) {
+    using features::people::profileSavable;
+    const struct {
+        const char* name;
+        bool loaded;
+        bool stored;
+        QString nameText;
+        QString handle;
+        bool savable;
+    } cases[] = {
+        {"Valid", true, true, "Bo", "bo_reads", true},
+        {"AtCapitalsAndBlanks", true, true, "Bo", " @Bo_Reads ", true},
+        {"TwoLetters", true, true, "Bo", "ab", false},
+        {"StartsWithADigit", true, true, "Bo", "1abc", false},
+        {"ThirtyCharacters", true, true, "Bo", "a" + QString(29, QLatin1Char('b')), true},
+        {"ThirtyOneCharacters", true, true, "Bo", "a" + QString(30, QLatin1Char('b')), false},
+        {"EmptyWithAStoredProfile", true, true, "Bo", "", false},
+        {"EmptyForAFirstProfile", true, false, "Bo", "  ", true},
+        {"NameOfSpaces", true, false, "   ", "bo_reads", false},
+        {"NotLoaded", false, false, "Bo", "bo_reads", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(profileSavable(c.loaded, c.stored, c.nameText, c.handle), c.savable) << c.name;
+    }
+}
+
+class ProfileScreenTest : public PeopleScreensTest {
+protected:
+    std::vector<platform::Override> baseOverrides() override {
+        auto out = PeopleScreensTest::baseOverrides();
+        out.push_back(features::people::photoPickerProvider.overrideWith(
+            [this](platform::Ref&) -> features::people::PhotoPicker {
+                return [this](QPointer<QWidget>)
+                           -> QCoro::Task<std::optional<features::people::PickedPhoto>> {
+                    ++pickerOpened;
+                    co_return picked;
+                };
+            }));
+        return out;
+    }
+
+    void SetUp() override {
+        PeopleScreensTest::SetUp();
+        server.model().account("bo@example.com").user["ageBand"] = "18-plus";
+    }
+
+    // The screen, shown in a window, once its profile has loaded.
+    std::unique_ptr<features::people::ProfileScreen> open() {
+        auto screen = std::make_unique<features::people::ProfileScreen>(container(), navigation());
+        screen->resize(460, 900);
+        screen->show();
+        spinUntil([&] { return screen->filled() || screen->loadFailed(); });
+        featuretest::settle();
+        return screen;
+    }
+    // Gives the account a stored profile on the server.
+    void storedProfile() {
+        people().addCreator("bo_reads", "Bo Lind", "Reads a lot");
+        people().creator("bo_reads")->accountId = account;
+    }
+    std::vector<QString> toasts(QWidget* screen) {
+        std::vector<QString> out;
+        for (ui::Toast* toast : screen->window()->findChildren<ui::Toast*>())
+            for (ui::KitLabel* label : toast->findChildren<ui::KitLabel*>())
+                out.push_back(label->text());
+        return out;
+    }
+    std::optional<apitest::RecordedRequest> lastTo(const QByteArray& method,
+                                                   const QByteArray& path) {
+        const auto found = server.requestsTo(method, path);
+        if (found.empty()) return std::nullopt;
+        return found.back();
+    }
+
+    int pickerOpened = 0;
+    std::optional<features::people::PickedPhoto> picked;
+};
+
+TEST_F(ProfileScreenTest, AFirstProfileWithoutAHandleSavesAndShowsTheHandleTheServerMade) {
+    auto screen = open();
+    ASSERT_TRUE(screen->filled());
+    EXPECT_EQ(screen->handleField()->text(), QString());
+    EXPECT_EQ(screen->handleCaption(), l10n::current()->creatorsHandleMade());
+    EXPECT_TRUE(screen->profileLine().isEmpty()) << "no stored profile yet";
+    EXPECT_FALSE(screen->saveButton()->isTapEnabled()) << "no name yet";
+
+    featuretest::typeInto(screen->nameField(), QStringLiteral("  Bo Lind "));
+    featuretest::typeInto(screen->bioField(), QStringLiteral(" Reads a lot "));
+    ASSERT_TRUE(screen->saveButton()->isTapEnabled());
+    featuretest::tap(screen->saveButton());
+    ASSERT_TRUE(spinUntil([&] { return asked("PATCH", "/me") == 1 && !screen->busy(); }));
+    const Json body = Json::parse(lastTo("PATCH", "/me")->body.toStdString());
+    EXPECT_EQ(body, (Json{{"displayName", "Bo Lind"},
+                          {"bio", "Reads a lot"},
+                          {"profilePublic", true},
+                          {"indexable", false}}));
+    ASSERT_TRUE(spinUntil([&] { return !screen->handleField()->text().isEmpty(); }));
+    const QString made = screen->handleField()->text();
+    EXPECT_TRUE(cloud::handlePattern().match(made).hasMatch()) << made.toStdString();
+    EXPECT_EQ(screen->handleCaption(), l10n::current()->creatorsHandleRule());
+    EXPECT_EQ(screen->profileLine(), QStringLiteral("https://quillmere.example/u/") + made +
+                                         QStringLiteral(" · ") +
+                                         l10n::current()->creatorsFollowers(0));
+    EXPECT_EQ(container().read(cloud::accountProvider)->handle, made.toStdString())
+        << "the answered user is the account now";
+    EXPECT_EQ(screen->saveButton()->label(), l10n::current()->commonSave());
+}
+
+TEST_F(ProfileScreenTest, AStoredProfileFillsTheFieldsOnceAndTheHandleIsSentNormalised) {
+    storedProfile();
+    people().creator("bo_reads")->isPublic = false;
+    auto screen = open();
+    EXPECT_EQ(screen->nameField()->text(), QStringLiteral("Bo Lind"));
+    EXPECT_EQ(screen->handleField()->text(), QStringLiteral("bo_reads"));
+    EXPECT_EQ(screen->bioField()->text(), QStringLiteral("Reads a lot"));
+    EXPECT_FALSE(screen->isPublic());
+    EXPECT_FALSE(screen->indexable());
+    EXPECT_EQ(screen->profileLine(), l10n::current()->creatorsPrivateNote() +
+                                         QStringLiteral(" · ") +
+                                         l10n::current()->creatorsFollowers(0));
+
+    // An empty handle cannot be saved once there is a profile.
+    featuretest::typeInto(screen->handleField(), QString());
+    EXPECT_FALSE(screen->saveButton()->isTapEnabled());
+    EXPECT_EQ(screen->handleCaption(), l10n::current()->creatorsHandleRule());
+
+    // A later answer of the profile does not overwrite what is typed.
+    featuretest::typeInto(screen->handleField(), QStringLiteral(" @Bo_Pages "));
+    container().invalidate(cloud::myProfileProvider);
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(screen->handleField()->text(), QStringLiteral(" @Bo_Pages "));
+
+    screen->setPublic(true);
+    screen->setIndexable(true);
+    wait(screen->save());
+    const Json body = Json::parse(lastTo("PATCH", "/me")->body.toStdString());
+    EXPECT_EQ(body["handle"], "bo_pages");
+    EXPECT_EQ(body["profilePublic"], true);
+    EXPECT_EQ(body["indexable"], true);
+    EXPECT_EQ(screen->handleField()->text(), QStringLiteral("bo_pages")) << "filled again";
+    EXPECT_TRUE(people().creator("bo_pages"));
+}
+
+TEST_F(ProfileScreenTest, TurningASwitchSendsNothingUntilSaved) {
+    storedProfile();
+    auto screen = open();
+    ASSERT_TRUE(screen->isPublic());
+    screen->publicRow()->row()->activate();
+    featuretest::settle();
+    EXPECT_FALSE(screen->isPublic());
+    screen.reset();
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(asked("PATCH", "/me"), 0u);
+    EXPECT_TRUE(people().creator("bo_reads")->isPublic);
+}
+
+TEST_F(ProfileScreenTest, WhileSavingTheButtonSaysSoAndAFailureKeepsWhatWasTyped) {
+    storedProfile();
+    auto screen = open();
+    ScriptedReply refused = ScriptedReply::json(400, {{"detail", "That handle is taken"}});
+    refused.holdHeaders = true;
+    server.script("PATCH", "/me", refused);
+    featuretest::typeInto(screen->handleField(), QStringLiteral("ada"));
+    featuretest::tap(screen->saveButton());
+    ASSERT_TRUE(spinUntil([&] { return asked("PATCH", "/me") == 1; }));
+    EXPECT_TRUE(screen->busy());
+    EXPECT_EQ(screen->saveButton()->label(), l10n::current()->creatorsSaving());
+    EXPECT_FALSE(screen->saveButton()->isTapEnabled());
+    EXPECT_FALSE(screen->photoControl()->isTapEnabled());
+    server.release();
+    ASSERT_TRUE(spinUntil([&] { return !screen->busy(); }));
+    EXPECT_EQ(screen->handleField()->text(), QStringLiteral("ada"));
+    EXPECT_EQ(screen->saveButton()->label(), l10n::current()->commonSave());
+    EXPECT_TRUE(screen->photoControl()->isTapEnabled());
+    spinUntil([&] { return !toasts(screen.get()).empty(); }, 1000);
+    const auto shown = toasts(screen.get());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("That handle is taken")),
+              shown.end());
+}
+
+TEST_F(ProfileScreenTest, AProfileThatDidNotLoadOffersTryAgainAndCannotBeSaved) {
+    server.script("GET", "/me/profile", ScriptedReply::json(500, {{"detail", "Resting"}}));
+    auto screen = open();
+    ASSERT_TRUE(screen->loadFailed());
+    EXPECT_FALSE(screen->saveButton()->isTapEnabled());
+    auto* banner = screen->findChild<ui::AlertBanner*>();
+    ASSERT_NE(banner, nullptr);
+    featuretest::tap(banner->action());
+    ASSERT_TRUE(spinUntil([&] { return screen->filled(); }));
+    EXPECT_FALSE(screen->loadFailed());
+}
+
+TEST_F(ProfileScreenTest, AnUnder13BandSavesNothing) {
+    server.model().account("bo@example.com").user["ageBand"] = "under-13";
+    auto screen = open();
+    featuretest::typeInto(screen->nameField(), QStringLiteral("Bo"));
+    wait(screen->save());
+    wait(screen->photoAction(QString::fromLatin1(features::people::kPhotoChoose)));
+    EXPECT_EQ(asked("PATCH", "/me"), 0u);
+    EXPECT_EQ(pickerOpened, 0);
+}
+
+TEST_F(ProfileScreenTest, APickedPhotoLeavesReEncodedAndRemovingItTakesItAway) {
+    storedProfile();
+    auto screen = open();
+    const QByteArray marker("GPS-AREA-LAGOS-6.52N-3.37E");
+
+    // Cancelled: nothing is sent.
+    wait(screen->photoAction(QString::fromLatin1(features::people::kPhotoChoose)));
+    EXPECT_EQ(pickerOpened, 1);
+    EXPECT_EQ(asked("PUT", "/me/avatar"), 0u);
+
+    // A file that is no picture is not sent either.
+    picked = features::people::PickedPhoto{QByteArray("not a picture"), std::nullopt, "x.jpg"};
+    wait(screen->photoAction(QString::fromLatin1(features::people::kPhotoChoose)));
+    EXPECT_EQ(asked("PUT", "/me/avatar"), 0u);
+
+    picked = features::people::PickedPhoto{jpegWithGps(6000, marker), std::nullopt, "beach.JPG"};
+    wait(screen->photoAction(QString::fromLatin1(features::people::kPhotoChoose)));
+    const auto put = lastTo("PUT", "/me/avatar");
+    ASSERT_TRUE(put.has_value());
+    EXPECT_EQ(put->header("content-type"), std::optional<QByteArray>("image/jpeg"));
+    EXPECT_FALSE(put->body.contains(marker));
+    EXPECT_EQ(QImage::fromData(put->body).size(), QSize(1600, 800));
+    ASSERT_TRUE(container().read(cloud::accountProvider)->avatarUrl.has_value());
+    featuretest::settle();
+    EXPECT_EQ(screen->photoControl()->accessibleName(), l10n::current()->profilePhotoChange());
+
+    // A PNG named in capitals goes as a PNG.
+    QImage small(40, 30, QImage::Format_ARGB32);
+    small.fill(Qt::transparent);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "png");
+    picked = features::people::PickedPhoto{png, std::nullopt, "ME.PNG"};
+    wait(screen->photoAction(QString::fromLatin1(features::people::kPhotoChoose)));
+    EXPECT_EQ(lastTo("PUT", "/me/avatar")->header("content-type"),
+              std::optional<QByteArray>("image/png"));
+
+    wait(screen->photoAction(QString::fromLatin1(features::people::kPhotoRemove)));
+    EXPECT_EQ(asked("DELETE", "/me/avatar"), 1u);
+    EXPECT_FALSE(container().read(cloud::accountProvider)->avatarUrl.has_value());
+    featuretest::settle();
+    EXPECT_EQ(screen->photoControl()->accessibleName(), l10n::current()->profilePhotoAdd());
+}
+
+TEST_F(ProfileScreenTest, ThePhotoSheetOffersRemovingOnlyWithAPhoto) {
+    storedProfile();
+    auto screen = open();
+    features::launch(screen.get(), screen->editPhoto());
+    ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(screen.get()); }));
+    featuretest::settle();
+    QStringList rows;
+    for (ui::NavRow* row : screen->window()->findChildren<ui::NavRow*>()) {
+        if (row->isVisible() && row->window() == screen->window()) rows << row->accessibleName();
+    }
+    const auto texts = l10n::current();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const QString& name) {
+        return name.contains(texts->profilePhotoChoose());
+    }));
+    EXPECT_FALSE(std::any_of(rows.begin(), rows.end(), [&](const QString& name) {
+        return name.contains(texts->profilePhotoRemove());
+    }));
+}
+
+TEST_F(ProfileScreenTest, TheScreenFollowsALanguageChangeAndKeepsWhatWasTyped) {
+    storedProfile();
+    auto screen = open();
+    featuretest::typeInto(screen->bioField(), QStringLiteral("Half typed"));
+    wait(container()
+             .read(state::settingsProvider.notifier())
+             .update([](const state::AppSettings& s) {
+                 state::AppSettings next = s;
+                 next.language = "yo";
+                 return next;
+             }));
+    featuretest::settle();
+    const auto yo = container().read(app::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    EXPECT_EQ(screen->handleCaption(), yo->creatorsHandleRule());
+    EXPECT_EQ(screen->saveButton()->label(), yo->commonSave());
+    EXPECT_EQ(screen->bioField()->text(), QStringLiteral("Half typed"));
 }

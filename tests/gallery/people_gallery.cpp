@@ -13,6 +13,7 @@
 #include "features/people/creator_screen.h"
 #include "features/people/directory_screen.h"
 #include "features/people/feed_view.h"
+#include "features/people/profile_screen.h"
 #include "features/people/published_screen.h"
 #include "features/people/report_sheet.h"
 
@@ -266,5 +267,27 @@ QUILL_GALLERY_SHOT(
             });
         },
     });
+
+QUILL_GALLERY_SHOT(profile, {
+                                .name = "profile",
+                                .widths = {460, 1240},
+                                .build = [](GalleryEnv& env, int) -> QWidget* {
+                                    castOf(env, true);
+                                    return new people::ProfileScreen(env.container(), {});
+                                },
+                            });
+
+QUILL_GALLERY_SHOT(profilePhotoSheet,
+                   {
+                       .name = "sheet-profile-photo",
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           castOf(env, true);
+                           auto* screen = new people::ProfileScreen(env.container(), {});
+                           QTimer::singleShot(0, screen, [screen] {
+                               quill::features::launch(screen, screen->editPhoto());
+                           });
+                           return screen;
+                       },
+                   });
 
 }  // namespace

@@ -1,0 +1,493 @@
+#include "features/people/profile_screen.h"
+
+#include "app/app_providers.h"
+#include "cloud/account_notifier.h"
+#include "cloud/creator_actions.h"
+#include "cloud/people_feed.h"
+#include "cloud/wire.h"
+#include "features/account/age_band.h"
+#include "features/common/router_navigation.h"
+#include "features/common/texts_follow.h"
+#include "features/people/people_texts.h"
+#include "features/presets/shared_views.h"
+#include "platform/await_value.h"
+#include "theme/focus_context.h"
+#include "theme/tokens.h"
+#include "ui/avatar.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/focus_icons.h"
+#include "ui/input.h"
+#include "ui/label.h"
+#include "ui/progress_ring.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "ui/toast.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace quill::features::people {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+constexpr double kPhotoSize = 96;
+constexpr double kBadgeSize = 28;
+
+// A column without margins, `spacing` apart.
+QVBoxLayout* columnIn(QWidget* host, int spacing = 0) {
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+// `child` with `top` px above it, so that hiding the box hides the gap too.
+QWidget* spacedBox(QWidget* child, int top) {
+    auto* box = new QWidget();
+    auto* column = columnIn(box);
+    column->setContentsMargins(0, top, 0, 0);
+    if (child) column->addWidget(child);
+    return box;
+}
+
+// The photo with a small round badge holding the edit glyph at its lower right.
+class PhotoWithBadge : public QWidget {
+public:
+    PhotoWithBadge(std::optional<QString> url, const QString& name) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(static_cast<int>(kPhotoSize), static_cast<int>(kPhotoSize));
+        auto* avatar = new ui::ProfileAvatar(std::move(url), name, kPhotoSize, this);
+        avatar->setGeometry(0, 0, width(), height());
+        auto* badge = new Badge(this);
+        const int at = static_cast<int>(kPhotoSize - kBadgeSize);
+        badge->setGeometry(at, at, static_cast<int>(kBadgeSize), static_cast<int>(kBadgeSize));
+    }
+
+private:
+    class Badge : public QWidget {
+    public:
+        explicit Badge(QWidget* parent) : QWidget(parent) {}
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const Palette& c = theme::FocusContext::c(this);
+            const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+            painter.setPen(QPen(c.bg, 2));
+            painter.setBrush(c.ink);
+            painter.drawEllipse(box);
+            const double glyph = 16;
+            ui::paintIcon(painter, ui::FocusIcons::edit,
+                          QPointF((width() - glyph) / 2, (height() - glyph) / 2), glyph, c.bg);
+        }
+    };
+};
+
+// The hint of a one-line field in the language now shown.
+void setHint(ui::FocusInput* field, const QString& hint) {
+    if (auto* line = qobject_cast<QLineEdit*>(field->editor())) line->setPlaceholderText(hint);
+}
+
+}  // namespace
+
+bool profileSavable(bool loaded, bool hasStored, const QString& name, const QString& handle) {
+    if (!loaded || name.trimmed().isEmpty()) return false;
+    const QString normalised = cloud::normaliseHandle(handle);
+    if (normalised.isEmpty()) return !hasStored;
+    return cloud::handlePattern().match(normalised).hasMatch();
+}
+
+ProfileScreen::ProfileScreen(platform::ProviderContainer& container, Navigation navigation,
+                             QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    auto changed = [this](const QString&) { guarded(this, [&] { render(); }); };
+    m_name = new ui::FocusInput({}, changed);
+    m_handle = new ui::FocusInput({.hint = QString()}, changed);
+    m_bio = new ui::FocusInput({.hint = QString()});
+
+    auto* content = new QWidget();
+    auto* column = columnIn(content);
+    column->setContentsMargins(20, 8, 20, 24);
+
+    m_photoBox = new QWidget();
+    m_statusBox = new QWidget();
+    column->addWidget(m_photoBox);
+    column->addWidget(m_statusBox);
+    m_intro = new ui::KitLabel(QString(), type::body(), &Palette::inkSoft);
+    column->addWidget(m_intro);
+    m_profileLine = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    m_profileLineBox = spacedBox(m_profileLine, 8);
+    column->addWidget(m_profileLineBox);
+
+    column->addSpacing(20);
+    m_nameLabel = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    column->addWidget(m_nameLabel);
+    column->addSpacing(6);
+    column->addWidget(m_name);
+    column->addSpacing(6);
+    m_nameHint = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    column->addWidget(m_nameHint);
+    column->addSpacing(16);
+
+    m_handleLabel = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    column->addWidget(m_handleLabel);
+    column->addSpacing(6);
+    column->addWidget(m_handle);
+    column->addSpacing(6);
+    m_handleRule = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    column->addWidget(m_handleRule);
+    column->addSpacing(16);
+
+    m_bioLabel = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    column->addWidget(m_bioLabel);
+    column->addSpacing(6);
+    column->addWidget(m_bio);
+
+    m_emailBox = new QWidget();
+    column->addWidget(m_emailBox);
+    m_togglesBox = new QWidget();
+    column->addWidget(m_togglesBox);
+
+    m_save = new ui::PrimaryButton(QString());
+    m_top = new QWidget();
+    auto* page = columnIn(this);
+    page->addWidget(new ScreenWithFooter(m_top, {content}, new ui::Footer({m_save})));
+
+    m_consumer.emplace(m_container, [this](platform::Ref& ref) { watch(ref); });
+}
+
+ProfileScreen::~ProfileScreen() {
+    m_consumer.reset();
+}
+
+void ProfileScreen::watch(platform::Ref& ref) {
+    const auto texts = ref.watch(app::textsProvider);
+    const bool newTexts = texts != m_texts;
+    m_texts = texts;
+    m_account = cloud::watchAccount(ref);
+    m_profile = ref.watch(cloud::myProfileProvider);
+    if (const std::optional<Json>* profile = m_profile.valueOrNull(); profile && !m_filled) {
+        fillFrom(*profile);
+    } else if (!m_filled && !m_prefilled) {
+        // While the profile loads, the fields are not empty.
+        m_prefilled = true;
+        m_name->setText(m_account && m_account->displayName
+                            ? QString::fromStdString(*m_account->displayName)
+                            : QString());
+        m_handle->setText(m_account && m_account->handle
+                              ? QString::fromStdString(*m_account->handle)
+                              : QString());
+    }
+    if (newTexts) retext();
+    render();
+}
+
+void ProfileScreen::fillFrom(const std::optional<Json>& profile) {
+    m_filled = true;
+    auto text = [&](const char* key) -> std::optional<QString> {
+        if (!profile) return std::nullopt;
+        const auto found = cloud::wire::optText(*profile, key);
+        return found ? std::optional<QString>(QString::fromStdString(*found)) : std::nullopt;
+    };
+    auto flag = [&](const char* key) -> std::optional<bool> {
+        if (!profile) return std::nullopt;
+        const auto it = profile->find(key);
+        if (it == profile->end() || !it->is_boolean()) return std::nullopt;
+        return it->get<bool>();
+    };
+    m_handle->setText(text("handle").value_or(QString()));
+    std::optional<QString> name = text("name");
+    if (!name && m_account && m_account->displayName)
+        name = QString::fromStdString(*m_account->displayName);
+    m_name->setText(name.value_or(QString()));
+    m_bio->setText(text("bio").value_or(QString()));
+    m_public = flag("public") != std::optional<bool>(false);
+    m_indexable = flag("indexable") == std::optional<bool>(true);
+}
+
+void ProfileScreen::retext() {
+    const l10n::AppLocalizations& t = *m_texts;
+    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+    swapWidget(m_top, new ui::TopBar(t.accountCreatorProfile(), {}, onBack));
+    m_intro->setText(t.creatorsProfileIntro());
+    m_nameLabel->setText(t.creatorsName());
+    m_nameHint->setText(t.creatorsNameHint());
+    m_handleLabel->setText(t.creatorsHandle());
+    m_bioLabel->setText(t.creatorsShortBio());
+    m_name->editor()->setAccessibleName(t.creatorsName());
+    m_handle->editor()->setAccessibleName(t.creatorsHandle());
+    m_bio->editor()->setAccessibleName(t.creatorsShortBio());
+    setHint(m_handle, t.creatorsHandleHint());
+    setHint(m_bio, t.creatorsBioHint());
+    // The parts built from texts are built again.
+    m_photoKey.clear();
+    m_statusKey.clear();
+    renderRows();
+}
+
+bool ProfileScreen::canSave() const {
+    const std::optional<Json>* profile = m_profile.valueOrNull();
+    return !m_busy && profileSavable(profile != nullptr, profile && profile->has_value(),
+                                     m_name->text(), m_handle->text());
+}
+
+QString ProfileScreen::handleCaption() const {
+    return m_handleRule->text();
+}
+
+QString ProfileScreen::profileLine() const {
+    return m_profileLineBox->isHidden() ? QString() : m_profileLine->text();
+}
+
+void ProfileScreen::render() {
+    const l10n::AppLocalizations& t = *m_texts;
+    const std::optional<Json>* loaded = m_profile.valueOrNull();
+    const Json* stored = loaded && loaded->has_value() ? &**loaded : nullptr;
+
+    renderPhoto();
+    renderStatus();
+
+    if (stored) {
+        const bool isPublic = !(stored->contains("public") && (*stored)["public"].is_boolean() &&
+                                !(*stored)["public"].get<bool>());
+        const auto it = stored->find("followers");
+        const int64_t followers =
+            it != stored->end() && it->is_number_integer() ? it->get<int64_t>() : 0;
+        const QString where =
+            isPublic ? QString::fromStdString(cloud::wire::optText(*stored, "url").value_or(""))
+                     : t.creatorsPrivateNote();
+        m_profileLine->setText(where + QStringLiteral(" · ") +
+                               t.creatorsFollowers(static_cast<int>(followers)));
+    }
+    m_profileLineBox->setVisible(stored != nullptr);
+
+    const bool ruled = stored || !cloud::normaliseHandle(m_handle->text()).isEmpty();
+    m_handleRule->setText(ruled ? t.creatorsHandleRule() : t.creatorsHandleMade());
+
+    m_save->setLabel(m_busy ? t.creatorsSaving() : t.commonSave());
+    m_save->setOnTap(canSave() ? std::function<void()>([this] { launch(this, save()); })
+                               : std::function<void()>());
+}
+
+void ProfileScreen::renderPhoto() {
+    const l10n::AppLocalizations& t = *m_texts;
+    const std::optional<QString> url =
+        m_account && m_account->avatarUrl
+            ? std::optional<QString>(QString::fromStdString(*m_account->avatarUrl))
+            : std::nullopt;
+    const QString label = url ? t.profilePhotoChange() : t.profilePhotoAdd();
+    const QString initial = ui::avatarInitial(m_name->text());
+    const QString key = url.value_or(QString()) + QLatin1Char('\n') + initial + QLatin1Char('\n') +
+                        label + (m_busy ? QStringLiteral("\nbusy") : QString());
+    if (key == m_photoKey && m_photo) return;
+    m_photoKey = key;
+
+    auto* control = new ui::Pressable();
+    auto* column = columnIn(control, 8);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->addWidget(new PhotoWithBadge(url, m_name->text()), 0, Qt::AlignHCenter);
+    auto* words = new ui::KitLabel(label, type::labelStrong(), &Palette::focusInk);
+    words->setAttribute(Qt::WA_TransparentForMouseEvents);
+    words->setAlignment(Qt::AlignHCenter);
+    column->addWidget(words, 0, Qt::AlignHCenter);
+    control->setSemanticLabel(label);
+    control->setFocusRingRadius(16);
+    control->setOnTap(m_busy ? std::function<void()>()
+                             : std::function<void()>([this] { launch(this, editPhoto()); }));
+    m_photo = control;
+    auto* box = new QWidget();
+    auto* boxColumn = columnIn(box);
+    boxColumn->addWidget(control, 0, Qt::AlignHCenter);
+    swapWidget(m_photoBox, box);
+}
+
+void ProfileScreen::renderStatus() {
+    const l10n::AppLocalizations& t = *m_texts;
+    const bool has = m_profile.hasValue();
+    const bool failed = !has && m_profile.hasError();
+    const QString key = has      ? QStringLiteral("value")
+                        : failed ? QStringLiteral("failed")
+                                 : QStringLiteral("loading");
+    if (key == m_statusKey) return;
+    m_statusKey = key;
+    auto* box = new QWidget();
+    auto* column = columnIn(box);
+    column->setContentsMargins(0, 16, 0, 16);
+    if (failed) {
+        column->addWidget(new ui::AlertBanner(
+            t.creatorsProfileLoadFailed(), ui::FocusIcons::web, t.commonTryAgain(),
+            [this] { guarded(this, [&] { m_container.invalidate(cloud::myProfileProvider); }); }));
+    } else if (!has) {
+        auto* ring = new ui::ProgressRing(24);
+        ring->setSemanticLabel(t.accountCreatorProfile());
+        column->addWidget(ring, 0, Qt::AlignHCenter);
+    } else {
+        column->setContentsMargins(0, 16, 0, 0);
+    }
+    swapWidget(m_statusBox, box);
+}
+
+void ProfileScreen::renderRows() {
+    const l10n::AppLocalizations& t = *m_texts;
+    // The e-mail: shown, never edited here.
+    QWidget* email = new QWidget();
+    if (m_account && m_account->email) {
+        auto* column = columnIn(email);
+        column->setContentsMargins(0, 16, 0, 0);
+        auto* row = new ui::NavRow(std::nullopt, t.accountEmail(), std::nullopt,
+                                   QString::fromStdString(*m_account->email));
+        column->addWidget(new ui::ListGroup({row}));
+        column->addSpacing(6);
+        column->addWidget(
+            new ui::KitLabel(t.profileEmailCaption(), type::caption(), &Palette::inkSoft));
+    }
+    swapWidget(m_emailBox, email);
+
+    auto* toggles = new QWidget();
+    auto* column = columnIn(toggles);
+    column->setContentsMargins(0, 16, 0, 0);
+    // A switch only changes the screen; nothing is sent before saving.
+    m_publicRow = new ui::ToggleRow(t.creatorsPublic(), t.creatorsPublicCaption(), m_public,
+                                    [this](bool on) { guarded(this, [&] { setPublic(on); }); });
+    m_indexableRow =
+        new ui::ToggleRow(t.creatorsSearchEngines(), t.creatorsSearchEnginesCaption(), m_indexable,
+                          [this](bool on) { guarded(this, [&] { setIndexable(on); }); });
+    column->addWidget(new ui::ListGroup({m_publicRow, m_indexableRow}));
+    swapWidget(m_togglesBox, toggles);
+}
+
+void ProfileScreen::setPublic(bool value) {
+    m_public = value;
+    renderRows();
+}
+
+void ProfileScreen::setIndexable(bool value) {
+    m_indexable = value;
+    renderRows();
+}
+
+void ProfileScreen::showFailureToast(std::exception_ptr error) {
+    ui::showErrorToast(this, failureText(*m_texts, error));
+}
+
+QCoro::Task<> ProfileScreen::save() {
+    if (!canSave()) co_return;
+    QPointer<ProfileScreen> self(this);
+    platform::ProviderContainer* container = &m_container;
+    const QPointer<QWidget> context(this);
+    const bool allowed = co_await account::ensureAgeBand(context, *container);
+    if (!allowed || !self || m_busy) co_return;
+    m_busy = true;
+    m_photoKey.clear();
+    render();
+    std::exception_ptr failure;
+    std::optional<Json> fresh;
+    try {
+        const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
+        co_await actions.saveProfile(m_bio->text(), m_handle->text(), m_indexable, m_name->text(),
+                                     m_public);
+        fresh = co_await platform::awaitValue(*container, cloud::myProfileProvider);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        showFailureToast(failure);
+    } else {
+        // The server may have chosen or normalised the handle: show what it keeps.
+        fillFrom(fresh);
+        renderRows();
+    }
+    m_busy = false;
+    m_photoKey.clear();
+    render();
+}
+
+QCoro::Task<> ProfileScreen::editPhoto() {
+    if (m_busy) co_return;
+    QPointer<ProfileScreen> self(this);
+    const auto texts = m_texts;
+    const bool hasPhoto = m_account && m_account->avatarUrl;
+    ui::SheetBuilder builder = [texts, hasPhoto](const ui::SheetHandle& handle) -> QWidget* {
+        auto* group = new ui::ListGroup({}, true);
+        group->addRow(new ui::NavRow(
+            ui::FocusIcons::add, texts->profilePhotoChoose(), std::nullopt, std::nullopt,
+            [handle] { handle.close(QString::fromLatin1(kPhotoChoose)); }));
+        if (hasPhoto) {
+            group->addRow(new ui::NavRow(
+                ui::FocusIcons::remove, texts->profilePhotoRemove(), std::nullopt, std::nullopt,
+                [handle] { handle.close(QString::fromLatin1(kPhotoRemove)); }));
+        }
+        auto* cancel = new ui::QuietButton(texts->commonCancel(), [handle] { handle.dismiss(); });
+        cancel->setExpand(true);
+        return new ui::Gap({new ui::SheetTitle(texts->profilePhoto(), texts->profilePhotoCaption()),
+                            group, cancel});
+    };
+    const std::optional<QString> answer = co_await ui::awaitFocusSheet<QString>(this, builder);
+    if (!self || !answer) co_return;
+    co_await photoAction(*answer);
+}
+
+QCoro::Task<> ProfileScreen::photoAction(QString action) {
+    QPointer<ProfileScreen> self(this);
+    platform::ProviderContainer* container = &m_container;
+    if (action == QLatin1String(kPhotoRemove)) {
+        std::function<QCoro::Task<>()> remove = [container]() -> QCoro::Task<> {
+            const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
+            co_await actions.removePhoto();
+        };
+        co_await changePhoto(std::move(remove));
+        co_return;
+    }
+    if (action != QLatin1String(kPhotoChoose)) co_return;
+    const QPointer<QWidget> context(this);
+    const bool allowed = co_await account::ensureAgeBand(context, *container);
+    if (!allowed || !self) co_return;
+    const PhotoPicker picker = container->read(photoPickerProvider);
+    const std::optional<PickedPhoto> picked = co_await picker(context);
+    if (!picked || !self) co_return;
+    // What leaves is a new picture of at most 1600 px, without the file's metadata.
+    const std::optional<PreparedPhoto> prepared = preparePhoto(*picked);
+    if (!prepared) {
+        // Not a picture we can read: nothing is sent.
+        showFailure(self, std::make_exception_ptr(std::runtime_error("not a picture")));
+        co_return;
+    }
+    std::function<QCoro::Task<>()> upload = [container, prepared]() -> QCoro::Task<> {
+        const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
+        co_await actions.setPhoto(prepared->bytes, prepared->contentType);
+    };
+    co_await changePhoto(std::move(upload));
+}
+
+QCoro::Task<> ProfileScreen::changePhoto(std::function<QCoro::Task<>()> action) {
+    if (m_busy) co_return;
+    QPointer<ProfileScreen> self(this);
+    m_busy = true;
+    render();
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) showFailureToast(failure);
+    m_busy = false;
+    render();
+}
+
+QWidget* profilePage(const platform::ScreenContext& ctx) {
+    return new ProfileScreen(ctx.container, routerNavigation(ctx.router));
+}
+
+}  // namespace quill::features::people
