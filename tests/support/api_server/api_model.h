@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api_server/groups_model.h"
 #include "api_server/rooms_model.h"
 #include "api_server/people_model.h"
 #include "api_server/sync_model.h"
@@ -87,6 +88,8 @@ public:
     RoomsModel& rooms() { return m_rooms; }
     // People: creators, published presets, follows, the feed, profiles and reports.
     PeopleModel& people() { return m_people; }
+    // Groups: owners, codes, requests, members, shared presets, totals and the feed.
+    GroupsModel& groups() { return m_groups; }
 
 private:
     int m_next = 0;
@@ -109,6 +112,7 @@ private:
     SyncModel m_sync;
     RoomsModel m_rooms;
     PeopleModel m_people;
+    GroupsModel m_groups;
 };
 
 }  // namespace quill::apitest

@@ -31,6 +31,8 @@ QByteArray reasonOf(int status) {
             return "Unauthorized";
         case 404:
             return "Not Found";
+        case 409:
+            return "Conflict";
         case 413:
             return "Payload Too Large";
         case 429:
@@ -367,6 +369,7 @@ void TestApiServer::installModelRoutes() {
     installSyncRoutes(*this);
     installRoomRoutes(*this);
     installPeopleRoutes(*this);
+    installGroupRoutes(*this);
     // One PATCH /me: a profile body goes to the people model; otherwise the age
     // band (one of the three), a display name (not empty, no "@"), the weekly e-mail
     // and the time zone.
