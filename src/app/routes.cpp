@@ -98,6 +98,9 @@
 #include "features/settings/sound_screen.h"
 
 // ---- Screens of together: rooms, groups, creators ----
+#include "features/groups/group_link_screen.h"
+#include "features/groups/groups_screen.h"
+#include "features/groups/organise_group.h"
 #include "features/people/creator_screen.h"
 #include "features/people/directory_screen.h"
 #include "features/people/profile_screen.h"
@@ -157,9 +160,9 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/settings/calendar"}, nullptr},
     {{.path = "/settings/task-lock"}, nullptr},
     {{.path = "/settings/task-apps"}, nullptr},
-    {{.path = "/groups"}, nullptr},
-    {{.path = "/groups/:id"}, nullptr},
-    {{.path = "/join/:code"}, nullptr},
+    {{.path = "/groups"}, &features::groups::groupsScreen},
+    {{.path = "/groups/:id"}, &features::groups::organiseGroupScreen},
+    {{.path = "/join/:code"}, &features::groups::groupLinkScreen},
     {{.path = "/setup-checklist"}, &features::onboarding::setupScreen},
     {{.path = "/settings/desktop", .redirectTo = "/you"}, nullptr},
     {{.path = "/settings/bubble"}, &desktop::bubbleSettingsScreen},

@@ -351,8 +351,7 @@ QCoro::Task<std::optional<Json>> GroupsApi::change(wire::Endpoint endpoint, QStr
                                                    std::optional<QString> second,
                                                    std::optional<Json> body) const {
     const ApiClientPtr api = m_api;
-    const QString path =
-        second ? wire::path(endpoint, {id, *second}) : wire::path(endpoint, {id});
+    const QString path = second ? wire::path(endpoint, {id, *second}) : wire::path(endpoint, {id});
     std::optional<Json> reply = co_await wire::send(*api, endpoint, path, std::move(body));
     co_return reply;
 }
@@ -499,11 +498,11 @@ void OrganisedGroup::asking(int64_t count) {
 }
 
 const platform::Family<std::string, platform::AsyncNotifierProvider<OrganisedGroup>>
-    organisedGroupProvider{[](platform::Ref&,
-                              const std::string& id) { return std::make_unique<OrganisedGroup>(id); },
-                           {.name = "organisedGroupProvider",
-                            .autoDispose = true,
-                            .retry = platform::RetryPolicy::none()}};
+    organisedGroupProvider{
+        [](platform::Ref&, const std::string& id) { return std::make_unique<OrganisedGroup>(id); },
+        {.name = "organisedGroupProvider",
+         .autoDispose = true,
+         .retry = platform::RetryPolicy::none()}};
 
 const platform::Family<std::string, platform::FutureProvider<GroupDashboard>>
     groupDashboardProvider{

@@ -89,11 +89,11 @@ struct OwnedGroup {
     std::string kind = "other";
     std::string joinCode;
     int64_t memberCount = 0;
-    bool listed = true;              // shows in the group feed
-    std::string joinRule = "open";   // "open" or "ask"
+    bool listed = true;             // shows in the group feed
+    std::string joinRule = "open";  // "open" or "ask"
     std::optional<std::string> about;
-    bool hidden = false;             // an administrator took it out of the feed
-    int64_t requests = 0;            // people asking to join
+    bool hidden = false;                              // an administrator took it out of the feed
+    int64_t requests = 0;                             // people asking to join
     std::optional<std::vector<GroupMember>> members;  // only when the reply holds a list
     std::vector<GroupPresetLink> presets;
     std::optional<RoomSummary> room;
@@ -348,8 +348,7 @@ private:
     uint64_t m_generation = 0;
 };
 
-inline const platform::NotifierProvider<GroupFeed> groupFeedProvider{
-    {.name = "groupFeedProvider"}};
+inline const platform::NotifierProvider<GroupFeed> groupFeedProvider{{.name = "groupFeedProvider"}};
 
 // The organiser's copy of one group, keyed by its id, that sends every change and
 // holds what the server answered. UI thread only.

@@ -37,21 +37,24 @@ TEST_P(OwnedGroupDefaults, TrueUnlessJsonFalseAndTextsWhenAbsent) {
     EXPECT_EQ(group.joinRule, GetParam().joinRule);
 }
 
-#define GROUP_WITH(extra, link) \
-    R"({"id":"g1","name":"Maths","joinCode":"K7MPQ2XR","presets":[{"presetId":"p","name":"P")" link "}]" extra "}"
+#define GROUP_WITH(extra, link)                                                                     \
+    R"({"id":"g1","name":"Maths","joinCode":"K7MPQ2XR","presets":[{"presetId":"p","name":"P")" link \
+    "}]" extra "}"
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OwnedGroupDefaults,
-    testing::Values(
-        DefaultCase{"Absent", GROUP_WITH("", ""), true, true, "other", "open"},
-        DefaultCase{"Null", GROUP_WITH(R"(,"listed":null,"kind":null,"joinRule":null)",
-                                       R"(,"withSchedules":null)"),
-                    true, true, "other", "open"},
-        DefaultCase{"NotABool", GROUP_WITH(R"(,"listed":0)", R"(,"withSchedules":"no")"), true,
-                    true, "other", "open"},
-        DefaultCase{"False", GROUP_WITH(R"(,"listed":false,"kind":"class","joinRule":"ask")",
-                                        R"(,"withSchedules":false)"),
-                    false, false, "class", "ask"}),
+    testing::Values(DefaultCase{"Absent", GROUP_WITH("", ""), true, true, "other", "open"},
+                    DefaultCase{"Null",
+                                GROUP_WITH(R"(,"listed":null,"kind":null,"joinRule":null)",
+                                           R"(,"withSchedules":null)"),
+                                true, true, "other", "open"},
+                    DefaultCase{"NotABool",
+                                GROUP_WITH(R"(,"listed":0)", R"(,"withSchedules":"no")"), true,
+                                true, "other", "open"},
+                    DefaultCase{"False",
+                                GROUP_WITH(R"(,"listed":false,"kind":"class","joinRule":"ask")",
+                                           R"(,"withSchedules":false)"),
+                                false, false, "class", "ask"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GroupRecords, MembersOnlyFromAListAndRequiredMembersFailTheWhole) {
@@ -72,8 +75,7 @@ TEST(GroupRecords, MembersOnlyFromAListAndRequiredMembersFailTheWhole) {
         broken.erase(key);
         EXPECT_THROW(cloud::OwnedGroup::fromJson(broken), cloud::BadReplyError) << key;
     }
-    EXPECT_THROW(cloud::MyGroups::fromJson(Json{{"owned", Json::array({1})}}),
-                 cloud::BadReplyError)
+    EXPECT_THROW(cloud::MyGroups::fromJson(Json{{"owned", Json::array({1})}}), cloud::BadReplyError)
         << "every entry must be an object";
     EXPECT_EQ(cloud::MyGroups::fromJson(Json::object()), cloud::MyGroups{});
 }
@@ -118,7 +120,8 @@ TEST(GroupRecords, CardsFollowedMembersRequestsAndPeeks) {
         const char* json;
         const char* shown;
     } people[] = {
-        {R"({"id":"r","askedAt":"2026-12-14T09:00:00Z","displayName":"Ada","handle":"ada"})", "Ada"},
+        {R"({"id":"r","askedAt":"2026-12-14T09:00:00Z","displayName":"Ada","handle":"ada"})",
+         "Ada"},
         {R"({"id":"r","askedAt":"2026-12-14T09:00:00Z","handle":"ada"})", "@ada"},
         {R"({"id":"r","askedAt":"2026-12-14T09:00:00Z"})", "No name set"}};
     for (const auto& person : people) {
@@ -212,7 +215,8 @@ TEST_F(GroupsServer, JoiningByCodeAnAskGroupRecordsARequestNotMembership) {
     const std::string openCode = open.code;
     const std::string askCode = ask.code;
 
-    const QString typed = QString::fromStdString(askCode).toLower().insert(4, QStringLiteral(" - "));
+    const QString typed =
+        QString::fromStdString(askCode).toLower().insert(4, QStringLiteral(" - "));
     const cloud::GroupJoin asked = wait(groups().joinByCode(typed));
     EXPECT_FALSE(asked.joined) << "an organiser who asks first has only a request";
     EXPECT_EQ(asked.name, "Ask physics");
@@ -262,8 +266,8 @@ TEST_F(GroupsServer, TheSecondPageCarriesOffsetAndSeedAndARepeatedGroupShowsOnce
     EXPECT_EQ(state().seed, model().seedsGiven[0]);
 
     Json repeated = model().feedPage(account, 10, state().seed, server.model());
-    repeated["groups"][0] = model().cardJson(*model().find(state().cards[0].id), account,
-                                             server.model());
+    repeated["groups"][0] =
+        model().cardJson(*model().find(state().cards[0].id), account, server.model());
     server.script("GET", "/feed/groups", ScriptedReply::json(200, repeated));
     wait(feed().more());
     EXPECT_EQ(feedRequests().back().query,
@@ -304,10 +308,10 @@ TEST_F(GroupsServer, AStaleFirstPageIsDropped) {
             container().invalidate(cloud::accountProvider);
             EXPECT_EQ(state(), cloud::GroupFeedState{});
         } else {
-            server.script("GET", "/feed/groups",
-                          ScriptedReply::json(200, {{"groups", Json::array({card("fresh")})},
-                                                    {"more", false},
-                                                    {"seed", 5}}));
+            server.script(
+                "GET", "/feed/groups",
+                ScriptedReply::json(
+                    200, {{"groups", Json::array({card("fresh")})}, {"more", false}, {"seed", 5}}));
             wait(feed().refresh());
             ASSERT_EQ(state().cards.size(), 1u);
         }
@@ -360,7 +364,8 @@ TEST_F(GroupsServer, AChangeAnsweredWithoutAGroupIsFollowedByAFetch) {
     EXPECT_EQ(server.requestsTo("GET", "/groups/" + QByteArray::fromStdString(id)).size(), 2u);
     const auto now = container().read(cloud::organisedGroupProvider(id));
     ASSERT_NE(now.valueOrNull(), nullptr);
-    EXPECT_EQ(now.valueOrNull()->name, "Maths (renamed elsewhere)") << "the group held is the fetched one";
+    EXPECT_EQ(now.valueOrNull()->name, "Maths (renamed elsewhere)")
+        << "the group held is the fetched one";
 
     organised.asking(3);
     EXPECT_EQ(container().read(cloud::organisedGroupProvider(id)).valueOrNull()->requests, 3);

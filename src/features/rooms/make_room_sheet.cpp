@@ -1,5 +1,6 @@
 #include "features/rooms/make_room_sheet.h"
 
+#include "cloud/groups.h"
 #include "cloud/room_code.h"
 #include "engine/templates.h"
 #include "features/common/screen_actions.h"
@@ -37,6 +38,17 @@ QWidget* pillField(const QString& label, const QList<ui::Pill*>& pills) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, QString>> groupChoices(platform::Ref& ref) {
+    std::vector<std::pair<std::string, QString>> out;
+    const auto& groups = ref.watch(cloud::myGroupsProvider);
+    if (groups.hasError() || !groups.valueOrNull()) return out;
+    for (const cloud::OwnedGroup& group : groups.valueOrNull()->owned)
+        out.emplace_back(group.id, QString::fromStdString(group.name));
+    for (const cloud::JoinedGroup& group : groups.valueOrNull()->joined)
+        out.emplace_back(group.id, QString::fromStdString(group.name));
+    return out;
+}
 
 std::vector<PresetChoice> presetChoices(platform::Ref& ref) {
     std::vector<PresetChoice> choices;
@@ -78,6 +90,7 @@ MakeRoomSheet::MakeRoomSheet(platform::ProviderContainer& container,
     // The name field stays while the rest follows the presets and the choices.
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         m_presets = presetChoices(ref);
+        m_groups = groupChoices(ref);
         rebuild();
     });
 }
@@ -215,6 +228,9 @@ void MakeRoomSheet::rebuild() {
 
     m_whoPills.push_back(
         new ui::Pill(texts->roomsAnyone(), m_who == "*", [this] { chooseWho("*"); }));
+    for (const auto& [id, name] : m_groups) {
+        m_whoPills.push_back(new ui::Pill(name, m_who == id, [this, id = id] { chooseWho(id); }));
+    }
     m_whoPills.push_back(
         new ui::Pill(texts->roomsOnlyLink(), m_who.empty(), [this] { chooseWho(""); }));
     m_choicesColumn->addWidget(pillField(texts->roomsWhoCanCome(), m_whoPills));

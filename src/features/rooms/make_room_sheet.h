@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QVBoxLayout;
@@ -32,6 +33,10 @@ struct PresetChoice {
     QString name;
     Json document;
 };
+
+// The user's groups a room may belong to, as (id, name): the owned ones, then the
+// joined ones; none while they load or when loading them failed.
+std::vector<std::pair<std::string, QString>> groupChoices(platform::Ref& ref);
 
 // The user's saved presets in their stored order, or the Pomodoro template alone
 // when there are none (also while they load or when reading them failed).
@@ -70,6 +75,7 @@ private:
     std::optional<QDateTime> m_proposed;
     ui::SheetHandle m_handle;
     std::vector<PresetChoice> m_presets;
+    std::vector<std::pair<std::string, QString>> m_groups;
     std::optional<std::string> m_presetId;
     std::optional<QDateTime> m_start;
     std::string m_who;

@@ -187,8 +187,7 @@ Json GroupsModel::joinedJson(const Group& group, const std::string& viewerId,
     return out;
 }
 
-Json GroupsModel::cardJson(const Group& group, const std::string& viewerId,
-                           ApiModel& model) const {
+Json GroupsModel::cardJson(const Group& group, const std::string& viewerId, ApiModel& model) const {
     Json followed = Json::array();
     for (const std::string& member : group.members) {
         const PeopleModel::Creator* creator = model.people().creatorOfAccount(member);
@@ -206,31 +205,31 @@ Json GroupsModel::cardJson(const Group& group, const std::string& viewerId,
                                  [](const RoomsModel::Member& m) { return m.focusing; });
         }
     }
-    return Json{{"id", group.id},
-                {"name", group.name},
-                {"kind", group.kind},
-                {"about", group.about ? Json(*group.about) : Json(nullptr)},
-                {"members", group.members.size()},
-                {"live", live},
-                {"here", here},
-                {"followed", std::move(followed)},
-                {"followedCount", followedCount},
-                {"joinRule", group.joinRule},
-                {"requested", asked(group, viewerId)},
-                {"full", group.capacity &&
-                             static_cast<int64_t>(group.members.size()) >= *group.capacity}};
+    return Json{
+        {"id", group.id},
+        {"name", group.name},
+        {"kind", group.kind},
+        {"about", group.about ? Json(*group.about) : Json(nullptr)},
+        {"members", group.members.size()},
+        {"live", live},
+        {"here", here},
+        {"followed", std::move(followed)},
+        {"followedCount", followedCount},
+        {"joinRule", group.joinRule},
+        {"requested", asked(group, viewerId)},
+        {"full", group.capacity && static_cast<int64_t>(group.members.size()) >= *group.capacity}};
 }
 
 Json GroupsModel::peekJson(const Group& group, const std::string& viewerId) const {
-    return Json{{"id", group.id},
-                {"name", group.name},
-                {"kind", group.kind},
-                {"about", group.about ? Json(*group.about) : Json(nullptr)},
-                {"members", group.members.size()},
-                {"yours", group.ownerId == viewerId},
-                {"member", isMember(group, viewerId)},
-                {"full", group.capacity &&
-                             static_cast<int64_t>(group.members.size()) >= *group.capacity}};
+    return Json{
+        {"id", group.id},
+        {"name", group.name},
+        {"kind", group.kind},
+        {"about", group.about ? Json(*group.about) : Json(nullptr)},
+        {"members", group.members.size()},
+        {"yours", group.ownerId == viewerId},
+        {"member", isMember(group, viewerId)},
+        {"full", group.capacity && static_cast<int64_t>(group.members.size()) >= *group.capacity}};
 }
 
 Json GroupsModel::requestJson(const Request& request, ApiModel& model) const {
@@ -250,8 +249,8 @@ Json GroupsModel::dashboardJson(const Group& group) const {
                 {"presets", Json::array()}};
 }
 
-Json GroupsModel::feedPage(const std::string& viewerId, size_t offset,
-                           std::optional<int64_t> seed, ApiModel& model) {
+Json GroupsModel::feedPage(const std::string& viewerId, size_t offset, std::optional<int64_t> seed,
+                           ApiModel& model) {
     if (!seed) {
         seed = ++m_nextSeed;
         seedsGiven.push_back(*seed);
@@ -270,8 +269,9 @@ Json GroupsModel::feedPage(const std::string& viewerId, size_t offset,
     Json cards = Json::array();
     for (size_t i = offset; i < order.size() && i < offset + feedPageSize; ++i)
         cards.push_back(cardJson(*order[i], viewerId, model));
-    return Json{
-        {"groups", std::move(cards)}, {"seed", *seed}, {"more", offset + feedPageSize < order.size()}};
+    return Json{{"groups", std::move(cards)},
+                {"seed", *seed},
+                {"more", offset + feedPageSize < order.size()}};
 }
 
 void GroupsModel::deliver(const Group& group, ApiModel& model) const {
@@ -346,9 +346,10 @@ void installGroupRoutes(TestApiServer& server) {
         const std::string kind = textOf(*body, "kind").value_or("other");
         return ownedReply(model, model.groups().make(id, *name, kind));
     });
-    server.route("GET", "/groups/{id}",
-                 ownGroup([ownedReply](const RecordedRequest&, ApiModel& model, const std::string&,
-                                       GroupsModel::Group& group) { return ownedReply(model, group); }));
+    server.route(
+        "GET", "/groups/{id}",
+        ownGroup([ownedReply](const RecordedRequest&, ApiModel& model, const std::string&,
+                              GroupsModel::Group& group) { return ownedReply(model, group); }));
     server.route("PATCH", "/groups/{id}",
                  ownGroup([ownedReply](const RecordedRequest& request, ApiModel& model,
                                        const std::string&, GroupsModel::Group& group) {
@@ -449,8 +450,8 @@ void installGroupRoutes(TestApiServer& server) {
                      return ScriptedReply::empty(204);
                  }));
     server.route("PUT", "/groups/{id}/membership",
-                 anyGroup([](const RecordedRequest& request, ApiModel& model,
-                             const std::string& id, GroupsModel::Group& group) {
+                 anyGroup([](const RecordedRequest& request, ApiModel& model, const std::string& id,
+                             GroupsModel::Group& group) {
                      if (!model.groups().isMember(group, id))
                          return detail(404, "Not in this group");
                      const auto body = objectBody(request).value_or(Json::object());
@@ -487,15 +488,15 @@ void installGroupRoutes(TestApiServer& server) {
         }
         return ScriptedReply::json(200, Json{{"name", group.name}, {"joined", true}});
     };
-    server.route("POST", "/groups/{id}/join",
-                 anyGroup([joinReply](const RecordedRequest&, ApiModel& model,
-                                      const std::string& id, GroupsModel::Group& group) {
-                     return joinReply(model, group, id);
-                 }));
+    server.route(
+        "POST", "/groups/{id}/join",
+        anyGroup([joinReply](const RecordedRequest&, ApiModel& model, const std::string& id,
+                             GroupsModel::Group& group) { return joinReply(model, group, id); }));
     server.route("DELETE", "/groups/{id}/request",
                  anyGroup([](const RecordedRequest&, ApiModel&, const std::string& id,
                              GroupsModel::Group& group) {
-                     std::erase_if(group.requests, [&](const auto& r) { return r.accountId == id; });
+                     std::erase_if(group.requests,
+                                   [&](const auto& r) { return r.accountId == id; });
                      return ScriptedReply::empty(204);
                  }));
     server.route("POST", "/groups/join",
@@ -523,13 +524,14 @@ void installGroupRoutes(TestApiServer& server) {
         const auto offset = numberQuery(request, "offset");
         const auto seed = numberQuery(request, "seed");
         return ScriptedReply::json(
-            200, model.groups().feedPage(id, static_cast<size_t>(std::max<int64_t>(0, offset.value_or(0))),
-                                         seed, model));
+            200,
+            model.groups().feedPage(
+                id, static_cast<size_t>(std::max<int64_t>(0, offset.value_or(0))), seed, model));
     });
     // The group's shared room: the open one, joined; else a new one running the preset sent.
     server.route("POST", "/groups/{id}/room",
-                 anyGroup([](const RecordedRequest& request, ApiModel& model,
-                             const std::string& id, GroupsModel::Group& group) {
+                 anyGroup([](const RecordedRequest& request, ApiModel& model, const std::string& id,
+                             GroupsModel::Group& group) {
                      if (group.ownerId != id && !model.groups().isMember(group, id))
                          return detail(403, "Not in this group");
                      RoomsModel& rooms = model.rooms();

@@ -44,7 +44,7 @@ public:
         std::string joinRule = "open";
         std::optional<std::string> about;
         bool hidden = false;
-        std::optional<int64_t> capacity;  // none: no limit
+        std::optional<int64_t> capacity;   // none: no limit
         std::vector<std::string> members;  // account ids in joining order
         std::set<std::string> counted;
         std::vector<Request> requests;

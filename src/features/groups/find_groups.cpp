@@ -1,0 +1,430 @@
+#include "features/groups/find_groups.h"
+
+#include "app/app_providers.h"
+#include "cloud/sync_notifier.h"
+#include "features/account/age_band.h"
+#include "features/common/layout_helpers.h"
+#include "features/groups/focus_together.h"
+#include "features/groups/group_tile.h"
+#include "features/people/report_sheet.h"
+#include "l10n/l10n.h"
+#include "state/app_state.h"
+#include "theme/focus_context.h"
+#include "theme/tokens.h"
+#include "ui/accessibility.h"
+#include "ui/avatar.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/label.h"
+#include "ui/progress_ring.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quill::features::groups {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+constexpr int kMostFaces = 3;
+constexpr double kFaceSize = 24;
+constexpr double kRing = 2;
+
+QHBoxLayout* rowIn(QWidget* host, int spacing) {
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+cloud::GroupFeed& feedOf(platform::ProviderContainer& container) {
+    return container.read(cloud::groupFeedProvider.notifier());
+}
+
+// The 10-unit dot of a live room.
+class LiveDot : public QWidget {
+public:
+    LiveDot() { setFixedSize(10, 10); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::FocusContext::c(this).rose);
+        painter.drawEllipse(rect());
+    }
+};
+
+// A face with a ring of the card's colour around it.
+class RingedFace : public QWidget {
+public:
+    RingedFace(const cloud::FollowedMember& face, double size, QWidget* parent) : QWidget(parent) {
+        setFixedSize(static_cast<int>(size), static_cast<int>(size));
+        auto* avatar = new ui::ProfileAvatar(
+            face.avatarUrl ? std::optional<QString>(QString::fromStdString(*face.avatarUrl))
+                           : std::nullopt,
+            QString::fromStdString(face.name), kFaceSize, this);
+        const int inset = static_cast<int>((size - kFaceSize) / 2);
+        avatar->setGeometry(inset, inset, static_cast<int>(kFaceSize), static_cast<int>(kFaceSize));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::FocusContext::c(this).surface);
+        const double ring = kFaceSize + 2 * kRing;
+        const double at = (width() - ring) / 2;
+        painter.drawEllipse(QRectF(at, at, ring, ring));
+    }
+};
+
+}  // namespace
+
+QString followedLine(const l10n::AppLocalizations& texts, const cloud::GroupCard& card) {
+    if (card.followed.empty()) return {};
+    const QString first = QString::fromStdString(card.followed[0].name);
+    const QString second =
+        card.followed.size() > 1 ? QString::fromStdString(card.followed[1].name) : QString();
+    if (card.followedCount == 1) return texts.findGroupsFollowedOne(first);
+    if (card.followedCount == 2 && card.followed.size() >= 2)
+        return texts.findGroupsFollowedTwo(first, second);
+    return texts.findGroupsFollowedMore(first, second, static_cast<int>(card.followedCount - 2));
+}
+
+CardAction cardAction(const cloud::GroupCard& card) {
+    if (card.requested) return CardAction::stopAsking;
+    if (card.full) return CardAction::full;
+    if (card.joinRule == "ask") return CardAction::ask;
+    return CardAction::join;
+}
+
+// ---- StackedFaces ----
+
+double StackedFaces::widthFor(int count, double size) {
+    if (count <= 0) return 0;
+    return (count - 1) * size * 0.7 + size;
+}
+
+StackedFaces::StackedFaces(const std::vector<cloud::FollowedMember>& faces, double size,
+                           QWidget* parent)
+    : QWidget(parent),
+      m_count(std::min<int>(kMostFaces, static_cast<int>(faces.size()))),
+      m_size(size) {
+    for (int i = 0; i < m_count; ++i) {
+        auto* face = new RingedFace(faces[static_cast<size_t>(i)], size, this);
+        face->move(static_cast<int>(std::round(i * size * 0.7)), 0);
+        face->raise();
+    }
+    setFixedSize(sizeHint());
+    ui::hideFromAccessibility(this);
+}
+
+QSize StackedFaces::sizeHint() const {
+    return {static_cast<int>(std::ceil(widthFor(m_count, m_size))), static_cast<int>(m_size)};
+}
+
+// ---- GroupCardView ----
+
+GroupCardView::GroupCardView(platform::ProviderContainer& container, Navigation navigation,
+                             cloud::GroupCard card, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_card(std::move(card)) {
+    const auto texts = l10n::current();
+    const QString name = QString::fromStdString(m_card.name);
+    const QString kind = QString::fromStdString(m_card.kind);
+
+    // 1. The tile, the name over its kind and size, and the more action.
+    auto* header = new QWidget();
+    auto* headerRow = rowIn(header, 12);
+    headerRow->addWidget(new GroupTile(40, 24), 0, Qt::AlignTop);
+    auto* who = new QWidget();
+    auto* whoColumn = new QVBoxLayout(who);
+    whoColumn->setContentsMargins(0, 0, 0, 0);
+    whoColumn->setSpacing(2);
+    whoColumn->addWidget(new ui::KitLabel(name, type::bodyStrong(), &Palette::ink));
+    whoColumn->addWidget(
+        new ui::KitLabel(texts->groupsKind(kind) + QStringLiteral(" · ") +
+                             texts->findGroupsMembers(static_cast<int>(m_card.members)),
+                         type::caption(), &Palette::inkSoft));
+    headerRow->addWidget(who, 1);
+    headerRow->addWidget(new ui::IconAction(ui::FocusIcons::more, texts->uiMore(),
+                                            [this] { guarded(this, [&] { more(); }); }),
+                         0, Qt::AlignTop);
+    QList<QWidget*> parts = {header};
+
+    // 2. What the organiser says about it.
+    if (m_card.about) {
+        parts << new ui::KitLabel(QString::fromStdString(*m_card.about), type::body(),
+                                  &Palette::ink);
+    }
+    // 3. Its live room.
+    if (m_card.live) {
+        auto* live = new QWidget();
+        auto* liveRow = rowIn(live, 8);
+        liveRow->addWidget(new LiveDot(), 0, Qt::AlignVCenter);
+        liveRow->addWidget(new ui::KitLabel(texts->groupsLive(static_cast<int>(m_card.here)),
+                                            type::caption(), &Palette::inkSoft),
+                           1);
+        parts << live;
+    }
+    // 4. The people the user follows in it.
+    if (!m_card.followed.empty()) {
+        auto* followed = new QWidget();
+        auto* followedRow = rowIn(followed, 8);
+        followedRow->addWidget(new StackedFaces(m_card.followed, 28), 0, Qt::AlignVCenter);
+        followedRow->addWidget(
+            new ui::KitLabel(followedLine(*texts, m_card), type::caption(), &Palette::inkSoft), 1);
+        parts << followed;
+    }
+    // 5. The action.
+    switch (cardAction(m_card)) {
+        case CardAction::stopAsking:
+            m_action = new ui::SecondaryButton(
+                texts->findGroupsAsked(), [this] { launch(this, stopAsking()); },
+                ui::FocusIcons::check);
+            break;
+        case CardAction::full:
+            m_action = new ui::SecondaryButton(texts->findGroupsFull());
+            m_action->setEnabled(false);
+            break;
+        case CardAction::ask:
+            m_action =
+                new ui::SecondaryButton(texts->findGroupsAsk(), [this] { launch(this, join()); });
+            break;
+        case CardAction::join:
+            m_action =
+                new ui::PrimaryButton(texts->togetherJoin(), [this] { launch(this, join()); });
+            break;
+    }
+    auto* actionHost = new QWidget();
+    auto* actionRow = rowIn(actionHost, 0);
+    actionRow->addWidget(m_action, cardAction(m_card) == CardAction::join ? 1 : 0);
+    actionRow->addStretch(cardAction(m_card) == CardAction::join ? 0 : 1);
+    parts << actionHost;
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new ui::FocusCard(parts, 10, 16));
+}
+
+QCoro::Task<> GroupCardView::join() {
+    if (m_busy) co_return;
+    QPointer<GroupCardView> self(this);
+    platform::ProviderContainer* container = &m_container;
+    const bool allowed = co_await account::ensureAgeBand(QPointer<QWidget>(this), *container);
+    if (!self || !allowed) co_return;
+    const cloud::GroupCard card = m_card;
+    const QString id = QString::fromStdString(card.id);
+    const QString name = QString::fromStdString(card.name);
+    m_busy = true;
+    m_action->setEnabled(false);
+    const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
+    try {
+        const cloud::GroupJoin joined = co_await groups.join(id);
+        const auto texts = l10n::current();
+        if (!joined.joined) {
+            feedOf(*container).replace(card.id, card.asked(true));
+            if (self)
+                ui::showToast(self, texts->findGroupsAskedToast(name), {}, false,
+                              ui::FocusIcons::check);
+        } else {
+            // The card leaves the feed (and this view with it).
+            QWidget* toastHost = self ? self->window() : nullptr;
+            feedOf(*container).replace(card.id, std::nullopt);
+            container->invalidate(cloud::myGroupsProvider);
+            if (toastHost)
+                ui::showToast(toastHost, texts->findGroupsJoined(name), {}, false,
+                              ui::FocusIcons::check);
+            co_await container->read(state::settingsProvider.notifier()).markSetup("together");
+            co_await container->read(cloud::syncProvider.notifier()).syncNow();
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self) ui::showErrorToast(self, groupFailure(failure));
+    }
+    if (!self) co_return;
+    m_busy = false;
+    m_action->setEnabled(true);
+}
+
+QCoro::Task<> GroupCardView::stopAsking() {
+    QPointer<GroupCardView> self(this);
+    platform::ProviderContainer* container = &m_container;
+    const cloud::GroupCard card = m_card;
+    const QString name = QString::fromStdString(card.name);
+    const auto texts = l10n::current();
+    const bool confirmed = co_await ui::awaitConfirmSheet(
+        this, texts->findGroupsStopAsking(), texts->findGroupsKeepAsking(),
+        texts->findGroupsStopAskingQuestion(name), std::nullopt, false);
+    if (!self || !confirmed) co_return;
+    const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
+    try {
+        co_await groups.stopAsking(QString::fromStdString(card.id));
+        feedOf(*container).replace(card.id, card.asked(false));
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self) ui::showErrorToast(self, groupFailure(failure));
+    }
+}
+
+void GroupCardView::more() {
+    const auto texts = l10n::current();
+    const QString name = QString::fromStdString(m_card.name);
+    QPointer<GroupCardView> self(this);
+    ui::SheetBuilder builder = [texts, name](const ui::SheetHandle& handle) -> QWidget* {
+        auto* group = new ui::ListGroup();
+        group->addRow(new ui::NavRow(ui::FocusIcons::flag, texts->reportGroup(), std::nullopt,
+                                     std::nullopt,
+                                     [handle] { handle.close(QStringLiteral("report")); }));
+        return new ui::Gap({new ui::SheetTitle(name), group});
+    };
+    ui::showFocusSheet<QString>(this, builder, [self, name](std::optional<QString> answer) {
+        if (!self || !answer) return;
+        guarded(self, [&] {
+            people::showReportSheet(self, self->m_container, self->m_navigation, "group",
+                                    self->m_card.id, name);
+        });
+    });
+}
+
+// ---- FindGroupsView ----
+
+FindGroupsView::FindGroupsView(platform::ProviderContainer& container, Navigation navigation,
+                               QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* title = new ui::SectionLabel(l10n::current()->findGroups());
+    column->addWidget(title);
+    auto* cards = new QWidget();
+    m_cards = new QVBoxLayout(cards);
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(12);
+    column->addWidget(cards);
+    auto* below = new QWidget();
+    m_belowColumn = new QVBoxLayout(below);
+    m_belowColumn->setContentsMargins(0, 0, 0, 0);
+    m_belowColumn->setSpacing(0);
+    column->addWidget(below);
+    m_watch.emplace(m_container, [this, title](platform::Ref& ref) {
+        const auto& texts = ref.watch(app::textsProvider);
+        title->setText(texts->findGroups());
+        render(ref.watch(cloud::groupFeedProvider));
+    });
+}
+
+FindGroupsView::~FindGroupsView() {
+    m_watch.reset();
+}
+
+QList<GroupCardView*> FindGroupsView::cardViews() const {
+    QList<GroupCardView*> out;
+    for (int i = 0; i < m_cards->count(); ++i) {
+        if (auto* view = qobject_cast<GroupCardView*>(m_cards->itemAt(i)->widget())) out << view;
+    }
+    return out;
+}
+
+void FindGroupsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_opened) return;
+    m_opened = true;
+    // After the first frame: an empty feed loads its first page; a loaded one stays.
+    QPointer<FindGroupsView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        const cloud::GroupFeedState state = self->m_container.read(cloud::groupFeedProvider);
+        if (state.cards.empty() && state.more) self->loadMore();
+    });
+}
+
+void FindGroupsView::loadMore() {
+    launch(this, feedOf(m_container).more());
+}
+
+void FindGroupsView::render(const cloud::GroupFeedState& state) {
+    // Views whose card value is unchanged stay; only new or changed cards are built.
+    std::map<std::string, QPointer<GroupCardView>> kept;
+    int index = 0;
+    for (const cloud::GroupCard& card : state.cards) {
+        const auto found = m_views.find(card.id);
+        GroupCardView* view =
+            found != m_views.end() && found->second && found->second->card() == card
+                ? found->second.data()
+                : nullptr;
+        if (!view) {
+            view = new GroupCardView(m_container, m_navigation, card);
+            if (found != m_views.end() && found->second) {
+                m_cards->replaceWidget(found->second, view);
+                found->second->hide();
+                found->second->deleteLater();
+            }
+        }
+        if (m_cards->indexOf(view) != index) {
+            m_cards->removeWidget(view);
+            m_cards->insertWidget(index, view);
+        }
+        kept[card.id] = view;
+        ++index;
+    }
+    for (auto& [id, view] : m_views) {
+        if (view && kept[id] != view) {
+            m_cards->removeWidget(view);
+            view->hide();
+            view->deleteLater();
+        }
+    }
+    m_views = std::move(kept);
+
+    const Below next = state.loading                        ? Below::loading
+                       : state.failed                       ? Below::failed
+                       : state.cards.empty() && !state.more ? Below::empty
+                                                            : Below::nothing;
+    if (next == m_below && m_belowDrawn) return;
+    m_below = next;
+    m_belowDrawn = true;
+    clearLayout(m_belowColumn);
+    const auto texts = l10n::current();
+    switch (next) {
+        case Below::loading: {
+            auto* spinner = new ui::ProgressRing(24);
+            spinner->setSemanticLabel(texts->findGroups());
+            m_belowColumn->addSpacing(24);
+            m_belowColumn->addWidget(spinner, 0, Qt::AlignHCenter);
+            m_belowColumn->addSpacing(24);
+            break;
+        }
+        case Below::failed: {
+            auto* retry = new ui::SecondaryButton(texts->commonTryAgain(),
+                                                  [this] { guarded(this, [&] { loadMore(); }); });
+            m_belowColumn->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
+                                                        texts->findGroupsFailed(), std::nullopt,
+                                                        {retry}, false));
+            break;
+        }
+        case Below::empty:
+            m_belowColumn->addWidget(new ui::EmptyState(ui::FocusIcons::people, std::nullopt,
+                                                        texts->findGroupsEmptyTitle(),
+                                                        texts->findGroupsEmptyBody(), {}, false));
+            break;
+        case Below::nothing:
+            break;
+    }
+}
+
+}  // namespace quill::features::groups

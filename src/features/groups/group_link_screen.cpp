@@ -1,0 +1,305 @@
+#include "features/groups/group_link_screen.h"
+
+#include "app/app_providers.h"
+#include "cloud/account_notifier.h"
+#include "cloud/api_errors.h"
+#include "cloud/sync_notifier.h"
+#include "features/account/age_band.h"
+#include "features/common/page_column.h"
+#include "features/common/router_navigation.h"
+#include "features/groups/focus_together.h"
+#include "features/groups/group_tile.h"
+#include "features/presets/shared_views.h"
+#include "l10n/l10n.h"
+#include "platform/location.h"
+#include "state/app_state.h"
+#include "theme/focus_context.h"
+#include "theme/tokens.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/label.h"
+#include "ui/progress_ring.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "ui/text_paint.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quill::features::groups {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+// A small stadium with a check glyph in the highlight colour and a label.
+class InChip : public QWidget {
+public:
+    explicit InChip(const QString& label) : m_label(label) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setAccessibleName(label);
+    }
+    QSize sizeHint() const override {
+        const double width = 8 + 14 + 4 + ui::textWidth(type::micro(), m_label) + 10;
+        return {static_cast<int>(std::ceil(width)), 24};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Palette& c = theme::FocusContext::c(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        ui::paintBox(painter, rect(), height() / 2.0, c.sunken);
+        ui::paintIcon(painter, ui::FocusIcons::check, QPointF(8, 5), 14, c.focusInk);
+        const double lineH = type::micro().lineHeight;
+        ui::drawTextLine(painter, type::micro(), m_label, QPointF(26, (height() - lineH) / 2),
+                         c.ink);
+    }
+
+private:
+    QString m_label;
+};
+
+QWidget* peekCard(const cloud::GroupPeek& peek) {
+    const auto texts = l10n::current();
+    const QString kind = QString::fromStdString(peek.kind);
+    auto* header = new QWidget();
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new GroupTile(48, 28), 0, Qt::AlignTop);
+    auto* text = new QWidget();
+    auto* column = new QVBoxLayout(text);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(
+        new ui::KitLabel(QString::fromStdString(peek.name), type::title(), &Palette::ink));
+    column->addWidget(
+        new ui::KitLabel(texts->groupsKind(kind) + QStringLiteral(" · ") +
+                             texts->groupsMemberCount(kind, static_cast<int>(peek.members)),
+                         type::caption(), &Palette::inkSoft));
+    QWidget* chip = nullptr;
+    if (peek.yours) {
+        chip = new ui::TagChip(texts->groupsYoursTag());
+    } else if (peek.member) {
+        chip = new InChip(texts->groupLinkIn());
+    }
+    if (chip) column->addWidget(chip, 0, Qt::AlignLeft);
+    row->addWidget(text, 1);
+    QList<QWidget*> parts = {header};
+    if (peek.about && !QString::fromStdString(*peek.about).trimmed().isEmpty())
+        parts << new ui::KitLabel(QString::fromStdString(*peek.about), type::body(), &Palette::ink);
+    return new ui::FocusCard(parts, 12, 16);
+}
+
+}  // namespace
+
+void openTogetherGroups(const Navigation& navigation) {
+    navigation.goTo(QStringLiteral("/together"));
+}
+
+GroupLinkScreen::GroupLinkScreen(platform::ProviderContainer& container, Navigation navigation,
+                                 QString code, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_code(std::move(code)) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        ref.watch(app::textsProvider);
+        const auto& account = ref.watch(cloud::accountProvider);
+        const std::optional<std::string> id =
+            account ? std::optional<std::string>(account->id) : std::nullopt;
+        const bool justSignedIn = id && !m_accountId;
+        m_accountId = id;
+        m_signedIn = id.has_value();
+        rebuild();
+        // Opened signed in, or signed in since: look the group up (again).
+        if (justSignedIn) launch(this, peek());
+    });
+}
+
+GroupLinkScreen::~GroupLinkScreen() {
+    m_watch.reset();
+}
+
+QCoro::Task<> GroupLinkScreen::peek() {
+    QPointer<GroupLinkScreen> self(this);
+    if (m_notFound || m_error) {
+        m_notFound = false;
+        m_error.reset();
+        rebuild();
+    }
+    const cloud::GroupsApi groups = m_container.read(cloud::groupsApiProvider);
+    const QString code = m_code;
+    try {
+        cloud::GroupPeek found = co_await groups.peek(code);
+        if (!self) co_return;
+        m_peek = std::move(found);
+        m_asked = false;
+    } catch (const cloud::ApiException& failure) {
+        if (!self) co_return;
+        if (failure.status() == 404) {
+            m_notFound = true;
+        } else {
+            m_error = failure.detail();
+        }
+    } catch (...) {
+        if (!self) co_return;
+        m_error = l10n::current()->creatorsCouldNotReach();
+    }
+    rebuild();
+}
+
+QCoro::Task<> GroupLinkScreen::join() {
+    if (!m_peek || m_joining) co_return;
+    QPointer<GroupLinkScreen> self(this);
+    platform::ProviderContainer* container = &m_container;
+    const Navigation navigation = m_navigation;
+    const bool allowed = co_await account::ensureAgeBand(QPointer<QWidget>(this), *container);
+    if (!self || !allowed || !m_peek) co_return;
+    const QString name = QString::fromStdString(m_peek->name);
+    const QString code = m_code;
+    m_joining = true;
+    rebuild();
+    try {
+        const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
+        const cloud::GroupJoin joined = co_await groups.joinByCode(code);
+        container->invalidate(cloud::myGroupsProvider);
+        // The feed refreshes even when this screen has gone meanwhile.
+        launch(self.data(), container->read(cloud::groupFeedProvider.notifier()).refresh());
+        if (joined.joined)
+            co_await container->read(state::settingsProvider.notifier()).markSetup("together");
+        if (self) {
+            const auto texts = l10n::current();
+            if (!joined.joined) {
+                // The organiser lets people in: the person waits, and nothing arrives yet.
+                m_asked = true;
+                ui::showToast(self, texts->findGroupsAskedToast(name), {}, false,
+                              ui::FocusIcons::check);
+            } else {
+                launch(self, container->read(cloud::syncProvider.notifier()).syncNow());
+                ui::showToast(self, texts->findGroupsJoined(name), {}, false,
+                              ui::FocusIcons::check);
+                m_joining = false;
+                openTogetherGroups(navigation);
+                co_return;
+            }
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self) ui::showErrorToast(self, groupFailure(failure));
+    }
+    if (!self) co_return;
+    m_joining = false;
+    rebuild();
+}
+
+QCoro::Task<> GroupLinkScreen::stopAsking() {
+    if (!m_peek) co_return;
+    QPointer<GroupLinkScreen> self(this);
+    const auto texts = l10n::current();
+    const QString name = QString::fromStdString(m_peek->name);
+    const QString id = QString::fromStdString(m_peek->id);
+    const bool confirmed = co_await ui::awaitConfirmSheet(
+        this, texts->findGroupsStopAsking(), texts->findGroupsKeepAsking(),
+        texts->findGroupsStopAskingQuestion(name), std::nullopt, false);
+    if (!self || !confirmed) co_return;
+    const cloud::GroupsApi groups = m_container.read(cloud::groupsApiProvider);
+    try {
+        co_await groups.stopAsking(id);
+        if (!self) co_return;
+        m_asked = false;
+        rebuild();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self) ui::showErrorToast(self, groupFailure(failure));
+    }
+}
+
+void GroupLinkScreen::open() {
+    if (!m_peek) return;
+    if (m_peek->yours) {
+        m_navigation.replaceWith(
+            platform::Location::of({QStringLiteral("groups"), QString::fromStdString(m_peek->id)})
+                .toString());
+        return;
+    }
+    openTogetherGroups(m_navigation);
+}
+
+void GroupLinkScreen::rebuild() {
+    const auto texts = l10n::current();
+    m_button = nullptr;
+    QList<QWidget*> children;
+    QWidget* footer = nullptr;
+    if (!m_signedIn) {
+        children << new ui::HeroIcon(ui::FocusIcons::people)
+                 << new ui::KitLabel(texts->groupLinkSignIn(), type::titleLg(), &Palette::ink)
+                 << new ui::KitLabel(texts->groupLinkSignInBody(), type::body(), &Palette::inkSoft);
+        m_button = new ui::PrimaryButton(
+            texts->togetherSignIn(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
+            ui::FocusIcons::account);
+    } else if (m_notFound) {
+        children << new ui::EmptyState(ui::FocusIcons::people, ui::FocusIcons::close,
+                                       texts->groupLinkNotFound(), std::nullopt, {}, false);
+    } else if (m_error) {
+        auto* retry =
+            new ui::SecondaryButton(texts->commonTryAgain(), [this] { launch(this, peek()); });
+        children << new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close, *m_error,
+                                       std::nullopt, {retry}, false);
+    } else if (!m_peek) {
+        auto* spinner = new ui::ProgressRing(32);
+        spinner->setSemanticLabel(texts->groupsTitle());
+        auto* host = new QWidget();
+        auto* row = new QHBoxLayout(host);
+        row->setContentsMargins(0, 48, 0, 0);
+        row->addWidget(spinner, 0, Qt::AlignHCenter);
+        children << host;
+    } else {
+        children << peekCard(*m_peek);
+        if (m_peek->yours || m_peek->member) {
+            m_button = new ui::SecondaryButton(texts->groupLinkOpen(),
+                                               [this] { guarded(this, [&] { open(); }); });
+        } else if (m_asked) {
+            m_button = new ui::SecondaryButton(
+                texts->findGroupsAsked(), [this] { launch(this, stopAsking()); },
+                ui::FocusIcons::check);
+        } else if (m_peek->full) {
+            m_button = new ui::SecondaryButton(texts->findGroupsFull());
+            m_button->setEnabled(false);
+        } else {
+            auto* joinButton = new ui::PrimaryButton(
+                m_joining ? texts->roomsJoining() : texts->togetherJoin(),
+                [this] { launch(this, join()); }, ui::FocusIcons::add);
+            joinButton->setEnabled(!m_joining);
+            m_button = joinButton;
+        }
+    }
+    if (m_button) {
+        if (auto* secondary = qobject_cast<ui::SecondaryButton*>(m_button))
+            secondary->setExpand(true);
+        footer = new ui::Footer({m_button});
+    }
+    auto* page =
+        new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
+                             {pageColumn(children, 12)}, footer);
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = page;
+    m_layout->addWidget(page);
+}
+
+QWidget* groupLinkScreen(const platform::ScreenContext& ctx) {
+    return new GroupLinkScreen(ctx.container, routerNavigation(ctx.router),
+                               ctx.match.param(QStringLiteral("code")));
+}
+
+}  // namespace quill::features::groups

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "cloud/groups.h"
+#include "features/common/screen_actions.h"
+#include "platform/router_view.h"
+#include "platform/state.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QVBoxLayout;
+
+namespace quill::ui {
+class Pressable;
+}
+
+// Where a group's invite link leads ("/join/:code"): the group looked up by its
+// code without joining, then joined, asked for, or opened. UI thread only.
+namespace quill::features::groups {
+
+// Shows the together tab on its groups segment: goes to "/together".
+void openTogetherGroups(const Navigation& navigation);
+
+class GroupLinkScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `code` as it came in the link.
+    GroupLinkScreen(platform::ProviderContainer& container, Navigation navigation, QString code,
+                    QWidget* parent = nullptr);
+    ~GroupLinkScreen() override;
+
+    const std::optional<cloud::GroupPeek>& peeked() const { return m_peek; }
+    bool notFound() const { return m_notFound; }
+    const std::optional<QString>& error() const { return m_error; }
+    bool joining() const { return m_joining; }
+    // The organiser asks first: the join recorded a request.
+    bool asked() const { return m_asked; }
+    // The footer's one button, or null.
+    ui::Pressable* footerButton() const { return m_button; }
+
+    QCoro::Task<> peek();
+    QCoro::Task<> join();
+    QCoro::Task<> stopAsking();
+    void open();
+
+private:
+    void rebuild();
+
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    QString m_code;
+    bool m_signedIn = false;
+    std::optional<std::string> m_accountId;
+    std::optional<cloud::GroupPeek> m_peek;
+    bool m_notFound = false;
+    std::optional<QString> m_error;
+    bool m_joining = false;
+    bool m_asked = false;
+    QVBoxLayout* m_layout = nullptr;
+    QPointer<QWidget> m_page;
+    ui::Pressable* m_button = nullptr;
+    std::optional<platform::Consumer> m_watch;
+};
+
+// The screen of "/join/:code".
+QWidget* groupLinkScreen(const platform::ScreenContext& ctx);
+
+}  // namespace quill::features::groups

@@ -1,0 +1,366 @@
+#include "features/groups/find_groups.h"
+#include "features/groups/group_link_screen.h"
+#include "features/groups/group_sheets.h"
+#include "features/groups/group_totals.h"
+#include "features/groups/groups_screen.h"
+#include "features/groups/organise_group.h"
+
+#include "api_server/test_api_server.h"
+#include "cloud/account.h"
+#include "cloud/account_notifier.h"
+#include "l10n/l10n.h"
+#include "run_fixture.h"
+#include "state/preset_actions.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/input.h"
+#include "ui/sheet.h"
+
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace quill::features::groups {
+namespace {
+
+using apitest::GroupsModel;
+using apitest::ScriptedReply;
+
+// ---- Pure rules ----
+
+TEST(WeekBars, HeightsFollowTheLargestWeekWithAFloorAndAnAbsentHeight) {
+    const auto week = [](std::optional<int64_t> minutes) {
+        cloud::GroupWeek w;
+        w.focusMinutes = minutes;
+        return w;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::optional<int64_t>> minutes;
+        std::vector<double> heights;
+    } cases[] = {
+        {"TwoWeeks", {120, 30}, {88, 22}},   {"Tiny", {120, 1}, {88, 6}},
+        {"AllZero", {0, 0}, {6, 6}},         {"Absent", {std::nullopt, 60}, {4, 88}},
+        {"OnlyAbsent", {std::nullopt}, {4}},
+    };
+    for (const auto& c : cases) {
+        std::vector<cloud::GroupWeek> weeks;
+        for (const auto& m : c.minutes) weeks.push_back(week(m));
+        EXPECT_EQ(weekBarHeights(weeks), c.heights) << c.name;
+    }
+}
+
+TEST(WeekBars, TheShownWeekIsTheLastOrTheChosenClampedToTheWeeks) {
+    EXPECT_EQ(shownWeek(std::nullopt, 4), 3);
+    EXPECT_EQ(shownWeek(9, 4), 3);
+    EXPECT_EQ(shownWeek(1, 4), 1);
+    EXPECT_EQ(shownWeek(-2, 4), 0);
+    EXPECT_EQ(shownWeek(std::nullopt, 0), 0);
+}
+
+TEST(FindGroups, TheFollowedLineAndTheCardAction) {
+    const auto texts = l10n::current();
+    const auto card = [](std::vector<const char*> names, int64_t count) {
+        cloud::GroupCard c;
+        for (const char* name : names) c.followed.push_back({name, std::nullopt});
+        c.followedCount = count;
+        return c;
+    };
+    const struct {
+        cloud::GroupCard card;
+        const char* line;
+    } lines[] = {{card({}, 0), ""},
+                 {card({"Ada"}, 1), "Ada is in it"},
+                 {card({"Ada", "Bo"}, 2), "Ada and Bo are in it"},
+                 {card({"Ada", "Bo"}, 5), "Ada, Bo and 3 more you follow"},
+                 {card({"Ada", "Bo"}, 3), "Ada, Bo and 1 more you follow"},
+                 {card({"Ada"}, 2), "Ada,  and 0 more you follow"}};
+    for (const auto& c : lines)
+        EXPECT_EQ(followedLine(*texts, c.card), QString::fromUtf8(c.line)) << c.line;
+
+    cloud::GroupCard open;
+    cloud::GroupCard ask;
+    ask.joinRule = "ask";
+    const struct {
+        cloud::GroupCard card;
+        CardAction action;
+    } actions[] = {{open, CardAction::join},
+                   {ask, CardAction::ask},
+                   {ask.asked(true), CardAction::stopAsking},
+                   {[] {
+                        cloud::GroupCard full;
+                        full.full = true;
+                        return full;
+                    }(),
+                    CardAction::full}};
+    for (const auto& c : actions) EXPECT_EQ(cardAction(c.card), c.action);
+    EXPECT_EQ(StackedFaces::widthFor(3, 28), 2 * 28 * 0.7 + 28);
+    std::vector<cloud::FollowedMember> five(5, cloud::FollowedMember{"Ada", std::nullopt});
+    QWidget host;
+    EXPECT_EQ((new StackedFaces(five, 28, &host))->faceCount(), 3) << "only three faces show";
+}
+
+TEST(GroupsScreenRules, FourCharactersAfterNormalisingEnableJoining) {
+    EXPECT_FALSE(canJoinWithCode(QStringLiteral("ab-c")));
+    EXPECT_FALSE(canJoinWithCode(QStringLiteral(" a b c ")));
+    EXPECT_TRUE(canJoinWithCode(QStringLiteral("ab-cd")));
+    EXPECT_TRUE(canJoinWithCode(QStringLiteral("k7mp q2xr and more")));
+}
+
+// ---- Against the test server: Ada signed in with an age band, Bo runs groups ----
+
+class GroupsScreensTest : public featuretest::RunFixture {
+protected:
+    GroupsScreensTest() {
+        const std::string token = server.model().issueEmailToken("ada@example.com");
+        const Json user = wait(api->signIn("/auth/email/verify", Json{{"token", token}}));
+        ada = user.at("id").get<std::string>();
+        server.model().account("ada@example.com").user["ageBand"] = "18-plus";
+        bo = server.model().account("bo@example.com").id;
+        extraOverrides.push_back(cloud::apiProvider.overrideWithValue(api));
+        host.resize(460, 900);
+        host.show();
+    }
+    void signedIn(bool in) {
+        std::optional<cloud::Account> account;
+        if (in) account = cloud::Account{.id = ada, .ageBand = std::string("18-plus")};
+        extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(account));
+    }
+    template <class T>
+    T* show(T* screen) {
+        screen->setParent(&host);
+        screen->resize(460, 900);
+        screen->show();
+        featuretest::settle();
+        return screen;
+    }
+    template <class T>
+    T* sheet() {
+        spin([&] { return !host.window()->findChildren<T*>().isEmpty(); }, 2000);
+        const auto found = host.window()->findChildren<T*>();
+        return found.isEmpty() ? nullptr : found.back();
+    }
+    size_t sent(const QByteArray& method, const QByteArray& path) const {
+        return server.requestsTo(method, path).size();
+    }
+    GroupsModel& groups() { return server.model().groups(); }
+    QByteArray pathOf(const std::string& id, const char* tail = "") {
+        return "/groups/" + QByteArray::fromStdString(id) + tail;
+    }
+
+    QWidget host;
+    apitest::TestApiServer server;
+    cloud::ApiClientPtr api = std::make_shared<cloud::ApiClient>(
+        server.base(), std::make_shared<cloud::MemoryTokenStore>(),
+        std::make_shared<cloud::NetworkTransport>(timers));
+    std::string ada;
+    std::string bo;
+};
+
+TEST_F(GroupsScreensTest, TheGroupsScreenJoinsByANormalisedCodeAndAnAskGroupOnlyAsks) {
+    signedIn(true);
+    GroupsModel::Group& open = groups().make(bo, "Maths", "class");
+    GroupsModel::Group& ask = groups().make(bo, "Physics", "team");
+    ask.joinRule = "ask";
+    const std::string openCode = open.code;
+    const std::string askCode = ask.code;
+    auto* screen = show(new GroupsScreen(container(), navigation()));
+    spin([&] { return sent("GET", "/groups") >= 1; });
+
+    featuretest::typeInto(screen->codeField(), QStringLiteral("ab-"));
+    EXPECT_FALSE(screen->joinButton()->isEnabled()) << "three characters";
+    const QString typed = QString::fromStdString(askCode).toLower().insert(4, QLatin1Char('-'));
+    featuretest::typeInto(screen->codeField(), typed);
+    EXPECT_TRUE(screen->joinButton()->isEnabled());
+    wait(screen->join());
+    EXPECT_EQ(server.requestsTo("POST", "/groups/join").back().json(), Json({{"code", askCode}}));
+    EXPECT_TRUE(screen->codeField()->text().isEmpty());
+    EXPECT_FALSE(groups().isMember(*groups().byCode(askCode), ada));
+    EXPECT_EQ(sent("POST", "/sync"), 1u) << "a join is followed by a sync";
+
+    featuretest::typeInto(screen->codeField(), QString::fromStdString(openCode));
+    wait(screen->join());
+    spin([&] { return screen->countToggles().size() == 1; });
+    ASSERT_EQ(screen->countToggles().size(), 1);
+    EXPECT_FALSE(screen->busy());
+
+    const size_t syncs = sent("POST", "/sync");
+    wait(screen->count(groups().byCode(openCode)->id, true));
+    EXPECT_EQ(sent("POST", "/sync"), syncs) << "counting starts no sync";
+    spin([&] { return !screen->countToggles().isEmpty() && screen->countToggles()[0]->value(); });
+    EXPECT_TRUE(screen->countToggles()[0]->value());
+}
+
+TEST_F(GroupsScreensTest, AFailedJoinKeepsTheCodeAndShowsOneToast) {
+    signedIn(true);
+    auto* screen = show(new GroupsScreen(container(), navigation()));
+    featuretest::typeInto(screen->codeField(), QStringLiteral("NOPE 2345"));
+    wait(screen->join());
+    EXPECT_EQ(screen->codeField()->text(), QStringLiteral("NOPE 2345"));
+    EXPECT_FALSE(screen->busy());
+    EXPECT_EQ(sent("POST", "/sync"), 0u);
+}
+
+TEST_F(GroupsScreensTest, TheLinkScreenPeeksOnceSignedInAndAnAskGroupShowsAsked) {
+    signedIn(false);
+    GroupsModel::Group& group = groups().make(bo, "Physics", "team");
+    group.joinRule = "ask";
+    const std::string code = group.code;
+    const QString link = QString::fromStdString(code).toLower().insert(4, QStringLiteral(" - "));
+    auto* screen = show(new GroupLinkScreen(container(), navigation(), link));
+    EXPECT_EQ(sent("POST", "/groups/peek"), 0u) << "signed out, nothing is peeked";
+
+    wait(container()
+             .read(cloud::accountProvider.notifier())
+             .verifyEmail(
+                 QString::fromStdString(server.model().issueEmailToken("ada@example.com"))));
+    spin([&] { return screen->peeked().has_value(); });
+    ASSERT_TRUE(screen->peeked().has_value());
+    EXPECT_EQ(server.requestsTo("POST", "/groups/peek").back().json(), Json({{"code", code}}));
+
+    wait(screen->join());
+    EXPECT_EQ(server.requestsTo("POST", "/groups/join").back().json(), Json({{"code", code}}));
+    EXPECT_TRUE(screen->asked()) << "a request, not membership";
+    EXPECT_TRUE(std::none_of(nav->calls.begin(), nav->calls.end(),
+                             [](const std::string& c) { return c == "go:/together"; }));
+    EXPECT_EQ(screen->footerButton()->accessibleName(), l10n::current()->findGroupsAsked());
+}
+
+TEST_F(GroupsScreensTest, TheLinkScreenJoinsAnOpenGroupAndSaysWhenNoGroupHasTheCode) {
+    signedIn(true);
+    const std::string code = groups().make(bo, "Maths", "class").code;
+    auto* screen =
+        show(new GroupLinkScreen(container(), navigation(), QString::fromStdString(code)));
+    spin([&] { return screen->peeked().has_value(); });
+    wait(screen->join());
+    EXPECT_TRUE(groups().isMember(*groups().byCode(code), ada));
+    EXPECT_EQ(nav->calls.back(), "go:/together");
+
+    auto* missing =
+        show(new GroupLinkScreen(container(), navigation(), QStringLiteral("NOPE2345")));
+    spin([&] { return missing->notFound(); });
+    EXPECT_TRUE(missing->notFound());
+    EXPECT_EQ(missing->footerButton(), nullptr);
+}
+
+TEST_F(GroupsScreensTest, OrganiseScreenBusyRulesAndNoOpChoicesSendNothing) {
+    signedIn(true);
+    GroupsModel::Group& made = groups().make(ada, "Maths", "class");
+    const std::string id = made.id;
+    auto* screen = show(new OrganiseGroupScreen(container(), navigation(), id, false));
+    spin([&] { return screen->group() != nullptr; });
+    ASSERT_NE(screen->group(), nullptr);
+
+    const size_t patches = sent("PATCH", pathOf(id));
+    screen->kindPills()[0]->activate();  // "Class": already the kind
+    screen->rulePills()[0]->activate();  // "Anyone": already open
+    featuretest::settle();
+    EXPECT_EQ(sent("PATCH", pathOf(id)), patches);
+
+    ScriptedReply slow = ScriptedReply::json(200, groups().ownedJson(made, server.model()));
+    slow.holdHeaders = true;
+    server.script("PATCH", pathOf(id), slow);
+    screen->kindPills()[1]->activate();  // "Team"
+    spin([&] { return sent("PATCH", pathOf(id)) == patches + 1; });
+    EXPECT_TRUE(screen->busy());
+    EXPECT_FALSE(screen->renameAction()->isEnabled());
+    EXPECT_FALSE(screen->deleteButton()->isEnabled());
+    EXPECT_FALSE(screen->newCodeRow()->isEnabled());
+    EXPECT_TRUE(screen->requestsRow()->isEnabled()) << "the requests stay open while busy";
+    screen->rulePills()[1]->activate();
+    featuretest::settle();
+    EXPECT_EQ(sent("PATCH", pathOf(id)), patches + 1) << "a choice while busy does nothing";
+    server.release();
+    spin([&] { return !screen->busy(); });
+    EXPECT_EQ(server.requestsTo("PATCH", pathOf(id)).back().json(),
+              Json::parse(R"({"name":"Maths","kind":"team"})"));
+
+    const auto typeAbout = [&](const QString& text) {
+        qobject_cast<QPlainTextEdit*>(screen->aboutField()->editor())->setPlainText(text);
+        featuretest::settle();
+    };
+    typeAbout(QStringLiteral("   "));
+    EXPECT_FALSE(screen->saveButton()->isEnabled()) << "blanks against no description";
+    typeAbout(QStringLiteral(" Year 12 maths "));
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    screen->saveAbout();
+    spin([&] { return groups().find(id)->about.has_value(); });
+    EXPECT_EQ(groups().find(id)->about, "Year 12 maths");
+}
+
+TEST_F(GroupsScreensTest, AskingOneOpensTheRequestsOnceAndAnswersGoOneAtATime) {
+    signedIn(true);
+    GroupsModel::Group& made = groups().make(ada, "Maths", "class");
+    made.joinRule = "ask";
+    const std::string id = made.id;
+    for (const char* who : {"bo@example.com", "cy@example.com", "di@example.com"})
+        groups().join(made, server.model().account(who).id);
+    auto* screen = show(new OrganiseGroupScreen(container(), navigation(), id, true));
+    AskingSheet* asking = sheet<AskingSheet>();
+    ASSERT_NE(asking, nullptr);
+    spin([&] { return asking->requests().has_value(); });
+    ASSERT_EQ(asking->requests()->size(), 3u);
+    spin([&] { return screen->group() && screen->group()->requests == 3; });
+    EXPECT_EQ(host.window()->findChildren<AskingSheet*>().size(), 1) << "opened once";
+
+    ScriptedReply slow = ScriptedReply::empty(204);
+    slow.holdHeaders = true;
+    const cloud::GroupRequest last = asking->requests()->back();
+    server.script("DELETE", pathOf(id, "/requests/") + QByteArray::fromStdString(last.id), slow);
+
+    launch(asking, asking->answer(last, false));
+    spin([&] { return asking->answering().has_value(); });
+    for (auto* action : asking->letInActions()) EXPECT_FALSE(action->isEnabled());
+    const QByteArray turnDown = pathOf(id, "/requests/") + QByteArray::fromStdString(last.id);
+    spin([&] { return sent("DELETE", turnDown) == 1; });
+    const size_t posts = server.requests().size();
+    wait(asking->answer(asking->requests()->front(), true));
+    EXPECT_EQ(server.requests().size(), posts) << "a second answer waits for the first";
+    server.release();
+    spin([&] { return !asking->answering().has_value(); });
+    EXPECT_EQ(asking->requests()->size(), 2u);
+    EXPECT_EQ(screen->group()->requests, 2) << "the count follows the turned-down request";
+
+    wait(asking->answer(asking->requests()->front(), true));
+    EXPECT_EQ(asking->requests()->size(), 1u);
+    spin([&] { return screen->group()->memberCount == 1; });
+    EXPECT_EQ(screen->group()->memberCount, 1);
+}
+
+TEST_F(GroupsScreensTest, AddingAPresetSyncsBeforeItsRequest) {
+    signedIn(true);
+    const std::string presetId = wait(container()
+                                          .read(state::presetActionsProvider)
+                                          .save(Json::parse(R"({"format":"seq/1","name":"Study",)"
+                                                            R"("sequence":[{"kind":"focus",)"
+                                                            R"("duration":"PT50M"}]})"),
+                                                "Study block"));
+    GroupsModel::Group& made = groups().make(ada, "Maths", "class");
+    const std::string id = made.id;
+    auto hold = container().listen(cloud::organisedGroupProvider(id), [](const auto&) {});
+    wait(platform::awaitValue(container(), cloud::organisedGroupProvider(id)));
+    const auto value = container().read(cloud::organisedGroupProvider(id));
+    const cloud::OwnedGroup held = *value.valueOrNull();
+    auto* sheet = show(new AddPresetSheet(container(), held, {}));
+    spin([&] { return sheet->rows().size() == 1; });
+    ASSERT_EQ(sheet->rows().size(), 1);
+    sheet->select(presetId);
+    sheet->setWithSchedules(false);
+    wait(sheet->add());
+    const auto& requests = server.requests();
+    const auto put = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.method == "PUT" && r.path.contains("/presets/");
+    });
+    ASSERT_NE(put, requests.end());
+    const auto syncBefore = std::find_if(requests.begin(), put, [](const auto& r) {
+        return r.method == "POST" && r.path == "/sync";
+    });
+    EXPECT_NE(syncBefore, put) << "the sync goes first";
+    EXPECT_EQ(put->json(), Json({{"withSchedules", false}}));
+    ASSERT_EQ(groups().find(id)->presets.size(), 1u);
+    const auto after = container().read(cloud::organisedGroupProvider(id));
+    EXPECT_EQ(after.valueOrNull()->presets.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quill::features::groups
