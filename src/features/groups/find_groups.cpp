@@ -324,6 +324,18 @@ FindGroupsView::FindGroupsView(platform::ProviderContainer& container, Navigatio
     m_watch.emplace(m_container, [this, title](platform::Ref& ref) {
         const auto& texts = ref.watch(app::textsProvider);
         title->setText(texts->findGroups());
+        if (texts.get() != m_texts) {
+            // Another language: every card and the line below are drawn again.
+            m_texts = texts.get();
+            for (auto& [id, view] : m_views) {
+                if (!view) continue;
+                m_cards->removeWidget(view);
+                view->hide();
+                view->deleteLater();
+            }
+            m_views.clear();
+            m_belowDrawn = false;
+        }
         render(ref.watch(cloud::groupFeedProvider));
     });
 }

@@ -103,6 +103,7 @@ private:
     std::map<std::string, QPointer<GroupCardView>> m_views;
     Below m_below = Below::nothing;
     bool m_belowDrawn = false;
+    const void* m_texts = nullptr;
     bool m_opened = false;
     std::optional<platform::Consumer> m_watch;  // last: stops first
 };
