@@ -1,7 +1,5 @@
 #include "app/app_main.h"
 
-#include "app/screen_hooks.h"
-
 #include "app/startup.h"
 #include "app/startup_platform.h"
 
@@ -11,8 +9,6 @@ namespace quill::app {
 
 int appMain(QWidget* host, const std::vector<std::string>& args, const AppOptions& options) {
     if (host == nullptr) return 1;
-    bindSettingsParts();
-    bindEditorParts();
     // Start-up and what it makes live as long as the window.
     auto platform = std::make_unique<RealStartupPlatform>(host);
     platform->setApiBase(options.apiBase);

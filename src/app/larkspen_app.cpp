@@ -1,6 +1,5 @@
 #include "app/larkspen_app.h"
 
-#include "app/app_providers.h"
 #include "app/cloud_links.h"
 #include "app/desktop_wiring.h"
 #include "app/not_found_page.h"
@@ -10,12 +9,13 @@
 #include "desktop/desktop_shell.h"
 #include "features/run/run_listener.h"
 #include "l10n/l10n.h"
-#include "l10n/l10n_scope.h"
+#include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "surfaces/auto_start.h"
 #include "surfaces/shortcuts.h"
 #include "theme/focus_context.h"
+#include "theme/theme_entry.h"
 #include "ui/toast.h"
 
 #include <QVBoxLayout>
@@ -44,12 +44,11 @@ LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
 
     // The texts first: screens built below read the catalogue of this scope.
     platform::Consumer::attach(container, this, [this](platform::Ref& ref) {
-        auto texts = ref.watch(textsProvider);
+        auto texts = ref.watch(l10n::textsProvider);
         l10n::setCurrent(texts);
-        l10n::L10nScope::install(this, texts);
     });
     platform::Consumer::attach(container, this, [this](platform::Ref& ref) {
-        const theme::FocusTheme theme = ref.watch(focusThemeProvider);
+        const theme::FocusTheme theme = ref.watch(theme::focusThemeProvider);
         // The first theme is put in place at once; later changes animate.
         theme::FocusContext::instance().setTheme(theme, m_themed);
         m_themed = true;

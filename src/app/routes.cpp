@@ -39,7 +39,7 @@
 //   FocusContext::focusTheme(this). Kit controls repaint themselves on a change;
 //   a screen painting its own colours connects to FocusContext::instance()'s
 //   themeChanged and calls update().
-// - The texts: watch app::textsProvider (app/app_providers.h) in the screen's
+// - The texts: watch l10n::textsProvider (l10n/texts_entry.h) in the screen's
 //   Consumer and set every text from the catalogue it gives, or follow it with
 //   features::followTexts (features/common/texts_follow.h) for the parts built once,
 //   so a change of language re-texts the screen in place. Widgets that hold input
@@ -88,12 +88,12 @@
 
 // ---- Screens of settings and the account ----
 #include "features/account/account_screen.h"
-#include "features/account/sign_in_screen.h"
 #include "features/account/shared_preset_screen.h"
-#include "features/settings/reach_screen.h"
+#include "features/account/sign_in_screen.h"
 #include "features/settings/auto_start.h"
 #include "features/settings/block_apps.h"
 #include "features/settings/privacy_about.h"
+#include "features/settings/reach_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/sound_screen.h"
 

@@ -5,29 +5,29 @@
 #include "desktop/desktop_settings.h"
 #include "features/account/continue_here_card.h"
 #include "features/account/share_sheet.h"
-#include "features/people/publish_row.h"
 #include "features/account/shared_preset_screen.h"
 #include "features/common/router_navigation.h"
 #include "features/common/screen_actions.h"
 #include "features/editor/editor_screen.h"
 #include "features/editor/editor_sheets.h"
-#include "features/presets/preset_card.h"
+#include "features/history/recap.h"
+#include "features/history/session_screen.h"
 #include "features/onboarding/setup_checklist.h"
+#include "features/people/publish_row.h"
+#include "features/prayer/prayer_prompt.h"
+#include "features/presets/preset_card.h"
 #include "features/presets/preset_screen.h"
 #include "features/presets/presets_screen.h"
 #include "features/presets/techniques_screen.h"
-#include "features/settings/privacy_about.h"
-#include "features/settings/settings_screen.h"
-#include "features/history/recap.h"
-#include "features/history/session_screen.h"
+#include "features/rooms/together_screen.h"
 #include "features/run/done_screen.h"
 #include "features/run/run_screen.h"
 #include "features/settings/ambient_sheet.h"
+#include "features/settings/privacy_about.h"
+#include "features/settings/settings_screen.h"
 #include "features/tasks/round_review.h"
 #include "features/tasks/run_tasks.h"
 #include "features/tasks/tasks_screen.h"
-#include "features/prayer/prayer_prompt.h"
-#include "features/rooms/together_screen.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
 
@@ -109,19 +109,28 @@ features::PresetCard::Inputs presetCardInputs(const features::editor::PresetCard
 
 }  // namespace
 
-void bindEditorParts() {
-    features::editor::setPresetCardFactory(
-        [](const features::editor::PresetCardInputs& in) -> QWidget* {
-            return new features::PresetCard(presetCardInputs(in));
-        },
-        [](QWidget* shown, const features::editor::PresetCardInputs& in) {
-            if (auto* card = qobject_cast<features::PresetCard*>(shown))
-                card->update(in.draft, in.timeline ? *in.timeline : engine::Timeline{}, in.editable);
-        });
-}
-
 std::vector<platform::Override> screenSheetBindings() {
     return {
+        features::editor::presetCardPartsProvider.overrideWithValue(features::editor::PresetCardParts{
+            .factory = [](const features::editor::PresetCardInputs& in) -> QWidget* {
+                return new features::PresetCard(presetCardInputs(in));
+            },
+            .update =
+                [](QWidget* shown, const features::editor::PresetCardInputs& in) {
+                    if (auto* card = qobject_cast<features::PresetCard*>(shown))
+                        card->update(in.draft, in.timeline ? *in.timeline : engine::Timeline{},
+                                     in.editable);
+                }}),
+        features::settings::desktopSettingsSectionProvider.overrideWithValue(
+            features::settings::DesktopSettingsSection(
+                [](platform::ProviderContainer& container,
+                   const l10n::AppLocalizations&) -> QList<QWidget*> {
+                    return {new desktop::DesktopSettings(container)};
+                })),
+        features::settings::aboutUpdateRowProvider.overrideWithValue(
+            features::settings::AboutUpdateRow([](platform::ProviderContainer& container) -> QWidget* {
+                return new desktop::UpdateRow(container);
+            })),
         features::presetScreenSheetsProvider.overrideWith([](platform::Ref& ref) {
             platform::ProviderContainer* c = &ref.container();
             features::PresetScreenSheets sheets;
@@ -157,17 +166,12 @@ std::vector<platform::Override> screenSheetBindings() {
     };
 }
 
-void bindSettingsParts() {
-    features::settings::setDesktopSettingsSection(
-        [](platform::ProviderContainer& container, const l10n::AppLocalizations&) -> QList<QWidget*> {
-            return {new desktop::DesktopSettings(container)};
-        });
-    features::settings::setAboutUpdateRow(
-        [](platform::ProviderContainer& container) -> QWidget* { return new desktop::UpdateRow(container); });
+QWidget* runScreenWithParts(const platform::ScreenContext& ctx) {
+    return makeRunScreen(ctx.container, features::routerNavigation(ctx.router, nullptr));
 }
 
-QWidget* runScreenWithParts(const platform::ScreenContext& ctx) {
-    platform::ProviderContainer* container = &ctx.container;
+QWidget* makeRunScreen(platform::ProviderContainer& in, features::Navigation navigation) {
+    platform::ProviderContainer* container = &in;
     features::RunScreenHooks hooks;
     hooks.checklist = [container]() -> features::PeriodFollower* {
         return new RunPeriodParts(*container);
@@ -187,12 +191,17 @@ QWidget* runScreenWithParts(const platform::ScreenContext& ctx) {
     hooks.showBubble = [container] {
         container->read(desktop::desktopModeProvider.notifier()).set(desktop::DesktopMode::mini);
     };
-    return new features::RunScreen(ctx.container, features::routerNavigation(ctx.router, nullptr),
-                                   std::move(hooks));
+    return new features::RunScreen(in, std::move(navigation), std::move(hooks));
 }
 
 QWidget* doneScreenWithParts(const platform::ScreenContext& ctx) {
-    platform::ProviderContainer* container = &ctx.container;
+    return makeDoneScreen(ctx.container, features::routerNavigation(ctx.router, nullptr),
+                          ctx.match.param(QStringLiteral("id")).toStdString());
+}
+
+QWidget* makeDoneScreen(platform::ProviderContainer& in, features::Navigation navigation,
+                        const std::string& sessionId) {
+    platform::ProviderContainer* container = &in;
     features::DoneScreenHooks hooks;
     hooks.recapSheet = [container](QWidget* context, const features::SessionSummary& summary) {
         features::history::showRecapSheet(context, *container, summary);
@@ -200,9 +209,7 @@ QWidget* doneScreenWithParts(const platform::ScreenContext& ctx) {
     hooks.tasks = [container](const std::string& sessionId, const std::string& presetId) {
         return sessionTasksPart(*container, sessionId, presetId);
     };
-    return new features::DoneScreen(ctx.container, features::routerNavigation(ctx.router, nullptr),
-                                    ctx.match.param(QStringLiteral("id")).toStdString(),
-                                    std::move(hooks));
+    return new features::DoneScreen(in, std::move(navigation), sessionId, std::move(hooks));
 }
 
 QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx) {
@@ -218,19 +225,22 @@ QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx) {
 }
 
 QWidget* presetScreenWithParts(const platform::ScreenContext& ctx) {
-    platform::ProviderContainer* container = &ctx.container;
+    // The navigation learns the screen once it exists (it answers whether it is on top).
+    auto screen = std::make_shared<QPointer<QWidget>>();
+    QWidget* page = makePresetScreen(ctx.container, features::routerNavigation(ctx.router, screen),
+                                     ctx.match.param(QStringLiteral("id")).toStdString());
+    *screen = page;
+    return page;
+}
+
+QWidget* makePresetScreen(platform::ProviderContainer& in, features::Navigation navigation,
+                          const std::string& presetId) {
+    platform::ProviderContainer* container = &in;
     features::PresetScreenParts parts;
     parts.tasks = [container](const state::StoredPreset& preset, std::function<void()> openTasks) {
         return new features::tasks::PresetTasks(*container, preset, std::move(openTasks));
     };
-    // The navigation learns the screen once it exists (it answers whether it is on top).
-    auto screen = std::make_shared<QPointer<QWidget>>();
-    auto* page = new features::PresetScreen(ctx.container,
-                                            features::routerNavigation(ctx.router, screen),
-                                            ctx.match.param(QStringLiteral("id")).toStdString(),
-                                            std::move(parts));
-    *screen = page;
-    return page;
+    return new features::PresetScreen(in, std::move(navigation), presetId, std::move(parts));
 }
 
 }  // namespace quill::app

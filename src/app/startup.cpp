@@ -196,7 +196,7 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     const run::RunPtr run = co_await platform.loadRunningSession(database, platform.now());
     if (!self) co_return;
 
-    // 8-9. The services; their routines read the settings when called.
+    // The services; their routines read the settings when called.
     auto currentSettings = [this]() -> state::AppSettingsPtr {
         if (m_container) return m_container->read(state::settingsProvider);
         return m_initialSettings;
@@ -224,7 +224,7 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     co_await platform.startPush();
     if (!self) co_return;
 
-    // 12-13. The container with every binding.
+    // The container with every binding.
     m_container = std::make_unique<platform::ProviderContainer>(
         overrides(database, settings, run, account));
     platform::ProviderContainer& container = *m_container;
@@ -285,7 +285,7 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
 
     // Push registration (nothing is configured in this build).
 
-    // 20-21. The root object; after its first frame, the launch tap and the taps
+    // The root object; after its first frame, the launch tap and the taps
     // that came meanwhile are routed.
     m_syncedTables = cloud::followSyncedTables(container);
     platform::ProviderContainer* synced = &container;

@@ -1,6 +1,5 @@
 #include "app/startup_platform.h"
 
-#include "app/app_providers.h"
 #include "app/larkspen_app.h"
 #include "app/router_provider.h"
 #include "cloud/api.h"
@@ -32,6 +31,7 @@
 #include "surfaces/nudges.h"
 #include "surfaces/shortcuts.h"
 #include "surfaces/watch_payload.h"
+#include "theme/theme_entry.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -188,7 +188,7 @@ std::vector<platform::Override> RealStartupPlatform::platformOverrides() {
         out.push_back(desktop::desktopHostProvider.overrideWithValue(m_desktopHost));
         out.push_back(run::desktopHostProvider.overrideWithValue(m_desktopHost));
     }
-    if (m_scheme) out.push_back(colorSchemeProvider.overrideWithValue(m_scheme));
+    if (m_scheme) out.push_back(theme::colorSchemeProvider.overrideWithValue(m_scheme));
     out.push_back(platform::appLinksProvider.overrideWithValue(m_links));
     return out;
 }

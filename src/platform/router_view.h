@@ -64,8 +64,8 @@ using ShellFactory = std::function<QWidget*(NavigationShell&, const ScreenContex
 class RouterView : public QWidget {
     Q_OBJECT
 public:
-    // `screens[i]` builds the page of route i (a missing or empty factory gives the
-    // not-found page); `shell` builds the shell's screen (empty: the branch area
+    // `screens[i]` builds the page of route i (a missing or empty factory, or one that
+    // answers null, gives the not-found page); `shell` builds the shell's screen (empty: the branch area
     // alone). The container and the router must outlive the view.
     RouterView(ProviderContainer& container, Router& router, std::vector<ScreenFactory> screens,
                ShellFactory shell, QWidget* parent = nullptr);

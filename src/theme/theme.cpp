@@ -139,23 +139,14 @@ QString FocusThemeData::styleSheet() const {
 
 namespace {
 
-KindNamer& namer() {
-    static KindNamer n;
-    return n;
-}
-
 QString catalogueKindName(std::string_view kind) {
     return l10n::kindName(QString::fromUtf8(kind.data(), static_cast<qsizetype>(kind.size())));
 }
 
 }  // namespace
 
-void setKindNamer(KindNamer n) {
-    namer() = std::move(n);
-}
-
 QString kindDisplayName(std::string_view kind) {
-    return namer() ? namer()(kind) : catalogueKindName(kind);
+    return catalogueKindName(kind);
 }
 
 namespace PaletteKinds {

@@ -92,10 +92,7 @@ struct SwatchColors {
     bool operator==(const SwatchColors&) const = default;
 };
 
-// The source of the kinds' display names. By default the current catalogue's
-// (`kindName`); a namer set here replaces it (tests, previews). UI thread.
-using KindNamer = std::function<QString(std::string_view kind)>;
-void setKindNamer(KindNamer namer);
+// A kind's display name in the current catalogue (`kindName`). UI thread.
 QString kindDisplayName(std::string_view kind);
 
 // Colours of period kinds and swatches, read from a palette. Kind words other

@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_P(LanguageWalk, NoKeptPageKeepsTheOldLanguage) {
-    const auto en = container().read(textsProvider);
+    const auto en = container().read(l10n::textsProvider);
     const QSet<QString> stale =
         englishOnly(*en, *l10n::lookupAppLocalizations({QStringLiteral("yo"), {}}));
     const auto englishShown = [&] {
@@ -82,7 +82,7 @@ TEST_P(LanguageWalk, NoKeptPageKeepsTheOldLanguage) {
                 return next;
             }));
     featuretest::settle();
-    const auto yo = container().read(textsProvider);
+    const auto yo = container().read(l10n::textsProvider);
     ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
 
     const auto check = [&](const QString& where) {

@@ -1,16 +1,16 @@
 #include "app/larkspen_app.h"
 
-#include "app/app_providers.h"
 #include "app/router_provider.h"
 #include "app/routes.h"
 #include "features/presets/home_shell.h"
 #include "features/presets/versions_screen.h"
 #include "l10n/l10n.h"
-#include "l10n/l10n_scope.h"
+#include "l10n/texts_entry.h"
 #include "platform/router_view.h"
 #include "state/settings_notifier.h"
 #include "state/store_fixture.h"
 #include "theme/focus_context.h"
+#include "theme/theme_entry.h"
 #include "ui/label.h"
 #include "ui/pressable.h"
 
@@ -52,8 +52,8 @@ protected:
         settings.theme = state::ThemeChoice::daylight;
         extraOverrides.push_back(state::initialSettingsProvider.overrideWithValue(
             std::make_shared<const state::AppSettings>(settings)));
-        extraOverrides.push_back(colorSchemeProvider.overrideWithValue(scheme));
-        extraOverrides.push_back(deviceLocalesProvider.overrideWithValue(
+        extraOverrides.push_back(theme::colorSchemeProvider.overrideWithValue(scheme));
+        extraOverrides.push_back(l10n::deviceLocalesProvider.overrideWithValue(
             std::vector<l10n::AppLocale>{{QStringLiteral("en"), {}}}));
     }
 
@@ -124,7 +124,6 @@ TEST_F(LarkspenAppTest, ThemeAndLanguageChangesKeepTheLocationAndTypedText) {
     EXPECT_TRUE(spinUntil(
         [] { return theme::FocusContext::instance().theme() == theme::FocusTheme::sunlight; }));
     EXPECT_EQ(l10n::current()->localeName(), QStringLiteral("yo"));
-    EXPECT_EQ(l10n::L10nScope::of(run)->localeName(), QStringLiteral("yo"));
     EXPECT_EQ(tab->accessibleName(), l10n::current()->homeTabFocus());
 
     EXPECT_EQ(page(), run);
@@ -155,12 +154,12 @@ TEST_F(LarkspenAppTest, SystemThemeFollowsTheDesktopPreference) {
 TEST(ThemeForTest, ChoosesByTheSettingAndTheDesktop) {
     using state::ThemeChoice;
     using theme::FocusTheme;
-    EXPECT_EQ(themeFor(ThemeChoice::system, true), FocusTheme::lamplight);
-    EXPECT_EQ(themeFor(ThemeChoice::system, false), FocusTheme::daylight);
+    EXPECT_EQ(theme::themeFor(ThemeChoice::system, true), FocusTheme::lamplight);
+    EXPECT_EQ(theme::themeFor(ThemeChoice::system, false), FocusTheme::daylight);
     for (bool dark : {false, true}) {
-        EXPECT_EQ(themeFor(ThemeChoice::lamplight, dark), FocusTheme::lamplight);
-        EXPECT_EQ(themeFor(ThemeChoice::daylight, dark), FocusTheme::daylight);
-        EXPECT_EQ(themeFor(ThemeChoice::sunlight, dark), FocusTheme::sunlight);
+        EXPECT_EQ(theme::themeFor(ThemeChoice::lamplight, dark), FocusTheme::lamplight);
+        EXPECT_EQ(theme::themeFor(ThemeChoice::daylight, dark), FocusTheme::daylight);
+        EXPECT_EQ(theme::themeFor(ThemeChoice::sunlight, dark), FocusTheme::sunlight);
     }
 }
 

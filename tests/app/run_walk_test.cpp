@@ -7,6 +7,7 @@
 #include "app/walk_fixture.h"
 
 #include "engine/templates.h"
+#include "features/common/router_navigation.h"
 #include "features/presets/start_session.h"
 #include "features/run/done_screen.h"
 #include "features/run/run_parts.h"
@@ -38,7 +39,7 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     QWidget* from = page();
     ASSERT_NE(from, nullptr);
     features::launch(from, features::startSession(from, container(),
-                                                  features::routerNavigation(app->router(), from),
+                                                  features::routerNavigation(app->router(), std::make_shared<QPointer<QWidget>>(from)),
                                                   pomodoro, "Pomodoro"));
     spin([&] { return dynamic_cast<features::RunScreen*>(page()) != nullptr; });
     auto* run = screen<features::RunScreen>();

@@ -8,14 +8,14 @@
 #include "data/db_g.h"
 #include "engine/templates.h"
 #include "features/editor/editor_screen.h"
-#include "features/run/run_screen.h"
-#include "l10n/l10n.h"
-#include "prayer/prayer_notifier.h"
-#include "run/run_controller.h"
 #include "features/presets/preset_card.h"
 #include "features/presets/preset_screen.h"
+#include "features/run/run_screen.h"
 #include "features/tasks/tasks_screen.h"
+#include "l10n/l10n.h"
 #include "plan/document_edits.h"
+#include "prayer/prayer_notifier.h"
+#include "run/run_controller.h"
 #include "state/preset_actions.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
@@ -33,7 +33,6 @@ namespace {
 class ScreenHooks : public WalkFixture {
 protected:
     void SetUp() override { startApp(true); }
-    void TearDown() override { features::editor::setPresetCardFactory({}); }
 };
 
 TEST_F(ScreenHooks, ThePresetScreenListsThePresetsTasksAndOpensThem) {
@@ -62,7 +61,6 @@ TEST_F(ScreenHooks, ThePresetScreenListsThePresetsTasksAndOpensThem) {
 }
 
 TEST_F(ScreenHooks, TheEditorShowsThePresetsCardThatFollowsTheDraft) {
-    bindEditorParts();
     app->resize(1240, 820);  // the wide editor shows the card inline
     app->router().push(QStringLiteral("/edit"), pomodoroDraft());
     auto* editor = screen<features::editor::EditorScreen>();

@@ -83,7 +83,7 @@ TEST_F(SettingsWalk, ThemeAndLanguageKeepTheRouteAndTypedText) {
     EXPECT_EQ(path(), QStringLiteral("/text"));
     EXPECT_EQ(page(), text);
     EXPECT_EQ(text->editor()->toPlainText(), QStringLiteral("focus 25m, break 5m"));
-    EXPECT_EQ(container().read(textsProvider)->localeName(), QStringLiteral("yo"));
+    EXPECT_EQ(container().read(l10n::textsProvider)->localeName(), QStringLiteral("yo"));
 }
 
 // A change of language while the presets tab is kept under the run screen: the kept
@@ -98,7 +98,7 @@ TEST_F(SettingsWalk, ALanguageChangeReachesTheKeptTabAndASheet) {
     auto* presets = screen<features::PresetsScreen>();
     ASSERT_NE(presets, nullptr);
     spin([&] { return presets->rows().size() == 12; });
-    const auto en = container().read(textsProvider);
+    const auto en = container().read(l10n::textsProvider);
     EXPECT_TRUE(shows(presets, en->homeAllPresets()));
     presets->scrollArea()->verticalScrollBar()->setValue(120);
     const int scrolled = presets->scrollArea()->verticalScrollBar()->value();
@@ -119,7 +119,7 @@ TEST_F(SettingsWalk, ALanguageChangeReachesTheKeptTabAndASheet) {
                 return next;
             }));
     featuretest::settle();
-    const auto yo = container().read(textsProvider);
+    const auto yo = container().read(l10n::textsProvider);
     ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
 
     // A sheet opened now.
@@ -165,7 +165,7 @@ TEST_F(SettingsWalk, DeleteEverythingEndsTheRunWipesAndStartsTheFirstRunAgain) {
     spin([&] { return primaryLabelled(QStringLiteral("Delete everything")) != nullptr; });
     auto* confirm = primaryLabelled(QStringLiteral("Delete everything"));
     ASSERT_NE(confirm, nullptr);
-    const auto texts = container().read(textsProvider);
+    const auto texts = container().read(l10n::textsProvider);
     EXPECT_TRUE(sheetSays(texts->settingsDeleteEverythingSubtitle()));
     EXPECT_FALSE(sheetSays(texts->settingsDeleteEverythingBackupKept()))
         << "signed out, there is no server copy to speak of";
@@ -213,7 +213,7 @@ TEST_F(SignedInSettingsWalk, DeleteEverythingSignsOutHereFirst) {
     privacy->deleteButton()->activate();
     spin([&] { return primaryLabelled(QStringLiteral("Delete everything")) != nullptr; });
     // The confirmation says that the server's copy outlives the wipe.
-    const auto texts = container().read(textsProvider);
+    const auto texts = container().read(l10n::textsProvider);
     EXPECT_TRUE(sheetSays(texts->settingsDeleteEverythingSubtitle()));
     EXPECT_TRUE(sheetSays(texts->settingsDeleteEverythingBackupKept()));
     primaryLabelled(QStringLiteral("Delete everything"))->activate();

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "app/app_providers.h"
 #include "app/larkspen_app.h"
+#include "app/screen_hooks.h"
 #include "engine/templates.h"
 #include "features/presets/draft.h"
 #include "features/run_fixture.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "platform/router_view.h"
+#include "theme/theme_entry.h"
 
 #include <QWidget>
 
@@ -23,9 +25,11 @@ protected:
     void startApp(bool onboarded) {
         settings->onboarded = onboarded;
         useSettings();
-        extraOverrides.push_back(colorSchemeProvider.overrideWithValue(
+        // The parts start-up binds, as the real program has them.
+        for (auto& o : screenSheetBindings()) extraOverrides.push_back(std::move(o));
+        extraOverrides.push_back(theme::colorSchemeProvider.overrideWithValue(
             std::make_shared<platform::FixedColorScheme>(false)));
-        extraOverrides.push_back(deviceLocalesProvider.overrideWithValue(
+        extraOverrides.push_back(l10n::deviceLocalesProvider.overrideWithValue(
             std::vector<l10n::AppLocale>{{QStringLiteral("en"), {}}}));
         app = std::make_unique<LarkspenApp>(container());
         app->resize(460, 820);

@@ -103,13 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsScreenTest, TheDesktopSectionIsFilledByTheShell) {
     bool asked = false;
-    features::settings::setDesktopSettingsSection(
-        [&asked](platform::ProviderContainer&, const l10n::AppLocalizations&) {
-            asked = true;
-            return QList<QWidget*>{new ui::SectionLabel(QStringLiteral("Bubble"))};
-        });
+    extraOverrides.push_back(features::settings::desktopSettingsSectionProvider.overrideWithValue(
+        features::settings::DesktopSettingsSection(
+            [&asked](platform::ProviderContainer&, const l10n::AppLocalizations&) {
+                asked = true;
+                return QList<QWidget*>{new ui::SectionLabel(QStringLiteral("Bubble"))};
+            })));
     open();
-    features::settings::setDesktopSettingsSection({});
     // No desktop host in this container: the phone's row shows instead.
     EXPECT_FALSE(asked);
     EXPECT_TRUE(screen->rows().count(QStringLiteral("/setup/battery")));

@@ -6,6 +6,7 @@
 #include "gallery_support.h"
 
 #include "app/screen_hooks.h"
+
 #include "cloud/share.h"
 #include "features/account/share_sheet.h"
 #include "features/account/shared_preset_screen.h"
@@ -22,19 +23,13 @@ namespace {
 using quill::Json;
 namespace features = quill::features;
 
-// The sheets and actions that start-up binds on the preset and techniques screens.
-void bindSheets(GalleryEnv& env) {
-    for (auto& o : quill::app::screenSheetBindings()) env.extraOverrides.push_back(std::move(o));
-}
-
 QUILL_GALLERY_SHOT(shareSheet, {
     .name = "sheet-share",
     .widths = {460, 1240},
     .build = [](GalleryEnv& env, int) -> QWidget* {
-        bindSheets(env);
         const auto preset = savePreset(env, kStudyBlock, "Study block");
         if (!preset) return new QWidget();
-        auto* screen = new features::PresetScreen(env.container(), {}, preset->id());
+        auto* screen = static_cast<features::PresetScreen*>(quill::app::makePresetScreen(env.container(), {}, preset->id()));
         quill::platform::ProviderContainer* c = &env.container();
         return withSheet(screen, [c, preset](const quill::ui::SheetHandle& handle) -> QWidget* {
             return new features::account::ShareSheet(*c, *preset, handle);
@@ -63,7 +58,6 @@ QUILL_GALLERY_SHOT(sharedPresetBadLink, {
 QUILL_GALLERY_SHOT(techniquesWithPaste, {
     .name = "techniques-with-paste",
     .build = [](GalleryEnv& env, int) -> QWidget* {
-        bindSheets(env);
         // Scrolled to its end, where "Have a link? Paste it" stands.
         auto* screen = new features::TechniquesScreen(env.container(), {});
         QTimer::singleShot(0, screen, [screen] {

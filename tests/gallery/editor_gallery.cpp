@@ -40,8 +40,11 @@ features::Draft draftOf(const char* definition) {
                            std::make_shared<const Json>(Json::parse(definition)), "sea", "book");
 }
 
-EditorScreen* editor(const char* definition = kRounds) {
-    return new EditorScreen(draftOf(definition), {});
+// The editor as the route table builds it: with the presets area's card.
+EditorScreen* editor(GalleryEnv& env, const char* definition = kRounds) {
+    EditorHooks hooks;
+    hooks.presetCard = env.container().read(presetCardPartsProvider);
+    return new EditorScreen(draftOf(definition), std::move(hooks));
 }
 
 // A page of the theme's background holding `content` at the top.
@@ -66,8 +69,8 @@ QUILL_GALLERY_SHOT(editorLayouts, {
     .name = "editor",
     .widths = {460, 1240},
     .height = 900,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        auto* screen = editor();
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        auto* screen = editor(env);
         return screen;
     },
 });
@@ -76,8 +79,8 @@ QUILL_GALLERY_SHOT(editorSelected, {
     .name = "editor-selected",
     .widths = {1240},
     .height = 1300,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        auto* screen = editor();
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        auto* screen = editor(env);
         screen->state().setSelected(3);
         screen->state().setRoundOnly(true);
         return screen;
@@ -88,8 +91,8 @@ QUILL_GALLERY_SHOT(editorFoldsOpen, {
     .name = "editor-card-folds",
     .widths = {1240},
     .height = 1800,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        auto* screen = editor();
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        auto* screen = editor(env);
         screen->state().setSelected(2);
         QTimer::singleShot(0, screen, [screen] {
             if (auto* card = qobject_cast<PeriodCard*>(screen->periodCard())) {
@@ -107,15 +110,15 @@ QUILL_GALLERY_SHOT(editorNested, {
     .name = "editor-nested",
     .widths = {460},
     .height = 700,
-    .build = [](GalleryEnv&, int) -> QWidget* { return editor(kNested); },
+    .build = [](GalleryEnv& env, int) -> QWidget* { return editor(env, kNested); },
 });
 
 QUILL_GALLERY_SHOT(editorPeriodSheet, {
     .name = "editor-period-sheet",
     .widths = {460},
     .height = 900,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        auto* screen = editor();
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        auto* screen = editor(env);
         QTimer::singleShot(0, screen, [screen] { screen->openPeriod(1); });
         return screen;
     },
@@ -125,8 +128,8 @@ QUILL_GALLERY_SHOT(editorPresetSheet, {
     .name = "editor-preset-sheet",
     .widths = {460},
     .height = 900,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        auto* screen = editor();
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        auto* screen = editor(env);
         QTimer::singleShot(0, screen, [screen] { screen->openPreset(); });
         return screen;
     },
@@ -136,8 +139,8 @@ QUILL_GALLERY_SHOT(editorAddPeriodSheet, {
     .name = "editor-add-period-sheet",
     .widths = {460},
     .height = 900,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        return withSheet(editor(), [](const ui::SheetHandle&) -> QWidget* {
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return withSheet(editor(env), [](const ui::SheetHandle&) -> QWidget* {
             return new AddPeriodSheet({});
         });
     },
@@ -147,9 +150,9 @@ QUILL_GALLERY_SHOT(editorCueSheetNew, {
     .name = "editor-cue-sheet-new",
     .widths = {460},
     .height = 900,
-    .build = [](GalleryEnv&, int) -> QWidget* {
+    .build = [](GalleryEnv& env, int) -> QWidget* {
         const auto timeline = engine::expand(Json::parse(kRounds));
-        return withSheet(editor(), [timeline](const ui::SheetHandle&) -> QWidget* {
+        return withSheet(editor(env), [timeline](const ui::SheetHandle&) -> QWidget* {
             return new CueSheet(timeline.periods[1], std::nullopt, {});
         });
     },
@@ -159,9 +162,9 @@ QUILL_GALLERY_SHOT(editorCueSheetEdit, {
     .name = "editor-cue-sheet-edit",
     .widths = {460},
     .height = 900,
-    .build = [](GalleryEnv&, int) -> QWidget* {
+    .build = [](GalleryEnv& env, int) -> QWidget* {
         const auto timeline = engine::expand(Json::parse(kRounds));
-        return withSheet(editor(), [timeline](const ui::SheetHandle&) -> QWidget* {
+        return withSheet(editor(env), [timeline](const ui::SheetHandle&) -> QWidget* {
             const Json cue = Json::parse(
                 R"({"every":"PT10M","duration":"PT30S","mode":"along","label":"Water"})");
             return new CueSheet(timeline.periods[1], cue, {});
@@ -173,10 +176,10 @@ QUILL_GALLERY_SHOT(editorRoundsSheet, {
     .name = "editor-rounds-sheet",
     .widths = {460},
     .height = 1100,
-    .build = [](GalleryEnv&, int) -> QWidget* {
+    .build = [](GalleryEnv& env, int) -> QWidget* {
         const JsonPtr doc = makeJson(Json::parse(kRounds));
         const RoundsForm form = RoundsForm::of(doc, std::nullopt, [](const std::string& k) { return k; });
-        return withSheet(editor(), [form](const ui::SheetHandle&) -> QWidget* {
+        return withSheet(editor(env), [form](const ui::SheetHandle&) -> QWidget* {
             return new RoundsSheet(form, {});
         });
     },
@@ -186,8 +189,8 @@ QUILL_GALLERY_SHOT(editorTargetSheet, {
     .name = "editor-target-sheet",
     .widths = {460},
     .height = 700,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        return withSheet(editor(), [](const ui::SheetHandle&) -> QWidget* {
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        return withSheet(editor(env), [](const ui::SheetHandle&) -> QWidget* {
             return new TargetSheet(7200, {});
         });
     },
@@ -197,11 +200,11 @@ QUILL_GALLERY_SHOT(editorTargetFixSheet, {
     .name = "editor-target-fix-sheet",
     .widths = {460},
     .height = 800,
-    .build = [](GalleryEnv&, int) -> QWidget* {
+    .build = [](GalleryEnv& env, int) -> QWidget* {
         const JsonPtr doc = makeJson(Json::parse(kRounds));
         const auto timeline = engine::expand(*doc);
         const auto check = engine::checkTarget(timeline, 7200);
-        return withSheet(editor(), [doc, timeline, check](const ui::SheetHandle&) -> QWidget* {
+        return withSheet(editor(env), [doc, timeline, check](const ui::SheetHandle&) -> QWidget* {
             return new TargetFixSheet(doc, timeline, check, {});
         });
     },

@@ -5,6 +5,8 @@
 #include "gallery_registry.h"
 #include "gallery_support.h"
 
+#include "app/screen_hooks.h"
+
 #include "features/exams/exam_plan_screen.h"
 #include "features/exams/exams_screen.h"
 #include "features/plan/schedule_screen.h"
@@ -15,8 +17,8 @@
 #include "state/stored_preset.h"
 #include "ui/sheet.h"
 
-#include "features/run/run_screen.h"
 #include "engine/json.h"
+#include "features/run/run_screen.h"
 #include "run/run_controller.h"
 
 #include <QPointer>
@@ -233,7 +235,7 @@ QUILL_GALLERY_SHOT(prayerBreakPrompt, {
         // A focus period running for 20 minutes when the prompt asks.
         finish(env.container().read(run::runProvider.notifier())
                    .start("Exam study", quill::makeJson(quill::Json::parse(kStudy)), std::string("study"), env.now - 1200));
-        auto* screen = new features::RunScreen(env.container(), {});
+        auto* screen = static_cast<features::RunScreen*>(quill::app::makeRunScreen(env.container(), {}));
         return withSheet(screen, [](const ui::SheetHandle& handle) -> QWidget* {
             const QDateTime at(QDate(2026, 12, 14), QTime(12, 41));
             return features::prayer::prayerPromptSheet(

@@ -1,5 +1,6 @@
 #include "gallery_registry.h"
 
+#include "app/screen_hooks.h"
 #include "state/core_providers.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,8 @@ quill::platform::ProviderContainer& GalleryEnv::container() {
             quill::state::clockProvider.overrideWithValue(
                 quill::state::ClockFn([this] { return now; })),
         };
+        // The parts start-up binds, so every shot shows the screen a person sees.
+        for (auto& o : quill::app::screenSheetBindings()) overrides.push_back(std::move(o));
         for (auto& o : extraOverrides) overrides.push_back(std::move(o));
         m_container = std::make_unique<quill::platform::ProviderContainer>(std::move(overrides));
     }

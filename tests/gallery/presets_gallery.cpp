@@ -196,8 +196,6 @@ QUILL_GALLERY_SHOT(presetsTabContinueHere,
                        .name = "presets-tab-continue-here",
                        .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
-                           for (auto& o : quill::app::screenSheetBindings())
-                               env.extraOverrides.push_back(std::move(o));
                            quill::cloud::Account account;
                            account.id = "u1";
                            account.email = "ada@example.com";
@@ -254,7 +252,7 @@ QUILL_GALLERY_SHOT(presetScreen,
                                 "book");
                            const std::string id = save(env, document("Deep work", kDeep),
                                                        "Deep work", "dusk", "typing");
-                           return new features::PresetScreen(env.container(), still(), id);
+                           return quill::app::makePresetScreen(env.container(), still(), id);
                        },
                    });
 
@@ -264,7 +262,7 @@ QUILL_GALLERY_SHOT(presetScreenTarget,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            const std::string id = save(env, document("Study block", kStudy, "PT2H"),
                                                        "Study block", "plum", "book");
-                           return new features::PresetScreen(env.container(), still(), id);
+                           return quill::app::makePresetScreen(env.container(), still(), id);
                        },
                    });
 
@@ -275,7 +273,7 @@ QUILL_GALLERY_SHOT(presetScreenUnreadable,
                            const std::string id = save(
                                env, document("Broken", R"([{"kind":"focus","duration":"soon"}])"),
                                "Broken", "rose", "none");
-                           return new features::PresetScreen(env.container(), still(), id);
+                           return quill::app::makePresetScreen(env.container(), still(), id);
                        },
                    });
 
@@ -285,7 +283,7 @@ QUILL_GALLERY_SHOT(presetMoreSheet,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            const std::string id = save(env, document("Deep work", kDeep),
                                                        "Deep work", "dusk", "typing");
-                           auto* screen = new features::PresetScreen(env.container(), still(), id);
+                           auto* screen = static_cast<features::PresetScreen*>(quill::app::makePresetScreen(env.container(), still(), id));
                            QTimer::singleShot(0, screen, [screen] { screen->openMore(); });
                            return screen;
                        },
@@ -310,7 +308,7 @@ QUILL_GALLERY_SHOT(presetMoreSheetGroup,
                                auto saving = e->db->savePreset(std::move(companion));
                                co_await std::move(saving);
                            }(&env, id));
-                           auto* screen = new features::PresetScreen(env.container(), still(), id);
+                           auto* screen = static_cast<features::PresetScreen*>(quill::app::makePresetScreen(env.container(), still(), id));
                            QTimer::singleShot(0, screen, [screen] { screen->openMore(); });
                            return screen;
                        },

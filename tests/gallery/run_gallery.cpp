@@ -4,9 +4,11 @@
 #include "gallery_registry.h"
 #include "gallery_support.h"
 
+#include "app/screen_hooks.h"
+
 #include "data/db_g.h"
-#include "engine/json.h"
 #include "engine/expand.h"
+#include "engine/json.h"
 #include "features/presets/shared_views.h"
 #include "features/presets/start_session.h"
 #include "features/run/done_screen.h"
@@ -35,7 +37,7 @@ namespace features = quill::features;
 namespace run = quill::run;
 
 QWidget* runScreen(GalleryEnv& env) {
-    return new features::RunScreen(env.container(), {});
+    return quill::app::makeRunScreen(env.container(), {});
 }
 
 // A page of the theme's background with the given children in a column.
@@ -161,7 +163,7 @@ QUILL_GALLERY_SHOT(runEndSheet, {
     .name = "sheet-end-session",
     .build = [](GalleryEnv& env, int) -> QWidget* {
         startAt(env, kPomodoro, 612);
-        auto* screen = new features::RunScreen(env.container(), {});
+        auto* screen = static_cast<features::RunScreen*>(quill::app::makeRunScreen(env.container(), {}));
         QTimer::singleShot(0, screen, [screen] { screen->askEnd(); });
         return screen;
     },
@@ -184,7 +186,7 @@ QUILL_GALLERY_SHOT(doneEarly, {
             *out = co_await c.end();
         };
         finish(end(controller(env), &id));
-        return new features::DoneScreen(env.container(), {}, id.value_or(""));
+        return quill::app::makeDoneScreen(env.container(), {}, id.value_or(""));
     },
 });
 
@@ -198,14 +200,14 @@ QUILL_GALLERY_SHOT(doneFinished, {
             *out = co_await c.completeIfDone();
         };
         finish(complete(controller(env), &id));
-        return new features::DoneScreen(env.container(), {}, id.value_or(""));
+        return quill::app::makeDoneScreen(env.container(), {}, id.value_or(""));
     },
 });
 
 QUILL_GALLERY_SHOT(doneCannotShow, {
     .name = "done-cannot-show",
     .build = [](GalleryEnv& env, int) -> QWidget* {
-        return new features::DoneScreen(env.container(), {}, "missing");
+        return quill::app::makeDoneScreen(env.container(), {}, "missing");
     },
 });
 

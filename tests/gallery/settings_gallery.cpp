@@ -8,14 +8,14 @@
 #include "desktop/update_check.h"
 #include "features/onboarding/first_run.h"
 #include "features/onboarding/focus_guide.h"
-#include "features/settings/auto_start.h"
 #include "features/onboarding/phone_steps.h"
 #include "features/onboarding/setup_checklist.h"
 #include "features/settings/ambient_sheet.h"
+#include "features/settings/auto_start.h"
 #include "features/settings/block_apps.h"
 #include "features/settings/privacy_about.h"
-#include "features/settings/sound_screen.h"
 #include "features/settings/settings_screen.h"
+#include "features/settings/sound_screen.h"
 #include "run/followers.h"
 #include "state/core_providers.h"
 
@@ -79,7 +79,6 @@ QUILL_GALLERY_SHOT(youTab, {
         env.extraOverrides.push_back(
             run::desktopHostProvider.overrideWithValue(std::shared_ptr<run::DesktopHost>(host)));
         env.extraOverrides.push_back(desktop::updateProvider.overrideWithValue(std::nullopt));
-        app::bindSettingsParts();
         return new features::settings::SettingsScreen(env.container(), {});
     },
 });

@@ -1,5 +1,5 @@
-#include "theme/theme.h"
 #include "theme/focus_context.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -105,10 +105,7 @@ TEST(KindStyleTest, SunlightDrawsNoTints) {
         EXPECT_EQ(PaletteKinds::kind(c, kind).tint.alpha(), 0) << kind;
 }
 
-TEST(KindStyleTest, NamesComeFromTheNamer) {
-    setKindNamer([](std::string_view k) { return QString::fromUtf8(k.data(), k.size()) + "!"; });
-    EXPECT_EQ(PaletteKinds::kind(paletteOf(FocusTheme::daylight), "focus").name, "focus!");
-    setKindNamer({});
+TEST(KindStyleTest, NamesComeFromTheCatalogue) {
     EXPECT_EQ(PaletteKinds::kind(paletteOf(FocusTheme::daylight), "focus").name, "Focus");
 }
 

@@ -1,6 +1,5 @@
 #include "features/account/account_screen.h"
 
-#include "app/app_providers.h"
 #include "cloud/account_notifier.h"
 #include "cloud/api.h"
 #include "cloud/api_errors.h"
@@ -13,6 +12,7 @@
 #include "features/common/router_navigation.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "state/core_providers.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
@@ -152,7 +152,7 @@ WeeklyEmailRow::WeeklyEmailRow(platform::ProviderContainer& container, QWidget* 
     : QWidget(parent), m_container(container) {
     m_host = hostIn(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         show(*texts, ref);
     });
 }
@@ -237,7 +237,7 @@ QList<DeviceRow*> AccountScreen::deviceRows() const {
 }
 
 void AccountScreen::build(platform::Ref& ref) {
-    const auto texts = ref.watch(app::textsProvider);
+    const auto texts = ref.watch(l10n::textsProvider);
     const std::optional<cloud::Account> account = ref.watch(cloud::accountProvider);
     // The parts that change on their own follow their entries in place below, so the
     // weekly e-mail row keeps a change it is sending.

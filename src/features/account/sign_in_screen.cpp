@@ -1,6 +1,5 @@
 #include "features/account/sign_in_screen.h"
 
-#include "app/app_providers.h"
 #include "cloud/account_notifier.h"
 #include "cloud/api.h"
 #include "cloud/api_errors.h"
@@ -12,6 +11,7 @@
 #include "features/common/router_navigation.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/machine.h"
 #include "platform/router.h"
 #include "theme/focus_context.h"
@@ -81,7 +81,7 @@ SignInScreen::SignInScreen(platform::ProviderContainer& container, Navigation na
     m_link = new ui::FocusInput({.maxLength = kLinkLength});
     m_host = hostIn(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        m_texts = ref.watch(app::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         m_browserLayout = ref.watch(cloud::browserSignInProvider) && !m_token;
         rebuild();
     });

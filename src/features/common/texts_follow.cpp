@@ -1,6 +1,6 @@
 #include "features/common/texts_follow.h"
 
-#include "app/app_providers.h"
+#include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 
 #include <QLayout>
@@ -10,7 +10,7 @@ namespace quill::features {
 void followTexts(QObject* owner, platform::ProviderContainer& container,
                  std::function<void(const l10n::AppLocalizations&)> apply) {
     platform::Consumer::attach(container, owner, [apply = std::move(apply)](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         apply(*texts);
     });
 }

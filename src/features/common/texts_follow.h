@@ -10,7 +10,7 @@
 #include <functional>
 
 // How a screen follows the language: its texts come from the texts entry
-// (app::textsProvider), and a change of language re-texts what it shows in place.
+// (l10n::textsProvider), and a change of language re-texts what it shows in place.
 // Typed text and scroll positions stay, because only the parts with texts are set
 // again. l10n::current() is for code without a screen. UI thread only.
 namespace quill::features {

@@ -1,8 +1,8 @@
 #include "features/editor/editor_screen.h"
 
-#include "app/app_providers.h"
 #include "engine/duration.h"
 #include "engine/prepare.h"
+#include "features/common/router_navigation.h"
 #include "features/common/screen_actions.h"
 #include "features/editor/editor_sheets.h"
 #include "features/editor/editor_views.h"
@@ -11,6 +11,7 @@
 #include "features/presets/start_session.h"
 #include "features/run/run_screen.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "plan/document_edits.h"
 #include "plan/editor_model.h"
 #include "plan/state_error.h"
@@ -47,16 +48,6 @@ using theme::FocusContext;
 using theme::Palette;
 
 namespace {
-
-PresetCardFactory& presetCardFactory() {
-    static PresetCardFactory factory;
-    return factory;
-}
-
-PresetCardUpdate& presetCardUpdate() {
-    static PresetCardUpdate update;
-    return update;
-}
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -162,10 +153,6 @@ QWidget* basicPresetCard(const PresetCardInputs& in, QWidget* context) {
 
 }  // namespace
 
-void setPresetCardFactory(PresetCardFactory factory, PresetCardUpdate update) {
-    presetCardFactory() = std::move(factory);
-    presetCardUpdate() = std::move(update);
-}
 
 EditorScreen::EditorScreen(Draft draft, EditorHooks hooks, QWidget* parent)
     : QWidget(parent), m_state(std::move(draft)), m_hooks(std::move(hooks)), m_texts(l10n::current()) {
@@ -412,10 +399,11 @@ void EditorScreen::refreshOnce() {
 void EditorScreen::refreshCard() {
     // The preset card: built once per layout (it keeps its own fields), then shown
     // the new draft.
-    if (m_presetCard && presetCardFactory() && presetCardUpdate())
-        presetCardUpdate()(m_presetCard, presetCardInputs(false, {}));
-    if (m_sheetPresetCard && presetCardFactory() && presetCardUpdate())
-        presetCardUpdate()(m_sheetPresetCard, presetCardInputs(true, {}));
+    const PresetCardParts& parts = m_hooks.presetCard;
+    if (m_presetCard && parts.factory && parts.update)
+        parts.update(m_presetCard, presetCardInputs(false, {}));
+    if (m_sheetPresetCard && parts.factory && parts.update)
+        parts.update(m_sheetPresetCard, presetCardInputs(true, {}));
     if (!m_presetCard) {
         QWidget* preset = m_wide ? makePresetCard(false, {})
                                  : makePresetCard(false, [this] { guarded(this, [this] { openPreset(); }); });
@@ -503,7 +491,7 @@ QWidget* EditorScreen::makePeriodCard(std::function<void()> close, bool bare) {
 
 QWidget* EditorScreen::makePresetCard(bool inSheet, std::function<void()> onOpen) {
     const PresetCardInputs in = presetCardInputs(inSheet, std::move(onOpen));
-    if (presetCardFactory()) return presetCardFactory()(in);
+    if (m_hooks.presetCard.factory) return m_hooks.presetCard.factory(in);
     return basicPresetCard(in, this);
 }
 
@@ -762,7 +750,7 @@ QCoro::Task<> storeVia(platform::ProviderContainer* container, Draft draft, std:
 
 QWidget* editorScreen(const platform::ScreenContext& ctx) {
     const Draft* draft = std::any_cast<Draft>(&ctx.match.extra);
-    if (!draft) return platform::makeNotFoundPage(ctx.router, ctx.match);
+    if (!draft) return nullptr;  // the not-found page
     platform::Router* router = &ctx.router;
     platform::ProviderContainer* container = &ctx.container;
     EditorHooks hooks;
@@ -773,8 +761,9 @@ QWidget* editorScreen(const platform::ScreenContext& ctx) {
         return storeVia(container, std::move(d), std::move(name));
     };
     hooks.leave = [router] { router->pop(); };
+    hooks.presetCard = ctx.container.read(presetCardPartsProvider);
     auto* screen = new EditorScreen(*draft, std::move(hooks));
-    Navigation navigation = routerNavigation(*router, screen);
+    Navigation navigation = routerNavigation(*router, std::make_shared<QPointer<QWidget>>(screen));
     QPointer<EditorScreen> guard(screen);
     // Start from the current draft through the shared start flow.
     auto startHook = [guard, container, navigation](Draft d) {
@@ -783,7 +772,7 @@ QWidget* editorScreen(const platform::ScreenContext& ctx) {
     };
     screen->setStartHook(startHook);
     platform::Consumer::attach(ctx.container, screen, [screen](platform::Ref& ref) {
-        screen->setTexts(ref.watch(app::textsProvider));
+        screen->setTexts(ref.watch(l10n::textsProvider));
     });
     return screen;
 }

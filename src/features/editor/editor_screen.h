@@ -5,6 +5,7 @@
 #include "features/editor/editor_views.h"
 #include "features/presets/draft.h"
 #include "platform/router_view.h"
+#include "platform/state.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -35,24 +36,6 @@ class KitLabel;
 // strip. Nothing is stored before Save. UI thread only.
 namespace quill::features::editor {
 
-// What the editor hands to the places outside it; the route table binds the
-// router and the store, tests bind recorders. An empty hook does nothing.
-struct EditorHooks {
-    // Text mode with the draft: the draft it closed with, or nothing.
-    std::function<QCoro::Task<std::optional<Draft>>(Draft)> textMode;
-    // The scenes screen with the (id-stamped) draft: the new document, or nothing.
-    std::function<QCoro::Task<std::optional<Json>>(Draft)> scenes;
-    // The save screen for a draft that is not stored yet; completes when it closed.
-    std::function<QCoro::Task<>(Draft)> saveNew;
-    // Stores a stored preset's draft under `name`, re-plans the running session and
-    // ticks the setup step; throws when storing fails.
-    std::function<QCoro::Task<>(Draft, std::string)> store;
-    // Starts a session from the draft (unsaved changes included).
-    std::function<void(Draft)> start;
-    // Leaves the editor.
-    std::function<void()> leave;
-};
-
 // The inputs of the preset card (the section for the preset as a whole).
 struct PresetCardInputs {
     Draft draft;
@@ -69,8 +52,34 @@ using PresetCardFactory = std::function<QWidget*(const PresetCardInputs&)>;
 // card keeps what is typed in it.
 using PresetCardUpdate = std::function<void(QWidget* card, const PresetCardInputs&)>;
 // The preset card the editor shows, and how a shown card follows the draft; without
-// a factory it shows its own basic card (name and target). Set once at start-up.
-void setPresetCardFactory(PresetCardFactory factory, PresetCardUpdate update = {});
+// a factory it shows its own basic card (name and target). Start-up binds the presets
+// area's card (app/screen_hooks.cpp).
+struct PresetCardParts {
+    PresetCardFactory factory;
+    PresetCardUpdate update;
+};
+inline const platform::Provider<PresetCardParts> presetCardPartsProvider{
+    [](platform::Ref&) { return PresetCardParts{}; }, {.name = "presetCardPartsProvider"}};
+
+// What the editor hands to the places outside it; the route table binds the
+// router and the store, tests bind recorders. An empty hook does nothing.
+struct EditorHooks {
+    // Text mode with the draft: the draft it closed with, or nothing.
+    std::function<QCoro::Task<std::optional<Draft>>(Draft)> textMode;
+    // The scenes screen with the (id-stamped) draft: the new document, or nothing.
+    std::function<QCoro::Task<std::optional<Json>>(Draft)> scenes;
+    // The save screen for a draft that is not stored yet; completes when it closed.
+    std::function<QCoro::Task<>(Draft)> saveNew;
+    // Stores a stored preset's draft under `name`, re-plans the running session and
+    // ticks the setup step; throws when storing fails.
+    std::function<QCoro::Task<>(Draft, std::string)> store;
+    // Starts a session from the draft (unsaved changes included).
+    std::function<void(Draft)> start;
+    // Leaves the editor.
+    std::function<void()> leave;
+    // The preset card; unset, the editor's basic card.
+    PresetCardParts presetCard;
+};
 
 class EditorScreen : public QWidget {
     Q_OBJECT

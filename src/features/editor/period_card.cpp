@@ -11,13 +11,13 @@
 #include "theme/focus_context.h"
 #include "theme/theme.h"
 #include "theme/tokens.h"
-#include "ui/layout_builder.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
 #include "ui/focus_icons.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "ui/text_paint.h"
@@ -214,7 +214,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
         rows << wrapRow({earlier, later}, 8);
     }
 
-    // 9-11. Cues.
+    // Cues.
     rows << new ui::SectionLabel(t->editorCues());
     {
         const auto cues = m_periodMap.find("cues");
@@ -252,7 +252,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
         rows << leftAligned(add);
     }
 
-    // 12-13. The folds.
+    // The folds.
     {
         ui::InfoButton* info = new ui::InfoButton(t->infoTimingTitle(), t->infoTimingBody());
         const QString summary = timingSummary(

@@ -1,12 +1,12 @@
 #include "features/exams/exam_plan_screen.h"
 
-#include "app/app_providers.h"
 #include "exams/exam_plan_notifier.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/exams/exams_screen.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "theme/focus_context.h"
 #include "theme/theme.h"
 #include "theme/tokens.h"
@@ -250,7 +250,7 @@ TopicsScreen::TopicsScreen(platform::ProviderContainer& container, Navigation na
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(qe::examPlanProvider);
         std::vector<qe::Exam> exams = value.valueOrNull() ? value.valueOrNull()->exams : std::vector<qe::Exam>{};
         if (texts != m_texts || !m_frame) {
@@ -399,7 +399,7 @@ ExamPlanScreen::ExamPlanScreen(platform::ProviderContainer& container, Navigatio
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(qe::examPlanProvider);
         m_state = value.valueOrNull() ? *value.valueOrNull() : qe::ExamPlanState{};
         m_busy = ref.watch(qe::examBusyProvider);

@@ -1,6 +1,5 @@
 #include "features/exams/exams_screen.h"
 
-#include "app/app_providers.h"
 #include "exams/exam_plan_notifier.h"
 #include "exams/revision_planner.h"
 #include "features/common/layout_helpers.h"
@@ -9,6 +8,7 @@
 #include "features/plan/pickers.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "prayer/prayer_notifier.h"
 #include "run/followers.h"
@@ -90,7 +90,7 @@ ExamsScreen::ExamsScreen(platform::ProviderContainer& container, Navigation navi
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& plan = ref.watch(qe::examPlanProvider);
         m_plan = plan.valueOrNull() ? *plan.valueOrNull() : qe::ExamPlanState{};
         const auto& prayer = ref.watch(quill::prayer::prayerProvider);
@@ -352,7 +352,7 @@ ExamPlanCard::ExamPlanCard(platform::ProviderContainer& container, Navigation na
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         rebuild(ref.watch(qe::examPlanProvider));
     });
 }

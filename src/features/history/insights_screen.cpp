@@ -1,6 +1,5 @@
 #include "features/history/insights_screen.h"
 
-#include "app/app_providers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/history/insight_cards.h"
@@ -8,13 +7,13 @@
 #include "features/history/where_focus_went.h"
 #include "history/week_streak.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "schedule/schedule_actions.h"
 #include "state/settings_notifier.h"
 #include "surfaces/nudges.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
-#include "ui/layout_builder.h"
 #include "ui/accessibility.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
@@ -22,6 +21,7 @@
 #include "ui/flow_layout.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/scroll_area.h"
@@ -481,7 +481,7 @@ HistoryScreen::HistoryScreen(platform::ProviderContainer& container, Navigation 
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        const auto& texts = ref.watch(app::textsProvider);
+        const auto& texts = ref.watch(l10n::textsProvider);
         const auto& history = ref.watch(state::historyProvider);
         const auto& schedules = ref.watch(schedule::schedulesProvider);
         const auto& presets = ref.watch(state::presetsProvider);

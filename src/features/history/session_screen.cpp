@@ -1,5 +1,6 @@
 #include "features/history/session_screen.h"
 
+#include "features/common/router_navigation.h"
 #include "features/presets/shared_views.h"
 #include "features/presets/start_session.h"
 #include "features/run/run_screen.h"

@@ -1,10 +1,10 @@
 #include "features/history/where_focus_went.h"
 
-#include "app/app_providers.h"
 #include "features/history/insights_model.h"
 #include "features/presets/shared_views.h"
 #include "history/week_streak.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "state/app_state.h"
 #include "theme/focus_context.h"
@@ -144,7 +144,7 @@ WhereFocusWentScreen::WhereFocusWentScreen(platform::ProviderContainer& containe
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& history = ref.watch(state::historyProvider);
         m_history = history.valueOrNull() && *history.valueOrNull()
                         ? **history.valueOrNull()

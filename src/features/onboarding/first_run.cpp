@@ -1,22 +1,23 @@
 #include "features/onboarding/first_run.h"
 
-#include "app/app_providers.h"
 #include "engine/expand.h"
 #include "engine/templates.h"
 #include "features/common/foreground.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
+#include "features/common/router_navigation.h"
 #include "features/onboarding/setup_marks.h"
 #include "features/presets/shared_views.h"
 #include "features/run/run_screen.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/await_value.h"
 #include "platform/location.h"
 #include "platform/router.h"
 #include "run/alarms.h"
 #include "run/run_controller.h"
-#include "state/core_providers.h"
 #include "state/app_state.h"
+#include "state/core_providers.h"
 #include "state/preset_actions.h"
 #include "state/settings_notifier.h"
 #include "state/stored_preset.h"
@@ -183,7 +184,7 @@ QCoro::Task<> setOnboarded(platform::ProviderContainer* container) {
 
 SetupNavigation routerSetupNavigation(platform::Router& router, QWidget* screen) {
     SetupNavigation out;
-    out.nav = routerNavigation(router, screen);
+    out.nav = routerNavigation(router, std::make_shared<QPointer<QWidget>>(screen));
     out.pop = [&router] { return router.canPop() && router.pop(); };
     return out;
 }
@@ -289,7 +290,7 @@ IntroScreen::IntroScreen(platform::ProviderContainer& container, Navigation navi
     makeHost(this, &m_host);
     setFocusPolicy(Qt::StrongFocus);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         if (texts == m_texts) return;
         m_texts = texts;
         build(*texts);
@@ -427,7 +428,7 @@ WelcomeScreen::WelcomeScreen(platform::ProviderContainer& container, Navigation 
     : QWidget(parent), m_container(container), m_nav(std::move(navigation)) {
     makeHost(this, &m_host);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         if (texts == m_texts) return;
         m_texts = texts;
         build(*texts);
@@ -584,7 +585,7 @@ PermissionsScreen::PermissionsScreen(platform::ProviderContainer& container,
     // The user may come back from the system's settings: read the report again.
     onForeground(this, [this] { guarded(this, [this] { readHealth(); }); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         if (texts == m_texts) return;
         m_texts = texts;
         build(*texts);

@@ -1,11 +1,11 @@
 #include "features/onboarding/focus_guide.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/onboarding/setup_marks.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
@@ -137,7 +137,7 @@ FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container, Setup
     QWidget* host = hostIn(this);
     QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         clearLayout(hostLayout);
         const auto& t = *texts;
         m_open = new ui::SecondaryButton(t.iosFocusStep1(), [this] { launch(this, open()); });
@@ -189,7 +189,7 @@ QCoro::Task<> FocusGuideScreen::open() {
     QPointer<FocusGuideScreen> self(this);
     const bool opened = co_await openShortcuts();
     if (opened || !self) co_return;
-    ui::showToast(this, m_container.read(app::textsProvider)->iosFocusNoShortcuts());
+    ui::showToast(this, m_container.read(l10n::textsProvider)->iosFocusNoShortcuts());
 }
 
 QWidget* focusGuideScreen(const platform::ScreenContext& ctx) {

@@ -1,12 +1,12 @@
 #include "features/onboarding/phone_steps.h"
 
-#include "app/app_providers.h"
 #include "features/common/foreground.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/onboarding/setup_marks.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "run/alarms.h"
 #include "run/followers.h"
@@ -103,7 +103,7 @@ BatteryScreen::BatteryScreen(platform::ProviderContainer& container, SetupNaviga
     m_host = hostIn(this);
     onForeground(this, [this] { guarded(this, [this] { readHealth(); }); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        (void)ref.watch(app::textsProvider);
+        (void)ref.watch(l10n::textsProvider);
         (void)ref.watch(state::settingsProvider);
         rebuild();
     });
@@ -136,7 +136,7 @@ QCoro::Task<> BatteryScreen::setBrand(std::optional<QString> key) {
 }
 
 void BatteryScreen::rebuild() {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     const auto settings = m_container.read(state::settingsProvider);
     clearLayout(m_host->layout());
     m_brandTiles.clear();
@@ -274,7 +274,7 @@ DndAccessScreen::DndAccessScreen(platform::ProviderContainer& container, std::fu
     m_host = hostIn(this);
     onForeground(this, [this] { launch(this, refresh()); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        (void)ref.watch(app::textsProvider);
+        (void)ref.watch(l10n::textsProvider);
         rebuild();
     });
     launch(this, refresh());
@@ -293,7 +293,7 @@ QCoro::Task<> DndAccessScreen::refresh() {
 }
 
 void DndAccessScreen::rebuild() {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     clearLayout(m_host->layout());
     platform::ProviderContainer* c = &m_container;
     m_step = new StepRow(

@@ -1,11 +1,11 @@
 #include "features/onboarding/setup_checklist.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/onboarding/setup_marks.h"
 #include "features/presets/draft.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "platform/router.h"
 #include "state/app_state.h"
@@ -168,7 +168,7 @@ SetupCard::SetupCard(platform::ProviderContainer& container, std::function<void(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this, layout](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const bool hidden = ref.watch(state::settingsProvider.select(
             [](const state::AppSettingsPtr& s) { return s->setupHidden; }));
         const SetupProgress progress = watchSetup(ref);
@@ -210,7 +210,7 @@ SetupCard::SetupCard(platform::ProviderContainer& container, std::function<void(
                     });
                 if (!self) co_return;
                 // The card itself is hidden now: the toast goes to the window's host.
-                ui::showToast(self->window(), c->read(app::textsProvider)->setupHiddenNote(),
+                ui::showToast(self->window(), c->read(l10n::textsProvider)->setupHiddenNote(),
                               std::nullopt, false, ui::FocusIcons::check);
             }(c, self));
         });
@@ -230,7 +230,7 @@ SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNaviga
     QWidget* host = hostIn(this);
     QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout, onBack](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const SetupProgress progress = watchSetup(ref);
         clearLayout(hostLayout);
         m_go.clear();

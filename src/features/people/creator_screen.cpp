@@ -1,12 +1,12 @@
 #include "features/people/creator_screen.h"
 
-#include "app/app_providers.h"
 #include "cloud/creator_actions.h"
 #include "features/common/router_navigation.h"
 #include "features/people/people_texts.h"
 #include "features/people/published_screen.h"
 #include "features/people/report_sheet.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "state/core_providers.h"
 #include "theme/tokens.h"
@@ -69,7 +69,7 @@ CreatorScreen::~CreatorScreen() {
 }
 
 void CreatorScreen::render() {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
     m_rows.clear();
     m_followButton = nullptr;
@@ -179,7 +179,7 @@ QCoro::Task<> CreatorScreen::follow(bool follow) {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (self) {
-            const auto texts = container->read(app::textsProvider);
+            const auto texts = container->read(l10n::textsProvider);
             ui::showErrorToast(self, failureText(*texts, error));
         }
     }
@@ -217,7 +217,7 @@ FollowingScreen::~FollowingScreen() {
 }
 
 void FollowingScreen::render() {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);

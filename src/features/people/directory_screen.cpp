@@ -1,10 +1,10 @@
 #include "features/people/directory_screen.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/router_navigation.h"
 #include "features/people/people_texts.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "theme/tokens.h"
 #include "ui/banners.h"
@@ -45,7 +45,7 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container, Navigat
                                  std::optional<std::string> tag, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     if (tag && cloud::isDirectoryTag(*tag)) m_tag = std::move(tag);
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
 
     m_search = new ui::FocusInput({.hint = texts->directorySearchHint()},
                                   [this](const QString&) { guarded(this, [&] { typed(); }); });
@@ -134,7 +134,7 @@ QCoro::Task<> DirectoryScreen::load(bool next) {
 
 void DirectoryScreen::render() {
     clearLayout(m_list);
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     if (m_failed && m_results.empty()) {
         auto* again =
             new ui::SecondaryButton(texts->commonTryAgain(), [this] { launch(this, load(false)); });

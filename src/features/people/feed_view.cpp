@@ -1,12 +1,12 @@
 #include "features/people/feed_view.h"
 
-#include "app/app_providers.h"
 #include "cloud/creator_actions.h"
 #include "features/common/layout_helpers.h"
 #include "features/people/people_texts.h"
 #include "features/people/report_sheet.h"
 #include "features/presets/shared_views.h"
 #include "features/presets/start_session.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "state/preset_actions.h"
 #include "theme/focus_context.h"
@@ -148,7 +148,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
       m_container(container),
       m_navigation(std::move(navigation)),
       m_card(std::move(card)) {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     setDimWhenDisabled(false);
     setButtonFlag(false);
     setSemanticLabel(QString::fromStdString(m_card.name));
@@ -295,7 +295,7 @@ QCoro::Task<> FeedCardView::like() {
             return card.copyWith({.liked = drawn.liked, .likes = drawn.likes});
         });
         if (self) {
-            const auto texts = container->read(app::textsProvider);
+            const auto texts = container->read(l10n::textsProvider);
             ui::showErrorToast(self, failureText(*texts, error));
         }
     }
@@ -325,7 +325,7 @@ QCoro::Task<> FeedCardView::start() {
 }
 
 void FeedCardView::more() {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     const cloud::FeedCard card = m_card;
     const std::optional<QString> shown = shownName();
     QPointer<FeedCardView> self(this);
@@ -369,7 +369,7 @@ QCoro::Task<> FeedCardView::follow() {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (self) {
-            const auto texts = container->read(app::textsProvider);
+            const auto texts = container->read(l10n::textsProvider);
             ui::showErrorToast(self, failureText(*texts, error));
         }
     }
@@ -380,7 +380,7 @@ QCoro::Task<> FeedCardView::follow() {
 PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container, Navigation navigation,
                                QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -499,7 +499,7 @@ void PeopleFeedView::renderBelow(const cloud::PeopleFeedState& state) {
     if (next == m_below && m_belowColumn->count() > 0) return;
     m_below = next;
     clearLayout(m_belowColumn);
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     switch (next) {
         case Below::loading: {
             auto* spinner = new ui::ProgressRing(24);

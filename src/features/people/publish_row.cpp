@@ -1,6 +1,5 @@
 #include "features/people/publish_row.h"
 
-#include "app/app_providers.h"
 #include "cloud/api.h"
 #include "cloud/api_errors.h"
 #include "cloud/creator_actions.h"
@@ -10,6 +9,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
 #include "features/people/people_texts.h"
+#include "l10n/texts_entry.h"
 #include "state/app_state.h"
 #include "theme/tokens.h"
 #include "ui/choice.h"
@@ -76,7 +76,7 @@ std::vector<std::string> PublishRow::chosen() const {
 void PublishRow::render() {
     clearLayout(m_column);
     m_pills.clear();
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     const bool on = published();
     const QString subtitle = on ? cloud::buildSiteAddress() + QStringLiteral("/presets/") +
                                       QString::fromStdString(*m_slug)
@@ -127,7 +127,7 @@ QCoro::Task<> PublishRow::setPublished(bool on) {
         co_await container->read(cloud::syncProvider.notifier()).syncNow();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (self) ui::showErrorToast(self, failed(*container->read(app::textsProvider), error));
+        if (self) ui::showErrorToast(self, failed(*container->read(l10n::textsProvider), error));
     }
     if (!self) co_return;
     m_busy = false;
@@ -157,7 +157,7 @@ QCoro::Task<> PublishRow::toggleTag(std::string tag) {
         if (!self) co_return;
         m_pending = before;
         render();
-        ui::showErrorToast(this, failed(*container->read(app::textsProvider), error));
+        ui::showErrorToast(this, failed(*container->read(l10n::textsProvider), error));
     }
 }
 

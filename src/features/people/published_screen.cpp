@@ -1,6 +1,5 @@
 #include "features/people/published_screen.h"
 
-#include "app/app_providers.h"
 #include "cloud/creator_actions.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -9,6 +8,7 @@
 #include "features/people/report_sheet.h"
 #include "features/presets/shared_views.h"
 #include "features/presets/start_session.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "state/describe.h"
 #include "state/preset_actions.h"
@@ -146,7 +146,7 @@ void LikesAndRuns::render() {
         }
         delete item;
     }
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     const std::optional<cloud::LikeState> pair = m_kept ? m_kept : m_entry;
     const int64_t likes = pair ? pair->likes : m_preset.likes;
     const bool liked = pair && pair->liked;
@@ -178,7 +178,7 @@ QCoro::Task<> LikesAndRuns::toggle() {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (!self) co_return;
-        const auto texts = container->read(app::textsProvider);
+        const auto texts = container->read(l10n::textsProvider);
         ui::showErrorToast(this, failureText(*texts, error));
     }
     m_busy = false;
@@ -220,7 +220,7 @@ PublishedPresetScreen::~PublishedPresetScreen() {
 }
 
 void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPreset>& value) {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
     const cloud::PublishedPreset* preset = value.valueOrNull();
     // A reload that brings the same page keeps what is shown (and the like kept there).
@@ -261,7 +261,7 @@ void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPr
 }
 
 QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 24);

@@ -1,10 +1,10 @@
 #include "features/people/report_sheet.h"
 
-#include "app/app_providers.h"
 #include "cloud/account_notifier.h"
 #include "cloud/creator_actions.h"
 #include "cloud/people_feed.h"
 #include "features/people/people_texts.h"
+#include "l10n/texts_entry.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
@@ -38,7 +38,7 @@ ReportSheet::ReportSheet(platform::ProviderContainer& container, std::string kin
 }
 
 void ReportSheet::renderChoosing() {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     const QString title = m_kind == "preset"  ? texts->reportPreset()
                           : m_kind == "group" ? texts->reportGroup()
                                               : texts->reportProfileTitle();
@@ -63,7 +63,7 @@ void ReportSheet::renderChoosing() {
 }
 
 void ReportSheet::renderSent() {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     m_pills.clear();
     m_note = nullptr;
     m_send = nullptr;
@@ -81,7 +81,7 @@ void ReportSheet::renderSent() {
 
 void ReportSheet::choose(const std::string& reason) {
     m_reason = reason;
-    const auto reasons = reportReasons(*m_container.read(app::textsProvider));
+    const auto reasons = reportReasons(*m_container.read(l10n::textsProvider));
     for (int i = 0; i < m_pills.size(); ++i) m_pills[i]->setSelected(reasons[i].value == reason);
     refreshButton();
 }
@@ -114,7 +114,7 @@ QCoro::Task<> ReportSheet::send() {
         if (!self) co_return;
         m_sending = false;
         refreshButton();
-        const auto texts = container->read(app::textsProvider);
+        const auto texts = container->read(l10n::textsProvider);
         ui::showErrorToast(this, failureText(*texts, error));
     }
 }

@@ -1,12 +1,13 @@
 #include "features/plan/fit_screen.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
-#include "features/common/preset_picker.h"
 #include "features/common/page_column.h"
+#include "features/common/preset_picker.h"
+#include "features/common/router_navigation.h"
 #include "features/presets/shared_views.h"
 #include "features/run/run_screen.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "prayer/prayer_notifier.h"
 #include "schedule/busy_day.h"
@@ -157,7 +158,7 @@ FitScreen::FitScreen(platform::ProviderContainer& container, std::optional<std::
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_presets = presets.valueOrNull() && *presets.valueOrNull() ? **presets.valueOrNull()
                                                                       : std::vector<state::StoredPreset>{};

@@ -1,8 +1,8 @@
 #include "features/plan/next_up_card.h"
 
-#include "app/app_providers.h"
 #include "features/presets/start_session.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "schedule/schedule_actions.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
@@ -93,7 +93,7 @@ NextUpCard::NextUpCard(platform::ProviderContainer& container, Navigation naviga
     m_root->setContentsMargins(0, 0, 0, 0);
     hide();
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_presets = presets.valueOrNull() && *presets.valueOrNull() ? **presets.valueOrNull()
                                                                       : std::vector<state::StoredPreset>{};

@@ -1,12 +1,12 @@
 #include "features/plan/ready_screen.h"
 
-#include "app/app_providers.h"
-#include "app/not_found_page.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
+#include "features/common/router_navigation.h"
 #include "features/presets/shared_views.h"
 #include "features/run/run_screen.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "schedule/occurrences.h"
 #include "schedule/schedule_actions.h"
@@ -77,7 +77,7 @@ ReadyScreen::ReadyScreen(platform::ProviderContainer& container, std::string sch
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& preset = ref.watch(state::presetProvider(m_presetId));
         const auto* value = preset.valueOrNull();
         m_name = value && *value ? QString::fromStdString((*value)->name())
@@ -194,7 +194,7 @@ QWidget* readyScreen(const platform::ScreenContext& ctx) {
     const auto args = readyArgs(ctx.match.param(QStringLiteral("scheduleId")),
                                 ctx.match.query(QStringLiteral("preset")),
                                 ctx.match.query(QStringLiteral("at")));
-    if (!args) return app::makeNotFoundPage(ctx.router, ctx.match);
+    if (!args) return nullptr;  // the not-found page
     platform::Router* router = &ctx.router;
     return new ReadyScreen(ctx.container, args->scheduleId, args->presetId, args->at,
                            routerNavigation(*router, nullptr), [router] { router->pop(); });

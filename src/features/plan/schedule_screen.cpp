@@ -1,6 +1,5 @@
 #include "features/plan/schedule_screen.h"
 
-#include "app/app_providers.h"
 #include "exams/exam_plan_notifier.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/preset_picker.h"
@@ -10,6 +9,7 @@
 #include "features/presets/shared_views.h"
 #include "features/run/run_screen.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "schedule/schedule_actions.h"
 #include "state/app_state.h"
@@ -17,12 +17,12 @@
 #include "state/describe.h"
 #include "state/settings_notifier.h"
 #include "theme/tokens.h"
-#include "ui/layout_builder.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/scroll_area.h"
@@ -63,7 +63,7 @@ ScheduleScreen::ScheduleScreen(platform::ProviderContainer& container, Navigatio
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_presets = presets.valueOrNull() && *presets.valueOrNull() ? **presets.valueOrNull()
                                                                       : std::vector<state::StoredPreset>{};

@@ -1,11 +1,11 @@
 #include "features/prayer/prayer_screen.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "prayer/prayer_notifier.h"
 #include "state/core_providers.h"
@@ -98,7 +98,7 @@ PrayerScreen::PrayerScreen(platform::ProviderContainer& container, std::function
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(qp::prayerProvider);
         m_settings = value.valueOrNull() ? *value.valueOrNull() : qp::PrayerSettings{};
         rebuild();

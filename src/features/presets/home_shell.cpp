@@ -1,7 +1,7 @@
 #include "features/presets/home_shell.h"
 
-#include "app/app_providers.h"
 #include "desktop/desktop_layout.h"
+#include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 #include "theme/focus_context.h"
 #include "ui/accessibility.h"
@@ -149,7 +149,7 @@ HomeShell::HomeShell(platform::NavigationShell& shell, const platform::ScreenCon
             [this](int index) { markCurrent(index); });
 
     platform::Consumer::attach(ctx.container, this, [this](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const QString labels[] = {texts->homeTabFocus(), texts->homeTabPlan(),
                                   texts->homeTabTogether(), texts->homeTabInsights(),
                                   texts->homeTabYou()};

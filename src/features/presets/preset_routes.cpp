@@ -41,7 +41,7 @@ QWidget* templatePage(const platform::ScreenContext& ctx) {
 
 QWidget* savePage(const platform::ScreenContext& ctx) {
     const Draft* draft = std::any_cast<Draft>(&ctx.match.extra);
-    if (draft == nullptr) return platform::makeNotFoundPage(ctx.router, ctx.match);
+    if (draft == nullptr) return nullptr;  // the not-found page
     const Draft copy = *draft;
     return withNavigation(
         ctx, [&](Navigation nav) { return new SaveScreen(ctx.container, std::move(nav), copy); });

@@ -1,12 +1,12 @@
 #include "features/presets/versions_screen.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/texts_follow.h"
 #include "features/presets/draft.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
 #include "state/preset_actions.h"
@@ -184,7 +184,7 @@ void VersionsScreen::render() {
 }
 
 QWidget* VersionsScreen::stateView() {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     if (m_state.isLoading()) {
         m_shown = Shown::loading;
         auto* space = new QWidget();
@@ -220,7 +220,7 @@ QWidget* VersionsScreen::stateView() {
 }
 
 QWidget* VersionsScreen::versionRow(const cloud::PresetVersion& version) {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     const bool used = inUse(version);
     const bool selected = m_selected == version.version;
     const QDateTime now = util::fromEpochSeconds(m_container.read(state::clockProvider)());
@@ -315,7 +315,7 @@ QCoro::Task<> VersionsScreen::restore() {
         const bool kept = co_await currentIsKept(container, id, current);
         if (!self) co_return;
         if (!kept) {
-            const auto texts = container->read(app::textsProvider);
+            const auto texts = container->read(l10n::textsProvider);
             ui::SheetBuilder builder = [texts](const ui::SheetHandle& handle) {
                 return notKeptSheet(*texts, handle);
             };
@@ -329,7 +329,7 @@ QCoro::Task<> VersionsScreen::restore() {
         const state::PresetActions actions = container->read(state::presetActionsProvider);
         co_await cloud::restoreVersion(actions, id, version);
         if (!self) co_return;
-        const auto texts = container->read(app::textsProvider);
+        const auto texts = container->read(l10n::textsProvider);
         const QDateTime now = util::fromEpochSeconds(container->read(state::clockProvider)());
         ui::showToast(this, texts->versionsRestored(util::fmtWhen(version.createdAt, now)),
                       std::nullopt, false, ui::FocusIcons::history);
@@ -344,7 +344,7 @@ QCoro::Task<> VersionsScreen::restore() {
 void VersionsScreen::makeCopy() {
     const cloud::PresetVersion* version = selectedVersion();
     if (!m_preset || !version || m_busy) return;
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     m_navigation.pushWith(
         QStringLiteral("/save"),
         Draft(std::nullopt,

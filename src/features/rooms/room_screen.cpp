@@ -1,6 +1,5 @@
 #include "features/rooms/room_screen.h"
 
-#include "app/app_providers.h"
 #include "cloud/account_notifier.h"
 #include "cloud/api_errors.h"
 #include "cloud/room_code.h"
@@ -11,6 +10,7 @@
 #include "features/rooms/readiness.h"
 #include "features/rooms/room_sheets.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
@@ -211,7 +211,7 @@ RoomScreen::RoomScreen(platform::ProviderContainer& container, Navigation naviga
     m_openRoomHold =
         m_container.listen(cloud::openRoomProvider, [](const std::optional<cloud::Room>&) {});
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         m_signedIn = roomsSignedIn(ref);
         m_run = ref.watch(run::runProvider);
         if (m_constructed) rebuild();

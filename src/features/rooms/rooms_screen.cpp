@@ -1,6 +1,5 @@
 #include "features/rooms/rooms_screen.h"
 
-#include "app/app_providers.h"
 #include "cloud/room_code.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -9,6 +8,7 @@
 #include "features/rooms/readiness.h"
 #include "features/rooms/room_screen.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "theme/tokens.h"
 #include "ui/banners.h"
@@ -72,7 +72,7 @@ RoomsScreen::RoomsScreen(platform::ProviderContainer& container, Navigation navi
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const bool signedIn = roomsSignedIn(ref);
         // Signed out, the list is never asked for.
         if (!signedIn) {

@@ -1,11 +1,14 @@
 #include "features/run/run_screen.h"
 
+#include "engine/patterns.h"
+#include "features/common/router_navigation.h"
 #include "features/run/run_parts.h"
 #include "l10n/l10n.h"
 #include "platform/location.h"
 #include "platform/router.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
+#include "run/announcement.h"
 #include "run/desktop_host.h"
 #include "run/full_screen.h"
 #include "run/keep_awake.h"
@@ -13,16 +16,14 @@
 #include "run/run_controller.h"
 #include "run/sound.h"
 #include "run/voice.h"
-#include "run/announcement.h"
 #include "state/settings_notifier.h"
 #include "surfaces/scenes.h"
-#include "engine/patterns.h"
 #include "theme/focus_context.h"
-#include "ui/layout_builder.h"
 #include "ui/accessibility.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/period_bar.h"
 #include "ui/rhythm_strip.h"
 #include "ui/scroll_area.h"
@@ -785,19 +786,6 @@ int RunScreen::widgetCount() const {
 
 // ---------------------------------------------------------------------------
 // Wiring
-
-Navigation routerNavigation(platform::Router& router, QWidget* screen) {
-    QPointer<QWidget> page(screen);
-    Navigation nav;
-    nav.go = [&router](const QString& location) { router.go(location); };
-    nav.push = [&router](const QString& location) { router.push(location); };
-    nav.replace = [&router](const QString& location) {
-        router.pop();
-        router.push(location);
-    };
-    if (screen) nav.onTop = [page] { return page && page->isVisible() && !ui::sheetOpenOver(page); };
-    return nav;
-}
 
 QWidget* runScreen(const platform::ScreenContext& context) {
     // The screen checks by itself that it is visible with no sheet over it.

@@ -234,8 +234,4 @@ private:
 // The route table's factory for "/run".
 QWidget* runScreen(const platform::ScreenContext& context);
 
-// The navigation verbs of a screen shown by the router, bound to `router`; onTop is
-// whether `screen` is visible with no sheet over it.
-Navigation routerNavigation(platform::Router& router, QWidget* screen);
-
 }  // namespace quill::features

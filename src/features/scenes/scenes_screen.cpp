@@ -1,11 +1,11 @@
 #include "features/scenes/scenes_screen.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 #include "platform/router.h"
 #include "state/try_expand.h"
@@ -285,14 +285,14 @@ PresetScenesSection::PresetScenesSection(const state::StoredPreset& preset, QWid
 
 QWidget* scenesScreen(const platform::ScreenContext& ctx) {
     const Draft* draft = std::any_cast<Draft>(&ctx.match.extra);
-    if (!draft) return platform::makeNotFoundPage(ctx.router, ctx.match);
+    if (!draft) return nullptr;  // the not-found page
     const bool breakTab = ctx.match.query(QStringLiteral("tab")) == QStringLiteral("break");
     platform::Router* router = &ctx.router;
     auto* screen = new ScenesScreen(
         *draft, breakTab, [router](const Json& definition) { router->popWith(definition); },
         [router] { router->pop(); });
     platform::Consumer::attach(ctx.container, screen, [screen](platform::Ref& ref) {
-        screen->setTexts(ref.watch(app::textsProvider));
+        screen->setTexts(ref.watch(l10n::textsProvider));
     });
     return screen;
 }

@@ -1,8 +1,8 @@
 #include "features/settings/ambient_sheet.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
+#include "l10n/texts_entry.h"
 #include "run/followers.h"
 #include "run/run_controller.h"
 #include "run/sound.h"
@@ -327,7 +327,7 @@ AmbientSheet::AmbientSheet(platform::ProviderContainer& container, QWidget* pare
     body->setSpacing(16);
     layout->addWidget(m_body);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        (void)ref.watch(app::textsProvider);
+        (void)ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
         const run::SoundShelf shelf = ref.watch(run::soundLibraryProvider);
         // A chosen sound whose download has just failed: say so once.
@@ -335,7 +335,7 @@ AmbientSheet::AmbientSheet(platform::ProviderContainer& container, QWidget* pare
             !m_lastShelf->failed.contains(*settings->ambient) &&
             m_container.read(run::soundStoreProvider)->downloadable(*settings->ambient)) {
             const state::Sound sound = *settings->ambient;
-            const auto texts = m_container.read(app::textsProvider);
+            const auto texts = m_container.read(l10n::textsProvider);
             platform::ProviderContainer* c = &m_container;
             QPointer<AmbientSheet> self(this);
             ui::showErrorToast(this, texts->soundFailedBanner(run::labelOf(sound, *texts)),
@@ -360,7 +360,7 @@ int AmbientSheet::columns() const {
 }
 
 void AmbientSheet::rebuild() {
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
     const run::SoundShelf shelf = m_lastShelf.value_or(run::SoundShelf{});
     // A drag in progress keeps its slider.

@@ -1,10 +1,10 @@
 #include "features/settings/auto_start.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "run/followers.h"
 #include "state/app_state.h"
@@ -28,7 +28,7 @@ namespace {
 // The sticker sheet: the preset it would start and what the phone answers.
 QWidget* stickerSheet(platform::ProviderContainer* c, const ui::SheetHandle& handle,
                       const QString& name) {
-    const auto texts = c->read(app::textsProvider);
+    const auto texts = c->read(l10n::textsProvider);
     auto* content = new QWidget();
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 0, 20, 20);
@@ -43,7 +43,7 @@ QWidget* stickerSheet(platform::ProviderContainer* c, const ui::SheetHandle& han
     launch(content, [](platform::ProviderContainer* c, QPointer<ui::KitLabel> shown) -> QCoro::Task<> {
         const run::NfcState nfc = co_await c->read(run::autoStartProvider)->nfc();
         if (!shown) co_return;
-        if (!nfc.present) shown->setText(c->read(app::textsProvider)->autoStartNoNfc());
+        if (!nfc.present) shown->setText(c->read(l10n::textsProvider)->autoStartNoNfc());
     }(c, shown));
     return content;
 }
@@ -91,7 +91,7 @@ AutoStartScreen::AutoStartScreen(platform::ProviderContainer& container, std::fu
     QWidget* host = hostIn(this);
     QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout, onBack](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const auto settings = ref.watch(state::settingsProvider);
         const auto loaded = ref.watch(state::presetsProvider);
         std::vector<state::StoredPreset> stored;
@@ -129,7 +129,7 @@ std::vector<state::StoredPreset> AutoStartScreen::presets() const {
 QCoro::Task<> AutoStartScreen::stickerFlow() {
     QPointer<AutoStartScreen> self(this);
     platform::ProviderContainer* c = &m_container;
-    QString title = c->read(app::textsProvider)->autoStartWhichSticker();
+    QString title = c->read(l10n::textsProvider)->autoStartWhichSticker();
     std::optional<QString> subtitle;
     const auto pick = co_await pickPreset(this, presets(), title, subtitle, false);
     if (!self || !pick || !*pick) co_return;
@@ -143,7 +143,7 @@ QCoro::Task<> AutoStartScreen::stickerFlow() {
 QCoro::Task<> AutoStartScreen::headphonesFlow() {
     QPointer<AutoStartScreen> self(this);
     platform::ProviderContainer* c = &m_container;
-    const auto texts = c->read(app::textsProvider);
+    const auto texts = c->read(l10n::textsProvider);
     QString title = texts->autoStartOfferWhich();
     std::optional<QString> subtitle = texts->autoStartOfferBody();
     const auto pick = co_await pickPreset(this, presets(), title, subtitle, true);

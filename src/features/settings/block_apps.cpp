@@ -1,11 +1,11 @@
 #include "features/settings/block_apps.h"
 
-#include "app/app_providers.h"
 #include "features/common/foreground.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "run/run_controller.h"
 #include "state/settings_notifier.h"
@@ -178,7 +178,7 @@ BlockAppsScreen::BlockAppsScreen(platform::ProviderContainer& container,
     : QWidget(parent), m_container(container) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto texts = container.read(app::textsProvider);
+    const auto texts = container.read(l10n::textsProvider);
     const auto settings = container.read(state::settingsProvider);
     // The switch, the search field and the list holder are made once: the search
     // text and its focus survive every rebuild of the list.
@@ -199,7 +199,7 @@ BlockAppsScreen::BlockAppsScreen(platform::ProviderContainer& container,
 
     onForeground(this, [this] { launch(this, refresh()); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        (void)ref.watch(app::textsProvider);
+        (void)ref.watch(l10n::textsProvider);
         (void)ref.watch(state::settingsProvider);
         rebuildList();
     });
@@ -249,7 +249,7 @@ void BlockAppsScreen::rebuildList() {
         bool& flag;
         ~Done() { flag = false; }
     } done{m_rebuilding};
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     const auto settings = m_container.read(state::settingsProvider);
     m_switch->toggle()->setValue(settings->blockApps);
     QLayout* layout = m_list->layout();

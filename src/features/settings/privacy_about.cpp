@@ -1,12 +1,12 @@
 #include "features/settings/privacy_about.h"
 
-#include "app/app_providers.h"
 #include "cloud/sync_notifier.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
 #include "features/settings/settings_screen.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "run/music_link.h"
 #include "run/run_controller.h"
@@ -38,11 +38,6 @@ namespace quill::features::settings {
 
 namespace {
 
-AboutUpdateRow& updateRowSlot() {
-    static AboutUpdateRow row;
-    return row;
-}
-
 // Text that can be selected and copied but not followed.
 QLabel* selectableText(const QString& text, QWidget* context) {
     auto* label = new QLabel(text);
@@ -63,10 +58,6 @@ QString siteAddress() {
 
 QString makerHomeAddress() {
     return QStringLiteral(QUILL_MAKER_HOME);
-}
-
-void setAboutUpdateRow(AboutUpdateRow row) {
-    updateRowSlot() = std::move(row);
 }
 
 QCoro::Task<> setUsageCounts(platform::ProviderContainer* container, bool on) {
@@ -100,7 +91,7 @@ PrivacyScreen::PrivacyScreen(platform::ProviderContainer& container, std::functi
     : QWidget(parent), m_container(container), m_goWelcome(std::move(goWelcome)) {
     QWidget* host = hostIn(this);
     m_consumer.emplace(container, [this, host, onBack](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const bool usage = ref.watch(state::settingsProvider.select(
             [](const state::AppSettingsPtr& s) { return s->usageCounts; }));
         clearLayout(host->layout());
@@ -140,7 +131,7 @@ QCoro::Task<> PrivacyScreen::confirmAndDelete() {
             if (s) s->m_busy = false;
         }
     } clear{self};
-    const auto texts = m_container.read(app::textsProvider);
+    const auto texts = m_container.read(l10n::textsProvider);
     platform::ProviderContainer* container = &m_container;
     QString confirm = texts->settingsDeleteEverything();
     QString cancel = texts->settingsKeepIt();
@@ -166,7 +157,7 @@ AboutScreen::AboutScreen(platform::ProviderContainer& container, std::function<v
     : QWidget(parent), m_container(container) {
     QWidget* host = hostIn(this);
     m_consumer.emplace(container, [this, host, onBack](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         clearLayout(host->layout());
         auto* brand = new QWidget();
         auto* brandRow = new QHBoxLayout(brand);
@@ -179,7 +170,7 @@ AboutScreen::AboutScreen(platform::ProviderContainer& container, std::function<v
                              &theme::Palette::inkSoft),
             new ui::KitLabel(texts->settingsAboutText(), theme::FocusType::body(),
                              &theme::Palette::ink)};
-        if (const auto& update = updateRowSlot()) {
+        if (const auto update = m_container.read(aboutUpdateRowProvider)) {
             if (QWidget* row = update(m_container)) children.push_back(row);
         }
         m_maker = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/consumer.h"
 #include "platform/router_view.h"
+#include "platform/state.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -34,10 +35,11 @@ QCoro::Task<> setUsageCounts(platform::ProviderContainer* container, bool on);
 // run starts again afterwards (the profile is no longer onboarded).
 QCoro::Task<> deleteEverything(platform::ProviderContainer* container);
 
-// THE UPDATE ROW OF THE ABOUT SCREEN: the desktop shell sets the factory of its
-// update row at start-up (app/screen_hooks.cpp); unset, the screen shows none.
+// THE UPDATE ROW OF THE ABOUT SCREEN: start-up binds the desktop shell's update
+// row (app/screen_hooks.cpp); unbound, the screen shows none.
 using AboutUpdateRow = std::function<QWidget*(platform::ProviderContainer& container)>;
-void setAboutUpdateRow(AboutUpdateRow row);
+inline const platform::Provider<AboutUpdateRow> aboutUpdateRowProvider{
+    [](platform::Ref&) { return AboutUpdateRow{}; }, {.name = "aboutUpdateRowProvider"}};
 
 class PrivacyScreen : public QWidget {
     Q_OBJECT

@@ -1,10 +1,10 @@
 #include "features/settings/reach_screen.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 #include "run/run_controller.h"
 #include "state/settings_notifier.h"
@@ -44,7 +44,7 @@ ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<v
     std::shared_ptr<const l10n::AppLocalizations> shownTexts;
     m_consumer.emplace(container, [this, hostLayout, onBack, shownTexts](
                                       platform::Ref& ref) mutable {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
         if (texts != shownTexts) {
             // A new language: the frame is built again with the new texts. Nothing on

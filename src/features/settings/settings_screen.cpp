@@ -1,6 +1,5 @@
 #include "features/settings/settings_screen.h"
 
-#include "app/app_providers.h"
 #include "cloud/account_notifier.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
@@ -8,6 +7,7 @@
 #include "features/onboarding/setup_progress.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "run/desktop_host.h"
 #include "state/settings_notifier.h"
@@ -25,11 +25,6 @@
 namespace quill::features::settings {
 
 namespace {
-
-DesktopSettingsSection& sectionSlot() {
-    static DesktopSettingsSection section;
-    return section;
-}
 
 QCoro::Task<> storeSettings(platform::ProviderContainer* container,
                             state::SettingsNotifier::Change change) {
@@ -66,14 +61,6 @@ void ToggleRowPlain::setValue(bool value) {
 
 // ---------------------------------------------------------------------------
 
-void setDesktopSettingsSection(DesktopSettingsSection section) {
-    sectionSlot() = std::move(section);
-}
-
-const DesktopSettingsSection& desktopSettingsSection() {
-    return sectionSlot();
-}
-
 QString themeName(const l10n::AppLocalizations& texts, state::ThemeChoice choice) {
     switch (choice) {
     case state::ThemeChoice::system: return texts.languageSystem();
@@ -98,7 +85,7 @@ SettingsScreen::SettingsScreen(platform::ProviderContainer& container,
     // The frame and its scroll position stay; only the rows inside are rebuilt.
     layout->addWidget(new ScreenWithFooter(nullptr, {m_content}));
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         build(*texts, ref);
     });
 }
@@ -203,7 +190,7 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
     }
 
     if (desktop) {
-        if (const auto& section = desktopSettingsSection()) {
+        if (const auto section = m_container.read(desktopSettingsSectionProvider)) {
             for (QWidget* w : section(m_container, texts)) children.push_back(w);
         }
     } else {
@@ -263,7 +250,7 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
     : QWidget(parent), m_container(container), m_kind(kind) {
     m_host = hostIn(this);
     m_consumer.emplace(container, [this, onBack](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
         clearLayout(m_host->layout());
         m_choiceRows.clear();

@@ -2,6 +2,7 @@
 
 #include "platform/consumer.h"
 #include "platform/router_view.h"
+#include "platform/state.h"
 #include "state/setting_enums.h"
 
 #include <QList>
@@ -47,14 +48,15 @@ private:
 };
 
 // THE DESKTOP SECTION OF THE YOU TAB. Where this computer's settings plug in
-// (bubble, hot keys, shortcuts, start at log-in, updates): the desktop shell sets
-// one factory at start-up (app/screen_hooks.cpp) that answers the section's views
-// (its label and groups, in order). The You tab shows them wherever a desktop host
-// is bound; while no factory is set the section is left out.
+// (bubble, hot keys, shortcuts, start at log-in, updates): start-up binds a factory
+// (app/screen_hooks.cpp) that answers the section's views (its label and groups, in
+// order). The You tab shows them wherever a desktop host is bound; unbound, the
+// section is left out.
 using DesktopSettingsSection = std::function<QList<QWidget*>(
     platform::ProviderContainer& container, const l10n::AppLocalizations& texts)>;
-void setDesktopSettingsSection(DesktopSettingsSection section);
-const DesktopSettingsSection& desktopSettingsSection();
+inline const platform::Provider<DesktopSettingsSection> desktopSettingsSectionProvider{
+    [](platform::Ref&) { return DesktopSettingsSection{}; },
+    {.name = "desktopSettingsSectionProvider"}};
 
 // The localised name of a theme choice ("Follow this device" for the system one).
 QString themeName(const l10n::AppLocalizations& texts, state::ThemeChoice choice);

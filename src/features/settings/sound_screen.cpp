@@ -1,10 +1,10 @@
 #include "features/settings/sound_screen.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "run/alarm_plan.h"
 #include "run/alarms.h"
@@ -38,7 +38,7 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
     QWidget* host = hostIn(this);
     QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout, onBack](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr s = ref.watch(state::settingsProvider);
         clearLayout(hostLayout);
         m_switches.clear();
@@ -145,12 +145,12 @@ QCoro::Task<> SoundScreen::testAlarm() {
     const double now = c->read(state::clockProvider)();
     co_await c->read(run::alarmsProvider)->test(now);
     if (!self) co_return;
-    ui::showToast(this, c->read(app::textsProvider)->settingsTestAlarmSnack(), std::nullopt, false,
+    ui::showToast(this, c->read(l10n::textsProvider)->settingsTestAlarmSnack(), std::nullopt, false,
                   ui::FocusIcons::bell);
 }
 
 QWidget* vibrationPatternsSheet(platform::ProviderContainer& container) {
-    const auto texts = container.read(app::textsProvider);
+    const auto texts = container.read(l10n::textsProvider);
     auto* content = new QWidget();
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 0, 20, 20);

@@ -1,11 +1,11 @@
 #include "features/tasks/backlog_screen.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "state/app_state.h"
 #include "tasks/task_lists.h"
@@ -60,7 +60,7 @@ BacklogScreen::BacklogScreen(platform::ProviderContainer& container, std::functi
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& backlog = ref.watch(qt::backlogProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_presets = presets.valueOrNull() && *presets.valueOrNull() ? **presets.valueOrNull()

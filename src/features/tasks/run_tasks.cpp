@@ -1,9 +1,9 @@
 #include "features/tasks/run_tasks.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "tasks/task_lists.h"
 #include "tasks/task_providers.h"
 #include "theme/tokens.h"
@@ -77,7 +77,7 @@ void RunTasks::follow(const std::string& sessionId, const std::optional<std::str
         return;
     }
     m_consumer.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& ticksValue = ref.watch(qt::sessionTicksProvider(m_sessionId));
         const auto& tasksValue = ref.watch(qt::tasksProvider(*m_presetId));
         const qt::TaskTicks ticks = ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
@@ -201,7 +201,7 @@ SessionTasks::SessionTasks(platform::ProviderContainer& container, std::string s
     }
     const std::string preset = *presetId;
     m_consumer.emplace(container, [this, preset](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const auto& ticksValue = ref.watch(qt::sessionTicksProvider(m_sessionId));
         const auto& tasksValue = ref.watch(qt::tasksProvider(preset));
         const qt::TaskTicks ticks = ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
@@ -245,7 +245,7 @@ SessionTasksFact::SessionTasksFact(platform::ProviderContainer& container, std::
     if (!presetId) return;
     const std::string preset = *presetId;
     m_consumer.emplace(container, [this, sessionId, preset](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const auto& ticksValue = ref.watch(qt::sessionTicksProvider(sessionId));
         const auto& tasksValue = ref.watch(qt::tasksProvider(preset));
         const qt::TaskTicks ticks = ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};

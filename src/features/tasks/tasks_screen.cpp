@@ -1,12 +1,12 @@
 #include "features/tasks/tasks_screen.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
 #include "features/tasks/task_texts.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "run/followers.h"
 #include "state/app_state.h"
@@ -58,7 +58,7 @@ TasksScreen::TasksScreen(platform::ProviderContainer& container, std::string pre
     m_field = new ui::FocusInput({.hint = l10n::current()->tasksHint()},
                                  [this](const QString&) { syncAddButton(); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& tasks = ref.watch(quill::tasks::tasksProvider(m_presetId));
         const auto& preset = ref.watch(state::presetProvider(m_presetId));
         // Still loading counts as empty, and a preset not loaded yet has no timeline.
@@ -218,7 +218,7 @@ PresetTasks::PresetTasks(platform::ProviderContainer& container, const state::St
     const std::string presetId = preset.id();
     const std::optional<engine::Timeline> timeline = preset.timeline();
     m_consumer.emplace(container, [this, presetId, timeline, openTasks](platform::Ref& ref) {
-        const auto texts = ref.watch(app::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         const auto& tasks = ref.watch(quill::tasks::tasksProvider(presetId));
         const auto open = tasks.valueOrNull() ? quill::tasks::openTasks(*tasks.valueOrNull())
                                               : std::vector<data::TaskRow>{};

@@ -1,6 +1,5 @@
 #include "features/text/text_mode_screen.h"
 
-#include "app/app_providers.h"
 #include "engine/expand.h"
 #include "engine/params.h"
 #include "engine/prepare.h"
@@ -10,6 +9,7 @@
 #include "features/common/screen_actions.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "plan/knobs.h"
 #include "plan/period_ids.h"
 #include "platform/consumer.h"
@@ -430,13 +430,13 @@ void TextModeScreen::useSequence() {
 
 QWidget* textModeScreen(const platform::ScreenContext& ctx) {
     const Draft* draft = std::any_cast<Draft>(&ctx.match.extra);
-    if (!draft) return platform::makeNotFoundPage(ctx.router, ctx.match);
+    if (!draft) return nullptr;  // the not-found page
     platform::Router* router = &ctx.router;
     auto* screen = new TextModeScreen(
         *draft, [router](const Draft& result) { router->popWith(result); },
         [router] { router->pop(); });
     platform::Consumer::attach(ctx.container, screen, [screen](platform::Ref& ref) {
-        screen->setTexts(ref.watch(app::textsProvider));
+        screen->setTexts(ref.watch(l10n::textsProvider));
     });
     return screen;
 }
