@@ -9,7 +9,7 @@
 #include "features/people/report_sheet.h"
 
 #include "api_server/test_api_server.h"
-#include "app/app_providers.h"
+#include "l10n/texts_entry.h"
 #include "cloud/account_notifier.h"
 #include "cloud/api.h"
 #include "cloud/creator_actions.h"
@@ -711,7 +711,7 @@ TEST_F(ProfileScreenTest, TheScreenFollowsALanguageChangeAndKeepsWhatWasTyped) {
                  return next;
              }));
     featuretest::settle();
-    const auto yo = container().read(app::textsProvider);
+    const auto yo = container().read(l10n::textsProvider);
     ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
     EXPECT_EQ(screen->handleCaption(), yo->creatorsHandleRule());
     EXPECT_EQ(screen->saveButton()->label(), yo->commonSave());

@@ -1,6 +1,6 @@
 #include "features/people/profile_screen.h"
 
-#include "app/app_providers.h"
+#include "l10n/texts_entry.h"
 #include "cloud/account_notifier.h"
 #include "cloud/creator_actions.h"
 #include "cloud/people_feed.h"
@@ -170,7 +170,7 @@ ProfileScreen::~ProfileScreen() {
 }
 
 void ProfileScreen::watch(platform::Ref& ref) {
-    const auto texts = ref.watch(app::textsProvider);
+    const auto texts = ref.watch(l10n::textsProvider);
     const bool newTexts = texts != m_texts;
     m_texts = texts;
     m_account = cloud::watchAccount(ref);
