@@ -9,12 +9,12 @@
 #include "features/people/report_sheet.h"
 
 #include "api_server/test_api_server.h"
-#include "l10n/texts_entry.h"
 #include "cloud/account_notifier.h"
 #include "cloud/api.h"
 #include "cloud/creator_actions.h"
 #include "cloud/people_feed.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"

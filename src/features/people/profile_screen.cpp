@@ -1,6 +1,5 @@
 #include "features/people/profile_screen.h"
 
-#include "l10n/texts_entry.h"
 #include "cloud/account_notifier.h"
 #include "cloud/creator_actions.h"
 #include "cloud/people_feed.h"
@@ -10,6 +9,7 @@
 #include "features/common/texts_follow.h"
 #include "features/people/people_texts.h"
 #include "features/presets/shared_views.h"
+#include "l10n/texts_entry.h"
 #include "platform/await_value.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
