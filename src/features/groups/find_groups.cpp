@@ -1,6 +1,5 @@
 #include "features/groups/find_groups.h"
 
-#include "app/app_providers.h"
 #include "cloud/sync_notifier.h"
 #include "features/account/age_band.h"
 #include "features/common/layout_helpers.h"
@@ -8,6 +7,7 @@
 #include "features/groups/group_tile.h"
 #include "features/people/report_sheet.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "state/app_state.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
@@ -322,7 +322,7 @@ FindGroupsView::FindGroupsView(platform::ProviderContainer& container, Navigatio
     m_belowColumn->setSpacing(0);
     column->addWidget(below);
     m_watch.emplace(m_container, [this, title](platform::Ref& ref) {
-        const auto& texts = ref.watch(app::textsProvider);
+        const auto& texts = ref.watch(l10n::textsProvider);
         title->setText(texts->findGroups());
         if (texts.get() != m_texts) {
             // Another language: every card and the line below are drawn again.

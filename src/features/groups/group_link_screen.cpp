@@ -1,6 +1,5 @@
 #include "features/groups/group_link_screen.h"
 
-#include "app/app_providers.h"
 #include "cloud/account_notifier.h"
 #include "cloud/api_errors.h"
 #include "cloud/sync_notifier.h"
@@ -11,6 +10,7 @@
 #include "features/groups/group_tile.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "state/app_state.h"
 #include "theme/focus_context.h"
@@ -111,7 +111,7 @@ GroupLinkScreen::GroupLinkScreen(platform::ProviderContainer& container, Navigat
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         const auto& account = ref.watch(cloud::accountProvider);
         const std::optional<std::string> id =
             account ? std::optional<std::string>(account->id) : std::nullopt;

@@ -1,9 +1,9 @@
 #include "features/groups/group_totals.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/groups/group_tile.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
 #include "ui/accessibility.h"
@@ -152,7 +152,7 @@ GroupTotals::GroupTotals(platform::ProviderContainer& container, cloud::OwnedGro
     column->addWidget(new ui::FocusCard({bodyHost}, 12, 16));
     const std::string id = m_group.id;
     m_watch.emplace(m_container, [this, id](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         m_dashboard = ref.watch(cloud::groupDashboardProvider(id));
         render();
     });

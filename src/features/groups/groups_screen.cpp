@@ -1,6 +1,5 @@
 #include "features/groups/groups_screen.h"
 
-#include "app/app_providers.h"
 #include "cloud/account_notifier.h"
 #include "cloud/room_code.h"
 #include "cloud/sync_notifier.h"
@@ -12,6 +11,7 @@
 #include "features/groups/group_sheets.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "state/app_state.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
@@ -55,7 +55,7 @@ GroupsScreen::GroupsScreen(platform::ProviderContainer& container, Navigation na
     m_code = new ui::FocusInput({.hint = l10n::current()->groupsCodeHint()},
                                 [this](const QString&) { followCode(); });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        const auto& texts = ref.watch(app::textsProvider);
+        const auto& texts = ref.watch(l10n::textsProvider);
         const bool signedIn = ref.watch(cloud::accountProvider).has_value();
         // Signed out, the groups are never asked for.
         if (signedIn) {

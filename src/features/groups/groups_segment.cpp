@@ -1,6 +1,5 @@
 #include "features/groups/groups_segment.h"
 
-#include "app/app_providers.h"
 #include "features/common/layout_helpers.h"
 #include "features/groups/find_groups.h"
 #include "features/groups/focus_together.h"
@@ -8,6 +7,7 @@
 #include "features/groups/group_tile.h"
 #include "features/groups/groups_screen.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
@@ -51,7 +51,7 @@ GroupsSegment::GroupsSegment(platform::ProviderContainer& container, Navigation 
     m_feed = new FindGroupsView(m_container, m_navigation);
     column->addWidget(m_feed);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         render(ref.watch(cloud::myGroupsProvider));
     });
 }

@@ -1,6 +1,5 @@
 #include "features/groups/organise_group.h"
 
-#include "app/app_providers.h"
 #include "cloud/room_code.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
@@ -11,6 +10,7 @@
 #include "features/groups/group_totals.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "run/run_controller.h"
 #include "theme/tokens.h"
@@ -102,7 +102,7 @@ OrganiseGroupScreen::OrganiseGroupScreen(platform::ProviderContainer& container,
                                        QString::fromStdString(group()->about.value_or("")));
         });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         m_value = ref.watch(cloud::organisedGroupProvider(m_id));
         if (const cloud::OwnedGroup* held = m_value.valueOrNull()) {
             if (!m_shownAbout || *m_shownAbout != held->about) {
