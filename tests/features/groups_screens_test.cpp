@@ -1,4 +1,5 @@
 #include "features/groups/find_groups.h"
+#include "features/groups/focus_together.h"
 #include "features/groups/group_link_screen.h"
 #include "features/groups/group_sheets.h"
 #include "features/groups/group_totals.h"
@@ -10,6 +11,7 @@
 #include "cloud/account_notifier.h"
 #include "l10n/l10n.h"
 #include "run_fixture.h"
+#include "state/app_state.h"
 #include "state/preset_actions.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -360,6 +362,119 @@ TEST_F(GroupsScreensTest, AddingAPresetSyncsBeforeItsRequest) {
     ASSERT_EQ(groups().find(id)->presets.size(), 1u);
     const auto after = container().read(cloud::organisedGroupProvider(id));
     EXPECT_EQ(after.valueOrNull()->presets.size(), 1u);
+}
+
+}  // namespace
+}  // namespace quill::features::groups
+
+namespace quill::features::groups {
+namespace {
+
+Json weekJson(const char* day, Json ran, Json minutes, Json onTime) {
+    return Json{{"week", day}, {"ran", ran}, {"focusMinutes", minutes}, {"onTime", onTime}};
+}
+
+TEST_F(GroupsScreensTest, TotalsShowWithheldFiguresAndFollowAReloadedDashboard) {
+    signedIn(true);
+    GroupsModel::Group& made = groups().make(ada, "Robotics", "team");
+    const std::string id = made.id;
+    const Json weeks = Json::array({weekJson("2026-11-30T00:00:00Z", 6, 120, 80),
+                                    weekJson("2026-12-07T00:00:00Z", nullptr, 30, nullptr)});
+    made.dashboard = Json{
+        {"minMembers", 5},
+        {"memberCount", 12},
+        {"counted", 7},
+        {"weeks", weeks},
+        {"presets",
+         Json::array(
+             {Json{{"presetId", "p1"}, {"name", "Build"}, {"scheduled", true}, {"weeks", weeks}},
+              Json{{"presetId", "p2"}, {"name", "Read"}, {"weeks", weeks}}})}};
+    const cloud::OwnedGroup group =
+        cloud::OwnedGroup::fromJson(groups().ownedJson(made, server.model()));
+    auto* totals = show(new GroupTotals(container(), group));
+    spin([&] { return totals->bars() != nullptr; });
+    ASSERT_NE(totals->bars(), nullptr);
+    EXPECT_EQ(totals->figures(),
+              (QStringList{QStringLiteral("Fewer than 5"), QStringLiteral("30 min"),
+                           QStringLiteral("Fewer than 5")}))
+        << "the latest week, its withheld figures as placeholders";
+    ASSERT_EQ(totals->presetPills().size(), 3);
+
+    totals->presetPills()[2]->activate();  // "Read": not scheduled
+    featuretest::settle();
+    EXPECT_EQ(totals->figures().at(2), QStringLiteral("Not scheduled"));
+    totals->bars()->columns()[0]->activate();
+    featuretest::settle();
+    EXPECT_EQ(totals->figures(), (QStringList{QStringLiteral("6 of 7"), QStringLiteral("2 h"),
+                                              QStringLiteral("Not scheduled")}));
+
+    // The chosen preset leaves the dashboard: all presets again, the chosen week kept.
+    made.dashboard->at("presets").erase(1);
+    container().invalidate(cloud::groupDashboardProvider(id));
+    spin([&] { return totals->presetPills().isEmpty(); });
+    EXPECT_TRUE(totals->presetPills().isEmpty()) << "one preset: no pills";
+    EXPECT_EQ(totals->figures().at(2), QStringLiteral("80%"));
+
+    (*made.dashboard)["counted"] = nullptr;
+    container().invalidate(cloud::groupDashboardProvider(id));
+    spin([&] { return totals->bars() == nullptr; });
+    EXPECT_TRUE(totals->figures().isEmpty()) << "too few count: the note alone";
+}
+
+TEST_F(GroupsScreensTest, FocusTogetherOpensAnOpenRoomAtOnceAndAsksOtherwise) {
+    signedIn(true);
+    const std::string shared = wait(container()
+                                        .read(state::presetActionsProvider)
+                                        .save(Json::parse(R"({"format":"seq/1","name":"Shared",)"
+                                                          R"("sequence":[{"kind":"focus",)"
+                                                          R"("duration":"PT30M"}]})"),
+                                              "Shared"));
+    wait(container()
+             .read(state::presetActionsProvider)
+             .save(Json::parse(R"({"format":"seq/1","name":"Mine",)"
+                               R"("sequence":[{"kind":"focus","duration":"PT20M"}]})"),
+                   "Mine"));
+    GroupsModel::Group& made = groups().make(ada, "Maths", "class");
+    const std::string id = made.id;
+    const cloud::JoinedGroup group{id, "Maths", "class", false, std::nullopt};
+
+    // No room yet: the sheet asks, the group's presets first.
+    auto* screen = show(new QWidget());
+    launch(screen,
+           focusTogether(QPointer<QWidget>(screen), container(), navigation(), group, {shared}));
+    GroupRoomSheet* roomSheet = sheet<GroupRoomSheet>();
+    ASSERT_NE(roomSheet, nullptr);
+    spin([&] { return roomSheet->choices().size() == 2; });
+    ASSERT_EQ(roomSheet->choices().size(), 2u);
+    EXPECT_EQ(roomSheet->choices()[0].id, shared) << "a preset shared with the group comes first";
+    EXPECT_EQ(roomSheet->selectedId(), shared);
+    wait(roomSheet->open());
+    spin([&] { return !nav->calls.empty(); });
+    ASSERT_EQ(nav->calls.size(), 1u);
+    EXPECT_EQ(nav->calls[0].rfind("push:/room/", 0), 0u);
+    const auto opened = server.requestsTo("POST", pathOf(id, "/room"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].json().at("preset").at("name"), "Shared");
+
+    // With the room open: no sheet, an empty object sent.
+    cloud::JoinedGroup live = group;
+    live.room = cloud::RoomSummary{};
+    wait(focusTogether(QPointer<QWidget>(screen), container(), navigation(), live));
+    EXPECT_EQ(server.requestsTo("POST", pathOf(id, "/room")).back().body, "{}");
+    EXPECT_EQ(nav->calls.size(), 2u);
+}
+
+TEST(GroupRoomChoices, WithoutStoredPresetsOnlyPomodoro) {
+    platform::ProviderContainer container({state::presetsProvider.overrideWith([](platform::Ref&) {
+        return platform::Stream<state::StoredPresets>::value(
+            std::make_shared<const std::vector<state::StoredPreset>>());
+    })});
+    platform::Consumer watch(container, [](platform::Ref& ref) {
+        const auto choices = groupRoomChoices(ref, "g", {});
+        ASSERT_EQ(choices.size(), 1u);
+        EXPECT_EQ(choices[0].id, "pomodoro");
+        EXPECT_EQ(choices[0].name, QStringLiteral("Pomodoro"));
+    });
 }
 
 }  // namespace
