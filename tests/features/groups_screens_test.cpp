@@ -5,6 +5,7 @@
 #include "features/groups/group_totals.h"
 #include "features/groups/groups_screen.h"
 #include "features/groups/organise_group.h"
+#include "features/rooms/make_room_sheet.h"
 
 #include "api_server/test_api_server.h"
 #include "cloud/account.h"
@@ -170,10 +171,10 @@ TEST_F(GroupsScreensTest, TheGroupsScreenJoinsByANormalisedCodeAndAnAskGroupOnly
     spin([&] { return sent("GET", "/groups") >= 1; });
 
     featuretest::typeInto(screen->codeField(), QStringLiteral("ab-"));
-    EXPECT_FALSE(screen->joinButton()->isEnabled()) << "three characters";
+    EXPECT_FALSE(screen->joinButton()->isTapEnabled()) << "three characters";
     const QString typed = QString::fromStdString(askCode).toLower().insert(4, QLatin1Char('-'));
     featuretest::typeInto(screen->codeField(), typed);
-    EXPECT_TRUE(screen->joinButton()->isEnabled());
+    EXPECT_TRUE(screen->joinButton()->isTapEnabled());
     wait(screen->join());
     EXPECT_EQ(server.requestsTo("POST", "/groups/join").back().json(), Json({{"code", askCode}}));
     EXPECT_TRUE(screen->codeField()->text().isEmpty());
@@ -265,10 +266,10 @@ TEST_F(GroupsScreensTest, OrganiseScreenBusyRulesAndNoOpChoicesSendNothing) {
     screen->kindPills()[1]->activate();  // "Team"
     spin([&] { return sent("PATCH", pathOf(id)) == patches + 1; });
     EXPECT_TRUE(screen->busy());
-    EXPECT_FALSE(screen->renameAction()->isEnabled());
-    EXPECT_FALSE(screen->deleteButton()->isEnabled());
-    EXPECT_FALSE(screen->newCodeRow()->isEnabled());
-    EXPECT_TRUE(screen->requestsRow()->isEnabled()) << "the requests stay open while busy";
+    EXPECT_FALSE(screen->renameAction()->isTapEnabled());
+    EXPECT_FALSE(screen->deleteButton()->isTapEnabled());
+    EXPECT_FALSE(screen->newCodeRow()->isTapEnabled());
+    EXPECT_TRUE(screen->requestsRow()->isTapEnabled()) << "the requests stay open while busy";
     screen->rulePills()[1]->activate();
     featuretest::settle();
     EXPECT_EQ(sent("PATCH", pathOf(id)), patches + 1) << "a choice while busy does nothing";
@@ -282,9 +283,9 @@ TEST_F(GroupsScreensTest, OrganiseScreenBusyRulesAndNoOpChoicesSendNothing) {
         featuretest::settle();
     };
     typeAbout(QStringLiteral("   "));
-    EXPECT_FALSE(screen->saveButton()->isEnabled()) << "blanks against no description";
+    EXPECT_FALSE(screen->saveButton()->isTapEnabled()) << "blanks against no description";
     typeAbout(QStringLiteral(" Year 12 maths "));
-    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    EXPECT_TRUE(screen->saveButton()->isTapEnabled());
     screen->saveAbout();
     spin([&] { return groups().find(id)->about.has_value(); });
     EXPECT_EQ(groups().find(id)->about, "Year 12 maths");
@@ -312,7 +313,7 @@ TEST_F(GroupsScreensTest, AskingOneOpensTheRequestsOnceAndAnswersGoOneAtATime) {
 
     launch(asking, asking->answer(last, false));
     spin([&] { return asking->answering().has_value(); });
-    for (auto* action : asking->letInActions()) EXPECT_FALSE(action->isEnabled());
+    for (auto* action : asking->letInActions()) EXPECT_FALSE(action->isTapEnabled());
     const QByteArray turnDown = pathOf(id, "/requests/") + QByteArray::fromStdString(last.id);
     spin([&] { return sent("DELETE", turnDown) == 1; });
     const size_t posts = server.requests().size();
@@ -475,6 +476,31 @@ TEST(GroupRoomChoices, WithoutStoredPresetsOnlyPomodoro) {
         EXPECT_EQ(choices[0].id, "pomodoro");
         EXPECT_EQ(choices[0].name, QStringLiteral("Pomodoro"));
     });
+}
+
+}  // namespace
+}  // namespace quill::features::groups
+
+namespace quill::features::groups {
+namespace {
+
+TEST_F(GroupsScreensTest, TheMakeRoomSheetOffersOwnedThenJoinedGroups) {
+    signedIn(true);
+    groups().make(ada, "Mine", "class");
+    GroupsModel::Group& theirs = groups().make(bo, "Theirs", "team");
+    theirs.members.push_back(ada);
+    const std::string theirId = theirs.id;
+    rooms::MakeRoomSheet sheet(container(), std::nullopt, false, ui::SheetHandle());
+    spin([&] { return sheet.whoPills().size() == 4; });
+    ASSERT_EQ(sheet.whoPills().size(), 4);
+    QStringList labels;
+    for (auto* pill : sheet.whoPills()) labels << pill->label();
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("Anyone"), QStringLiteral("Mine"),
+                           QStringLiteral("Theirs"), QStringLiteral("Only with the link")}));
+    sheet.whoPills()[2]->activate();
+    EXPECT_EQ(sheet.request().groupId, theirId);
+    EXPECT_FALSE(sheet.request().isPublic);
 }
 
 }  // namespace

@@ -199,7 +199,6 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, Navigation 
             break;
         case CardAction::full:
             m_action = new ui::SecondaryButton(texts->findGroupsFull());
-            m_action->setEnabled(false);
             break;
         case CardAction::ask:
             m_action =
@@ -231,7 +230,7 @@ QCoro::Task<> GroupCardView::join() {
     const QString id = QString::fromStdString(card.id);
     const QString name = QString::fromStdString(card.name);
     m_busy = true;
-    m_action->setEnabled(false);
+    m_action->setOnTap({});
     const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
     try {
         const cloud::GroupJoin joined = co_await groups.join(id);
@@ -258,7 +257,7 @@ QCoro::Task<> GroupCardView::join() {
     }
     if (!self) co_return;
     m_busy = false;
-    m_action->setEnabled(true);
+    m_action->setOnTap([this] { launch(this, join()); });
 }
 
 QCoro::Task<> GroupCardView::stopAsking() {

@@ -115,7 +115,8 @@ QCoro::Task<> GroupRoomSheet::open() {
 void GroupRoomSheet::rebuild() {
     const auto texts = l10n::current();
     m_open->setLabel(m_busy ? texts->groupsOpeningRoom() : texts->groupsOpenRoom());
-    m_open->setEnabled(!m_busy);
+    // The kit draws a target without its tap as disabled.
+    m_open->setOnTap(m_busy ? std::function<void()>() : [this] { launch(this, open()); });
     clearLayout(m_pillHost->layout());
     m_pills.clear();
     const std::string selected = selectedId();

@@ -272,12 +272,11 @@ void GroupLinkScreen::rebuild() {
                 ui::FocusIcons::check);
         } else if (m_peek->full) {
             m_button = new ui::SecondaryButton(texts->findGroupsFull());
-            m_button->setEnabled(false);
         } else {
             auto* joinButton = new ui::PrimaryButton(
                 m_joining ? texts->roomsJoining() : texts->togetherJoin(),
                 [this] { launch(this, join()); }, ui::FocusIcons::add);
-            joinButton->setEnabled(!m_joining);
+            if (m_joining) joinButton->setOnTap({});
             m_button = joinButton;
         }
     }

@@ -76,7 +76,9 @@ void NewGroupSheet::chooseKind(const std::string& kind) {
 }
 
 void NewGroupSheet::follow() {
-    m_make->setEnabled(!m_busy && !m_name->text().trimmed().isEmpty());
+    // The kit draws a target without its tap as disabled.
+    const bool ready = !m_busy && !m_name->text().trimmed().isEmpty();
+    m_make->setOnTap(ready ? [this] { launch(this, make()); } : std::function<void()>());
 }
 
 QCoro::Task<> NewGroupSheet::make() {
@@ -128,15 +130,17 @@ RenameSheet::RenameSheet(const QString& name, ui::SheetHandle handle, QWidget* p
     const auto texts = l10n::current();
     auto* column = columnIn(this, 16);
     column->addWidget(new ui::SheetTitle(texts->groupsRename()));
-    m_save = new ui::PrimaryButton(texts->commonSave(), [this] {
+    m_saveTap = [this] {
         const QString text = m_name->text().trimmed();
         if (!text.isEmpty()) m_handle.close(text);
-    });
+    };
+    m_save = new ui::PrimaryButton(texts->commonSave(), m_saveTap);
     m_name = new ui::FocusInput(
-        {.autofocus = true, .maxLength = kNameLength},
-        [this](const QString& text) { m_save->setEnabled(!text.trimmed().isEmpty()); });
+        {.autofocus = true, .maxLength = kNameLength}, [this](const QString& text) {
+            m_save->setOnTap(text.trimmed().isEmpty() ? std::function<void()>() : m_saveTap);
+        });
     m_name->setText(name);
-    m_save->setEnabled(!name.trimmed().isEmpty());
+    if (name.trimmed().isEmpty()) m_save->setOnTap({});
     column->addWidget(new ui::Field(texts->groupsRenamePrompt(), m_name));
     column->addWidget(m_save);
 }
@@ -216,7 +220,7 @@ void AddPresetSheet::rebuild() {
                            [this](bool on) { setWithSchedules(on); })}));
     m_add = new ui::PrimaryButton(
         texts->tasksAddShort(), [this] { launch(this, add()); }, ui::FocusIcons::add);
-    m_add->setEnabled(m_selected.has_value() && !m_busy);
+    if (!m_selected || m_busy) m_add->setOnTap({});
     m_column->addWidget(m_add);
 }
 
@@ -366,8 +370,10 @@ void AskingSheet::rebuild() {
         auto* in = new ui::IconAction(ui::FocusIcons::check, texts->groupsLetIn(name),
                                       [this, request] { launch(this, answer(request, true)); });
         in->setColor(ui::kCheckMarkRole);
-        down->setEnabled(!m_answering);
-        in->setEnabled(!m_answering);
+        if (m_answering) {
+            down->setOnTap({});
+            in->setOnTap({});
+        }
         m_letIn.push_back(in);
         m_turnDown.push_back(down);
         auto* text = new ui::TextCol(name, under.join(QStringLiteral(" · ")));

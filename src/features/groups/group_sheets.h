@@ -72,6 +72,7 @@ public:
 
 private:
     ui::SheetHandle m_handle;
+    std::function<void()> m_saveTap;
     ui::FocusInput* m_name = nullptr;
     ui::PrimaryButton* m_save = nullptr;
 };

@@ -127,7 +127,9 @@ void GroupsScreen::followCode() {
     if (!m_join) return;
     const auto texts = l10n::current();
     m_join->setLabel(m_busy ? texts->roomsJoining() : texts->togetherJoin());
-    m_join->setEnabled(!m_busy && canJoinWithCode(m_code->text()));
+    // The kit draws a target without its tap as disabled.
+    const bool ready = !m_busy && canJoinWithCode(m_code->text());
+    m_join->setOnTap(ready ? [this] { launch(this, join()); } : std::function<void()>());
 }
 
 void GroupsScreen::renderList() {
@@ -157,7 +159,7 @@ void GroupsScreen::renderList() {
         const QString name = QString::fromStdString(group.name);
         auto* leaveButton = new ui::QuietButton(
             texts->groupsLeave(), [this, id, name] { launch(this, leave(id, name)); });
-        leaveButton->setEnabled(!m_busy);
+        if (m_busy) leaveButton->setOnTap({});
         m_leave.push_back(leaveButton);
         list->addRow(
             new ui::ListRow({new ui::TextCol(name, joinedGroupLine(*texts, group)), leaveButton}));
@@ -168,7 +170,7 @@ void GroupsScreen::renderList() {
         auto* focusButton = new ui::SecondaryButton(
             texts->introTogetherTitle(), [this, group] { launch(this, focus(group)); },
             ui::FocusIcons::play);
-        focusButton->setEnabled(!m_busy);
+        if (m_busy) focusButton->setOnTap({});
         m_focus.push_back(focusButton);
         focusRow->addWidget(focusButton);
         focusRow->addStretch(1);
@@ -180,7 +182,7 @@ void GroupsScreen::renderList() {
             new ui::InfoButton(texts->infoGroupTotalsTitle(), texts->infoGroupTotalsBody()));
         if (m_busy) {
             toggle->toggle()->setOnChanged({});
-            toggle->row()->setEnabled(false);
+            toggle->row()->setOnTap({});
         }
         m_count.push_back(toggle->toggle());
         list->addRow(toggle);

@@ -95,12 +95,7 @@ OrganiseGroupScreen::OrganiseGroupScreen(platform::ProviderContainer& container,
     // but keeps what is being typed while other settings change.
     m_about = new ui::FocusInput(
         {.hint = l10n::current()->groupsAboutHint(), .lines = 2, .maxLength = kAboutLength},
-        [this](const QString&) {
-            if (m_save && group())
-                m_save->setEnabled(!m_busy &&
-                                   m_about->text().trimmed() !=
-                                       QString::fromStdString(group()->about.value_or("")));
-        });
+        [this](const QString&) { followAbout(); });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         m_value = ref.watch(cloud::organisedGroupProvider(m_id));
@@ -123,6 +118,17 @@ OrganiseGroupScreen::OrganiseGroupScreen(platform::ProviderContainer& container,
 OrganiseGroupScreen::~OrganiseGroupScreen() {
     m_watch.reset();
     if (m_about && !m_about->parent()) delete m_about;
+}
+
+void OrganiseGroupScreen::followAbout() {
+    const cloud::OwnedGroup* held = group();
+    if (!m_save || !held) return;
+    // Save only for a description that differs from the group's; the kit draws a
+    // target without its tap as disabled.
+    const bool changed =
+        m_about->text().trimmed() != QString::fromStdString(held->about.value_or(""));
+    m_save->setOnTap(!m_busy && changed ? [this] { guarded(this, [&] { saveAbout(); }); }
+                                        : std::function<void()>());
 }
 
 const cloud::OwnedGroup* OrganiseGroupScreen::group() const {
@@ -199,7 +205,7 @@ void OrganiseGroupScreen::rebuild() {
         // 4. Focus together.
         auto* focusButton = new ui::SecondaryButton(
             texts->introTogetherTitle(), [this] { launch(this, focus()); }, ui::FocusIcons::play);
-        focusButton->setEnabled(!m_busy);
+        if (m_busy) focusButton->setOnTap({});
         auto* focusHost = new QWidget();
         auto* focusRow = rowIn(focusHost, 0);
         focusRow->addWidget(focusButton);
@@ -232,7 +238,7 @@ void OrganiseGroupScreen::rebuild() {
             auto* remove =
                 new ui::IconAction(ui::FocusIcons::close, texts->groupsRemoveNamed(presetName),
                                    [this, link] { launch(this, unassign(link)); });
-            remove->setEnabled(!m_busy);
+            if (m_busy) remove->setOnTap({});
             auto* text =
                 new ui::TextCol(presetName, link.withSchedules ? texts->groupsWithSchedulesNote()
                                                                : texts->groupsPresetOnly());
@@ -275,7 +281,7 @@ void OrganiseGroupScreen::rebuild() {
                 auto* remove =
                     new ui::IconAction(ui::FocusIcons::close, texts->groupsRemoveNamed(shown),
                                        [this, member] { launch(this, removeMember(member)); });
-                remove->setEnabled(!m_busy);
+                if (m_busy) remove->setOnTap({});
                 std::function<void()> open;
                 if (member.handle) {
                     const QString location =
@@ -306,9 +312,8 @@ void OrganiseGroupScreen::rebuild() {
         // 11. About it.
         auto* save = new ui::SecondaryButton(texts->commonSave(),
                                              [this] { guarded(this, [&] { saveAbout(); }); });
-        save->setEnabled(!m_busy &&
-                         m_about->text().trimmed() != QString::fromStdString(g.about.value_or("")));
         m_save = save;
+        followAbout();
         auto* aboutHost = new QWidget();
         auto* aboutColumn = new QVBoxLayout(aboutHost);
         aboutColumn->setContentsMargins(0, 0, 0, 0);
@@ -323,7 +328,7 @@ void OrganiseGroupScreen::rebuild() {
                                              [this](bool on) { setListed(on); });
             if (m_busy) {
                 listed->toggle()->setOnChanged({});
-                listed->row()->setEnabled(false);
+                listed->row()->setOnTap({});
             }
             m_listed = listed->toggle();
             children << new ui::ListGroup({listed});
@@ -348,7 +353,7 @@ void OrganiseGroupScreen::rebuild() {
         auto* newCodeRow =
             new ui::NavRow(ui::FocusIcons::retry, texts->groupsNewCode(), std::nullopt,
                            std::nullopt, [this] { launch(this, newCode()); });
-        newCodeRow->setEnabled(!m_busy);
+        if (m_busy) newCodeRow->setOnTap({});
         m_newCode = newCodeRow;
         children << new ui::ListGroup({newCodeRow});
 
@@ -356,13 +361,13 @@ void OrganiseGroupScreen::rebuild() {
         auto* remove =
             new ui::QuietButton(texts->groupsDelete(), [this] { launch(this, this->remove()); });
         remove->setContentColor(&Palette::error);
-        remove->setEnabled(!m_busy);
+        if (m_busy) remove->setOnTap({});
         m_delete = remove;
         children << remove;
 
         auto* renameAction = new ui::IconAction(ui::FocusIcons::edit, texts->groupsRename(),
                                                 [this] { launch(this, rename()); });
-        renameAction->setEnabled(!m_busy);
+        if (m_busy) renameAction->setOnTap({});
         m_rename = renameAction;
         page = new ScreenWithFooter(new ui::TopBar(name, {renameAction}, back),
                                     {pageColumn(children, 16)});

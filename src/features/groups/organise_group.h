@@ -70,6 +70,7 @@ public:
 
 private:
     void rebuild();
+    void followAbout();
     cloud::OrganisedGroup& organised();
 
     platform::ProviderContainer& m_container;
