@@ -6,6 +6,8 @@
 #include "util/format.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <unordered_map>
 
 namespace quill::history {
@@ -109,10 +111,23 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
     if (rows.empty()) return {};
     const auto occurrences = schedule::occurrenceTimes(rows, from.addMSecs(-1), to);
 
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const KeepCandidate& a, const KeepCandidate& b) {
-                         return a.start < b.start;
-                     });
+    // The candidates in start order (stable), sorted by position so no strings
+    // move. A history arrives newest first: strictly falling starts are that
+    // order read backwards.
+    std::vector<uint32_t> order(candidates.size());
+    std::iota(order.begin(), order.end(), 0u);
+    const bool falling =
+        std::adjacent_find(candidates.begin(), candidates.end(),
+                           [](const KeepCandidate& a, const KeepCandidate& b) {
+                               return !(a.start > b.start);
+                           }) == candidates.end();
+    if (falling) {
+        std::reverse(order.begin(), order.end());
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&candidates](uint32_t a, uint32_t b) {
+            return candidates[a].start < candidates[b].start;
+        });
+    }
     // Per preset, the positions of its candidates in start order, and whether each
     // is used, so a match is a binary search instead of a walk over the history.
     struct Pool {
@@ -121,7 +136,8 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
         std::vector<bool> used;
     };
     std::unordered_map<std::string, Pool> pools;
-    for (const KeepCandidate& candidate : candidates) {
+    for (const uint32_t index : order) {
+        const KeepCandidate& candidate = candidates[index];
         Pool& pool = pools[candidate.presetId];
         pool.starts.push_back(msOf(candidate.start));
         pool.items.push_back(&candidate);

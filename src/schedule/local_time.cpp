@@ -26,6 +26,11 @@ LocalDay::LocalDay(const QDate& date) : m_date(date) {
     if (!date.isValid()) return;
     // The rules of the zone in force now, read once for the day's offsets.
     tzset();
+    *this = LocalDay(date, ZoneRead{});
+}
+
+LocalDay::LocalDay(const QDate& date, ZoneRead) : m_date(date) {
+    if (!date.isValid()) return;
     m_wallMidnight = QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
     m_before = offsetMsAt(m_wallMidnight - kDayMs);
     m_after = offsetMsAt(m_wallMidnight + 2 * kDayMs);

@@ -25,6 +25,10 @@ QDateTime localAt(const QDate& date, int64_t minuteOfDay);
 class LocalDay {
 public:
     explicit LocalDay(const QDate& date);
+    // The zone's rules were read (tzset) just before by the caller: a walk over
+    // many days reads them once instead of once a day.
+    struct ZoneRead {};
+    LocalDay(const QDate& date, ZoneRead);
     const QDate& date() const { return m_date; }
     // localAt(date, minuteOfDay) in epoch milliseconds; none where localAt gives
     // an invalid date-time.

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <ctime>
+
 namespace quill::schedule {
 namespace {
 
@@ -58,10 +60,11 @@ std::vector<OccurrenceTime> occurrenceTimes(const std::vector<data::ScheduleRow>
     const int64_t toMs = to.toMSecsSinceEpoch();
     // Calendar days from the date of `from` while the day starts before `to`;
     // each day's start moves forward even where a change of offset happens at
-    // midnight. Read once for all rows.
+    // midnight. Read once for all rows, with the zone's rules read once.
+    tzset();
     std::vector<LocalDay> days;
     for (QDate day = from.date(); day.isValid(); day = day.addDays(1)) {
-        LocalDay local(day);
+        LocalDay local(day, LocalDay::ZoneRead{});
         const auto start = local.msAt(0);
         if (!start || *start >= toMs) break;
         days.push_back(std::move(local));

@@ -1,6 +1,9 @@
 #include "history/local_days.h"
 #include "history/week_streak.h"
 #include "history_fixture.h"
+#include "schedule/occurrences.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +254,69 @@ TEST(PlannedSessions, MissedTwoHoursAfter) {
     EXPECT_FALSE(p.missedBy(local(2025, 1, 14, 10, 59)));
     EXPECT_TRUE(p.missedBy(local(2025, 1, 14, 11, 0)));
     EXPECT_FALSE((PlannedSession{p.at, "p1", "s"}.missedBy(local(2025, 1, 15))));
+}
+
+namespace {
+
+// The matching read straight from its rule: the occurrences in time order, each
+// kept by the first unused candidate of its preset, in start order (ties in the
+// order given), that started from 30 minutes before to 2 hours after it.
+std::vector<PlannedSession> plainMatch(const std::vector<data::ScheduleRow>& rows,
+                                       std::vector<KeepCandidate> candidates,
+                                       const QDateTime& from, const QDateTime& to) {
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const KeepCandidate& a, const KeepCandidate& b) { return a.start < b.start; });
+    std::vector<bool> used(candidates.size(), false);
+    std::vector<PlannedSession> out;
+    for (const auto& o : schedule::occurrences(rows, from.addMSecs(-1), to)) {
+        if (o.ms() < o.schedule.createdAt) continue;
+        PlannedSession p{o.at, o.schedule.presetId, std::nullopt};
+        const double t = static_cast<double>(o.ms()) / 1000.0;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const KeepCandidate& c = candidates[i];
+            if (used[i] || c.presetId != o.schedule.presetId) continue;
+            if (c.start < t - 1800 || c.start > t + 7200) continue;
+            used[i] = true;
+            p.sessionId = c.sessionId;
+            break;
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Candidates arrive newest first, oldest first, with equal starts or in no order:
+// every order matches as the rule reads.
+TEST(PlannedSessions, CandidateOrdersMatchTheRule) {
+    ZoneScope zone("Europe/London");
+    const auto rows = {scheduleRow("a", "p1", 127, 540, 0), scheduleRow("b", "p1", 21, 570, 0),
+                       scheduleRow("c", "p2", 127, 560, 0)};
+    const QDateTime from = local(2025, 1, 6);
+    const QDateTime to = local(2025, 2, 3);
+    std::vector<KeepCandidate> rising;
+    for (int i = 0; i < 60; ++i) {
+        const QDateTime day = from.addDays(i / 2);
+        const double start = secs(day) + 9 * 3600 - 1500 + 97 * (i % 37);
+        rising.push_back({start, i % 3 == 0 ? "p2" : "p1", "s" + std::to_string(i)});
+    }
+    std::vector<KeepCandidate> falling(rising.rbegin(), rising.rend());
+    // Equal starts: which of two sessions keeps an occurrence follows the list.
+    std::vector<KeepCandidate> ties = falling;
+    for (size_t i = 1; i < ties.size(); i += 4) ties[i].start = ties[i - 1].start;
+    std::vector<KeepCandidate> shuffled;
+    for (size_t i = 0; i < rising.size(); ++i) shuffled.push_back(rising[(i * 23) % rising.size()]);
+    const std::pair<const char*, std::vector<KeepCandidate>> cases[] = {
+        {"rising", rising}, {"falling", falling}, {"ties", ties}, {"shuffled", shuffled}};
+    for (const auto& [name, candidates] : cases) {
+        SCOPED_TRACE(name);
+        const auto planned = plannedSessionsOf(rows, candidates, from, to, {"p1", "p2"});
+        EXPECT_EQ(planned, plainMatch(rows, candidates, from, to));
+        EXPECT_GT(std::count_if(planned.begin(), planned.end(),
+                                [](const PlannedSession& p) { return p.sessionId; }),
+                  20);
+    }
 }
 
 namespace {
