@@ -3,6 +3,7 @@
 #include "history/local_calendar.h"
 #include "history/local_days.h"
 #include "l10n/l10n.h"
+#include "state/focus_spans.h"
 #include "util/format.h"
 
 #include <QTime>
@@ -78,12 +79,25 @@ QDateTime historyStart() {
     return dayStart(QDate(2000, 1, 1));
 }
 
-std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session, double now) {
+namespace {
+
+std::vector<FocusSpan> named(const state::SessionRecord& session,
+                             const std::vector<std::pair<double, double>>& pairs) {
     std::vector<FocusSpan> spans;
-    for (const auto& [start, end] : session.focusSpans(now)) {
-        spans.push_back({start, end, session.presetName()});
-    }
+    spans.reserve(pairs.size());
+    for (const auto& [start, end] : pairs) spans.push_back({start, end, session.presetName()});
     return spans;
+}
+
+}  // namespace
+
+std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session, double now) {
+    return named(session, session.focusSpans(now));
+}
+
+std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session,
+                                    const engine::Replay& replay, double now) {
+    return named(session, state::focusSpansOf(session, replay, now));
 }
 
 std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionRecord>& sessions,
@@ -98,15 +112,23 @@ std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionRecord>& ses
 std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionRecord& session, double now) {
     std::vector<RatedPeriod> rated;
     if (session.ratings().empty() || !session.timeline()) return rated;
-    const engine::Replay replay = session.replayUntil(now);
-    std::map<int, double> walked;
-    for (const engine::ActualPeriod& period : replay.periods) {
-        walked.try_emplace(period.index, period.start);
-    }
+    return ratedPeriodsOf(session, session.replayUntil(now));
+}
+
+std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionRecord& session,
+                                        const engine::Replay& replay,
+                                        std::vector<int64_t>* startsMs) {
+    std::vector<RatedPeriod> rated;
+    if (session.ratings().empty()) return rated;
     for (const auto& [index, rating] : session.ratings()) {
-        const auto found = walked.find(index);
-        if (found == walked.end()) continue;
-        rated.push_back({localAt(msOf(found->second)), std::clamp(rating, 1, 5)});
+        // The first walk of the period: a session has a handful of periods.
+        const auto found = std::find_if(
+            replay.periods.begin(), replay.periods.end(),
+            [index = index](const engine::ActualPeriod& period) { return period.index == index; });
+        if (found == replay.periods.end()) continue;
+        const int64_t ms = msOf(found->start);
+        rated.push_back({localAt(ms), std::clamp(rating, 1, 5)});
+        if (startsMs) startsMs->push_back(ms);
     }
     return rated;
 }

@@ -115,12 +115,20 @@ std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionRecord>& ses
                                     double now);
 // The spans of one session.
 std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session, double now);
+// The same from the session's replayUntil(now).
+std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session,
+                                    const engine::Replay& replay, double now);
 
 // The rated periods of the sessions: the walked start of each rated period
 // index, the rating clamped to 1..5; ratings of periods never reached dropped.
 std::vector<RatedPeriod> ratedPeriodsOf(const std::vector<state::SessionRecord>& sessions,
                                         double now);
 std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionRecord& session, double now);
+// The same from the session's replayUntil(now) (the session has a timeline), with
+// the start of each in epoch milliseconds in `startsMs` when given.
+std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionRecord& session,
+                                        const engine::Replay& replay,
+                                        std::vector<int64_t>* startsMs = nullptr);
 
 // `count` days up to today, oldest first, each the focus seconds of that date or 0.
 std::vector<double> perDay(const std::map<QDate, double>& byDay, const QDateTime& now, int count);

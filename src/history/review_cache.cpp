@@ -42,10 +42,6 @@ struct ReviewCache::StreakKey {
 
 namespace {
 
-int64_t historyStartMs() {
-    return dayStartMs(QDate(2000, 1, 1));
-}
-
 void addPieces(LocalCalendar& calendar, std::map<QDate, int64_t>& into,
                const std::vector<FocusSpan>& spans, int64_t fromMs, int64_t toMs) {
     for (const FocusSpan& span : spans) {
@@ -71,22 +67,33 @@ ReviewCache::Entry& ReviewCache::build(const state::SessionRecord& record) {
     e.stable = record.endedAt().has_value();
     if (e.stable) {
         // With an end time the replay stops there, whatever now is.
+        // One replay gives the spans, the rated periods and whether it finished.
         const double any = *record.endedAt();
-        e.spans = focusSpansOf(record, any);
-        e.rated = ratedPeriodsOf(record, any);
-        e.finished = finishedSession(record, any);
+        if (record.timeline()) {
+            const engine::Replay replay = record.replayUntil(any);
+            e.spans = focusSpansOf(record, replay, any);
+            e.rated = ratedPeriodsOf(record, replay, &e.ratedMs);
+            e.finished = finishedSession(record, replay, any);
+        } else {
+            e.finished = finishedSession(record, any);
+        }
         for (const FocusSpan& span : e.spans) {
             e.minMs = std::min(e.minMs, msOf(span.start));
             e.maxMs = std::max(e.maxMs, msOf(span.end));
         }
-        e.ratedMs.reserve(e.rated.size());
-        for (const RatedPeriod& r : e.rated) {
-            e.ratedMs.push_back(r.start.toMSecsSinceEpoch());
-            e.ratedMaxMs = std::max<int64_t>(e.ratedMaxMs, e.ratedMs.back());
+        for (const int64_t at : e.ratedMs) e.ratedMaxMs = std::max(e.ratedMaxMs, at);
+        // A session touches a date or two: summed in a short list, then in date order.
+        const int64_t from = m_calendar->dayStart(QDate(2000, 1, 1));
+        for (const FocusSpan& span : e.spans) {
+            splitByDay(*m_calendar, std::max(msOf(span.start), from), msOf(span.end),
+                       [&days = e.days](QDate date, int64_t length) {
+                           auto it = std::find_if(days.begin(), days.end(),
+                                                  [date](const auto& d) { return d.first == date; });
+                           if (it == days.end()) days.emplace_back(date, length);
+                           else it->second += length;
+                       });
         }
-        std::map<QDate, int64_t> days;
-        addPieces(*m_calendar, days, e.spans, historyStartMs(), INT64_MAX);
-        e.days.assign(days.begin(), days.end());
+        std::sort(e.days.begin(), e.days.end());
     }
     return e;
 }
@@ -166,13 +173,14 @@ void ReviewCache::settleTotals(int64_t nowMs) {
 
 std::map<QDate, double> ReviewCache::byDayAt(double now) {
     const int64_t nowMs = msOf(now);
+    const int64_t historyFrom = m_calendar->dayStart(QDate(2000, 1, 1));
     std::map<QDate, int64_t> edge;
     for (Entry* e : m_order) {
         if (e->inTotals) continue;
         if (e->stable) {
-            if (!e->spans.empty()) addPieces(*m_calendar, edge, e->spans, historyStartMs(), nowMs);
+            if (!e->spans.empty()) addPieces(*m_calendar, edge, e->spans, historyFrom, nowMs);
         } else {
-            addPieces(*m_calendar, edge, focusSpansOf(e->record, now), historyStartMs(), nowMs);
+            addPieces(*m_calendar, edge, focusSpansOf(e->record, now), historyFrom, nowMs);
         }
     }
     if (edge.empty() && m_byDay && m_byDay->first == m_totalsVersion) return m_byDay->second;

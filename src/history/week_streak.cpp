@@ -3,6 +3,7 @@
 #include "history/local_days.h"
 #include "l10n/l10n.h"
 #include "schedule/occurrences.h"
+#include "state/focus_spans.h"
 #include "util/format.h"
 
 #include <algorithm>
@@ -73,7 +74,11 @@ QDateTime weekOf(const QDateTime& t) {
     return dayStart(mondayOf(t.date()));
 }
 
-bool finishedSession(const state::SessionRecord& session, double now) {
+namespace {
+
+// `focusSeconds` is asked only for an ended session that planned some focus.
+template <class FocusSeconds>
+bool finishedBy(const state::SessionRecord& session, FocusSeconds focusSeconds) {
     if (session.status() == "done") return true;
     if (session.status() != "ended") return false;
     const auto& timeline = session.timeline();
@@ -82,8 +87,22 @@ bool finishedSession(const state::SessionRecord& session, double now) {
     for (const engine::Period& period : timeline->periods) {
         if (period.kind == "focus") plannedFocus += period.duration;
     }
-    return plannedFocus > 0 &&
-           session.focusSeconds(now) >= static_cast<double>(plannedFocus) / 2.0;
+    return plannedFocus > 0 && focusSeconds() >= static_cast<double>(plannedFocus) / 2.0;
+}
+
+}  // namespace
+
+bool finishedSession(const state::SessionRecord& session, double now) {
+    return finishedBy(session, [&] { return session.focusSeconds(now); });
+}
+
+bool finishedSession(const state::SessionRecord& session, const engine::Replay& replay,
+                     double now) {
+    return finishedBy(session, [&] {
+        double total = 0;
+        for (const auto& [start, end] : state::focusSpansOf(session, replay, now)) total += end - start;
+        return total;
+    });
 }
 
 std::vector<PlannedSession> plannedSessions(const std::vector<data::ScheduleRow>& schedules,

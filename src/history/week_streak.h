@@ -83,6 +83,8 @@ QDateTime weekOf(const QDateTime& t);
 // the preset's planned focus spent in focus (an ended session whose stored
 // preset no longer expands never does).
 bool finishedSession(const state::SessionRecord& session, double now);
+// The same from the session's replayUntil(now).
+bool finishedSession(const state::SessionRecord& session, const engine::Replay& replay, double now);
 
 // A finished session that may keep an occurrence.
 struct KeepCandidate {

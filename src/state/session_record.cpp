@@ -1,5 +1,7 @@
 #include "state/session_record.h"
 
+#include "state/focus_spans.h"
+
 #include "data/db.h"
 #include "state/review.h"
 
@@ -46,7 +48,15 @@ std::vector<std::pair<double, double>> SessionRecord::focusSpans(double now) con
     if (!timeline) {
         return {};
     }
-    const engine::Replay replay = replayUntil(now);
+    return focusSpansOf(*this, replayUntil(now), now);
+}
+
+std::vector<std::pair<double, double>> focusSpansOf(const SessionRecord& session,
+                                                    const engine::Replay& replay, double now) {
+    const auto& timeline = session.timeline();
+    if (!timeline) {
+        return {};
+    }
     std::vector<engine::ActualPause> pauses = replay.pauses;
     std::stable_sort(pauses.begin(), pauses.end(),
                      [](const auto& a, const auto& b) { return a.start < b.start; });
@@ -56,7 +66,7 @@ std::vector<std::pair<double, double>> SessionRecord::focusSpans(double now) con
             timeline->periods[static_cast<size_t>(actual.index)].kind != "focus") {
             continue;
         }
-        const double end = actual.end ? *actual.end : m_data->endedAt.value_or(now);
+        const double end = actual.end ? *actual.end : session.endedAt().value_or(now);
         double cursor = actual.start;
         for (const engine::ActualPause& pause : pauses) {
             const double clippedStart = std::max(pause.start, cursor);

@@ -151,6 +151,35 @@ TEST_P(CacheInZone, ASessionStillInTheFutureCountsUpToNow) {
     EXPECT_EQ(cache.insights(sessions, planned, secs(end)).byDay.begin()->second, 600);
 }
 
+// Sessions whose focus runs over several local midnights (the clock changes of
+// the zones included), rated on periods walked, skipped and never reached.
+TEST_P(CacheInZone, LongSessionsSplitByDayAsThePureFunctions) {
+    const QDateTime end = local(2025, 3, 31, 12, 0);
+    std::vector<state::SessionRecord> sessions;
+    const QDateTime starts[] = {local(2025, 3, 29, 22, 30), local(2025, 3, 8, 23, 50),
+                                local(2024, 10, 26, 20, 0)};
+    for (int i = 0; i < 3; ++i) {
+        SessionSpec spec;
+        spec.id = "long" + std::to_string(i);
+        spec.preset = document({{"focus", 30 * 3600}, {"short-break", 300}, {"focus", 3600}});
+        spec.startedAt = secs(starts[i]);
+        spec.log.push_back({"pause", spec.startedAt + 3600 * (i + 1), std::nullopt});
+        spec.log.push_back({"resume", spec.startedAt + 3600 * (i + 3)});
+        if (i == 1) spec.log.push_back({"advance", spec.startedAt + 20 * 3600});
+        const double stop = spec.startedAt + (i == 2 ? 10 * 3600 : 36 * 3600);
+        spec.log.push_back({"end", stop});
+        spec.endedAt = stop;
+        spec.status = i == 2 ? "ended" : "done";
+        spec.ratings = {{0, 9}, {1, 3}, {2, 0}, {5, 4}};
+        sessions.push_back(record(spec));
+    }
+    ReviewCache cache;
+    const auto planned = std::make_shared<const std::vector<PlannedSession>>();
+    const auto cached = cache.insights(sessions, planned, secs(end));
+    expectSame(cached, pure(sessions, {}, secs(end)));
+    EXPECT_GE(cached.byDay.size(), 6u);
+}
+
 TEST(ZoneStamp, FollowsTheZoneVariable) {
     std::string first;
     {
