@@ -1,6 +1,6 @@
+#include "features/common/draft.h"
 #include "features/editor/editor_screen.h"
 #include "features/editor/editor_state.h"
-#include "features/presets/draft.h"
 #include "theme/focus_context.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "features/text/text_mode_screen.h"
 #include "theme/focus_context.h"
 #include "ui/rhythm_strip.h"

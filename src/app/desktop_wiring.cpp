@@ -1,7 +1,7 @@
 #include "app/desktop_wiring.h"
 
 #include "desktop/desktop_settings.h"
-#include "features/presets/start_session.h"
+#include "features/run/start_session.h"
 #include "platform/router.h"
 #include "surfaces/outside_start.h"
 

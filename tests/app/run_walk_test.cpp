@@ -8,10 +8,10 @@
 
 #include "engine/templates.h"
 #include "features/common/router_navigation.h"
-#include "features/presets/start_session.h"
 #include "features/run/done_screen.h"
 #include "features/run/run_parts.h"
 #include "features/run/run_screen.h"
+#include "features/run/start_session.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 

@@ -6,8 +6,8 @@
 #include "cloud/sync_notifier.h"
 
 #include "engine/templates.h"
+#include "features/common/draft.h"
 #include "features/onboarding/first_run.h"
-#include "features/presets/draft.h"
 #include "features/presets/presets_screen.h"
 #include "features/run/run_screen.h"
 #include "features/settings/privacy_about.h"

@@ -3,7 +3,7 @@
 #include "app/larkspen_app.h"
 #include "app/screen_hooks.h"
 #include "engine/templates.h"
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "features/run_fixture.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"

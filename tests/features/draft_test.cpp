@@ -1,4 +1,4 @@
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 
 #include <gtest/gtest.h>
 

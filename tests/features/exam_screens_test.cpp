@@ -1,6 +1,6 @@
 #include "features/exams/exam_plan_screen.h"
 #include "features/exams/exams_screen.h"
-#include "features/plan/pickers.h"
+#include "features/common/pickers.h"
 #include "features/plan/schedule_screen.h"
 
 #include "exams/exam_plan_notifier.h"
@@ -164,7 +164,7 @@ TEST_F(ExamFixture, TheDatePickerOffersTomorrowToAYearOnAndAPastExamOpensOnTomor
     EXPECT_EQ(sheet->lastDate(), QDate(2027, 12, 15));
     sheet->pickDate();
     featuretest::settle();
-    auto* calendar = host.window()->findChild<quill::features::plan::DatePicker*>();
+    auto* calendar = host.window()->findChild<quill::features::DatePicker*>();
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->minimumDate(), QDate(2026, 12, 15));
     EXPECT_EQ(calendar->maximumDate(), QDate(2027, 12, 15));

@@ -1,6 +1,6 @@
+#include "features/common/draft.h"
 #include "features/history/insight_cards.h"
 #include "features/history/insights_screen.h"
-#include "features/presets/draft.h"
 
 #include "features_support.h"
 #include "state/settings_notifier.h"

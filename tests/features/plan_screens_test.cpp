@@ -1,4 +1,4 @@
-#include "features/plan/pickers.h"
+#include "features/common/pickers.h"
 #include "features/plan/plan_texts.h"
 #include "features/plan/schedule_screen.h"
 #include "features/plan/schedule_sheet.h"
@@ -313,7 +313,7 @@ TEST_F(PlanFixture, TheDatePickerOffersTodayToOneYearAhead) {
     host.show();
     sheet->pickDate();
     featuretest::settle();
-    auto* calendar = host.window()->findChild<quill::features::plan::DatePicker*>();
+    auto* calendar = host.window()->findChild<quill::features::DatePicker*>();
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->minimumDate(), QDate(2026, 12, 14));
     EXPECT_EQ(calendar->maximumDate(), QDate(2027, 12, 14));

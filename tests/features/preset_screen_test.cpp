@@ -1,8 +1,8 @@
 #include "features/presets/preset_screen.h"
 
 #include "engine/text.h"
-#include "features/presets/draft.h"
-#include "features/presets/shared_views.h"
+#include "features/common/draft.h"
+#include "features/common/shared_views.h"
 #include "l10n/l10n.h"
 #include "presets_fixture.h"
 #include "ui/buttons.h"

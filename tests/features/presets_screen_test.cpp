@@ -1,7 +1,7 @@
 #include "features/presets/presets_screen.h"
 
 #include "engine/expand.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "presets_fixture.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"

@@ -4,7 +4,7 @@
 #include "cloud/account.h"
 #include "cloud/share.h"
 #include "cloud/versions.h"
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "features/presets/preset_screen.h"
 #include "l10n/l10n.h"
 #include "presets_fixture.h"

@@ -1,4 +1,4 @@
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "features_support.h"
 
 #include "engine/expand.h"

@@ -1,6 +1,6 @@
-#include "features/presets/start_session.h"
 #include "features/presets/how_long_sheet.h"
 #include "features/run/run_with_sheet.h"
+#include "features/run/start_session.h"
 #include "run_fixture.h"
 
 #include "engine/duration.h"

@@ -3,7 +3,7 @@
 
 #include "engine/expand.h"
 #include "engine/templates.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "l10n/l10n.h"
 #include "presets_fixture.h"
 #include "run/followers.h"

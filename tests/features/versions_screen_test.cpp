@@ -2,7 +2,7 @@
 
 #include "cloud/api_errors.h"
 #include "cloud/versions.h"
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "features/presets/preset_screen.h"
 #include "l10n/l10n.h"
 #include "presets_fixture.h"

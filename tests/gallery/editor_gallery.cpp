@@ -5,10 +5,10 @@
 
 #include "engine/expand.h"
 #include "engine/target.h"
+#include "features/common/draft.h"
 #include "features/editor/editor_screen.h"
 #include "features/editor/editor_sheets.h"
 #include "features/editor/period_card.h"
-#include "features/presets/draft.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
 #include "ui/sheet.h"

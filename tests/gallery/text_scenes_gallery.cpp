@@ -1,8 +1,8 @@
 // Text mode, the scenes screen with its sheet, and the reach screen.
 #include "gallery_registry.h"
 
-#include "features/presets/draft.h"
 #include "engine/expand.h"
+#include "features/common/draft.h"
 #include "features/scenes/scenes_screen.h"
 #include "features/settings/reach_screen.h"
 #include "features/text/text_mode_screen.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/json.h"
+#include "features/common/draft.h"
 #include "features/editor/editor_state.h"
 #include "features/editor/editor_views.h"
-#include "features/presets/draft.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 

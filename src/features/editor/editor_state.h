@@ -2,7 +2,7 @@
 
 #include "engine/json.h"
 #include "engine/types.h"
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "plan/source_ref.h"
 
 #include <QString>

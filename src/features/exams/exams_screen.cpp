@@ -5,8 +5,8 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
-#include "features/plan/pickers.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
+#include "features/common/pickers.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
@@ -125,7 +125,7 @@ void ExamsScreen::setOptions(const qe::PlanOptions& options) {
 void ExamsScreen::pickStartTime() {
     QPointer<ExamsScreen> self(this);
     const int minute = m_plan.options.startMinute;
-    plan::pickTimeOfDay(this, l10n::current()->examsSessionsStartAt(), QTime(minute / 60, minute % 60),
+    pickTimeOfDay(this, l10n::current()->examsSessionsStartAt(), QTime(minute / 60, minute % 60),
                   [self](QTime picked) {
                       if (!self) return;
                       const int value = picked.hour() * 60 + picked.minute();
@@ -303,7 +303,7 @@ void ExamSheet::refresh() {
 
 void ExamSheet::pickDate() {
     QPointer<ExamSheet> self(this);
-    plan::pickCalendarDate(this, l10n::current()->scheduleOnDate(), firstDate(), lastDate(), pickerInitial(),
+    pickCalendarDate(this, l10n::current()->scheduleOnDate(), firstDate(), lastDate(), pickerInitial(),
                      [self](QDate picked) {
                          if (self) self->setDate(picked);
                      });

@@ -1,6 +1,6 @@
 #include "features/history/insight_cards.h"
 
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "l10n/l10n.h"
 #include "platform/router.h"
 #include "theme/focus_context.h"

@@ -1,7 +1,7 @@
 #include "features/history/where_focus_went.h"
 
+#include "features/common/shared_views.h"
 #include "features/history/insights_model.h"
-#include "features/presets/shared_views.h"
 #include "history/week_streak.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"

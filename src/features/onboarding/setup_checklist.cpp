@@ -1,10 +1,10 @@
 #include "features/onboarding/setup_checklist.h"
 
+#include "features/common/draft.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
+#include "features/common/shared_views.h"
 #include "features/onboarding/setup_marks.h"
-#include "features/presets/draft.h"
-#include "features/presets/shared_views.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "platform/router.h"

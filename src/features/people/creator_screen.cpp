@@ -2,10 +2,10 @@
 
 #include "cloud/creator_actions.h"
 #include "features/common/router_navigation.h"
+#include "features/common/shared_views.h"
 #include "features/people/people_texts.h"
 #include "features/people/published_screen.h"
 #include "features/people/report_sheet.h"
-#include "features/presets/shared_views.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "state/core_providers.h"

@@ -2,8 +2,8 @@
 
 #include "features/common/layout_helpers.h"
 #include "features/common/router_navigation.h"
+#include "features/common/shared_views.h"
 #include "features/people/people_texts.h"
-#include "features/presets/shared_views.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "theme/tokens.h"

@@ -2,10 +2,10 @@
 
 #include "cloud/creator_actions.h"
 #include "features/common/layout_helpers.h"
+#include "features/common/shared_views.h"
 #include "features/people/people_texts.h"
 #include "features/people/report_sheet.h"
-#include "features/presets/shared_views.h"
-#include "features/presets/start_session.h"
+#include "features/run/start_session.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "state/preset_actions.h"

@@ -1,6 +1,6 @@
 #include "features/plan/next_up_card.h"
 
-#include "features/presets/start_session.h"
+#include "features/run/start_session.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "schedule/schedule_actions.h"

@@ -1,68 +1,10 @@
 #pragma once
+// Moved to features/common; this forwarder goes once every area includes it there.
+#include "features/common/pickers.h"
 
-#include <QDate>
-#include <QString>
-#include <QTime>
-#include <QWidget>
-
-#include <functional>
-
-class QGridLayout;
-class QTimeEdit;
-
-namespace quill::ui {
-class KitLabel;
-class Pressable;
-}  // namespace quill::ui
-
-// The date and time pickers of the planning screens, each in the app's sheet and
-// coloured from the current theme. UI thread.
 namespace quill::features::plan {
-
-// A month calendar in the kit's look, weeks from Monday: the month's name between
-// the arrows to the previous and next month, the weekday names, and one round
-// target per day of the month. Only the days from `first` to `last` can be picked;
-// the others are drawn dimmed and take no taps. Opens on `initial`, clamped into
-// the range. UI thread.
-class DatePicker : public QWidget {
-    Q_OBJECT
-public:
-    DatePicker(QDate first, QDate last, QDate initial, QWidget* parent = nullptr);
-
-    QDate minimumDate() const { return m_first; }
-    QDate maximumDate() const { return m_last; }
-    QDate selectedDate() const { return m_selected; }
-    // The first day of the month on show.
-    QDate shownMonth() const { return m_month; }
-    // Picks `date` as a tap on its day does; a date outside the range is ignored.
-    void pick(QDate date);
-    // Shows the month `delta` months away, kept within the range's months.
-    void moveMonth(int delta);
-    // The day's target in the month on show, or null (for tests).
-    ui::Pressable* dayTarget(QDate date) const;
-    ui::Pressable* previousArrow() const { return m_previous; }
-    ui::Pressable* nextArrow() const { return m_next; }
-
-private:
-    void showMonth();
-
-    QDate m_first, m_last, m_selected, m_month;
-    ui::KitLabel* m_title = nullptr;
-    ui::Pressable* m_previous = nullptr;
-    ui::Pressable* m_next = nullptr;
-    QGridLayout* m_grid = nullptr;
-};
-
-// A 24-hour "HH:mm" field on `initial` in the look of the kit's text field.
-QTimeEdit* themedTimeField(QWidget* context, QTime initial);
-
-// A sheet with a calendar from `first` to `last` (both inclusive), opening on
-// `initial`. `picked` runs only when a date is confirmed.
-void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate last, QDate initial,
-                      std::function<void(QDate)> picked);
-
-// A sheet with a time field opening on `initial`. `picked` runs only when confirmed.
-void pickTimeOfDay(QWidget* context, const QString& title, QTime initial,
-                   std::function<void(QTime)> picked);
-
+using features::DatePicker;
+using features::pickCalendarDate;
+using features::pickTimeOfDay;
+using features::themedTimeField;
 }  // namespace quill::features::plan

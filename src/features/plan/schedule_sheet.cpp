@@ -2,7 +2,7 @@
 
 #include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
-#include "features/plan/pickers.h"
+#include "features/common/pickers.h"
 #include "features/plan/plan_texts.h"
 #include "l10n/l10n.h"
 #include "run/followers.h"

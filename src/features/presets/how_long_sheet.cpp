@@ -1,7 +1,7 @@
 #include "features/presets/how_long_sheet.h"
 
-#include "features/presets/shared_views.h"
-#include "features/presets/start_session.h"
+#include "features/common/shared_views.h"
+#include "features/run/start_session.h"
 #include "l10n/l10n.h"
 #include "theme/focus_context.h"
 #include "ui/buttons.h"

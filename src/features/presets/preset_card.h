@@ -3,7 +3,7 @@
 #include "engine/json.h"
 #include "engine/target.h"
 #include "engine/types.h"
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "surfaces/scenes.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #include "features/presets/preset_routes.h"
 
+#include "features/common/draft.h"
 #include "features/common/router_navigation.h"
-#include "features/presets/draft.h"
 #include "features/presets/presets_screen.h"
 #include "features/presets/save_screen.h"
 #include "features/presets/techniques_screen.h"

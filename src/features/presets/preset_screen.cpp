@@ -2,11 +2,11 @@
 
 #include "engine/prepare.h"
 #include "engine/text.h"
+#include "features/common/draft.h"
 #include "features/common/page_column.h"
+#include "features/common/shared_views.h"
 #include "features/people/published_screen.h"
-#include "features/presets/draft.h"
 #include "features/presets/how_long_sheet.h"
-#include "features/presets/shared_views.h"
 #include "features/scenes/scenes_screen.h"
 #include "l10n/l10n.h"
 #include "schedule/occurrences.h"

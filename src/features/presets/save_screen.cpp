@@ -2,7 +2,7 @@
 
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "l10n/l10n.h"
 #include "platform/location.h"
 #include "run/followers.h"

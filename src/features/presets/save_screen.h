@@ -1,7 +1,7 @@
 #pragma once
 
+#include "features/common/draft.h"
 #include "features/common/screen_actions.h"
-#include "features/presets/draft.h"
 #include "platform/state.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #include "features/presets/techniques_screen.h"
 
 #include "features/common/page_column.h"
-#include "features/presets/shared_views.h"
-#include "features/presets/start_session.h"
+#include "features/common/shared_views.h"
+#include "features/run/start_session.h"
 #include "l10n/l10n.h"
 #include "platform/location.h"
 #include "run/followers.h"

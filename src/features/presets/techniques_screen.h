@@ -3,8 +3,8 @@
 #include "engine/json.h"
 #include "engine/templates.h"
 #include "engine/types.h"
+#include "features/common/draft.h"
 #include "features/common/screen_actions.h"
-#include "features/presets/draft.h"
 #include "platform/state.h"
 
 #include <QString>

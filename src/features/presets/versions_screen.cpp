@@ -1,11 +1,11 @@
 #include "features/presets/versions_screen.h"
 
+#include "features/common/draft.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
+#include "features/common/shared_views.h"
 #include "features/common/texts_follow.h"
-#include "features/presets/draft.h"
-#include "features/presets/shared_views.h"
 #include "l10n/texts_entry.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"

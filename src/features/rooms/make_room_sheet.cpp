@@ -4,7 +4,7 @@
 #include "cloud/room_code.h"
 #include "engine/templates.h"
 #include "features/common/screen_actions.h"
-#include "features/plan/pickers.h"
+#include "features/common/pickers.h"
 #include "l10n/l10n.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
@@ -133,11 +133,11 @@ void MakeRoomSheet::pickOtherTime() {
     const QDateTime now = util::fromEpochSeconds(m_container.read(state::clockProvider)());
     const QDateTime initial = m_start.value_or(now);
     QPointer<MakeRoomSheet> self(this);
-    plan::pickCalendarDate(
+    pickCalendarDate(
         this, texts->roomsOtherTime(), now.date(), now.addSecs(kLatestDaySeconds).date(),
         initial.date(), [self, initial](QDate day) {
             if (!self) return;
-            plan::pickTimeOfDay(
+            pickTimeOfDay(
                 self, l10n::current()->roomsStarts(), initial.time(), [self, day](QTime time) {
                     if (!self) return;
                     self->chooseStart(QDateTime(day, QTime(time.hour(), time.minute())));

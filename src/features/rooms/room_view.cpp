@@ -2,7 +2,7 @@
 
 #include "engine/expand.h"
 #include "engine/run.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "l10n/l10n.h"
 #include "state/try_expand.h"
 #include "util/epoch.h"

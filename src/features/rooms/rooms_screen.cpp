@@ -3,7 +3,7 @@
 #include "cloud/room_code.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "features/rooms/make_room_sheet.h"
 #include "features/rooms/readiness.h"
 #include "features/rooms/room_screen.h"

@@ -1,9 +1,9 @@
 #include "features/run/done_screen.h"
 
 #include "features/common/router_navigation.h"
-#include "features/presets/shared_views.h"
-#include "features/presets/start_session.h"
+#include "features/common/shared_views.h"
 #include "features/run/run_screen.h"
+#include "features/run/start_session.h"
 #include "l10n/l10n.h"
 #include "platform/router_view.h"
 #include "platform/state.h"

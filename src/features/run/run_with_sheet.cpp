@@ -3,7 +3,7 @@
 #include "engine/duration.h"
 #include "engine/expand.h"
 #include "features/common/layout_helpers.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "l10n/l10n.h"
 #include "plan/document_edits.h"
 #include "ui/buttons.h"

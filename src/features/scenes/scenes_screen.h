@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/types.h"
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "features/scenes/scene_texts.h"
 #include "platform/router_view.h"
 #include "state/stored_preset.h"

@@ -4,7 +4,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "features/settings/settings_screen.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"

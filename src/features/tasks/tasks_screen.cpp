@@ -3,7 +3,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "features/tasks/task_texts.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"

@@ -2,7 +2,7 @@
 
 #include "engine/json.h"
 #include "engine/types.h"
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "features/text/text_mode_logic.h"
 #include "platform/router_view.h"
 

@@ -1,4 +1,4 @@
-#include "features/plan/pickers.h"
+#include "features/common/pickers.h"
 
 #include "features/common/month_arrow.h"
 #include "l10n/l10n.h"
@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-namespace quill::features::plan {
+namespace quill::features {
 
 using theme::Palette;
 
@@ -229,4 +229,4 @@ void pickTimeOfDay(QWidget* context, const QString& title, QTime initial, std::f
         });
 }
 
-}  // namespace quill::features::plan
+}  // namespace quill::features

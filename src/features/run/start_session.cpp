@@ -1,4 +1,4 @@
-#include "features/presets/start_session.h"
+#include "features/run/start_session.h"
 
 #include "engine/params.h"
 #include "features/run/run_with_sheet.h"

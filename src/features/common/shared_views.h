@@ -1,0 +1,125 @@
+#pragma once
+
+#include "engine/json.h"
+#include "engine/types.h"
+#include "state/stored_preset.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class QScrollArea;
+
+namespace quill::ui {
+class ListRow;
+class PlayButton;
+}  // namespace quill::ui
+
+// The small views that the preset screens share, and that session, history and task
+// screens use as well:
+//
+//   totalLabel(timeline)     the text every screen shows as a preset's length
+//   ScreenWithFooter         a screen frame: top view, scrolling children, pinned footer
+//   PresetRow                one stored preset in a list (badge, name, summary, strip,
+//                            total, play button)
+//   SequenceFacts            the key figures of a timeline (total, rounds, periods, cues)
+//   SequenceText             a document's sequence in the compact text notation
+//
+// Every view is built from its inputs once and keeps no state; to show new inputs,
+// build a new view. Names and summaries are plain text. Texts come from the current
+// catalogue. UI thread only.
+namespace quill::features {
+
+// "–" without a timeline; the open-length text for a single open period; otherwise
+// the short length text of the total (a timeline of several periods with one open
+// period still shows its total).
+QString totalLabel(const engine::Timeline* timeline);
+inline QString totalLabel(const std::optional<engine::Timeline>& timeline) {
+    return totalLabel(timeline ? &*timeline : nullptr);
+}
+
+// The largest count of rounds of any period (a period without a count counts 1).
+int roundCount(const engine::Timeline& timeline);
+
+// The frame of most full screens: `top` (usually a TopBar), then a vertical scroll list
+// of `children` filling the remaining height, then the optional `footer` pinned under
+// it. Paints `background`, else the palette's page colour. Takes ownership of the views.
+class ScreenWithFooter : public QWidget {
+    Q_OBJECT
+public:
+    ScreenWithFooter(QWidget* top, const QList<QWidget*>& children, QWidget* footer = nullptr,
+                     std::optional<QColor> background = std::nullopt, QWidget* parent = nullptr);
+
+    // Adds one more child at the end of the list (for screens that build in steps).
+    void addChild(QWidget* child);
+    QScrollArea* scrollArea() const { return m_scroll; }
+    QWidget* footer() const { return m_footer; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_list;
+    QWidget* m_footer;
+    std::optional<QColor> m_background;
+};
+
+// One stored preset as a pressable list row. Pressing the row runs `onTap`; the
+// play button runs `onPlay` and is disabled when the preset does not expand. Uses the
+// preset's cached timeline; only the summary line reads the document.
+class PresetRow : public QWidget {
+    Q_OBJECT
+public:
+    PresetRow(const state::StoredPreset& preset, std::function<void()> onTap,
+              std::function<void()> onPlay, QWidget* parent = nullptr);
+
+    // The parts, for tests; badge, strip and group caption are null when not shown.
+    QWidget* badge() const { return m_badge; }
+    QWidget* strip() const { return m_strip; }
+    QWidget* groupCaption() const { return m_group; }
+    ui::ListRow* rowTarget() const { return m_row; }
+    ui::PlayButton* playButton() const { return m_play; }
+    QString totalText() const { return m_total; }
+
+private:
+    QWidget* m_badge = nullptr;
+    QWidget* m_strip = nullptr;
+    QWidget* m_group = nullptr;
+    ui::ListRow* m_row = nullptr;
+    ui::PlayButton* m_play = nullptr;
+    QString m_total;
+};
+
+// The key figures of a timeline as a wrapping row of facts: Total always; Rounds
+// ("×n", the largest round count) only above 1; Periods (expanded) always; Cues only
+// when there are any.
+class SequenceFacts : public QWidget {
+    Q_OBJECT
+public:
+    explicit SequenceFacts(const engine::Timeline& timeline, QWidget* parent = nullptr);
+
+    // (label, value) of each fact shown, in order. Pure.
+    static std::vector<std::pair<QString, QString>> facts(const engine::Timeline& timeline);
+};
+
+// The document's sequence in the compact text notation, parameters at their
+// defaults, under the "As text" label in a bordered box of selectable monospaced text
+// (the standard copy menu). A document whose sequence cannot be printed shows "–".
+class SequenceText : public QWidget {
+    Q_OBJECT
+public:
+    explicit SequenceText(const Json& document, QWidget* parent = nullptr);
+
+    // The text shown. Pure.
+    static QString textOf(const Json& document);
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+}  // namespace quill::features
