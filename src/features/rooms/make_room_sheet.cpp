@@ -3,8 +3,8 @@
 #include "cloud/groups.h"
 #include "cloud/room_code.h"
 #include "engine/templates.h"
-#include "features/common/screen_actions.h"
 #include "features/common/pickers.h"
+#include "features/common/screen_actions.h"
 #include "l10n/l10n.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
@@ -137,11 +137,11 @@ void MakeRoomSheet::pickOtherTime() {
         this, texts->roomsOtherTime(), now.date(), now.addSecs(kLatestDaySeconds).date(),
         initial.date(), [self, initial](QDate day) {
             if (!self) return;
-            pickTimeOfDay(
-                self, l10n::current()->roomsStarts(), initial.time(), [self, day](QTime time) {
-                    if (!self) return;
-                    self->chooseStart(QDateTime(day, QTime(time.hour(), time.minute())));
-                });
+            pickTimeOfDay(self, l10n::current()->roomsStarts(), initial.time(),
+                          [self, day](QTime time) {
+                              if (!self) return;
+                              self->chooseStart(QDateTime(day, QTime(time.hour(), time.minute())));
+                          });
         });
 }
 
