@@ -1,6 +1,5 @@
 #include "schedule/local_time.h"
 
-#include <QTimeZone>
 
 #include <cstdio>
 #include <ctime>
@@ -31,7 +30,9 @@ LocalDay::LocalDay(const QDate& date) : m_date(date) {
 
 LocalDay::LocalDay(const QDate& date, ZoneRead) : m_date(date) {
     if (!date.isValid()) return;
-    m_wallMidnight = QDateTime(date, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    // The date's midnight read as UTC: whole days from 1 January 1970.
+    constexpr int64_t kJulianEpoch = 2'440'588;
+    m_wallMidnight = (date.toJulianDay() - kJulianEpoch) * kDayMs;
     m_before = offsetMsAt(m_wallMidnight - kDayMs);
     m_after = offsetMsAt(m_wallMidnight + 2 * kDayMs);
 }

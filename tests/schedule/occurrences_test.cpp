@@ -208,6 +208,28 @@ TEST(LocalTime, RulesForUnrealTimes) {
     EXPECT_EQ(ymd(QDate(987, 12, 31)), "0987-12-31");
 }
 
+// Wall times that exist once read as Qt reads them, on dates before and after
+// 1970 and around clock changes.
+TEST(LocalTime, PlainWallTimesReadAsQtReadsThem) {
+    const QDate dates[] = {QDate(1900, 1, 1),   QDate(1969, 12, 31), QDate(1970, 1, 1),
+                           QDate(2024, 2, 29),  QDate(2025, 3, 30),  QDate(2025, 10, 26),
+                           QDate(2026, 3, 8),   QDate(2038, 1, 19),  QDate(2100, 6, 15)};
+    for (const char* name : {"UTC", "Europe/London", "America/New_York", "Australia/Lord_Howe"}) {
+        ZoneGuard zone(name);
+        for (const QDate& date : dates) {
+            for (const int minute : {0, 59, 600, 1439}) {
+                const QDateTime wall(date, QTime(minute / 60, minute % 60));
+                // Times a clock change skips or repeats follow their own rules above.
+                if (!wall.isValid() || wall.addSecs(-3600).addSecs(3600) != wall ||
+                    wall.addSecs(3600).addSecs(-3600) != wall)
+                    continue;
+                EXPECT_EQ(LocalDay(date).msAt(minute), wall.toMSecsSinceEpoch())
+                    << name << ' ' << date.toString(Qt::ISODate).toStdString() << ' ' << minute;
+            }
+        }
+    }
+}
+
 TEST(DescribeSchedule, Lines) {
     ZoneGuard zone("UTC");
     auto remind = row(96, std::nullopt, 1200, "r", "ready");
