@@ -91,6 +91,7 @@
 #include "features/account/shared_preset_screen.h"
 #include "features/account/sign_in_screen.h"
 #include "features/settings/auto_start.h"
+#include "features/settings/calendar_screen.h"
 #include "features/settings/block_apps.h"
 #include "features/settings/privacy_about.h"
 #include "features/settings/reach_screen.h"
@@ -108,6 +109,7 @@
 #include "features/rooms/room_screen.h"
 #include "features/rooms/rooms_screen.h"
 #include "features/rooms/together_screen.h"
+#include "features/together/together_tab.h"
 
 // ---- Screens of the desktop ----
 #include "desktop/desktop_settings.h"
@@ -127,7 +129,7 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/setup/focus"}, &features::onboarding::focusGuideScreen},
     {{.path = "/focus", .branch = 0}, &features::presetsTab},
     {{.path = "/plan", .branch = 1}, &features::plan::scheduleScreen},
-    {{.path = "/together", .branch = 2}, nullptr},
+    {{.path = "/together", .branch = 2}, &features::together::togetherTab},
     {{.path = "/insights", .branch = 3}, &features::history::historyScreen},
     {{.path = "/you", .branch = 4}, &features::settings::settingsScreen},
     {{.path = "/techniques"}, &features::techniquesPage},
@@ -157,7 +159,7 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/settings/privacy"}, &features::settings::privacyScreen},
     {{.path = "/settings/about"}, &features::settings::aboutScreen},
     {{.path = "/settings/account"}, &features::account::accountScreen},
-    {{.path = "/settings/calendar"}, nullptr},
+    {{.path = "/settings/calendar"}, &features::settings::calendarScreen},
     {{.path = "/settings/task-lock"}, nullptr},
     {{.path = "/settings/task-apps"}, nullptr},
     {{.path = "/groups"}, &features::groups::groupsScreen},

@@ -3,6 +3,7 @@
 #include "app/router_provider.h"
 #include "desktop/desktop.h"
 #include "desktop/desktop_settings.h"
+#include "features/assistant/assistant_sheets.h"
 #include "features/account/continue_here_card.h"
 #include "features/account/share_sheet.h"
 #include "features/account/shared_preset_screen.h"
@@ -151,6 +152,14 @@ std::vector<platform::Override> screenSheetBindings() {
         features::techniqueExtrasProvider.overrideWith([](platform::Ref& ref) {
             platform::ProviderContainer* c = &ref.container();
             features::TechniqueExtras extras;
+            extras.describeAvailable = [](platform::ProviderContainer& container) {
+                return container.read(features::assistant::aiOnProvider);
+            };
+            extras.describe = [c](QWidget* context) {
+                const auto router = c->read(routerProvider);
+                features::assistant::showDescribeSheet(context, *c,
+                                                       features::routerNavigation(*router, nullptr));
+            };
             extras.pasteLink = [c](QWidget* context) {
                 const auto router = c->read(routerProvider);
                 features::account::pasteLink(context,

@@ -3,6 +3,7 @@
 #include "app/router_provider.h"
 #include "app/schedule_service.h"
 #include "desktop/desktop.h"
+#include "features/together/together_tab.h"
 #include "l10n/l10n.h"
 #include "run/run_controller.h"
 #include "ui/toast.h"
@@ -108,7 +109,7 @@ QCoro::Task<> TapRouter::onTap(run::AlarmTap tap) {
         if (hasPayload) {
             if (auto target = groupNoticeTarget(p)) {
                 if (target->segments() == QStringList{QStringLiteral("together")}) {
-                    router->go(*target);
+                    features::together::openTogetherGroups(container, *router);
                 } else {
                     router->push(*target);
                 }

@@ -1,6 +1,7 @@
 #include "features/exams/exam_plan_screen.h"
 
 #include "exams/exam_plan_notifier.h"
+#include "features/assistant/assistant_sheets.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -145,6 +146,14 @@ TopicSection::TopicSection(platform::ProviderContainer& container, qe::Exam exam
     m_add->setObjectName(QStringLiteral("addTopic"));
     line->addWidget(m_add);
     column->addWidget(addRow);
+    if (m_container.read(features::assistant::aiOnProvider)) {
+        auto* paste = new ui::QuietButton(t->aiPasteSyllabus(), [this] {
+            guarded(this, [&] { features::assistant::showSyllabusSheet(this, m_container, m_exam); });
+        });
+        paste->setIcon(ui::FocusIcons::keyboard);
+        paste->setObjectName(QStringLiteral("pasteSyllabus"));
+        column->addWidget(paste, 0, Qt::AlignLeft);
+    }
     auto* listHost = new QWidget();
     m_listBox = new QVBoxLayout(listHost);
     m_listBox->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "features/history/insights_screen.h"
 
+#include "features/assistant/assistant_sheets.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/history/insight_cards.h"
@@ -608,6 +609,11 @@ void HistoryScreen::buildParts() {
                           static_cast<QWidget*>(m_ratings), m_whereRow.data(),
                           static_cast<QWidget*>(m_suggestionCard), m_sessions.data()})
         part->setParent(owner);
+    // The coach, only while the assistant is on.
+    if (m_container.read(features::assistant::aiOnProvider)) {
+        m_coach = new features::assistant::CoachCard(m_container);
+        m_coach->setParent(owner);
+    }
 }
 
 void HistoryScreen::arrange() {
@@ -615,15 +621,17 @@ void HistoryScreen::arrange() {
     m_layout = insightsLayoutFor(width());
     const QList<QWidget*> parts{m_rangeControl, m_focusCard,      m_weekCard,      m_bestTime,
                                 m_ratings,      m_whereRow.data(), m_suggestionCard, m_sessions.data()};
+    QList<QWidget*> allParts = parts;
+    if (m_coach) allParts << m_coach.data();
     QWidget* old = m_body;
     if (old) {
         // Take the parts back from the old arrangement before it goes.
         QList<QWidget*> taken;
         for (auto* scroll : old->findChildren<QScrollArea*>())
             if (QWidget* content = scroll->takeWidget()) taken << content;
-        for (QWidget* part : parts) part->setParent(m_partsOwner);
+        for (QWidget* part : allParts) part->setParent(m_partsOwner);
         for (QWidget* content : taken)
-            if (!parts.contains(content)) content->setParent(old);
+            if (!allParts.contains(content)) content->setParent(old);
         m_root->removeWidget(old);
         old->hide();
         old->deleteLater();
@@ -637,6 +645,7 @@ void HistoryScreen::arrange() {
     const QMargins pad(20, 8, 20, 24);
     QList<QWidget*> first{m_rangeControl, m_focusCard, m_weekCard};
     QList<QWidget*> second{m_bestTime, m_ratings, m_whereRow};
+    if (m_coach) second << m_coach.data();
     if (m_layout == InsightsLayout::column) {
         m_sessions->layout()->setContentsMargins(0, 0, 0, 0);
         QList<QWidget*> all = first;

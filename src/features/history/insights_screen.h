@@ -121,6 +121,8 @@ public:
     RatingsCard* ratingsCard() const { return m_ratings; }
     // The suggestion card (hidden while there is no suggestion).
     SuggestionCard* suggestionCard() const { return m_suggestionCard; }
+    // The assistant's coach card; null while the assistant is off.
+    QWidget* coachCard() const { return m_coach; }
     SessionCalendar* calendar() const { return m_calendar; }
     SessionList* sessionList() const { return m_list; }
 
@@ -169,6 +171,7 @@ private:
     QPointer<RatingsCard> m_ratings;
     QPointer<QWidget> m_whereRow;
     QPointer<SuggestionCard> m_suggestionCard;
+    QPointer<QWidget> m_coach;
     QPointer<QWidget> m_sessions;
     QPointer<ui::Segmented> m_viewControl;
     QPointer<SessionList> m_list;

@@ -10,6 +10,7 @@
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "prayer/prayer_notifier.h"
+#include "cloud/calendar.h"
 #include "schedule/busy_day.h"
 #include "schedule/calendar_reader.h"
 #include "schedule/occurrences.h"
@@ -166,6 +167,10 @@ FitScreen::FitScreen(platform::ProviderContainer& container, std::optional<std::
         m_rows = rows.valueOrNull() && *rows.valueOrNull() ? **rows.valueOrNull()
                                                            : std::vector<data::ScheduleRow>{};
         ref.watch(quill::prayer::planBusyProvider);
+        // The busy times the account's connected calendars read back for the day shown.
+        const auto& cloudBusy = ref.watch(cloud::cloudBusyProvider(dayStart()));
+        m_cloudBusy = cloudBusy.valueOrNull() ? *cloudBusy.valueOrNull()
+                                              : std::vector<schedule::BusySpan>{};
         rebuild();
     });
 }
@@ -243,7 +248,9 @@ void FitScreen::pickDay(int offset) {
     m_offset = std::clamp(offset, 0, 6);
     m_events.reset();
     if (m_access == true) load();
-    rebuild();
+    // Watches the new day's cloud busy times (and rebuilds).
+    if (m_consumer) m_consumer->rebuild();
+    else rebuild();
 }
 
 void FitScreen::setCount(int count) {
@@ -303,6 +310,7 @@ void FitScreen::rebuild() {
 
     schedule::DaySources sources;
     if (m_events && m_eventsDay == m_offset) sources.events = *m_events;
+    sources.events.insert(sources.events.end(), m_cloudBusy.begin(), m_cloudBusy.end());
     sources.schedules = m_rows;
     for (const auto& p : m_presets)
         sources.presets[p.id()] = {lengthOf(p), QString::fromStdString(p.name())};

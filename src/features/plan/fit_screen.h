@@ -84,6 +84,7 @@ private:
     bool m_asked = false;
     std::optional<std::vector<schedule::BusySpan>> m_events;
     int m_eventsDay = -1;
+    std::vector<schedule::BusySpan> m_cloudBusy;
     bool m_checked = false;
     std::vector<state::StoredPreset> m_presets;
     std::vector<data::ScheduleRow> m_rows;

@@ -2,6 +2,7 @@
 
 #include "api_server/groups_model.h"
 #include "api_server/rooms_model.h"
+#include "api_server/calendar_model.h"
 #include "api_server/people_model.h"
 #include "api_server/sync_model.h"
 
@@ -90,6 +91,8 @@ public:
     PeopleModel& people() { return m_people; }
     // Groups: owners, codes, requests, members, shared presets, totals and the feed.
     GroupsModel& groups() { return m_groups; }
+    // Calendars (rooms calendar, feed link, connections, busy spans) and the assistant.
+    CalendarModel& calendar() { return m_calendar; }
 
 private:
     int m_next = 0;
@@ -113,6 +116,7 @@ private:
     RoomsModel m_rooms;
     PeopleModel m_people;
     GroupsModel m_groups;
+    CalendarModel m_calendar;
 };
 
 }  // namespace quill::apitest

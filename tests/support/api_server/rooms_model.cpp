@@ -228,6 +228,12 @@ std::vector<const RoomsModel::Room*> RoomsModel::roomsOf(const std::string& acco
     return out;
 }
 
+std::vector<const RoomsModel::Room*> RoomsModel::allRooms() const {
+    std::vector<const Room*> out;
+    for (const Room& room : m_rooms) out.push_back(&room);
+    return out;
+}
+
 void installRoomRoutes(TestApiServer& server) {
     server.route("GET", "/rooms", [](const RecordedRequest& request, ApiModel& model) {
         const auto id = signedIn(request, model);
@@ -265,20 +271,6 @@ void installRoomRoutes(TestApiServer& server) {
         const auto* room = model.rooms().find(segmentsOf(request).at(1));
         if (!room || !model.rooms().isMember(*room, *id)) return detail(404, "Not a member");
         return ScriptedReply::json(200, model.rooms().roomJson(*room, *id, model));
-    });
-    server.route("GET", "/rooms/calendar", [](const RecordedRequest& request, ApiModel& model) {
-        const auto id = signedIn(request, model);
-        if (!id) return detail(401, "Not signed in");
-        Json list = Json::array();
-        for (const auto* room : model.rooms().roomsOf(*id)) {
-            if (!room->startedAt || !room->endsAt) continue;
-            Json entry = model.rooms().summaryJson(*room, *id);
-            entry["endsAt"] = *room->endsAt;
-            entry["public"] = room->isPublic;
-            entry["going"] = true;
-            list.push_back(std::move(entry));
-        }
-        return ScriptedReply::json(200, list);
     });
     server.route("POST", "/rooms/join", [](const RecordedRequest& request, ApiModel& model) {
         const auto id = signedIn(request, model);

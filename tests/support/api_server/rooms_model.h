@@ -83,6 +83,8 @@ public:
     Json summaryJson(const Room& room, const std::string& viewerId) const;
     // The rooms the account is in, in the order they were made.
     std::vector<const Room*> roomsOf(const std::string& accountId) const;
+    // Every room, in the order they were made.
+    std::vector<const Room*> allRooms() const;
 
 private:
     int m_next = 0;

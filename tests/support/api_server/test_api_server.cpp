@@ -1,5 +1,6 @@
 #include "api_server/test_api_server.h"
 
+#include "api_server/calendar_model.h"
 #include "api_server/people_model.h"
 
 #include <QCoreApplication>
@@ -370,6 +371,7 @@ void TestApiServer::installModelRoutes() {
     installRoomRoutes(*this);
     installPeopleRoutes(*this);
     installGroupRoutes(*this);
+    installCalendarRoutes(*this);
     // One PATCH /me: a profile body goes to the people model; otherwise the age
     // band (one of the three), a display name (not empty, no "@"), the weekly e-mail
     // and the time zone.

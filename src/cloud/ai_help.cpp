@@ -1,0 +1,41 @@
+#include "cloud/ai_help.h"
+
+#include "cloud/api_errors.h"
+
+namespace quill::cloud {
+
+QCoro::Task<Json> AiHelp::describe(QString text) const {
+    const ApiClientPtr api = m_api;
+    const Json body{{"text", text.toStdString()}};
+    const QString path = wire::path(endpoints::aiPreset);
+    const std::optional<Json> reply = co_await wire::send(*api, endpoints::aiPreset, path, body);
+    Json preset = wire::objectMember(wire::object(reply), "preset");
+    co_return preset;
+}
+
+QCoro::Task<std::vector<exams::Topic>> AiHelp::syllabus(QString text, QDate examDate) const {
+    const ApiClientPtr api = m_api;
+    const Json body{{"text", text.toStdString()}, {"examDate", wire::day(examDate).toStdString()}};
+    const QString path = wire::path(endpoints::aiSyllabus);
+    const std::optional<Json> reply = co_await wire::send(*api, endpoints::aiSyllabus, path, body);
+    std::vector<exams::Topic> out;
+    for (const Json& entry : wire::listMember(wire::object(reply), "topics")) {
+        if (!entry.is_object()) throw BadReplyError("a topic is not an object");
+        out.push_back(exams::Topic{wire::text(entry, "name"), exams::Confidence::okay});
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<QString>> AiHelp::coach() const {
+    const ApiClientPtr api = m_api;
+    const QString path = wire::path(endpoints::aiCoach);
+    const std::optional<Json> reply = co_await wire::send(*api, endpoints::aiCoach, path);
+    std::vector<QString> out;
+    for (const Json& entry : wire::listMember(wire::object(reply), "suggestions")) {
+        if (!entry.is_string()) throw BadReplyError("a suggestion is not a text");
+        out.push_back(QString::fromStdString(entry.get<std::string>()));
+    }
+    co_return out;
+}
+
+}  // namespace quill::cloud

@@ -1,0 +1,186 @@
+#include "cloud/calendar.h"
+
+#include "cloud/account_notifier.h"
+#include "cloud/api_errors.h"
+#include "cloud/wire.h"
+#include "platform/await_value.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace quill::cloud {
+
+namespace {
+
+// The hosts of the two web calendars.
+constexpr const char* kGoogleCalendar = "https://calendar.google.com/calendar/r";
+constexpr const char* kOutlookCalendar = "https://outlook.live.com/calendar/0/addfromweb";
+
+// A value encoded as an HTML form does: reserved characters percent-encoded, a space "+".
+QString formValue(const QString& value) {
+    QByteArray encoded = QUrl::toPercentEncoding(value, QByteArray(" "));
+    encoded.replace(' ', '+');
+    return QString::fromLatin1(encoded);
+}
+
+QString withQuery(const char* address, std::initializer_list<std::pair<const char*, QString>> fields) {
+    QString out = QString::fromLatin1(address);
+    QChar separator = u'?';
+    for (const auto& [name, value] : fields) {
+        out += separator + QString::fromLatin1(name) + u'=' + formValue(value);
+        separator = u'&';
+    }
+    return out;
+}
+
+QCoro::Task<std::optional<QString>> loadLink(platform::Ref ref) {
+    const ApiClientPtr api = ref.watch(apiProvider);
+    const QString path = wire::path(endpoints::calendar);
+    const std::optional<Json> reply = co_await wire::send(*api, endpoints::calendar, path);
+    const std::optional<std::string> url = wire::optText(wire::object(reply), "url");
+    if (!url) co_return std::nullopt;
+    co_return QString::fromStdString(*url);
+}
+
+QCoro::Task<std::vector<CalendarConnection>> loadConnections(platform::Ref ref) {
+    const bool signedIn = ref.watch(accountProvider).has_value();
+    const ApiClientPtr api = ref.watch(apiProvider);
+    std::vector<CalendarConnection> out;
+    if (!signedIn) co_return out;
+    const QString path = wire::path(endpoints::calendarConnections);
+    const std::optional<Json> reply = co_await wire::send(*api, endpoints::calendarConnections, path);
+    for (const Json& entry : wire::list(reply)) out.push_back(CalendarConnection::fromJson(entry));
+    co_return out;
+}
+
+QCoro::Task<std::vector<schedule::BusySpan>> loadBusy(platform::Ref ref, QDateTime day) {
+    const ApiClientPtr api = ref.watch(apiProvider);
+    // Depends on the connections: a reload of them loads the busy times again.
+    ref.watch(calendarConnectionsProvider);
+    platform::ProviderContainer& container = ref.container();
+    const std::vector<CalendarConnection> connections =
+        co_await platform::awaitValue(container, calendarConnectionsProvider);
+    std::vector<schedule::BusySpan> out;
+    const bool anyWorking = std::any_of(connections.begin(), connections.end(),
+                                        [](const CalendarConnection& c) { return c.working(); });
+    if (!anyWorking) co_return out;
+    const QDateTime next(day.date().addDays(1), QTime(0, 0));
+    const QString query =
+        wire::query({{"from", wire::isoUtc(day)}, {"to", wire::isoUtc(next)}});
+    const QString path = wire::path(endpoints::calendarBusy, {}, query);
+    const std::optional<Json> reply = co_await wire::send(*api, endpoints::calendarBusy, path);
+    for (const Json& entry : wire::list(reply)) {
+        if (!entry.is_object()) throw BadReplyError("a busy span is not an object");
+        schedule::BusySpan span;
+        span.start = wire::isoTime(entry, "start");
+        span.end = wire::isoTime(entry, "end");
+        span.kind = schedule::BusyKind::event;
+        out.push_back(std::move(span));
+    }
+    co_return out;
+}
+
+}  // namespace
+
+CalendarConnection CalendarConnection::fromJson(const Json& json) {
+    if (!json.is_object()) throw BadReplyError("a calendar connection is not an object");
+    CalendarConnection c;
+    c.provider = wire::text(json, "provider");
+    c.available = wire::flag(json, "available");
+    c.connected = wire::flag(json, "connected");
+    c.problem = wire::optText(json, "problem");
+    c.syncedAt = wire::optIsoTime(json, "syncedAt");
+    return c;
+}
+
+QString CalendarConnection::name() const {
+    return provider == "google" ? QStringLiteral("Google Calendar") : QStringLiteral("Outlook");
+}
+
+std::vector<std::pair<QString, QString>> addToCalendar(const QString& link) {
+    QString webcal = link;
+    for (const QLatin1String scheme : {QLatin1String("http://"), QLatin1String("https://")}) {
+        if (link.startsWith(scheme)) {
+            webcal = QStringLiteral("webcal://") + link.mid(scheme.size());
+            break;
+        }
+    }
+    return {{QStringLiteral("Google Calendar"), withQuery(kGoogleCalendar, {{"cid", webcal}})},
+            {QStringLiteral("Outlook"),
+             withQuery(kOutlookCalendar, {{"url", link}, {"name", QStringLiteral("Quillmere")}})}};
+}
+
+QString zoneOffset(const QDateTime& moment) {
+    return wire::zoneOffset(moment);
+}
+
+std::optional<QString> consentState(const QString& address) {
+    const QUrlQuery query(QUrl(address).query(QUrl::FullyEncoded));
+    if (!query.hasQueryItem(QStringLiteral("state"))) return std::nullopt;
+    return query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+}
+
+bool consentMatches(const std::optional<PendingConsent>& pending,
+                    const std::optional<QString>& state) {
+    return pending && state && !state->isEmpty() && !pending->state.isEmpty() &&
+           pending->state == *state;
+}
+
+QCoro::Task<> CalendarApi::make(QDateTime now) const {
+    const ApiClientPtr api = m_api;
+    const Json zone{{"timeZone", zoneOffset(now).toStdString()}};
+    const QString mePath = wire::path(endpoints::updateMe);
+    co_await wire::send(*api, endpoints::updateMe, mePath, zone);
+    const QString path = wire::path(endpoints::makeCalendar);
+    co_await wire::send(*api, endpoints::makeCalendar, path);
+}
+
+QCoro::Task<> CalendarApi::turnOff() const {
+    const ApiClientPtr api = m_api;
+    const QString path = wire::path(endpoints::deleteCalendar);
+    co_await wire::send(*api, endpoints::deleteCalendar, path);
+}
+
+QCoro::Task<QString> CalendarApi::start(std::string provider, QDateTime now) const {
+    const ApiClientPtr api = m_api;
+    const Json zone{{"timeZone", zoneOffset(now).toStdString()}};
+    const QString mePath = wire::path(endpoints::updateMe);
+    co_await wire::send(*api, endpoints::updateMe, mePath, zone);
+    const QString path =
+        wire::path(endpoints::startCalendarConnection, {QString::fromStdString(provider)});
+    const std::optional<Json> reply =
+        co_await wire::send(*api, endpoints::startCalendarConnection, path);
+    co_return QString::fromStdString(wire::text(wire::object(reply), "url"));
+}
+
+QCoro::Task<> CalendarApi::finish(QString code, QString state) const {
+    const ApiClientPtr api = m_api;
+    const Json body{{"code", code.toStdString()}, {"state", state.toStdString()}};
+    const QString path = wire::path(endpoints::finishCalendarConnection);
+    co_await wire::send(*api, endpoints::finishCalendarConnection, path, body);
+}
+
+QCoro::Task<> CalendarApi::disconnect(std::string provider) const {
+    const ApiClientPtr api = m_api;
+    const QString path =
+        wire::path(endpoints::deleteCalendarConnection, {QString::fromStdString(provider)});
+    co_await wire::send(*api, endpoints::deleteCalendarConnection, path);
+}
+
+const platform::FutureProvider<std::optional<QString>> calendarLinkProvider{
+    [](platform::Ref& ref) { return loadLink(ref); },
+    {.name = "calendarLinkProvider", .autoDispose = true}};
+
+const platform::FutureProvider<std::vector<CalendarConnection>> calendarConnectionsProvider{
+    [](platform::Ref& ref) { return loadConnections(ref); },
+    {.name = "calendarConnectionsProvider",
+     .autoDispose = true,
+     .retry = platform::RetryPolicy::none()}};
+
+const platform::Family<QDateTime, platform::FutureProvider<std::vector<schedule::BusySpan>>>
+    cloudBusyProvider{[](platform::Ref& ref, const QDateTime& day) { return loadBusy(ref, day); },
+                      {.name = "cloudBusyProvider",
+                       .autoDispose = true,
+                       .retry = platform::RetryPolicy::none()}};
+
+}  // namespace quill::cloud

@@ -1,0 +1,286 @@
+#include "features/assistant/assistant_sheets.h"
+
+#include "cloud/account_notifier.h"
+#include "cloud/ai_help.h"
+#include "cloud/api_errors.h"
+#include "cloud/sync_notifier.h"
+#include "engine/expand.h"
+#include "engine/types.h"
+#include "exams/exam_plan_notifier.h"
+#include "features/account/age_band.h"
+#include "features/presets/draft.h"
+#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
+#include "theme/tokens.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/focus_icons.h"
+#include "ui/input.h"
+#include "ui/label.h"
+#include "ui/layout_builder.h"
+#include "ui/toast.h"
+
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace quill::features::assistant {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+// The text a failure shows: a refusal's detail, else "Could not reach Quillmere".
+QString problemText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const cloud::ApiException& e) {
+        return e.detail();
+    } catch (...) {
+        return l10n::current()->aiCouldNotReach();
+    }
+}
+
+ui::KitLabel* caption(const QString& text) {
+    return new ui::KitLabel(text, type::caption(), &Palette::inkSoft);
+}
+
+}  // namespace
+
+const platform::Provider<bool> aiOnProvider{[](platform::Ref& ref) {
+                                                const auto& account =
+                                                    ref.watch(cloud::accountProvider);
+                                                return account.has_value() && account->ai;
+                                            },
+                                            {.name = "aiOnProvider"}};
+
+bool enoughText(const QString& text) {
+    return text.trimmed().size() >= 3;
+}
+
+std::vector<quill::exams::Topic> mergedTopics(const std::vector<quill::exams::Topic>& current,
+                                              const std::vector<quill::exams::Topic>& answered) {
+    std::set<QString> known;
+    for (const quill::exams::Topic& topic : current)
+        known.insert(QString::fromStdString(topic.name).toLower());
+    std::vector<quill::exams::Topic> out = current;
+    for (const quill::exams::Topic& topic : answered) {
+        if (known.count(QString::fromStdString(topic.name).toLower())) continue;
+        out.push_back(quill::exams::Topic{topic.name, quill::exams::Confidence::okay});
+    }
+    return out;
+}
+
+// ---- Describe ----
+
+DescribeSheet::DescribeSheet(platform::ProviderContainer& container, Navigation navigation,
+                             ui::SheetHandle handle, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_handle(std::move(handle)) {
+    const auto texts = l10n::current();
+    m_field = new ui::FocusInput({.hint = texts->aiDescribeHint(), .autofocus = true, .lines = 3},
+                                 [this](const QString&) { follow(); });
+    m_button = new ui::PrimaryButton(texts->aiMakePreset(), {}, ui::FocusIcons::check);
+    auto* column = ui::columnLayout(this);
+    column->addWidget(
+        new ui::Gap({new ui::SheetTitle(texts->aiDescribeIt(), texts->aiDescribeSubtitle()),
+                     m_field, caption(texts->aiPrivacyDescribe()), m_button},
+                    16));
+    follow();
+}
+
+void DescribeSheet::follow() {
+    const auto texts = l10n::current();
+    m_button->setLabel(m_busy ? texts->aiMaking() : texts->aiMakePreset());
+    if (!m_busy && enoughText(m_field->text())) {
+        m_button->setOnTap([this] { launch(this, make()); });
+    } else {
+        m_button->setOnTap({});
+    }
+}
+
+QCoro::Task<> DescribeSheet::make() {
+    QPointer<DescribeSheet> self(this);
+    platform::ProviderContainer& container = m_container;
+    const QPointer<QWidget> context(this);
+    const bool allowed = co_await account::ensureAgeBand(context, container);
+    if (!self || !allowed) co_return;
+    m_busy = true;
+    follow();
+    const QString text = m_field->text().trimmed();
+    const Navigation navigation = m_navigation;
+    try {
+        const cloud::AiHelp ai = container.read(cloud::aiHelpProvider);
+        const Json preset = co_await ai.describe(text);
+        if (!self) co_return;
+        // The answered document is outside input: the engine reads it before the
+        // editor shows it, and a document it refuses shows its message.
+        try {
+            engine::expand(preset);
+        } catch (const engine::SeqError& refused) {
+            ui::showErrorToast(self, QString::fromStdString(refused.message()));
+            m_busy = false;
+            follow();
+            co_return;
+        }
+        m_handle.dismiss();
+        const auto name = preset.find("name");
+        if (name == preset.end() || !name->is_string())
+            throw cloud::BadReplyError("the preset has no name");
+        Draft draft(std::nullopt, name->get<std::string>(), makeJson(Json(preset)), "lamp", "none");
+        if (navigation.pushForResult) {
+            const QString location = QStringLiteral("/edit");
+            std::any extra = std::move(draft);
+            co_await navigation.pushForResult(location, std::move(extra));
+        } else {
+            navigation.pushWith(QStringLiteral("/edit"), std::move(draft));
+        }
+    } catch (...) {
+        if (self) ui::showErrorToast(self, problemText(std::current_exception()));
+    }
+    if (!self) co_return;
+    m_busy = false;
+    follow();
+}
+
+void showDescribeSheet(QWidget* context, platform::ProviderContainer& container,
+                       Navigation navigation) {
+    platform::ProviderContainer* c = &container;
+    ui::showFocusSheetAny(context,
+                          [c, navigation](const ui::SheetHandle& handle) -> QWidget* {
+                              return new DescribeSheet(*c, navigation, handle);
+                          },
+                          {});
+}
+
+// ---- Syllabus ----
+
+SyllabusSheet::SyllabusSheet(platform::ProviderContainer& container, quill::exams::Exam exam,
+                             ui::SheetHandle handle, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_exam(std::move(exam)),
+      m_handle(std::move(handle)) {
+    const auto texts = l10n::current();
+    m_field = new ui::FocusInput({.hint = texts->aiSyllabusHint(), .autofocus = true, .lines = 8},
+                                 [this](const QString&) { follow(); });
+    m_button = new ui::PrimaryButton(texts->aiFindTopics(), {}, ui::FocusIcons::check);
+    auto* column = ui::columnLayout(this);
+    column->addWidget(new ui::Gap(
+        {new ui::SheetTitle(texts->aiPasteSyllabus(),
+                            texts->aiSyllabusSubtitle(QString::fromStdString(m_exam.subject))),
+         m_field, caption(texts->aiPrivacySyllabus()), m_button},
+        16));
+    follow();
+}
+
+void SyllabusSheet::follow() {
+    const auto texts = l10n::current();
+    m_button->setLabel(m_busy ? texts->aiReading() : texts->aiFindTopics());
+    if (!m_busy && enoughText(m_field->text())) {
+        m_button->setOnTap([this] { launch(this, find()); });
+    } else {
+        m_button->setOnTap({});
+    }
+}
+
+QCoro::Task<> SyllabusSheet::find() {
+    QPointer<SyllabusSheet> self(this);
+    platform::ProviderContainer& container = m_container;
+    const QPointer<QWidget> context(this);
+    const bool allowed = co_await account::ensureAgeBand(context, container);
+    if (!self || !allowed) co_return;
+    m_busy = true;
+    follow();
+    const QString text = m_field->text().trimmed();
+    const quill::exams::Exam exam = m_exam;
+    try {
+        const cloud::AiHelp ai = container.read(cloud::aiHelpProvider);
+        const std::vector<quill::exams::Topic> answered = co_await ai.syllabus(text, exam.date);
+        const std::vector<quill::exams::Topic> topics = mergedTopics(exam.topics, answered);
+        const int added = static_cast<int>(topics.size() - exam.topics.size());
+        quill::exams::Exam next = exam.copyWith(std::nullopt, std::nullopt, topics);
+        co_await container.read(quill::exams::examPlanProvider.notifier())
+            .saveExam(std::move(next));
+        if (!self) co_return;
+        ui::showToast(self, l10n::current()->aiTopicsAdded(added), {}, false,
+                      ui::FocusIcons::check);
+        m_handle.dismiss();
+    } catch (...) {
+        if (self) ui::showErrorToast(self, problemText(std::current_exception()));
+    }
+    if (!self) co_return;
+    m_busy = false;
+    follow();
+}
+
+void showSyllabusSheet(QWidget* context, platform::ProviderContainer& container,
+                       quill::exams::Exam exam) {
+    platform::ProviderContainer* c = &container;
+    ui::showFocusSheetAny(context,
+                          [c, exam](const ui::SheetHandle& handle) -> QWidget* {
+                              return new SyllabusSheet(*c, exam, handle);
+                          },
+                          {});
+}
+
+// ---- Coach ----
+
+CoachCard::CoachCard(platform::ProviderContainer& container, QWidget* parent)
+    : ui::FocusCard({}, 10, 16, parent), m_container(container) {
+    addChild(new ui::KitLabel(l10n::current()->aiCoachTitle(), type::title(), &Palette::ink));
+    render();
+}
+
+void CoachCard::render() {
+    const auto texts = l10n::current();
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_button = nullptr;
+    QList<QWidget*> parts;
+    if (!m_ideas) {
+        m_button = new ui::SecondaryButton(m_busy ? texts->aiThinking() : texts->aiGetIdeas());
+        if (!m_busy) m_button->setOnTap([this] { launch(this, ask()); });
+        parts << new ui::KitLabel(texts->aiCoachIntro(), type::body(), &Palette::inkSoft)
+              << caption(texts->aiPrivacyCoach()) << ui::row({m_button}, {.stretchAtEnd = true});
+    } else if (m_ideas->isEmpty()) {
+        parts << new ui::EmptyNote(ui::FocusIcons::bars, std::nullopt, texts->aiCoachEmpty());
+    } else {
+        for (const QString& idea : *m_ideas)
+            parts << new ui::KitLabel(idea, type::body(), &Palette::ink);
+    }
+    m_body = ui::column(parts, {.spacing = 10});
+    addChild(m_body);
+}
+
+QCoro::Task<> CoachCard::ask() {
+    QPointer<CoachCard> self(this);
+    platform::ProviderContainer& container = m_container;
+    const QPointer<QWidget> context(this);
+    const bool allowed = co_await account::ensureAgeBand(context, container);
+    if (!self || !allowed) co_return;
+    m_busy = true;
+    render();
+    try {
+        // The server sees the latest sessions first; the sync keeps its own failures.
+        try {
+            co_await container.read(cloud::syncProvider.notifier()).syncNow();
+        } catch (...) {
+        }
+        const cloud::AiHelp ai = container.read(cloud::aiHelpProvider);
+        const std::vector<QString> ideas = co_await ai.coach();
+        if (self) self->m_ideas = QStringList(ideas.begin(), ideas.end());
+    } catch (...) {
+        if (self) ui::showErrorToast(self, problemText(std::current_exception()));
+    }
+    if (!self) co_return;
+    m_busy = false;
+    render();
+}
+
+}  // namespace quill::features::assistant

@@ -1,0 +1,338 @@
+#include "features/settings/calendar_screen.h"
+
+#include "cloud/api_errors.h"
+#include "features/common/router_navigation.h"
+#include "features/presets/shared_views.h"
+#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
+#include "run/music_link.h"
+#include "state/core_providers.h"
+#include "theme/tokens.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/focus_icons.h"
+#include "ui/label.h"
+#include "ui/layout_builder.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "ui/toast.h"
+#include "util/format.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quill::features::settings {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+QDateTime localOf(double epochSeconds) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(epochSeconds * 1000)));
+}
+
+QString problemText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const cloud::ApiException& e) {
+        return e.detail();
+    } catch (...) {
+        return l10n::current()->calendarCouldNotReach();
+    }
+}
+
+}  // namespace
+
+QString connectionStatus(const cloud::CalendarConnection& c,
+                         const std::optional<std::string>& pending) {
+    const auto texts = l10n::current();
+    if (!c.connected) {
+        return pending && *pending == c.provider ? texts->calendarSyncAllowInBrowser()
+                                                 : texts->calendarSyncNotConnected();
+    }
+    if (c.problem == std::optional<std::string>("revoked")) return texts->calendarSyncRevoked();
+    if (c.problem == std::optional<std::string>("failed")) return texts->calendarSyncFailed();
+    if (!c.syncedAt) return texts->calendarSyncAdding();
+    return texts->calendarSyncSynced(util::fmtTimeOfDay(*c.syncedAt));
+}
+
+CalendarScreen::CalendarScreen(platform::ProviderContainer& container, Navigation navigation,
+                               std::optional<QString> code, std::optional<QString> state,
+                               QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_navigation(std::move(navigation)),
+      m_code(std::move(code)),
+      m_state(std::move(state)) {
+    m_root = ui::columnLayout(this);
+    // Back from the browser: the connections may have changed there.
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                     [this](Qt::ApplicationState state) {
+                         if (state == Qt::ApplicationActive)
+                             m_container.invalidate(cloud::calendarConnectionsProvider);
+                     });
+    m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        ref.watch(l10n::textsProvider);
+        ref.watch(cloud::calendarLinkProvider);
+        ref.watch(cloud::calendarConnectionsProvider);
+        guarded(this, [this] { rebuild(); });
+    });
+}
+
+CalendarScreen::~CalendarScreen() {
+    m_watch.reset();
+}
+
+void CalendarScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_opened) return;
+    m_opened = true;
+    // After the first frame: a return from a consent page, with both values, once.
+    if (m_code && m_state) {
+        QPointer<CalendarScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) launch(self, self->finishReturn());
+        });
+    }
+}
+
+QCoro::Task<> CalendarScreen::finishReturn() {
+    // Only a connection this program started, returning with the state it kept;
+    // any other return (a link from elsewhere, a stale or forged state) is ignored.
+    const auto pending = m_container.read(cloud::pendingConsentProvider);
+    if (!cloud::consentMatches(pending, m_state)) co_return;
+    m_container.read(cloud::pendingConsentProvider.notifier()).set(std::nullopt);
+    const cloud::CalendarApi api = m_container.read(cloud::calendarApiProvider);
+    const QString code = *m_code;
+    const QString state = *m_state;
+    platform::ProviderContainer* container = &m_container;
+    std::function<QCoro::Task<>()> work = [api, code, state, container]() -> QCoro::Task<> {
+        co_await api.finish(code, state);
+        container->invalidate(cloud::calendarConnectionsProvider);
+    };
+    co_await act(std::move(work));
+}
+
+QCoro::Task<bool> CalendarScreen::act(std::function<QCoro::Task<>()> work) {
+    QPointer<CalendarScreen> self(this);
+    platform::ProviderContainer* container = &m_container;
+    m_busy = true;
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        co_await work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) container->invalidate(cloud::calendarLinkProvider);
+    if (!self) co_return !failure;
+    if (failure) ui::showErrorToast(this, problemText(failure));
+    m_busy = false;
+    rebuild();
+    co_return !failure;
+}
+
+QCoro::Task<> CalendarScreen::make(bool confirm) {
+    QPointer<CalendarScreen> self(this);
+    if (confirm) {
+        const auto texts = l10n::current();
+        const bool yes = co_await ui::awaitConfirmSheet(
+            this, texts->calendarMakeNew(), texts->calendarKeepLink(),
+            texts->calendarMakeNewTitle(), texts->calendarMakeNewBody(), false);
+        if (!self || !yes) co_return;
+    }
+    const cloud::CalendarApi api = m_container.read(cloud::calendarApiProvider);
+    const QDateTime now = localOf(m_container.read(state::clockProvider)());
+    std::function<QCoro::Task<>()> work = [api, now]() -> QCoro::Task<> { co_await api.make(now); };
+    co_await act(std::move(work));
+}
+
+QCoro::Task<> CalendarScreen::turnOff() {
+    QPointer<CalendarScreen> self(this);
+    const auto texts = l10n::current();
+    const bool yes = co_await ui::awaitConfirmSheet(
+        this, texts->calendarTurnOff(), texts->calendarKeepLink(), texts->calendarTurnOffTitle(),
+        texts->calendarTurnOffBody(), true);
+    if (!self || !yes) co_return;
+    const cloud::CalendarApi api = m_container.read(cloud::calendarApiProvider);
+    std::function<QCoro::Task<>()> work = [api]() -> QCoro::Task<> { co_await api.turnOff(); };
+    co_await act(std::move(work));
+}
+
+QCoro::Task<> CalendarScreen::connect(cloud::CalendarConnection connection) {
+    QPointer<CalendarScreen> self(this);
+    const cloud::CalendarApi api = m_container.read(cloud::calendarApiProvider);
+    const QDateTime now = localOf(m_container.read(state::clockProvider)());
+    const run::OpenLink open = m_container.read(run::openLinkProvider);
+    platform::ProviderContainer* container = &m_container;
+    const std::string provider = connection.provider;
+    std::function<QCoro::Task<>()> work = [api, now, open, container, provider,
+                                           self]() -> QCoro::Task<> {
+        const QString address = co_await api.start(provider, now);
+        // The server's address is opened only when it is https.
+        const QUrl url(address);
+        bool opened = false;
+        if (run::isOpenableLink(url)) {
+            // Kept before the browser opens, so a quick return finds it.
+            container->read(cloud::pendingConsentProvider.notifier())
+                .set(cloud::PendingConsent{provider,
+                                           cloud::consentState(address).value_or(QString())});
+            opened = co_await open(url);
+        }
+        if (!self) co_return;
+        if (opened) {
+            self->m_pending = provider;
+        } else {
+            ui::showErrorToast(self, l10n::current()->calendarSyncCouldNotOpen());
+        }
+    };
+    co_await act(std::move(work));
+}
+
+QCoro::Task<> CalendarScreen::disconnect(cloud::CalendarConnection connection) {
+    QPointer<CalendarScreen> self(this);
+    const auto texts = l10n::current();
+    const QString name = connection.name();
+    const bool yes = co_await ui::awaitConfirmSheet(
+        this, texts->calendarSyncDisconnect(), texts->calendarKeepIt(),
+        texts->calendarSyncDisconnectQuestion(name), texts->calendarSyncDisconnectSubtitle(name),
+        false);
+    if (!self) co_return;
+    if (!yes) {
+        rebuild();  // the switch goes back to what the server says
+        co_return;
+    }
+    const cloud::CalendarApi api = m_container.read(cloud::calendarApiProvider);
+    platform::ProviderContainer* container = &m_container;
+    const std::string provider = connection.provider;
+    std::function<QCoro::Task<>()> work = [api, container, provider]() -> QCoro::Task<> {
+        co_await api.disconnect(provider);
+        container->invalidate(cloud::calendarConnectionsProvider);
+    };
+    co_await act(std::move(work));
+}
+
+void CalendarScreen::copyLink(const QString& link) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(link);
+    ui::showToast(this, l10n::current()->calendarCopied(), {}, false, ui::FocusIcons::check);
+}
+
+void CalendarScreen::rebuild() {
+    const auto texts = l10n::current();
+    const auto& link = m_container.read(cloud::calendarLinkProvider);
+    const auto& connections = m_container.read(cloud::calendarConnectionsProvider);
+    m_linkRows.clear();
+    m_connectionRows.clear();
+    m_footer.clear();
+
+    QList<QWidget*> children{new ui::KitLabel(texts->calendarIntro(), type::body(), &Palette::ink)};
+    const auto caption = [](const QString& text) {
+        return new ui::KitLabel(text, type::caption(), &Palette::inkSoft);
+    };
+    // The link section.
+    if (const auto* value = link.valueOrNull()) {
+        if (!*value) {
+            children << caption(texts->calendarNoLink());
+        } else {
+            const QString url = **value;
+            auto* group = new ui::ListGroup();
+            const run::OpenLink open = m_container.read(run::openLinkProvider);
+            for (const auto& [name, address] : cloud::addToCalendar(url)) {
+                const QUrl target(address);
+                auto* row = new ui::NavRow(
+                    ui::FocusIcons::calendar, texts->calendarAddTo(name), std::nullopt,
+                    std::nullopt, [this, open, target] {
+                        launch(this, [](run::OpenLink open, QUrl target) -> QCoro::Task<> {
+                            co_await open(target);
+                        }(open, target));
+                    });
+                m_linkRows << row;
+                group->addRow(row);
+            }
+            auto* copy = new ui::NavRow(ui::FocusIcons::share, texts->calendarCopy(),
+                                        texts->calendarCopyCaption(), std::nullopt,
+                                        [this, url] { guarded(this, [&] { copyLink(url); }); });
+            m_linkRows << copy;
+            group->addRow(copy);
+            children << group << caption(texts->calendarWarning());
+        }
+    } else if (link.hasError()) {
+        children << caption(texts->calendarLoadFailed());
+    } else {
+        auto* space = new QWidget();
+        space->setFixedHeight(48);
+        children << space;
+    }
+
+    // The sync section: only connections the server offers or has.
+    if (const auto* list = connections.valueOrNull()) {
+        auto* group = new ui::ListGroup();
+        for (const cloud::CalendarConnection& c : *list) {
+            if (!c.available && !c.connected) continue;
+            const bool enabled = !m_busy && (c.available || c.working());
+            std::function<void(bool)> onChanged;
+            if (enabled) {
+                onChanged = [this, c](bool on) { launch(this, on ? connect(c) : disconnect(c)); };
+            }
+            auto* row =
+                new ui::ToggleRow(c.name(), connectionStatus(c, m_pending), c.working(), onChanged);
+            m_connectionRows << row;
+            group->addRow(row);
+        }
+        if (m_connectionRows.isEmpty()) {
+            delete group;
+        } else {
+            children << new ui::SectionLabel(texts->calendarSyncTitle())
+                     << caption(texts->calendarSyncIntro()) << group;
+        }
+    }
+
+    // The footer, once the link's state is known.
+    QWidget* footer = nullptr;
+    if (const auto* value = link.valueOrNull()) {
+        if (!*value) {
+            auto* makeButton = new ui::PrimaryButton(
+                m_busy ? texts->calendarMaking() : texts->calendarMake(),
+                m_busy ? std::function<void()>() : [this] { launch(this, make(false)); },
+                ui::FocusIcons::calendar);
+            m_footer << makeButton;
+        } else {
+            auto* again = new ui::SecondaryButton(
+                texts->calendarMakeNew(),
+                m_busy ? std::function<void()>() : [this] { launch(this, make(true)); });
+            again->setExpand(true);
+            auto* off = new ui::QuietButton(
+                texts->calendarTurnOff(),
+                m_busy ? std::function<void()>() : [this] { launch(this, turnOff()); });
+            off->setExpand(true);
+            m_footer << again << off;
+        }
+        footer = new ui::Footer({ui::column(m_footer, {.spacing = 8})});
+    }
+
+    const Navigation navigation = m_navigation;
+    auto* frame = new ScreenWithFooter(
+        new ui::TopBar(texts->calendarTitle(), {}, [navigation] { navigation.back(); }),
+        {ui::column(children, {.spacing = 12, .margins = QMargins(20, 8, 20, 24)})}, footer);
+    if (m_frame) {
+        m_root->removeWidget(m_frame);
+        m_frame->hide();
+        m_frame->deleteLater();
+    }
+    m_frame = frame;
+    m_root->addWidget(frame);
+}
+
+QWidget* calendarScreen(const platform::ScreenContext& ctx) {
+    return new CalendarScreen(ctx.container, routerNavigation(ctx.router),
+                              ctx.match.query(QStringLiteral("code")),
+                              ctx.match.query(QStringLiteral("state")));
+}
+
+}  // namespace quill::features::settings

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "cloud/calendar.h"
+#include "features/common/screen_actions.h"
+#include "platform/router_view.h"
+#include "platform/state.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace quill::ui {
+class ToggleRow;
+class NavRow;
+}  // namespace quill::ui
+
+// "/settings/calendar": the private calendar feed link (add to a web calendar,
+// copy, make anew, turn off) and the two-way connections to a provider's calendar.
+// A return from a provider's consent page arrives here with "code" and "state";
+// it is finished only when this program started that connection and the state is
+// the one it kept. UI thread only.
+namespace quill::features::settings {
+
+// The status line of a connection; `pending` is the provider whose consent page
+// was opened from this screen.
+QString connectionStatus(const cloud::CalendarConnection& connection,
+                         const std::optional<std::string>& pending);
+
+class CalendarScreen : public QWidget {
+    Q_OBJECT
+public:
+    CalendarScreen(platform::ProviderContainer& container, Navigation navigation,
+                   std::optional<QString> code, std::optional<QString> state,
+                   QWidget* parent = nullptr);
+    ~CalendarScreen() override;
+
+    bool busy() const { return m_busy; }
+    // The rows shown now: add-to and copy rows, and one toggle row per connection.
+    const QList<ui::NavRow*>& linkRows() const { return m_linkRows; }
+    const QList<ui::ToggleRow*>& connectionRows() const { return m_connectionRows; }
+    // The footer's buttons shown now (empty without a loaded link).
+    const QList<QWidget*>& footerButtons() const { return m_footer; }
+
+    QCoro::Task<> make(bool confirm);
+    QCoro::Task<> turnOff();
+    QCoro::Task<> connect(cloud::CalendarConnection connection);
+    QCoro::Task<> disconnect(cloud::CalendarConnection connection);
+    void copyLink(const QString& link);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Runs one server action with the busy flag; a failure shows one error toast.
+    QCoro::Task<bool> act(std::function<QCoro::Task<>()> work);
+    void rebuild();
+    QCoro::Task<> finishReturn();
+
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    std::optional<QString> m_code;
+    std::optional<QString> m_state;
+    bool m_busy = false;
+    bool m_opened = false;
+    std::optional<std::string> m_pending;
+    QVBoxLayout* m_root = nullptr;
+    QPointer<QWidget> m_frame;
+    QList<ui::NavRow*> m_linkRows;
+    QList<ui::ToggleRow*> m_connectionRows;
+    QList<QWidget*> m_footer;
+    std::optional<platform::Consumer> m_watch;  // last: stops first
+};
+
+// The screen of "/settings/calendar".
+QWidget* calendarScreen(const platform::ScreenContext& ctx);
+
+}  // namespace quill::features::settings

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "features/common/screen_actions.h"
+#include "platform/router_view.h"
+#include "platform/state.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quill::platform {
+class Router;
+}
+namespace quill::ui {
+class Segmented;
+}
+
+// The together tab ("/together"): the rooms calendar, the user's groups and the
+// people feed, one segment at a time; signed out, a few words and "Sign in".
+// UI thread only.
+namespace quill::features::together {
+
+// The segment the tab shows: 0 rooms, 1 groups, 2 people. Kept for the life of
+// the program (not dropped while the tab is hidden); 0 after every start.
+class TogetherSegment : public platform::Notifier<int> {
+public:
+    void show(int index) { setState(index); }
+
+protected:
+    int build() override { return 0; }
+};
+
+inline const platform::NotifierProvider<TogetherSegment> togetherSegmentProvider{
+    {.name = "togetherSegmentProvider"}};
+
+// Puts the tab on its groups segment and makes "/together" current (no push), as
+// a group notice or a group link does.
+void openTogetherGroups(platform::ProviderContainer& container, platform::Router& router);
+
+class TogetherTab : public QWidget {
+    Q_OBJECT
+public:
+    TogetherTab(platform::ProviderContainer& container, Navigation navigation,
+                QWidget* parent = nullptr);
+    ~TogetherTab() override;
+
+    bool signedIn() const { return m_signedIn; }
+    int segment() const { return m_segment; }
+    // The segment picker (signed in only) and the shown segment's view.
+    ui::Segmented* segments() const { return m_segments; }
+    QWidget* segmentView() const { return m_view; }
+    QScrollArea* scroller() const { return m_scroll; }
+
+    // Loads the shown segment again: the room entries are dropped (they load when
+    // watched again) and the feeds ask for their first page. Also the header's
+    // button and F5.
+    QCoro::Task<> refresh();
+    // Asks the shown feed for its next page when less than 800 px are left below
+    // the visible part of the list. The rooms segment never pages.
+    void scrolled();
+
+private:
+    void rebuild();
+
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    bool m_signedIn = false;
+    int m_segment = 0;
+    QVBoxLayout* m_root = nullptr;
+    QVBoxLayout* m_content = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QPointer<QWidget> m_header;
+    QPointer<QWidget> m_body;
+    ui::Segmented* m_segments = nullptr;
+    QPointer<QWidget> m_view;
+    std::optional<platform::Consumer> m_watch;  // last: stops first
+};
+
+// The screen of "/together".
+QWidget* togetherTab(const platform::ScreenContext& ctx);
+
+}  // namespace quill::features::together

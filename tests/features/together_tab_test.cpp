@@ -1,0 +1,189 @@
+#include "features/together/together_tab.h"
+
+#include "api_server/test_api_server.h"
+#include "cloud/account.h"
+#include "cloud/api.h"
+#include "cloud/people_feed.h"
+#include "features/people/feed_view.h"
+#include "features/together/rooms_calendar.h"
+#include "platform/fake_clock.h"
+#include "platform/fake_timers.h"
+#include "presets_fixture.h"
+#include "ui/buttons.h"
+#include "ui/choice.h"
+#include "ui/rows.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using features::together::TogetherTab;
+
+namespace {
+
+constexpr const char* kDoc =
+    R"({"format":"seq/1","name":"Deep work","sequence":[{"kind":"focus","duration":"PT25M"}]})";
+
+// The tab against the test server: 25 published presets (three feed pages), a
+// recorded navigation, signed in or out.
+class TogetherTabTest : public PresetScreensTest {
+protected:
+    std::vector<platform::Override> baseOverrides() override {
+        auto out = PresetScreensTest::baseOverrides();
+        out.push_back(cloud::apiProvider.overrideWithValue(api));
+        out.push_back(cloud::initialAccountProvider.overrideWith(
+            [this](platform::Ref&) -> std::optional<cloud::Account> {
+                if (!signedIn) return std::nullopt;
+                return cloud::Account{.id = account, .displayName = std::string("Bo")};
+            }));
+        return out;
+    }
+    platform::TimerService* containerTimers() override { return &timers; }
+    static platform::FakeTimers& lastingTimers() {
+        static auto* clock = new platform::FakeClock(1000);
+        static auto* timers = new platform::FakeTimers(*clock);
+        return *timers;
+    }
+    void SetUp() override {
+        server.model().people().addCreator("ada", "Ada", "Maths teacher");
+        for (int i = 0; i < 25; ++i) {
+            apitest::PeopleModel::Published preset;
+            preset.slug = "p" + std::to_string(i);
+            preset.name = "Preset " + std::to_string(i);
+            preset.definition = Json::parse(kDoc);
+            preset.creatorHandle = "ada";
+            server.model().people().publish(std::move(preset));
+        }
+        host.resize(460, 700);
+        host.show();
+    }
+    void TearDown() override { spinUntil([] { return false; }, 100); }
+
+    std::string signIn() {
+        const std::string token = server.model().issueEmailToken("bo@example.com");
+        wait(api->signIn("/auth/email/verify", Json{{"token", token}}));
+        return server.model().account("bo@example.com").id;
+    }
+    TogetherTab* open() {
+        tab = std::make_unique<TogetherTab>(container(), navigation(), &host);
+        tab->resize(460, 700);
+        tab->show();
+        spinUntil([] { return false; }, 20);
+        return tab.get();
+    }
+    size_t asked(const QByteArray& method, const QByteArray& path) {
+        return server.requestsTo(method, path).size();
+    }
+    cloud::PeopleFeedState feed() { return container().read(cloud::peopleFeedProvider); }
+    template <class T>
+    QList<T*> shown() {
+        QList<T*> out;
+        for (T* w : tab->findChildren<T*>())
+            if (w->isVisibleTo(tab.get())) out << w;
+        return out;
+    }
+
+    platform::FakeTimers& timers = lastingTimers();
+    apitest::TestApiServer server;
+    cloud::ApiClientPtr api = std::make_shared<cloud::ApiClient>(
+        server.base(), std::make_shared<cloud::MemoryTokenStore>(),
+        std::make_shared<cloud::NetworkTransport>(timers));
+    std::string account = signIn();
+    bool signedIn = true;
+    QWidget host;
+    std::unique_ptr<TogetherTab> tab;
+};
+
+TEST_F(TogetherTabTest, SignedOutShowsTheWordsAndSignInOnly) {
+    signedIn = false;
+    TogetherTab* t = open();
+    EXPECT_FALSE(t->signedIn());
+    EXPECT_EQ(t->segments(), nullptr);
+    EXPECT_TRUE(shown<ui::IconAction>().isEmpty()) << "no header actions";
+    const auto buttons = shown<ui::PrimaryButton>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->label(), QStringLiteral("Sign in"));
+    buttons[0]->activate();
+    EXPECT_EQ(visits(), QStringList{"push /signin"});
+    features::launch(t, t->refresh());
+    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(server.requests().empty() ||
+                asked("GET", "/rooms") + asked("GET", "/feed/presets") == 0)
+        << "signed out, nothing is asked of the server";
+}
+
+TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
+    TogetherTab* t = open();
+    ASSERT_NE(t->segments(), nullptr);
+    ASSERT_EQ(t->segments()->segments().size(), 3);
+    EXPECT_EQ(t->segment(), 0);
+    EXPECT_NE(qobject_cast<features::together::RoomsCalendar*>(t->segmentView()), nullptr);
+
+    t->segments()->segments()[1]->activate();
+    spinUntil([] { return false; }, 20);
+    EXPECT_EQ(t->segment(), 1);
+    bool joinRow = false;
+    for (auto* row : shown<ui::NavRow>()) {
+        if (!row->findChildren<ui::KitLabel*>().isEmpty()) joinRow = true;
+    }
+    EXPECT_TRUE(joinRow) << "a user without groups sees how to join one";
+
+    t->segments()->segments()[2]->activate();
+    spinUntil([] { return false; }, 20);
+    auto* feedView = qobject_cast<features::people::PeopleFeedView*>(t->segmentView());
+    ASSERT_NE(feedView, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return feedView->cardViews().size() == 10; }));
+    int headerActions = 0;
+    for (auto* action : shown<ui::IconAction>())
+        if (!feedView->isAncestorOf(action)) ++headerActions;
+    EXPECT_EQ(headerActions, 2) << "directory search and refresh";
+
+    // The tab opens again on the last segment.
+    tab.reset();
+    TogetherTab* again = open();
+    EXPECT_EQ(again->segment(), 2);
+}
+
+TEST_F(TogetherTabTest, NearTheEndThePeopleSegmentAsksForTheNextPage) {
+    container().read(features::together::togetherSegmentProvider.notifier()).show(2);
+    TogetherTab* t = open();
+    ASSERT_TRUE(spinUntil([&] { return feed().cards.size() == 10 && !feed().loading; }));
+    spinUntil([] { return false; }, 50);
+    QScrollBar* bar = t->scroller()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 800) << "ten cards are taller than the window";
+    const size_t before = asked("GET", "/feed/presets");
+    bar->setValue(0);
+    t->scrolled();
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(asked("GET", "/feed/presets"), before) << "far from the end, no page";
+    bar->setValue(bar->maximum() - 100);
+    ASSERT_TRUE(spinUntil([&] { return feed().cards.size() == 20 && !feed().loading; }));
+    EXPECT_EQ(asked("GET", "/feed/presets"), before + 1);
+}
+
+TEST_F(TogetherTabTest, TheRoomsSegmentNeverPagesAndRefreshLoadsItsRoomsAgain) {
+    TogetherTab* t = open();
+    ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") >= 1; }));
+    const size_t feedAsked = asked("GET", "/feed/presets");
+    t->scrolled();
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(asked("GET", "/feed/presets"), feedAsked);
+
+    const size_t before = asked("GET", "/rooms");
+    bool done = false;
+    features::launch(t, t->refresh(), [&] { done = true; });
+    EXPECT_TRUE(done) << "the rooms segment's refresh ends at once";
+    ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") == before + 1; }));
+
+    // F5 does the same.
+    const auto shortcuts = t->findChildren<QShortcut*>();
+    ASSERT_EQ(shortcuts.size(), 1);
+    EXPECT_EQ(shortcuts[0]->key(), QKeySequence(Qt::Key_F5));
+    emit shortcuts[0]->activated();
+    ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") == before + 2; }));
+}
+
+}  // namespace
