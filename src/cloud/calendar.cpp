@@ -23,7 +23,8 @@ QString formValue(const QString& value) {
     return QString::fromLatin1(encoded);
 }
 
-QString withQuery(const char* address, std::initializer_list<std::pair<const char*, QString>> fields) {
+QString withQuery(const char* address,
+                  std::initializer_list<std::pair<const char*, QString>> fields) {
     QString out = QString::fromLatin1(address);
     QChar separator = u'?';
     for (const auto& [name, value] : fields) {
@@ -48,7 +49,8 @@ QCoro::Task<std::vector<CalendarConnection>> loadConnections(platform::Ref ref) 
     std::vector<CalendarConnection> out;
     if (!signedIn) co_return out;
     const QString path = wire::path(endpoints::calendarConnections);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::calendarConnections, path);
+    const std::optional<Json> reply =
+        co_await wire::send(*api, endpoints::calendarConnections, path);
     for (const Json& entry : wire::list(reply)) out.push_back(CalendarConnection::fromJson(entry));
     co_return out;
 }
@@ -65,8 +67,7 @@ QCoro::Task<std::vector<schedule::BusySpan>> loadBusy(platform::Ref ref, QDateTi
                                         [](const CalendarConnection& c) { return c.working(); });
     if (!anyWorking) co_return out;
     const QDateTime next(day.date().addDays(1), QTime(0, 0));
-    const QString query =
-        wire::query({{"from", wire::isoUtc(day)}, {"to", wire::isoUtc(next)}});
+    const QString query = wire::query({{"from", wire::isoUtc(day)}, {"to", wire::isoUtc(next)}});
     const QString path = wire::path(endpoints::calendarBusy, {}, query);
     const std::optional<Json> reply = co_await wire::send(*api, endpoints::calendarBusy, path);
     for (const Json& entry : wire::list(reply)) {
@@ -178,9 +179,8 @@ const platform::FutureProvider<std::vector<CalendarConnection>> calendarConnecti
      .retry = platform::RetryPolicy::none()}};
 
 const platform::Family<QDateTime, platform::FutureProvider<std::vector<schedule::BusySpan>>>
-    cloudBusyProvider{[](platform::Ref& ref, const QDateTime& day) { return loadBusy(ref, day); },
-                      {.name = "cloudBusyProvider",
-                       .autoDispose = true,
-                       .retry = platform::RetryPolicy::none()}};
+    cloudBusyProvider{
+        [](platform::Ref& ref, const QDateTime& day) { return loadBusy(ref, day); },
+        {.name = "cloudBusyProvider", .autoDispose = true, .retry = platform::RetryPolicy::none()}};
 
 }  // namespace quill::cloud

@@ -73,7 +73,8 @@ inline const platform::NotifierProvider<PendingConsentNotifier> pendingConsentPr
 
 // Whether a returning link with `state` finishes the connection this program
 // started: only when one was started and the states are equal (and not empty).
-bool consentMatches(const std::optional<PendingConsent>& pending, const std::optional<QString>& state);
+bool consentMatches(const std::optional<PendingConsent>& pending,
+                    const std::optional<QString>& state);
 
 // The feed link (none: the account has none). Dropped when unwatched.
 extern const platform::FutureProvider<std::optional<QString>> calendarLinkProvider;

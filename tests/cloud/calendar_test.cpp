@@ -5,9 +5,9 @@
 #include "cloud/account_notifier.h"
 #include "cloud/ai_help.h"
 #include "cloud/api_errors.h"
+#include "platform/await_value.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
-#include "platform/await_value.h"
 #include "platform/provider_container.h"
 #include "platform/wait_task.h"
 #include "util/zone_guard.h"
@@ -79,19 +79,22 @@ TEST(ConsentReturn, FinishesOnlyTheConnectionThisProgramStartedWithItsState) {
         {"never started", std::nullopt, QStringLiteral("state-7"), false},
         {"started without a state", cloud::PendingConsent{"google", QString()}, QString(), false},
     };
-    for (const auto& c : cases) EXPECT_EQ(cloud::consentMatches(c.pending, c.state), c.finishes) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(cloud::consentMatches(c.pending, c.state), c.finishes) << c.name;
 }
 
 TEST(CalendarConnectionRecord, ReadsFlagsProblemAndLocalSyncTime) {
     ZoneGuard zone("Asia/Kathmandu");
-    const auto c = cloud::CalendarConnection::fromJson(
-        Json{{"provider", "outlook"}, {"connected", true}, {"problem", "revoked"},
-             {"syncedAt", "2026-03-01T09:00:00Z"}});
+    const auto c = cloud::CalendarConnection::fromJson(Json{{"provider", "outlook"},
+                                                            {"connected", true},
+                                                            {"problem", "revoked"},
+                                                            {"syncedAt", "2026-03-01T09:00:00Z"}});
     EXPECT_FALSE(c.available);
     EXPECT_FALSE(c.working()) << "revoked access does not work";
     EXPECT_EQ(c.name(), QStringLiteral("Outlook"));
     EXPECT_EQ(c.syncedAt->time(), QTime(14, 45));
-    EXPECT_THROW(cloud::CalendarConnection::fromJson(Json{{"connected", true}}), cloud::BadReplyError);
+    EXPECT_THROW(cloud::CalendarConnection::fromJson(Json{{"connected", true}}),
+                 cloud::BadReplyError);
 }
 
 // ---- Against the test server ----
@@ -154,8 +157,8 @@ TEST_F(CalendarOnServer, BusyTimesAreAskedOnlyWithAWorkingConnectionAndReadInLoc
     EXPECT_TRUE(server.requestsTo("GET", "/me/calendar/busy").empty()) << "nothing connected";
 
     server.model().calendar().connections(ada)[0].connected = true;
-    server.model().calendar().busy[ada] = Json::array(
-        {Json{{"start", "2026-03-02T04:15:00Z"}, {"end", "2026-03-02T05:15:00Z"}}});
+    server.model().calendar().busy[ada] =
+        Json::array({Json{{"start", "2026-03-02T04:15:00Z"}, {"end", "2026-03-02T05:15:00Z"}}});
     c.invalidate(cloud::calendarConnectionsProvider);
     const auto spans = wait(platform::awaitValue(c, cloud::cloudBusyProvider(day)));
     ASSERT_EQ(spans.size(), 1u);

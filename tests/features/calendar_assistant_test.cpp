@@ -45,9 +45,9 @@ TEST(AssistantText, NeedsThreeCharactersOnceTrimmed) {
 TEST(AssistantTopics, KeepsNewNamesRepeatsAndIgnoresCase) {
     const std::vector<exams::Topic> current = {{"Algebra", exams::Confidence::solid},
                                                {"Vectors", exams::Confidence::shaky}};
-    const std::vector<exams::Topic> answered = {
-        {"algebra", exams::Confidence::okay}, {"Calculus", exams::Confidence::okay},
-        {"Calculus", exams::Confidence::okay}};
+    const std::vector<exams::Topic> answered = {{"algebra", exams::Confidence::okay},
+                                                {"Calculus", exams::Confidence::okay},
+                                                {"Calculus", exams::Confidence::okay}};
     const auto merged = assistant::mergedTopics(current, answered);
     ASSERT_EQ(merged.size(), 4u);
     EXPECT_EQ(merged[0], current[0]);
@@ -86,7 +86,9 @@ protected:
         host.resize(460, 900);
         host.show();
     }
-    void TearDown() override { spinUntil([] { return false; }, 100); }
+    void TearDown() override {
+        spinUntil([] { return false; }, 100);
+    }
     std::string signIn() {
         const std::string token = server.model().issueEmailToken("ada@example.com");
         wait(api->signIn("/auth/email/verify", Json{{"token", token}}));
@@ -147,7 +149,8 @@ TEST_F(CalendarAssistantTest, ConnectingOpensTheHttpsConsentPageAndAReturnFinish
     ASSERT_TRUE(spinUntil([&] { return asked("POST", "/me/calendar/connections") == 1; }));
     EXPECT_EQ(server.requestsTo("POST", "/me/calendar/connections")[0].json(),
               Json({{"code", "code-9"}, {"state", *state}}));
-    ASSERT_TRUE(spinUntil([&] { return server.model().calendar().connections(account)[0].connected; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return server.model().calendar().connections(account)[0].connected; }));
     spinUntil([&] { return !back->busy(); });
 }
 
@@ -159,7 +162,8 @@ TEST_F(CalendarAssistantTest, AReturnWithAWrongOrMissingStateIsIgnored) {
     EXPECT_EQ(asked("POST", "/me/calendar/connections"), 0u);
 
     // Started here, then returning with another state, or with the code alone.
-    container().read(cloud::pendingConsentProvider.notifier())
+    container()
+        .read(cloud::pendingConsentProvider.notifier())
         .set(cloud::PendingConsent{"google", QStringLiteral("kept")});
     screen.reset();
     open(QStringLiteral("code-1"), QStringLiteral("other"));
@@ -175,7 +179,8 @@ TEST_F(CalendarAssistantTest, AConsentPageThatIsNotHttpsIsNotOpened) {
     settings::CalendarScreen* s = open();
     ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
     s->connectionRows()[0]->toggle()->activate();
-    ASSERT_TRUE(spinUntil([&] { return asked("POST", "/me/calendar/connections/google/start") == 1; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return asked("POST", "/me/calendar/connections/google/start") == 1; }));
     spinUntil([&] { return !s->busy(); });
     EXPECT_TRUE(links->empty());
     EXPECT_FALSE(container().read(cloud::pendingConsentProvider).has_value());
@@ -183,8 +188,8 @@ TEST_F(CalendarAssistantTest, AConsentPageThatIsNotHttpsIsNotOpened) {
 
 TEST_F(CalendarAssistantTest, ADescribedPresetOpensTheEditorAndARefusedOneShowsTheEnginesMessage) {
     // A document the engine refuses: no editor, the engine's message.
-    server.model().calendar().presetReply =
-        Json::parse(R"({"format":"seq/1","name":"Bad","sequence":[{"kind":"focus","duration":"soon"}]})");
+    server.model().calendar().presetReply = Json::parse(
+        R"({"format":"seq/1","name":"Bad","sequence":[{"kind":"focus","duration":"soon"}]})");
     assistant::DescribeSheet sheet(container(), navigation(), {}, &host);
     typeIn(sheet.field(), QStringLiteral(" ab "));
     EXPECT_FALSE(sheet.button()->isTapEnabled());

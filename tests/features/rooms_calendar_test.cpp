@@ -1,7 +1,7 @@
+#include "features/together/rooms_calendar.h"
 #include "features/together/calendar_math.h"
 #include "features/together/calendar_room_sheet.h"
 #include "features/together/calendar_views.h"
-#include "features/together/rooms_calendar.h"
 
 #include "api_server/test_api_server.h"
 #include "cloud/account.h"
@@ -29,9 +29,8 @@ namespace together = features::together;
 namespace {
 
 double at(const char* localIso) {
-    return static_cast<double>(
-               QDateTime::fromString(QString::fromLatin1(localIso), Qt::ISODate)
-                   .toMSecsSinceEpoch()) /
+    return static_cast<double>(QDateTime::fromString(QString::fromLatin1(localIso), Qt::ISODate)
+                                   .toMSecsSinceEpoch()) /
            1000.0;
 }
 
@@ -96,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"FallBack", "Europe/London", "2026-10-21", false, "2026-10-19T00:00:00",
                   "2026-10-26T00:00:00", 169},
         // A month: from the Monday of the first's week, 42 days, over the change.
-        RangeCase{"MonthOverTheChange", "Europe/London", "2026-03-18", true,
-                  "2026-02-23T00:00:00", "2026-04-06T00:00:00", 42 * 24 - 1}),
+        RangeCase{"MonthOverTheChange", "Europe/London", "2026-03-18", true, "2026-02-23T00:00:00",
+                  "2026-04-06T00:00:00", 42 * 24 - 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CalendarMath, ARoomOverMidnightShowsOnBothDatesCutAtTheEdges) {
@@ -151,10 +150,10 @@ TEST(CalendarMath, MonthRowsStartOnTheMondayOfTheFirstsWeek) {
         QDate gridStart;
         int rows;
     } cases[] = {
-        {QDate(2026, 6, 17), QDate(2026, 6, 1), 5},    // 1 June 2026 is a Monday
-        {QDate(2026, 2, 3), QDate(2026, 1, 26), 5},    // 1 Feb is a Sunday: 6 + 28 days
-        {QDate(2026, 8, 31), QDate(2026, 7, 27), 6},   // 1 Aug is a Saturday: 5 + 31 days
-        {QDate(2027, 2, 10), QDate(2027, 2, 1), 4},    // Feb 2027 starts on a Monday: 28 days
+        {QDate(2026, 6, 17), QDate(2026, 6, 1), 5},   // 1 June 2026 is a Monday
+        {QDate(2026, 2, 3), QDate(2026, 1, 26), 5},   // 1 Feb is a Sunday: 6 + 28 days
+        {QDate(2026, 8, 31), QDate(2026, 7, 27), 6},  // 1 Aug is a Saturday: 5 + 31 days
+        {QDate(2027, 2, 10), QDate(2027, 2, 1), 4},   // Feb 2027 starts on a Monday: 28 days
     };
     for (const auto& c : cases) {
         const auto grid = together::monthGrid(c.day);
@@ -207,7 +206,9 @@ protected:
         host.resize(460, 900);
         host.show();
     }
-    void TearDown() override { spinUntil([] { return false; }, 100); }
+    void TearDown() override {
+        spinUntil([] { return false; }, 100);
+    }
 
     std::string signIn() {
         const std::string token = server.model().issueEmailToken("ada@example.com");
@@ -250,17 +251,19 @@ protected:
 };
 
 TEST_F(RoomsCalendarTest, ShowsTheWeeksRoomsLiveAndWaitingAndMovesByWeeks) {
-    makeRoom(ada, "Maths", "2026-03-04T09:00:00");            // live now, going
+    makeRoom(ada, "Maths", "2026-03-04T09:00:00");              // live now, going
     makeRoom(bo, "Open reading", "2026-03-04T14:00:00", true);  // public, not going
-    makeRoom(bo, "Private", "2026-03-04T15:00:00");            // not visible to Ada
+    makeRoom(bo, "Private", "2026-03-04T15:00:00");             // not visible to Ada
     makeRoom(ada, "Next week", "2026-03-11T10:00:00");
     server.model().rooms().make(ada, "Waiting", Json::parse(kDoc));
     together::RoomsCalendar* v = open();
-    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 2 && !v->waitingRows().isEmpty(); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return v->shownRooms().size() == 2 && !v->waitingRows().isEmpty(); }));
     const auto calendarAsked = server.requestsTo("GET", "/rooms/calendar");
     ASSERT_FALSE(calendarAsked.empty());
-    EXPECT_EQ(calendarAsked.back().query, "start=" + QByteArray::number(at("2026-03-02T00:00:00"), 'f', 0) +
-                                              "&end=" + QByteArray::number(at("2026-03-09T00:00:00"), 'f', 0));
+    EXPECT_EQ(calendarAsked.back().query,
+              "start=" + QByteArray::number(at("2026-03-02T00:00:00"), 'f', 0) +
+                  "&end=" + QByteArray::number(at("2026-03-09T00:00:00"), 'f', 0));
     EXPECT_EQ(v->liveCards().size(), 1);
     EXPECT_EQ(v->waitingRows().size(), 1);
     ASSERT_NE(v->dayGrid(), nullptr);
@@ -375,7 +378,7 @@ TEST_F(RoomsCalendarTest, NotGoingTakesTheReminderAwayAndTheOwnerCannotSayIt) {
     EXPECT_EQ(own.reportButton(), nullptr);
     own.inviteButton()->activate();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/r#") +
-                                                               QString::fromStdString(mine)));
+                                                              QString::fromStdString(mine)));
 
     features::launch(v, v->open(v->shownRooms()[0]));
     auto* s = sheet<together::CalendarRoomSheet>();
@@ -383,8 +386,9 @@ TEST_F(RoomsCalendarTest, NotGoingTakesTheReminderAwayAndTheOwnerCannotSayIt) {
     ASSERT_NE(s->notGoingButton(), nullptr);
     s->notGoingButton()->activate();
     ASSERT_TRUE(spinUntil([&] { return reminderCodes() == std::vector<std::string>{"OTHER234"}; }));
-    EXPECT_EQ(server.requestsTo("POST", "/rooms/" + QByteArray::fromStdString(theirs) + "/leave").size(),
-              1u);
+    EXPECT_EQ(
+        server.requestsTo("POST", "/rooms/" + QByteArray::fromStdString(theirs) + "/leave").size(),
+        1u);
     ASSERT_TRUE(spinUntil([&] { return !ui::sheetOpenOver(&host); }));
 }
 

@@ -60,7 +60,9 @@ protected:
         host.resize(460, 700);
         host.show();
     }
-    void TearDown() override { spinUntil([] { return false; }, 100); }
+    void TearDown() override {
+        spinUntil([] { return false; }, 100);
+    }
 
     std::string signIn() {
         const std::string token = server.model().issueEmailToken("bo@example.com");

@@ -58,10 +58,8 @@ void cast(GalleryEnv& env, bool withLink) {
         std::make_shared<cloud::ApiClient>(QStringLiteral("https://api.example.com"), tokens,
                                            std::make_shared<CalendarServer>(withLink))));
     env.extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(
-        std::optional<cloud::Account>(cloud::Account{.id = "user-1",
-                                                     .displayName = "Chidi Obi",
-                                                     .ageBand = "18-plus",
-                                                     .ai = true})));
+        std::optional<cloud::Account>(cloud::Account{
+            .id = "user-1", .displayName = "Chidi Obi", .ageBand = "18-plus", .ai = true})));
 }
 
 QUILL_GALLERY_SHOT(calendarNoLink, {
@@ -82,19 +80,19 @@ QUILL_GALLERY_SHOT(calendarLinked, {
                                        },
                                    });
 
-QUILL_GALLERY_SHOT(describeSheet,
-                   {
-                       .name = "sheet-describe",
-                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                           cast(env, false);
-                           auto* container = &env.container();
-                           return withSheet(
-                               new quill::features::TechniquesScreen(*container, {}),
-                               [container](const quill::ui::SheetHandle& handle) {
-                                   return new assistant::DescribeSheet(*container, {}, handle);
-                               });
-                       },
-                   });
+QUILL_GALLERY_SHOT(describeSheet, {
+                                      .name = "sheet-describe",
+                                      .build = [](GalleryEnv& env, int) -> QWidget* {
+                                          cast(env, false);
+                                          auto* container = &env.container();
+                                          return withSheet(
+                                              new quill::features::TechniquesScreen(*container, {}),
+                                              [container](const quill::ui::SheetHandle& handle) {
+                                                  return new assistant::DescribeSheet(*container,
+                                                                                      {}, handle);
+                                              });
+                                      },
+                                  });
 
 QUILL_GALLERY_SHOT(syllabusSheet,
                    {

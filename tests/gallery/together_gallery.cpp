@@ -27,13 +27,14 @@ namespace together = quill::features::together;
 constexpr double kMonday = 1'797'206'400.0;  // 00:00 UTC
 
 Json calendarRoom(const char* code, const char* name, double fromHour, double hours,
-                  const char* group, bool isPublic, bool going, bool owner, int members,
-                  int here, int day = 0) {
+                  const char* group, bool isPublic, bool going, bool owner, int members, int here,
+                  int day = 0) {
     const double start = kMonday + day * 86'400.0 + fromHour * 3600.0;
-    Json out{{"code", code},     {"name", name},        {"startedAt", start},
-             {"endsAt", start + hours * 3600.0},         {"host", "Ada Eze"},
-             {"hostHandle", "ada_studies"},              {"public", isPublic},
-             {"going", going},   {"owner", owner},      {"members", members},
+    Json out{{"code", code},       {"name", name},
+             {"startedAt", start}, {"endsAt", start + hours * 3600.0},
+             {"host", "Ada Eze"},  {"hostHandle", "ada_studies"},
+             {"public", isPublic}, {"going", going},
+             {"owner", owner},     {"members", members},
              {"here", here}};
     if (group) {
         out["groupId"] = "g1";
@@ -95,12 +96,13 @@ private:
                                      {"here", 1}}});
         }
         if (path == QStringLiteral("/feed/presets")) {
-            return Json{{"presets", Json::array({feedCard("exam-sprint", "Exam sprint",
-                                                         "ada_studies", "Ada Eze"),
-                                                feedCard("deep-reading", "Deep reading",
-                                                         "bo_reads", "Bo Lindqvist")})},
-                        {"more", false},
-                        {"seed", 7}};
+            return Json{
+                {"presets",
+                 Json::array(
+                     {feedCard("exam-sprint", "Exam sprint", "ada_studies", "Ada Eze"),
+                      feedCard("deep-reading", "Deep reading", "bo_reads", "Bo Lindqvist")})},
+                {"more", false},
+                {"seed", 7}};
         }
         return Json::object();
     }
@@ -129,47 +131,43 @@ QWidget* tab(GalleryEnv& env, bool signedIn, int segment) {
     return new together::TogetherTab(env.container(), {});
 }
 
-QUILL_GALLERY_SHOT(togetherSignedOut, {
-                                          .name = "together-signed-out",
-                                          .build = [](GalleryEnv& env, int) -> QWidget* {
-                                              return tab(env, false, 0);
-                                          },
-                                      });
+QUILL_GALLERY_SHOT(togetherSignedOut,
+                   {
+                       .name = "together-signed-out",
+                       .build = [](GalleryEnv& env, int) -> QWidget* { return tab(env, false, 0); },
+                   });
 
-QUILL_GALLERY_SHOT(togetherRooms, {
-                                      .name = "together-rooms",
-                                      .height = 1500,
-                                      .build = [](GalleryEnv& env, int) -> QWidget* {
-                                          return tab(env, true, 0);
-                                      },
-                                  });
+QUILL_GALLERY_SHOT(togetherRooms,
+                   {
+                       .name = "together-rooms",
+                       .height = 1500,
+                       .build = [](GalleryEnv& env, int) -> QWidget* { return tab(env, true, 0); },
+                   });
 
-QUILL_GALLERY_SHOT(togetherMonth, {
-                                      .name = "together-rooms-month",
-                                      .build = [](GalleryEnv& env, int) -> QWidget* {
-                                          auto* page = tab(env, true, 0);
-                                          QTimer::singleShot(0, page, [page] {
-                                              for (auto* calendar :
-                                                   page->findChildren<together::RoomsCalendar*>())
-                                                  calendar->flipMonth();
-                                          });
-                                          return page;
-                                      },
-                                  });
+QUILL_GALLERY_SHOT(togetherMonth,
+                   {
+                       .name = "together-rooms-month",
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           auto* page = tab(env, true, 0);
+                           QTimer::singleShot(0, page, [page] {
+                               for (auto* calendar : page->findChildren<together::RoomsCalendar*>())
+                                   calendar->flipMonth();
+                           });
+                           return page;
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(togetherGroups, {
-                                       .name = "together-groups",
-                                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                                           return tab(env, true, 1);
-                                       },
-                                   });
+QUILL_GALLERY_SHOT(togetherGroups,
+                   {
+                       .name = "together-groups",
+                       .build = [](GalleryEnv& env, int) -> QWidget* { return tab(env, true, 1); },
+                   });
 
-QUILL_GALLERY_SHOT(togetherPeople, {
-                                       .name = "together-people",
-                                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                                           return tab(env, true, 2);
-                                       },
-                                   });
+QUILL_GALLERY_SHOT(togetherPeople,
+                   {
+                       .name = "together-people",
+                       .build = [](GalleryEnv& env, int) -> QWidget* { return tab(env, true, 2); },
+                   });
 
 QUILL_GALLERY_SHOT(calendarRoomSheet,
                    {
@@ -179,11 +177,12 @@ QUILL_GALLERY_SHOT(calendarRoomSheet,
                            auto* container = &env.container();
                            const cloud::CalendarRoom room =
                                cloud::CalendarRoom::fromJson(weekOfRooms()[2]);
-                           return withSheet(new together::TogetherTab(*container, {}),
-                                            [container, room](const quill::ui::SheetHandle& handle) {
-                                                return new together::CalendarRoomSheet(
-                                                    *container, {}, room, handle);
-                                            });
+                           return withSheet(
+                               new together::TogetherTab(*container, {}),
+                               [container, room](const quill::ui::SheetHandle& handle) {
+                                   return new together::CalendarRoomSheet(*container, {}, room,
+                                                                          handle);
+                               });
                        },
                    });
 

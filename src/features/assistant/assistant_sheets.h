@@ -35,7 +35,7 @@ bool enoughText(const QString& text);
 // The exam's topics followed by each answered topic whose lower-cased name is not
 // that of a topic the exam had (repeats inside the answer all stay).
 std::vector<quill::exams::Topic> mergedTopics(const std::vector<quill::exams::Topic>& current,
-                                       const std::vector<quill::exams::Topic>& answered);
+                                              const std::vector<quill::exams::Topic>& answered);
 
 class DescribeSheet : public QWidget {
     Q_OBJECT
@@ -61,8 +61,8 @@ private:
 class SyllabusSheet : public QWidget {
     Q_OBJECT
 public:
-    SyllabusSheet(platform::ProviderContainer& container, quill::exams::Exam exam, ui::SheetHandle handle,
-                  QWidget* parent = nullptr);
+    SyllabusSheet(platform::ProviderContainer& container, quill::exams::Exam exam,
+                  ui::SheetHandle handle, QWidget* parent = nullptr);
     ui::FocusInput* field() const { return m_field; }
     ui::PrimaryButton* button() const { return m_button; }
     bool busy() const { return m_busy; }
@@ -102,6 +102,7 @@ private:
 void showDescribeSheet(QWidget* context, platform::ProviderContainer& container,
                        Navigation navigation);
 // Opens the syllabus sheet of `exam` over `context`.
-void showSyllabusSheet(QWidget* context, platform::ProviderContainer& container, quill::exams::Exam exam);
+void showSyllabusSheet(QWidget* context, platform::ProviderContainer& container,
+                       quill::exams::Exam exam);
 
 }  // namespace quill::features::assistant

@@ -104,7 +104,11 @@ CalendarRoomSheet::CalendarRoomSheet(platform::ProviderContainer& container, Nav
         }
     }
     who.prepend(new ui::FocusIcon(ui::FocusIcons::people, 24));
-    parts << ui::row(who, {.spacing = 8, .stretchAtEnd = true});
+    auto* whoRow = new QWidget();
+    auto* whoLine = ui::rowLayout(whoRow, 8);
+    for (QWidget* part : who) whoLine->addWidget(part, 0, Qt::AlignVCenter);
+    whoLine->addStretch(1);
+    parts << whoRow;
 
     // The main action.
     const bool live = m_room.startedAt <= now && m_room.endsAt > now;

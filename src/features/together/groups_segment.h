@@ -7,17 +7,17 @@
 #include <QWidget>
 
 // The groups segment of the together tab, in one place: the view under the
-// segment picker, the header's action for it, and what paging and refreshing do
-// there. Until the program knows groups, the view is the form a user with no
-// groups sees and the other three do nothing. UI thread only.
+// segment picker (the groups area's segment: the user's groups, making and joining
+// one, and the public group feed), the header's "New group" action, and what
+// paging and refreshing do there. UI thread only.
 namespace quill::features::together {
 
 // The segment's view (a new widget without a parent).
 QWidget* groupsSegment(platform::ProviderContainer& container, Navigation navigation);
-// The header's action for the segment ("New group"); null when there is none.
+// The header's action for the segment ("New group").
 QWidget* groupsHeaderAction(platform::ProviderContainer& container, Navigation navigation);
-// Asks the group feed for its next page, when one is due.
-void moreGroups(platform::ProviderContainer& container);
+// Asks the group feed of `view` (made by groupsSegment) for its next page, when one is due.
+void moreGroups(QWidget* view);
 // Drops the user's groups and loads the group feed's first page again.
 QCoro::Task<> refreshGroups(platform::ProviderContainer& container);
 

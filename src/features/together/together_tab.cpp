@@ -199,7 +199,7 @@ void TogetherTab::scrolled() {
             if (auto* feed = qobject_cast<people::PeopleFeedView*>(m_view.data())) feed->loadMore();
             break;
         case groups:
-            moreGroups(m_container);
+            moreGroups(m_view.data());
             break;
         default:
             break;

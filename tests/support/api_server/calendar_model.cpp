@@ -66,7 +66,7 @@ ScriptedReply roomCalendar(const RecordedRequest& request, ApiModel& model) {
         if (!room->startedAt || !room->endsAt) continue;
         const bool member = rooms.isMember(*room, *id);
         if (!member && !room->isPublic) continue;
-        if (!(*room->startedAt < to && *room->endsAt > from)) continue;
+        if (!(*room->startedAt<to&& * room->endsAt> from)) continue;
         Json entry = rooms.summaryJson(*room, *id);
         entry["endsAt"] = *room->endsAt;
         entry["public"] = room->isPublic;
@@ -170,10 +170,9 @@ void installCalendarRoutes(TestApiServer& server) {
                      const std::string provider = segmentsOf(request).at(3);
                      CalendarModel& calendar = model.calendar();
                      const auto& list = calendar.connections(*id);
-                     const bool offered =
-                         std::any_of(list.begin(), list.end(), [&](const auto& c) {
-                             return c.provider == provider && c.available;
-                         });
+                     const bool offered = std::any_of(list.begin(), list.end(), [&](const auto& c) {
+                         return c.provider == provider && c.available;
+                     });
                      if (!offered) return detail(404, "This calendar cannot be connected");
                      const std::string state = calendar.newState(*id, provider);
                      return ScriptedReply::json(
@@ -209,16 +208,16 @@ void installCalendarRoutes(TestApiServer& server) {
         if (!id) return detail(401, "Not signed in");
         const auto from = queryValue(request, "from");
         const auto to = queryValue(request, "to");
-        const QDateTime start = from ? QDateTime::fromString(*from, Qt::ISODateWithMs) : QDateTime();
+        const QDateTime start =
+            from ? QDateTime::fromString(*from, Qt::ISODateWithMs) : QDateTime();
         const QDateTime end = to ? QDateTime::fromString(*to, Qt::ISODateWithMs) : QDateTime();
         if (!start.isValid() || !end.isValid()) return detail(400, "Give from and to");
         Json out = Json::array();
         const auto it = model.calendar().busy.find(*id);
         if (it != model.calendar().busy.end()) {
             for (const Json& span : it->second) {
-                const QDateTime s =
-                    QDateTime::fromString(QString::fromStdString(span.value("start", "")),
-                                          Qt::ISODateWithMs);
+                const QDateTime s = QDateTime::fromString(
+                    QString::fromStdString(span.value("start", "")), Qt::ISODateWithMs);
                 const QDateTime e = QDateTime::fromString(
                     QString::fromStdString(span.value("end", "")), Qt::ISODateWithMs);
                 if (s.isValid() && e.isValid() && s < end && e > start) out.push_back(span);

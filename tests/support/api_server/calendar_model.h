@@ -55,7 +55,8 @@ private:
     int m_next = 0;
     std::map<std::string, std::optional<std::string>> m_links;
     std::map<std::string, std::vector<Connection>> m_connections;
-    std::map<std::string, std::pair<std::string, std::string>> m_states;  // state -> (account, provider)
+    std::map<std::string, std::pair<std::string, std::string>>
+        m_states;  // state -> (account, provider)
 };
 
 // The routes of the rooms calendar, calendar links and connections, busy spans
