@@ -8,7 +8,7 @@
 #include "engine/types.h"
 #include "exams/exam_plan_notifier.h"
 #include "features/account/age_band.h"
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "theme/tokens.h"

@@ -2,7 +2,7 @@
 
 #include "cloud/api_errors.h"
 #include "features/common/router_navigation.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "run/music_link.h"
