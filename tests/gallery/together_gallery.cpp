@@ -95,6 +95,27 @@ private:
                                      {"members", 3},
                                      {"here", 1}}});
         }
+        if (path == QStringLiteral("/groups")) {
+            return Json{
+                {"owned", Json::array({Json{{"id", "g1"},
+                                            {"name", "Year 12"},
+                                            {"kind", "class"},
+                                            {"joinCode", "K7MPQ2XR"},
+                                            {"memberCount", 14},
+                                            {"requests", 2}}})},
+                {"joined",
+                 Json::array({Json{{"id", "g2"}, {"name", "Robotics team"}, {"kind", "team"}}})}};
+        }
+        if (path == QStringLiteral("/feed/groups")) {
+            return Json{{"groups", Json::array({Json{{"id", "f1"},
+                                                     {"name", "Chemistry night owls"},
+                                                     {"about", "Late sessions, cameras off."},
+                                                     {"members", 42},
+                                                     {"live", true},
+                                                     {"here", 6}}})},
+                        {"more", false},
+                        {"seed", 3}};
+        }
         if (path == QStringLiteral("/feed/presets")) {
             return Json{
                 {"presets",
