@@ -2,6 +2,7 @@
 
 #include "engine/patterns.h"
 #include "features/common/router_navigation.h"
+#include "features/run/run_frame.h"
 #include "features/run/run_parts.h"
 #include "l10n/l10n.h"
 #include "platform/location.h"
@@ -48,15 +49,6 @@ using theme::Palette;
 namespace type = theme::FocusType;
 
 namespace {
-
-QString displayName(const engine::Period& period) {
-    return l10n::periodName(QString::fromStdString(period.kind),
-                            QString::fromStdString(period.label));
-}
-
-bool breakLike(const engine::Period& period) {
-    return period.kind != "focus" && period.kind != "custom";
-}
 
 void setText(ui::KitLabel* label, const QString& text) {
     if (label->text() != text) label->setText(text);
@@ -390,14 +382,13 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
                        m_lastFrame->fullScreen != key.fullScreen;
     m_lastFrame = key;
     const auto texts = l10n::current();
+    const RunFrame frame = runFrame(*run, *state, *texts, now);
     const engine::Period& period = timeline.periods[static_cast<size_t>(index)];
     const engine::Period* next =
         index + 1 < static_cast<int>(timeline.periods.size()) ? &timeline.periods[index + 1] : nullptr;
-    const bool paused = state->status == engine::Status::paused;
-    const bool waiting = state->status == engine::Status::waiting;
-    const bool open = period.open.has_value();
-    const bool rounds = period.of && *period.of > 1;
-    const QString name = displayName(period);
+    const bool paused = frame.view == RunFrame::View::paused;
+    const bool waiting = frame.view == RunFrame::View::waiting;
+    const bool open = frame.open;
     m_view = waiting ? View::waiting : paused ? View::paused : View::running;
     if (m_checklist) m_checklist->follow(run->id(), run->presetId(), period);
     setShown(m_nothing, false);
@@ -415,29 +406,17 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
     if (waiting) {
         m_waiting->set(period, next, *state);
     } else {
-        QString headline;
-        if (paused)
-            headline = rounds ? texts->runPausedLineRound(name, period.round.value_or(1), *period.of)
-                              : texts->runPausedLine(name);
-        else if (open)
-            headline = texts->runCountingUp(name);
-        else
-            headline = rounds ? texts->runPeriodRound(name, period.round.value_or(1), *period.of)
-                              : name;
-        setText(m_headline, headline);
+        setText(m_headline, frame.headline);
         // The headline and the glow take the one kind style of the period.
-        if (shape) m_headline->setColorRole(paused ? &Palette::ink : theme::PaletteKinds::accentRole(period.kind));
-        if (m_headline->accessibleName() != headline) {
-            m_headline->setAccessibleName(headline);
+        if (shape)
+            m_headline->setColorRole(frame.headlineInk ? &Palette::ink
+                                                       : theme::PaletteKinds::accentRole(period.kind));
+        if (m_headline->accessibleName() != frame.headline) {
+            m_headline->setAccessibleName(frame.headline);
             if (m_headline->isVisible()) ui::announce(m_headline);
         }
-
-        const double value = open ? state->elapsed : state->remaining;
-        const bool pauseCue = state->cue && state->cue->mode == engine::CueMode::pause;
-        const QString spoken = open ? texts->runSoFar(util::fmtDuration(std::floor(state->elapsed)))
-                                    : texts->runLeftIn(util::fmtDuration(std::ceil(state->remaining)), name);
-        m_countdown->set(value, runparts::longClock(value), breakLike(period), paused || pauseCue,
-                         spoken);
+        m_countdown->set(frame.countdown, frame.countdownLong, frame.countdownBreakLike,
+                         frame.countdownDimmed, frame.countdownSpoken);
 
         setShown(m_periodBar, !open);
         setShown(m_openBar, open);
@@ -456,13 +435,8 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
         setShown(m_paused, paused);
         if (paused) m_paused->set(*run, now);
 
-        const bool showNext = !paused && next;
-        setShown(m_next, showNext);
-        if (showNext) {
-            const QString length = util::fmtDuration(static_cast<double>(next->duration));
-            setText(m_next, open ? texts->runNextOpen(displayName(*next), length)
-                                 : texts->runNext(displayName(*next), length));
-        }
+        setShown(m_next, frame.next.has_value());
+        if (frame.next) setText(m_next, *frame.next);
     }
     m_shownPeriod = index;
 
@@ -475,44 +449,32 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
     m_stripNow = stripNow;
     m_strip->setNow(stripAt);
 
-    const QString endTime = util::fmtTimeOfDay(util::fromEpochSeconds(now + state->sessionRemaining));
-    setText(m_timeLeft, paused ? texts->runPaused()
-                               : texts->runLeft(util::fmtDuration(std::ceil(state->sessionRemaining))));
-    setText(m_endsAt, paused ? texts->runResumeToEndAt(endTime) : texts->runEndsAt(endTime));
-
-    const bool canSnooze = run->canSnooze(*state, now);
-    setShown(m_snooze, canSnooze);
-    if (canSnooze) m_snooze->setLeft(2 - run->snoozesUsed(index, now));
+    setText(m_timeLeft, frame.timeLeft);
+    setText(m_endsAt, frame.endsAt);
+    setShown(m_snooze, frame.snoozesLeft.has_value());
+    if (frame.snoozesLeft) m_snooze->setLeft(*frame.snoozesLeft);
 
     // Controls.
-    const bool showRow = !waiting && (!open || paused);
-    const bool showOpen = !waiting && open && !paused;
     setShown(m_waitingActions, waiting);
-    setShown(m_row, showRow);
-    setShown(m_openControls, showOpen);
+    setShown(m_row, frame.showRow);
+    setShown(m_openControls, frame.showOpen);
     if (waiting && shape) m_waitingActions->setNext(next);
-    if (showRow && shape) {
-        m_skip->setLabel(runparts::skipLabel(period, *state));
-        const bool quiet = !paused && breakLike(period);
-        setShown(m_startFilled, !quiet);
-        setShown(m_startQuiet, quiet);
-        ui::StartButton* start = quiet ? m_startQuiet : m_startFilled;
-        const QString label = paused ? texts->runResume() : texts->runPause();
-        start->setIcon(paused ? ui::FocusIcons::play : ui::FocusIcons::pause);
-        start->setSemanticLabel(label);
-        start->setTooltipText(m_hasHost ? texts->shortcutsWithKey(label, QStringLiteral("Space")) : label);
-        if (paused)
+    if (frame.showRow && shape) {
+        m_skip->setLabel(frame.skipLabel);
+        setShown(m_startFilled, !frame.startQuiet);
+        setShown(m_startQuiet, frame.startQuiet);
+        ui::StartButton* start = frame.startQuiet ? m_startQuiet : m_startFilled;
+        start->setIcon(frame.startResumes ? ui::FocusIcons::play : ui::FocusIcons::pause);
+        start->setSemanticLabel(frame.startLabel);
+        start->setTooltipText(m_hasHost ? texts->shortcutsWithKey(frame.startLabel, QStringLiteral("Space"))
+                                        : frame.startLabel);
+        if (frame.startResumes)
             start->setOnTap([this] { resume(); });
         else
             start->setOnTap([this] { pause(); });
     }
-    if (showOpen && shape) {
-        if (next) {
-            m_openPrimary->setLabel(texts->runDoneTakeBreak(
-                util::fmtDuration(static_cast<double>(next->duration)), displayName(*next).toLower()));
-        } else {
-            m_openPrimary->setLabel(texts->commonDone());
-        }
+    if (frame.showOpen && shape) {
+        m_openPrimary->setLabel(frame.openPrimaryLabel);
         runparts::styleForNext(m_openPrimary, next);
     }
 }
