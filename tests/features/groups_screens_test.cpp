@@ -6,6 +6,7 @@
 #include "features/groups/groups_screen.h"
 #include "features/groups/organise_group.h"
 #include "features/rooms/make_room_sheet.h"
+#include "features/together/together_tab.h"
 
 #include "api_server/test_api_server.h"
 #include "cloud/account.h"
@@ -238,6 +239,7 @@ TEST_F(GroupsScreensTest, TheLinkScreenJoinsAnOpenGroupAndSaysWhenNoGroupHasTheC
     wait(screen->join());
     EXPECT_TRUE(groups().isMember(*groups().byCode(code), ada));
     EXPECT_EQ(nav->calls.back(), "go:/together");
+    EXPECT_EQ(container().read(together::togetherSegmentProvider), 1) << "on its groups";
 
     auto* missing =
         show(new GroupLinkScreen(container(), navigation(), QStringLiteral("NOPE2345")));

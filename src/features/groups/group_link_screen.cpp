@@ -9,6 +9,7 @@
 #include "features/common/shared_views.h"
 #include "features/groups/focus_together.h"
 #include "features/groups/group_tile.h"
+#include "features/together/together_tab.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
@@ -97,7 +98,8 @@ QWidget* peekCard(const cloud::GroupPeek& peek) {
 
 }  // namespace
 
-void openTogetherGroups(const Navigation& navigation) {
+void openTogetherGroups(platform::ProviderContainer& container, const Navigation& navigation) {
+    container.read(together::togetherSegmentProvider.notifier()).show(1);
     navigation.goTo(QStringLiteral("/together"));
 }
 
@@ -187,7 +189,7 @@ QCoro::Task<> GroupLinkScreen::join() {
                 ui::showToast(self, texts->findGroupsJoined(name), {}, false,
                               ui::FocusIcons::check);
                 m_joining = false;
-                openTogetherGroups(navigation);
+                openTogetherGroups(*container, navigation);
                 co_return;
             }
         }
@@ -230,7 +232,7 @@ void GroupLinkScreen::open() {
                 .toString());
         return;
     }
-    openTogetherGroups(m_navigation);
+    openTogetherGroups(m_container, m_navigation);
 }
 
 void GroupLinkScreen::rebuild() {

@@ -23,8 +23,9 @@ class Pressable;
 // code without joining, then joined, asked for, or opened. UI thread only.
 namespace quill::features::groups {
 
-// Shows the together tab on its groups segment: goes to "/together".
-void openTogetherGroups(const Navigation& navigation);
+// Shows the together tab on its groups segment: picks the segment, then goes to
+// "/together" (the tab's own openTogetherGroups, through this screen's navigation).
+void openTogetherGroups(platform::ProviderContainer& container, const Navigation& navigation);
 
 class GroupLinkScreen : public QWidget {
     Q_OBJECT
