@@ -38,9 +38,9 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     // Start from the page on screen, as a start control does.
     QWidget* from = page();
     ASSERT_NE(from, nullptr);
-    features::launch(from, features::startSession(from, container(),
-                                                  features::routerNavigation(app->router(), std::make_shared<QPointer<QWidget>>(from)),
-                                                  pomodoro, "Pomodoro"));
+    const features::Navigation navigation =
+        features::routerNavigation(app->router(), std::make_shared<QPointer<QWidget>>(from));
+    features::launch(from, features::startSession(from, container(), navigation, pomodoro, "Pomodoro"));
     spin([&] { return dynamic_cast<features::RunScreen*>(page()) != nullptr; });
     auto* run = screen<features::RunScreen>();
     ASSERT_NE(run, nullptr) << "the run screen is pushed after the start";
@@ -81,9 +81,11 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     step(120);
     features::runparts::HoldToEnd* hold = run->holdToEnd();
     const QPointF centre = QRectF(hold->rect()).center();
+    const QPointer<QWidget> held(hold);
     featuretest::press(hold, centre);
     step(1.3);
-    featuretest::release(hold, centre);
+    // A whole hold ends the session by itself: the run screen may already be gone.
+    if (held) featuretest::release(hold, centre);
     spin([&] { return dynamic_cast<features::DoneScreen*>(page()) != nullptr; });
     auto* done = screen<features::DoneScreen>();
     ASSERT_NE(done, nullptr) << "the done screen replaces the run screen";
