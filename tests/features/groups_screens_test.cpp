@@ -239,7 +239,7 @@ TEST_F(GroupsScreensTest, TheLinkScreenJoinsAnOpenGroupAndSaysWhenNoGroupHasTheC
     wait(screen->join());
     EXPECT_TRUE(groups().isMember(*groups().byCode(code), ada));
     EXPECT_EQ(nav->calls.back(), "go:/together");
-    EXPECT_EQ(container().read(together::togetherSegmentProvider), 1) << "on its groups";
+    EXPECT_EQ(container().read(features::togetherSegmentProvider), 1) << "on its groups";
 
     auto* missing =
         show(new GroupLinkScreen(container(), navigation(), QStringLiteral("NOPE2345")));

@@ -150,7 +150,7 @@ TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
 }
 
 TEST_F(TogetherTabTest, NearTheEndThePeopleSegmentAsksForTheNextPage) {
-    container().read(features::together::togetherSegmentProvider.notifier()).show(2);
+    container().read(features::togetherSegmentProvider.notifier()).show(2);
     TogetherTab* t = open();
     ASSERT_TRUE(spinUntil([&] { return feed().cards.size() == 10 && !feed().loading; }));
     spinUntil([] { return false; }, 50);

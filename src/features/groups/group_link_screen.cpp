@@ -7,9 +7,9 @@
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
+#include "features/common/together_segment.h"
 #include "features/groups/focus_together.h"
 #include "features/groups/group_tile.h"
-#include "features/together/together_tab.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
@@ -99,7 +99,7 @@ QWidget* peekCard(const cloud::GroupPeek& peek) {
 }  // namespace
 
 void openTogetherGroups(platform::ProviderContainer& container, const Navigation& navigation) {
-    container.read(together::togetherSegmentProvider.notifier()).show(1);
+    container.read(togetherSegmentProvider.notifier()).show(TogetherSegment::groups);
     navigation.goTo(QStringLiteral("/together"));
 }
 

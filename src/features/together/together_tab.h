@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/common/screen_actions.h"
+#include "features/common/together_segment.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 
@@ -25,18 +26,6 @@ class Segmented;
 // UI thread only.
 namespace quill::features::together {
 
-// The segment the tab shows: 0 rooms, 1 groups, 2 people. Kept for the life of
-// the program (not dropped while the tab is hidden); 0 after every start.
-class TogetherSegment : public platform::Notifier<int> {
-public:
-    void show(int index) { setState(index); }
-
-protected:
-    int build() override { return 0; }
-};
-
-inline const platform::NotifierProvider<TogetherSegment> togetherSegmentProvider{
-    {.name = "togetherSegmentProvider"}};
 
 // Puts the tab on its groups segment and makes "/together" current (no push), as
 // a group notice or a group link does.
