@@ -144,7 +144,7 @@ void cast(GalleryEnv& env, bool signedIn, int segment) {
                                  .handle = "chidi_learns"};
     }
     env.extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(account));
-    env.container().read(features::togetherSegmentProvider.notifier()).show(segment);
+    env.container().read(quill::features::togetherSegmentProvider.notifier()).show(segment);
 }
 
 QWidget* tab(GalleryEnv& env, bool signedIn, int segment) {
