@@ -26,7 +26,6 @@ class Segmented;
 // UI thread only.
 namespace quill::features::together {
 
-
 // Puts the tab on its groups segment and makes "/together" current (no push), as
 // a group notice or a group link does.
 void openTogetherGroups(platform::ProviderContainer& container, platform::Router& router);
