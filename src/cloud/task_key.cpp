@@ -1,14 +1,22 @@
 #include "cloud/task_key.h"
 
 #include "cloud/api.h"
+#include "cloud/api_errors.h"
+#include "cloud/wire.h"
 #include "platform/provider_container.h"
 #include "platform/secret_store.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <QFuture>
+#include <QPromise>
 #include <QString>
 #include <QStringDecoder>
+#include <QThreadPool>
+
+#include <qcoro/qcorofuture.h>
 
 #include <memory>
 #include <stdexcept>
@@ -30,22 +38,115 @@ struct CipherDeleter {
 };
 using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
 
-// Base64url text, padding optional; none when it holds any other character.
+// The check phrase that every client seals into a new lock: 21 ASCII characters,
+// the same in every build, since a lock made on one device opens on another.
+constexpr const char* kCheckPhrase = "quillmere-task-lock-1";
+static_assert(std::char_traits<char>::length(kCheckPhrase) == 21);
+
+// The bytes of base64url text without padding, or none. Only the one text that
+// encodes the bytes is taken: padding, any other character, a stray trailing
+// character and unused bits that are not zero all read as none, so a sealed text
+// cannot be changed into another one that still opens.
 std::optional<QByteArray> fromBase64Url(const std::string& text) {
+    for (const char c : text) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok) return std::nullopt;
+    }
+    if (text.size() % 4 == 1) return std::nullopt;
+    const QByteArray encoded = QByteArray::fromStdString(text);
     auto decoded = QByteArray::fromBase64Encoding(
-        QByteArray::fromStdString(text),
-        QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded) return std::nullopt;
+        encoded, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || (*decoded).toBase64(kBase64Url) != encoded) return std::nullopt;
     return *decoded;
+}
+
+// PBKDF2-HMAC-SHA256 of the passphrase into 32 bytes; runs on a worker thread and
+// wipes its copy of the passphrase when done.
+QFuture<QByteArray> derive(std::string passphrase, QByteArray salt, int iterations) {
+    auto promise = std::make_shared<QPromise<QByteArray>>();
+    promise->start();
+    QFuture<QByteArray> future = promise->future();
+    QThreadPool::globalInstance()->start([promise, passphrase = std::move(passphrase), salt,
+                                          iterations]() mutable {
+        QByteArray key(kKeyBytes, '\0');
+        const int ok = PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()),
+                                         reinterpret_cast<const unsigned char*>(salt.constData()),
+                                         static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                                         kKeyBytes, reinterpret_cast<unsigned char*>(key.data()));
+        OPENSSL_cleanse(passphrase.data(), passphrase.size());
+        if (ok != 1) {
+            promise->setException(
+                std::make_exception_ptr(std::runtime_error("The key could not be derived")));
+        } else {
+            promise->addResult(key);
+        }
+        promise->finish();
+    });
+    return future;
 }
 
 bool validUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    // The decoded text must be taken: decode() alone converts nothing.
+    const QString text = decoder.decode(bytes);
     return !decoder.hasError();
 }
 
 }  // namespace
+
+TaskLock TaskLock::fromJson(const Json& json) {
+    if (!json.is_object()) throw BadReplyError("The task lock is not an object");
+    TaskLock lock;
+    lock.iterations = wire::integer(json, "iterations");
+    lock.salt = wire::text(json, "salt");
+    lock.check = wire::text(json, "check");
+    if (!taskLockUsable(lock)) throw BadReplyError("The task lock cannot be used");
+    return lock;
+}
+
+Json TaskLock::toJson() const {
+    return Json{
+        {"kdf", "pbkdf2-sha256"}, {"iterations", iterations}, {"salt", salt}, {"check", check}};
+}
+
+bool taskLockUsable(const TaskLock& lock) {
+    if (lock.iterations < kTaskLockMinIterations || lock.iterations > kTaskLockMaxIterations)
+        return false;
+    const auto salt = fromBase64Url(lock.salt);
+    return salt && !salt->isEmpty();
+}
+
+QCoro::Task<NewTaskLock> newLock(std::string passphrase) {
+    unsigned char random[16];
+    if (RAND_bytes(random, sizeof random) != 1) throw std::runtime_error("No random salt");
+    const QByteArray saltBytes(reinterpret_cast<const char*>(random), sizeof random);
+    TaskLock lock;
+    lock.iterations = kTaskLockIterations;
+    lock.salt = saltBytes.toBase64(kBase64Url).toStdString();
+    TaskKey key = co_await deriveKey(std::move(passphrase), lock);
+    lock.check = seal(key, kCheckPhrase);
+    co_return NewTaskLock{std::move(lock), std::move(key)};
+}
+
+QCoro::Task<TaskKey> deriveKey(std::string passphrase, TaskLock lock) {
+    if (!taskLockUsable(lock)) {
+        OPENSSL_cleanse(passphrase.data(), passphrase.size());
+        throw std::invalid_argument("The task lock cannot be used");
+    }
+    QFuture<QByteArray> deriving =
+        derive(std::move(passphrase), *fromBase64Url(lock.salt), static_cast<int>(lock.iterations));
+    QByteArray bytes = co_await deriving;
+    co_return TaskKey{lock.salt, std::move(bytes)};
+}
+
+QCoro::Task<std::optional<TaskKey>> unlock(std::string passphrase, TaskLock lock) {
+    const std::string check = lock.check;
+    TaskKey key = co_await deriveKey(std::move(passphrase), std::move(lock));
+    const std::optional<std::string> opened = open(key, check);
+    if (!opened || *opened != kCheckPhrase) co_return std::nullopt;
+    co_return key;
+}
 
 QCoro::Task<std::optional<TaskKey>> MemoryTaskKeyStore::read() {
     // A copy: co_return of a member would move out of it.
@@ -65,7 +166,8 @@ QCoro::Task<std::optional<TaskKey>> SecureTaskKeyStore::read() {
     const std::optional<std::string> stored = co_await m_secrets->read(kTaskKeyEntry);
     if (!stored) co_return std::nullopt;
     const size_t dot = stored->find('.');
-    if (dot == std::string::npos || dot == 0) co_return std::nullopt;
+    if (dot == std::string::npos || dot == 0 || !fromBase64Url(stored->substr(0, dot)))
+        co_return std::nullopt;
     const auto bytes = fromBase64Url(stored->substr(dot + 1));
     if (!bytes || bytes->size() != kKeyBytes) co_return std::nullopt;
     co_return TaskKey{stored->substr(0, dot), *bytes};

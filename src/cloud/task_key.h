@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/json.h"
 #include "platform/state.h"
 
 #include <QByteArray>
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +29,54 @@ struct TaskKey {
 
     bool operator==(const TaskKey&) const = default;
 };
+
+// The lock as the server keeps it: the PBKDF2-HMAC-SHA256 iteration count, the
+// salt (16 random bytes in base64url without padding; it also names the lock) and
+// the check phrase sealed under the lock's key. Immutable.
+struct TaskLock {
+    int64_t iterations = 0;
+    std::string salt;
+    std::string check;
+
+    bool operator==(const TaskLock&) const = default;
+
+    // Reads "iterations" (a number taken as a whole number), "salt" and "check".
+    // Throws BadReplyError for a missing member, a member of another type, and for
+    // a lock that no key may be derived from (taskLockUsable).
+    static TaskLock fromJson(const Json& json);
+    // {"kdf": "pbkdf2-sha256", "iterations", "salt", "check"} in this order.
+    Json toJson() const;
+};
+
+// The iteration count of every new lock, and the counts a lock read from elsewhere
+// may carry: fewer would make a weak key, more would keep the worker busy for
+// minutes.
+inline constexpr int64_t kTaskLockIterations = 210000;
+inline constexpr int64_t kTaskLockMinIterations = 100000;
+inline constexpr int64_t kTaskLockMaxIterations = 10000000;
+
+// Whether a key may be derived from the lock: its iteration count lies within the
+// bounds above and its salt is non-empty base64url without padding.
+bool taskLockUsable(const TaskLock& lock);
+
+// A new lock and its key.
+struct NewTaskLock {
+    TaskLock lock;
+    TaskKey key;
+};
+
+// Makes a lock with a fresh random salt and 210000 iterations, derives its key and
+// seals the check phrase with it. The derivation runs on a worker thread; the
+// answer comes back on the calling (UI) thread. Throws std::runtime_error when the
+// random source or the cipher fails.
+QCoro::Task<NewTaskLock> newLock(std::string passphrase);
+// The key that the passphrase gives for the lock, right or wrong, derived on a
+// worker thread. Throws std::invalid_argument, without deriving anything, for a
+// lock that is not taskLockUsable.
+QCoro::Task<TaskKey> deriveKey(std::string passphrase, TaskLock lock);
+// The key when the passphrase opens the lock (its check opens to the check
+// phrase), else none; as deriveKey for a lock that is not usable.
+QCoro::Task<std::optional<TaskKey>> unlock(std::string passphrase, TaskLock lock);
 
 // Where this device keeps the task key between runs.
 class TaskKeyStore {

@@ -5,6 +5,7 @@
 #include "api_server/calendar_model.h"
 #include "api_server/people_model.h"
 #include "api_server/sync_model.h"
+#include "api_server/tasks_model.h"
 
 #include <nlohmann/json.hpp>
 
@@ -93,6 +94,8 @@ public:
     GroupsModel& groups() { return m_groups; }
     // Calendars (rooms calendar, feed link, connections, busy spans) and the assistant.
     CalendarModel& calendar() { return m_calendar; }
+    // The task lock and task apps.
+    TasksModel& tasks() { return m_tasks; }
 
 private:
     int m_next = 0;
@@ -117,6 +120,7 @@ private:
     PeopleModel m_people;
     GroupsModel m_groups;
     CalendarModel m_calendar;
+    TasksModel m_tasks;
 };
 
 }  // namespace quill::apitest

@@ -372,6 +372,7 @@ void TestApiServer::installModelRoutes() {
     installPeopleRoutes(*this);
     installGroupRoutes(*this);
     installCalendarRoutes(*this);
+    installTaskRoutes(*this);
     // One PATCH /me: a profile body goes to the people model; otherwise the age
     // band (one of the three), a display name (not empty, no "@"), the weekly e-mail
     // and the time zone.
