@@ -76,6 +76,8 @@
 
 // ---- Screens of tasks ----
 #include "features/tasks/backlog_screen.h"
+#include "features/tasks/task_apps_screen.h"
+#include "features/tasks/task_lock_screen.h"
 #include "features/tasks/tasks_screen.h"
 
 // ---- Screens of planning, exams and prayer ----
@@ -160,8 +162,8 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/settings/about"}, &features::settings::aboutScreen},
     {{.path = "/settings/account"}, &features::account::accountScreen},
     {{.path = "/settings/calendar"}, &features::settings::calendarScreen},
-    {{.path = "/settings/task-lock"}, nullptr},
-    {{.path = "/settings/task-apps"}, nullptr},
+    {{.path = "/settings/task-lock"}, features::tasks::taskLockScreen},
+    {{.path = "/settings/task-apps"}, features::tasks::taskAppsScreen},
     {{.path = "/groups"}, &features::groups::groupsScreen},
     {{.path = "/groups/:id"}, &features::groups::organiseGroupScreen},
     {{.path = "/join/:code"}, &features::groups::groupLinkScreen},

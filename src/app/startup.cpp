@@ -282,6 +282,8 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     const auto usage = container.read(run::usageCountsProvider);
     co_await usage->record("app_opened");
     if (!self) co_return;
+    // Sent at most once a day, not waited for.
+    (void)usage->flush();
 
     // Push registration (nothing is configured in this build).
 

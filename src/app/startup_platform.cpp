@@ -4,6 +4,7 @@
 #include "app/router_provider.h"
 #include "cloud/api.h"
 #include "cloud/task_key.h"
+#include "cloud/usage_counts.h"
 #include "desktop/native_host.h"
 #include "desktop/program_blocker.h"
 #include "platform/app_links.h"
@@ -170,6 +171,7 @@ std::vector<platform::Override> RealStartupPlatform::platformOverrides() {
     out.push_back(run::deviceVoiceBinding());
     out.push_back(cloud::secureApiBinding());
     out.push_back(cloud::secureTaskKeyBinding());
+    out.push_back(cloud::usageCountsBinding());
     if (!m_apiBase.isEmpty()) out.push_back(cloud::apiBaseProvider.overrideWithValue(m_apiBase));
     out.push_back(run::ambientProvider.overrideWith(
         [](platform::Ref& ref) -> std::shared_ptr<run::Ambient> {

@@ -161,16 +161,42 @@ public:
     virtual QCoro::Task<> refresh() = 0;
 };
 
+// The features whose use is counted, named in the count's detail.
+enum class Feature { schedule, tasks, exams, recap };
+// The detail of a feature's count: "schedule", "tasks", "exams" or "recap".
+inline const char* featureName(Feature feature) {
+    switch (feature) {
+        case Feature::schedule:
+            return "schedule";
+        case Feature::tasks:
+            return "tasks";
+        case Feature::exams:
+            return "exams";
+        case Feature::recap:
+            return "recap";
+    }
+    return "";
+}
+
 // The daily usage counts (kept only while the user allows them).
 class UsageCounts {
 public:
     virtual ~UsageCounts() = default;
-    // Adds 1 to today's count of `name`.
-    virtual QCoro::Task<> record(std::string name) = 0;
+    // Adds 1 to today's count of `name` with `detail` (none: no detail); the wait
+    // ends when the count is stored.
+    virtual QCoro::Task<> record(std::string name, std::optional<std::string> detail) = 0;
+    QCoro::Task<> record(std::string name) { return record(std::move(name), std::nullopt); }
+    // Counts "feature_used" with the feature's name as the detail.
+    QCoro::Task<> feature(Feature used) { return record("feature_used", featureName(used)); }
+    // Sends what was counted when it is due; true when it was sent. Never fails.
+    virtual QCoro::Task<bool> flush() { co_return false; }
+    // Drops what was counted and not yet sent.
+    virtual QCoro::Task<> forget() { co_return; }
 };
 class NoUsageCounts final : public UsageCounts {
 public:
-    QCoro::Task<> record(std::string) override { co_return; }
+    using UsageCounts::record;
+    QCoro::Task<> record(std::string, std::optional<std::string>) override { co_return; }
 };
 
 // The do-nothing followers: the defaults of the entries below. Each plans and

@@ -178,7 +178,8 @@ private:
 class FakeUsage final : public run::UsageCounts {
 public:
     explicit FakeUsage(Log log) : m_log(std::move(log)) {}
-    QCoro::Task<> record(std::string name) override {
+    using run::UsageCounts::record;
+    QCoro::Task<> record(std::string name, std::optional<std::string>) override {
         m_log->push_back("usage.record(" + name + ")");
         co_return;
     }

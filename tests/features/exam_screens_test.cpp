@@ -33,8 +33,9 @@ const l10n::AppLocalizations& en() { return *l10n::current(); }
 
 class CountingUsage final : public run::UsageCounts {
 public:
-    QCoro::Task<> record(std::string name) override {
-        names.push_back(std::move(name));
+    using run::UsageCounts::record;
+    QCoro::Task<> record(std::string name, std::optional<std::string> detail) override {
+        names.push_back(name + "|" + detail.value_or(""));
         co_return;
     }
     std::vector<std::string> names;
@@ -132,7 +133,7 @@ TEST_F(ExamFixture, TheSheetNeedsASubjectAndSavesItTrimmedAndCountsOnlyNewExams)
     EXPECT_EQ(state.exams[0].subject, "Maths");
     EXPECT_EQ(state.exams[0].date, QDate(2026, 12, 28));
     EXPECT_EQ(state.exams[0].id.size(), 36u);
-    EXPECT_EQ(usage->names, std::vector<std::string>{"exams"});
+    EXPECT_EQ(usage->names, std::vector<std::string>{"feature_used|exams"});
 
     // Changing it keeps the id and the topics and counts nothing.
     qe::Exam existing = state.exams[0].copyWith(std::nullopt, std::nullopt, std::vector<qe::Topic>{{"Algebra"}});

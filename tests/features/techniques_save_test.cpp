@@ -20,11 +20,14 @@ namespace {
 // Counts what the screens record.
 class CountingUsage : public run::UsageCounts {
 public:
-    QCoro::Task<> record(std::string name) override {
+    using run::UsageCounts::record;
+    QCoro::Task<> record(std::string name, std::optional<std::string> detail) override {
         names.push_back(std::move(name));
+        details.push_back(detail.value_or(""));
         co_return;
     }
     std::vector<std::string> names;
+    std::vector<std::string> details;
 };
 
 class TemplateScreensTest : public PresetScreensTest {
@@ -94,6 +97,7 @@ TEST_F(TemplateScreensTest, EachTemplateActionCountsAUseAndCarriesADraftWithoutI
     }
     featuretest::settle();
     EXPECT_EQ(usage->names, (std::vector<std::string>{"template_used", "template_used"}));
+    EXPECT_EQ(usage->details, (std::vector<std::string>{"pomodoro", "pomodoro"}));
 }
 
 TEST_F(TemplateScreensTest, AnUnknownTemplateIdShowsTheNotFoundFrame) {

@@ -134,7 +134,8 @@ public:
         co_return;
     }
     QCoro::Task<> start() override { co_return; }
-    QCoro::Task<> record(std::string name) override {
+    using quill::run::UsageCounts::record;
+    QCoro::Task<> record(std::string name, std::optional<std::string>) override {
         m_calls->push_back("usage:" + name);
         co_return;
     }

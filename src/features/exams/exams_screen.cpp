@@ -323,7 +323,7 @@ void ExamSheet::save() {
         [](platform::ProviderContainer* c, qe::Exam exam, bool fresh,
            QPointer<ExamSheet> self) -> QCoro::Task<> {
             co_await c->read(qe::examPlanProvider.notifier()).saveExam(std::move(exam));
-            if (fresh) co_await c->read(run::usageCountsProvider)->record("exams");
+            if (fresh) co_await c->read(run::usageCountsProvider)->feature(run::Feature::exams);
             if (self && self->m_close) self->m_close();
         }(&m_container, std::move(exam), fresh, self),
         [self] {

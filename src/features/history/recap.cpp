@@ -214,7 +214,7 @@ QCoro::Task<> shareFlow(QPointer<RecapSheet> sheet, platform::ProviderContainer*
     bool ok = true;
     try {
         co_await sharer->share(sheet.data(), std::move(image), way);
-        co_await container->read(run::usageCountsProvider)->record("recap");
+        co_await container->read(run::usageCountsProvider)->feature(run::Feature::recap);
     } catch (...) {
         ok = false;
     }

@@ -250,7 +250,7 @@ void ScheduleSheet::save() {
         const bool fresh = !id.has_value();
         co_await c->read(schedule::scheduleActionsProvider)
             .save(date, days, minute, presetId, remind, start, id);
-        if (fresh) co_await c->read(run::usageCountsProvider)->record("schedule");
+        if (fresh) co_await c->read(run::usageCountsProvider)->feature(run::Feature::schedule);
         if (self && self->m_close) self->m_close();
     }(&m_container, date, d.repeats ? d.days : 0, d.minute, m_preset.id(), remind, d.start, id, self));
 }

@@ -242,7 +242,7 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container, Navigatio
 
 void TemplateScreen::countUse() {
     // Counted on the side: nothing waits for it.
-    launch(this, m_container.read(run::usageCountsProvider)->record("template_used"));
+    launch(this, m_container.read(run::usageCountsProvider)->record("template_used", m_id));
 }
 
 void TemplateScreen::start() {

@@ -8,6 +8,7 @@
 #include "features/settings/settings_screen.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
+#include "run/followers.h"
 #include "run/music_link.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
@@ -67,6 +68,8 @@ QCoro::Task<> setUsageCounts(platform::ProviderContainer* container, bool on) {
             next.usageCounts = on;
             return next;
         });
+    // Turning counting off also drops what waits to be sent.
+    if (!on) co_await container->read(run::usageCountsProvider)->forget();
 }
 
 QCoro::Task<> deleteEverything(platform::ProviderContainer* container) {

@@ -26,8 +26,8 @@ class ToggleRowPlain;
 QString siteAddress();
 QString makerHomeAddress();
 
-// Stores the usage-counts switch. Nothing counted is kept on this device while
-// the cloud services are not part of the build, so there is nothing to forget.
+// Stores the usage-counts switch; turning it off also forgets the counts that wait
+// to be sent.
 QCoro::Task<> setUsageCounts(platform::ProviderContainer* container, bool on);
 
 // Deletes everything, strictly in this order: ends the running session (when

@@ -112,7 +112,7 @@ void TasksScreen::add() {
                    quill::tasks::TaskActions::AddOptions options) -> QCoro::Task<> {
         co_await container->read(quill::tasks::taskActionsProvider)
             .add(std::move(presetId), std::move(text), options);
-        co_await container->read(run::usageCountsProvider)->record("tasks");
+        co_await container->read(run::usageCountsProvider)->feature(run::Feature::tasks);
     };
     launch(this,
            task(&m_container, m_presetId, title.toStdString(),

@@ -1,0 +1,246 @@
+#include "features/tasks/task_lock_screen.h"
+
+#include "app/app_providers.h"
+#include "features/account/cloud_failure.h"
+#include "features/common/page_column.h"
+#include "features/common/router_navigation.h"
+#include "features/presets/shared_views.h"
+#include "l10n/l10n.h"
+#include "theme/tokens.h"
+#include "ui/banners.h"
+#include "ui/buttons.h"
+#include "ui/input.h"
+#include "ui/label.h"
+#include "ui/progress_ring.h"
+#include "ui/rows.h"
+#include "ui/sheet.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace quill::features::tasks {
+
+namespace {
+
+namespace type = theme::FocusType;
+using theme::Palette;
+
+// The shortest passphrase taken, in characters.
+constexpr int kMinPassphrase = 8;
+
+QWidget* spaced(int top, QWidget* child) {
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, top, 0, 0);
+    column->addWidget(child);
+    return box;
+}
+
+QWidget* centred(QWidget* child) {
+    auto* box = new QWidget();
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch();
+    row->addWidget(child);
+    row->addStretch();
+    return box;
+}
+
+// The UTF-8 bytes of a field's text, exactly as typed.
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+}  // namespace
+
+TaskLockScreen::TaskLockScreen(platform::ProviderContainer& container, Navigation navigation,
+                               QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_first = new ui::FocusInput({.obscure = true}, {}, this);
+    m_second = new ui::FocusInput({.obscure = true}, {}, this);
+    m_first->hide();
+    m_second->hide();
+    m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        ref.watch(app::textsProvider);
+        showState(ref.watch(cloud::taskLockStateProvider));
+    });
+}
+
+TaskLockScreen::~TaskLockScreen() {
+    m_watch.reset();
+}
+
+void TaskLockScreen::showState(const platform::AsyncValue<cloud::TaskLockState>& state) {
+    m_state = state;
+    rebuild();
+}
+
+void TaskLockScreen::rebuild() {
+    const auto texts = l10n::current();
+    // The fields outlive the body they sit in.
+    m_first->setParent(this);
+    m_second->setParent(this);
+    m_first->hide();
+    m_second->hide();
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    m_main = nullptr;
+    m_stop = nullptr;
+
+    QList<QWidget*> children;
+    QList<QWidget*> footer;
+    const bool settled = m_state.hasValue();
+    bool focusFirst = false;
+    if (!settled && !m_state.hasError()) {
+        auto* ring = new ui::ProgressRing(24, 2);
+        ring->setSemanticLabel(texts->accountLockTaskTitles());
+        children.push_back(spaced(40, centred(ring)));
+    } else if (!settled) {
+        children.push_back(spaced(40, new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
+                                                         texts->taskLockOfflineTitle(),
+                                                         texts->taskLockOfflineBody(), {}, false)));
+    } else {
+        const cloud::TaskLockState& state = m_state.value();
+        if (state.lock && !state.keyHeld()) {
+            children.push_back(
+                new ui::KitLabel(texts->taskLockNeedsKey(), type::body(), &Palette::inkSoft));
+            children.push_back(new ui::Field(texts->taskLockPassphrase(), m_first));
+            m_first->show();
+            focusFirst = true;
+            m_main =
+                new ui::PrimaryButton(m_busy ? texts->taskLockChecking() : texts->taskLockUnlock(),
+                                      [this] { unlockHere(); });
+            footer.push_back(m_main);
+        } else {
+            const bool locked = state.lock.has_value();
+            children.push_back(
+                new ui::KitLabel(locked ? texts->taskLockOnText() : texts->taskLockOffText(),
+                                 type::body(), &Palette::inkSoft));
+            children.push_back(new ui::AlertBanner(texts->taskLockWarning(), ui::FocusIcons::lock));
+            children.push_back(new ui::Field(
+                locked ? texts->taskLockNewPassphrase() : texts->taskLockPassphrase(), m_first));
+            children.push_back(new ui::Field(texts->taskLockSameAgain(), m_second));
+            m_first->show();
+            m_second->show();
+            const QString label = m_busy   ? texts->taskLockLocking()
+                                  : locked ? texts->taskLockChange()
+                                           : texts->accountLockTaskTitles();
+            m_main = new ui::PrimaryButton(
+                label, [this] { choose(); }, ui::FocusIcons::lock);
+            footer.push_back(m_main);
+            if (locked) {
+                m_stop = new ui::QuietButton(texts->taskLockStop(),
+                                             [this] { launch(this, stopLocking()); });
+                m_stop->setExpand(true);
+                footer.push_back(m_stop);
+            }
+        }
+    }
+    if (m_busy) {
+        if (m_main) m_main->setOnTap({});
+        if (m_stop) m_stop->setOnTap({});
+    }
+    auto* body = new ScreenWithFooter(
+        new ui::TopBar(texts->accountLockTaskTitles(), {}, [this] { m_navigation.back(); }),
+        {pageColumn(children, 16)}, footer.isEmpty() ? nullptr : new ui::Footer(footer));
+    m_body = body;
+    m_layout->addWidget(body);
+    if (focusFirst && !m_focusedOnce) {
+        m_focusedOnce = true;
+        QPointer<ui::FocusInput> field(m_first);
+        QTimer::singleShot(0, this, [field] {
+            if (field && field->editor()) field->editor()->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+void TaskLockScreen::choose() {
+    const QString first = m_first->text();
+    const QString second = m_second->text();
+    auto container = &m_container;
+    run([first, second, container]() -> QCoro::Task<std::optional<QString>> {
+        const auto texts = l10n::current();
+        // Characters as a person counts them; spaces count and nothing is trimmed.
+        if (first.toUcs4().size() < kMinPassphrase)
+            co_return texts->taskLockTooShort(kMinPassphrase);
+        if (second != first) co_return texts->taskLockMismatch();
+        const auto actions = container->read(cloud::taskLockActionsProvider);
+        co_await actions->lock(utf8(first));
+        co_return std::nullopt;
+    });
+}
+
+void TaskLockScreen::unlockHere() {
+    if (!m_state.hasValue() || !m_state.value().lock) return;
+    const QString first = m_first->text();
+    const cloud::TaskLock lock = *m_state.value().lock;
+    auto container = &m_container;
+    run([first, lock, container]() -> QCoro::Task<std::optional<QString>> {
+        const auto actions = container->read(cloud::taskLockActionsProvider);
+        const bool opened = co_await actions->unlockWith(utf8(first), lock);
+        if (!opened) co_return l10n::current()->taskLockWrong();
+        co_return std::nullopt;
+    });
+}
+
+QCoro::Task<> TaskLockScreen::stopLocking() {
+    if (m_busy) co_return;
+    QPointer<TaskLockScreen> self(this);
+    const auto texts = l10n::current();
+    const bool confirmed =
+        co_await ui::awaitConfirmSheet(this, texts->taskLockStop(), texts->taskLockKeepLocked(),
+                                       texts->taskLockStopTitle(), texts->taskLockStopBody(), true);
+    if (!self || !confirmed) co_return;
+    auto container = &m_container;
+    run([container]() -> QCoro::Task<std::optional<QString>> {
+        const auto actions = container->read(cloud::taskLockActionsProvider);
+        co_await actions->stop();
+        co_return std::nullopt;
+    });
+}
+
+void TaskLockScreen::run(Action action) {
+    if (m_busy) return;
+    launch(this, runNow(std::move(action)));
+}
+
+QCoro::Task<> TaskLockScreen::runNow(Action action) {
+    QPointer<TaskLockScreen> self(this);
+    m_busy = true;
+    rebuild();
+    std::optional<QString> message;
+    std::exception_ptr failure;
+    try {
+        message = co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    m_busy = false;
+    const auto texts = l10n::current();
+    if (failure) {
+        account::showCloudFailure(this, failure, texts->taskLockOffline());
+    } else if (message) {
+        ui::showErrorToast(this, *message, {}, ui::FocusIcons::lock);
+    } else {
+        m_first->setText(QString());
+        m_second->setText(QString());
+        m_container.invalidate(cloud::taskLockStateProvider);
+    }
+    rebuild();
+}
+
+QWidget* taskLockScreen(const platform::ScreenContext& ctx) {
+    return new TaskLockScreen(ctx.container, routerNavigation(ctx.router));
+}
+
+}  // namespace quill::features::tasks

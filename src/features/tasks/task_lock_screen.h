@@ -1,0 +1,74 @@
+#pragma once
+
+#include "cloud/task_lock.h"
+#include "features/common/screen_actions.h"
+#include "platform/router_view.h"
+#include "platform/state.h"
+#include "ui/buttons.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace quill::ui {
+class FocusInput;
+}  // namespace quill::ui
+
+// "/settings/task-lock": sets, changes, unlocks and stops the lock on task titles.
+// The two passphrase fields live as long as the screen and keep their text across
+// rebuilds; they are cleared after each action that succeeds. UI thread only.
+namespace quill::features::tasks {
+
+class TaskLockScreen : public QWidget {
+    Q_OBJECT
+public:
+    TaskLockScreen(platform::ProviderContainer& container, Navigation navigation,
+                   QWidget* parent = nullptr);
+    ~TaskLockScreen() override;
+
+    ui::FocusInput* firstField() const { return m_first; }
+    ui::FocusInput* secondField() const { return m_second; }
+    // The footer's main button and the stop button; null when not shown.
+    ui::PrimaryButton* mainButton() const { return m_main; }
+    ui::QuietButton* stopButton() const { return m_stop; }
+    bool busy() const { return m_busy; }
+
+    // Set or change: checks the two fields, then locks with the first.
+    void choose();
+    // Unlocks this device with the first field.
+    void unlockHere();
+    // Asks, then stops locking.
+    QCoro::Task<> stopLocking();
+
+private:
+    using Action = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    void showState(const platform::AsyncValue<cloud::TaskLockState>& state);
+    void rebuild();
+    void run(Action action);
+    QCoro::Task<> runNow(Action action);
+
+    platform::ProviderContainer& m_container;
+    Navigation m_navigation;
+    QVBoxLayout* m_layout = nullptr;
+    QPointer<QWidget> m_body;
+    ui::FocusInput* m_first = nullptr;
+    ui::FocusInput* m_second = nullptr;
+    QPointer<ui::PrimaryButton> m_main;
+    QPointer<ui::QuietButton> m_stop;
+    platform::AsyncValue<cloud::TaskLockState> m_state;
+    bool m_busy = false;
+    bool m_focusedOnce = false;
+    std::optional<platform::Consumer> m_watch;
+};
+
+// The screen of "/settings/task-lock".
+QWidget* taskLockScreen(const platform::ScreenContext& ctx);
+
+}  // namespace quill::features::tasks

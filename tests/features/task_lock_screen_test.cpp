@@ -1,0 +1,201 @@
+#include "features/tasks/task_lock_screen.h"
+
+#include "cloud/task_key.h"
+#include "features/account_fixture.h"
+#include "ui/input.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+using apitest::ScriptedReply;
+using apitest::spinUntil;
+using features::tasks::TaskLockScreen;
+
+namespace {
+
+constexpr int kDerivingMs = 30000;  // PBKDF2 on a busy machine; a guard, not a wait
+
+class TaskLockScreenTest : public AccountFixture {
+protected:
+    void SetUp() override { account = signIn(); }
+
+    TaskLockScreen& open() {
+        screen = std::make_unique<TaskLockScreen>(container(), navigation());
+        screen->resize(460, 900);
+        screen->show();
+        featuretest::settle();
+        return *screen;
+    }
+    bool waitForText(const QString& text, int limitMs = kDerivingMs) {
+        return spinUntil([&] { return hasText(screen.get(), text); }, limitMs);
+    }
+    bool waitForToast(const QString& text, int limitMs = kDerivingMs) {
+        return spinUntil(
+            [&] {
+                featuretest::settle();
+                return toastOver(screen.get()) == text;
+            },
+            limitMs);
+    }
+    void type(const QString& first, const QString& second = {}) {
+        featuretest::typeInto(screen->firstField(), first);
+        if (!second.isNull()) featuretest::typeInto(screen->secondField(), second);
+    }
+    // A lock made on another device of the account.
+    cloud::NewTaskLock lockOnServer(const std::string& passphrase) {
+        cloud::NewTaskLock made = platform::waitTask(cloud::newLock(passphrase));
+        server.model().tasks().space(account.id).lock = made.lock.toJson();
+        return made;
+    }
+    std::shared_ptr<cloud::TaskKeyStore> keys() {
+        return container().read(cloud::taskKeyStoreProvider);
+    }
+
+    cloud::Account account;
+    std::unique_ptr<TaskLockScreen> screen;
+};
+
+TEST_F(TaskLockScreenTest, SettingChecksTheFieldsThenLocks) {
+    wait(db->saveTask(data::TasksCompanion::insert("t", "p", "Exam topic", 5, 5)));
+    auto& s = open();
+    ASSERT_TRUE(waitForText(en().taskLockOffText()));
+    EXPECT_TRUE(hasText(&s, en().taskLockWarning()));
+    EXPECT_EQ(button(&s, en().taskLockStop()), nullptr);
+
+    const std::pair<QString, QString> refused[] = {
+        {QStringLiteral("seven77"), QStringLiteral("seven77")},
+        {QStringLiteral("   7   "), QStringLiteral("   7   ")},
+    };
+    for (const auto& [first, second] : refused) {
+        type(first, second);
+        ASSERT_TRUE(tapButton(&s, en().accountLockTaskTitles()));
+        EXPECT_TRUE(waitForToast(en().taskLockTooShort(8)));
+        EXPECT_EQ(s.firstField()->text(), first) << "the fields keep their text";
+    }
+    type(QStringLiteral("eight888"), QStringLiteral("eight889"));
+    ASSERT_TRUE(tapButton(&s, en().accountLockTaskTitles()));
+    EXPECT_TRUE(waitForToast(en().taskLockMismatch()));
+    EXPECT_TRUE(server.requestsTo("PUT", "/me/task-lock").empty());
+
+    type(QStringLiteral("  spaced phrase "), QStringLiteral("  spaced phrase "));
+    ASSERT_TRUE(tapButton(&s, en().accountLockTaskTitles()));
+    EXPECT_TRUE(s.busy());
+    ASSERT_TRUE(waitForText(en().taskLockOnText()));
+    EXPECT_FALSE(s.busy());
+    EXPECT_NE(button(&s, en().taskLockChange()), nullptr);
+    EXPECT_NE(button(&s, en().taskLockStop()), nullptr);
+    EXPECT_TRUE(s.firstField()->text().isEmpty());
+    EXPECT_TRUE(s.secondField()->text().isEmpty());
+    const auto key = platform::waitTask(keys()->read());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(server.requestsTo("PUT", "/me/task-lock").at(0).json().at("salt"), key->salt);
+    // The passphrase was taken as typed, spaces and all.
+    const cloud::TaskLock lock =
+        cloud::TaskLock::fromJson(*server.model().tasks().space(account.id).lock);
+    EXPECT_TRUE(platform::waitTask(cloud::unlock("  spaced phrase ", lock)));
+    // The task went up sealed.
+    const auto syncs = server.requestsTo("POST", "/sync");
+    ASSERT_FALSE(syncs.empty());
+    EXPECT_TRUE(cloud::isSealed(syncs.back().json().at("tasks").at(0).at("title")));
+}
+
+TEST_F(TaskLockScreenTest, ASecondDeviceUnlocksWithTheRightPassphraseOnly) {
+    const cloud::NewTaskLock made = lockOnServer("sea shells 42");
+    wait(db->saveTask(
+        data::TasksCompanion::insert("t", "p", cloud::seal(made.key, "Enzymes"), 5, 5)));
+    auto& s = open();
+    ASSERT_TRUE(waitForText(en().taskLockNeedsKey()));
+    EXPECT_FALSE(s.secondField()->isVisible());
+    spinUntil([&] { return s.firstField()->hasEditorFocus(); }, 1000);
+    EXPECT_TRUE(s.firstField()->hasEditorFocus()) << "focused on open";
+
+    type(QStringLiteral("sea shells 43"));
+    ASSERT_TRUE(tapButton(&s, en().taskLockUnlock()));
+    EXPECT_EQ(s.mainButton()->label(), en().taskLockChecking());
+    EXPECT_TRUE(waitForToast(en().taskLockWrong()));
+    EXPECT_FALSE(platform::waitTask(keys()->read()));
+    EXPECT_TRUE(cloud::isSealed(wait(db->task("t"))->title));
+
+    type(QStringLiteral("sea shells 42"));
+    ASSERT_TRUE(tapButton(&s, en().taskLockUnlock()));
+    ASSERT_TRUE(waitForText(en().taskLockOnText()));
+    EXPECT_EQ(platform::waitTask(keys()->read()), made.key);
+    EXPECT_EQ(wait(db->task("t"))->title, "Enzymes");
+}
+
+TEST_F(TaskLockScreenTest, StoppingAsksFirst) {
+    const cloud::NewTaskLock made = lockOnServer("sea shells 42");
+    platform::waitTask(keys()->write(made.key));
+    auto& s = open();
+    ASSERT_TRUE(waitForText(en().taskLockOnText()));
+    EXPECT_TRUE(hasText(&s, en().taskLockNewPassphrase()));
+
+    ASSERT_TRUE(tapButton(&s, en().taskLockStop()));
+    ASSERT_TRUE(spinUntil([&] { return hasText(&s, en().taskLockStopTitle()); }));
+    ASSERT_TRUE(tapButton(&s, en().taskLockKeepLocked()));
+    featuretest::settle();
+    EXPECT_TRUE(server.requestsTo("DELETE", "/me/task-lock").empty());
+
+    ASSERT_TRUE(tapButton(&s, en().taskLockStop()));
+    ASSERT_TRUE(spinUntil([&] { return hasText(&s, en().taskLockStopTitle()); }));
+    ASSERT_TRUE(tapButton(&s, en().taskLockStop()));  // the sheet's button, made last
+    ASSERT_TRUE(waitForText(en().taskLockOffText()));
+    EXPECT_EQ(server.requestsTo("DELETE", "/me/task-lock").size(), 1u);
+    EXPECT_FALSE(platform::waitTask(keys()->read()));
+}
+
+TEST_F(TaskLockScreenTest, AServerRefusalShowsItsTextAndKeepsTheFields) {
+    server.script("PUT", "/me/task-lock",
+                  ScriptedReply::json(400, {{"detail", "<b>Locks are paused</b>"}}));
+    auto& s = open();
+    ASSERT_TRUE(waitForText(en().taskLockOffText()));
+    type(QStringLiteral("eight888"), QStringLiteral("eight888"));
+    ASSERT_TRUE(tapButton(&s, en().accountLockTaskTitles()));
+    EXPECT_TRUE(waitForToast(QStringLiteral("<b>Locks are paused</b>")));
+    EXPECT_EQ(s.firstField()->text(), QStringLiteral("eight888"));
+    EXPECT_FALSE(platform::waitTask(keys()->read()));
+    EXPECT_TRUE(hasText(&s, en().taskLockOffText()));
+}
+
+struct OfflineCase {
+    const char* name;
+    std::function<void(apitest::TestApiServer&, const std::string& account)> arrange;
+};
+
+class TaskLockOffline : public TaskLockScreenTest,
+                        public testing::WithParamInterface<OfflineCase> {};
+
+TEST_P(TaskLockOffline, ShowsTheOfflineStateWithoutActions) {
+    GetParam().arrange(server, account.id);
+    auto& s = open();
+    ASSERT_TRUE(waitForText(en().taskLockOfflineTitle(), 5000));
+    EXPECT_TRUE(hasText(&s, en().taskLockOfflineBody()));
+    EXPECT_EQ(s.mainButton(), nullptr);
+    EXPECT_FALSE(s.firstField()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskLockOffline,
+    testing::Values(OfflineCase{"ServerError",
+                                [](apitest::TestApiServer& server, const std::string&) {
+                                    server.script("GET", "/me/task-lock",
+                                                  ScriptedReply::json(500, {{"detail", "Down"}}));
+                                }},
+                    OfflineCase{"IterationsBeyondTheBound",
+                                [](apitest::TestApiServer& server, const std::string& account) {
+                                    server.model().tasks().space(account).lock =
+                                        Json{{"kdf", "pbkdf2-sha256"},
+                                             {"iterations", 4000000000LL},
+                                             {"salt", "AAECAwQFBgcICQoLDA0ODw"},
+                                             {"check", "e1:AAAA"}};
+                                }},
+                    OfflineCase{"SaltThatDoesNotDecode",
+                                [](apitest::TestApiServer& server, const std::string& account) {
+                                    server.model().tasks().space(account).lock =
+                                        Json{{"iterations", 210000},
+                                             {"salt", "not base64!"},
+                                             {"check", "e1:AAAA"}};
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
