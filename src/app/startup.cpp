@@ -2,6 +2,7 @@
 
 #include "app/schedule_service.h"
 #include "app/screen_hooks.h"
+#include "cloud/push.h"
 #include "cloud/sync_notifier.h"
 #include "data/lock_holders.h"
 #include "features/common/foreground.h"
@@ -285,7 +286,9 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     // Sent at most once a day, not waited for.
     (void)usage->flush();
 
-    // Push registration (nothing is configured in this build).
+    // Push registration: without a token source (this build) it returns at once.
+    co_await container.read(cloud::pushRegistrationProvider)->registerDevice();
+    if (!self) co_return;
 
     // The root object; after its first frame, the launch tap and the taps
     // that came meanwhile are routed.

@@ -54,6 +54,14 @@ Json TasksModel::state(const std::string& accountId) {
 }
 
 void installTaskRoutes(TestApiServer& server) {
+    // A device's push token; taken and not kept.
+    server.route("PUT", "/me/devices/{deviceId}/push",
+                 [](const RecordedRequest& request, ApiModel& model) {
+                     if (!signedIn(request, model)) return detail(401, "Not signed in");
+                     const auto body = objectBody(request);
+                     if (!body || !isText(*body, "token")) return detail(400, "No token");
+                     return ScriptedReply::empty(204);
+                 });
     server.route("GET", "/me/task-lock", [](const RecordedRequest& request, ApiModel& model) {
         const auto id = signedIn(request, model);
         if (!id) return detail(401, "Not signed in");
