@@ -1,6 +1,5 @@
 #include "features/tasks/task_apps_screen.h"
 
-#include "app/app_providers.h"
 #include "cloud/api_errors.h"
 #include "features/account/age_band.h"
 #include "features/account/cloud_failure.h"
@@ -9,6 +8,7 @@
 #include "features/common/router_navigation.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/machine.h"
 #include "state/core_providers.h"
 #include "theme/tokens.h"
@@ -92,7 +92,7 @@ TaskAppsScreen::TaskAppsScreen(platform::ProviderContainer& container, Navigatio
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         m_state = ref.watch(cloud::taskAppsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_presets = presets.valueOrNull() && *presets.valueOrNull()

@@ -1,11 +1,11 @@
 #include "features/tasks/task_lock_screen.h"
 
-#include "app/app_providers.h"
 #include "features/account/cloud_failure.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/presets/shared_views.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "theme/tokens.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
@@ -68,7 +68,7 @@ TaskLockScreen::TaskLockScreen(platform::ProviderContainer& container, Navigatio
     m_first->hide();
     m_second->hide();
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(app::textsProvider);
+        ref.watch(l10n::textsProvider);
         showState(ref.watch(cloud::taskLockStateProvider));
     });
 }
