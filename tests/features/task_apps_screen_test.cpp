@@ -224,7 +224,10 @@ TEST_F(TaskAppsScreenTest, DisconnectingAsksFirst) {
 }
 
 TEST_F(TaskAppsScreenTest, AFailingServerShowsTheOfflineState) {
-    server.script("GET", "/me/task-apps", ScriptedReply::json(500, {{"detail", "Down"}}));
+    // Every ask fails (coming back to the window asks again).
+    server.route("GET", "/me/task-apps", [](const apitest::RecordedRequest&, apitest::ApiModel&) {
+        return ScriptedReply::json(500, {{"detail", "Down"}});
+    });
     auto& s = open();
     ASSERT_TRUE(waitForText(en().taskAppsCouldNotReach()));
     EXPECT_TRUE(hasText(&s, en().taskLockOfflineBody()));
