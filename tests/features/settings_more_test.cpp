@@ -1,3 +1,4 @@
+#include "cloud/account_notifier.h"
 #include "engine/templates.h"
 #include "features/onboarding/focus_guide.h"
 #include "features/onboarding/phone_steps.h"
@@ -19,6 +20,7 @@
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
+#include "ui/label.h"
 #include "ui/pressable.h"
 #include "ui/rows.h"
 
@@ -395,3 +397,36 @@ TEST_F(MoreSettingsTest, FocusGuideShowsTheHintAndFinishes) {
     spin([&] { return !this->nav->calls.empty(); });
     EXPECT_EQ(this->nav->calls, (std::vector<std::string>{"go:/focus"}));
 }
+
+// ---- Privacy
+
+struct PrivacyAiCase {
+    const char* name;
+    std::optional<cloud::Account> account;
+    bool shown;
+};
+
+class PrivacyAiTable : public MoreSettingsTest, public ::testing::WithParamInterface<PrivacyAiCase> {};
+
+TEST_P(PrivacyAiTable, TheAssistantParagraphShowsOnlyWhileItIsOnForTheAccount) {
+    extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(GetParam().account));
+    begin();
+    QWidget host;
+    host.resize(460, 900);
+    auto* screen = new features::settings::PrivacyScreen(container(), {}, {}, &host);
+    screen->resize(460, 900);
+    host.show();
+    featuretest::settle();
+    auto* paragraph = screen->findChild<ui::KitLabel*>(QStringLiteral("PrivacyAi"));
+    EXPECT_EQ(paragraph != nullptr, GetParam().shown);
+    if (paragraph) {
+        EXPECT_TRUE(paragraph->text().startsWith(QStringLiteral("AI help is the one exception.")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, PrivacyAiTable,
+    ::testing::Values(PrivacyAiCase{"SignedOut", std::nullopt, false},
+                      PrivacyAiCase{"AssistantOff", cloud::Account{.id = "u1"}, false},
+                      PrivacyAiCase{"AssistantOn", cloud::Account{.id = "u1", .ai = true}, true}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 #include "features/settings/privacy_about.h"
 
 #include "cloud/sync_notifier.h"
+#include "features/assistant/assistant_sheets.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
@@ -97,16 +98,23 @@ PrivacyScreen::PrivacyScreen(platform::ProviderContainer& container, std::functi
         const auto texts = ref.watch(l10n::textsProvider);
         const bool usage = ref.watch(state::settingsProvider.select(
             [](const state::AppSettingsPtr& s) { return s->usageCounts; }));
+        const bool ai = ref.watch(assistant::aiOnProvider);
         clearLayout(host->layout());
         platform::ProviderContainer* c = &m_container;
         auto* text = new ui::KitLabel(texts->settingsPrivacyText(), theme::FocusType::body(),
                                       &theme::Palette::inkSoft);
-        // The assistant is part of the cloud services, which this build has not:
-        // its paragraph never shows.
         m_usage = new ToggleRowPlain(texts->settingsSendUsageCounts(),
                                      texts->settingsUsageCountsExplained(), usage,
                                      [this, c](bool on) { launch(this, setUsageCounts(c, on)); });
-        QList<QWidget*> children = {text, m_usage};
+        QList<QWidget*> children = {text};
+        // What the assistant sends, said only while it is on for the account.
+        if (ai) {
+            auto* aiText = new ui::KitLabel(texts->settingsPrivacyAi(), theme::FocusType::body(),
+                                            &theme::Palette::inkSoft);
+            aiText->setObjectName(QStringLiteral("PrivacyAi"));
+            children.push_back(aiText);
+        }
+        children.push_back(m_usage);
         children.push_back(new ui::SectionLabel(texts->settingsPolicyHeading()));
         const QString site = siteAddress();
         if (!site.isEmpty()) {
