@@ -17,7 +17,7 @@ packages=(
   libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-shape0-dev libxcb-res0-dev
   libxcb-keysyms1-dev openbox xdotool libglib2.0-bin x11-utils
   tesseract-ocr tesseract-ocr-eng imagemagick
-  desktop-file-utils appstream xdg-utils
+  desktop-file-utils appstream xdg-utils xclip
 )
 # Installed without the packages they only recommend (a whole desktop's worth).
 lean_packages=(dunst)

@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "app/startup_platform.h"
+#include "cloud/api.h"
 
 #include <QWidget>
 
@@ -12,6 +13,7 @@ int appMain(QWidget* host, const std::vector<std::string>& args, const AppOption
     // Start-up and what it makes live as long as the window.
     auto platform = std::make_unique<RealStartupPlatform>(host);
     platform->setApiBase(options.apiBase);
+    if (!options.siteAddress.isEmpty()) cloud::useSiteAddress(options.siteAddress);
     auto* startup = new Startup(std::move(platform), host);
     startup->run(args);
     return 0;

@@ -14,6 +14,8 @@ namespace quill::app {
 struct AppOptions {
     // The API base address in place of the build's own; empty keeps the build's.
     QString apiBase;
+    // The web site address in place of the build's own; empty keeps the build's.
+    QString siteAddress;
 };
 
 // The entry of the application logic: starts the application inside the program's

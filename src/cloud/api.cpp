@@ -45,8 +45,21 @@ QString buildApiBase() {
     return QStringLiteral(QUILL_API_BASE);
 }
 
+namespace {
+
+QString& siteAddressInUse() {
+    static QString address = QStringLiteral(QUILL_SITE_ADDRESS);
+    return address;
+}
+
+}  // namespace
+
 QString buildSiteAddress() {
-    return QStringLiteral(QUILL_SITE_ADDRESS);
+    return siteAddressInUse();
+}
+
+void useSiteAddress(QString address) {
+    siteAddressInUse() = std::move(address);
 }
 
 ApiClient::ApiClient(QString base, std::shared_ptr<TokenStore> tokens,

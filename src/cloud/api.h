@@ -41,8 +41,12 @@ inline constexpr double kLongRequestTimeout = 60;
 // The API base address of this build (https, no trailing slash), or empty when the
 // build has none: then every authorised call fails as signed out and nothing is sent.
 QString buildApiBase();
-// The maker's web site address of this build, or empty.
+// The maker's web site address of this build, or empty; useSiteAddress's address once
+// it was given one.
 QString buildSiteAddress();
+// Replaces the site address for the rest of the process. Only the test-server build
+// of the program calls it, once, before anything reads the address. UI thread.
+void useSiteAddress(QString address);
 
 // Told the user object after each refresh, and none when the server refused the
 // refresh token (the user is signed out).

@@ -23,6 +23,12 @@ extern "C" __attribute__((visibility("default"))) int quill_app_start(QWidget* h
         base.path().isEmpty()) {
         options.apiBase = base.toString();
     }
+    // The site the walk plays in the browser: any https address, never opened.
+    const QUrl site(qEnvironmentVariable("QUILL_TEST_SITE_ADDRESS"), QUrl::StrictMode);
+    if (site.scheme() == QStringLiteral("https") && !site.host().isEmpty() &&
+        site.path().isEmpty()) {
+        options.siteAddress = site.toString();
+    }
 #endif
     try {
         return quill::app::appMain(host, args, options);

@@ -45,10 +45,15 @@ bool sameWord(const QString& seen, const QString& wanted, bool last) {
 
 }  // namespace
 
-DesktopDriver::DesktopDriver() = default;
+DesktopDriver::DesktopDriver() {
+    addProgram(QStringLiteral(QUILL_PROGRAM), {});
+}
 
 DesktopDriver::~DesktopDriver() {
-    killProgram();
+    for (int i = 0; i < static_cast<int>(m_programs.size()); ++i) {
+        use(i);
+        killProgram();
+    }
     if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.kill();
         m_daemon.waitForFinished(5000);
@@ -168,9 +173,44 @@ QStringList DesktopDriver::pickNotificationAction(const QString& choice) {
     return QString::fromUtf8(offered.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+int DesktopDriver::addProgram(const QString& binary, const QProcessEnvironment& environment) {
+    auto added = std::make_unique<Program>();
+    added->binary = binary;
+    added->environment = environment;
+    m_programs.push_back(std::move(added));
+    return static_cast<int>(m_programs.size()) - 1;
+}
+
+void DesktopDriver::use(int index) {
+    if (index >= 0 && index < static_cast<int>(m_programs.size())) m_current = index;
+}
+
+QString DesktopDriver::browserLog() const {
+    return program().home.filePath(QStringLiteral("browser.log"));
+}
+
 QProcessEnvironment DesktopDriver::programEnvironment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString home = m_home.path();
+    const QString home = program().home.path();
+    // The program's browser: it keeps the web addresses it is given and hands the
+    // rest to the desktop's xdg-open.
+    const QString bin = home + QStringLiteral("/bin");
+    if (!QFile::exists(bin + QStringLiteral("/xdg-open"))) {
+        QDir().mkpath(bin);
+        QFile browser(bin + QStringLiteral("/xdg-open"));
+        if (browser.open(QIODevice::WriteOnly)) {
+            browser.write(QStringLiteral("#!/bin/sh\ncase \"$1\" in\n"
+                                         "  https://*|http://*) printf '%s\\n' \"$1\" >> '%1' ;;\n"
+                                         "  *) exec /usr/bin/xdg-open \"$@\" ;;\nesac\n")
+                              .arg(browserLog())
+                              .toLocal8Bit());
+            browser.close();
+            browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+    env.insert(QStringLiteral("PATH"), bin + u':' + env.value(QStringLiteral("PATH")));
+    for (const QString& name : program().environment.keys())
+        env.insert(name, program().environment.value(name));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
@@ -187,23 +227,60 @@ QProcessEnvironment DesktopDriver::programEnvironment() const {
 }
 
 bool DesktopDriver::startProgram(QString* error) {
-    QDir().mkpath(m_home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(m_home.path() + QStringLiteral("/run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    m_program.setProgram(QStringLiteral(QUILL_PROGRAM));
-    m_program.setProcessEnvironment(programEnvironment());
-    m_program.setProcessChannelMode(QProcess::MergedChannels);
-    m_program.setChildProcessModifier(endWithParent);
-    m_program.start();
-    if (!m_program.waitForStarted(10000)) {
-        *error = m_program.errorString();
+    const QString runtime = program().home.path() + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess& process = program().process;
+    process.setProgram(program().binary);
+    process.setProcessEnvironment(programEnvironment());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setChildProcessModifier(endWithParent);
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        *error = process.errorString();
         return false;
     }
     return true;
 }
 
+bool DesktopDriver::startAgainWith(const QStringList& args, QString* error, int timeoutMs) {
+    QProcess again;
+    again.setProcessEnvironment(programEnvironment());
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.setChildProcessModifier(endWithParent);
+    again.start(program().binary, args);
+    if (!again.waitForFinished(timeoutMs)) {
+        again.kill();
+        again.waitForFinished(5000);
+        *error = QStringLiteral("the second start did not end: ") + QString::fromLocal8Bit(again.readAll());
+        return false;
+    }
+    if (again.exitStatus() != QProcess::NormalExit || again.exitCode() != 0) {
+        *error = QStringLiteral("the second start failed: ") + QString::fromLocal8Bit(again.readAll());
+        return false;
+    }
+    return true;
+}
+
+QString DesktopDriver::clipboard() {
+    QByteArray out;
+    if (!run(QStringLiteral("xclip"),
+             {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, &out,
+             10000))
+        return {};
+    return QString::fromUtf8(out);
+}
+
+void DesktopDriver::placeProgramWindow(const QRect& place) {
+    run(QStringLiteral("xdotool"),
+        programWindowSearch(true) +
+            QStringList{QStringLiteral("windowsize"), QString::number(place.width()),
+                        QString::number(place.height()), QStringLiteral("windowmove"),
+                        QString::number(place.x()), QString::number(place.y())});
+}
+
 bool DesktopDriver::openLink(const QString& link, QString* error) {
-    const QString apps = m_home.path() + QStringLiteral("/.local/share/applications");
+    const QString apps = program().home.path() + QStringLiteral("/.local/share/applications");
     const QString entry = QStringLiteral("com.harrowdene.Quillmere.desktop");
     QDir().mkpath(apps);
     QFile::remove(apps + u'/' + entry);
@@ -234,24 +311,28 @@ bool DesktopDriver::openLink(const QString& link, QString* error) {
 }
 
 void DesktopDriver::killProgram() {
-    if (m_program.state() == QProcess::NotRunning) return;
-    ::kill(static_cast<pid_t>(m_program.processId()), SIGKILL);
-    m_program.waitForFinished(10000);
+    QProcess& process = program().process;
+    if (process.state() == QProcess::NotRunning) return;
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    process.waitForFinished(10000);
 }
 
 std::optional<std::pair<qint64, int>> DesktopDriver::terminateProgram(int timeoutMs) {
-    if (m_program.state() == QProcess::NotRunning) return std::nullopt;
+    QProcess& process = program().process;
+    if (process.state() == QProcess::NotRunning) return std::nullopt;
     QElapsedTimer clock;
     clock.start();
-    ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
-    if (!m_program.waitForFinished(timeoutMs)) return std::nullopt;
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    if (!process.waitForFinished(timeoutMs)) return std::nullopt;
     return std::make_pair(clock.elapsed(),
-                          m_program.exitStatus() == QProcess::NormalExit ? m_program.exitCode() : -1);
+                          process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1);
 }
 
-bool DesktopDriver::programRunning() const { return m_program.state() != QProcess::NotRunning; }
+bool DesktopDriver::programRunning() const {
+    return program().process.state() != QProcess::NotRunning;
+}
 
-QString DesktopDriver::programOutput() { return QString::fromLocal8Bit(m_program.readAll()); }
+QString DesktopDriver::programOutput() { return QString::fromLocal8Bit(program().process.readAll()); }
 
 bool DesktopDriver::run(const QString& program, const QStringList& args, QByteArray* out,
                         int timeoutMs) {
@@ -396,12 +477,22 @@ void DesktopDriver::click(QPoint at) {
                                     QStringLiteral("click"), QStringLiteral("1")});
 }
 
+// The program's window: its name, and its process when the program runs (a second
+// program on the screen has the same name).
+QStringList DesktopDriver::programWindowSearch(bool onlyVisible) const {
+    QStringList args = {QStringLiteral("search"), QStringLiteral("--all")};
+    if (onlyVisible) args << QStringLiteral("--onlyvisible");
+    if (program().process.state() != QProcess::NotRunning)
+        args << QStringLiteral("--pid") << QString::number(program().process.processId());
+    args << QStringLiteral("--name") << QStringLiteral("^Quillmere$");
+    return args;
+}
+
 QRect DesktopDriver::programWindow() {
     QByteArray out;
     if (!run(QStringLiteral("xdotool"),
-             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-              QStringLiteral("^Quillmere$"), QStringLiteral("getwindowgeometry"),
-              QStringLiteral("--shell")},
+             programWindowSearch(true) +
+                 QStringList{QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")},
              &out))
         return {};
     int x = 0, y = 0, w = 0, h = 0;
@@ -414,27 +505,20 @@ QRect DesktopDriver::programWindow() {
     return QRect(x, y, w, h);
 }
 
-namespace {
-
-const QStringList kFindProgramWindow = {QStringLiteral("search"), QStringLiteral("--name"),
-                                        QStringLiteral("^Quillmere$")};
-
-}  // namespace
-
 void DesktopDriver::closeProgramWindow() {
     run(QStringLiteral("xdotool"),
-        QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^Quillmere$"), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+        programWindowSearch(true) +
+            QStringList{QStringLiteral("windowactivate"), QStringLiteral("--sync")});
     key(QStringLiteral("alt+F4"));
 }
 
 void DesktopDriver::activateProgramWindow() {
-    run(QStringLiteral("xdotool"), kFindProgramWindow + QStringList{QStringLiteral("windowactivate")});
+    run(QStringLiteral("xdotool"), programWindowSearch(false) + QStringList{QStringLiteral("windowactivate")});
 }
 
 QString DesktopDriver::programWindowStates() {
     QByteArray ids;
-    if (!run(QStringLiteral("xdotool"), kFindProgramWindow, &ids)) return {};
+    if (!run(QStringLiteral("xdotool"), programWindowSearch(false), &ids)) return {};
     QString states;
     for (const QByteArray& id : ids.split('\n')) {
         if (id.trimmed().isEmpty()) continue;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,7 +17,11 @@
 // Drives the real program the way a person does: it reads the screen (a screenshot
 // read by OCR), moves the pointer, clicks, holds and types through xdotool. It owns
 // every process it starts (X server, window manager, session bus, the notification
-// daemon, the program) and ends them with itself.
+// daemon, the programs) and ends them with itself.
+//
+// It may run several programs side by side, each with its own home folder: the
+// calls about "the program" (start, window, reading, links) go to the one chosen
+// with use(); the first is the one built as QUILL_PROGRAM.
 class DesktopDriver {
 public:
     DesktopDriver();
@@ -33,6 +38,25 @@ public:
     // [<id>,<key>]"), as a person picking it would. Returns the lines the menu
     // offered; empty when the daemon showed no notification with an action.
     QStringList pickNotificationAction(const QString& choice);
+
+    // Adds a program with a home folder of its own, started from `binary` with
+    // `environment` added to its own; its number for use().
+    int addProgram(const QString& binary, const QProcessEnvironment& environment);
+    // Points the calls about "the program" at program `index` (0: the first).
+    void use(int index);
+    int current() const { return m_current; }
+    // The file where the program's browser (xdg-open on its path, see
+    // programEnvironment) writes each web address the program opens, one a line;
+    // other addresses go on to the desktop's xdg-open.
+    QString browserLog() const;
+    // Moves the program's window to `place` (its top left and its size).
+    void placeProgramWindow(const QRect& place);
+    // Starts the program again with `args`, as a second start from a terminal or a
+    // browser would, and waits up to `timeoutMs` for that start to end; false with
+    // `error` set when it does not end well.
+    bool startAgainWith(const QStringList& args, QString* error, int timeoutMs = 30000);
+    // The desktop's clipboard as text (xclip), or empty.
+    QString clipboard();
 
     // Starts the program with a private home folder; false when it does not start.
     bool startProgram(QString* error);
@@ -98,12 +122,23 @@ private:
              int timeoutMs = 30000);
     QProcessEnvironment programEnvironment() const;
     bool startNotificationDaemon(QString* error);
+    // `args` for xdotool that find the program's shown window.
+    QStringList programWindowSearch(bool onlyVisible) const;
+
+    struct Program {
+        QString binary;
+        QProcessEnvironment environment;  // added to the program's own
+        QProcess process;
+        QTemporaryDir home;
+    };
+    Program& program() { return *m_programs[static_cast<size_t>(m_current)]; }
+    const Program& program() const { return *m_programs[static_cast<size_t>(m_current)]; }
 
     PrivateXServer m_x;
     QProcess m_bus;
     QProcess m_daemon;
-    QProcess m_program;
     QString m_busAddress;
-    QTemporaryDir m_home;
     QTemporaryDir m_scratch;
+    std::vector<std::unique_ptr<Program>> m_programs;
+    int m_current = 0;
 };

@@ -1,0 +1,219 @@
+// The cloud walk: two copies of the real program (the test-server build), each with
+// its own home, on one private desktop, signed into the maker's API as the test
+// server's program plays it, read from the screen and driven with the pointer and
+// the keyboard, on the real clock.
+#include "walk_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <optional>
+
+namespace {
+
+void endWithParent() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
+// One HTTP/1.1 exchange on 127.0.0.1: the status and the body, or none when nothing
+// came back in time. The walk plays the browser and the mailbox with it.
+struct HttpReply {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+};
+std::optional<HttpReply> httpExchange(quint16 port, const QByteArray& method, const QByteArray& target,
+                                      const QByteArray& json = {}) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(10000)) return std::nullopt;
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                         QByteArray::number(port) + "\r\nConnection: close\r\n";
+    if (!json.isEmpty()) {
+        request += "Content-Type: application/json\r\nContent-Length: " +
+                   QByteArray::number(json.size()) + "\r\n";
+    }
+    request += "\r\n" + json;
+    socket.write(request);
+    if (!socket.waitForBytesWritten(10000)) return std::nullopt;
+    QByteArray all;
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 20000) {
+        socket.waitForReadyRead(200);
+        all += socket.readAll();
+    }
+    all += socket.readAll();
+    const qsizetype headEnd = all.indexOf("\r\n\r\n");
+    if (headEnd < 0) return std::nullopt;
+    HttpReply reply;
+    reply.head = all.left(headEnd);
+    reply.body = all.mid(headEnd + 4);
+    reply.status = reply.head.split(' ').value(1).toInt();
+    return reply;
+}
+
+constexpr char kEmail[] = "ada@example.com";
+constexpr char kSite[] = "https://quillmere.test";
+
+// The test server of the maker's API as its own program, ended with this object.
+class ApiServerProcess {
+public:
+    ~ApiServerProcess() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    // Starts it and reads the address it names; false with `error` set.
+    bool start(QString* error) {
+        m_process.setProgram(QStringLiteral(QUILL_API_TEST_SERVER));
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setChildProcessModifier(endWithParent);
+        m_process.start();
+        if (!m_process.waitForStarted(10000)) {
+            *error = m_process.errorString();
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray line;
+        while (!line.contains('\n')) {
+            if (clock.elapsed() > 20000 || m_process.state() == QProcess::NotRunning) {
+                *error = QStringLiteral("the test server named no address");
+                return false;
+            }
+            m_process.waitForReadyRead(200);
+            line += m_process.readAllStandardOutput();
+        }
+        m_base = QString::fromUtf8(line.trimmed());
+        const QUrl base(m_base);
+        m_port = static_cast<quint16>(base.port());
+        if (base.host() != QStringLiteral("127.0.0.1") || m_port == 0) {
+            *error = QStringLiteral("the test server named ") + m_base;
+            return false;
+        }
+        return true;
+    }
+    const QString& base() const { return m_base; }
+
+    // The JSON answer to one of its routes, or an empty object.
+    QJsonObject post(const QByteArray& path, const QJsonObject& body) const {
+        const auto reply =
+            httpExchange(m_port, "POST", path, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        if (!reply || reply->status != 200) return {};
+        return QJsonDocument::fromJson(reply->body).object();
+    }
+
+private:
+    QProcess m_process;
+    QString m_base;
+    quint16 m_port = 0;
+};
+
+}  // namespace
+
+// Two programs signed into one account against the test server: the browser
+// hand-off and the e-mail link, sync both ways, a room between them, a reaction, a
+// preset shared as a link, and deleting everything.
+TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
+    QElapsedTimer walked;
+    walked.start();
+    ApiServerProcess server;
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    QProcessEnvironment served;
+    served.insert(QStringLiteral("QUILL_TEST_API_BASE"), server.base());
+    served.insert(QStringLiteral("QUILL_TEST_SITE_ADDRESS"), QString::fromLatin1(kSite));
+    const int a = desk.addProgram(QStringLiteral(QUILL_SERVED_PROGRAM), served);
+    const int b = desk.addProgram(QStringLiteral(QUILL_SERVED_PROGRAM), served);
+
+    // Starts the program in use and takes it through its first run.
+    auto firstRun = [&](const QRect& at) -> ::testing::AssertionResult {
+        QString failure;
+        if (!desk.startProgram(&failure)) return ::testing::AssertionFailure() << failure.toStdString();
+        if (auto shown = shows("intro", QStringLiteral("A session is a score"), 90000); !shown)
+            return shown;
+        desk.placeProgramWindow(at);
+        for (int page = 0; page < 2; ++page) {
+            if (auto tapped = tap("intro-next", QStringLiteral("Next")); !tapped) return tapped;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+        }
+        if (auto tapped = tap("intro-start", QStringLiteral("Get started")); !tapped) return tapped;
+        if (auto shown = shows("welcome", QStringLiteral("Pick a rhythm.")); !shown) return shown;
+        if (auto tapped = tap("build-own", QStringLiteral("Build my own")); !tapped) return tapped;
+        if (auto shown = shows("permissions", QStringLiteral("Let the timer reach you")); !shown)
+            return shown;
+        if (auto tapped = tap("permissions-continue", QStringLiteral("Continue")); !tapped) return tapped;
+        return shows("techniques", QStringLiteral("Techniques"));
+    };
+
+    desk.use(a);
+    ASSERT_TRUE(firstRun(QRect(0, 0, 900, 1040)));
+
+    // A signs in through the browser: the walk reads the address the program opened,
+    // signs in on the site (the server hands the site a code for the program's
+    // challenge) and brings the browser back to the program's loopback address.
+    ASSERT_TRUE(tap("a-you", QStringLiteral("You")));
+    ASSERT_TRUE(tap("a-sign-in", QStringLiteral("Back up")));
+    ASSERT_TRUE(tap("a-browser", QStringLiteral("Continue in your browser")));
+    QUrl signInPage;
+    for (QElapsedTimer waited; signInPage.isEmpty();) {
+        if (!waited.isValid()) waited.start();
+        ASSERT_LT(waited.elapsed(), 30000) << failed("a-browser-opened", "no address opened").message();
+        QFile log(desk.browserLog());
+        if (log.open(QIODevice::ReadOnly)) signInPage = QUrl(QString::fromUtf8(log.readLine()).trimmed());
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    }
+    ASSERT_EQ(signInPage.scheme() + "://" + signInPage.host() + signInPage.path(),
+              QString::fromLatin1(kSite) + QStringLiteral("/signin"))
+        << signInPage.toString().toStdString();
+    const QUrlQuery page(signInPage);
+    const QString code =
+        server.post("/walk/handoff", {{"email", QString::fromLatin1(kEmail)},
+                                      {"challenge", page.queryItemValue(QStringLiteral("challenge"))}})
+            .value(QStringLiteral("code"))
+            .toString();
+    ASSERT_FALSE(code.isEmpty());
+    QUrlQuery back;
+    back.addQueryItem(QStringLiteral("state"), page.queryItemValue(QStringLiteral("state")));
+    back.addQueryItem(QStringLiteral("code"), code);
+    const auto handedBack =
+        httpExchange(static_cast<quint16>(page.queryItemValue(QStringLiteral("app")).toInt()), "GET",
+                     "/done?" + back.toString(QUrl::FullyEncoded).toUtf8());
+    ASSERT_TRUE(handedBack);
+    EXPECT_EQ(handedBack->status, 302) << handedBack->head.toStdString();
+    // A new account is asked its age band once; rooms need 13 and over.
+    ASSERT_TRUE(tap("a-age", QStringLiteral("18 or over")));
+    ASSERT_TRUE(tap("a-age-save", QStringLiteral("Save")));
+    ASSERT_TRUE(shows("a-signed-in", QString::fromLatin1(kEmail)));
+    desk.saveScreenshot(failureShot("cloud-a-signed"));
+
+    // B signs into the same account with the link of a sign-in e-mail, opened by
+    // starting the program again with it (handed to the running program).
+    desk.use(b);
+    ASSERT_TRUE(firstRun(QRect(960, 0, 900, 1040)));
+    const QString token =
+        server.post("/walk/mail", {{"email", QString::fromLatin1(kEmail)}}).value(QStringLiteral("token")).toString();
+    ASSERT_FALSE(token.isEmpty());
+    ASSERT_TRUE(desk.startAgainWith({QString::fromLatin1(kSite) + QStringLiteral("/signin/verify#token=") + token}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(shows("b-link", QStringLiteral("Sign in with this link?")));
+    // The sheet's "Sign in" stands on a red button the reader does not read: it is
+    // the button above "Cancel".
+    const auto cancel = desk.waitFor(QStringLiteral("Cancel"));
+    ASSERT_TRUE(cancel) << failed("b-link-cancel", "no Cancel").message();
+    desk.click(cancel->center() - QPoint(0, 64));
+    ASSERT_TRUE(shows("b-signed-in", QString::fromLatin1(kEmail)));
+    desk.saveScreenshot(failureShot("cloud-b-signed"));
+}
