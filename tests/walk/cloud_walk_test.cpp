@@ -145,17 +145,56 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         if (auto shown = shows("intro", QStringLiteral("A session is a score"), 90000); !shown)
             return shown;
         desk.placeProgramWindow(at);
-        for (int page = 0; page < 2; ++page) {
-            if (auto tapped = tap("intro-next", QStringLiteral("Next")); !tapped) return tapped;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+        // Next until the last page offers "Get started" (a tap during a page's slide
+        // may be lost, so it is tapped again).
+        std::optional<QRect> start;
+        for (QElapsedTimer waited; !start;) {
+            if (!waited.isValid()) waited.start();
+            if (waited.elapsed() > 60000) return failed("intro-start", "no \"Get started\"");
+            if ((start = desk.find(QStringLiteral("Get started")))) break;
+            if (const auto next = desk.find(QStringLiteral("Next"))) desk.click(next->center());
         }
-        if (auto tapped = tap("intro-start", QStringLiteral("Get started")); !tapped) return tapped;
+        desk.click(start->center());
         if (auto shown = shows("welcome", QStringLiteral("Pick a rhythm.")); !shown) return shown;
         if (auto tapped = tap("build-own", QStringLiteral("Build my own")); !tapped) return tapped;
         if (auto shown = shows("permissions", QStringLiteral("Let the timer reach you")); !shown)
             return shown;
         if (auto tapped = tap("permissions-continue", QStringLiteral("Continue")); !tapped) return tapped;
         return shows("techniques", QStringLiteral("Techniques"));
+    };
+
+    // Builds a preset from the techniques screen in text mode and saves it as `name`.
+    auto makePreset = [&](const QString& name) -> ::testing::AssertionResult {
+        if (auto shown = shows("techniques", QStringLiteral("Techniques")); !shown) return shown;
+        const QRect window = desk.programWindow();
+        desk.scrollDown(window.center(), 40);
+        if (auto tapped = tap("techniques-build-own", QStringLiteral("Build my own")); !tapped) return tapped;
+        // The editor's top bar sits 59 px above its row of add buttons; its actions
+        // stand at the window's right edge: save last, text mode before it.
+        const auto addPeriod = desk.waitFor(QStringLiteral("Period"));
+        if (!addPeriod) return failed("editor", "no editor");
+        const int right = window.x() + window.width();
+        const int barY = addPeriod->translated(0, -59).center().y();
+        desk.click(QPoint(right - 78, barY));
+        if (auto shown = shows("text-mode", QStringLiteral("Quick insert")); !shown) return shown;
+        const auto sequence = desk.waitFor(QStringLiteral("Sequence"));
+        if (!sequence) return failed("sequence", "no sequence field");
+        desk.click(QPoint(sequence->center().x() + 200, sequence->bottom() + 40));
+        desk.key(QStringLiteral("ctrl+a"));
+        desk.type(QStringLiteral("2x (focus 20s, break 10s)"));
+        if (auto tapped = tap("use-sequence", QStringLiteral("Use this sequence")); !tapped) return tapped;
+        if (auto shown = shows("editor-blocks", QStringLiteral("20s")); !shown) return shown;
+        // Saved, it is named on the save screen: its name field stands under "Name".
+        desk.click(QPoint(right - 29, barY));
+        if (auto shown = shows("save", QStringLiteral("Save as preset")); !shown) return shown;
+        const auto label = desk.waitFor(QStringLiteral("Name"));
+        if (!label) return failed("name", "no name field");
+        desk.click(QPoint(label->left() + 100, label->bottom() + 28));
+        desk.key(QStringLiteral("ctrl+a"));
+        desk.type(name);
+        if (auto tapped = tap("save-preset", QStringLiteral("Save preset")); !tapped) return tapped;
+        if (auto shown = shows("preset", name); !shown) return shown;
+        return gone("preset-saved", QStringLiteral("Save preset"));
     };
 
     desk.use(a);
@@ -215,5 +254,18 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(cancel) << failed("b-link-cancel", "no Cancel").message();
     desk.click(cancel->center() - QPoint(0, 64));
     ASSERT_TRUE(shows("b-signed-in", QString::fromLatin1(kEmail)));
-    desk.saveScreenshot(failureShot("cloud-b-signed"));
+    ASSERT_TRUE(shows("b-backed-up", QStringLiteral("Last backed up")));
+
+    // A preset made on A reaches B after a sync.
+    desk.use(a);
+    ASSERT_TRUE(shows("a-backed-up", QStringLiteral("Last backed up")));
+    ASSERT_TRUE(tap("a-focus", QStringLiteral("Focus")));
+    ASSERT_TRUE(tap("a-techniques", QStringLiteral("Browse techniques")));
+    ASSERT_TRUE(makePreset(QStringLiteral("Walk preset")));
+    desk.saveScreenshot(failureShot("cloud-a-preset"));
+    desk.use(b);
+    ASSERT_TRUE(tap("b-sync", QStringLiteral("Sync now")));
+    ASSERT_TRUE(tap("b-focus", QStringLiteral("Focus")));
+    ASSERT_TRUE(tap("b-preset", QStringLiteral("Walk preset")));
+    desk.saveScreenshot(failureShot("cloud-b-preset"));
 }
