@@ -19,6 +19,7 @@
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 
 namespace {
@@ -267,5 +268,31 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(tap("b-sync", QStringLiteral("Sync now")));
     ASSERT_TRUE(tap("b-focus", QStringLiteral("Focus")));
     ASSERT_TRUE(tap("b-preset", QStringLiteral("Walk preset")));
-    desk.saveScreenshot(failureShot("cloud-b-preset"));
+    ASSERT_TRUE(shows("b-preset-screen", QStringLiteral("2x (focus 20s, break 10s)")));
+
+    // Renamed on B (its editor, saved under a new name), it is renamed on A once A
+    // syncs (coming back to A's window syncs it).
+    const QRect bWindow = desk.programWindow();
+    desk.click(QPoint(bWindow.right() - 125, bWindow.top() + 28));
+    ASSERT_TRUE(shows("b-editor", QStringLiteral("Period")));
+    // The editor's "This preset" opens a sheet with the name; the sheet closes with
+    // Escape, and the top bar's last action saves.
+    ASSERT_TRUE(tap("b-this-preset", QStringLiteral("This preset")));
+    ASSERT_TRUE(shows("b-name", QStringLiteral("Name")));
+    std::optional<QRect> nameLabel;
+    for (const QRect& box : desk.findAll(QStringLiteral("Name")))
+        if (!nameLabel || box.top() > nameLabel->top()) nameLabel = box;
+    ASSERT_TRUE(nameLabel) << failed("b-name-field", "no name field").message();
+    desk.click(QPoint(nameLabel->left() + 100, nameLabel->bottom() + 28));
+    desk.key(QStringLiteral("ctrl+a"));
+    desk.type(QStringLiteral("Shared rhythm"));
+    desk.key(QStringLiteral("Escape"));
+    ASSERT_TRUE(shows("b-named", QStringLiteral("Shared rhythm")));
+    ASSERT_TRUE(shows("b-sheet-closed", QStringLiteral("Tap a block")));
+    desk.click(QPoint(bWindow.right() - 29, bWindow.top() + 28));
+    ASSERT_TRUE(shows("b-renamed", QStringLiteral("Shared rhythm")));
+    desk.use(a);
+    ASSERT_TRUE(tap("a-focus-again", QStringLiteral("Focus")));
+    ASSERT_TRUE(shows("a-renamed", QStringLiteral("Shared rhythm"), 60000));
+    std::printf("the cloud walk took %lld s\n", static_cast<long long>(walked.elapsed() / 1000));
 }
