@@ -18,7 +18,9 @@
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 
@@ -198,13 +200,36 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         return gone("preset-saved", QStringLiteral("Save preset"));
     };
 
+    // Opens a tab from the side rail (its rows stand at fixed places: the reader may
+    // take "Focus" from a row of the screen first).
+    auto openTab = [&](const char* step, const QString& name) -> ::testing::AssertionResult {
+        static const QStringList tabs = {QStringLiteral("Focus"), QStringLiteral("Plan"),
+                                         QStringLiteral("Together"), QStringLiteral("Insights"),
+                                         QStringLiteral("You")};
+        const QRect window = desk.programWindow();
+        if (window.isEmpty()) return failed(step, "no window");
+        desk.click(QPoint(window.left() + 70, window.top() + 77 + 42 * static_cast<int>(tabs.indexOf(name))));
+        return ::testing::AssertionSuccess();
+    };
+
+    // After a wipe the program starts over at its welcome screen.
+    auto firstRunAfterWipe = [&]() -> ::testing::AssertionResult {
+        if (auto shown = shows("wiped-welcome", QStringLiteral("Pick a rhythm."), 60000); !shown)
+            return shown;
+        if (auto tapped = tap("wiped-build-own", QStringLiteral("Build my own")); !tapped) return tapped;
+        if (auto shown = shows("wiped-permissions", QStringLiteral("Let the timer reach you")); !shown)
+            return shown;
+        if (auto tapped = tap("wiped-continue", QStringLiteral("Continue")); !tapped) return tapped;
+        return shows("wiped-techniques", QStringLiteral("Techniques"));
+    };
+
     desk.use(a);
     ASSERT_TRUE(firstRun(QRect(0, 0, 900, 1040)));
 
     // A signs in through the browser: the walk reads the address the program opened,
     // signs in on the site (the server hands the site a code for the program's
     // challenge) and brings the browser back to the program's loopback address.
-    ASSERT_TRUE(tap("a-you", QStringLiteral("You")));
+    ASSERT_TRUE(openTab("a-you", QStringLiteral("You")));
     ASSERT_TRUE(tap("a-sign-in", QStringLiteral("Back up")));
     ASSERT_TRUE(tap("a-browser", QStringLiteral("Continue in your browser")));
     QUrl signInPage;
@@ -260,13 +285,13 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     // A preset made on A reaches B after a sync.
     desk.use(a);
     ASSERT_TRUE(shows("a-backed-up", QStringLiteral("Last backed up")));
-    ASSERT_TRUE(tap("a-focus", QStringLiteral("Focus")));
+    ASSERT_TRUE(openTab("a-focus", QStringLiteral("Focus")));
     ASSERT_TRUE(tap("a-techniques", QStringLiteral("Browse techniques")));
     ASSERT_TRUE(makePreset(QStringLiteral("Walk preset")));
     desk.saveScreenshot(failureShot("cloud-a-preset"));
     desk.use(b);
     ASSERT_TRUE(tap("b-sync", QStringLiteral("Sync now")));
-    ASSERT_TRUE(tap("b-focus", QStringLiteral("Focus")));
+    ASSERT_TRUE(openTab("b-focus", QStringLiteral("Focus")));
     ASSERT_TRUE(tap("b-preset", QStringLiteral("Walk preset")));
     ASSERT_TRUE(shows("b-preset-screen", QStringLiteral("2x (focus 20s, break 10s)")));
 
@@ -291,8 +316,85 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(shows("b-sheet-closed", QStringLiteral("Tap a block")));
     desk.click(QPoint(bWindow.right() - 29, bWindow.top() + 28));
     ASSERT_TRUE(shows("b-renamed", QStringLiteral("Shared rhythm")));
+    // Each time a person comes back to A's window, A syncs; the first return may
+    // come before B's change is up.
+    for (QElapsedTimer waited;;) {
+        if (!waited.isValid()) waited.start();
+        desk.use(b);
+        desk.activateProgramWindow();
+        desk.use(a);
+        ASSERT_TRUE(openTab("a-focus-again", QStringLiteral("Focus")));
+        if (desk.waitFor(QStringLiteral("Shared rhythm"), 8000)) break;
+        ASSERT_LT(waited.elapsed(), 90000) << failed("a-renamed", "the rename never reached A").message();
+    }
+
+    // A shares the preset as a link (copied from its share sheet); B pastes it on
+    // its techniques screen and adds it to its presets.
+    ASSERT_TRUE(tap("a-open-preset", QStringLiteral("Shared rhythm")));
+    ASSERT_TRUE(shows("a-preset-screen", QStringLiteral("2x (focus 20s, break 10s)")));
+    const QRect aWindow = desk.programWindow();
+    desk.click(QPoint(aWindow.right() - 77, aWindow.top() + 28));
+    // A tap while the sheet still slides in is lost: tapped until the sheet goes.
+    ASSERT_TRUE(shows("a-share", QStringLiteral("Copy link")));
+    for (QElapsedTimer waited;;) {
+        if (!waited.isValid()) waited.start();
+        const auto copy = desk.find(QStringLiteral("Copy link"));
+        if (!copy) break;
+        desk.click(copy->center());
+        ASSERT_LT(waited.elapsed(), 30000) << failed("a-copy-link", "the link was not copied").message();
+        desk.waitGone(QStringLiteral("Copy link"), 3000);
+    }
+    const QString sharedLink = desk.clipboard();
+    ASSERT_TRUE(sharedLink.startsWith(QString::fromLatin1(kSite) + QStringLiteral("/p#")))
+        << sharedLink.toStdString();
+    desk.use(b);
+    ASSERT_TRUE(openTab("b-focus-tab", QStringLiteral("Focus")));
+    ASSERT_TRUE(shows("b-presets", QStringLiteral("Your presets")));
+    desk.click(QPoint(bWindow.right() - 33, bWindow.top() + 35));
+    ASSERT_TRUE(shows("b-techniques", QStringLiteral("Techniques")));
+    desk.scrollDown(bWindow.center(), 40);
+    ASSERT_TRUE(tap("b-paste", QStringLiteral("Have a link?")));
+    ASSERT_TRUE(shows("b-shared", QStringLiteral("A preset was shared with you")));
+    ASSERT_TRUE(tap("b-add", QStringLiteral("Add to my presets")));
+    ASSERT_TRUE(openTab("b-focus-after-add", QStringLiteral("Focus")));
+    std::size_t copies = 0;
+    for (QElapsedTimer waited; copies < 2;) {
+        if (!waited.isValid()) waited.start();
+        ASSERT_LT(waited.elapsed(), 30000) << failed("b-added", "the shared preset is not in the list").message();
+        std::vector<QRect> shown = desk.findAll(QStringLiteral("Shared rhythm"));
+        // Each of the two readings may find the same card.
+        std::vector<int> rows;
+        for (const QRect& box : shown) {
+            bool seen = false;
+            for (int y : rows) seen = seen || std::abs(y - box.center().y()) < 12;
+            if (!seen) rows.push_back(box.center().y());
+        }
+        copies = rows.size();
+    }
+
+    // "Delete everything" on B (You, then Privacy) wipes it and signs it out; the
+    // backup stays, and nothing comes back to B, which no longer syncs.
+    ASSERT_TRUE(openTab("b-you", QStringLiteral("You")));
+    ASSERT_TRUE(tap("b-privacy", QStringLiteral("Privacy")));
+    ASSERT_TRUE(tap("b-delete", QStringLiteral("Delete everything")));
+    ASSERT_TRUE(shows("b-delete-question", QStringLiteral("Delete everything?")));
+    // The sheet's red button (unread) stands above "Keep it".
+    const auto keep = desk.waitFor(QStringLiteral("Keep it"));
+    ASSERT_TRUE(keep) << failed("b-keep-it", "no Keep it").message();
+    desk.click(keep->center() - QPoint(0, 64));
+    ASSERT_TRUE(firstRunAfterWipe());
+    // Longer than the sync's interval while a session runs, and its delay after a change.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    ASSERT_TRUE(openTab("b-focus-wiped", QStringLiteral("Focus")));
+    ASSERT_TRUE(shows("b-empty", QStringLiteral("No presets yet")));
+    EXPECT_FALSE(desk.find(QStringLiteral("Shared rhythm"))) << failed("b-came-back", "a preset came back").message();
+    ASSERT_TRUE(openTab("b-you-wiped", QStringLiteral("You")));
+    ASSERT_TRUE(shows("b-signed-out", QStringLiteral("Back up and")));
+    // A keeps its preset and its account.
     desk.use(a);
-    ASSERT_TRUE(tap("a-focus-again", QStringLiteral("Focus")));
-    ASSERT_TRUE(shows("a-renamed", QStringLiteral("Shared rhythm"), 60000));
+    ASSERT_TRUE(openTab("a-focus-end", QStringLiteral("Focus")));
+    ASSERT_TRUE(shows("a-kept", QStringLiteral("Shared rhythm")));
     std::printf("the cloud walk took %lld s\n", static_cast<long long>(walked.elapsed() / 1000));
 }
