@@ -1,6 +1,8 @@
 // Scrolling the people feed through 500 cards: pages of cards arrive as the view
 // nears the end of its list, and every step of the scroll paints one frame. The
-// figure that matters is the UI thread's time per frame (the worst and the mean).
+// figure that matters is the UI thread's time per frame (the worst and the mean):
+// as wall time, and as the thread's own processor time, which other programs on a
+// busy machine do not inflate.
 
 #include "features/people/feed_view.h"
 
@@ -19,6 +21,8 @@
 #include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <memory>
@@ -76,6 +80,13 @@ private:
     int m_size;
 };
 
+// The processor time this thread has used, in milliseconds.
+double threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void drain() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -89,6 +100,8 @@ void BM_PeopleFeedScroll500(benchmark::State& state) {
     constexpr int kPage = 10;
     double worstMs = 0;
     double sumMs = 0;
+    double worstCpuMs = 0;
+    double sumCpuMs = 0;
     int frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -109,6 +122,7 @@ void BM_PeopleFeedScroll500(benchmark::State& state) {
         QElapsedTimer clock;
         for (int step = 0; step < 100000; ++step) {
             clock.start();
+            const double cpuStart = threadMs();
             QScrollBar* bar = scroll.verticalScrollBar();
             if (bar->maximum() - bar->value() < 800) view->loadMore();
             bar->setValue(bar->value() + 120);
@@ -116,19 +130,25 @@ void BM_PeopleFeedScroll500(benchmark::State& state) {
             scroll.viewport()->render(&frame);
             benchmark::DoNotOptimize(frame.bits());
             const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            const double cpuMs = threadMs() - cpuStart;
             worstMs = std::max(worstMs, ms);
             sumMs += ms;
+            worstCpuMs = std::max(worstCpuMs, cpuMs);
+            sumCpuMs += cpuMs;
             ++frames;
             const auto feed = container.read(cloud::peopleFeedProvider);
             if (!feed.more && !feed.loading && bar->value() >= bar->maximum()) break;
         }
         state.PauseTiming();
-        state.counters["cards"] = static_cast<double>(view->cardViews().size());
+        state.counters["cards"] = static_cast<double>(view->cardCount());
+        state.counters["builtCards"] = static_cast<double>(view->cardViews().size());
         state.ResumeTiming();
     }
     state.counters["frames"] = frames;
     state.counters["worstFrameMs"] = worstMs;
     state.counters["meanFrameMs"] = frames ? sumMs / frames : 0.0;
+    state.counters["worstFrameCpuMs"] = worstCpuMs;
+    state.counters["meanFrameCpuMs"] = frames ? sumCpuMs / frames : 0.0;
 }
 BENCHMARK(BM_PeopleFeedScroll500)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -21,6 +21,7 @@ KitLabel::KitLabel(const QString& text, const theme::TextStyle& style, ColorRole
 void KitLabel::setText(const QString& text) {
     if (text == m_text) return;
     m_text = text;
+    m_measured = {};
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -33,6 +34,7 @@ void KitLabel::setColorRole(ColorRole color) {
 
 void KitLabel::setMaxLines(int lines) {
     m_maxLines = lines;
+    m_measured = {};
     updateGeometry();
     update();
 }
@@ -47,25 +49,38 @@ QColor KitLabel::color() const {
 }
 
 QSize KitLabel::sizeHint() const {
-    const double w = textWidth(m_style, m_text);
-    return QSize(static_cast<int>(std::ceil(w)) + 1,
-                 static_cast<int>(std::ceil(m_style.lineHeight)));
+    if (!m_measured.hint) {
+        const double w = textWidth(m_style, m_text);
+        m_measured.hint = QSize(static_cast<int>(std::ceil(w)) + 1,
+                                static_cast<int>(std::ceil(m_style.lineHeight)));
+    }
+    return *m_measured.hint;
 }
 
 QSize KitLabel::minimumSizeHint() const {
     if (m_maxLines == 1) return QSize(16, static_cast<int>(std::ceil(m_style.lineHeight)));
-    // A wrapping text can shrink to its longest word.
-    double longest = 0;
-    for (const QString& word : m_text.split(' ', Qt::SkipEmptyParts))
-        longest = std::max(longest, textWidth(m_style, word));
-    return QSize(std::min(static_cast<int>(std::ceil(longest)) + 1, 120),
-                 static_cast<int>(std::ceil(m_style.lineHeight)));
+    if (!m_measured.minimum) {
+        // A wrapping text can shrink to its longest word.
+        double longest = 0;
+        for (const QString& word : m_text.split(' ', Qt::SkipEmptyParts))
+            longest = std::max(longest, textWidth(m_style, word));
+        m_measured.minimum = QSize(std::min(static_cast<int>(std::ceil(longest)) + 1, 120),
+                                   static_cast<int>(std::ceil(m_style.lineHeight)));
+    }
+    return *m_measured.minimum;
 }
 
 int KitLabel::heightForWidth(int width) const {
     if (m_maxLines == 1) return static_cast<int>(std::ceil(m_style.lineHeight));
-    return static_cast<int>(
+    // Layouts ask again for the same few widths (the offered one and the least) on
+    // every pass; shaping the text is the expensive part, so recent answers are kept.
+    for (const auto& [w, h] : m_measured.heights)
+        if (w == width) return h;
+    const int height = static_cast<int>(
         std::ceil(measureWrapped(m_style, m_text, width, m_maxLines).size.height()));
+    m_measured.heights[m_measured.next] = {width, height};
+    m_measured.next = (m_measured.next + 1) % m_measured.heights.size();
+    return height;
 }
 
 void KitLabel::paintEvent(QPaintEvent*) {

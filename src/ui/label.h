@@ -5,6 +5,10 @@
 
 #include <QWidget>
 
+#include <array>
+#include <optional>
+#include <utility>
+
 // A text in one of the kit's styles and a palette colour: always plain text,
 // wrapped to the width (or kept on one line and cut with "…"), at most `maxLines`
 // lines. Announced as static text with its words.
@@ -33,11 +37,21 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the layout asked for, measured once per text and line limit.
+    struct Measured {
+        std::optional<QSize> hint;
+        std::optional<QSize> minimum;
+        // (width, height) of the last few widths asked; width -1 is unused.
+        std::array<std::pair<int, int>, 4> heights{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+        size_t next = 0;
+    };
+
     QString m_text;
     theme::TextStyle m_style;
     ColorRole m_color;
     int m_maxLines = 0;
     Qt::Alignment m_align = Qt::AlignLeft;
+    mutable Measured m_measured;
 };
 
 }  // namespace quill::ui

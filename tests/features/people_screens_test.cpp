@@ -33,6 +33,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -234,6 +236,42 @@ TEST_F(PeopleScreensTest, AFeedLikeShowsAtOnceAndPutsTheDrawnValuesBackOnFailure
     people().published(slug)->extraLikes = 41;
     featuretest::tap(view.cardViews().at(0)->likes());
     ASSERT_TRUE(spinUntil([&] { return shown() == std::make_pair(true, int64_t{42}); }));
+}
+
+TEST_F(PeopleScreensTest, InAScrollListOnlyTheCardsNearTheShownPartAreBuilt) {
+    for (int i = 3; i < 40; ++i) {
+        PeopleModel::Published preset;
+        preset.slug = "p" + std::to_string(i);
+        preset.name = "Preset " + std::to_string(i);
+        preset.definition = Json::parse(kDoc);
+        preset.creatorHandle = "ada";
+        people().publish(std::move(preset));
+    }
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* view = new features::people::PeopleFeedView(container(), navigation());
+    scroll.setWidget(view);
+    scroll.resize(460, 820);
+    scroll.show();
+    ASSERT_TRUE(spinUntil([&] { return !feed().cards.empty() && !feed().loading; }));
+    view->loadMore();
+    ASSERT_TRUE(spinUntil([&] { return feed().cards.size() >= 20 && !feed().loading; }));
+    spinUntil([] { return false; }, 100);
+    const int count = view->cardCount();
+    EXPECT_EQ(count, static_cast<int>(feed().cards.size()));
+    EXPECT_GT(view->cardViews().size(), 1);
+    EXPECT_LT(view->cardViews().size(), count) << "the cards far below are not built";
+    ASSERT_EQ(view->cardViews().first()->card().slug, feed().cards.front().slug);
+
+    // At the end of the list the last cards are built and the first ones let go.
+    QScrollBar* bar = scroll.verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] {
+        bar->setValue(bar->maximum());
+        const auto views = view->cardViews();
+        return !views.isEmpty() && views.last()->card().slug == feed().cards.back().slug &&
+               views.first()->card().slug != feed().cards.front().slug;
+    }));
+    EXPECT_EQ(view->cardCount(), count) << "every card keeps its place";
 }
 
 TEST_F(PeopleScreensTest, ATagPillOnACardNarrowsTheWholeFeed) {

@@ -26,6 +26,8 @@
 #include "ui/text_paint.h"
 #include "ui/toast.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -375,6 +377,56 @@ QCoro::Task<> FeedCardView::follow() {
     }
 }
 
+// ---- FeedSlot ----
+
+FeedSlot::FeedSlot(cloud::FeedCard card, int height, QWidget* parent)
+    : QWidget(parent), m_card(std::move(card)), m_height(height) {
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    setFixedHeight(height);
+}
+
+void FeedSlot::setCard(cloud::FeedCard card, FeedCardView* view) {
+    m_card = std::move(card);
+    if (m_view) place(view, width());
+}
+
+void FeedSlot::build(FeedCardView* view, int width) {
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    place(view, width);
+}
+
+void FeedSlot::place(FeedCardView* view, int width) {
+    if (m_view) {
+        m_column->removeWidget(m_view);
+        m_view->hide();
+        m_view->deleteLater();
+    }
+    m_view = view;
+    if (view) {
+        m_column->addWidget(view);
+        // The space it will take, before the list lays it out.
+        m_height = std::max(1, heightForWidth(std::max(width, 1)));
+    }
+}
+
+void FeedSlot::release() {
+    if (!m_view) return;
+    const int held = m_height;
+    m_column->removeWidget(m_view);
+    m_view->hide();
+    m_view->deleteLater();
+    m_view = nullptr;
+    setFixedHeight(held);
+}
+
+void FeedSlot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_height = height();
+}
+
 // ---- PeopleFeedView ----
 
 PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container, Navigation navigation,
@@ -423,13 +475,32 @@ PeopleFeedView::~PeopleFeedView() {
 QList<FeedCardView*> PeopleFeedView::cardViews() const {
     QList<FeedCardView*> out;
     for (int i = 0; i < m_cards->count(); ++i) {
-        if (auto* view = qobject_cast<FeedCardView*>(m_cards->itemAt(i)->widget())) out << view;
+        if (auto* slot = qobject_cast<FeedSlot*>(m_cards->itemAt(i)->widget())) {
+            if (slot->view()) out << slot->view();
+        }
     }
     return out;
 }
 
 void PeopleFeedView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The scroll list around the view decides which cards are near enough to build.
+    QAbstractScrollArea* scroll = nullptr;
+    for (QWidget* up = parentWidget(); up && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<QAbstractScrollArea*>(up);
+    if (scroll != m_scroll) {
+        if (m_scroll) {
+            m_scroll->verticalScrollBar()->disconnect(this);
+            m_scroll->viewport()->removeEventFilter(this);
+        }
+        m_scroll = scroll;
+        if (m_scroll) {
+            connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                    [this] { schedulePlace(); });
+            m_scroll->viewport()->installEventFilter(this);
+        }
+    }
+    schedulePlace();
     if (m_opened) return;
     m_opened = true;
     // After the first frame: an empty feed loads its first page; a loaded one stays.
@@ -456,39 +527,97 @@ void PeopleFeedView::render(const cloud::PeopleFeedState& state) {
         m_pills[i]->setSelected(selected);
     }
 
-    // Views whose card value is unchanged stay; only new or changed cards are built.
-    std::map<std::string, QPointer<FeedCardView>> kept;
+    // Slots whose card value is unchanged keep their view; a changed card that is
+    // built gets its new view at once; new cards get a slot and are built when near.
+    std::map<std::string, QPointer<FeedSlot>> kept;
     int index = 0;
     for (const cloud::FeedCard& card : state.cards) {
-        const auto found = m_views.find(card.slug);
-        FeedCardView* view =
-            found != m_views.end() && found->second && found->second->card() == card
-                ? found->second.data()
-                : nullptr;
-        if (!view) {
-            view = new FeedCardView(m_container, m_navigation, card);
-            if (found != m_views.end() && found->second) {
-                m_cards->replaceWidget(found->second, view);
-                found->second->hide();
-                found->second->deleteLater();
-            }
+        const auto found = m_slots.find(card.slug);
+        FeedSlot* slot = found != m_slots.end() ? found->second.data() : nullptr;
+        if (!slot) {
+            slot = new FeedSlot(card, m_typicalHeight);
+        } else if (!(slot->card() == card)) {
+            slot->setCard(card, slot->view() ? makeView(card) : nullptr);
         }
-        if (m_cards->indexOf(view) != index) {
-            m_cards->removeWidget(view);
-            m_cards->insertWidget(index, view);
+        if (index >= m_cards->count() || m_cards->itemAt(index)->widget() != slot) {
+            m_cards->removeWidget(slot);
+            m_cards->insertWidget(index, slot);
         }
-        kept[card.slug] = view;
+        kept[card.slug] = slot;
         ++index;
     }
-    for (auto& [slug, view] : m_views) {
-        if (view && kept[slug] != view) {
-            m_cards->removeWidget(view);
-            view->hide();
-            view->deleteLater();
+    for (auto& [slug, slot] : m_slots) {
+        if (slot && kept[slug] != slot) {
+            m_cards->removeWidget(slot);
+            slot->hide();
+            slot->deleteLater();
         }
     }
-    m_views = std::move(kept);
+    m_slots = std::move(kept);
     renderBelow(state);
+    placeViews();
+}
+
+FeedCardView* PeopleFeedView::makeView(const cloud::FeedCard& card) {
+    return new FeedCardView(m_container, m_navigation, card);
+}
+
+bool PeopleFeedView::eventFilter(QObject* watched, QEvent* event) {
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        schedulePlace();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PeopleFeedView::schedulePlace() {
+    if (m_placeScheduled) return;
+    m_placeScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placeScheduled = false;
+        placeViews();
+    });
+}
+
+std::pair<int, int> PeopleFeedView::shownBand() const {
+    if (!m_scroll) return {0, std::numeric_limits<int>::max() / 4};
+    QWidget* viewport = m_scroll->viewport();
+    const int top = mapFrom(viewport, QPoint(0, 0)).y();
+    return {top, top + viewport->height()};
+}
+
+void PeopleFeedView::placeViews() {
+    const auto [shownTop, shownBottom] = shownBand();
+    // Built: a screen above and below what is shown; kept: three screens.
+    const int reach = std::max(800, shownBottom - shownTop);
+    const auto near = [&](int top, int bottom, int screens) {
+        return bottom >= shownTop - screens * reach && top <= shownBottom + screens * reach;
+    };
+    const QWidget* focused = QApplication::focusWidget();
+    int builds = 0;
+    bool more = false;
+    // Where each slot sits, from the heights the slots know; the list's own layout
+    // may not have run yet for new slots.
+    int y = m_cards->parentWidget()->y();
+    for (int i = 0; i < m_cards->count(); ++i) {
+        auto* slot = qobject_cast<FeedSlot*>(m_cards->itemAt(i)->widget());
+        if (!slot) continue;
+        const int top = y;
+        const int bottom = y + slot->knownHeight();
+        y = bottom + m_cards->spacing();
+        if (!slot->view() && near(top, bottom, 1)) {
+            if (builds == kBuildsPerTurn) {
+                more = true;
+                continue;
+            }
+            slot->build(makeView(slot->card()), m_cards->parentWidget()->width());
+            ++builds;
+        } else if (slot->view() && !near(top, bottom, 3) &&
+                   !(focused && slot->isAncestorOf(focused))) {
+            m_typicalHeight = slot->knownHeight();
+            slot->release();
+        }
+    }
+    // The rest in the next turns, so that no frame builds many cards.
+    if (more) schedulePlace();
 }
 
 void PeopleFeedView::renderBelow(const cloud::PeopleFeedState& state) {

@@ -15,7 +15,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
+class QAbstractScrollArea;
 class QVBoxLayout;
 
 namespace quill::ui {
@@ -79,9 +81,47 @@ private:
     FeedCount* m_likes = nullptr;
 };
 
+// One place in the feed's list: the card's view while the card is near the shown
+// part of the list, else an empty space as high as the card last was (or an
+// estimate for a card not built yet), so the list keeps its length.
+class FeedSlot : public QWidget {
+    Q_OBJECT
+public:
+    FeedSlot(cloud::FeedCard card, int height, QWidget* parent = nullptr);
+
+    const cloud::FeedCard& card() const { return m_card; }
+    FeedCardView* view() const { return m_view; }
+    // The height the slot takes in the list: its laid-out height, else the space held.
+    int knownHeight() const { return m_height; }
+
+    // Takes a new value of the card; a built view is replaced by `view` (which may
+    // be null only when none is built).
+    void setCard(cloud::FeedCard card, FeedCardView* view);
+    // Shows `view` in the slot, `width` wide.
+    void build(FeedCardView* view, int width);
+    // Lets go of the view and holds its space.
+    void release();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place(FeedCardView* view, int width);
+
+    cloud::FeedCard m_card;
+    QPointer<FeedCardView> m_view;
+    QVBoxLayout* m_column;
+    int m_height;
+};
+
 class PeopleFeedView : public QWidget {
     Q_OBJECT
 public:
+    // The space a card takes before its view was first built.
+    static constexpr int kEstimatedCardHeight = 300;
+    // How many card views are built in one turn of the event loop.
+    static constexpr int kBuildsPerTurn = 1;
+
     PeopleFeedView(platform::ProviderContainer& container, Navigation navigation,
                    QWidget* parent = nullptr);
     ~PeopleFeedView() override;
@@ -89,8 +129,11 @@ public:
     // What shows under the cards.
     enum class Below { nothing, loading, failed, empty };
     Below below() const { return m_below; }
-    // The card views, in feed order.
+    // The card views built now, in feed order: those near the shown part of the
+    // enclosing scroll list (every card when the view is not in one).
     QList<FeedCardView*> cardViews() const;
+    // How many cards the list holds, built or not.
+    int cardCount() const { return static_cast<int>(m_slots.size()); }
     QList<ui::Pill*> tagPills() const { return m_pills; }
 
     // Asks for the next page (the host calls it near the end of its scroll list).
@@ -100,18 +143,29 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render(const cloud::PeopleFeedState& state);
     void renderBelow(const cloud::PeopleFeedState& state);
+    FeedCardView* makeView(const cloud::FeedCard& card);
+    // Builds the views of the cards near the shown part of the list, a few per turn
+    // of the event loop, and lets go of those far from it.
+    void placeViews();
+    void schedulePlace();
+    // The shown part of the list in this view's coordinates (top, bottom).
+    std::pair<int, int> shownBand() const;
 
     platform::ProviderContainer& m_container;
     Navigation m_navigation;
     QList<ui::Pill*> m_pills;
     QVBoxLayout* m_cards = nullptr;
     QVBoxLayout* m_belowColumn = nullptr;
-    // The views by slug; a card value that did not change keeps its view.
-    std::map<std::string, QPointer<FeedCardView>> m_views;
+    // The slots by slug; a card value that did not change keeps its view.
+    std::map<std::string, QPointer<FeedSlot>> m_slots;
+    QPointer<QAbstractScrollArea> m_scroll;
+    bool m_placeScheduled = false;
+    int m_typicalHeight = kEstimatedCardHeight;
     Below m_below = Below::nothing;
     bool m_opened = false;
     std::optional<platform::Consumer> m_watch;  // last: stops first
