@@ -137,7 +137,9 @@ TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
     spinUntil([] { return false; }, 20);
     auto* feedView = qobject_cast<features::people::PeopleFeedView*>(t->segmentView());
     ASSERT_NE(feedView, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return feedView->cardViews().size() == 10; }));
+    // The first page is in the list; the cards near the shown part are built.
+    ASSERT_TRUE(
+        spinUntil([&] { return feedView->cardCount() == 10 && !feedView->cardViews().isEmpty(); }));
     int headerActions = 0;
     for (auto* action : shown<ui::IconAction>())
         if (!feedView->isAncestorOf(action)) ++headerActions;
