@@ -164,8 +164,10 @@ TEST_F(TogetherTabTest, NearTheEndThePeopleSegmentAsksForTheNextPage) {
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(asked("GET", "/feed/presets"), before) << "far from the end, no page";
     bar->setValue(bar->maximum() - 100);
-    ASSERT_TRUE(spinUntil([&] { return feed().cards.size() == 20 && !feed().loading; }));
-    EXPECT_EQ(asked("GET", "/feed/presets"), before + 1);
+    // The cards built near the end may be shorter than the space held for them, which
+    // leaves the list at its end again: later pages may follow.
+    ASSERT_TRUE(spinUntil([&] { return feed().cards.size() >= 20 && !feed().loading; }));
+    EXPECT_GE(asked("GET", "/feed/presets"), before + 1);
 }
 
 TEST_F(TogetherTabTest, TheRoomsSegmentNeverPagesAndRefreshLoadsItsRoomsAgain) {
