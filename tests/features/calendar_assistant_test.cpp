@@ -6,7 +6,7 @@
 #include "cloud/ai_help.h"
 #include "cloud/api.h"
 #include "cloud/calendar.h"
-#include "features/presets/draft.h"
+#include "features/common/draft.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"

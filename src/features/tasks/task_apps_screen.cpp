@@ -6,7 +6,7 @@
 #include "features/common/foreground.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/machine.h"

@@ -3,7 +3,7 @@
 #include "features/account/cloud_failure.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
-#include "features/presets/shared_views.h"
+#include "features/common/shared_views.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "theme/tokens.h"

@@ -1,3 +1,0 @@
-#pragma once
-// Moved to features/common; this forwarder goes once every area includes it there.
-#include "features/common/draft.h"
