@@ -1,5 +1,6 @@
 #include "features/groups/organise_group.h"
 
+#include "cloud/push.h"
 #include "cloud/room_code.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
@@ -59,17 +60,6 @@ QString withoutScheme(const QString& link) {
 
 void putOnClipboard(const QString& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-}
-
-// The notification id of a group's notices: FNV-1a (32 bits) over the id's UTF-16
-// units, modulo 1000000, plus 2000.
-int noticeIdOf(const std::string& groupId) {
-    uint32_t hash = 2166136261u;
-    for (const QChar unit : QString::fromStdString(groupId)) {
-        hash ^= unit.unicode();
-        hash *= 16777619u;
-    }
-    return static_cast<int>(hash % 1000000u) + 2000;
 }
 
 QHBoxLayout* rowIn(QWidget* host, int spacing) {
@@ -558,7 +548,7 @@ QCoro::Task<> OrganiseGroupScreen::focus() {
 
 void OrganiseGroupScreen::askingSheet() {
     if (auto alarms = m_container.read(run::alarmsProvider))
-        launch(this, alarms->clearGroupNotice(noticeIdOf(m_id)));
+        launch(this, alarms->clearGroupNotice(cloud::groupNoticeId(QString::fromStdString(m_id))));
     platform::ProviderContainer* container = &m_container;
     const std::string id = m_id;
     ui::showFocusSheetAny(
