@@ -2,6 +2,7 @@
 
 #include "cloud/sync_notifier.h"
 #include "features/account/age_band.h"
+#include "features/common/keyed_list.h"
 #include "features/common/layout_helpers.h"
 #include "features/groups/focus_together.h"
 #include "features/groups/group_tile.h"
@@ -370,37 +371,13 @@ void FindGroupsView::loadMore() {
 
 void FindGroupsView::render(const cloud::GroupFeedState& state) {
     // Views whose card value is unchanged stay; only new or changed cards are built.
-    std::map<std::string, QPointer<GroupCardView>> kept;
-    int index = 0;
-    for (const cloud::GroupCard& card : state.cards) {
-        const auto found = m_views.find(card.id);
-        GroupCardView* view =
-            found != m_views.end() && found->second && found->second->card() == card
-                ? found->second.data()
-                : nullptr;
-        if (!view) {
-            view = new GroupCardView(m_container, m_navigation, card);
-            if (found != m_views.end() && found->second) {
-                m_cards->replaceWidget(found->second, view);
-                found->second->hide();
-                found->second->deleteLater();
-            }
-        }
-        if (m_cards->indexOf(view) != index) {
-            m_cards->removeWidget(view);
-            m_cards->insertWidget(index, view);
-        }
-        kept[card.id] = view;
-        ++index;
-    }
-    for (auto& [id, view] : m_views) {
-        if (view && kept[id] != view) {
-            m_cards->removeWidget(view);
-            view->hide();
-            view->deleteLater();
-        }
-    }
-    m_views = std::move(kept);
+    showKeyed(
+        m_cards, m_views, state.cards, [](const cloud::GroupCard& card) { return card.id; },
+        [this](const cloud::GroupCard& card, GroupCardView* view) {
+            return view && view->card() == card
+                       ? view
+                       : new GroupCardView(m_container, m_navigation, card);
+        });
 
     const Below next = state.loading                        ? Below::loading
                        : state.failed                       ? Below::failed

@@ -1,6 +1,7 @@
 #include "features/people/feed_view.h"
 
 #include "cloud/creator_actions.h"
+#include "features/common/keyed_list.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/shared_views.h"
 #include "features/people/people_texts.h"
@@ -529,31 +530,14 @@ void PeopleFeedView::render(const cloud::PeopleFeedState& state) {
 
     // Slots whose card value is unchanged keep their view; a changed card that is
     // built gets its new view at once; new cards get a slot and are built when near.
-    std::map<std::string, QPointer<FeedSlot>> kept;
-    int index = 0;
-    for (const cloud::FeedCard& card : state.cards) {
-        const auto found = m_slots.find(card.slug);
-        FeedSlot* slot = found != m_slots.end() ? found->second.data() : nullptr;
-        if (!slot) {
-            slot = new FeedSlot(card, m_typicalHeight);
-        } else if (!(slot->card() == card)) {
-            slot->setCard(card, slot->view() ? makeView(card) : nullptr);
-        }
-        if (index >= m_cards->count() || m_cards->itemAt(index)->widget() != slot) {
-            m_cards->removeWidget(slot);
-            m_cards->insertWidget(index, slot);
-        }
-        kept[card.slug] = slot;
-        ++index;
-    }
-    for (auto& [slug, slot] : m_slots) {
-        if (slot && kept[slug] != slot) {
-            m_cards->removeWidget(slot);
-            slot->hide();
-            slot->deleteLater();
-        }
-    }
-    m_slots = std::move(kept);
+    showKeyed(
+        m_cards, m_slots, state.cards, [](const cloud::FeedCard& card) { return card.slug; },
+        [this](const cloud::FeedCard& card, FeedSlot* slot) {
+            if (!slot) return new FeedSlot(card, m_typicalHeight);
+            if (!(slot->card() == card))
+                slot->setCard(card, slot->view() ? makeView(card) : nullptr);
+            return slot;
+        });
     renderBelow(state);
     placeViews();
 }
