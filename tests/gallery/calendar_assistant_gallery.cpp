@@ -10,6 +10,7 @@
 #include "cloud/http_transport.h"
 #include "cloud/token_store.h"
 #include "features/assistant/assistant_sheets.h"
+#include "features/exams/exam_plan_screen.h"
 #include "features/history/insights_screen.h"
 #include "features/presets/techniques_screen.h"
 #include "features/settings/calendar_screen.h"
@@ -104,8 +105,9 @@ QUILL_GALLERY_SHOT(syllabusSheet,
                            exam.id = "e1";
                            exam.subject = "Further maths";
                            exam.date = QDate(2027, 1, 20);
+                           // Offered on the topics screen of the exam.
                            return withSheet(
-                               new quill::features::TechniquesScreen(*container, {}),
+                               new quill::features::exams::TopicsScreen(*container, {}),
                                [container, exam](const quill::ui::SheetHandle& handle) {
                                    return new assistant::SyllabusSheet(*container, exam, handle);
                                });

@@ -72,78 +72,92 @@ std::vector<quill::exams::Topic> mergedTopics(const std::vector<quill::exams::To
     return out;
 }
 
-// ---- Describe ----
+// ---- Asking ----
 
-DescribeSheet::DescribeSheet(platform::ProviderContainer& container, Navigation navigation,
-                             ui::SheetHandle handle, QWidget* parent)
+AskSheet::AskSheet(platform::ProviderContainer& container, ui::SheetHandle handle, Look look,
+                   QWidget* parent)
     : QWidget(parent),
       m_container(container),
-      m_navigation(std::move(navigation)),
-      m_handle(std::move(handle)) {
-    const auto texts = l10n::current();
-    m_field = new ui::FocusInput({.hint = texts->aiDescribeHint(), .autofocus = true, .lines = 3},
+      m_handle(std::move(handle)),
+      m_look(std::move(look)) {
+    m_field = new ui::FocusInput({.hint = m_look.hint, .autofocus = true, .lines = m_look.lines},
                                  [this](const QString&) { follow(); });
-    m_button = new ui::PrimaryButton(texts->aiMakePreset(), {}, ui::FocusIcons::check);
+    m_button = new ui::PrimaryButton(m_look.idle, {}, ui::FocusIcons::check);
     auto* column = ui::columnLayout(this);
-    column->addWidget(
-        new ui::Gap({new ui::SheetTitle(texts->aiDescribeIt(), texts->aiDescribeSubtitle()),
-                     m_field, caption(texts->aiPrivacyDescribe()), m_button},
-                    16));
+    column->addWidget(new ui::Gap({new ui::SheetTitle(m_look.title, m_look.subtitle), m_field,
+                                   caption(m_look.privacy), m_button},
+                                  16));
     follow();
 }
 
-void DescribeSheet::follow() {
-    const auto texts = l10n::current();
-    m_button->setLabel(m_busy ? texts->aiMaking() : texts->aiMakePreset());
+void AskSheet::follow() {
+    m_button->setLabel(m_busy ? m_look.working : m_look.idle);
     if (!m_busy && enoughText(m_field->text())) {
-        m_button->setOnTap([this] { launch(this, make()); });
+        m_button->setOnTap([this] { launch(this, ask()); });
     } else {
         m_button->setOnTap({});
     }
 }
 
-QCoro::Task<> DescribeSheet::make() {
-    QPointer<DescribeSheet> self(this);
-    platform::ProviderContainer& container = m_container;
+QCoro::Task<> AskSheet::ask() {
+    QPointer<AskSheet> self(this);
     const QPointer<QWidget> context(this);
-    const bool allowed = co_await account::ensureAgeBand(context, container);
+    const bool allowed = co_await account::ensureAgeBand(context, m_container);
     if (!self || !allowed) co_return;
     m_busy = true;
     follow();
     const QString text = m_field->text().trimmed();
-    const Navigation navigation = m_navigation;
     try {
-        const cloud::AiHelp ai = container.read(cloud::aiHelpProvider);
-        const Json preset = co_await ai.describe(text);
-        if (!self) co_return;
-        // The answered document is outside input: the engine reads it before the
-        // editor shows it, and a document it refuses shows its message.
-        try {
-            engine::expand(preset);
-        } catch (const engine::SeqError& refused) {
-            ui::showErrorToast(self, QString::fromStdString(refused.message()));
-            m_busy = false;
-            follow();
-            co_return;
-        }
-        m_handle.dismiss();
-        const auto name = preset.find("name");
-        if (name == preset.end() || !name->is_string())
-            throw cloud::BadReplyError("the preset has no name");
-        Draft draft(std::nullopt, name->get<std::string>(), makeJson(Json(preset)), "lamp", "none");
-        if (navigation.pushForResult) {
-            const QString location = QStringLiteral("/edit");
-            std::any extra = std::move(draft);
-            co_await navigation.pushForResult(location, std::move(extra));
-        } else {
-            navigation.pushWith(QStringLiteral("/edit"), std::move(draft));
-        }
+        co_await answer(text);
     } catch (...) {
         if (self) ui::showErrorToast(self, problemText(std::current_exception()));
     }
     if (!self) co_return;
     m_busy = false;
     follow();
+}
+
+// ---- Describe ----
+
+DescribeSheet::DescribeSheet(platform::ProviderContainer& container, Navigation navigation,
+                             ui::SheetHandle handle, QWidget* parent)
+    : AskSheet(container, std::move(handle),
+               {.hint = l10n::current()->aiDescribeHint(),
+                .lines = 3,
+                .title = l10n::current()->aiDescribeIt(),
+                .subtitle = l10n::current()->aiDescribeSubtitle(),
+                .privacy = l10n::current()->aiPrivacyDescribe(),
+                .idle = l10n::current()->aiMakePreset(),
+                .working = l10n::current()->aiMaking()},
+               parent),
+      m_navigation(std::move(navigation)) {}
+
+QCoro::Task<> DescribeSheet::answer(QString text) {
+    QPointer<DescribeSheet> self(this);
+    const Navigation navigation = m_navigation;
+    const cloud::AiHelp ai = m_container.read(cloud::aiHelpProvider);
+    const Json preset = co_await ai.describe(text);
+    if (!self) co_return;
+    // The answered document is outside input: the engine reads it before the editor
+    // shows it, and a document it refuses shows its message.
+    try {
+        engine::expand(preset);
+    } catch (const engine::SeqError& refused) {
+        ui::showErrorToast(self, QString::fromStdString(refused.message()));
+        co_return;
+    }
+    m_handle.dismiss();
+    const auto name = preset.find("name");
+    if (name == preset.end() || !name->is_string())
+        throw cloud::BadReplyError("the preset has no name");
+    Draft draft(std::nullopt, name->get<std::string>(), makeJson(Json(preset)), "lamp", "none");
+    if (navigation.pushForResult) {
+        const QString location = QStringLiteral("/edit");
+        std::any extra = std::move(draft);
+        co_await navigation.pushForResult(location, std::move(extra));
+    } else {
+        navigation.pushWith(QStringLiteral("/edit"), std::move(draft));
+    }
 }
 
 void showDescribeSheet(QWidget* context, platform::ProviderContainer& container,
@@ -160,61 +174,31 @@ void showDescribeSheet(QWidget* context, platform::ProviderContainer& container,
 
 SyllabusSheet::SyllabusSheet(platform::ProviderContainer& container, quill::exams::Exam exam,
                              ui::SheetHandle handle, QWidget* parent)
-    : QWidget(parent),
-      m_container(container),
-      m_exam(std::move(exam)),
-      m_handle(std::move(handle)) {
-    const auto texts = l10n::current();
-    m_field = new ui::FocusInput({.hint = texts->aiSyllabusHint(), .autofocus = true, .lines = 8},
-                                 [this](const QString&) { follow(); });
-    m_button = new ui::PrimaryButton(texts->aiFindTopics(), {}, ui::FocusIcons::check);
-    auto* column = ui::columnLayout(this);
-    column->addWidget(new ui::Gap(
-        {new ui::SheetTitle(texts->aiPasteSyllabus(),
-                            texts->aiSyllabusSubtitle(QString::fromStdString(m_exam.subject))),
-         m_field, caption(texts->aiPrivacySyllabus()), m_button},
-        16));
-    follow();
-}
+    : AskSheet(
+          container, std::move(handle),
+          {.hint = l10n::current()->aiSyllabusHint(),
+           .lines = 8,
+           .title = l10n::current()->aiPasteSyllabus(),
+           .subtitle = l10n::current()->aiSyllabusSubtitle(QString::fromStdString(exam.subject)),
+           .privacy = l10n::current()->aiPrivacySyllabus(),
+           .idle = l10n::current()->aiFindTopics(),
+           .working = l10n::current()->aiReading()},
+          parent),
+      m_exam(std::move(exam)) {}
 
-void SyllabusSheet::follow() {
-    const auto texts = l10n::current();
-    m_button->setLabel(m_busy ? texts->aiReading() : texts->aiFindTopics());
-    if (!m_busy && enoughText(m_field->text())) {
-        m_button->setOnTap([this] { launch(this, find()); });
-    } else {
-        m_button->setOnTap({});
-    }
-}
-
-QCoro::Task<> SyllabusSheet::find() {
+QCoro::Task<> SyllabusSheet::answer(QString text) {
     QPointer<SyllabusSheet> self(this);
-    platform::ProviderContainer& container = m_container;
-    const QPointer<QWidget> context(this);
-    const bool allowed = co_await account::ensureAgeBand(context, container);
-    if (!self || !allowed) co_return;
-    m_busy = true;
-    follow();
-    const QString text = m_field->text().trimmed();
     const quill::exams::Exam exam = m_exam;
-    try {
-        const cloud::AiHelp ai = container.read(cloud::aiHelpProvider);
-        const std::vector<quill::exams::Topic> answered = co_await ai.syllabus(text, exam.date);
-        const std::vector<quill::exams::Topic> topics = mergedTopics(exam.topics, answered);
-        const int added = static_cast<int>(topics.size() - exam.topics.size());
-        quill::exams::Exam next = exam.copyWith(std::nullopt, std::nullopt, topics);
-        co_await container.read(quill::exams::examPlanProvider.notifier())
-            .saveExam(std::move(next));
-        if (!self) co_return;
-        ui::showToast(self, l10n::current()->aiTopicsAdded(added), {}, false,
-                      ui::FocusIcons::check);
-        m_handle.dismiss();
-    } catch (...) {
-        if (self) ui::showErrorToast(self, problemText(std::current_exception()));
-    }
+    platform::ProviderContainer& container = m_container;
+    const cloud::AiHelp ai = container.read(cloud::aiHelpProvider);
+    const std::vector<quill::exams::Topic> answered = co_await ai.syllabus(text, exam.date);
+    const std::vector<quill::exams::Topic> topics = mergedTopics(exam.topics, answered);
+    const int added = static_cast<int>(topics.size() - exam.topics.size());
+    quill::exams::Exam next = exam.copyWith(std::nullopt, std::nullopt, topics);
+    co_await container.read(quill::exams::examPlanProvider.notifier()).saveExam(std::move(next));
     if (!self) co_return;
-    m_busy = false;
-    follow();
+    ui::showToast(self, l10n::current()->aiTopicsAdded(added), {}, false, ui::FocusIcons::check);
+    m_handle.dismiss();
 }
 
 void showSyllabusSheet(QWidget* context, platform::ProviderContainer& container,

@@ -37,46 +37,68 @@ bool enoughText(const QString& text);
 std::vector<quill::exams::Topic> mergedTopics(const std::vector<quill::exams::Topic>& current,
                                               const std::vector<quill::exams::Topic>& answered);
 
-class DescribeSheet : public QWidget {
+// The frame the assistant's two sheets share: a title, a text field, a line on what
+// is sent, and one button that asks, offered once the text is long enough and while
+// nothing is on its way. Asking passes the age-band gate, hands the trimmed text to
+// `answer` and shows a failure's toast.
+class AskSheet : public QWidget {
     Q_OBJECT
 public:
-    DescribeSheet(platform::ProviderContainer& container, Navigation navigation,
-                  ui::SheetHandle handle, QWidget* parent = nullptr);
     ui::FocusInput* field() const { return m_field; }
     ui::PrimaryButton* button() const { return m_button; }
     bool busy() const { return m_busy; }
-    QCoro::Task<> make();
+    QCoro::Task<> ask();
+
+protected:
+    struct Look {
+        QString hint;
+        int lines = 3;
+        QString title, subtitle, privacy;
+        QString idle, working;  // the button's label at rest and while asking
+    };
+    AskSheet(platform::ProviderContainer& container, ui::SheetHandle handle, Look look,
+             QWidget* parent);
+    // What asking does with the text. The sheet may be gone after each of its waits.
+    virtual QCoro::Task<> answer(QString text) = 0;
+
+    platform::ProviderContainer& m_container;
+    ui::SheetHandle m_handle;
 
 private:
     void follow();
 
-    platform::ProviderContainer& m_container;
-    Navigation m_navigation;
-    ui::SheetHandle m_handle;
+    Look m_look;
     ui::FocusInput* m_field = nullptr;
     ui::PrimaryButton* m_button = nullptr;
     bool m_busy = false;
 };
 
-class SyllabusSheet : public QWidget {
+// Drafts a preset from a description and opens it in the editor.
+class DescribeSheet : public AskSheet {
+    Q_OBJECT
+public:
+    DescribeSheet(platform::ProviderContainer& container, Navigation navigation,
+                  ui::SheetHandle handle, QWidget* parent = nullptr);
+
+protected:
+    QCoro::Task<> answer(QString text) override;
+
+private:
+    Navigation m_navigation;
+};
+
+// Adds the topics of a pasted syllabus to an exam.
+class SyllabusSheet : public AskSheet {
     Q_OBJECT
 public:
     SyllabusSheet(platform::ProviderContainer& container, quill::exams::Exam exam,
                   ui::SheetHandle handle, QWidget* parent = nullptr);
-    ui::FocusInput* field() const { return m_field; }
-    ui::PrimaryButton* button() const { return m_button; }
-    bool busy() const { return m_busy; }
-    QCoro::Task<> find();
+
+protected:
+    QCoro::Task<> answer(QString text) override;
 
 private:
-    void follow();
-
-    platform::ProviderContainer& m_container;
     quill::exams::Exam m_exam;
-    ui::SheetHandle m_handle;
-    ui::FocusInput* m_field = nullptr;
-    ui::PrimaryButton* m_button = nullptr;
-    bool m_busy = false;
 };
 
 class CoachCard : public ui::FocusCard {
