@@ -1,6 +1,7 @@
 #include "api_server/calendar_model.h"
 
 #include "api_server/api_model.h"
+#include "api_server/request_helpers.h"
 #include "api_server/test_api_server.h"
 
 #include <QDateTime>
@@ -13,34 +14,6 @@ namespace quill::apitest {
 namespace {
 
 using Json = CalendarModel::Json;
-
-ScriptedReply detail(int status, const char* text) {
-    return ScriptedReply::json(status, Json{{"detail", text}});
-}
-
-std::vector<std::string> segmentsOf(const RecordedRequest& request) {
-    std::vector<std::string> out;
-    for (const QByteArray& part : request.path.split('/')) {
-        if (!part.isEmpty()) out.push_back(QByteArray::fromPercentEncoding(part).toStdString());
-    }
-    return out;
-}
-
-std::optional<std::string> signedIn(const RecordedRequest& request, ApiModel& model) {
-    return model.accountOfBearer(request.header("authorization").value_or("").toStdString());
-}
-
-std::optional<Json> objectBody(const RecordedRequest& request) {
-    Json body = request.json();
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
-}
-
-std::optional<std::string> textOf(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
 
 std::optional<QString> queryValue(const RecordedRequest& request, const char* key) {
     const QUrlQuery query(QString::fromUtf8(request.query));

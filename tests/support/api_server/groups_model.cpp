@@ -1,6 +1,7 @@
 #include "api_server/groups_model.h"
 
 #include "api_server/api_model.h"
+#include "api_server/request_helpers.h"
 #include "api_server/test_api_server.h"
 #include "engine/expand.h"
 
@@ -15,33 +16,6 @@ namespace {
 using Json = GroupsModel::Json;
 
 constexpr const char* kAlphabet = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
-
-ScriptedReply detail(int status, const char* text) {
-    return ScriptedReply::json(status, Json{{"detail", text}});
-}
-
-std::string accountOf(const RecordedRequest& request, ApiModel& model) {
-    return model.accountOfBearer(request.header("authorization").value_or("").toStdString())
-        .value_or("");
-}
-
-// The percent-decoded path segment at `index` ("/a/b": 0 is "a").
-std::string segmentAt(const RecordedRequest& request, int index) {
-    const QList<QByteArray> parts = request.path.split('/');
-    return QByteArray::fromPercentEncoding(parts.value(index + 1)).toStdString();
-}
-
-std::optional<Json> objectBody(const RecordedRequest& request) {
-    Json body = request.json();
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
-}
-
-std::optional<std::string> textOf(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
 
 std::optional<int64_t> numberQuery(const RecordedRequest& request, const char* key) {
     const QUrlQuery query(QString::fromLatin1(request.query));

@@ -1,5 +1,6 @@
 #include "api_server/people_model.h"
 
+#include "api_server/request_helpers.h"
 #include "api_server/test_api_server.h"
 
 #include <QDateTime>
@@ -233,21 +234,6 @@ Json PeopleModel::profileOf(const std::string& accountId) const {
 
 namespace {
 
-ScriptedReply detail(int status, const char* text) {
-    return ScriptedReply::json(status, Json{{"detail", text}});
-}
-
-std::string accountOf(const RecordedRequest& request, ApiModel& model) {
-    return model.accountOfBearer(request.header("authorization").value_or("").toStdString())
-        .value_or("");
-}
-
-// The percent-decoded path segment at `index` ("/a/b": 0 is "a").
-std::string segmentAt(const RecordedRequest& request, int index) {
-    const QList<QByteArray> parts = request.path.split('/');
-    return QByteArray::fromPercentEncoding(parts.value(index + 1)).toStdString();
-}
-
 std::optional<std::string> queryValue(const RecordedRequest& request, const char* key) {
     const QUrlQuery query(QString::fromLatin1(request.query));
     if (!query.hasQueryItem(QString::fromLatin1(key))) return std::nullopt;
@@ -257,12 +243,6 @@ std::optional<std::string> queryValue(const RecordedRequest& request, const char
 size_t offsetOf(const RecordedRequest& request) {
     const auto text = queryValue(request, "offset");
     return text ? static_cast<size_t>(std::max(0LL, std::stoll(*text))) : 0;
-}
-
-std::optional<Json> objectBody(const RecordedRequest& request) {
-    Json body = request.json();
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
 }
 
 // A handle made from a display name: its letters and digits in lower case.

@@ -1,6 +1,7 @@
 #include "api_server/rooms_model.h"
 
 #include "api_server/api_model.h"
+#include "api_server/request_helpers.h"
 #include "api_server/test_api_server.h"
 #include "engine/expand.h"
 
@@ -21,35 +22,6 @@ std::optional<double> numberOf(const Json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number()) return std::nullopt;
     return it->get<double>();
-}
-
-std::optional<std::string> textOf(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-ScriptedReply detail(int status, const char* text) {
-    return ScriptedReply::json(status, Json{{"detail", text}});
-}
-
-// The request's path segments, percent-decoded.
-std::vector<std::string> segmentsOf(const RecordedRequest& request) {
-    std::vector<std::string> out;
-    for (const QByteArray& part : request.path.split('/')) {
-        if (!part.isEmpty()) out.push_back(QByteArray::fromPercentEncoding(part).toStdString());
-    }
-    return out;
-}
-
-std::optional<std::string> signedIn(const RecordedRequest& request, ApiModel& model) {
-    return model.accountOfBearer(request.header("authorization").value_or("").toStdString());
-}
-
-std::optional<Json> objectBody(const RecordedRequest& request) {
-    Json body = request.json();
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
 }
 
 }  // namespace

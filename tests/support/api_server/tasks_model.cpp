@@ -1,5 +1,6 @@
 #include "api_server/tasks_model.h"
 
+#include "api_server/request_helpers.h"
 #include "api_server/test_api_server.h"
 
 namespace quill::apitest {
@@ -7,20 +8,6 @@ namespace quill::apitest {
 namespace {
 
 using Json = TasksModel::Json;
-
-ScriptedReply detail(int status, const char* text) {
-    return ScriptedReply::json(status, Json{{"detail", text}});
-}
-
-std::optional<std::string> signedIn(const RecordedRequest& request, ApiModel& model) {
-    return model.accountOfBearer(request.header("authorization").value_or("").toStdString());
-}
-
-std::optional<Json> objectBody(const RecordedRequest& request) {
-    Json body = request.json();
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
-}
 
 // The provider id of a "/me/task-apps/{provider}..." path, percent-decoded.
 std::string providerOf(const RecordedRequest& request) {

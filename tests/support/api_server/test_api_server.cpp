@@ -2,6 +2,7 @@
 
 #include "api_server/calendar_model.h"
 #include "api_server/people_model.h"
+#include "api_server/request_helpers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -51,23 +52,6 @@ std::vector<QByteArray> segmentsOf(const QByteArray& path) {
         if (!part.isEmpty()) out.push_back(part);
     }
     return out;
-}
-
-ScriptedReply detail(int status, const char* text) {
-    return ScriptedReply::json(status, Json{{"detail", text}});
-}
-
-// The request's JSON body as an object, or none.
-std::optional<Json> objectBody(const RecordedRequest& request) {
-    Json body = request.json();
-    if (body.is_discarded() || !body.is_object()) return std::nullopt;
-    return body;
-}
-
-std::optional<std::string> textOf(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
 }
 
 // The account of the request's bearer token, or nullptr.
