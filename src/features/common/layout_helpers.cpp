@@ -69,6 +69,15 @@ void replaceFrame(QBoxLayout* root, QPointer<QWidget>& frame, QWidget* next) {
     }
 }
 
+QWidget* centred(QWidget* child) {
+    auto* box = new QWidget();
+    auto* row = ui::rowLayout(box);
+    row->addStretch();
+    row->addWidget(child);
+    row->addStretch();
+    return box;
+}
+
 QWidget* labelledField(const QString& label, QWidget* content) {
     return ui::column(
         {new ui::KitLabel(label, theme::FocusType::label(), &theme::Palette::inkSoft), content},

@@ -29,6 +29,9 @@ QWidget* hostIn(QWidget* owner);
 // `content` under its label (the label style, soft ink), 8 px apart.
 QWidget* labelledField(const QString& label, QWidget* content);
 
+// `child` centred across the width, at its own size.
+QWidget* centred(QWidget* child);
+
 // Puts `next` (which may be null) in `frame`'s place at the end of `root`: the old
 // frame leaves the layout and the widget tree at once and is deleted later.
 void replaceFrame(QBoxLayout* root, QPointer<QWidget>& frame, QWidget* next);

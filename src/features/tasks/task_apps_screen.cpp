@@ -4,6 +4,7 @@
 #include "features/account/age_band.h"
 #include "features/account/cloud_failure.h"
 #include "features/common/foreground.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
@@ -53,16 +54,6 @@ QWidget* gap(int height) {
     auto* spacer = new QWidget();
     spacer->setFixedHeight(height);
     return spacer;
-}
-
-QWidget* centred(QWidget* child) {
-    auto* box = new QWidget();
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch();
-    row->addWidget(child);
-    row->addStretch();
-    return box;
 }
 
 // What the list picker closes with: a list (id and name), or no list (both none);

@@ -1,6 +1,7 @@
 #include "features/tasks/task_lock_screen.h"
 
 #include "features/account/cloud_failure.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
@@ -37,16 +38,6 @@ QWidget* spaced(int top, QWidget* child) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, top, 0, 0);
     column->addWidget(child);
-    return box;
-}
-
-QWidget* centred(QWidget* child) {
-    auto* box = new QWidget();
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch();
-    row->addWidget(child);
-    row->addStretch();
     return box;
 }
 
