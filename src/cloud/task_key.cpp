@@ -82,6 +82,9 @@ QFuture<QByteArray> derive(std::string passphrase, QByteArray salt, int iteratio
             promise->addResult(key);
         }
         promise->finish();
+        // OpenSSL keeps per-thread state on this pool thread; free it now, since the
+        // pool may keep the thread parked past the program's end.
+        OPENSSL_thread_stop();
     });
     return future;
 }
