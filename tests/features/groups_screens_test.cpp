@@ -18,6 +18,7 @@
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
+#include "ui/label.h"
 #include "ui/sheet.h"
 
 #include <QPlainTextEdit>
@@ -291,6 +292,26 @@ TEST_F(GroupsScreensTest, OrganiseScreenBusyRulesAndNoOpChoicesSendNothing) {
     screen->saveAbout();
     spin([&] { return groups().find(id)->about.has_value(); });
     EXPECT_EQ(groups().find(id)->about, "Year 12 maths");
+}
+
+TEST_F(GroupsScreensTest, OrganiseScreenSignedOutOffersSigningInNotALoadError) {
+    signedIn(false);
+    auto* screen = show(new OrganiseGroupScreen(container(), navigation(), "g1", false));
+    const auto texts = l10n::current();
+    bool prompt = false;
+    bool loadError = false;
+    for (auto* label : screen->findChildren<ui::KitLabel*>()) {
+        prompt = prompt || label->text() == texts->togetherSignedOut();
+        loadError = loadError || label->text() == texts->groupsLoadError();
+    }
+    EXPECT_TRUE(prompt);
+    EXPECT_FALSE(loadError);
+    ui::PrimaryButton* signIn = nullptr;
+    for (auto* b : screen->findChildren<ui::PrimaryButton*>())
+        if (b->accessibleName() == texts->togetherSignIn()) signIn = b;
+    ASSERT_NE(signIn, nullptr);
+    signIn->activate();
+    EXPECT_NE(std::find(nav->calls.begin(), nav->calls.end(), "push:/signin"), nav->calls.end());
 }
 
 TEST_F(GroupsScreensTest, AskingOneOpensTheRequestsOnceAndAnswersGoOneAtATime) {

@@ -3,6 +3,7 @@
 // and the techniques screen with its "paste a link" action.
 
 #include "gallery_registry.h"
+#include "cloud_fixture.h"
 #include "gallery_support.h"
 
 #include "app/screen_hooks.h"
@@ -57,6 +58,7 @@ QUILL_GALLERY_SHOT(sharedPresetBadLink, {
 
 QUILL_GALLERY_SHOT(techniquesWithPaste, {
     .name = "techniques-with-paste",
+    .widths = {460, 1240},
     .build = [](GalleryEnv& env, int) -> QWidget* {
         // Scrolled to its end, where "Have a link? Paste it" stands.
         auto* screen = new features::TechniquesScreen(env.container(), {});
@@ -65,6 +67,35 @@ QUILL_GALLERY_SHOT(techniquesWithPaste, {
                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         });
         return screen;
+    },
+});
+
+}  // namespace
+
+namespace {
+
+QUILL_GALLERY_SHOT(sharedPresetSignedIn, {
+    .name = "shared-preset-signed-in",
+    .widths = {460, 1240},
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        gallery::signInFixture(env);
+        const QString code = quill::cloud::encodeShare(Json::parse(kStudyBlock));
+        return new features::account::SharedPresetScreen(env.container(), {}, code);
+    },
+});
+
+QUILL_GALLERY_SHOT(shareSheetSignedIn, {
+    .name = "sheet-share-signed-in",
+    .widths = {460, 1240},
+    .build = [](GalleryEnv& env, int) -> QWidget* {
+        gallery::signInFixture(env);
+        const auto preset = savePreset(env, kStudyBlock, "Study block");
+        if (!preset) return new QWidget();
+        auto* screen = quill::app::makePresetScreen(env.container(), {}, preset->id());
+        quill::platform::ProviderContainer* c = &env.container();
+        return withSheet(screen, [c, preset](const quill::ui::SheetHandle& handle) -> QWidget* {
+            return new features::account::ShareSheet(*c, *preset, handle);
+        });
     },
 });
 

@@ -2,8 +2,11 @@
 // both providers, one connected) and of the assistant: the describe sheet, the
 // syllabus sheet and the Insights tab with its coach card.
 
+#include "cloud_fixture.h"
 #include "gallery_registry.h"
 #include "gallery_support.h"
+
+#include "features/common/screen_actions.h"
 
 #include "cloud/account.h"
 #include "cloud/api.h"
@@ -21,50 +24,15 @@ using quill::Json;
 namespace cloud = quill::cloud;
 namespace assistant = quill::features::assistant;
 
-class CalendarServer final : public cloud::HttpTransport {
-public:
-    explicit CalendarServer(bool withLink) : m_withLink(withLink) {}
-    QCoro::Task<cloud::HttpResponse> send(cloud::HttpRequest request) override {
-        co_return cloud::HttpResponse{200, QByteArray::fromStdString(answer(request).dump())};
-    }
-
-private:
-    Json answer(const cloud::HttpRequest& request) const {
-        const QString path = request.url.path();
-        if (path == QStringLiteral("/auth/refresh")) {
-            return Json{{"accessToken", "a"},
-                        {"refreshToken", "r"},
-                        {"user", Json{{"id", "user-1"}, {"ai", true}, {"ageBand", "18-plus"}}}};
-        }
-        if (path == QStringLiteral("/me/calendar")) {
-            return Json{{"url", m_withLink ? Json("https://quillmere.test/cal/k7mpq2xr.ics")
-                                           : Json(nullptr)}};
-        }
-        if (path == QStringLiteral("/me/calendar/connections")) {
-            return Json::array({Json{{"provider", "google"},
-                                     {"available", true},
-                                     {"connected", m_withLink},
-                                     {"syncedAt", "2026-12-14T08:05:00Z"}},
-                                Json{{"provider", "outlook"}, {"available", true}}});
-        }
-        return Json::object();
-    }
-    bool m_withLink;
-};
-
+// Signed in as the fixture account; `withLink`: its calendar feed is on and one
+// calendar connected.
 void cast(GalleryEnv& env, bool withLink) {
-    auto tokens = std::make_shared<cloud::MemoryTokenStore>();
-    finish(tokens->write(std::string("r")));
-    env.extraOverrides.push_back(cloud::apiProvider.overrideWithValue(
-        std::make_shared<cloud::ApiClient>(QStringLiteral("https://api.example.com"), tokens,
-                                           std::make_shared<CalendarServer>(withLink))));
-    env.extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(
-        std::optional<cloud::Account>(cloud::Account{
-            .id = "user-1", .displayName = "Chidi Obi", .ageBand = "18-plus", .ai = true})));
+    gallery::signInFixture(env, {.calendarOff = !withLink});
 }
 
 QUILL_GALLERY_SHOT(calendarNoLink, {
                                        .name = "calendar-connections-empty",
+                                       .widths = {460, 1240},
                                        .build = [](GalleryEnv& env, int) -> QWidget* {
                                            cast(env, false);
                                            return new quill::features::settings::CalendarScreen(
@@ -74,6 +42,7 @@ QUILL_GALLERY_SHOT(calendarNoLink, {
 
 QUILL_GALLERY_SHOT(calendarLinked, {
                                        .name = "calendar-connections",
+                                       .widths = {460, 1240},
                                        .build = [](GalleryEnv& env, int) -> QWidget* {
                                            cast(env, true);
                                            return new quill::features::settings::CalendarScreen(
@@ -83,6 +52,7 @@ QUILL_GALLERY_SHOT(calendarLinked, {
 
 QUILL_GALLERY_SHOT(describeSheet, {
                                       .name = "sheet-describe",
+                                      .widths = {460, 1240},
                                       .build = [](GalleryEnv& env, int) -> QWidget* {
                                           cast(env, false);
                                           auto* container = &env.container();
@@ -98,6 +68,7 @@ QUILL_GALLERY_SHOT(describeSheet, {
 QUILL_GALLERY_SHOT(syllabusSheet,
                    {
                        .name = "sheet-syllabus",
+                       .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            cast(env, false);
                            auto* container = &env.container();
@@ -125,5 +96,37 @@ QUILL_GALLERY_SHOT(insightsCoach, {
                                               env.container(), {});
                                       },
                                   });
+
+}  // namespace
+
+namespace {
+
+QUILL_GALLERY_SHOT(calendarSignedOut, {
+                                          .name = "calendar-connections-signed-out",
+                                          .widths = {460, 1240},
+                                          .build = [](GalleryEnv& env, int) -> QWidget* {
+                                              gallery::signOutFixture(env);
+                                              return new quill::features::settings::CalendarScreen(
+                                                  env.container(), {}, std::nullopt, std::nullopt);
+                                          },
+                                      });
+
+}  // namespace
+
+namespace {
+
+QUILL_GALLERY_SHOT(calendarTurnOffSheet,
+                   {
+                       .name = "sheet-calendar-turn-off",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           cast(env, true);
+                           auto* screen = new quill::features::settings::CalendarScreen(
+                               env.container(), {}, std::nullopt, std::nullopt);
+                           return whenReady(
+                               env, screen, [screen] { return !screen->footerButtons().isEmpty(); },
+                               [screen] { quill::features::launch(screen, screen->turnOff()); });
+                       },
+                   });
 
 }  // namespace

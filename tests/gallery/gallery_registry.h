@@ -60,6 +60,9 @@ public:
     // Monday 14 December 2026, 09:30 UTC: the gallery's "now", in epoch seconds.
     double now = 1'797'240'600.0;
     std::vector<quill::platform::Override> extraOverrides;
+    // Steps a shot still waits for (a sheet opened once its screen loaded): the
+    // renderer turns the event loop until none is left, three seconds at most.
+    int pending = 0;
 
 private:
     std::unique_ptr<quill::platform::ProviderContainer> m_container;

@@ -58,3 +58,21 @@ QWidget* padded(QWidget* content) {
     layout->addStretch(1);
     return page;
 }
+
+QWidget* whenReady(GalleryEnv& env, QWidget* screen, std::function<bool()> ready,
+                   std::function<void()> act) {
+    ++env.pending;
+    auto* timer = new QTimer(screen);
+    timer->setInterval(5);
+    auto tries = std::make_shared<int>(0);
+    GalleryEnv* e = &env;
+    QObject::connect(timer, &QTimer::timeout, screen, [timer, tries, ready, act, e] {
+        if (!ready() && ++*tries < 400) return;
+        timer->stop();
+        timer->deleteLater();
+        act();
+        --e->pending;
+    });
+    timer->start();
+    return screen;
+}

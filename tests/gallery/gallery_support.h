@@ -13,6 +13,8 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 
+#include <functional>
+
 #include <optional>
 #include <string>
 
@@ -74,6 +76,22 @@ void pauseAt(GalleryEnv& env, double secondsAgo, std::optional<std::string> reas
 // `under`, with the sheet of `builder` opened over it once it is shown, as a person
 // sees it.
 QWidget* withSheet(QWidget* under, quill::ui::SheetBuilder builder);
+
+// `screen`, with `act` called once `ready` holds (the screen's data loaded), as a
+// person acts on what they see; the renderer waits for it. Checks every 5 ms, two
+// seconds at most, then acts anyway.
+QWidget* whenReady(GalleryEnv& env, QWidget* screen, std::function<bool()> ready,
+                   std::function<void()> act);
+
+// whenReady for the first `T` inside `screen`, which `act` gets.
+template <class T, class F>
+QWidget* onceShown(GalleryEnv& env, QWidget* screen, F act) {
+    return whenReady(
+        env, screen, [screen] { return screen->findChild<T*>() != nullptr; },
+        [screen, act] {
+            if (T* found = screen->findChild<T*>()) act(found);
+        });
+}
 
 // `content` at the top of a page with 20 px at the sides and 24 px above and below.
 QWidget* padded(QWidget* content);

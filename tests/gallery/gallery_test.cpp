@@ -2,6 +2,7 @@
 // each of its widths into PNG files, so reviewers can look at the whole program.
 // The folder is QUILL_GALLERY_DIR, or "gallery" in the build folder.
 #include "gallery_registry.h"
+#include "cloud_fixture.h"
 
 #include "platform/await_value.h"
 #include "state/app_state.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLayout>
 #include <QPainter>
 #include <QSet>
@@ -62,6 +64,11 @@ QImage renderShot(const GalleryShot& shot, FocusTheme theme, int width) {
     root.resize(width, std::max(1, height));
     root.show();  // off screen: lays out the children
     env.settle();
+    QElapsedTimer waited;
+    waited.start();
+    while (env.pending > 0 && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (waited.elapsed() > 0) env.settle();
     root.ensurePolished();
     QCoreApplication::processEvents();
     return root.grab().toImage();
@@ -116,4 +123,23 @@ TEST(ScreenGallery, TheFixtureProfileHoldsMonthsOfReadableHistory) {
     int ended = 0;
     for (const auto& record : *history) ended += record.status() == "ended" ? 1 : 0;
     EXPECT_GT(ended, 0);
+}
+
+TEST(ScreenGallery, TheCloudFixtureTellsOneStory) {
+    // The live room is live at the gallery's now, the planned one starts later the
+    // same day, and the calendar and the class group name the same live room.
+    GalleryEnv env;
+    const quill::cloud::Room live = gallery::room(env);
+    const quill::cloud::Room planned = gallery::room(env, true);
+    EXPECT_TRUE(live.liveAt(env.now));
+    ASSERT_TRUE(planned.startedAt);
+    EXPECT_GT(*planned.startedAt, env.now);
+    EXPECT_LT(*planned.startedAt - env.now, 86'400.0 - 9.5 * 3600.0);
+    const quill::Json week = gallery::weekOfRooms(env);
+    ASSERT_FALSE(week.empty());
+    EXPECT_EQ(week[0]["code"], gallery::kLiveRoomCode);
+    EXPECT_EQ(week[0]["startedAt"].get<double>(), *live.startedAt);
+    EXPECT_EQ(gallery::ownedClass()["room"]["code"], gallery::kLiveRoomCode);
+    EXPECT_EQ(gallery::fixtureAccount().id, live.members.front().id);
+    EXPECT_TRUE(live.members.front().you);
 }

@@ -4,6 +4,7 @@
 // inviting, reporting, the name for rooms, making a room and joining by code, and
 // the shared-session join screen running and with a link that does not open.
 
+#include "cloud_fixture.h"
 #include "gallery_registry.h"
 #include "gallery_support.h"
 
@@ -29,123 +30,61 @@ using quill::Json;
 namespace cloud = quill::cloud;
 namespace rooms = quill::features::rooms;
 
-void signIn(GalleryEnv& env) {
-    env.extraOverrides.push_back(
-        cloud::initialAccountProvider.overrideWithValue(cloud::Account{.id = "u1"}));
+using gallery::kLiveRoomCode;
+
+// Signed in as the fixture account, with its rooms.
+void signIn(GalleryEnv& env, gallery::FixtureOptions options = {}) {
+    gallery::signInFixture(env, options);
 }
 
-QCoro::Task<std::vector<cloud::RoomSummary>> threeRooms() {
-    co_return std::vector<cloud::RoomSummary>{
-        {"QRMS7K2P", "Maths revision", std::nullopt, true, 5, 4, std::nullopt},
-        {"QRMS3XYZ", "Chemistry with Bo", std::nullopt, false, 2, 1, std::nullopt},
-        {"QRMS9ABC", "Year 12 physics", "g1", false, 14, 6, std::nullopt}};
-}
-
-// Signed in, with three rooms in the list.
-void withRooms(GalleryEnv& env) {
-    signIn(env);
-    env.extraOverrides.push_back(
-        cloud::roomListProvider.overrideWith([](quill::platform::Ref&) { return threeRooms(); }));
-}
-
-cloud::RoomMember member(const char* id, const char* name, bool here, bool focusing,
-                         bool you = false, bool owner = false) {
-    cloud::RoomMember m;
-    m.id = id;
-    m.displayName = name;
-    m.here = here;
-    m.focusing = focusing;
-    m.you = you;
-    m.owner = owner;
-    return m;
-}
-
-// "Maths revision" with five people; live when `startedAgo` is given.
-cloud::Room room(GalleryEnv& env, std::optional<double> startedAgo, bool owner) {
-    cloud::Room r;
-    r.code = "QRMS7K2P";
-    r.name = "Maths revision";
-    r.url = "https://quillmere.test/r#QRMS7K2P";
-    r.preset = Json::parse(kStudyBlock);
-    if (startedAgo) {
-        r.startedAt = env.now - *startedAgo;
-        r.endsAt = *r.startedAt + 3 * 3000 + 1200;
-    }
-    r.owner = owner;
-    r.moderator = owner;
-    r.members = {member("u1", "Ada", true, startedAgo.has_value(), true, owner),
-                 member("u2", "Bo", true, startedAgo.has_value(), false, !owner),
-                 member("u3", "Chidi", true, false), member("u4", "Dara", false, false),
-                 member("u5", "Emeka", true, startedAgo.has_value())};
-    return r;
-}
-
-QUILL_GALLERY_SHOT(roomLive, {
-                                 .name = "room-live",
-                                 .build = [](GalleryEnv& env, int) -> QWidget* {
-                                     signIn(env);
-                                     cloud::Room live = room(env, 1500, false);
-                                     auto* screen = new rooms::RoomScreen(
-                                         env.container(), {}, QStringLiteral("QRMS7K2P"), live);
-                                     // Bo waves after the room was entered.
-                                     live.reactions = {{"r1", "u2", "wave"}};
-                                     QTimer::singleShot(0, screen,
-                                                        [screen, live] { screen->receive(live); });
-                                     return screen;
-                                 },
-                             });
+QUILL_GALLERY_SHOT(roomLive,
+                   {
+                       .name = "room-live",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           signIn(env);
+                           cloud::Room live = gallery::room(env);
+                           auto* screen = new rooms::RoomScreen(
+                               env.container(), {}, QString::fromLatin1(kLiveRoomCode), live);
+                           // Ada waves after the room was entered.
+                           live.reactions = {{"r1", "u-ada", "wave"}};
+                           QTimer::singleShot(0, screen, [screen, live] { screen->receive(live); });
+                           return screen;
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(roomWaiting, {
                                     .name = "room-waiting",
+                                    .widths = {460, 1240},
                                     .build = [](GalleryEnv& env, int) -> QWidget* {
                                         signIn(env);
-                                        return new rooms::RoomScreen(env.container(), {},
-                                                                     QStringLiteral("QRMS7K2P"),
-                                                                     room(env, std::nullopt, true));
+                                        return new rooms::RoomScreen(
+                                            env.container(), {},
+                                            QString::fromLatin1(gallery::kPlannedRoomCode),
+                                            gallery::room(env, true));
                                     },
                                 });
 
 QUILL_GALLERY_SHOT(roomSignedOut, {
                                       .name = "room-signed-out",
+                                      .widths = {460, 1240},
                                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                                          return new rooms::RoomScreen(env.container(), {},
-                                                                       QStringLiteral("QRMS7K2P"));
+                                          gallery::signOutFixture(env);
+                                          return new rooms::RoomScreen(
+                                              env.container(), {},
+                                              QString::fromLatin1(kLiveRoomCode));
                                       },
                                   });
 
-// The maker's API in memory, answering every room request with `status`: 404 for a
-// room the user is not in yet, anything else for a room that did not open.
-class RoomAnswers final : public cloud::HttpTransport {
-public:
-    explicit RoomAnswers(int status) : m_status(status) {}
-    QCoro::Task<cloud::HttpResponse> send(cloud::HttpRequest request) override {
-        if (request.url.path() == QStringLiteral("/auth/refresh")) {
-            const Json tokens{{"accessToken", "a"},
-                              {"refreshToken", "r"},
-                              {"user", Json{{"id", "u1"}, {"ageBand", "18-plus"}}}};
-            co_return cloud::HttpResponse{200, QByteArray::fromStdString(tokens.dump())};
-        }
-        const Json detail{{"detail", m_status == 404 ? "Not found" : "The room is resting"}};
-        co_return cloud::HttpResponse{m_status, QByteArray::fromStdString(detail.dump())};
-    }
-
-private:
-    int m_status;
-};
-
 // Signed in, with the room's request answered by `status`.
 QWidget* roomAnswered(GalleryEnv& env, int status) {
-    signIn(env);
-    auto tokens = std::make_shared<cloud::MemoryTokenStore>();
-    finish(tokens->write(std::string("r")));
-    env.extraOverrides.push_back(cloud::apiProvider.overrideWithValue(
-        std::make_shared<cloud::ApiClient>(QStringLiteral("https://api.example.com"), tokens,
-                                           std::make_shared<RoomAnswers>(status))));
-    return new rooms::RoomScreen(env.container(), {}, QStringLiteral("QRMS7K2P"));
+    signIn(env, {.roomStatus = status});
+    return new rooms::RoomScreen(env.container(), {}, QString::fromLatin1(kLiveRoomCode));
 }
 
 QUILL_GALLERY_SHOT(roomInvited, {
                                     .name = "room-invited",
+                                    .widths = {460, 1240},
                                     .build = [](GalleryEnv& env, int) -> QWidget* {
                                         return roomAnswered(env, 404);
                                     },
@@ -153,25 +92,26 @@ QUILL_GALLERY_SHOT(roomInvited, {
 
 QUILL_GALLERY_SHOT(roomGone, {
                                  .name = "room-gone",
+                                 .widths = {460, 1240},
                                  .build = [](GalleryEnv& env, int) -> QWidget* {
                                      return roomAnswered(env, 500);
                                  },
                              });
 
-QUILL_GALLERY_SHOT(roomsList,
-                   {
-                       .name = "rooms",
-                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                           signIn(env);
-                           env.extraOverrides.push_back(cloud::roomListProvider.overrideWith(
-                               [](quill::platform::Ref&) { return threeRooms(); }));
-                           return new rooms::RoomsScreen(env.container(), {});
-                       },
-                   });
+QUILL_GALLERY_SHOT(roomsList, {
+                                  .name = "rooms",
+                                  .widths = {460, 1240},
+                                  .build = [](GalleryEnv& env, int) -> QWidget* {
+                                      signIn(env);
+                                      return new rooms::RoomsScreen(env.container(), {});
+                                  },
+                              });
 
 QUILL_GALLERY_SHOT(roomsSignedOut, {
                                        .name = "rooms-signed-out",
+                                       .widths = {460, 1240},
                                        .build = [](GalleryEnv& env, int) -> QWidget* {
+                                           gallery::signOutFixture(env);
                                            return new rooms::RoomsScreen(env.container(), {});
                                        },
                                    });
@@ -179,11 +119,12 @@ QUILL_GALLERY_SHOT(roomsSignedOut, {
 QUILL_GALLERY_SHOT(roomInviteSheet,
                    {
                        .name = "sheet-room-invite",
+                       .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            signIn(env);
-                           const cloud::Room live = room(env, 1500, false);
-                           auto* screen = new rooms::RoomScreen(env.container(), {},
-                                                                QStringLiteral("QRMS7K2P"), live);
+                           const cloud::Room live = gallery::room(env);
+                           auto* screen = new rooms::RoomScreen(
+                               env.container(), {}, QString::fromLatin1(kLiveRoomCode), live);
                            QTimer::singleShot(0, screen, [screen] { screen->openInvite(); });
                            return screen;
                        },
@@ -192,11 +133,12 @@ QUILL_GALLERY_SHOT(roomInviteSheet,
 QUILL_GALLERY_SHOT(roomReportSheet,
                    {
                        .name = "sheet-room-report",
+                       .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            signIn(env);
-                           const cloud::Room live = room(env, 1500, false);
-                           auto* screen = new rooms::RoomScreen(env.container(), {},
-                                                                QStringLiteral("QRMS7K2P"), live);
+                           const cloud::Room live = gallery::room(env);
+                           auto* screen = new rooms::RoomScreen(
+                               env.container(), {}, QString::fromLatin1(kLiveRoomCode), live);
                            QTimer::singleShot(0, screen, [screen] { screen->openReport(); });
                            return screen;
                        },
@@ -205,8 +147,9 @@ QUILL_GALLERY_SHOT(roomReportSheet,
 QUILL_GALLERY_SHOT(aboutYouSheet,
                    {
                        .name = "sheet-rooms-about-you",
+                       .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
-                           withRooms(env);
+                           signIn(env);
                            auto* container = &env.container();
                            return withSheet(new rooms::RoomsScreen(*container, {}),
                                             [container](const quill::ui::SheetHandle& handle) {
@@ -217,8 +160,9 @@ QUILL_GALLERY_SHOT(aboutYouSheet,
 
 QUILL_GALLERY_SHOT(makeRoomSheet, {
                                       .name = "sheet-make-room",
+                                      .widths = {460, 1240},
                                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                                          withRooms(env);
+                                          signIn(env);
                                           savePreset(env, kStudyBlock, "Study block");
                                           auto* container = &env.container();
                                           return withSheet(
@@ -232,8 +176,9 @@ QUILL_GALLERY_SHOT(makeRoomSheet, {
 
 QUILL_GALLERY_SHOT(joinRoomSheet, {
                                       .name = "sheet-join-room",
+                                      .widths = {460, 1240},
                                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                                          withRooms(env);
+                                          signIn(env);
                                           return withSheet(
                                               new rooms::RoomsScreen(env.container(), {}),
                                               [](const quill::ui::SheetHandle& handle) {
@@ -250,6 +195,7 @@ QString togetherCode(double start) {
 
 QUILL_GALLERY_SHOT(together, {
                                  .name = "together",
+                                 .widths = {460, 1240},
                                  .build = [](GalleryEnv& env, int) -> QWidget* {
                                      return new rooms::TogetherScreen(env.container(), {},
                                                                       togetherCode(env.now - 3300));
@@ -258,10 +204,25 @@ QUILL_GALLERY_SHOT(together, {
 
 QUILL_GALLERY_SHOT(togetherBadLink, {
                                         .name = "together-bad-link",
+                                        .widths = {460, 1240},
                                         .build = [](GalleryEnv& env, int) -> QWidget* {
                                             return new rooms::TogetherScreen(
                                                 env.container(), {}, QStringLiteral("12.cut"));
                                         },
                                     });
+
+}  // namespace
+
+namespace {
+
+QUILL_GALLERY_SHOT(togetherSignedIn, {
+                                         .name = "together-signed-in",
+                                         .widths = {460, 1240},
+                                         .build = [](GalleryEnv& env, int) -> QWidget* {
+                                             signIn(env);
+                                             return new rooms::TogetherScreen(
+                                                 env.container(), {}, togetherCode(env.now - 3300));
+                                         },
+                                     });
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Sign-in, the account screen with its devices, the age-band sheet and the You tab
 // while signed in.
+#include "cloud_fixture.h"
 #include "gallery_registry.h"
+#include "gallery_support.h"
 
 #include "cloud/account_notifier.h"
 #include "cloud/desktop_sign_in.h"
@@ -15,18 +17,8 @@ using namespace quill;
 
 namespace {
 
-cloud::Account galleryAccount() {
-    cloud::Account account;
-    account.id = "u1";
-    account.email = "ada@example.com";
-    account.displayName = "Ada Okafor";
-    account.handle = "ada";
-    return account;
-}
-
 void signedIn(GalleryEnv& env) {
-    env.extraOverrides.push_back(
-        cloud::initialAccountProvider.overrideWithValue(std::optional(galleryAccount())));
+    gallery::signInFixture(env);
 }
 
 }  // namespace
@@ -86,7 +78,7 @@ QUILL_GALLERY_SHOT(signInEmailSent,
                                cloud::browserSignInProvider.overrideWithValue(false));
                            auto* screen = new features::account::SignInScreen(env.container(), {},
                                                                               std::nullopt);
-                           screen->emailField()->setText(QStringLiteral("ada@example.com"));
+                           screen->emailField()->setText(QStringLiteral("chidi@example.com"));
                            screen->setSent(true);
                            return screen;
                        },
@@ -97,49 +89,26 @@ QUILL_GALLERY_SHOT(accountSignedOut, {
                                          .widths = {460, 1240},
                                          .height = 600,
                                          .build = [](GalleryEnv& env, int) -> QWidget* {
+                                             gallery::signOutFixture(env);
                                              return new features::account::AccountScreen(
                                                  env.container(), {});
                                          },
                                      });
 
-QUILL_GALLERY_SHOT(
-    accountSignedIn,
-    {
-        .name = "account",
-        .widths = {460, 1240},
-        .height = 1100,
-        .build = [](GalleryEnv& env, int) -> QWidget* {
-            signedIn(env);
-            env.extraOverrides.push_back(features::account::meProvider.overrideWithValue(
-                Json{{"id", "u1"}, {"weeklyEmail", true}}));
-            env.extraOverrides.push_back(features::account::devicesProvider.overrideWithValue(
-                Json::array({Json{{"id", "d1"},
-                                  {"name", "study-desk"},
-                                  {"os", "Debian GNU/Linux 12"},
-                                  {"platform", "linux"},
-                                  {"current", true},
-                                  {"lastSeenAt", "2026-12-14T09:00:00Z"}},
-                             Json{{"id", "d2"},
-                                  {"name", "Ada's phone"},
-                                  {"os", "Android 15"},
-                                  {"platform", "android"},
-                                  {"current", false},
-                                  {"lastSeenAt", "2026-12-13T18:20:00Z"}},
-                             Json{{"id", "d3"},
-                                  {"name", "Browser extension"},
-                                  {"platform", "extension"},
-                                  {"current", false},
-                                  {"lastSeenAt", "2026-12-01T08:00:00Z"}}})));
-            const QDateTime last =
-                QDateTime::fromSecsSinceEpoch(static_cast<qint64>(env.now) - 600);
-            env.db->writeSetting("lastSync", std::to_string(last.toMSecsSinceEpoch()));
-            return new features::account::AccountScreen(env.container(), {});
-        },
-    });
+QUILL_GALLERY_SHOT(accountSignedIn, {
+                                        .name = "account",
+                                        .widths = {460, 1240},
+                                        .height = 1100,
+                                        .build = [](GalleryEnv& env, int) -> QWidget* {
+                                            signedIn(env);
+                                            return new features::account::AccountScreen(
+                                                env.container(), {});
+                                        },
+                                    });
 
 QUILL_GALLERY_SHOT(ageBandSheet, {
                                      .name = "age-band-sheet",
-                                     .widths = {460},
+                                     .widths = {460, 1240},
                                      .height = 0,
                                      .build = [](GalleryEnv& env, int) -> QWidget* {
                                          signedIn(env);
@@ -152,7 +121,7 @@ QUILL_GALLERY_SHOT(ageBandSheet, {
 
 QUILL_GALLERY_SHOT(ageBandUnder13, {
                                        .name = "age-band-under-13",
-                                       .widths = {460},
+                                       .widths = {460, 1240},
                                        .height = 0,
                                        .build = [](GalleryEnv& env, int) -> QWidget* {
                                            signedIn(env);
@@ -174,3 +143,41 @@ QUILL_GALLERY_SHOT(youSignedIn, {
                                             env.container(), {});
                                     },
                                 });
+
+// The account's confirmations, over the loaded account screen.
+QUILL_GALLERY_SHOT(deviceSignOutSheet,
+                   {
+                       .name = "sheet-device-sign-out",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           signedIn(env);
+                           auto* screen = new features::account::AccountScreen(env.container(), {});
+                           return whenReady(
+                               env, screen, [screen] { return screen->deviceRows().size() > 1; },
+                               [screen] { screen->deviceRows()[1]->signOut(); });
+                       },
+                   });
+
+QUILL_GALLERY_SHOT(deleteAccountSheet,
+                   {
+                       .name = "sheet-delete-account",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           signedIn(env);
+                           auto* screen = new features::account::AccountScreen(env.container(), {});
+                           return whenReady(
+                               env, screen, [screen] { return !screen->deviceRows().isEmpty(); },
+                               [screen] { screen->deleteAccount(); });
+                       },
+                   });
+
+QUILL_GALLERY_SHOT(youSignedOut, {
+                                     .name = "you-signed-out",
+                                     .widths = {460, 1240},
+                                     .height = 1300,
+                                     .build = [](GalleryEnv& env, int) -> QWidget* {
+                                         gallery::signOutFixture(env);
+                                         return new features::settings::SettingsScreen(
+                                             env.container(), {});
+                                     },
+                                 });

@@ -3,8 +3,12 @@
 // revoked one, one whose sync fails and one to connect, and the same apps while
 // titles are locked.
 
+#include "cloud_fixture.h"
 #include "gallery_registry.h"
 #include "gallery_support.h"
+
+#include "features/common/screen_actions.h"
+#include "ui/rows.h"
 
 #include "cloud/account.h"
 #include "cloud/task_apps.h"
@@ -18,29 +22,15 @@ namespace {
 namespace cloud = quill::cloud;
 namespace tasks = quill::features::tasks;
 
-void signIn(GalleryEnv& env) {
-    env.extraOverrides.push_back(
-        cloud::initialAccountProvider.overrideWithValue(cloud::Account{.id = "u1"}));
-}
-
-const cloud::TaskLock kLock{210000, "AAECAwQFBgcICQoLDA0ODw", "e1:AAAA"};
-
-QCoro::Task<cloud::TaskLockState> lockState(bool locked, bool keyHere) {
-    cloud::TaskLockState state;
-    if (locked) state.lock = kLock;
-    if (keyHere) state.key = cloud::TaskKey{kLock.salt, QByteArray(32, '\0')};
-    co_return state;
-}
-
 QWidget* lockScreen(GalleryEnv& env, bool locked, bool keyHere) {
-    signIn(env);
-    env.extraOverrides.push_back(cloud::taskLockStateProvider.overrideWith(
-        [locked, keyHere](quill::platform::Ref&) { return lockState(locked, keyHere); }));
+    gallery::signInFixture(env);
+    gallery::bindTaskLock(env, locked, keyHere);
     return new tasks::TaskLockScreen(env.container(), {});
 }
 
 QUILL_GALLERY_SHOT(taskLockOff, {
                                     .name = "task-lock-off",
+                                    .widths = {460, 1240},
                                     .build = [](GalleryEnv& env, int) -> QWidget* {
                                         return lockScreen(env, false, false);
                                     },
@@ -48,6 +38,7 @@ QUILL_GALLERY_SHOT(taskLockOff, {
 
 QUILL_GALLERY_SHOT(taskLockOn, {
                                    .name = "task-lock-on",
+                                   .widths = {460, 1240},
                                    .build = [](GalleryEnv& env, int) -> QWidget* {
                                        return lockScreen(env, true, true);
                                    },
@@ -55,53 +46,22 @@ QUILL_GALLERY_SHOT(taskLockOn, {
 
 QUILL_GALLERY_SHOT(taskLockNeedsKey, {
                                          .name = "task-lock-needs-key",
+                                         .widths = {460, 1240},
                                          .build = [](GalleryEnv& env, int) -> QWidget* {
                                              return lockScreen(env, true, false);
                                          },
                                      });
 
-QCoro::Task<cloud::TaskAppsState> appsState(bool locked, std::string presetId) {
-    cloud::TaskAppsState state;
-    state.locked = locked;
-    cloud::TaskApp linked;
-    linked.provider = "checklist";
-    linked.name = "Checklist";
-    linked.available = true;
-    linked.connected = true;
-    linked.lastSyncAt = "2026-12-14T08:55:00Z";
-    linked.links = {{"l1", "Revision", presetId, false}, {"l2", "Inbox", "", true}};
-    cloud::TaskApp revoked;
-    revoked.provider = "boardly";
-    revoked.name = "Boardly";
-    revoked.available = true;
-    revoked.connected = true;
-    revoked.revoked = true;
-    cloud::TaskApp failing;
-    failing.provider = "listwise";
-    failing.name = "Listwise";
-    failing.available = true;
-    failing.connected = true;
-    failing.error = "Listwise stopped answering. We will try again soon.";
-    failing.links = {{"l3", "Errands", "other", false}};
-    cloud::TaskApp fresh;
-    fresh.provider = "jotter";
-    fresh.name = "Jotter";
-    fresh.available = true;
-    state.apps = {linked, revoked, failing, fresh};
-    co_return state;
-}
-
 QWidget* appsScreen(GalleryEnv& env, bool locked) {
-    signIn(env);
+    gallery::signInFixture(env);
     env.seedProfile();
-    const std::string presetId = "pomodoro";
-    env.extraOverrides.push_back(cloud::taskAppsProvider.overrideWith(
-        [locked, presetId](quill::platform::Ref&) { return appsState(locked, presetId); }));
+    gallery::bindTaskApps(env, locked, "pomodoro");
     return new tasks::TaskAppsScreen(env.container(), {});
 }
 
 QUILL_GALLERY_SHOT(taskApps, {
                                  .name = "task-apps",
+                                 .widths = {460, 1240},
                                  .height = 1500,
                                  .build = [](GalleryEnv& env, int) -> QWidget* {
                                      return appsScreen(env, false);
@@ -110,10 +70,71 @@ QUILL_GALLERY_SHOT(taskApps, {
 
 QUILL_GALLERY_SHOT(taskAppsLocked, {
                                        .name = "task-apps-locked",
+                                       .widths = {460, 1240},
                                        .height = 1500,
                                        .build = [](GalleryEnv& env, int) -> QWidget* {
                                            return appsScreen(env, true);
                                        },
                                    });
+
+}  // namespace
+
+namespace {
+
+QUILL_GALLERY_SHOT(taskLockSignedOut, {
+                                          .name = "task-lock-signed-out",
+                                          .widths = {460, 1240},
+                                          .build = [](GalleryEnv& env, int) -> QWidget* {
+                                              gallery::signOutFixture(env);
+                                              return new tasks::TaskLockScreen(env.container(), {});
+                                          },
+                                      });
+
+QUILL_GALLERY_SHOT(taskAppsSignedOut, {
+                                          .name = "task-apps-signed-out",
+                                          .widths = {460, 1240},
+                                          .build = [](GalleryEnv& env, int) -> QWidget* {
+                                              gallery::signOutFixture(env);
+                                              env.seedProfile();
+                                              return new tasks::TaskAppsScreen(env.container(), {});
+                                          },
+                                      });
+
+}  // namespace
+
+namespace {
+
+QUILL_GALLERY_SHOT(taskLockStopSheet,
+                   {
+                       .name = "sheet-task-lock-stop",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           auto* screen =
+                               static_cast<tasks::TaskLockScreen*>(lockScreen(env, true, true));
+                           return whenReady(
+                               env, screen, [screen] { return screen->stopButton() != nullptr; },
+                               [screen] {
+                                   quill::features::launch(screen, screen->stopLocking());
+                               });
+                       },
+                   });
+
+QUILL_GALLERY_SHOT(
+    taskAppDisconnectSheet,
+    {
+        .name = "sheet-task-app-disconnect",
+        .widths = {460, 1240},
+        .height = 1500,
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            auto* screen = static_cast<tasks::TaskAppsScreen*>(appsScreen(env, false));
+            return whenReady(
+                env, screen,
+                [screen] { return screen->findChild<quill::ui::SectionLabel*>() != nullptr; },
+                [screen] {
+                    quill::features::launch(
+                        screen, screen->disconnectApp("checklist", QStringLiteral("Checklist")));
+                });
+        },
+    });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that is not kept, the signed-out note, the not-backed-up note and the offline
 // banner.
 
+#include "cloud_fixture.h"
 #include "gallery_registry.h"
 #include "gallery_support.h"
 
@@ -54,6 +55,7 @@ cloud::Versions threeVersions(double now) {
 // The versions screen of the stored study block with the server answering `versions`.
 features::VersionsScreen* screenWith(GalleryEnv& env,
                                      std::function<QCoro::Task<cloud::Versions>()> ask) {
+    gallery::signInFixture(env);
     env.extraOverrides.push_back(cloud::presetVersionsProvider.overrideWith(
         [ask](quill::platform::Ref&, const std::string&) { return ask(); }));
     const auto preset = savePreset(env, kStudyBlock, "Study block");
@@ -75,6 +77,7 @@ QUILL_GALLERY_SHOT(versions, {
 QUILL_GALLERY_SHOT(versionsNotKeptSheet,
                    {
                        .name = "sheet-versions-not-kept",
+                       .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            // The newest kept version is not the stored document, so restoring asks.
                            cloud::VersionList list =
@@ -93,8 +96,9 @@ QUILL_GALLERY_SHOT(versionsNotKeptSheet,
 QUILL_GALLERY_SHOT(versionsSignedOut,
                    {
                        .name = "versions-signed-out",
+                       .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
-                           // The entry as it is: this build has no server, so nobody is signed in.
+                           gallery::signOutFixture(env);
                            const auto preset = savePreset(env, kStudyBlock, "Study block");
                            return new features::VersionsScreen(env.container(), {},
                                                                preset ? preset->id() : "none");
@@ -103,6 +107,7 @@ QUILL_GALLERY_SHOT(versionsSignedOut,
 
 QUILL_GALLERY_SHOT(versionsNotBackedUp, {
                                             .name = "versions-not-backed-up",
+                                            .widths = {460, 1240},
                                             .build = [](GalleryEnv& env, int) -> QWidget* {
                                                 return screenWith(env, [] {
                                                     return answer(cloud::VersionsNotBackedUp{});
@@ -112,6 +117,7 @@ QUILL_GALLERY_SHOT(versionsNotBackedUp, {
 
 QUILL_GALLERY_SHOT(versionsOffline, {
                                         .name = "versions-offline",
+                                        .widths = {460, 1240},
                                         .build = [](GalleryEnv& env, int) -> QWidget* {
                                             return screenWith(env, &offline);
                                         },

@@ -1,5 +1,6 @@
 #include "features/groups/organise_group.h"
 
+#include "cloud/account_notifier.h"
 #include "cloud/push.h"
 #include "cloud/room_code.h"
 #include "features/common/layout_helpers.h"
@@ -88,6 +89,7 @@ OrganiseGroupScreen::OrganiseGroupScreen(platform::ProviderContainer& container,
         [this](const QString&) { followAbout(); });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
+        m_signedIn = ref.watch(cloud::accountProvider).has_value();
         m_value = ref.watch(cloud::organisedGroupProvider(m_id));
         if (const cloud::OwnedGroup* held = m_value.valueOrNull()) {
             if (!m_shownAbout || *m_shownAbout != held->about) {
@@ -139,7 +141,21 @@ void OrganiseGroupScreen::rebuild() {
     auto back = [this] { m_navigation.back(); };
     QWidget* page = nullptr;
     const cloud::OwnedGroup* held = group();
-    if (!held && !m_value.hasError()) {
+    if (!m_signedIn) {
+        // Signed out (an old link, or signed out elsewhere): nothing to load; the way
+        // in is signing in.
+        auto* frame = new QWidget();
+        auto* column = new QVBoxLayout(frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new ui::TopBar(texts->groupsTitle(), {}, back));
+        auto* signIn = new ui::PrimaryButton(
+            texts->togetherSignIn(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
+            ui::FocusIcons::account);
+        column->addWidget(new ui::EmptyState(ui::FocusIcons::people, std::nullopt,
+                                             texts->togetherSignedOut(), std::nullopt, {signIn}),
+                          1);
+        page = frame;
+    } else if (!held && !m_value.hasError()) {
         auto* frame = new QWidget();
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);

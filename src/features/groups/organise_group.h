@@ -77,6 +77,7 @@ private:
     Navigation m_navigation;
     std::string m_id;
     bool m_busy = false;
+    bool m_signedIn = true;
     platform::AsyncValue<cloud::OwnedGroup> m_value;
     std::optional<std::optional<std::string>> m_shownAbout;
     QVBoxLayout* m_layout = nullptr;

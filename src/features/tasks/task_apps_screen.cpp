@@ -20,6 +20,7 @@
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "ui/toast.h"
+#include "util/epoch.h"
 #include "util/format.h"
 
 #include <QDateTime>
@@ -151,9 +152,9 @@ QWidget* TaskAppsScreen::appSection(const cloud::TaskApp& app, bool locked) {
     QList<QWidget*> parts;
     parts.push_back(new ui::SectionLabel(name));
     if (app.connected) {
-        auto* status =
-            new ui::KitLabel(taskAppStatus(app, QDateTime::currentDateTime()), type::caption(),
-                             app.error ? &Palette::error : &Palette::inkSoft);
+        auto* status = new ui::KitLabel(
+            taskAppStatus(app, util::fromEpochSeconds(m_container.read(state::clockProvider)())),
+            type::caption(), app.error ? &Palette::error : &Palette::inkSoft);
         parts.push_back(status);
     } else if (m_handoff == app.provider) {
         parts.push_back(
