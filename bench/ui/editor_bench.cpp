@@ -1,7 +1,9 @@
 #include "features/common/draft.h"
 #include "features/editor/editor_screen.h"
 #include "features/editor/editor_state.h"
+#include "features/editor/period_card.h"
 #include "theme/focus_context.h"
+#include "ui/choice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,5 +131,54 @@ void BM_EditorUndoHundredEditsOnScreen(benchmark::State& state) {
     state.counters["per_undo_us"] = totalUs / static_cast<double>(undos);
 }
 BENCHMARK(BM_EditorUndoHundredEditsOnScreen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A tap on the length stepper's "more" or "less" of the selected period's card in
+// the wide editor, through to the next painted frame: the tap's edit, the strip,
+// list and card brought up to date, and the event loop's turn that lays out and
+// repaints what changed.
+void BM_EditorTapToRepaintedSixtyPeriods(benchmark::State& state) {
+    theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
+    EditorScreen screen(sixtyPeriods(), {});
+    screen.resize(1240, 900);
+    screen.show();
+    screen.state().setSelected(20);
+    QApplication::processEvents();
+    bool more = true;
+    for (auto _ : state) {
+        auto* card = qobject_cast<PeriodCard*>(screen.periodCard());
+        auto* stepper = card ? qobject_cast<ui::FocusStepper*>(card->lengthStepper()) : nullptr;
+        if (!stepper) {
+            state.SkipWithError("no length stepper");
+            break;
+        }
+        (more ? stepper->more() : stepper->less())->activate();
+        more = !more;
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_EditorTapToRepaintedSixtyPeriods)->Unit(benchmark::kMillisecond);
+
+// One undo through to the next painted frame of the wide editor with the card
+// shown; the undo stack is filled again (untimed) when it runs empty.
+void BM_EditorOneUndoRedrawnSixtyPeriods(benchmark::State& state) {
+    theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
+    EditorScreen screen(sixtyPeriods(), {});
+    screen.resize(1240, 900);
+    screen.show();
+    screen.state().setSelected(20);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        if (!screen.state().canUndo()) {
+            state.PauseTiming();
+            for (int i = 0; i < 100; ++i)
+                screen.state().edit(oneStep(screen.state(), i % 2 == 0 ? +1 : -1));
+            QApplication::processEvents();
+            state.ResumeTiming();
+        }
+        screen.undo();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_EditorOneUndoRedrawnSixtyPeriods)->Unit(benchmark::kMillisecond);
 
 }  // namespace

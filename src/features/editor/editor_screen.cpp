@@ -413,19 +413,23 @@ void EditorScreen::refreshCard() {
         }
     }
     if (!m_wide) return;
-    if (m_card) {
+    // The side column's card stays and shows the change in place: only its changed
+    // rows are built again, and the focus stays on the control being used.
+    std::optional<PeriodCardInputs> inputs = periodCardInputs({}, true);
+    if (m_card && inputs) {
+        static_cast<PeriodCard*>(m_card.data())->update(std::move(*inputs));
+    } else if (m_card) {
         m_cardSlot->removeWidget(m_card);
         m_card->hide();
         m_card->deleteLater();
         m_card = nullptr;
-    }
-    QWidget* card = makePeriodCard({}, true);
-    if (card) {
+    } else if (inputs) {
+        auto* card = new PeriodCard(std::move(*inputs));
         m_cardSlot->addWidget(card);
         m_card = card;
     }
-    m_cardSurface->setVisible(card != nullptr);
-    m_noCard->setVisible(card == nullptr);
+    m_cardSurface->setVisible(m_card != nullptr);
+    m_noCard->setVisible(m_card == nullptr);
 }
 
 void EditorScreen::edit(const std::function<JsonPtr(const JsonPtr&)>& build) {
@@ -433,10 +437,16 @@ void EditorScreen::edit(const std::function<JsonPtr(const JsonPtr&)>& build) {
 }
 
 QWidget* EditorScreen::makePeriodCard(std::function<void()> close, bool bare) {
+    std::optional<PeriodCardInputs> inputs = periodCardInputs(std::move(close), bare);
+    if (!inputs) return nullptr;
+    return new PeriodCard(std::move(*inputs));
+}
+
+std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<void()> close, bool bare) {
     const Expanded* e = m_state.expanded();
     const auto selected = m_state.selected();
     const auto ref = m_state.selectedRef();
-    if (!e || !selected || !ref) return nullptr;
+    if (!e || !selected || !ref) return std::nullopt;
     const engine::Period& period = e->timeline.periods.at(static_cast<size_t>(*selected));
     const QString identity = periodCardIdentity(period);
     if (identity != m_foldIdentity) {
@@ -486,7 +496,7 @@ QWidget* EditorScreen::makePeriodCard(std::function<void()> close, bool bare) {
         m_lookOpen = !m_lookOpen;
         guarded(this, [this] { m_state.setSelected(m_state.selected()); });
     };
-    return new PeriodCard(std::move(in));
+    return in;
 }
 
 QWidget* EditorScreen::makePresetCard(bool inSheet, std::function<void()> onOpen) {

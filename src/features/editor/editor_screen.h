@@ -4,6 +4,7 @@
 #include "features/common/draft.h"
 #include "features/editor/editor_state.h"
 #include "features/editor/editor_views.h"
+#include "features/editor/period_card.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 
@@ -123,6 +124,8 @@ public:
     // The period card of the selected period, or null (a new widget each call).
     // `bare`: the rows without their own card surface.
     QWidget* makePeriodCard(std::function<void()> close, bool bare = false);
+    // What the period card of the selected period shows, or none.
+    std::optional<PeriodCardInputs> periodCardInputs(std::function<void()> close, bool bare);
     // The preset card in one of its forms.
     QWidget* makePresetCard(bool inSheet, std::function<void()> onOpen);
     PresetCardInputs presetCardInputs(bool inSheet, std::function<void()> onOpen);

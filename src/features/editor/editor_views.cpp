@@ -317,6 +317,10 @@ void CommitField::submit() {
     if (m_onCommit) m_onCommit(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
 }
 
+bool CommitField::isClean() const {
+    return !m_errorText && m_input->text() == m_value;
+}
+
 // ---- Rows
 
 QWidget* titledRow(const QString& title, const std::optional<QString>& caption, QWidget* control,

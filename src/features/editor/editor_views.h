@@ -127,6 +127,9 @@ public:
     // Runs the commit with the field's current text.
     void submit();
     std::optional<QString> error() const { return m_errorText; }
+    // Whether the field shows the value it started with (or last committed) and no
+    // error: nothing typed is waiting.
+    bool isClean() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -23,6 +23,7 @@
 #include "ui/text_paint.h"
 #include "util/format.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRegularExpression>
@@ -96,14 +97,135 @@ QWidget* leftAligned(QWidget* widget) {
 
 }  // namespace
 
-PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
-    : QWidget(parent), m_in(std::move(inputs)) {
-    const auto* t = l10n::current().get();
-    const engine::Period& period = m_in.period;
+PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The rows sit in one column of their own, inside the card's surface or bare,
+    // so that they can be replaced one by one.
+    auto* column = new QWidget();
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(10);
+    if (inputs.inSheet || inputs.bare)
+        layout->addWidget(column);
+    else
+        layout->addWidget(new ui::FocusCard({column}));
+    update(std::move(inputs));
+}
+
+namespace {
+
+std::string refKey(const plan::SourceRef& ref) {
+    return std::to_string(ref.node) + ',' + (ref.body ? std::to_string(*ref.body) : "-") + ',' +
+           (ref.round ? std::to_string(*ref.round) : "-");
+}
+
+std::string optKey(const std::optional<std::string>& value) { return value ? '=' + *value : "-"; }
+
+std::string optKey(const std::optional<int64_t>& value) {
+    return value ? std::to_string(*value) : "-";
+}
+
+// A row whose field holds text the user has not committed (or a refused value)
+// is built afresh, as a new card would be.
+bool holdsTyping(QWidget* row) {
+    if (auto* field = qobject_cast<CommitField*>(row); field && !field->isClean()) return true;
+    for (CommitField* field : row->findChildren<CommitField*>())
+        if (!field->isClean()) return true;
+    return false;
+}
+
+// The part of a key before its first '|': the row's place in the card.
+std::string slotOf(const std::string& key) { return key.substr(0, key.find('|')); }
+
+// Moves the focus from a row that goes to the control at the same place in the row
+// that replaces it (or the row's first control), with the keyboard's focus ring
+// when the keyboard had put it there.
+void moveFocus(QWidget* from, QWidget* to) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || (focused != from && !from->isAncestorOf(focused))) return;
+    // The new row is shown now (not on the next turn of the event loop) so that it
+    // can take the focus before the old row goes.
+    to->show();
+    const QList<QWidget*> before = from->findChildren<QWidget*>();
+    const QList<QWidget*> after = to->findChildren<QWidget*>();
+    const qsizetype at = before.indexOf(focused);
+    auto takes = [](QWidget* w) {
+        return w->isEnabled() && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus);
+    };
+    QWidget* target = nullptr;
+    if (at >= 0 && at < after.size() && takes(after[at])) target = after[at];
+    for (qsizetype i = 0; !target && i < after.size(); ++i)
+        if (takes(after[i])) target = after[i];
+    if (!target) return;
+    auto* pressable = qobject_cast<ui::Pressable*>(focused);
+    target->setFocus(pressable && pressable->showsFocusRing() ? Qt::TabFocusReason
+                                                              : Qt::OtherFocusReason);
+}
+
+}  // namespace
+
+void PeriodCard::update(PeriodCardInputs inputs) {
+    m_in = std::move(inputs);
     const plan::SourceRef& ref = m_in.ref;
     m_periodMap = plan::periodAt(*m_in.definition, ref);
     m_inGroup = ref.body.has_value();
     m_thisRoundOnly = m_inGroup && m_in.roundOnly;
+
+    const std::vector<RowSpec> specs = rowSpecs();
+    struct Kept {
+        std::string key;
+        QWidget* widget;
+    };
+    std::vector<Kept> next;
+    next.reserve(specs.size());
+    std::vector<bool> kept(m_rows.size(), false);
+    std::vector<std::pair<QWidget*, QWidget*>> replaced;  // old row, its successor
+    for (const RowSpec& spec : specs) {
+        QWidget* widget = nullptr;
+        for (size_t i = 0; i < m_rows.size() && !widget; ++i) {
+            if (kept[i] || m_rows[i].key != spec.key || holdsTyping(m_rows[i].widget)) continue;
+            kept[i] = true;
+            widget = m_rows[i].widget;
+        }
+        if (!widget) widget = spec.build();
+        next.push_back({spec.key, widget});
+    }
+
+    // The rows in their new order: kept rows stay where they are when nothing
+    // before them changed.
+    for (int i = 0; i < static_cast<int>(next.size()); ++i) {
+        QWidget* widget = next[static_cast<size_t>(i)].widget;
+        QLayoutItem* item = m_column->itemAt(i);
+        if (item && item->widget() == widget) continue;
+        if (m_column->indexOf(widget) >= 0) m_column->removeWidget(widget);
+        m_column->insertWidget(i, widget);
+    }
+
+    // The rows that went: focus moves on to the row that took their place.
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (kept[i]) continue;
+        QWidget* old = m_rows[i].widget;
+        const std::string slot = slotOf(m_rows[i].key);
+        for (const Kept& row : next) {
+            if (slotOf(row.key) != slot) continue;
+            moveFocus(old, row.widget);
+            break;
+        }
+        for (QWidget** part : {&m_roundChoice, &m_skipRow, &m_remove, &m_length, &m_timing, &m_look})
+            if (*part && (*part == old || old->isAncestorOf(*part))) *part = nullptr;
+        m_column->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    m_rows.clear();
+    for (Kept& row : next) m_rows.push_back({std::move(row.key), row.widget});
+}
+
+std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
+    const auto* t = l10n::current().get();
+    const engine::Period& period = m_in.period;
+    const plan::SourceRef& ref = m_in.ref;
     std::optional<Json> override;
     if (m_thisRoundOnly) override = plan::overrideFor(*m_in.definition, ref);
     const int round = ref.round.value_or(1);
@@ -122,165 +244,225 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent)
         }
     }
 
-    QList<QWidget*> rows;
+    // Each row's key holds everything it shows and every value its controls keep;
+    // what they read when tapped (the reference, the length shown, the round-only
+    // choice) they read from the card's current inputs.
+    std::vector<RowSpec> rows;
     // The title.
     m_title = l10n::periodName(q(period.kind), q(period.label), t);
     if (m_inGroup && period.of) m_title += t->editorRoundSuffix(period.round.value_or(1), *period.of);
-    rows << new KindTitle(m_title, period.kind, period.color);
+    rows.push_back({"title|" + m_title.toStdString() + '|' + period.kind + optKey(period.color),
+                    [title = m_title, kind = period.kind, color = period.color] {
+                        return new KindTitle(title, kind, color);
+                    }});
 
     // This round or every round.
     if (m_inGroup) {
-        auto* head = new QWidget();
-        auto* headRow = new QHBoxLayout(head);
-        headRow->setContentsMargins(0, 0, 0, 0);
-        headRow->addWidget(new ui::KitLabel(t->editorChangeAppliesTo(), theme::FocusType::caption(),
-                                            &Palette::inkSoft),
-                           1);
-        headRow->addWidget(new ui::InfoButton(t->infoRoundOnlyTitle(), t->infoRoundOnlyBody()));
-        rows << head;
-        auto onRoundOnly = m_in.onRoundOnly;
-        auto* choice = new ui::PillGroup({t->editorThisRoundOnly(round), t->editorEveryRound()},
-                                         m_in.roundOnly ? 0 : 1, [onRoundOnly](int i) {
-                                             if (onRoundOnly) onRoundOnly(i == 0);
-                                         });
-        m_roundChoice = choice;
-        rows << choice;
+        rows.push_back({"head", [t] {
+                            auto* head = new QWidget();
+                            auto* headRow = new QHBoxLayout(head);
+                            headRow->setContentsMargins(0, 0, 0, 0);
+                            headRow->addWidget(new ui::KitLabel(t->editorChangeAppliesTo(),
+                                                                theme::FocusType::caption(),
+                                                                &Palette::inkSoft),
+                                               1);
+                            headRow->addWidget(
+                                new ui::InfoButton(t->infoRoundOnlyTitle(), t->infoRoundOnlyBody()));
+                            return head;
+                        }});
+        rows.push_back({"round|" + std::to_string(round) + (m_in.roundOnly ? "|only" : "|every"),
+                        [this, t, round] {
+                            auto onRoundOnly = m_in.onRoundOnly;
+                            auto* choice = new ui::PillGroup(
+                                {t->editorThisRoundOnly(round), t->editorEveryRound()},
+                                m_in.roundOnly ? 0 : 1, [onRoundOnly](int i) {
+                                    if (onRoundOnly) onRoundOnly(i == 0);
+                                });
+                            m_roundChoice = choice;
+                            return choice;
+                        }});
     }
 
     // The kind.
-    {
-        QList<QWidget*> chips;
-        for (const std::string& kind : periodKinds()) {
-            chips << new KindChip(kind, l10n::kindName(q(kind), t), kind == period.kind,
-                                  [this, kind] { setKind(kind); });
-        }
-        rows << new ui::Field(t->editorKind(), wrapRow(chips, 4));
-    }
+    rows.push_back({"kind|" + period.kind, [this, t, chosen = period.kind] {
+                        QList<QWidget*> chips;
+                        for (const std::string& kind : periodKinds()) {
+                            chips << new KindChip(kind, l10n::kindName(q(kind), t), kind == chosen,
+                                                  [this, kind] { setKind(kind); });
+                        }
+                        return new ui::Field(t->editorKind(), wrapRow(chips, 4));
+                    }});
 
     // The name.
     {
         std::string start = textAt(m_periodMap, "label");
         if (m_thisRoundOnly && override && override->contains("label"))
             start = textAt(*override, "label");
-        rows << new CommitField(
-            t->commonName(), q(start),
-            [this](const std::optional<QString>& value) {
-                setLabel(value ? std::optional<std::string>(value->toStdString()) : std::nullopt);
-            },
-            l10n::kindName(q(period.kind), t));
+        const QString hint = l10n::kindName(q(period.kind), t);
+        rows.push_back({"name|" + start + '|' + hint.toStdString(), [this, t, start, hint] {
+                            return new CommitField(
+                                t->commonName(), q(start),
+                                [this](const std::optional<QString>& value) {
+                                    setLabel(value ? std::optional<std::string>(value->toStdString())
+                                                   : std::nullopt);
+                                },
+                                hint);
+                        }});
     }
 
     // The length.
     {
-        auto* stepper = new ui::FocusStepper(
-            util::fmtDuration(static_cast<double>(period.base)),
-            period.base > 10 ? std::function<void()>([this] { stepLength(-1); })
-                             : std::function<void()>(),
-            [this] { stepLength(+1); }, t->editorLength());
-        m_length = stepper;
-        rows << titledRow(t->editorLength(), std::nullopt, stepper);
+        const QString shown = util::fmtDuration(static_cast<double>(period.base));
+        const bool lower = period.base > 10;
+        rows.push_back({"length|" + shown.toStdString() + (lower ? "|less" : ""), [this, t, shown, lower] {
+                            auto* stepper = new ui::FocusStepper(
+                                shown,
+                                lower ? std::function<void()>([this] { stepLength(-1); })
+                                      : std::function<void()>(),
+                                [this] { stepLength(+1); }, t->editorLength());
+                            m_length = stepper;
+                            return titledRow(t->editorLength(), std::nullopt, stepper);
+                        }});
     }
 
     // Ask each time.
     {
         const bool asks = plan::asksLength(*m_in.definition, ref);
-        auto* toggle = new ui::FocusToggle(asks, [this](bool on) { setAsk(on); },
-                                           t->editorAskLengthSemantics());
-        rows << titledRow(t->editorAskEachTime(),
-                          asks ? std::optional<QString>(t->editorAskLengthCaption()) : std::nullopt,
-                          toggle, 56, new ui::InfoButton(t->infoAskTitle(), t->infoAskBody()));
+        rows.push_back({std::string("ask|") + (asks ? "on" : "off"), [this, t, asks] {
+                            auto* toggle = new ui::FocusToggle(asks, [this](bool on) { setAsk(on); },
+                                                               t->editorAskLengthSemantics());
+                            return titledRow(t->editorAskEachTime(),
+                                             asks ? std::optional<QString>(t->editorAskLengthCaption())
+                                                  : std::nullopt,
+                                             toggle, 56,
+                                             new ui::InfoButton(t->infoAskTitle(), t->infoAskBody()));
+                        }});
     }
 
     // Skip in this round.
     if (m_thisRoundOnly) {
-        auto onSkip = m_in.onSkip;
-        auto* toggle = new ui::FocusToggle(false, [onSkip](bool) {
-            if (onSkip) onSkip();
-        }, t->editorSkipInRound(round));
-        m_skipRow = titledRow(t->editorSkipInRound(round), t->editorSkipCaption(), toggle, 56);
-        rows << m_skipRow;
+        rows.push_back({"skip|" + std::to_string(round), [this, t, round] {
+                            auto onSkip = m_in.onSkip;
+                            auto* toggle = new ui::FocusToggle(false, [onSkip](bool) {
+                                if (onSkip) onSkip();
+                            }, t->editorSkipInRound(round));
+                            m_skipRow = titledRow(t->editorSkipInRound(round), t->editorSkipCaption(),
+                                                  toggle, 56);
+                            return m_skipRow;
+                        }});
     }
 
     // Moves.
     {
-        auto onMove = m_in.onMove;
-        auto* earlier = new ui::QuietButton(t->editorMoveEarlier(),
-                                            position >= 1 ? std::function<void()>([onMove] { onMove(-1); })
-                                                          : std::function<void()>());
-        auto* later = new ui::QuietButton(
-            t->editorMoveLater(), position < siblings - 1
-                                      ? std::function<void()>([onMove] { onMove(+1); })
-                                      : std::function<void()>());
-        rows << wrapRow({earlier, later}, 8);
+        const bool earlier = position >= 1;
+        const bool later = position < siblings - 1;
+        rows.push_back({std::string("moves|") + (earlier ? "e" : "") + (later ? "l" : ""),
+                        [this, t, earlier, later] {
+                            auto onMove = m_in.onMove;
+                            auto* earlierButton = new ui::QuietButton(
+                                t->editorMoveEarlier(),
+                                earlier ? std::function<void()>([onMove] { onMove(-1); })
+                                        : std::function<void()>());
+                            auto* laterButton = new ui::QuietButton(
+                                t->editorMoveLater(), later ? std::function<void()>([onMove] { onMove(+1); })
+                                                            : std::function<void()>());
+                            return wrapRow({earlierButton, laterButton}, 8);
+                        }});
     }
 
     // Cues.
-    rows << new ui::SectionLabel(t->editorCues());
+    rows.push_back({"cuesTitle", [t] { return new ui::SectionLabel(t->editorCues()); }});
     {
         const auto cues = m_periodMap.find("cues");
         if (cues != m_periodMap.end() && cues->is_array() && !cues->empty()) {
-            auto* group = new ui::ListGroup();
-            for (size_t i = 0; i < cues->size(); ++i) {
-                const Json& cue = (*cues)[i];
-                QString title = q(textAt(cue, "label"));
-                if (title.isEmpty())
-                    title = textAt(cue, "mode") == "pause" ? t->editorCuePauses() : t->editorCueAlong();
-                QString subtitle;
-                try {
-                    if (cue.contains("every"))
-                        subtitle = t->editorCueEveryShort(util::fmtDuration(
-                            static_cast<double>(engine::parseDuration(cue.at("every")))));
-                    else
-                        subtitle = t->editorCueAtShort(util::fmtDuration(static_cast<double>(
-                            engine::parseDuration(cue.value("at", Json("PT0S"))))));
-                } catch (const engine::SeqError&) {
-                }
-                auto onCue = m_in.onCue;
-                const int index = static_cast<int>(i);
-                group->addRow(new ui::NavRow(std::nullopt, title, subtitle, std::nullopt,
-                                             [onCue, index] {
-                                                 if (onCue) onCue(index);
-                                             }));
-            }
-            rows << group;
+            rows.push_back({"cues|" + cues->dump(), [this, t, list = *cues] {
+                                auto* group = new ui::ListGroup();
+                                for (size_t i = 0; i < list.size(); ++i) {
+                                    const Json& cue = list[i];
+                                    QString title = q(textAt(cue, "label"));
+                                    if (title.isEmpty())
+                                        title = textAt(cue, "mode") == "pause" ? t->editorCuePauses()
+                                                                               : t->editorCueAlong();
+                                    QString subtitle;
+                                    try {
+                                        if (cue.contains("every"))
+                                            subtitle = t->editorCueEveryShort(util::fmtDuration(
+                                                static_cast<double>(engine::parseDuration(cue.at("every")))));
+                                        else
+                                            subtitle = t->editorCueAtShort(util::fmtDuration(
+                                                static_cast<double>(engine::parseDuration(
+                                                    cue.value("at", Json("PT0S"))))));
+                                    } catch (const engine::SeqError&) {
+                                    }
+                                    auto onCue = m_in.onCue;
+                                    const int index = static_cast<int>(i);
+                                    group->addRow(new ui::NavRow(std::nullopt, title, subtitle, std::nullopt,
+                                                                 [onCue, index] {
+                                                                     if (onCue) onCue(index);
+                                                                 }));
+                                }
+                                return group;
+                            }});
         }
-        auto onCue = m_in.onCue;
-        auto* add = new ui::QuietButton(t->editorAddCue(), [onCue] {
-            if (onCue) onCue(std::nullopt);
-        });
-        add->setIcon(ui::FocusIcons::add);
-        rows << leftAligned(add);
+        rows.push_back({"addCue", [this, t] {
+                            auto onCue = m_in.onCue;
+                            auto* add = new ui::QuietButton(t->editorAddCue(), [onCue] {
+                                if (onCue) onCue(std::nullopt);
+                            });
+                            add->setIcon(ui::FocusIcons::add);
+                            return leftAligned(add);
+                        }});
     }
 
-    // The folds.
+    // The folds. An open fold's rows keep the period's values they write from.
     {
-        ui::InfoButton* info = new ui::InfoButton(t->infoTimingTitle(), t->infoTimingBody());
         const QString summary = timingSummary(
             period, m_periodMap,
             {t->editorTimingOpen(), t->editorTimingWaits(), t->editorTimingFlex(),
              t->editorTimingNoFlex(), t->editorTimingFixed()});
-        auto* timing = new Fold(t->editorTiming(), summary, m_in.timingOpen, m_in.onToggleTiming,
-                                m_in.timingOpen ? timingRows() : QList<QWidget*>(), info);
-        m_timing = timing;
-        rows << timing;
-        auto* look = new Fold(t->editorLookAndSound(), t->editorLookCaption(), m_in.lookOpen,
-                              m_in.onToggleLook, m_in.lookOpen ? lookRows() : QList<QWidget*>());
-        m_look = look;
-        rows << look;
+        std::string timingKey = "timing|" + summary.toStdString();
+        if (m_in.timingOpen) {
+            timingKey += "|open|" + refKey(ref) + '|' + std::to_string(period.base) + '|' +
+                         (period.confirm ? "confirm" : "") + optKey(period.grace) + '|' +
+                         (period.open ? optKey(period.open->min) + ',' + optKey(period.open->max)
+                                      : std::string("closed")) +
+                         '|' + textAt(m_periodMap, "kind") + '|' +
+                         (m_periodMap.contains("flex") ? m_periodMap.at("flex").dump() : "-");
+        }
+        rows.push_back({timingKey, [this, t, summary] {
+                            auto* info = new ui::InfoButton(t->infoTimingTitle(), t->infoTimingBody());
+                            auto* timing = new Fold(t->editorTiming(), summary, m_in.timingOpen,
+                                                    m_in.onToggleTiming,
+                                                    m_in.timingOpen ? timingRows() : QList<QWidget*>(), info);
+                            m_timing = timing;
+                            return timing;
+                        }});
+        std::string lookKey = "look";
+        if (m_in.lookOpen) {
+            lookKey += "|open|" + refKey(ref) + (m_inGroup ? "|group|" : "|top|") + period.kind +
+                       optKey(period.color) + optKey(period.sound) + optKey(period.music);
+        }
+        rows.push_back({lookKey, [this, t] {
+                            auto* look = new Fold(t->editorLookAndSound(), t->editorLookCaption(),
+                                                  m_in.lookOpen, m_in.onToggleLook,
+                                                  m_in.lookOpen ? lookRows() : QList<QWidget*>());
+                            m_look = look;
+                            return look;
+                        }});
     }
 
     // Remove.
     if (m_in.onRemove) {
-        auto* remove = new ui::QuietButton(
-            m_inGroup ? t->editorRemoveFromEveryRound() : t->editorRemovePeriod(), m_in.onRemove);
-        remove->setIcon(ui::FocusIcons::close);
-        m_remove = remove;
-        rows << leftAligned(remove);
+        rows.push_back({std::string("remove|") + (m_inGroup ? "group" : "top"), [this, t] {
+                            auto* remove = new ui::QuietButton(
+                                m_inGroup ? t->editorRemoveFromEveryRound() : t->editorRemovePeriod(),
+                                m_in.onRemove);
+                            remove->setIcon(ui::FocusIcons::close);
+                            m_remove = remove;
+                            return leftAligned(remove);
+                        }});
     }
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeCard(m_in.inSheet || m_in.bare, rows));
+    return rows;
 }
 
 void PeriodCard::change(const DocEdit& edit) {

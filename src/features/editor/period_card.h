@@ -8,11 +8,17 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
+
+class QVBoxLayout;
 
 // The period card: everything about the selected period, with its two folds
 // (timing; look and sound). It changes nothing itself: every control builds the
 // changed document from the current one and hands the builder to the editor's one
-// edit path. Rebuilt by the editor after every change. UI thread only.
+// edit path. The editor shows every change on the card it has: update() keeps each
+// row whose content is the same and builds afresh only the rows that changed, so
+// the card shows what a new card of the same inputs shows. UI thread only.
 namespace quill::features::editor {
 
 // The pattern a period's playlist link must match.
@@ -49,6 +55,11 @@ class PeriodCard : public QWidget {
 public:
     explicit PeriodCard(PeriodCardInputs inputs, QWidget* parent = nullptr);
 
+    // Shows new inputs: a row whose content did not change stays as it is (with its
+    // focus, and its text being typed); a changed row is replaced, and the focus in
+    // it moves to the same control of its successor.
+    void update(PeriodCardInputs inputs);
+
     const PeriodCardInputs& inputs() const { return m_in; }
     bool thisRoundOnly() const { return m_thisRoundOnly; }
     // The parts tests press or read (null when not shown).
@@ -67,6 +78,17 @@ public:
     void setAsk(bool ask);
 
 private:
+    // One row of the card: its key holds everything the row shows and every value
+    // its controls keep, so that rows with equal keys are interchangeable.
+    struct RowSpec {
+        std::string key;
+        std::function<QWidget*()> build;
+    };
+    struct Row {
+        std::string key;
+        QWidget* widget;
+    };
+    std::vector<RowSpec> rowSpecs();
     void change(const DocEdit& edit);
     QList<QWidget*> timingRows();
     QList<QWidget*> lookRows();
@@ -76,6 +98,8 @@ private:
     bool m_inGroup = false;
     bool m_thisRoundOnly = false;
     QString m_title;
+    QVBoxLayout* m_column = nullptr;
+    std::vector<Row> m_rows;
     QWidget* m_roundChoice = nullptr;
     QWidget* m_skipRow = nullptr;
     QWidget* m_remove = nullptr;
