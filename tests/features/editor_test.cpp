@@ -6,13 +6,16 @@
 
 #include "engine/duration.h"
 #include "engine/expand.h"
+#include "ui/choice.h"
 #include "ui/input.h"
 #include "features_support.h"
 #include "plan/document_edits.h"
 #include "ui/sheet.h"
 #include "util/format.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -629,4 +632,213 @@ TEST(TargetPickers, ChoicesAndAnswers) {
     EXPECT_FALSE(kept->contains("target"));
     const JsonPtr scaled = TargetFixSheet::answer(doc, engine::ScaleFocus({{3300, 0}}));
     EXPECT_EQ(bases(scaled), (std::vector<int64_t>{3300, 300}));
+}
+
+// ---- The period card shows every change in place
+
+namespace {
+
+// What a card shows: every visible part with its place, kind and state, in reading
+// order.
+std::vector<std::string> partsOf(QWidget* card) {
+    std::vector<std::pair<std::pair<int, int>, std::string>> parts;
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(card)) continue;
+        const QPoint at = w->mapTo(card, QPoint(0, 0));
+        std::string part = std::to_string(at.x()) + ',' + std::to_string(at.y()) + ' ' +
+                           std::to_string(w->width()) + 'x' + std::to_string(w->height()) + ' ' +
+                           w->metaObject()->className() + " \"" + w->accessibleName().toStdString() + '"';
+        if (auto* toggle = qobject_cast<ui::FocusToggle*>(w)) part += toggle->value() ? " on" : " off";
+        if (auto* chip = qobject_cast<KindChip*>(w)) part += chip->isChosen() ? " chosen" : "";
+        if (auto* pill = qobject_cast<ui::Pill*>(w)) part += pill->isSelected() ? " selected" : "";
+        if (auto* pressable = qobject_cast<ui::Pressable*>(w))
+            part += pressable->isTapEnabled() ? " tappable" : " off";
+        if (auto* line = qobject_cast<QLineEdit*>(w)) part += " text \"" + line->text().toStdString() + '"';
+        parts.push_back({{at.y(), at.x()}, part});
+    }
+    std::sort(parts.begin(), parts.end());
+    std::vector<std::string> out;
+    for (auto& [place, part] : parts) out.push_back(std::move(part));
+    return out;
+}
+
+struct InPlaceCase {
+    const char* name;
+    int selected;
+    std::function<void(EditorScreen&, PeriodCard&)> act;
+    // False where the card goes with the selection and a new one comes.
+    bool sameCard = true;
+};
+
+JsonPtr cueFor(const JsonPtr& doc, const SourceRef& ref) {
+    return plan::addCue(doc, ref, CueForm::fresh(1500, "Stretch").toCue());
+}
+
+}  // namespace
+
+TEST_F(EditorScreenTest, TheCardChangedInPlaceShowsWhatANewCardShows) {
+    const std::vector<InPlaceCase> cases = {
+        {"longer", 2, [](EditorScreen&, PeriodCard& c) { c.stepLength(+1); }},
+        {"shorter then undone", 2,
+         [](EditorScreen& s, PeriodCard& c) {
+             c.stepLength(-1);
+             s.undo();
+         }},
+        {"undone then made again", 2,
+         [](EditorScreen& s, PeriodCard& c) {
+             c.stepLength(+1);
+             s.undo();
+             c.stepLength(+1);
+         }},
+        {"kind", 2, [](EditorScreen&, PeriodCard& c) { c.setKind("custom"); }},
+        {"name", 2, [](EditorScreen&, PeriodCard& c) { c.setLabel(std::string("Reading")); }},
+        {"name of this round only", 2,
+         [](EditorScreen& s, PeriodCard& c) {
+             s.state().setRoundOnly(true);
+             c.setLabel(std::string("Reading"));
+         }},
+        {"asks each time", 6, [](EditorScreen&, PeriodCard& c) { c.setAsk(true); }},
+        {"a cue added then undone", 2,
+         [](EditorScreen& s, PeriodCard&) {
+             const SourceRef ref = *s.state().selectedRef();
+             s.state().edit([ref](const JsonPtr& d) { return cueFor(d, ref); });
+             s.state().edit([ref](const JsonPtr& d) { return cueFor(d, ref); });
+             s.undo();
+         }},
+        {"a period inserted after it", 6,
+         [](EditorScreen& s, PeriodCard&) {
+             const SourceRef ref = *s.state().selectedRef();
+             s.state().edit([ref](const JsonPtr& d) {
+                 return plan::addPeriod(d, newPeriod("focus", 600, "Extra"), ref);
+             });
+         }},
+        {"another period removed", 2,
+         [](EditorScreen& s, PeriodCard&) {
+             s.state().edit([](const JsonPtr& d) {
+                 return plan::removePeriod(d, {1, std::nullopt, std::nullopt});
+             });
+         }},
+        {"a removal undone", 2,
+         [](EditorScreen& s, PeriodCard&) {
+             s.removeSelected();
+             s.undo();
+             s.state().setSelected(2);
+         },
+         false},
+        {"moved later", 2, [](EditorScreen& s, PeriodCard&) { s.moveSelected(+1); }},
+        {"moved earlier and undone", 6,
+         [](EditorScreen& s, PeriodCard&) {
+             s.moveSelected(-1);
+             s.undo();
+         }},
+        {"this round only", 3, [](EditorScreen& s, PeriodCard&) { s.state().setRoundOnly(true); }},
+        {"timing open, then waits", 2,
+         [](EditorScreen& s, PeriodCard& c) {
+             c.inputs().onToggleTiming();
+             const SourceRef ref = *s.state().selectedRef();
+             s.state().edit([ref](const JsonPtr& d) { return plan::setAdvance(d, ref, true, 30); });
+         }},
+        {"timing open, then no flex", 2,
+         [](EditorScreen& s, PeriodCard& c) {
+             c.inputs().onToggleTiming();
+             const SourceRef ref = *s.state().selectedRef();
+             s.state().edit([ref](const JsonPtr& d) {
+                 return plan::setPeriodField(d, ref, "flex", Json(false));
+             });
+         }},
+        {"look open, then silent", 6,
+         [](EditorScreen& s, PeriodCard& c) {
+             c.inputs().onToggleLook();
+             const SourceRef ref = *s.state().selectedRef();
+             s.state().edit([ref](const JsonPtr& d) {
+                 return plan::setPeriodField(d, ref, "sound", Json("none"));
+             });
+         }},
+        {"another period selected", 2, [](EditorScreen& s, PeriodCard&) { s.state().setSelected(6); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& s = open(kThree, 1000);
+        s.state().setSelected(c.selected);
+        featuretest::settle();
+        auto* card = qobject_cast<PeriodCard*>(s.periodCard());
+        ASSERT_NE(card, nullptr);
+        c.act(s, *card);
+        featuretest::settle();
+        // The same card, brought up to date.
+        if (c.sameCard) {
+            ASSERT_EQ(s.periodCard(), card);
+        }
+        card = qobject_cast<PeriodCard*>(s.periodCard());
+        ASSERT_NE(card, nullptr);
+
+        auto* host = new QWidget(&s);
+        auto* column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        QWidget* fresh = s.makePeriodCard({}, true);
+        ASSERT_NE(fresh, nullptr);
+        column->addWidget(fresh);
+        column->addStretch(1);
+        host->setGeometry(0, 0, card->width(), 3000);
+        host->show();
+        featuretest::settle();
+        ASSERT_EQ(fresh->size(), card->size());
+        EXPECT_EQ(partsOf(card), partsOf(fresh));
+        EXPECT_EQ(card->grab().toImage(), fresh->grab().toImage());
+        delete host;
+    }
+}
+
+TEST_F(EditorScreenTest, TheFocusStaysOnTheStepperBeingTappedAndOnKeptRows) {
+    auto& s = open(kThree, 1000);
+    QApplication::setActiveWindow(window.get());
+    s.state().setSelected(2);
+    featuretest::settle();
+    auto* card = qobject_cast<PeriodCard*>(s.periodCard());
+    ASSERT_NE(card, nullptr);
+    auto* stepper = qobject_cast<ui::FocusStepper*>(card->lengthStepper());
+    ASSERT_NE(stepper, nullptr);
+    stepper->more()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(stepper->more()->hasFocus());
+    stepper->more()->activate();
+    featuretest::settle();
+    EXPECT_EQ(bases(s.state().draft().definitionPtr())[2], 1800);
+    // The length row was replaced; its successor's "more" has the focus, with the
+    // keyboard's ring.
+    auto* next = qobject_cast<ui::FocusStepper*>(card->lengthStepper());
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->more()->hasFocus());
+    EXPECT_TRUE(next->more()->showsFocusRing());
+
+    // A row the change leaves alone keeps its control and the focus in it.
+    auto* field = card->findChild<CommitField*>();
+    ASSERT_NE(field, nullptr);
+    field->input()->editor()->setFocus(Qt::TabFocusReason);
+    s.undo();
+    featuretest::settle();
+    EXPECT_EQ(card->findChild<CommitField*>(), field);
+    EXPECT_TRUE(field->input()->editor()->hasFocus());
+}
+
+TEST_F(EditorScreenTest, TypingNotCommittedIsCommittedWhenItsRowIsReplaced) {
+    auto& s = open(kThree, 1000);
+    QApplication::setActiveWindow(window.get());
+    s.state().setSelected(6);
+    featuretest::settle();
+    auto* card = qobject_cast<PeriodCard*>(s.periodCard());
+    ASSERT_NE(card, nullptr);
+    auto* field = card->findChild<CommitField*>();
+    ASSERT_NE(field, nullptr);
+    field->input()->editor()->setFocus(Qt::TabFocusReason);
+    featuretest::typeInto(field->input(), QStringLiteral("Walk"));
+    // Another change while the name is being typed: the field's row is built again,
+    // and the name is committed as the field loses the focus, as a new card does.
+    card->stepLength(+1);
+    featuretest::settle();
+    EXPECT_EQ(s.state().draft().definitionPtr()->at("sequence").at(1).value("label", ""), "Walk");
+    EXPECT_EQ(bases(s.state().draft().definitionPtr())[6], 1200);
+    auto* shown = card->findChild<CommitField*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->input()->text(), QStringLiteral("Walk"));
+    EXPECT_TRUE(shown->input()->editor()->hasFocus());
 }
