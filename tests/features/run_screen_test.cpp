@@ -6,14 +6,17 @@
 #include "theme/focus_context.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
+#include "ui/label.h"
 #include "ui/motion.h"
 #include "ui/toast.h"
 #include "util/format.h"
 
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -339,6 +342,78 @@ TEST(RunPartsTest, PausedCardWithoutPauseEventShowsZero) {
     const runparts::ShownPause p = runparts::shownPause(engine::Session{100, {}}, 500);
     EXPECT_EQ(p.at, 500);
     EXPECT_FALSE(p.reason);
+}
+
+// Counts the layout requests a widget gets.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) ++count;
+        return false;
+    }
+};
+
+// The time row places its two labels where an ordinary box layout row with the same
+// labels puts them, for short and long texts and narrow and wide rows, after its first
+// texts and after new ones; a new text asks no layout around the row to run again.
+TEST(RunPartsTest, TheTimeRowPlacesItsLabelsAsABoxLayoutDoes) {
+    struct Texts {
+        const char* left;
+        const char* right;
+    };
+    const std::vector<Texts> texts = {
+        {"3 h 58 min 12 s left", "Ends at 18:45"},
+        {"3 h 58 min 11 s left", "Ends at 18:46"},
+        {"Paused", "Resume now to end at 18:45"},
+        {"Saura 3 h 58 min 12 s", "Gaa n'ihu ugbu a ka ị kwụsị na 18:45 na mgbede a"},
+        {"A very long time-left text that takes more than half of any row here", "Ends"},
+        {"", "Ends at 9:05"},
+    };
+    for (const int width : {412, 592, 200, 90}) {
+        QWidget stage;
+        stage.resize(width, 200);
+        auto* column = new QVBoxLayout(&stage);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* row = new runparts::TimeRow();
+        auto* reference = new QWidget();
+        auto* box = new QHBoxLayout(reference);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto* left = new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft);
+        left->setMaxLines(1);
+        auto* right = new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft);
+        right->setMaxLines(1);
+        right->setAlignment(Qt::AlignRight);
+        box->addWidget(left, 1);
+        box->addWidget(right, 1);
+        column->addWidget(row);
+        column->addWidget(reference);
+        column->addStretch(1);
+        stage.show();
+        QCoreApplication::sendPostedEvents();
+        LayoutRequests requests;
+        stage.installEventFilter(&requests);
+        for (const Texts& t : texts) {
+            row->set(QString::fromUtf8(t.left), QString::fromUtf8(t.right));
+            left->setText(QString::fromUtf8(t.left));
+            right->setText(QString::fromUtf8(t.right));
+            QCoreApplication::sendPostedEvents();
+            const std::string what = std::to_string(width) + " " + t.left + " | " + t.right;
+            EXPECT_EQ(row->size(), reference->size()) << what;
+            EXPECT_EQ(row->left()->geometry(), left->geometry()) << what;
+            EXPECT_EQ(row->right()->geometry(), right->geometry()) << what;
+        }
+        // Only the reference row's new texts laid the stage out again.
+        stage.removeEventFilter(&requests);
+        row->set(QStringLiteral("1 s left"), QStringLiteral("Ends at 18:00"));
+        QCoreApplication::sendPostedEvents();
+        requests.count = 0;
+        stage.installEventFilter(&requests);
+        row->set(QStringLiteral("2 s left"), QStringLiteral("Ends at 18:01"));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(requests.count, 0) << width;
+        stage.removeEventFilter(&requests);
+    }
 }
 
 // The glow keeps only the rows of the screen its circle reaches; what it paints, whole

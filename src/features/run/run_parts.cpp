@@ -621,6 +621,46 @@ void WaitingActions::setNext(const engine::Period* next) {
 }
 
 // ---------------------------------------------------------------------------
+// Time row
+
+TimeRow::TimeRow(QWidget* parent) : QWidget(parent) {
+    m_left = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    m_left->setMaxLines(1);
+    m_right = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    m_right->setMaxLines(1);
+    m_right->setAlignment(Qt::AlignRight);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->addWidget(m_left, 1);
+    m_layout->addWidget(m_right, 1);
+    // Placed by the row alone (see place()).
+    m_layout->setEnabled(false);
+}
+
+void TimeRow::set(const QString& left, const QString& right) {
+    const bool changed = left != m_left->text() || right != m_right->text();
+    if (!changed) return;
+    m_left->setText(left);
+    m_right->setText(right);
+    place();
+}
+
+bool TimeRow::event(QEvent* event) {
+    const bool done = QWidget::event(event);
+    // A resize from the column, or a label that asks again on its own (a new theme or
+    // font): the same box layout, run for this row only.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest ||
+        event->type() == QEvent::Show)
+        place();
+    return done;
+}
+
+void TimeRow::place() {
+    m_layout->invalidate();
+    m_layout->setGeometry(rect());
+}
+
+// ---------------------------------------------------------------------------
 // Keep going
 
 Snooze::Snooze(std::function<void()> onSnooze, QWidget* parent) : QWidget(parent) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QVariantAnimation;
 
 namespace quill::ui {
@@ -226,6 +227,33 @@ public:
 private:
     ui::PrimaryButton* m_primary;
     ui::QuietButton* m_end;
+};
+
+// ---- Time row
+
+// The session's time left on the left and its end time on the right, one line each.
+// The time left changes every second: the row's own box layout places the two labels,
+// but it is switched off for the window, so a new text moves the labels inside the row
+// and never sets the layouts of the whole screen running again. The row's height never
+// changes with its texts, and the screen's column is placed by hand, so nothing around
+// the row depends on its texts' widths.
+class TimeRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimeRow(QWidget* parent = nullptr);
+    void set(const QString& left, const QString& right);
+    ui::KitLabel* left() const { return m_left; }
+    ui::KitLabel* right() const { return m_right; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void place();
+
+    QHBoxLayout* m_layout;
+    ui::KitLabel* m_left;
+    ui::KitLabel* m_right;
 };
 
 // ---- Keep going

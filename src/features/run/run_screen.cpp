@@ -275,16 +275,7 @@ void RunScreen::buildRunning() {
     // Bottom band.
     m_strip = new ui::RhythmStrip();
     m_strip->setOptions({.size = ui::StripSize::run});
-    m_timeLeft = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
-    m_timeLeft->setMaxLines(1);
-    m_endsAt = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
-    m_endsAt->setMaxLines(1);
-    m_endsAt->setAlignment(Qt::AlignRight);
-    auto* timeRow = new QWidget();
-    auto* tr = new QHBoxLayout(timeRow);
-    tr->setContentsMargins(0, 0, 0, 0);
-    tr->addWidget(m_timeLeft, 1);
-    tr->addWidget(m_endsAt, 1);
+    m_timeRow = new runparts::TimeRow();
     m_snooze = new runparts::Snooze([this] { keepGoing(); });
     m_waitingActions = new runparts::WaitingActions([this] { advance(); }, [this] { askEnd(); });
 
@@ -314,7 +305,7 @@ void RunScreen::buildRunning() {
     qr->addWidget(m_openEnd, 1);
     m_openControls = column({m_openPrimary, quietRow}, 4);
 
-    auto* bottom = column({m_strip, timeRow, m_snooze, m_waitingActions, m_row, m_openControls}, 12,
+    auto* bottom = column({m_strip, m_timeRow, m_snooze, m_waitingActions, m_row, m_openControls}, 12,
                           QMargins(24, 8, 24, 20));
     outer->addWidget(bottom);
     m_running->hide();
@@ -449,8 +440,7 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
     m_stripNow = stripNow;
     m_strip->setNow(stripAt);
 
-    setText(m_timeLeft, frame.timeLeft);
-    setText(m_endsAt, frame.endsAt);
+    m_timeRow->set(frame.timeLeft, frame.endsAt);
     setShown(m_snooze, frame.snoozesLeft.has_value());
     if (frame.snoozesLeft) m_snooze->setLeft(*frame.snoozesLeft);
 
@@ -701,10 +691,10 @@ QString RunScreen::skipText() const {
     return m_skip->label();
 }
 QString RunScreen::timeLeftText() const {
-    return m_timeLeft->text();
+    return m_timeRow->left()->text();
 }
 QString RunScreen::endsAtText() const {
-    return m_endsAt->text();
+    return m_timeRow->right()->text();
 }
 QString RunScreen::nextText() const {
     return m_next->isVisibleTo(m_periodColumn) ? m_next->text() : QString();

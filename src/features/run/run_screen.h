@@ -49,6 +49,7 @@ class PausedCard;
 class WaitingView;
 class WaitingActions;
 class Snooze;
+class TimeRow;
 class SkipControl;
 class HoldToEnd;
 }  // namespace runparts
@@ -211,8 +212,7 @@ private:
     runparts::WaitingView* m_waiting = nullptr;
     // Bottom.
     ui::RhythmStrip* m_strip = nullptr;
-    ui::KitLabel* m_timeLeft = nullptr;
-    ui::KitLabel* m_endsAt = nullptr;
+    runparts::TimeRow* m_timeRow = nullptr;
     runparts::Snooze* m_snooze = nullptr;
     runparts::WaitingActions* m_waitingActions = nullptr;
     QWidget* m_row = nullptr;
