@@ -35,6 +35,8 @@ QString withQuery(const char* address,
 }
 
 QCoro::Task<std::optional<QString>> loadLink(platform::Ref ref) {
+    // Watched before the first wait, so a sign-in or a sign-out asks again.
+    ref.watch(accountProvider);
     const ApiClientPtr api = ref.watch(apiProvider);
     const QString path = wire::path(endpoints::calendar);
     const std::optional<Json> reply = co_await wire::send(*api, endpoints::calendar, path);

@@ -1,5 +1,6 @@
 #include "cloud/task_apps.h"
 
+#include "cloud/account_notifier.h"
 #include "cloud/api_errors.h"
 #include "cloud/endpoints.h"
 #include "cloud/wire.h"
@@ -141,6 +142,8 @@ QCoro::Task<> TaskAppsApi::disconnect(std::string provider) const {
 namespace {
 
 QCoro::Task<TaskAppsState> stateOf(platform::Ref ref) {
+    // Watched before the first wait, so a sign-in or a sign-out asks again.
+    ref.watch(accountProvider);
     const TaskAppsApi apps = ref.watch(taskAppsApiProvider);
     co_return co_await apps.state();
 }

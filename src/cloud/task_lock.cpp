@@ -1,5 +1,6 @@
 #include "cloud/task_lock.h"
 
+#include "cloud/account_notifier.h"
 #include "cloud/api.h"
 #include "cloud/endpoints.h"
 #include "cloud/sync_notifier.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr const char* kTaskLockSetting = "taskLock";
 
 QCoro::Task<TaskLockState> stateOf(platform::Ref ref) {
+    // Watched before the first wait, so a sign-in or a sign-out asks again.
+    ref.watch(accountProvider);
     const ApiClientPtr api = ref.watch(apiProvider);
     const std::shared_ptr<TaskKeyStore> keys = ref.watch(taskKeyStoreProvider);
     const QString path = wire::path(endpoints::taskLock);

@@ -549,6 +549,31 @@ protected:
     std::optional<features::people::PickedPhoto> picked;
 };
 
+TEST_F(ProfileScreenTest, SignedOutOffersSigningInInsteadOfTheFields) {
+    signedIn = false;
+    container().invalidate(cloud::initialAccountProvider);
+    container().invalidate(cloud::accountProvider);
+    auto screen = std::make_unique<features::people::ProfileScreen>(container(), navigation());
+    screen->resize(460, 900);
+    screen->show();
+    featuretest::settle();
+    EXPECT_FALSE(screen->saveButton()->isVisibleTo(screen.get()));
+    EXPECT_FALSE(screen->nameField()->isVisibleTo(screen.get()));
+    ui::PrimaryButton* signIn = nullptr;
+    for (auto* b : screen->findChildren<ui::PrimaryButton*>())
+        if (b->isVisibleTo(screen.get()) &&
+            b->accessibleName() == l10n::current()->togetherSignIn())
+            signIn = b;
+    ASSERT_NE(signIn, nullptr);
+
+    // Signing in shows the profile's fields.
+    signedIn = true;
+    container().invalidate(cloud::initialAccountProvider);
+    container().invalidate(cloud::accountProvider);
+    ASSERT_TRUE(spinUntil([&] { return screen->saveButton()->isVisibleTo(screen.get()); }));
+    EXPECT_FALSE(signIn->isVisibleTo(screen.get()));
+}
+
 TEST_F(ProfileScreenTest, AFirstProfileWithoutAHandleSavesAndShowsTheHandleTheServerMade) {
     auto screen = open();
     ASSERT_TRUE(screen->filled());

@@ -286,9 +286,10 @@ private:
         if (path == QStringLiteral("/follows"))
             return Json::array({ada(), creatorRef("bo_reads", "Bo Lindqvist")});
         if (path == QStringLiteral("/follows/feed")) {
+            // The newest first.
             return Json::array({refOf(cards[0], nullptr, iso(m_now - 2 * kHour)),
-                                refOf(cards[2], nullptr, iso(m_now - 6 * kDay)),
-                                refOf(cards[1], nullptr, iso(m_now - 5 * kDay))});
+                                refOf(cards[1], nullptr, iso(m_now - 5 * kDay)),
+                                refOf(cards[2], nullptr, iso(m_now - 6 * kDay))});
         }
         // Groups.
         if (path == QStringLiteral("/groups")) {
@@ -438,7 +439,7 @@ Json roomJson(const GalleryEnv& env, bool planned) {
         {"endsAt", start + kStudyBlockSeconds},
         {"owner", false},
         {"moderator", false},
-        {"members", Json::array({member("user-1", "Chidi Obi", "chidi_learns", true, true, true),
+        {"members", Json::array({member("user-1", "Chidi Obi", "chidi_learns", true, false, true),
                                  member("u-ada", "Ada Eze", "ada_studies", true, true, false, true),
                                  member("u-bo", "Bo Lindqvist", "bo_reads", true, false),
                                  member("u-dara", "Dara", nullptr, false, false),

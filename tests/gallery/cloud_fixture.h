@@ -8,10 +8,10 @@
 // its live room "Maths revision" since 09:05; he planned "Chemistry with Bo" for
 // 13:00 today, and more rooms stand later in the week. He owns the class group
 // (three people ask to join) and a new "Robotics team", and is in "Med school
-// year 1" and "Anatomy flashcards". His people feed holds Ada's "Exam sprint" (liked), Bo's "Deep reading"
-// and a lab block; his devices are the desk, his phone and the browser extension;
-// his task titles are locked, his checklist app is linked, and his calendar feed
-// is on with one calendar connected.
+// year 1" and "Anatomy flashcards". His people feed holds Ada's "Exam sprint" (liked), Bo's "Deep
+// reading" and a lab block; his devices are the desk, his phone and the browser extension; his task
+// titles are locked, his checklist app is linked, and his calendar feed is on with one calendar
+// connected.
 //
 // `signInFixture` binds the maker's API in memory answering from this story and
 // the account; `signOutFixture` binds the same API with nobody signed in. Shots

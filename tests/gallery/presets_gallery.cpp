@@ -4,6 +4,7 @@
 // editor's preset card.
 
 #include "gallery_registry.h"
+#include "cloud_fixture.h"
 
 #include "app/screen_hooks.h"
 #include "cloud/account.h"
@@ -196,12 +197,7 @@ QUILL_GALLERY_SHOT(presetsTabContinueHere,
                        .name = "presets-tab-continue-here",
                        .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
-                           quill::cloud::Account account;
-                           account.id = "u1";
-                           account.email = "ada@example.com";
-                           env.extraOverrides.push_back(
-                               quill::cloud::initialAccountProvider.overrideWithValue(
-                                   std::optional(account)));
+                           gallery::signInFixture(env);
                            quill::Json live = {
                                {"id", "elsewhere"},
                                {"presetId", "p-deep"},

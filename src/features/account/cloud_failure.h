@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/common/screen_actions.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -12,5 +14,11 @@ namespace quill::features::account {
 // `unreachable` (the screen family's could-not-reach text). Nothing when `context`
 // is null.
 void showCloudFailure(QWidget* context, std::exception_ptr error, const QString& unreachable);
+
+// What a screen of the signed-in account shows while nobody is signed in (signed
+// out elsewhere while it stays open, or reached by an old address): the note that
+// signing in brings the cloud features, and a "Sign in" button that opens sign-in.
+// Not a failure: nothing was asked of the server.
+QWidget* signedOutNote(Navigation navigation, bool scrollable = false);
 
 }  // namespace quill::features::account

@@ -3,6 +3,7 @@
 #include "cloud/account_notifier.h"
 #include "cloud/push.h"
 #include "cloud/room_code.h"
+#include "features/account/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -148,12 +149,7 @@ void OrganiseGroupScreen::rebuild() {
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new ui::TopBar(texts->groupsTitle(), {}, back));
-        auto* signIn = new ui::PrimaryButton(
-            texts->togetherSignIn(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
-            ui::FocusIcons::account);
-        column->addWidget(new ui::EmptyState(ui::FocusIcons::people, std::nullopt,
-                                             texts->togetherSignedOut(), std::nullopt, {signIn}),
-                          1);
+        column->addWidget(account::signedOutNote(m_navigation, true), 1);
         page = frame;
     } else if (!held && !m_value.hasError()) {
         auto* frame = new QWidget();

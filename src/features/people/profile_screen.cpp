@@ -5,6 +5,7 @@
 #include "cloud/people_feed.h"
 #include "cloud/wire.h"
 #include "features/account/age_band.h"
+#include "features/account/cloud_failure.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "features/common/texts_follow.h"
@@ -159,8 +160,9 @@ ProfileScreen::ProfileScreen(platform::ProviderContainer& container, Navigation 
 
     m_save = new ui::PrimaryButton(QString());
     m_top = new QWidget();
-    auto* page = columnIn(this);
-    page->addWidget(new ScreenWithFooter(m_top, {content}, new ui::Footer({m_save})));
+    m_page = columnIn(this);
+    m_main = new ScreenWithFooter(m_top, {content}, new ui::Footer({m_save}));
+    m_page->addWidget(m_main);
 
     m_consumer.emplace(m_container, [this](platform::Ref& ref) { watch(ref); });
 }
@@ -174,6 +176,7 @@ void ProfileScreen::watch(platform::Ref& ref) {
     const bool newTexts = texts != m_texts;
     m_texts = texts;
     m_account = cloud::watchAccount(ref);
+    showSignedOut(!m_account, newTexts);
     m_profile = ref.watch(cloud::myProfileProvider);
     if (const std::optional<Json>* profile = m_profile.valueOrNull(); profile && !m_filled) {
         fillFrom(*profile);
@@ -189,6 +192,23 @@ void ProfileScreen::watch(platform::Ref& ref) {
     }
     if (newTexts) retext();
     render();
+}
+
+void ProfileScreen::showSignedOut(bool signedOut, bool newTexts) {
+    // Signed out (signed out elsewhere while the page stays, or an old address):
+    // there is no profile to load; the way in is signing in.
+    if (signedOut && (!m_signedOut || newTexts)) {
+        delete m_signedOut;
+        const l10n::AppLocalizations& t = *m_texts;
+        m_signedOut = new QWidget();
+        auto* column = columnIn(m_signedOut);
+        column->addWidget(new ui::TopBar(t.accountCreatorProfile(), {},
+                                         [this] { guarded(this, [&] { m_navigation.back(); }); }));
+        column->addWidget(account::signedOutNote(m_navigation, true), 1);
+        m_page->addWidget(m_signedOut);
+    }
+    if (m_signedOut) m_signedOut->setVisible(signedOut);
+    m_main->setVisible(!signedOut);
 }
 
 void ProfileScreen::fillFrom(const std::optional<Json>& profile) {

@@ -82,6 +82,7 @@ public:
 
 private:
     void watch(platform::Ref& ref);
+    void showSignedOut(bool signedOut, bool newTexts);
     void fillFrom(const std::optional<Json>& profile);
     void retext();
     void render();
@@ -101,6 +102,11 @@ private:
     bool m_filled = false;
     bool m_prefilled = false;
     bool m_busy = false;
+
+    QVBoxLayout* m_page = nullptr;
+    QWidget* m_main = nullptr;
+    // The page shown instead while nobody is signed in; made when first needed.
+    QWidget* m_signedOut = nullptr;
 
     // Built once: the fields keep what is typed and where the focus is.
     ui::FocusInput* m_name = nullptr;

@@ -1,6 +1,8 @@
 #include "features/settings/calendar_screen.h"
 
+#include "cloud/account_notifier.h"
 #include "cloud/api_errors.h"
+#include "features/account/cloud_failure.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "l10n/l10n.h"
@@ -79,6 +81,7 @@ CalendarScreen::CalendarScreen(platform::ProviderContainer& container, Navigatio
                      });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
+        m_signedIn = ref.watch(cloud::accountProvider).has_value();
         ref.watch(cloud::calendarLinkProvider);
         ref.watch(cloud::calendarConnectionsProvider);
         guarded(this, [this] { rebuild(); });
@@ -236,7 +239,10 @@ void CalendarScreen::rebuild() {
         return new ui::KitLabel(text, type::caption(), &Palette::inkSoft);
     };
     // The link section.
-    if (const auto* value = link.valueOrNull()) {
+    const bool signedIn = m_signedIn;
+    if (!signedIn) {
+        children << account::signedOutNote(m_navigation);
+    } else if (const auto* value = link.valueOrNull()) {
         if (!*value) {
             children << caption(texts->calendarNoLink());
         } else {
@@ -271,7 +277,7 @@ void CalendarScreen::rebuild() {
     }
 
     // The sync section: only connections the server offers or has.
-    if (const auto* list = connections.valueOrNull()) {
+    if (const auto* list = signedIn ? connections.valueOrNull() : nullptr) {
         auto* group = new ui::ListGroup();
         for (const cloud::CalendarConnection& c : *list) {
             if (!c.available && !c.connected) continue;
@@ -295,7 +301,7 @@ void CalendarScreen::rebuild() {
 
     // The footer, once the link's state is known.
     QWidget* footer = nullptr;
-    if (const auto* value = link.valueOrNull()) {
+    if (const auto* value = signedIn ? link.valueOrNull() : nullptr) {
         if (!*value) {
             auto* makeButton = new ui::PrimaryButton(
                 m_busy ? texts->calendarMaking() : texts->calendarMake(),

@@ -66,6 +66,7 @@ private:
     std::optional<QString> m_code;
     std::optional<QString> m_state;
     bool m_busy = false;
+    bool m_signedIn = true;
     bool m_opened = false;
     std::optional<std::string> m_pending;
     QVBoxLayout* m_root = nullptr;

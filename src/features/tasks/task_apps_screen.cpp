@@ -1,5 +1,6 @@
 #include "features/tasks/task_apps_screen.h"
 
+#include "cloud/account_notifier.h"
 #include "cloud/api_errors.h"
 #include "features/account/age_band.h"
 #include "features/account/cloud_failure.h"
@@ -85,6 +86,7 @@ TaskAppsScreen::TaskAppsScreen(platform::ProviderContainer& container, Navigatio
     m_layout->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
+        m_signedIn = ref.watch(cloud::accountProvider).has_value();
         m_state = ref.watch(cloud::taskAppsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_presets = presets.valueOrNull() && *presets.valueOrNull()
@@ -106,7 +108,7 @@ void TaskAppsScreen::rebuild() {
         m_body->hide();
         m_body->deleteLater();
     }
-    const cloud::TaskAppsState* data = m_state.valueOrNull();
+    const cloud::TaskAppsState* data = m_signedIn ? m_state.valueOrNull() : nullptr;
     const bool locked = data && data->locked;
     std::vector<const cloud::TaskApp*> apps;
     if (data) {
@@ -121,7 +123,9 @@ void TaskAppsScreen::rebuild() {
         children.push_back(new ui::AlertBanner(texts->taskAppsLocked(), ui::FocusIcons::lock));
     }
     children.push_back(gap(16));
-    if (m_state.hasError()) {
+    if (!m_signedIn) {
+        children.push_back(account::signedOutNote(m_navigation));
+    } else if (m_state.hasError()) {
         children.push_back(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                               texts->taskAppsCouldNotReach(),
                                               texts->taskLockOfflineBody(), {}, false));

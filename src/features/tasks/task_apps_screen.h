@@ -56,6 +56,7 @@ private:
     platform::AsyncValue<cloud::TaskAppsState> m_state;
     std::vector<state::StoredPreset> m_presets;
     bool m_busy = false;
+    bool m_signedIn = true;
     std::optional<std::string> m_handoff;
     std::optional<platform::Consumer> m_watch;
 };

@@ -1,5 +1,6 @@
 #include "features/tasks/task_lock_screen.h"
 
+#include "cloud/account_notifier.h"
 #include "features/account/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
@@ -60,6 +61,7 @@ TaskLockScreen::TaskLockScreen(platform::ProviderContainer& container, Navigatio
     m_second->hide();
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
+        m_signedIn = ref.watch(cloud::accountProvider).has_value();
         showState(ref.watch(cloud::taskLockStateProvider));
     });
 }
@@ -91,7 +93,9 @@ void TaskLockScreen::rebuild() {
     QList<QWidget*> footer;
     const bool settled = m_state.hasValue();
     bool focusFirst = false;
-    if (!settled && !m_state.hasError()) {
+    if (!m_signedIn) {
+        children.push_back(spaced(40, account::signedOutNote(m_navigation)));
+    } else if (!settled && !m_state.hasError()) {
         auto* ring = new ui::ProgressRing(24, 2);
         ring->setSemanticLabel(texts->accountLockTaskTitles());
         children.push_back(spaced(40, centred(ring)));

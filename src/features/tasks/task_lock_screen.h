@@ -64,6 +64,7 @@ private:
     QPointer<ui::QuietButton> m_stop;
     platform::AsyncValue<cloud::TaskLockState> m_state;
     bool m_busy = false;
+    bool m_signedIn = true;
     bool m_focusedOnce = false;
     std::optional<platform::Consumer> m_watch;
 };
