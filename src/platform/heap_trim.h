@@ -11,8 +11,17 @@
 namespace quill::platform {
 
 // Returns the free pages of every heap of the process to the system (glibc's
-// malloc_trim); nothing where the allocator has no such call.
+// malloc_trim; nothing where the allocator has no such call), then the idle pages of
+// the program's own code (releaseIdleCode).
 void releaseFreeHeap();
+
+// Gives back the resident pages of the code and read-only data of the file that holds
+// the program (the application library), which start-up or the screen left ran and the
+// screen on show may not run again: the kernel keeps them in its file cache and maps a
+// page in again when it runs. Only the file's mappings that are not writable are
+// advised, and the advice (MADV_PAGEOUT) never drops data. Linux only; returns how many
+// mappings were advised.
+int releaseIdleCode();
 
 class HeapTrim {
 public:

@@ -38,5 +38,28 @@ TEST(HeapTrimTest, TheReleaseKeepsWhatIsInUse) {
     for (int i = 0; i < 2000; ++i) EXPECT_EQ((*kept[static_cast<size_t>(i)])[7], i);
 }
 
+// The program's own code and read-only data are given back and come in again when
+// they run: the calls and the table below still answer as before.
+constexpr int kTable[] = {3, 1, 4, 1, 5, 9, 2, 6};
+
+int sumOfTable() {
+    int sum = 0;
+    for (int v : kTable) sum += v;
+    return sum;
+}
+
+TEST(HeapTrimTest, IdleCodeGoesBackAndRunsAgain) {
+    const int before = sumOfTable();
+#if defined(__linux__)
+    EXPECT_GT(releaseIdleCode(), 0);
+#else
+    EXPECT_EQ(releaseIdleCode(), 0);
+#endif
+    EXPECT_EQ(sumOfTable(), before);
+    EXPECT_EQ(sumOfTable(), 31);
+    releaseFreeHeap();
+    EXPECT_EQ(sumOfTable(), 31);
+}
+
 }  // namespace
 }  // namespace quill::platform
