@@ -16,6 +16,9 @@
 #include "features/together/calendar_room_sheet.h"
 #include "features/together/rooms_calendar.h"
 #include "features/together/together_tab.h"
+#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
+#include "ui/rows.h"
 
 #include <QTimer>
 #include <QUrlQuery>
@@ -118,5 +121,31 @@ QUILL_GALLERY_SHOT(calendarRoomReportSheet,
                                });
                        },
                    });
+
+}  // namespace
+
+namespace {
+
+// The signed-in person's row at the top of the tab, opened: their account sheet.
+quill::ui::ListRow* youRow(QWidget* tab) {
+    const QString name = quill::l10n::current()->accountCreatorProfile();
+    for (auto* row : tab->findChildren<quill::ui::ListRow*>())
+        if (row->accessibleName() == name) return row;
+    return nullptr;
+}
+
+QUILL_GALLERY_SHOT(togetherYouSheet, {
+                                         .name = "sheet-together-you",
+                                         .widths = {460, 1240},
+                                         .build = [](GalleryEnv& env, int) -> QWidget* {
+                                             QWidget* page = tab(env, true, 2);
+                                             return whenReady(
+                                                 env, page,
+                                                 [page] { return youRow(page) != nullptr; },
+                                                 [page] {
+                                                     if (auto* row = youRow(page)) row->activate();
+                                                 });
+                                         },
+                                     });
 
 }  // namespace
