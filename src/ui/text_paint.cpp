@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -154,8 +155,7 @@ struct Lines {
     bool cut = false;
 };
 
-Lines breakLines(const TextStyle& style, const QString& text, double width, int maxLines) {
-    theme::ensureFonts();
+Lines layOutLines(const TextStyle& style, const QString& text, double width, int maxLines) {
     Lines out;
     const QFont font = style.font();
     QTextLayout layout(text, font);
@@ -186,6 +186,43 @@ Lines breakLines(const TextStyle& style, const QString& text, double width, int 
         out.widths.push_back(fm.horizontalAdvance(piece));
     }
     return out;
+}
+
+// The lines of the texts measured and drawn lately: a layout pass asks for the same
+// text at the same width many times, and a redraw asks again for what the layout
+// measured. Two generations of at most kLinesKept entries each; per thread.
+struct LinesKey {
+    TextStyle style;
+    QString text;
+    double width;
+    int maxLines;
+    bool operator==(const LinesKey&) const = default;
+};
+
+size_t qHash(const LinesKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.width, key.maxLines, key.style.family, key.style.size,
+                      key.style.weight, key.style.letterSpacing);
+}
+
+constexpr qsizetype kLinesKept = 256;
+
+Lines breakLines(const TextStyle& style, const QString& text, double width, int maxLines) {
+    theme::ensureFonts();
+    thread_local QHash<LinesKey, Lines> recent;
+    thread_local QHash<LinesKey, Lines> older;
+    LinesKey key{style, text, width, maxLines};
+    if (const auto it = recent.constFind(key); it != recent.constEnd()) return *it;
+    Lines lines;
+    if (const auto it = older.constFind(key); it != older.constEnd())
+        lines = *it;
+    else
+        lines = layOutLines(style, text, width, maxLines);
+    if (recent.size() >= kLinesKept) {
+        older = std::move(recent);
+        recent = {};
+    }
+    recent.insert(std::move(key), lines);
+    return lines;
 }
 
 }  // namespace
