@@ -188,7 +188,15 @@ void PeriodCard::update(PeriodCardInputs inputs) {
             kept[i] = true;
             widget = m_rows[i].widget;
         }
-        if (!widget) widget = spec.build();
+        if (!widget) {
+            widget = spec.build();
+            // A new row shows on the next turn of the event loop; until then it keeps
+            // its place, so that a layout pass in between does not close the gap,
+            // move the rows under it and redraw the whole card twice.
+            QSizePolicy policy = widget->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            widget->setSizePolicy(policy);
+        }
         next.push_back({spec.key, widget});
     }
 
