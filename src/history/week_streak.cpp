@@ -25,8 +25,23 @@ int neededOf(int planned) {
 
 }  // namespace
 
+PlannedSession::PlannedSession(const QDateTime& at, std::string presetId,
+                               std::optional<std::string> sessionId)
+    : ms(at.toMSecsSinceEpoch()),
+      date(at.date()),
+      presetId(std::move(presetId)),
+      sessionId(std::move(sessionId)) {}
+
+PlannedSession::PlannedSession(int64_t ms, const QDate& date, std::string presetId,
+                               std::optional<std::string> sessionId)
+    : ms(ms), date(date), presetId(std::move(presetId)), sessionId(std::move(sessionId)) {}
+
+QDateTime PlannedSession::at() const {
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
 bool PlannedSession::missedBy(const QDateTime& now) const {
-    return !sessionId && now.toMSecsSinceEpoch() >= at.toMSecsSinceEpoch() + kMissedAfterMs;
+    return !sessionId && now.toMSecsSinceEpoch() >= ms + kMissedAfterMs;
 }
 
 bool WeekPlan::kept() const {
@@ -51,9 +66,10 @@ bool WeekStreak::thisWeekCounts() const {
 }
 
 int WeekStreak::plannedSoFar() const {
+    const int64_t nowMs = now.toMSecsSinceEpoch();
     return static_cast<int>(std::count_if(planned.begin(), planned.end(),
-                                          [this](const PlannedSession& p) {
-                                              return p.sessionId || !(p.at > now);
+                                          [nowMs](const PlannedSession& p) {
+                                              return p.sessionId || !(p.ms > nowMs);
                                           }));
 }
 
@@ -166,11 +182,10 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
     std::vector<PlannedSession> result;
     result.reserve(occurrences.size());
     for (const auto& occurrence : occurrences) {
-        const QDateTime& at = occurrence.at;
         const data::ScheduleRow& row = rows[occurrence.row];
         const int64_t atMs = occurrence.ms;
         if (atMs < row.createdAt) continue;
-        PlannedSession planned{at, row.presetId, std::nullopt};
+        PlannedSession planned{atMs, occurrence.date, row.presetId, std::nullopt};
         if (auto found = pools.find(row.presetId); found != pools.end()) {
             Pool& pool = found->second;
             // Candidates compare by their start in seconds; both bounds inclusive.
@@ -195,7 +210,7 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
 std::map<QDate, WeekPlan> plansByWeek(const std::vector<PlannedSession>& planned) {
     std::map<QDate, WeekPlan> plans;
     for (const PlannedSession& p : planned) {
-        WeekPlan& plan = plans[mondayOf(p.at.date())];
+        WeekPlan& plan = plans[mondayOf(p.date)];
         plan.planned += 1;
         if (p.sessionId) plan.done += 1;
     }
@@ -206,7 +221,7 @@ PlannedWeeks PlannedWeeks::of(const std::vector<PlannedSession>& planned) {
     PlannedWeeks weeks;
     weeks.dates.reserve(planned.size());
     for (const PlannedSession& p : planned) {
-        const QDate date = p.at.date();
+        const QDate date = p.date;
         weeks.dates.push_back(date);
         const QDate week = mondayOf(date);
         WeekPlan& plan = weeks.plans[week];
@@ -321,7 +336,7 @@ QString streakLine(const WeekStreak& s) {
             }
             if (missed) {
                 pieces << texts->insightsSkippedNotLost(
-                    util::weekdayName(missed->at.date().dayOfWeek()));
+                    util::weekdayName(missed->date.dayOfWeek()));
             }
             pieces << texts->insightsToGoMore(left);
         }

@@ -24,11 +24,24 @@ namespace quill::history {
 // The history's planned session: one occurrence of a schedule and the finished
 // session that kept it, if any. (The exam planner's revision session is
 // exams::PlannedSession, a different record.)
+// The occurrence is kept as its instant and local date: a list of years holds
+// thousands, and a date-time of each would ask the zone thousands of times.
 struct PlannedSession {
-    QDateTime at;  // local date-time of the occurrence
+    PlannedSession() = default;
+    // At the local date-time `at`.
+    PlannedSession(const QDateTime& at, std::string presetId,
+                   std::optional<std::string> sessionId);
+    // At epoch milliseconds `ms`, whose local date is `date`.
+    PlannedSession(int64_t ms, const QDate& date, std::string presetId,
+                   std::optional<std::string> sessionId);
+
+    int64_t ms = 0;  // the occurrence in epoch milliseconds
+    QDate date;      // its local date
     std::string presetId;
     std::optional<std::string> sessionId;
 
+    // The local date-time of the occurrence.
+    QDateTime at() const;
     // No session kept it, and two hours have passed since it was due.
     bool missedBy(const QDateTime& now) const;
     bool operator==(const PlannedSession&) const = default;
@@ -112,8 +125,7 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
 std::map<QDate, WeekPlan> plansByWeek(const std::vector<PlannedSession>& planned);
 
 // What the run of weeks reads of a list of planned sessions, worked out once per
-// list: a planned session's local date costs a zone look-up, and a list of years
-// holds thousands.
+// list: a list of years holds thousands.
 struct PlannedWeeks {
     std::map<QDate, WeekPlan> plans;      // as plansByWeek
     std::optional<QDate> earliestKept;    // the Monday of the earliest kept session

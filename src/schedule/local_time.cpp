@@ -54,6 +54,13 @@ std::optional<int64_t> LocalDay::msAt(int64_t minuteOfDay) const {
     return wall - m_before;
 }
 
+bool LocalDay::holds(int64_t ms) const {
+    if (!m_date.isValid()) return false;
+    const int64_t offset = m_before == m_after ? m_before : offsetMsAt(ms);
+    const int64_t wall = ms + offset;
+    return wall >= m_wallMidnight && wall < m_wallMidnight + kDayMs;
+}
+
 QDateTime localAt(const QDate& date, int64_t minuteOfDay) {
     const auto ms = LocalDay(date).msAt(minuteOfDay);
     if (!ms) return {};

@@ -33,6 +33,10 @@ public:
     // localAt(date, minuteOfDay) in epoch milliseconds; none where localAt gives
     // an invalid date-time.
     std::optional<int64_t> msAt(int64_t minuteOfDay) const;
+    // Whether the instant `ms` (epoch milliseconds) lies on this local date, as
+    // QDateTime::fromMSecsSinceEpoch(ms).date() reads it. Asks the zone only on a
+    // day whose offset changes.
+    bool holds(int64_t ms) const;
 
 private:
     QDate m_date;

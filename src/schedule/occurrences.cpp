@@ -22,10 +22,6 @@ std::optional<QDate> oneOffDate(const data::ScheduleRow& row) {
     return date;
 }
 
-bool hasDay(int64_t days, const QDate& date) {
-    return (days & (int64_t{1} << (date.dayOfWeek() - 1))) != 0;
-}
-
 }  // namespace
 
 StartMode startModeOf(const data::ScheduleRow& row) {
@@ -58,41 +54,72 @@ std::vector<OccurrenceTime> occurrenceTimes(const std::vector<data::ScheduleRow>
     if (!from.isValid() || !to.isValid() || from >= to) return {};
     const int64_t fromMs = from.toMSecsSinceEpoch();
     const int64_t toMs = to.toMSecsSinceEpoch();
-    // Calendar days from the date of `from` while the day starts before `to`;
-    // each day's start moves forward even where a change of offset happens at
-    // midnight. Read once for all rows, with the zone's rules read once.
-    tzset();
-    std::vector<LocalDay> days;
-    for (QDate day = from.date(); day.isValid(); day = day.addDays(1)) {
-        LocalDay local(day, LocalDay::ZoneRead{});
-        const auto start = local.msAt(0);
-        if (!start || *start >= toMs) break;
-        days.push_back(std::move(local));
-    }
-    std::vector<OccurrenceTime> found;
+    // Occurrences compare by instant, then by row: no row gives one instant twice,
+    // so this order is the stable order by instant of the rows walked in turn.
+    const auto earlier = [](const OccurrenceTime& a, const OccurrenceTime& b) {
+        return a.ms != b.ms ? a.ms < b.ms : a.row < b.row;
+    };
+    // A row's occurrence on `day` when it lies in the window; a date that the
+    // zone skips altogether has none.
+    const auto consider = [toMs](const LocalDay& day, size_t row, int64_t minute, int64_t after,
+                                 std::vector<OccurrenceTime>& out) {
+        const auto ms = day.msAt(minute);
+        if (!ms || *ms <= after || *ms >= toMs || !day.holds(*ms)) return;
+        out.push_back({row, *ms, day.date()});
+    };
+
+    struct Weekly {
+        size_t row = 0;
+        int64_t minute = 0;
+        int64_t after = 0;
+        int64_t days = 0;
+    };
+    std::vector<Weekly> weekly;
+    std::vector<OccurrenceTime> oneOffs;
     for (size_t index = 0; index < rows.size(); ++index) {
         const data::ScheduleRow& row = rows[index];
         if (row.deletedAt || row.minute < 0 || row.minute > 1439) continue;
         const int64_t after = row.skipUntil ? std::max(fromMs, *row.skipUntil) : fromMs;
-        auto consider = [&](const LocalDay& day) {
-            const auto ms = day.msAt(row.minute);
-            if (!ms || *ms <= after || *ms >= toMs) return;
-            QDateTime at = QDateTime::fromMSecsSinceEpoch(*ms);
-            // A date that the zone skips altogether has no occurrences.
-            if (at.date() != day.date()) return;
-            found.push_back({index, *ms, std::move(at)});
-        };
         if (row.days == 0) {
-            if (const auto date = oneOffDate(row)) consider(LocalDay(*date));
+            if (const auto date = oneOffDate(row)) {
+                consider(LocalDay(*date), index, row.minute, after, oneOffs);
+            }
             continue;
         }
         if ((row.days & 127) == 0) continue;
-        for (const auto& day : days) {
-            if (hasDay(row.days, day.date())) consider(day);
+        weekly.push_back({index, row.minute, after, row.days});
+    }
+    std::sort(oneOffs.begin(), oneOffs.end(), earlier);
+    if (weekly.empty()) return oneOffs;
+    // Within a day, rows by time of day give their occurrences nearly in order.
+    std::sort(weekly.begin(), weekly.end(), [](const Weekly& a, const Weekly& b) {
+        return a.minute != b.minute ? a.minute < b.minute : a.row < b.row;
+    });
+
+    // Calendar days from the date of `from` while the day starts before `to`;
+    // each day's start moves forward even where a change of offset happens at
+    // midnight. The zone's rules are read once for the whole walk.
+    tzset();
+    std::vector<OccurrenceTime> found;
+    for (QDate date = from.date(); date.isValid(); date = date.addDays(1)) {
+        const LocalDay day(date, LocalDay::ZoneRead{});
+        const auto start = day.msAt(0);
+        if (!start || *start >= toMs) break;
+        const int64_t bit = int64_t{1} << (date.dayOfWeek() - 1);
+        for (const Weekly& w : weekly) {
+            if (w.days & bit) consider(day, w.row, w.minute, w.after, found);
         }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const OccurrenceTime& a, const OccurrenceTime& b) { return a.ms < b.ms; });
+    // Out of order only where a change of offset moves a time of day past
+    // another (a time in a skipped hour) or a clock turned back over midnight.
+    if (!std::is_sorted(found.begin(), found.end(), earlier)) {
+        std::sort(found.begin(), found.end(), earlier);
+    }
+    if (!oneOffs.empty()) {
+        const auto middle = static_cast<std::ptrdiff_t>(found.size());
+        found.insert(found.end(), oneOffs.begin(), oneOffs.end());
+        std::inplace_merge(found.begin(), found.begin() + middle, found.end(), earlier);
+    }
     return found;
 }
 
@@ -101,7 +128,9 @@ std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
     std::vector<Occurrence> out;
     std::vector<OccurrenceTime> times = occurrenceTimes(rows, from, to);
     out.reserve(times.size());
-    for (OccurrenceTime& t : times) out.emplace_back(rows[t.row], std::move(t.at), t.ms);
+    for (const OccurrenceTime& t : times) {
+        out.emplace_back(rows[t.row], QDateTime::fromMSecsSinceEpoch(t.ms), t.ms);
+    }
     return out;
 }
 

@@ -69,16 +69,18 @@ std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
                                     const QDateTime& from, const QDateTime& to);
 
 // An occurrence without a copy of its row: the row's position in the list given,
-// the instant in epoch milliseconds and the local date-time.
+// the instant in epoch milliseconds and its local date.
 struct OccurrenceTime {
     size_t row = 0;
     int64_t ms = 0;
-    QDateTime at;
+    QDate date;
+    bool operator==(const OccurrenceTime&) const = default;
 };
 
-// The occurrences that `occurrences` gives, in the same order, as row positions
-// and times. Each is read from the zone once, so walking years of weekly rows
-// stays cheap.
+// The occurrences that `occurrences` gives, in the same order, as row positions,
+// instants and dates. The zone is asked once per day walked (and once more per
+// occurrence only on a day whose offset changes), never per occurrence through a
+// date-time, so walking years of weekly rows stays cheap.
 std::vector<OccurrenceTime> occurrenceTimes(const std::vector<data::ScheduleRow>& rows,
                                             const QDateTime& from, const QDateTime& to);
 

@@ -172,7 +172,7 @@ TEST(WeekCard, OneCircleADayAndFiguresThatAgreeAcrossAWeek) {
                 ASSERT_EQ(view.dots.size(), 7u) << at;
                 std::set<int> keptDays;
                 for (const auto& p : streak.planned)
-                    if (p.sessionId) keptDays.insert(p.at.date().dayOfWeek());
+                    if (p.sessionId) keptDays.insert(p.date.dayOfWeek());
                 for (int d = 1; d <= 7; ++d) {
                     const WeekDot& dot = view.dots[static_cast<size_t>(d - 1)];
                     EXPECT_EQ(dot.weekday, d) << at;

@@ -133,7 +133,7 @@ TEST_P(StreakInZone, PlannedWeeksWorkedOutOnceReadAsTheList) {
     EXPECT_EQ(weeks.plans, plansByWeek(planned));
     std::optional<QDate> earliest;
     for (const PlannedSession& p : planned) {
-        const QDate week = mondayOf(p.at.date());
+        const QDate week = mondayOf(p.date);
         if (p.sessionId && (!earliest || week < *earliest)) earliest = week;
     }
     EXPECT_EQ(weeks.earliestKept, earliest);
@@ -203,7 +203,8 @@ TEST_P(MatchWindow, ThirtyMinutesBeforeToTwoHoursAfter) {
         plannedSessions(rows, {focusSession("s", secs(at) + c.offset, 1500)}, local(2025, 1, 13),
                         local(2025, 1, 20), {"p1"}, secs(now()));
     ASSERT_EQ(planned.size(), 1u);
-    EXPECT_EQ(planned[0].at, at);
+    EXPECT_EQ(planned[0].at(), at);
+    EXPECT_EQ(planned[0].date, at.date());
     EXPECT_EQ(planned[0].sessionId.has_value(), c.kept);
 }
 
@@ -238,7 +239,7 @@ TEST(PlannedSessions, CreationSkipsAndPresetsDecide) {
     const auto planned = plannedSessions({daily, gone}, {}, local(2025, 1, 13, 9),
                                          local(2025, 1, 20), {"p1"}, secs(now()));
     std::vector<QDateTime> times;
-    for (const auto& p : planned) times.push_back(p.at);
+    for (const auto& p : planned) times.push_back(p.at());
     EXPECT_EQ(times, (std::vector<QDateTime>{local(2025, 1, 15, 9), local(2025, 1, 16, 9),
                                              local(2025, 1, 17, 9), local(2025, 1, 18, 9),
                                              local(2025, 1, 19, 9)}));
@@ -253,7 +254,7 @@ TEST(PlannedSessions, MissedTwoHoursAfter) {
     const PlannedSession p{local(2025, 1, 14, 9), "p1", std::nullopt};
     EXPECT_FALSE(p.missedBy(local(2025, 1, 14, 10, 59)));
     EXPECT_TRUE(p.missedBy(local(2025, 1, 14, 11, 0)));
-    EXPECT_FALSE((PlannedSession{p.at, "p1", "s"}.missedBy(local(2025, 1, 15))));
+    EXPECT_FALSE((PlannedSession{p.at(), "p1", "s"}.missedBy(local(2025, 1, 15))));
 }
 
 namespace {
@@ -288,34 +289,50 @@ std::vector<PlannedSession> plainMatch(const std::vector<data::ScheduleRow>& row
 }  // namespace
 
 // Candidates arrive newest first, oldest first, with equal starts or in no order:
-// every order matches as the rule reads.
+// every order matches as the rule reads, in winter and across changes of offset
+// (Santiago's at midnight), with each planned session's date its local date.
 TEST(PlannedSessions, CandidateOrdersMatchTheRule) {
-    ZoneScope zone("Europe/London");
-    const auto rows = {scheduleRow("a", "p1", 127, 540, 0), scheduleRow("b", "p1", 21, 570, 0),
-                       scheduleRow("c", "p2", 127, 560, 0)};
-    const QDateTime from = local(2025, 1, 6);
-    const QDateTime to = local(2025, 2, 3);
-    std::vector<KeepCandidate> rising;
-    for (int i = 0; i < 60; ++i) {
-        const QDateTime day = from.addDays(i / 2);
-        const double start = secs(day) + 9 * 3600 - 1500 + 97 * (i % 37);
-        rising.push_back({start, i % 3 == 0 ? "p2" : "p1", "s" + std::to_string(i)});
-    }
-    std::vector<KeepCandidate> falling(rising.rbegin(), rising.rend());
-    // Equal starts: which of two sessions keeps an occurrence follows the list.
-    std::vector<KeepCandidate> ties = falling;
-    for (size_t i = 1; i < ties.size(); i += 4) ties[i].start = ties[i - 1].start;
-    std::vector<KeepCandidate> shuffled;
-    for (size_t i = 0; i < rising.size(); ++i) shuffled.push_back(rising[(i * 23) % rising.size()]);
-    const std::pair<const char*, std::vector<KeepCandidate>> cases[] = {
-        {"rising", rising}, {"falling", falling}, {"ties", ties}, {"shuffled", shuffled}};
-    for (const auto& [name, candidates] : cases) {
-        SCOPED_TRACE(name);
-        const auto planned = plannedSessionsOf(rows, candidates, from, to, {"p1", "p2"});
-        EXPECT_EQ(planned, plainMatch(rows, candidates, from, to));
-        EXPECT_GT(std::count_if(planned.begin(), planned.end(),
-                                [](const PlannedSession& p) { return p.sessionId; }),
-                  20);
+    struct Window {
+        const char* zone;
+        QDate from;
+    };
+    for (const Window& window : {Window{"Europe/London", QDate(2025, 1, 6)},
+                                 Window{"Europe/London", QDate(2025, 3, 17)},
+                                 Window{"America/Santiago", QDate(2024, 8, 26)},
+                                 Window{"America/Santiago", QDate(2024, 3, 25)}}) {
+        SCOPED_TRACE(window.zone);
+        ZoneScope zone(window.zone);
+        const auto rows = {scheduleRow("a", "p1", 127, 540, 0), scheduleRow("b", "p1", 21, 570, 0),
+                           scheduleRow("c", "p2", 127, 560, 0), scheduleRow("d", "p2", 96, 0, 0),
+                           scheduleRow("e", "p1", 127, 1430, 0)};
+        const QDateTime from = local(window.from.year(), window.from.month(), window.from.day());
+        const QDateTime to = from.addDays(28);
+        std::vector<KeepCandidate> rising;
+        for (int i = 0; i < 60; ++i) {
+            const QDateTime day = from.addDays(i / 2);
+            const double start = secs(day) + 9 * 3600 - 1500 + 97 * (i % 37);
+            rising.push_back({start, i % 3 == 0 ? "p2" : "p1", "s" + std::to_string(i)});
+        }
+        std::vector<KeepCandidate> falling(rising.rbegin(), rising.rend());
+        // Equal starts: which of two sessions keeps an occurrence follows the list.
+        std::vector<KeepCandidate> ties = falling;
+        for (size_t i = 1; i < ties.size(); i += 4) ties[i].start = ties[i - 1].start;
+        std::vector<KeepCandidate> shuffled;
+        for (size_t i = 0; i < rising.size(); ++i) shuffled.push_back(rising[(i * 23) % rising.size()]);
+        const std::pair<const char*, std::vector<KeepCandidate>> cases[] = {
+            {"rising", rising}, {"falling", falling}, {"ties", ties}, {"shuffled", shuffled}};
+        for (const auto& [name, candidates] : cases) {
+            SCOPED_TRACE(name);
+            const auto planned = plannedSessionsOf(rows, candidates, from, to, {"p1", "p2"});
+            EXPECT_EQ(planned, plainMatch(rows, candidates, from, to));
+            EXPECT_GT(std::count_if(planned.begin(), planned.end(),
+                                    [](const PlannedSession& p) { return p.sessionId; }),
+                      20);
+            for (const PlannedSession& p : planned) {
+                EXPECT_EQ(p.date, p.at().date());
+                EXPECT_EQ(p.ms, p.at().toMSecsSinceEpoch());
+            }
+        }
     }
 }
 

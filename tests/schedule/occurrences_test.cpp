@@ -2,6 +2,8 @@
 #include "schedule/occurrences.h"
 #include "util/zone_guard.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace quill::schedule;
@@ -147,6 +149,117 @@ TEST(Occurrences, TwoRowsAtOneMinuteBothAppearSorted) {
     for (const auto& o : got) ids.push_back(o.schedule.id + "@" + o.at.toString("dd HH").toStdString());
     EXPECT_EQ(ids, (std::vector<std::string>{"a@04 09", "c@04 10", "a@05 09", "b@05 10"}));
 }
+
+namespace {
+
+// The occurrences read one date-time at a time: each row in turn, each of its
+// dates placed by localAt and kept when the date-time's own date is that date,
+// then a stable sort by instant.
+std::vector<OccurrenceTime> plainTimes(const std::vector<ScheduleRow>& rows, const QDateTime& from,
+                                       const QDateTime& to) {
+    std::vector<OccurrenceTime> out;
+    if (!from.isValid() || !to.isValid() || from >= to) return out;
+    const int64_t fromMs = from.toMSecsSinceEpoch();
+    const int64_t toMs = to.toMSecsSinceEpoch();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ScheduleRow& r = rows[i];
+        if (r.deletedAt) continue;
+        const int64_t after = r.skipUntil ? std::max(fromMs, *r.skipUntil) : fromMs;
+        std::vector<QDate> dates;
+        if (r.days == 0) {
+            const QDate date =
+                r.date ? QDate::fromString(QString::fromStdString(*r.date), "yyyy-MM-dd") : QDate();
+            if (date.isValid()) dates.push_back(date);
+        } else {
+            for (QDate d = from.date(); startOfDay(d).toMSecsSinceEpoch() < toMs; d = d.addDays(1)) {
+                if (r.days & (int64_t{1} << (d.dayOfWeek() - 1))) dates.push_back(d);
+            }
+        }
+        for (const QDate& date : dates) {
+            const QDateTime when = localAt(date, r.minute);
+            if (!when.isValid() || when.date() != date) continue;
+            const int64_t ms = when.toMSecsSinceEpoch();
+            if (ms > after && ms < toMs) out.push_back({i, ms, date});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const OccurrenceTime& a, const OccurrenceTime& b) { return a.ms < b.ms; });
+    return out;
+}
+
+struct WalkCase {
+    const char* name;
+    const char* zone;
+    const char* from;
+    const char* to;
+};
+
+// Around changes of offset at 01:00, 02:00 and midnight, of half an hour, a
+// skipped day, before 1970, and windows that start and end within a day.
+const WalkCase kWalks[] = {
+    {"LondonSpring", "Europe/London", "2025-03-20T09:00:00", "2025-04-08T21:30:00"},
+    {"LondonAutumn", "Europe/London", "2025-10-18T00:00:00", "2025-11-03T00:00:00"},
+    {"LondonYears", "Europe/London", "2023-01-01T00:00:00", "2026-01-01T00:00:00"},
+    {"NewYorkBefore1970", "America/New_York", "1969-04-20T12:00:00", "1969-11-02T12:00:00"},
+    {"SantiagoMidnightForward", "America/Santiago", "2024-09-01T12:00:00", "2024-09-15T00:00:00"},
+    {"SantiagoMidnightBack", "America/Santiago", "2024-03-30T00:00:00", "2024-04-14T00:00:00"},
+    {"HavanaMidnight", "America/Havana", "2026-03-01T00:00:00", "2026-03-15T00:00:00"},
+    {"ApiaSkippedDay", "Pacific/Apia", "2011-12-24T06:00:00", "2012-01-06T00:00:00"},
+    {"LordHoweHalfHour", "Australia/Lord_Howe", "2025-03-30T00:00:00", "2025-10-12T00:00:00"},
+    {"TehranYear", "Asia/Tehran", "2021-01-01T00:00:00", "2023-01-01T00:00:00"},
+    {"UtcPartDays", "UTC", "2026-05-04T08:00:00", "2026-05-06T23:00:00"},
+};
+
+// Rows across midnight, in skipped and repeated hours, at one minute, skipped,
+// deleted, one-off ones in and out of the window, none at all.
+std::vector<ScheduleRow> walkRows(const WalkCase& c) {
+    const QDate first = at(c.from).date();
+    const auto dayOf = [&](int days) { return ymd(first.addDays(days)); };
+    std::vector<ScheduleRow> rows = {
+        row(127, std::nullopt, 0, "midnight"),  row(127, std::nullopt, 1439, "last"),
+        row(127, std::nullopt, 30, "early"),    row(127, std::nullopt, 90, "gap"),
+        row(31, std::nullopt, 150, "weekdays"), row(96, std::nullopt, 1410, "weekends"),
+        row(5, std::nullopt, 90, "tie"),        row(0, dayOf(3), 90, "once-tie"),
+        row(0, dayOf(1), 0, "once-midnight"),   row(0, dayOf(-2), 600, "once-before"),
+        row(0, dayOf(900), 600, "once-after"),  row(0, std::nullopt, 600, "once-none"),
+        row(127, std::nullopt, 1440, "past"),   row(256, std::nullopt, 600, "high"),
+        row(64, std::nullopt, 720, "sundays"),  row(127, std::nullopt, 540, "deleted"),
+        row(127, std::nullopt, 600, "skipped"),
+        // After a one-hour gap at 01:00 its instant comes before the gap row's.
+        row(127, std::nullopt, 120, "two"),
+    };
+    rows[15].deletedAt = 1;
+    rows[16].skipUntil = localAt(first.addDays(5), 600).toMSecsSinceEpoch();
+    return rows;
+}
+
+}  // namespace
+
+class OccurrenceWalk : public testing::TestWithParam<WalkCase> {};
+
+// The walk over days reads the zone once a day; it gives what the plain reading
+// of one date-time per occurrence gives, and `occurrences` the same date-times.
+TEST_P(OccurrenceWalk, ReadsAsOneDateTimeEach) {
+    const WalkCase& c = GetParam();
+    ZoneGuard zone(c.zone);
+    const auto rows = walkRows(c);
+    const QDateTime from = at(c.from);
+    const QDateTime to = at(c.to);
+    const auto plain = plainTimes(rows, from, to);
+    EXPECT_FALSE(plain.empty());
+    EXPECT_EQ(occurrenceTimes(rows, from, to), plain);
+    const auto full = occurrences(rows, from, to);
+    ASSERT_EQ(full.size(), plain.size());
+    for (size_t i = 0; i < full.size(); ++i) {
+        EXPECT_EQ(full[i].schedule.id, rows[plain[i].row].id);
+        EXPECT_EQ(full[i].at, localAt(plain[i].date, rows[plain[i].row].minute));
+        EXPECT_EQ(full[i].at.date(), plain[i].date);
+        EXPECT_EQ(full[i].ms(), plain[i].ms);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, OccurrenceWalk, testing::ValuesIn(kWalks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Occurrences, PayloadAndStartModes) {
     ZoneGuard zone("UTC");

@@ -59,12 +59,14 @@ InsightsFigures insightsFigures(qh::ReviewCache& cache,
         out.distractions += static_cast<int64_t>(r.distractions().size());
     }
     if (planned) {
+        const int64_t startMs = start.toMSecsSinceEpoch();
+        const int64_t todayMs = today.toMSecsSinceEpoch();
         for (const auto& p : *planned) {
-            if (p.at < start) continue;
+            if (p.ms < startMs) continue;
             if (p.sessionId) {
                 ++out.plannedKept;
                 ++out.plannedCount;
-            } else if (p.at <= today) {
+            } else if (p.ms <= todayMs) {
                 ++out.plannedCount;
             }
         }
@@ -84,7 +86,7 @@ WeekCardView weekCardView(const qh::WeekStreak& streak) {
         filled.fill(false);
         for (const qh::PlannedSession& p : streak.planned) {
             if (!p.sessionId) continue;
-            const int weekday = p.at.date().dayOfWeek();
+            const int weekday = p.date.dayOfWeek();
             filled[static_cast<size_t>(weekday - 1)] = true;
             view.doneOn << util::weekdayName(weekday);
         }

@@ -268,7 +268,7 @@ void SessionCalendar::replan() {
     }
     const auto planned = qh::plannedSessions(m_schedules, near, midnight(m_view.gridStart),
                                              midnight(m_view.gridEnd), ids, m_now);
-    for (const auto& plan : planned) m_plans[plan.at.date()].push_back(plan);
+    for (const auto& plan : planned) m_plans[plan.date].push_back(plan);
 }
 
 void SessionCalendar::refresh() {
@@ -387,9 +387,10 @@ QWidget* SessionCalendar::daySheetFor(const QDate& day, const std::function<void
             auto* icon = new ui::FocusIcon(ui::FocusIcons::schedule, 24);
             icon->setColorRole(&Palette::inkSoft);
             const auto name = names.find(plan->presetId);
+            const QTime time = plan->at().time();
             const QString at = QStringLiteral("%1:%2")
-                                   .arg(plan->at.time().hour(), 2, 10, QLatin1Char('0'))
-                                   .arg(plan->at.time().minute(), 2, 10, QLatin1Char('0'));
+                                   .arg(time.hour(), 2, 10, QLatin1Char('0'))
+                                   .arg(time.minute(), 2, 10, QLatin1Char('0'));
             group->addRow(new ui::ListRow(
                 {icon, new ui::TextCol(name == names.end() ? QString() : name->second,
                                        texts->historyDayPlannedAt(at))}));
