@@ -99,3 +99,35 @@ void expandNestedOverrides(benchmark::State& state) {
 BENCHMARK(expandNestedOverrides)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A document with one group n periods wide, read from its text: every other
+// body period is skipped by an override, so even 16,384 wide stays within the
+// periods a timeline may hold.
+std::string wideGroupDocument(int64_t n) {
+    Json body = Json::array();
+    Json overrides = Json::array();
+    for (int64_t i = 0; i < n; ++i) {
+        body.push_back({{"kind", i % 2 ? "short-break" : "focus"}, {"duration", "PT1M"}});
+        if (i % 2) overrides.push_back({{"round", 1}, {"index", i}, {"skip", true}});
+    }
+    const Json doc = {{"format", "seq/1"},
+                      {"sequence", Json::array({{{"repeat", 1},
+                                                 {"body", std::move(body)},
+                                                 {"overrides", std::move(overrides)}}})}};
+    return doc.dump();
+}
+
+void BM_ReadWideGroupDocument(benchmark::State& state) {
+    const std::string text = wideGroupDocument(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(quill::engine::expand(parsed(text)));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ReadWideGroupDocument)
+    ->RangeMultiplier(4)
+    ->Range(1024, 16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace

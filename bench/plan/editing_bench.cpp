@@ -73,3 +73,31 @@ void BM_WithPeriodIds(benchmark::State& state) {
 BENCHMARK(BM_WithPeriodIds)->Args({7, 4})->Args({40, 25});
 
 }  // namespace
+
+namespace {
+
+// One group n periods wide, every other one skipped by an override (so 16,384
+// wide stays within the periods a timeline may hold): the editor's link to the
+// document stays linear in the width.
+void BM_SourceMapWideGroup(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    Json body = Json::array();
+    Json overrides = Json::array();
+    for (int64_t i = 0; i < n; ++i) {
+        body.push_back({{"kind", i % 2 ? "short-break" : "focus"}, {"duration", "PT1M"}});
+        if (i % 2) overrides.push_back({{"round", 1}, {"index", i}, {"skip", true}});
+    }
+    const Json doc = {{"format", "seq/1"},
+                      {"sequence", Json::array({{{"repeat", 1},
+                                                 {"body", std::move(body)},
+                                                 {"overrides", std::move(overrides)}}})}};
+    for (auto _ : state) benchmark::DoNotOptimize(quill::plan::sourceMap(doc));
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_SourceMapWideGroup)
+    ->RangeMultiplier(4)
+    ->Range(1024, 16384)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
