@@ -91,6 +91,42 @@ std::unique_ptr<platform::Consumer> loadHistory(platform::ProviderContainer& con
     return consumer;
 }
 
+// The timed steps are functions of their own, so that a profiler can collect
+// exactly them (valgrind --tool=callgrind --toggle-collect='*firstFrame*').
+[[gnu::noinline]] std::unique_ptr<features::history::HistoryScreen> firstFrame(
+    platform::ProviderContainer& container, QImage& target) {
+    auto screen =
+        std::make_unique<features::history::HistoryScreen>(container, features::Navigation{});
+    screen->resize(1240, 900);
+    screen->show();
+    QPainter painter(&target);
+    screen->render(&painter);
+    painter.end();
+    return screen;
+}
+
+// Writes a finished session and waits until the tab shows it, painted.
+[[gnu::noinline]] void newSessionShown(platform::ProviderContainer& container, QWidget& screen,
+                                       QImage& target, const std::string& id, double start,
+                                       double end) {
+    auto write = store().db->saveSession(data::SessionsCompanion::insert(
+        id, "Pomodoro", kPomodoro, start, "[]", "done", 1,
+        {.endedAt = std::optional<double>(end)}));
+    auto newest = [&] {
+        const auto& h = container.read(state::historyProvider);
+        return h.valueOrNull() && *h.valueOrNull() && !(*h.valueOrNull())->empty()
+                   ? (*h.valueOrNull())->front().id()
+                   : std::string();
+    };
+    QFutureWatcher<void> watcher;
+    watcher.setFuture(write);
+    while (!write.isFinished() || newest() != id) QCoreApplication::processEvents(kWait);
+    QCoreApplication::processEvents();
+    QPainter painter(&target);
+    screen.render(&painter);
+    painter.end();
+}
+
 // The insights tab's first frame at 1240 px with the history already loaded but
 // nothing derived from it yet: the review values are computed, the screen built,
 // laid out and painted once.
@@ -103,14 +139,10 @@ void BM_InsightsFirstFrame(benchmark::State& state) {
         auto keep = loadHistory(*container, kSessions);
         QImage target(1240, 900, QImage::Format_ARGB32_Premultiplied);
         state.ResumeTiming();
-        features::history::HistoryScreen screen(*container, {});
-        screen.resize(1240, 900);
-        screen.show();
-        QPainter painter(&target);
-        screen.render(&painter);
-        painter.end();
+        auto screen = firstFrame(*container, target);
         state.PauseTiming();
-        screen.hide();
+        screen->hide();
+        screen.reset();
         keep.reset();
         container.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -130,14 +162,10 @@ void BM_InsightsFirstFrameWarm(benchmark::State& state) {
     }
     QImage target(1240, 900, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        features::history::HistoryScreen screen(*container, {});
-        screen.resize(1240, 900);
-        screen.show();
-        QPainter painter(&target);
-        screen.render(&painter);
-        painter.end();
+        auto screen = firstFrame(*container, target);
         state.PauseTiming();
-        screen.hide();
+        screen->hide();
+        screen.reset();
         state.ResumeTiming();
     }
 }
@@ -154,29 +182,21 @@ void BM_InsightsNewSession(benchmark::State& state) {
     screen.resize(1240, 900);
     screen.show();
     QImage target(1240, 900, QImage::Format_ARGB32_Premultiplied);
+    // The list builds its later rows on the next turns of the event loop: that is
+    // the tab's opening, not a session reaching it.
+    const auto* list = screen.sessionList();
+    while (list && list->rowCount() < list->targetCount()) QCoreApplication::processEvents();
+    {
+        QPainter painter(&target);
+        screen.render(&painter);
+    }
     int added = 0;
     for (auto _ : state) {
         now += 60;
         const double start = now - 1500;
         const std::string id = "new" + std::to_string(added++);
         const double before = threadSeconds();
-        auto write = store().db->saveSession(data::SessionsCompanion::insert(
-            id, "Pomodoro", kPomodoro, start, "[]", "done", 1,
-            {.endedAt = std::optional<double>(now)}));
-        auto newest = [&] {
-            const auto& h = container->read(state::historyProvider);
-            return h.valueOrNull() && *h.valueOrNull() && !(*h.valueOrNull())->empty()
-                       ? (*h.valueOrNull())->front().id()
-                       : std::string();
-        };
-        QFutureWatcher<void> watcher;
-        watcher.setFuture(write);
-        while (!write.isFinished() || newest() != id)
-            QCoreApplication::processEvents(kWait);
-        QCoreApplication::processEvents();
-        QPainter painter(&target);
-        screen.render(&painter);
-        painter.end();
+        newSessionShown(*container, screen, target, id, start, now);
         state.SetIterationTime(threadSeconds() - before);
     }
 }

@@ -7,15 +7,55 @@
 
 #include <algorithm>
 #include <cassert>
+#include <mutex>
+#include <unordered_map>
 
 namespace quill::state {
+
+// A preset document as stored with sessions, read once. The sessions of one preset
+// store the same text, so their records share the decoded document and its
+// timeline: a history of years expands each document once, not once a session.
+struct SessionRecord::Document {
+    JsonPtr json;
+    LazyTimeline timeline;
+    explicit Document(JsonPtr document) : json(document), timeline(std::move(document)) {}
+};
+
+const std::optional<engine::Timeline>& SessionRecord::Data::timeline() const {
+    return document->timeline.get();
+}
+
+// The documents that some record still holds, by their stored text. Any thread.
+std::shared_ptr<const SessionRecord::Document> SessionRecord::documentOf(const std::string& text) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::weak_ptr<const Document>> documents;
+    static size_t pruneAt = 64;
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = documents.find(text); found != documents.end()) {
+            if (auto document = found->second.lock()) return document;
+        }
+    }
+    // Read outside the lock; a text that does not read throws and is not kept.
+    auto document = std::make_shared<const Document>(makeJson(data::decodeJson(text)));
+    std::lock_guard lock(mutex);
+    auto& slot = documents[text];
+    if (auto other = slot.lock()) return other;  // read by another thread meanwhile
+    slot = document;
+    if (documents.size() >= pruneAt) {
+        std::erase_if(documents, [](const auto& item) { return item.second.expired(); });
+        pruneAt = std::max<size_t>(64, documents.size() * 2);
+    }
+    return document;
+}
 
 SessionRecord SessionRecord::fromRow(const data::SessionRow& row) {
     auto record = std::make_shared<Data>();
     record->id = row.id;
     record->presetId = row.presetId;
     record->presetName = row.presetName;
-    record->preset = makeJson(data::decodeJson(row.preset));
+    record->document = documentOf(row.preset);
+    record->preset = record->document->json;
     record->session.startedAt = row.startedAt;
     const std::optional<Json> log = json::parse(row.log);
     if (!log) {
@@ -33,7 +73,6 @@ SessionRecord SessionRecord::fromRow(const data::SessionRow& row) {
     record->status = row.status;
     record->ratings = ratingsOf(row.review);
     record->distractions = distractionsOf(row.review);
-    record->timeline = std::make_unique<const LazyTimeline>(record->preset);
     return SessionRecord(std::move(record));
 }
 

@@ -40,7 +40,7 @@ public:
     // Epoch seconds of the recorded distractions.
     const std::vector<double>& distractions() const { return m_data->distractions; }
     // The timeline of the preset document, or none; computed once.
-    const std::optional<engine::Timeline>& timeline() const { return m_data->timeline->get(); }
+    const std::optional<engine::Timeline>& timeline() const { return m_data->timeline(); }
 
     // Whether both are copies of one decoded row (a row decoded again, even to the
     // same values, is another record). Caches of derived values key on it.
@@ -56,6 +56,9 @@ public:
     double focusSeconds(double now) const;
 
 private:
+    struct Document;
+    static std::shared_ptr<const Document> documentOf(const std::string& text);
+
     struct Data {
         std::string id;
         std::optional<std::string> presetId;
@@ -66,7 +69,9 @@ private:
         std::string status;
         std::map<int, int> ratings;
         std::vector<double> distractions;
-        std::unique_ptr<const LazyTimeline> timeline;
+        // The document and its timeline, shared with every record of the same text.
+        std::shared_ptr<const Document> document;
+        const std::optional<engine::Timeline>& timeline() const;
     };
     explicit SessionRecord(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
 

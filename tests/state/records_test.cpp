@@ -216,6 +216,45 @@ TEST(SessionRecord, FromRow) {
                  engine::SeqError);
 }
 
+// Records of rows that store the same preset text share its decoded document and
+// timeline; every record still answers as one decoded alone.
+TEST(SessionRecord, SameDocumentTextsShareOneTimeline) {
+    const char* other =
+        R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT10M"},)"
+        R"({"kind":"short-break","duration":"PT2M"}]})";
+    const auto a = SessionRecord::fromRow(sessionRow(kOneFocus, "[]", 0, 600));
+    const auto b = SessionRecord::fromRow(sessionRow(kOneFocus, "[]", 900, 1500));
+    const auto c = SessionRecord::fromRow(sessionRow(other, "[]", 0, 720));
+    ASSERT_TRUE(a.timeline() && b.timeline() && c.timeline());
+    EXPECT_EQ(&*a.timeline(), &*b.timeline());
+    EXPECT_EQ(&a.preset(), &b.preset());
+    EXPECT_NE(&*a.timeline(), &*c.timeline());
+    EXPECT_FALSE(a.sameAs(b));
+
+    struct Case {
+        const char* name;
+        const char* preset;
+        double startedAt;
+        double endedAt;
+    };
+    const Case cases[] = {{"first", kOneFocus, 0, 600},
+                          {"again", kOneFocus, 900, 1500},
+                          {"other", other, 0, 720},
+                          {"other again", other, 3000, 3200}};
+    for (const Case& k : cases) {
+        const auto shared =
+            SessionRecord::fromRow(sessionRow(k.preset, "[]", k.startedAt, k.endedAt));
+        const auto alone = tryExpand(data::decodeJson(k.preset));
+        ASSERT_TRUE(alone) << k.name;
+        EXPECT_EQ(shared.preset(), data::decodeJson(k.preset)) << k.name;
+        EXPECT_EQ(*shared.timeline(), *alone) << k.name;
+    }
+
+    // A text that does not read is never kept: it fails each time.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(SessionRecord::fromRow(sessionRow("[]", "[]", 0, {})), data::DbError);
+}
+
 using Spans = std::vector<std::pair<double, double>>;
 
 struct SpansCase {

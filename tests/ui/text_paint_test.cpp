@@ -72,4 +72,44 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"Spaces", &type::body, "   "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Wrapped texts are broken once per width: measuring at other widths and coming
+// back answers as the first time, and as drawing the lines does.
+TEST(WrappedText, EachWidthAnswersAsItsFirstMeasure) {
+    quill::theme::ensureFonts();
+    const TextStyle& style = type::body();
+    const QString text =
+        QStringLiteral("Focus came easiest on weekday mornings, with the fewest pick-ups");
+    struct Case {
+        double width;
+        int maxLines;
+    };
+    const Case cases[] = {{600, 0}, {180, 0}, {180, 2}, {90, 0}, {90, 1}, {600, 0}};
+    std::vector<quill::ui::WrappedText> first;
+    for (const Case& c : cases)
+        first.push_back(quill::ui::measureWrapped(style, text, c.width, c.maxLines));
+    EXPECT_EQ(first[0].lines, 1);
+    EXPECT_GT(first[1].lines, 1);
+    EXPECT_EQ(first[2].lines, 2);
+    EXPECT_TRUE(first[2].cut);
+    EXPECT_EQ(first[4].lines, 1);
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const auto again =
+                quill::ui::measureWrapped(style, text, cases[i].width, cases[i].maxLines);
+            EXPECT_EQ(again.size, first[i].size) << i;
+            EXPECT_EQ(again.lines, first[i].lines) << i;
+            EXPECT_EQ(again.cut, first[i].cut) << i;
+        }
+    }
+    // Drawing at a width uses the same lines twice over.
+    auto draw = [&] {
+        QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(0xfffcfaf6);
+        QPainter p(&image);
+        quill::ui::drawWrapped(p, style, text, QRectF(0, 0, 180, 120), QColor(0x21, 0x1e, 0x1a));
+        return image;
+    };
+    EXPECT_EQ(draw(), draw());
+}
+
 }  // namespace
