@@ -17,6 +17,7 @@
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/progress_ring.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -39,13 +40,6 @@ using theme::Palette;
 constexpr int kMostFaces = 3;
 constexpr double kFaceSize = 24;
 constexpr double kRing = 2;
-
-QHBoxLayout* rowIn(QWidget* host, int spacing) {
-    auto* row = new QHBoxLayout(host);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
 
 cloud::GroupFeed& feedOf(platform::ProviderContainer& container) {
     return container.read(cloud::groupFeedProvider.notifier());
@@ -150,12 +144,10 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, Navigation 
 
     // 1. The tile, the name over its kind and size, and the more action.
     auto* header = new QWidget();
-    auto* headerRow = rowIn(header, 12);
+    auto* headerRow = ui::rowLayout(header, 12);
     headerRow->addWidget(new GroupTile(40, 24), 0, Qt::AlignTop);
     auto* who = new QWidget();
-    auto* whoColumn = new QVBoxLayout(who);
-    whoColumn->setContentsMargins(0, 0, 0, 0);
-    whoColumn->setSpacing(2);
+    auto* whoColumn = ui::columnLayout(who, 2);
     whoColumn->addWidget(new ui::KitLabel(name, type::bodyStrong(), &Palette::ink));
     whoColumn->addWidget(
         new ui::KitLabel(texts->groupsKind(kind) + QStringLiteral(" · ") +
@@ -175,7 +167,7 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, Navigation 
     // 3. Its live room.
     if (m_card.live) {
         auto* live = new QWidget();
-        auto* liveRow = rowIn(live, 8);
+        auto* liveRow = ui::rowLayout(live, 8);
         liveRow->addWidget(new LiveDot(), 0, Qt::AlignVCenter);
         liveRow->addWidget(new ui::KitLabel(texts->groupsLive(static_cast<int>(m_card.here)),
                                             type::caption(), &Palette::inkSoft),
@@ -185,7 +177,7 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, Navigation 
     // 4. The people the user follows in it.
     if (!m_card.followed.empty()) {
         auto* followed = new QWidget();
-        auto* followedRow = rowIn(followed, 8);
+        auto* followedRow = ui::rowLayout(followed, 8);
         followedRow->addWidget(new StackedFaces(m_card.followed, 28), 0, Qt::AlignVCenter);
         followedRow->addWidget(
             new ui::KitLabel(followedLine(*texts, m_card), type::caption(), &Palette::inkSoft), 1);
@@ -211,7 +203,7 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, Navigation 
             break;
     }
     auto* actionHost = new QWidget();
-    auto* actionRow = rowIn(actionHost, 0);
+    auto* actionRow = ui::rowLayout(actionHost, 0);
     actionRow->addWidget(m_action, cardAction(m_card) == CardAction::join ? 1 : 0);
     actionRow->addStretch(cardAction(m_card) == CardAction::join ? 0 : 1);
     parts << actionHost;
@@ -306,20 +298,14 @@ void GroupCardView::more() {
 FindGroupsView::FindGroupsView(platform::ProviderContainer& container, Navigation navigation,
                                QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(this, 12);
     auto* title = new ui::SectionLabel(l10n::current()->findGroups());
     column->addWidget(title);
     auto* cards = new QWidget();
-    m_cards = new QVBoxLayout(cards);
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    m_cards->setSpacing(12);
+    m_cards = ui::columnLayout(cards, 12);
     column->addWidget(cards);
     auto* below = new QWidget();
-    m_belowColumn = new QVBoxLayout(below);
-    m_belowColumn->setContentsMargins(0, 0, 0, 0);
-    m_belowColumn->setSpacing(0);
+    m_belowColumn = ui::columnLayout(below);
     column->addWidget(below);
     m_watch.emplace(m_container, [this, title](platform::Ref& ref) {
         const auto& texts = ref.watch(l10n::textsProvider);

@@ -17,6 +17,7 @@
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/progress_ring.h"
 #include "ui/rows.h"
 #include "ui/toast.h"
@@ -37,13 +38,6 @@ using theme::Palette;
 
 constexpr int kNameLength = 80;
 
-QVBoxLayout* columnIn(QWidget* host, int spacing) {
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
-
 }  // namespace
 
 // ---- NewGroupSheet ----
@@ -52,7 +46,7 @@ NewGroupSheet::NewGroupSheet(platform::ProviderContainer& container, ui::SheetHa
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_handle(std::move(handle)) {
     const auto texts = l10n::current();
-    auto* column = columnIn(this, 16);
+    auto* column = ui::columnLayout(this, 16);
     column->addWidget(new ui::SheetTitle(texts->groupsNewGroup()));
     m_name = new ui::FocusInput(
         {.hint = texts->groupsNewGroupHint(), .autofocus = true, .maxLength = kNameLength},
@@ -128,7 +122,7 @@ QCoro::Task<> newGroup(QPointer<QWidget> context, platform::ProviderContainer& c
 RenameSheet::RenameSheet(const QString& name, ui::SheetHandle handle, QWidget* parent)
     : QWidget(parent), m_handle(std::move(handle)) {
     const auto texts = l10n::current();
-    auto* column = columnIn(this, 16);
+    auto* column = ui::columnLayout(this, 16);
     column->addWidget(new ui::SheetTitle(texts->groupsRename()));
     m_saveTap = [this] {
         const QString text = m_name->text().trimmed();
@@ -170,7 +164,7 @@ AddPresetSheet::AddPresetSheet(platform::ProviderContainer& container, cloud::Ow
       m_container(container),
       m_group(std::move(group)),
       m_handle(std::move(handle)) {
-    m_column = columnIn(this, 16);
+    m_column = ui::columnLayout(this, 16);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         const auto& presets = ref.watch(state::presetsProvider);
         m_candidates = presets.hasValue() && presets.value()
@@ -258,10 +252,10 @@ AskingSheet::AskingSheet(platform::ProviderContainer& container, std::string gro
                          QWidget* parent)
     : QWidget(parent), m_container(container), m_groupId(std::move(groupId)) {
     const auto texts = l10n::current();
-    auto* column = columnIn(this, 16);
+    auto* column = ui::columnLayout(this, 16);
     column->addWidget(new ui::SheetTitle(texts->groupsRequests(), texts->groupsRequestsIntro()));
     auto* body = new QWidget();
-    m_body = columnIn(body, 0);
+    m_body = ui::columnLayout(body, 0);
     column->addWidget(body);
     m_hold.emplace(
         m_container.listen(cloud::organisedGroupProvider(m_groupId), [](const auto&) {}));

@@ -23,6 +23,7 @@
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/progress_ring.h"
 #include "ui/rows.h"
 #include "ui/share_qr.h"
@@ -64,13 +65,6 @@ void putOnClipboard(const QString& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
-QHBoxLayout* rowIn(QWidget* host, int spacing) {
-    auto* row = new QHBoxLayout(host);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
-
 }  // namespace
 
 OrganiseGroupScreen::OrganiseGroupScreen(platform::ProviderContainer& container,
@@ -80,9 +74,7 @@ OrganiseGroupScreen::OrganiseGroupScreen(platform::ProviderContainer& container,
       m_container(container),
       m_navigation(std::move(navigation)),
       m_id(std::move(id)) {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout = ui::columnLayout(this);
     // The description field lives with the screen: it follows the server's text
     // but keeps what is being typed while other settings change.
     m_about = new ui::FocusInput(
@@ -189,7 +181,7 @@ void OrganiseGroupScreen::rebuild() {
 
         // 3. The code card.
         auto* buttons = new QWidget();
-        auto* buttonRow = rowIn(buttons, 8);
+        auto* buttonRow = ui::rowLayout(buttons, 8);
         buttonRow->addWidget(new ui::SecondaryButton(
             texts->groupsCopyCode(), [this] { guarded(this, [&] { copy(); }); },
             ui::FocusIcons::copy));
@@ -209,7 +201,7 @@ void OrganiseGroupScreen::rebuild() {
             texts->introTogetherTitle(), [this] { launch(this, focus()); }, ui::FocusIcons::play);
         if (m_busy) focusButton->setOnTap({});
         auto* focusHost = new QWidget();
-        auto* focusRow = rowIn(focusHost, 0);
+        auto* focusRow = ui::rowLayout(focusHost, 0);
         focusRow->addWidget(focusButton);
         focusRow->addStretch(1);
         children << focusHost;
@@ -317,9 +309,7 @@ void OrganiseGroupScreen::rebuild() {
         m_save = save;
         followAbout();
         auto* aboutHost = new QWidget();
-        auto* aboutColumn = new QVBoxLayout(aboutHost);
-        aboutColumn->setContentsMargins(0, 0, 0, 0);
-        aboutColumn->setSpacing(8);
+        auto* aboutColumn = ui::columnLayout(aboutHost, 8);
         aboutColumn->addWidget(new ui::Field(texts->groupsAbout(), m_about));
         aboutColumn->addWidget(save, 0, Qt::AlignRight);
         children << aboutHost;
@@ -502,7 +492,7 @@ void OrganiseGroupScreen::share() {
     ui::SheetBuilder builder = [self, code, name, link](const ui::SheetHandle& handle) -> QWidget* {
         const auto texts = l10n::current();
         auto* qr = new QWidget();
-        auto* qrRow = rowIn(qr, 0);
+        auto* qrRow = ui::rowLayout(qr, 0);
         qrRow->addStretch(1);
         qrRow->addWidget(new ui::ShareQr(link, kQrSize));
         qrRow->addStretch(1);
@@ -515,7 +505,7 @@ void OrganiseGroupScreen::share() {
         mono.setFamily(QStringLiteral("monospace"));
         linkLabel->setFont(mono);
         auto* buttons = new QWidget();
-        auto* buttonRow = rowIn(buttons, 8);
+        auto* buttonRow = ui::rowLayout(buttons, 8);
         auto* copyLink = new ui::SecondaryButton(
             texts->calendarCopy(),
             [self, handle, link] {

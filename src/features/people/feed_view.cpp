@@ -19,6 +19,7 @@
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/progress_ring.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
@@ -52,14 +53,6 @@ constexpr int kCountMin = 48;
 
 cloud::PeopleFeed& feedOf(platform::ProviderContainer& container) {
     return container.read(cloud::peopleFeedProvider.notifier());
-}
-
-// A widget in a row without margins, `spacing` apart.
-QHBoxLayout* rowIn(QWidget* host, int spacing) {
-    auto* row = new QHBoxLayout(host);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
 }
 
 // One line of controls that scrolls sideways; no bars.
@@ -164,14 +157,14 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
 
     // 1. Who made it.
     auto* header = new QWidget();
-    auto* headerRow = rowIn(header, 10);
+    auto* headerRow = ui::rowLayout(header, 10);
     auto* avatar = new ui::ProfileAvatar(
         m_card.avatarUrl ? std::optional<QString>(QString::fromStdString(*m_card.avatarUrl))
                          : std::nullopt,
         shown.value_or(name), 36);
     if (m_card.creator) {
         auto* press = new ui::Pressable();
-        auto* inner = rowIn(press, 0);
+        auto* inner = ui::rowLayout(press, 0);
         inner->addWidget(avatar);
         press->setSemanticLabel(shown.value_or(name));
         press->setFocusRingRadius(-1);
@@ -184,9 +177,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
         headerRow->addWidget(avatar, 0, Qt::AlignTop);
     }
     auto* who = new QWidget();
-    auto* whoColumn = new QVBoxLayout(who);
-    whoColumn->setContentsMargins(0, 0, 0, 0);
-    whoColumn->setSpacing(0);
+    auto* whoColumn = ui::columnLayout(who);
     if (shown) whoColumn->addWidget(new ui::KitLabel(*shown, type::bodyStrong(), &Palette::ink));
     QStringList caption;
     if (m_card.creator)
@@ -205,7 +196,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
     // 2. Its name and length. A document the engine refuses shows neither length nor strip.
     const std::optional<engine::Timeline>& timeline = m_card.timeline->get();
     auto* title = new QWidget();
-    auto* titleRow = rowIn(title, 8);
+    auto* titleRow = ui::rowLayout(title, 8);
     auto* nameLabel = new ui::KitLabel(name, type::title(), &Palette::ink);
     titleRow->addWidget(nameLabel, 1, Qt::AlignBottom);
     if (timeline) {
@@ -254,7 +245,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
     countFlow->addWidget(
         new FeedCount(ui::FocusIcons::timer, m_card.runs, texts->feedRuns(m_card.runs), false));
     auto* actions = new QWidget();
-    auto* actionRow = rowIn(actions, 4);
+    auto* actionRow = ui::rowLayout(actions, 4);
     actionRow->addWidget(counts, 1);
     actionRow->addWidget(new ui::IconAction(ui::FocusIcons::add, texts->accountAddToPresets(),
                                             [this] { launch(this, add()); }));
@@ -382,9 +373,7 @@ QCoro::Task<> FeedCardView::follow() {
 
 FeedSlot::FeedSlot(cloud::FeedCard card, int height, QWidget* parent)
     : QWidget(parent), m_card(std::move(card)), m_height(height) {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = ui::columnLayout(this);
     setFixedHeight(height);
 }
 
@@ -434,13 +423,11 @@ PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container, Navigatio
                                QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     const auto texts = m_container.read(l10n::textsProvider);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ui::columnLayout(this);
 
     // 1. The tag pills, in one line that scrolls sideways.
     auto* pillHost = new QWidget();
-    auto* pillRow = rowIn(pillHost, 8);
+    auto* pillRow = ui::rowLayout(pillHost, 8);
     std::vector<std::optional<std::string>> tags = {std::nullopt};
     for (const char* tag : cloud::kDirectoryTags) tags.emplace_back(tag);
     for (const auto& tag : tags) {
@@ -455,9 +442,7 @@ PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container, Navigatio
     column->addSpacing(16);
 
     auto* cards = new QWidget();
-    m_cards = new QVBoxLayout(cards);
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    m_cards->setSpacing(12);
+    m_cards = ui::columnLayout(cards, 12);
     column->addWidget(cards);
     auto* below = new QWidget();
     m_belowColumn = new QVBoxLayout(below);

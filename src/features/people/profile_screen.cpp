@@ -21,6 +21,7 @@
 #include "ui/focus_icons.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/progress_ring.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -42,18 +43,10 @@ using theme::Palette;
 constexpr double kPhotoSize = 96;
 constexpr double kBadgeSize = 28;
 
-// A column without margins, `spacing` apart.
-QVBoxLayout* columnIn(QWidget* host, int spacing = 0) {
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
-
 // `child` with `top` px above it, so that hiding the box hides the gap too.
 QWidget* spacedBox(QWidget* child, int top) {
     auto* box = new QWidget();
-    auto* column = columnIn(box);
+    auto* column = ui::columnLayout(box);
     column->setContentsMargins(0, top, 0, 0);
     if (child) column->addWidget(child);
     return box;
@@ -116,7 +109,7 @@ ProfileScreen::ProfileScreen(platform::ProviderContainer& container, Navigation 
     m_bio = new ui::FocusInput({.hint = QString()});
 
     auto* content = new QWidget();
-    auto* column = columnIn(content);
+    auto* column = ui::columnLayout(content);
     column->setContentsMargins(20, 8, 20, 24);
 
     m_photoBox = new QWidget();
@@ -160,7 +153,7 @@ ProfileScreen::ProfileScreen(platform::ProviderContainer& container, Navigation 
 
     m_save = new ui::PrimaryButton(QString());
     m_top = new QWidget();
-    m_page = columnIn(this);
+    m_page = ui::columnLayout(this);
     m_main = new ScreenWithFooter(m_top, {content}, new ui::Footer({m_save}));
     m_page->addWidget(m_main);
 
@@ -201,7 +194,7 @@ void ProfileScreen::showSignedOut(bool signedOut, bool newTexts) {
         delete m_signedOut;
         const l10n::AppLocalizations& t = *m_texts;
         m_signedOut = new QWidget();
-        auto* column = columnIn(m_signedOut);
+        auto* column = ui::columnLayout(m_signedOut);
         column->addWidget(new ui::TopBar(t.accountCreatorProfile(), {},
                                          [this] { guarded(this, [&] { m_navigation.back(); }); }));
         column->addWidget(account::signedOutNote(m_navigation, true), 1);
@@ -312,7 +305,7 @@ void ProfileScreen::renderPhoto() {
     m_photoKey = key;
 
     auto* control = new ui::Pressable();
-    auto* column = columnIn(control, 8);
+    auto* column = ui::columnLayout(control, 8);
     column->setContentsMargins(8, 8, 8, 8);
     column->addWidget(new PhotoWithBadge(url, m_name->text()), 0, Qt::AlignHCenter);
     auto* words = new ui::KitLabel(label, type::labelStrong(), &Palette::focusInk);
@@ -325,7 +318,7 @@ void ProfileScreen::renderPhoto() {
                              : std::function<void()>([this] { launch(this, editPhoto()); }));
     m_photo = control;
     auto* box = new QWidget();
-    auto* boxColumn = columnIn(box);
+    auto* boxColumn = ui::columnLayout(box);
     boxColumn->addWidget(control, 0, Qt::AlignHCenter);
     swapWidget(m_photoBox, box);
 }
@@ -340,7 +333,7 @@ void ProfileScreen::renderStatus() {
     if (key == m_statusKey) return;
     m_statusKey = key;
     auto* box = new QWidget();
-    auto* column = columnIn(box);
+    auto* column = ui::columnLayout(box);
     column->setContentsMargins(0, 16, 0, 16);
     if (failed) {
         column->addWidget(new ui::AlertBanner(
@@ -361,7 +354,7 @@ void ProfileScreen::renderRows() {
     // The e-mail: shown, never edited here.
     QWidget* email = new QWidget();
     if (m_account && m_account->email) {
-        auto* column = columnIn(email);
+        auto* column = ui::columnLayout(email);
         column->setContentsMargins(0, 16, 0, 0);
         auto* row = new ui::NavRow(std::nullopt, t.accountEmail(), std::nullopt,
                                    QString::fromStdString(*m_account->email));
@@ -373,7 +366,7 @@ void ProfileScreen::renderRows() {
     swapWidget(m_emailBox, email);
 
     auto* toggles = new QWidget();
-    auto* column = columnIn(toggles);
+    auto* column = ui::columnLayout(toggles);
     column->setContentsMargins(0, 16, 0, 0);
     // A switch only changes the screen; nothing is sent before saving.
     m_publicRow = new ui::ToggleRow(t.creatorsPublic(), t.creatorsPublicCaption(), m_public,
