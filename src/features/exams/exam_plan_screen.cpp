@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace quill::features::exams {
@@ -526,16 +525,8 @@ void ExamPlanScreen::rebuild() {
         guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams")); });
     });
     auto* bar = new ui::TopBar(t.examPlanTitle(), {change}, [this] { m_navigation.back(); });
-    int scroll = 0;
-    if (auto* old = qobject_cast<ScreenWithFooter*>(m_frame)) scroll = old->scrollArea()->verticalScrollBar()->value();
     auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 16)}, new ui::Footer(footer));
     replaceFrame(m_root, m_frame, frame);
-    if (scroll > 0) {
-        QPointer<ScreenWithFooter> kept(frame);
-        QMetaObject::invokeMethod(
-            frame, [kept, scroll] { if (kept) kept->scrollArea()->verticalScrollBar()->setValue(scroll); },
-            Qt::QueuedConnection);
-    }
 }
 
 QWidget* topicsScreen(const platform::ScreenContext& ctx) {

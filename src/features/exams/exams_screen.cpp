@@ -30,7 +30,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -214,16 +213,8 @@ void ExamsScreen::rebuild() {
     m_next = new ui::PrimaryButton(t.examsNextTopics(), next);
     m_next->setObjectName(QStringLiteral("nextTopics"));
     auto* bar = new ui::TopBar(t.examsTitle(), {}, [this] { m_navigation.back(); });
-    int scroll = 0;
-    if (auto* old = qobject_cast<ScreenWithFooter*>(m_frame)) scroll = old->scrollArea()->verticalScrollBar()->value();
     auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 16)}, new ui::Footer({m_next}));
     replaceFrame(m_root, m_frame, frame);
-    if (scroll > 0) {
-        QPointer<ScreenWithFooter> kept(frame);
-        QMetaObject::invokeMethod(
-            frame, [kept, scroll] { if (kept) kept->scrollArea()->verticalScrollBar()->setValue(scroll); },
-            Qt::QueuedConnection);
-    }
 }
 
 // ---- Exam sheet ----

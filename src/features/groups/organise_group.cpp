@@ -35,7 +35,6 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -364,22 +363,8 @@ void OrganiseGroupScreen::rebuild() {
         page = new ScreenWithFooter(new ui::TopBar(name, {renameAction}, back),
                                     {pageColumn(children, 16)});
     }
-    // The page is swapped whole; keep the scroll position of the one before.
-    int scrolled = 0;
-    if (auto* before = qobject_cast<ScreenWithFooter*>(m_page.data()))
-        scrolled = before->scrollArea()->verticalScrollBar()->value();
-    if (m_page) {
-        m_page->hide();
-        m_page->deleteLater();
-    }
-    m_page = page;
-    m_layout->addWidget(page);
-    if (auto* after = qobject_cast<ScreenWithFooter*>(page)) {
-        QPointer<ScreenWithFooter> guard(after);
-        QTimer::singleShot(0, after, [guard, scrolled] {
-            if (guard) guard->scrollArea()->verticalScrollBar()->setValue(scrolled);
-        });
-    }
+    // The page is swapped whole; the new one keeps the scroll position of the one before.
+    replaceFrame(m_layout, m_page, page);
 }
 
 QCoro::Task<> OrganiseGroupScreen::act(std::function<QCoro::Task<>()> change,
