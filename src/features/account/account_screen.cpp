@@ -6,7 +6,7 @@
 #include "cloud/endpoints.h"
 #include "cloud/sync_notifier.h"
 #include "cloud/wire.h"
-#include "features/account/cloud_failure.h"
+#include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"

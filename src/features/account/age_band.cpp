@@ -1,7 +1,7 @@
 #include "features/account/age_band.h"
 
 #include "cloud/account_notifier.h"
-#include "features/account/cloud_failure.h"
+#include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "l10n/l10n.h"
 #include "theme/tokens.h"

@@ -5,7 +5,7 @@
 #include "cloud/api_errors.h"
 #include "cloud/share.h"
 #include "features/account/age_band.h"
-#include "features/account/cloud_failure.h"
+#include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"

@@ -8,6 +8,7 @@
 #include "engine/types.h"
 #include "exams/exam_plan_notifier.h"
 #include "features/account/age_band.h"
+#include "features/common/cloud_failure.h"
 #include "features/common/draft.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
@@ -30,17 +31,6 @@ namespace {
 
 namespace type = theme::FocusType;
 using theme::Palette;
-
-// The text a failure shows: a refusal's detail, else "Could not reach Quillmere".
-QString problemText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const cloud::ApiException& e) {
-        return e.detail();
-    } catch (...) {
-        return l10n::current()->aiCouldNotReach();
-    }
-}
 
 ui::KitLabel* caption(const QString& text) {
     return new ui::KitLabel(text, type::caption(), &Palette::inkSoft);
@@ -110,7 +100,7 @@ QCoro::Task<> AskSheet::ask() {
     try {
         co_await answer(text);
     } catch (...) {
-        if (self) ui::showErrorToast(self, problemText(std::current_exception()));
+        showCloudFailure(self, std::current_exception(), l10n::current()->aiCouldNotReach());
     }
     if (!self) co_return;
     m_busy = false;
@@ -260,7 +250,7 @@ QCoro::Task<> CoachCard::ask() {
         const std::vector<QString> ideas = co_await ai.coach();
         if (self) self->m_ideas = QStringList(ideas.begin(), ideas.end());
     } catch (...) {
-        if (self) ui::showErrorToast(self, problemText(std::current_exception()));
+        showCloudFailure(self, std::current_exception(), l10n::current()->aiCouldNotReach());
     }
     if (!self) co_return;
     m_busy = false;

@@ -1,6 +1,6 @@
 #include "features/people/people_texts.h"
 
-#include "cloud/api_errors.h"
+#include "features/common/cloud_failure.h"
 #include "platform/location.h"
 
 namespace quill::features::people {
@@ -37,14 +37,7 @@ QString tagLabel(const l10n::AppLocalizations& texts, const std::string& tag) {
 }
 
 QString failureText(const l10n::AppLocalizations& texts, std::exception_ptr error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const cloud::ApiException& failure) {
-        return failure.detail();
-    } catch (...) {
-        // Anything else is a connection that did not work out.
-    }
-    return texts.creatorsCouldNotReach();
+    return cloudFailureText(std::move(error), texts.creatorsCouldNotReach());
 }
 
 QString pageLocation(const char* first, const std::string& value) {

@@ -1,11 +1,11 @@
 #include "features/people/publish_row.h"
 
 #include "cloud/api.h"
-#include "cloud/api_errors.h"
 #include "cloud/creator_actions.h"
 #include "cloud/people.h"
 #include "cloud/people_feed.h"
 #include "cloud/sync_notifier.h"
+#include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
 #include "features/people/people_texts.h"
@@ -28,17 +28,6 @@ namespace {
 
 namespace type = theme::FocusType;
 using theme::Palette;
-
-// The text of a failed publishing request.
-QString failed(const l10n::AppLocalizations& texts, std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const cloud::ApiException& failure) {
-        return failure.detail();
-    } catch (...) {
-        return texts.taskLockOffline();
-    }
-}
 
 }  // namespace
 
@@ -127,7 +116,7 @@ QCoro::Task<> PublishRow::setPublished(bool on) {
         co_await container->read(cloud::syncProvider.notifier()).syncNow();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (self) ui::showErrorToast(self, failed(*container->read(l10n::textsProvider), error));
+        showCloudFailure(self, error, container->read(l10n::textsProvider)->taskLockOffline());
     }
     if (!self) co_return;
     m_busy = false;
@@ -157,7 +146,7 @@ QCoro::Task<> PublishRow::toggleTag(std::string tag) {
         if (!self) co_return;
         m_pending = before;
         render();
-        ui::showErrorToast(this, failed(*container->read(l10n::textsProvider), error));
+        showCloudFailure(this, error, container->read(l10n::textsProvider)->taskLockOffline());
     }
 }
 

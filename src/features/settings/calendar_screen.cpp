@@ -1,8 +1,8 @@
 #include "features/settings/calendar_screen.h"
 
 #include "cloud/account_notifier.h"
-#include "cloud/api_errors.h"
 #include "features/account/cloud_failure.h"
+#include "features/common/cloud_failure.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "l10n/l10n.h"
@@ -37,16 +37,6 @@ using theme::Palette;
 
 QDateTime localOf(double epochSeconds) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(epochSeconds * 1000)));
-}
-
-QString problemText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const cloud::ApiException& e) {
-        return e.detail();
-    } catch (...) {
-        return l10n::current()->calendarCouldNotReach();
-    }
 }
 
 }  // namespace
@@ -135,7 +125,7 @@ QCoro::Task<bool> CalendarScreen::act(std::function<QCoro::Task<>()> work) {
     }
     if (!failure) container->invalidate(cloud::calendarLinkProvider);
     if (!self) co_return !failure;
-    if (failure) ui::showErrorToast(this, problemText(failure));
+    if (failure) showCloudFailure(this, failure, l10n::current()->calendarCouldNotReach());
     m_busy = false;
     rebuild();
     co_return !failure;

@@ -4,6 +4,7 @@
 #include "cloud/api_errors.h"
 #include "features/account/age_band.h"
 #include "features/account/cloud_failure.h"
+#include "features/common/cloud_failure.h"
 #include "features/common/foreground.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
@@ -220,7 +221,7 @@ QCoro::Task<> TaskAppsScreen::runNow(Action action) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) account::showCloudFailure(this, failure, l10n::current()->taskAppsCouldNotReach());
+    if (failure) showCloudFailure(this, failure, l10n::current()->taskAppsCouldNotReach());
     m_busy = false;
     rebuild();
 }

@@ -2,6 +2,7 @@
 
 #include "cloud/account_notifier.h"
 #include "features/account/cloud_failure.h"
+#include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -223,7 +224,7 @@ QCoro::Task<> TaskLockScreen::runNow(Action action) {
     m_busy = false;
     const auto texts = l10n::current();
     if (failure) {
-        account::showCloudFailure(this, failure, texts->taskLockOffline());
+        showCloudFailure(this, failure, texts->taskLockOffline());
     } else if (message) {
         ui::showErrorToast(this, *message, {}, ui::FocusIcons::lock);
     } else {

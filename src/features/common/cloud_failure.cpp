@@ -1,0 +1,24 @@
+#include "features/common/cloud_failure.h"
+
+#include "cloud/api_errors.h"
+#include "ui/toast.h"
+
+namespace quill::features {
+
+QString cloudFailureText(std::exception_ptr error, const QString& unreachable) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const cloud::ApiException& failure) {
+        return failure.detail();
+    } catch (...) {
+        // Anything else is a connection that did not work out.
+    }
+    return unreachable;
+}
+
+void showCloudFailure(QWidget* context, std::exception_ptr error, const QString& unreachable) {
+    if (!context) return;
+    ui::showErrorToast(context, cloudFailureText(std::move(error), unreachable));
+}
+
+}  // namespace quill::features

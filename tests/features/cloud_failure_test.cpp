@@ -1,0 +1,34 @@
+#include "features/common/cloud_failure.h"
+
+#include "cloud/api_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace quill::features {
+namespace {
+
+TEST(CloudFailureTextTest, ServerDetailElseTheUnreachableText) {
+    const QString unreachable = QStringLiteral("Could not reach");
+    const struct {
+        const char* what;
+        std::exception_ptr error;
+        QString expected;
+    } cases[] = {
+        {"a refusal shows its detail",
+         std::make_exception_ptr(cloud::ApiException(409, QStringLiteral("Name taken"))),
+         QStringLiteral("Name taken")},
+        {"an empty detail stays empty",
+         std::make_exception_ptr(cloud::ApiException(500, QString())), QString()},
+        {"any other failure is unreachable", std::make_exception_ptr(std::runtime_error("socket")),
+         unreachable},
+        {"no error at all is unreachable", nullptr, unreachable},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cloudFailureText(c.error, unreachable), c.expected) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace quill::features
