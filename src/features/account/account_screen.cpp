@@ -18,6 +18,7 @@
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "ui/toast.h"
@@ -36,12 +37,7 @@ QDateTime nowOf(platform::ProviderContainer& container) {
 }
 
 QWidget* column(const QList<QWidget*>& children, int spacing) {
-    auto* box = new QWidget();
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* child : children) layout->addWidget(child);
-    return box;
+    return ui::column(children, {.spacing = spacing});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ui/flow_layout.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/text_paint.h"
 #include "util/format.h"
 
@@ -35,12 +36,7 @@ constexpr int kHeaderHeight = 20;
 constexpr int kPartColumn = 66;
 
 QWidget* vbox(const QList<QWidget*>& children, int spacing) {
-    auto* w = new QWidget();
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    for (auto* c : children) l->addWidget(c);
-    return w;
+    return ui::column(children, {.spacing = spacing});
 }
 
 ui::KitLabel* heading(const QString& text) {

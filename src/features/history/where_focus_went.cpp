@@ -13,6 +13,7 @@
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "util/epoch.h"
 #include "util/format.h"
@@ -71,12 +72,7 @@ QWidget* hbox(const QList<QWidget*>& children, int spacing = 12) {
 }
 
 QWidget* vbox(const QList<QWidget*>& children, int spacing) {
-    auto* w = new QWidget();
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
-    for (auto* c : children) l->addWidget(c);
-    return w;
+    return ui::column(children, {.spacing = spacing});
 }
 
 }  // namespace

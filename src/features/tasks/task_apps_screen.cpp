@@ -18,6 +18,7 @@
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/progress_ring.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -45,12 +46,7 @@ QString qs(const std::string& text) {
 }
 
 QWidget* column(const QList<QWidget*>& children) {
-    auto* box = new QWidget();
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (QWidget* child : children) layout->addWidget(child);
-    return box;
+    return ui::column(children);
 }
 
 QWidget* gap(int height) {
