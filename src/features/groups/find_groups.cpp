@@ -343,12 +343,9 @@ void FindGroupsView::showEvent(QShowEvent* event) {
     if (m_opened) return;
     m_opened = true;
     // After the first frame: an empty feed loads its first page; a loaded one stays.
-    QPointer<FindGroupsView> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self) return;
-        const cloud::GroupFeedState state = self->m_container.read(cloud::groupFeedProvider);
-        if (state.cards.empty() && state.more) self->loadMore();
-    });
+    loadFirstPageLater(
+        this, [this] { return m_container.read(cloud::groupFeedProvider); },
+        [this] { loadMore(); });
 }
 
 void FindGroupsView::loadMore() {
@@ -365,10 +362,7 @@ void FindGroupsView::render(const cloud::GroupFeedState& state) {
                        : new GroupCardView(m_container, m_navigation, card);
         });
 
-    const Below next = state.loading                        ? Below::loading
-                       : state.failed                       ? Below::failed
-                       : state.cards.empty() && !state.more ? Below::empty
-                                                            : Below::nothing;
+    const Below next = feedBelow(state);
     if (next == m_below && m_belowDrawn) return;
     m_below = next;
     m_belowDrawn = true;

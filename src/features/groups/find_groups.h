@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/groups.h"
+#include "features/common/paged_feed.h"
 #include "features/common/screen_actions.h"
 #include "platform/state.h"
 
@@ -84,7 +85,7 @@ public:
                    QWidget* parent = nullptr);
     ~FindGroupsView() override;
 
-    enum class Below { nothing, loading, failed, empty };
+    using Below = FeedBelow;
     Below below() const { return m_below; }
     QList<GroupCardView*> cardViews() const;
     // Asks for the next page (the host calls it near the end of its scroll list).

@@ -490,12 +490,9 @@ void PeopleFeedView::showEvent(QShowEvent* event) {
     if (m_opened) return;
     m_opened = true;
     // After the first frame: an empty feed loads its first page; a loaded one stays.
-    QPointer<PeopleFeedView> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self) return;
-        const cloud::PeopleFeedState state = self->m_container.read(cloud::peopleFeedProvider);
-        if (state.cards.empty() && state.more) self->loadMore();
-    });
+    loadFirstPageLater(
+        this, [this] { return m_container.read(cloud::peopleFeedProvider); },
+        [this] { loadMore(); });
 }
 
 void PeopleFeedView::loadMore() {
@@ -590,10 +587,7 @@ void PeopleFeedView::placeViews() {
 }
 
 void PeopleFeedView::renderBelow(const cloud::PeopleFeedState& state) {
-    const Below next = state.loading                        ? Below::loading
-                       : state.failed                       ? Below::failed
-                       : state.cards.empty() && !state.more ? Below::empty
-                                                            : Below::nothing;
+    const Below next = feedBelow(state);
     if (next == m_below && m_belowColumn->count() > 0) return;
     m_below = next;
     clearLayout(m_belowColumn);

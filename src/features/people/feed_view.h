@@ -2,6 +2,7 @@
 
 #include "cloud/people.h"
 #include "cloud/people_feed.h"
+#include "features/common/paged_feed.h"
 #include "features/common/screen_actions.h"
 #include "platform/state.h"
 #include "ui/focus_icons.h"
@@ -127,7 +128,7 @@ public:
     ~PeopleFeedView() override;
 
     // What shows under the cards.
-    enum class Below { nothing, loading, failed, empty };
+    using Below = FeedBelow;
     Below below() const { return m_below; }
     // The card views built now, in feed order: those near the shown part of the
     // enclosing scroll list (every card when the view is not in one).
