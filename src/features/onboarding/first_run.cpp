@@ -224,6 +224,13 @@ QCoro::Task<> finishSetup(QPointer<QWidget> screen, platform::ProviderContainer*
     if (*next != QLatin1String("/focus")) navigation.nav.pushTo(*next);
 }
 
+void launchFinishSetup(QWidget* screen, platform::ProviderContainer& container,
+                       SetupNavigation navigation, std::optional<QString> next,
+                       std::optional<QString> start) {
+    launch(screen, finishSetup(QPointer<QWidget>(screen), &container, std::move(navigation),
+                               std::move(next), std::move(start)));
+}
+
 // ---------------------------------------------------------------------------
 // Intro
 

@@ -58,6 +58,12 @@ QCoro::Task<> finishSetup(QPointer<QWidget> screen, platform::ProviderContainer*
                           SetupNavigation navigation, std::optional<QString> next,
                           std::optional<QString> start);
 
+// Launches finishSetup over `screen` (a failure shows as the error toast): what the
+// last button of a set-up screen does.
+void launchFinishSetup(QWidget* screen, platform::ProviderContainer& container,
+                       SetupNavigation navigation, std::optional<QString> next,
+                       std::optional<QString> start);
+
 // "/intro": three pages about the program, then on to "/welcome".
 class IntroScreen : public QWidget {
     Q_OBJECT

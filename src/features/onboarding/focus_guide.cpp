@@ -141,14 +141,7 @@ FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container, Setup
         clearLayout(hostLayout);
         const auto& t = *texts;
         m_open = new ui::SecondaryButton(t.iosFocusStep1(), [this] { launch(this, open()); });
-        auto finish = [this] {
-            QPointer<QWidget> screen(this);
-            SetupNavigation nav = m_nav;
-            std::optional<QString> next = m_next;
-            std::optional<QString> start = m_start;
-            launch(this, finishSetup(std::move(screen), &m_container, std::move(nav), std::move(next),
-                                     std::move(start)));
-        };
+        auto finish = [this] { launchFinishSetup(this, m_container, m_nav, m_next, m_start); };
         m_done = new ui::PrimaryButton(t.iosFocusDoneThis(), finish, ui::FocusIcons::check);
         m_later = new ui::QuietButton(inSetupFlow() ? t.iosFocusSkip() : t.commonNotNow(), finish);
         m_later->setExpand(true);

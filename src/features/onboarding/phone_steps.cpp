@@ -225,14 +225,7 @@ void BatteryScreen::rebuild() {
         });
         children.push_back(m_notBrand);
     }
-    auto finish = [this] {
-        QPointer<QWidget> screen(this);
-        SetupNavigation nav = m_nav;
-        std::optional<QString> next = m_next;
-        std::optional<QString> start = m_start;
-        launch(this, finishSetup(std::move(screen), &m_container, std::move(nav), std::move(next),
-                                 std::move(start)));
-    };
+    auto finish = [this] { launchFinishSetup(this, m_container, m_nav, m_next, m_start); };
     m_main = new ui::PrimaryButton(m_start ? texts->batteryStartFirst() : texts->commonDone(), finish);
     QList<QWidget*> footer = {m_main};
     if (brand) {
