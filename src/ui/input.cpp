@@ -118,6 +118,11 @@ void FocusInput::setText(const QString& text) {
     m_last = limited;
 }
 
+void FocusInput::setHint(const QString& hint) {
+    if (m_line) m_line->setPlaceholderText(hint);
+    if (m_plain) m_plain->setPlaceholderText(hint);
+}
+
 bool FocusInput::hasEditorFocus() const {
     return editor()->hasFocus();
 }

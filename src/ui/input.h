@@ -39,6 +39,8 @@ public:
 
     QString text() const;
     void setText(const QString& text);
+    // The soft text the empty editor shows (as the hint option sets it at the start).
+    void setHint(const QString& hint);
     // The editor inside (a QLineEdit for one line, else a QPlainTextEdit).
     QWidget* editor() const;
     bool hasEditorFocus() const;

@@ -165,6 +165,18 @@ TEST(FocusInputTest, LengthLimitInUtf16Units) {
         EXPECT_EQ(FocusInput::limitText(c.previous, c.proposed, 80), c.result) << c.name;
 }
 
+TEST(FocusInputTest, HintChangesInBothEditors) {
+    for (const int lines : {1, 3}) {
+        FocusInput input({.hint = QStringLiteral("Before"), .lines = lines});
+        input.setHint(QStringLiteral("After"));
+        QString shown;
+        if (auto* line = qobject_cast<QLineEdit*>(input.editor())) shown = line->placeholderText();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(input.editor()))
+            shown = plain->placeholderText();
+        EXPECT_EQ(shown, QStringLiteral("After")) << lines << " lines";
+    }
+}
+
 TEST(FocusInputTest, EditsAreLimitedAndReported) {
     std::vector<QString> changes;
     FocusInput input({.maxLength = 5}, [&](const QString& t) { changes.push_back(t); });

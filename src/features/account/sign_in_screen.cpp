@@ -26,7 +26,6 @@
 #include "ui/toast.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -58,11 +57,6 @@ protected:
         painter.drawArc(box, 90 * 16, -120 * 16);
     }
 };
-
-// The field's hint in the language now shown.
-void setHint(ui::FocusInput* field, const QString& hint) {
-    if (auto* line = qobject_cast<QLineEdit*>(field->editor())) line->setPlaceholderText(hint);
-}
 
 ui::KitLabel* text(const QString& value, const theme::TextStyle& style, ui::ColorRole role) {
     return new ui::KitLabel(value, style, role);
@@ -220,8 +214,8 @@ void SignInScreen::rebuild() {
         children.push_back(m_main);
         children.push_back(m_quiet);
     }
-    setHint(m_email, t.accountEmailHint());
-    setHint(m_link, t.accountSignInLinkHint());
+    m_email->setHint(t.accountEmailHint());
+    m_link->setHint(t.accountSignInLinkHint());
     m_host->layout()->addWidget(
         new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
                              {pageColumn(children, 16)}));

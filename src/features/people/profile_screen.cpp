@@ -27,7 +27,6 @@
 #include "ui/sheet.h"
 #include "ui/toast.h"
 
-#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -85,11 +84,6 @@ private:
         }
     };
 };
-
-// The hint of a one-line field in the language now shown.
-void setHint(ui::FocusInput* field, const QString& hint) {
-    if (auto* line = qobject_cast<QLineEdit*>(field->editor())) line->setPlaceholderText(hint);
-}
 
 }  // namespace
 
@@ -239,8 +233,8 @@ void ProfileScreen::retext() {
     m_name->editor()->setAccessibleName(t.creatorsName());
     m_handle->editor()->setAccessibleName(t.creatorsHandle());
     m_bio->editor()->setAccessibleName(t.creatorsShortBio());
-    setHint(m_handle, t.creatorsHandleHint());
-    setHint(m_bio, t.creatorsBioHint());
+    m_handle->setHint(t.creatorsHandleHint());
+    m_bio->setHint(t.creatorsBioHint());
     // The parts built from texts are built again.
     m_photoKey.clear();
     m_statusKey.clear();
