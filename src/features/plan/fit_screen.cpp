@@ -1,6 +1,7 @@
 #include "features/plan/fit_screen.h"
 
 #include "features/common/layout_helpers.h"
+#include "features/common/loaded_list.h"
 #include "features/common/page_column.h"
 #include "features/common/preset_picker.h"
 #include "features/common/router_navigation.h"
@@ -161,11 +162,9 @@ FitScreen::FitScreen(platform::ProviderContainer& container, std::optional<std::
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = presets.valueOrNull() && *presets.valueOrNull() ? **presets.valueOrNull()
-                                                                      : std::vector<state::StoredPreset>{};
+        m_presets = loadedList(presets);
         const auto& rows = ref.watch(schedule::schedulesProvider);
-        m_rows = rows.valueOrNull() && *rows.valueOrNull() ? **rows.valueOrNull()
-                                                           : std::vector<data::ScheduleRow>{};
+        m_rows = loadedList(rows);
         ref.watch(quill::prayer::planBusyProvider);
         // The busy times the account's connected calendars read back for the day shown.
         const auto& cloudBusy = ref.watch(cloud::cloudBusyProvider(dayStart()));

@@ -1,5 +1,6 @@
 #include "features/plan/next_up_card.h"
 
+#include "features/common/loaded_list.h"
 #include "features/run/start_session.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
@@ -95,8 +96,7 @@ NextUpCard::NextUpCard(platform::ProviderContainer& container, Navigation naviga
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = presets.valueOrNull() && *presets.valueOrNull() ? **presets.valueOrNull()
-                                                                      : std::vector<state::StoredPreset>{};
+        m_presets = loadedList(presets);
         m_upcoming = ref.watch(schedule::upcomingProvider);
         rebuild();
     });

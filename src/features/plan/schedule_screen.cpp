@@ -2,6 +2,7 @@
 
 #include "exams/exam_plan_notifier.h"
 #include "features/common/layout_helpers.h"
+#include "features/common/loaded_list.h"
 #include "features/common/preset_picker.h"
 #include "features/common/shared_views.h"
 #include "features/exams/exams_screen.h"
@@ -65,13 +66,11 @@ ScheduleScreen::ScheduleScreen(platform::ProviderContainer& container, Navigatio
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = presets.valueOrNull() && *presets.valueOrNull() ? **presets.valueOrNull()
-                                                                      : std::vector<state::StoredPreset>{};
+        m_presets = loadedList(presets);
         m_upcoming = ref.watch(schedule::upcomingProvider);
         m_missed = ref.watch(schedule::missedProvider);
         const auto& rows = ref.watch(schedule::schedulesProvider);
-        m_rows = rows.valueOrNull() && *rows.valueOrNull() ? **rows.valueOrNull()
-                                                           : std::vector<data::ScheduleRow>{};
+        m_rows = loadedList(rows);
         const auto& settings = ref.watch(state::settingsProvider);
         m_digest = settings && settings->eveningDigest;
         m_labels = ref.watch(quill::exams::examLabelsProvider);

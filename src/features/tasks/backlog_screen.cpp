@@ -1,6 +1,7 @@
 #include "features/tasks/backlog_screen.h"
 
 #include "features/common/layout_helpers.h"
+#include "features/common/loaded_list.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/common/shared_views.h"
@@ -63,8 +64,7 @@ BacklogScreen::BacklogScreen(platform::ProviderContainer& container, std::functi
         ref.watch(l10n::textsProvider);
         const auto& backlog = ref.watch(qt::backlogProvider);
         const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = presets.valueOrNull() && *presets.valueOrNull() ? **presets.valueOrNull()
-                                                                      : std::vector<state::StoredPreset>{};
+        m_presets = loadedList(presets);
         m_groups = groupBacklog(backlog.valueOrNull() ? *backlog.valueOrNull()
                                                       : std::vector<data::TaskRow>{},
                                 m_presets);

@@ -7,6 +7,7 @@
 #include "features/common/cloud_failure.h"
 #include "features/common/foreground.h"
 #include "features/common/layout_helpers.h"
+#include "features/common/loaded_list.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
@@ -86,9 +87,7 @@ TaskAppsScreen::TaskAppsScreen(platform::ProviderContainer& container, Navigatio
         m_signedIn = ref.watch(cloud::accountProvider).has_value();
         m_state = ref.watch(cloud::taskAppsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = presets.valueOrNull() && *presets.valueOrNull()
-                        ? **presets.valueOrNull()
-                        : std::vector<state::StoredPreset>{};
+        m_presets = loadedList(presets);
         rebuild();
     });
     // Coming back from the browser after allowing access asks the server again.
