@@ -3,11 +3,11 @@
 #include "cloud/account_notifier.h"
 #include "cloud/push.h"
 #include "cloud/room_code.h"
-#include "features/account/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
+#include "features/common/signed_out_note.h"
 #include "features/groups/focus_together.h"
 #include "features/groups/group_sheets.h"
 #include "features/groups/group_tile.h"
@@ -140,7 +140,7 @@ void OrganiseGroupScreen::rebuild() {
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new ui::TopBar(texts->groupsTitle(), {}, back));
-        column->addWidget(account::signedOutNote(m_navigation, true), 1);
+        column->addWidget(signedOutNote(m_navigation, true), 1);
         page = frame;
     } else if (!held && !m_value.hasError()) {
         auto* frame = new QWidget();

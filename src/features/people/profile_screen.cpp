@@ -5,9 +5,9 @@
 #include "cloud/people_feed.h"
 #include "cloud/wire.h"
 #include "features/account/age_band.h"
-#include "features/account/cloud_failure.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
+#include "features/common/signed_out_note.h"
 #include "features/common/texts_follow.h"
 #include "features/people/people_texts.h"
 #include "l10n/texts_entry.h"
@@ -191,7 +191,7 @@ void ProfileScreen::showSignedOut(bool signedOut, bool newTexts) {
         auto* column = ui::columnLayout(m_signedOut);
         column->addWidget(new ui::TopBar(t.accountCreatorProfile(), {},
                                          [this] { guarded(this, [&] { m_navigation.back(); }); }));
-        column->addWidget(account::signedOutNote(m_navigation, true), 1);
+        column->addWidget(signedOutNote(m_navigation, true), 1);
         m_page->addWidget(m_signedOut);
     }
     if (m_signedOut) m_signedOut->setVisible(signedOut);

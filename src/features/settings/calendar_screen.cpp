@@ -1,10 +1,10 @@
 #include "features/settings/calendar_screen.h"
 
 #include "cloud/account_notifier.h"
-#include "features/account/cloud_failure.h"
 #include "features/common/cloud_failure.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
+#include "features/common/signed_out_note.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "run/music_link.h"
@@ -231,7 +231,7 @@ void CalendarScreen::rebuild() {
     // The link section.
     const bool signedIn = m_signedIn;
     if (!signedIn) {
-        children << account::signedOutNote(m_navigation);
+        children << signedOutNote(m_navigation);
     } else if (const auto* value = link.valueOrNull()) {
         if (!*value) {
             children << caption(texts->calendarNoLink());

@@ -3,7 +3,6 @@
 #include "cloud/account_notifier.h"
 #include "cloud/api_errors.h"
 #include "features/account/age_band.h"
-#include "features/account/cloud_failure.h"
 #include "features/common/cloud_failure.h"
 #include "features/common/foreground.h"
 #include "features/common/layout_helpers.h"
@@ -11,6 +10,7 @@
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
+#include "features/common/signed_out_note.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/machine.h"
@@ -120,7 +120,7 @@ void TaskAppsScreen::rebuild() {
     }
     children.push_back(gap(16));
     if (!m_signedIn) {
-        children.push_back(account::signedOutNote(m_navigation));
+        children.push_back(signedOutNote(m_navigation));
     } else if (m_state.hasError()) {
         children.push_back(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                               texts->taskAppsCouldNotReach(),

@@ -1,12 +1,12 @@
 #include "features/tasks/task_lock_screen.h"
 
 #include "cloud/account_notifier.h"
-#include "features/account/cloud_failure.h"
 #include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
+#include "features/common/signed_out_note.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "theme/tokens.h"
@@ -95,7 +95,7 @@ void TaskLockScreen::rebuild() {
     const bool settled = m_state.hasValue();
     bool focusFirst = false;
     if (!m_signedIn) {
-        children.push_back(spaced(40, account::signedOutNote(m_navigation)));
+        children.push_back(spaced(40, signedOutNote(m_navigation)));
     } else if (!settled && !m_state.hasError()) {
         auto* ring = new ui::ProgressRing(24, 2);
         ring->setSemanticLabel(texts->accountLockTaskTitles());

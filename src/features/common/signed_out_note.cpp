@@ -1,11 +1,11 @@
-#include "features/account/cloud_failure.h"
+#include "features/common/signed_out_note.h"
 
 #include "l10n/l10n.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 
-namespace quill::features::account {
+namespace quill::features {
 
 QWidget* signedOutNote(Navigation navigation, bool scrollable) {
     const auto texts = l10n::current();
@@ -16,4 +16,4 @@ QWidget* signedOutNote(Navigation navigation, bool scrollable) {
                               std::nullopt, {signIn}, scrollable);
 }
 
-}  // namespace quill::features::account
+}  // namespace quill::features

@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-// What the account screens show while nobody is signed in. UI thread only.
-namespace quill::features::account {
+// What the cloud screens show while nobody is signed in. UI thread only.
+namespace quill::features {
 
 // What a screen of the signed-in account shows while nobody is signed in (signed
 // out elsewhere while it stays open, or reached by an old address): the note that
@@ -13,4 +13,4 @@ namespace quill::features::account {
 // Not a failure: nothing was asked of the server.
 QWidget* signedOutNote(Navigation navigation, bool scrollable = false);
 
-}  // namespace quill::features::account
+}  // namespace quill::features
