@@ -67,7 +67,22 @@ std::optional<HttpReply> httpExchange(quint16 port, const QByteArray& method, co
 }
 
 constexpr char kEmail[] = "ada@example.com";
+// The address of the second person, whom B plays in the room.
+constexpr char kOtherEmail[] = "grace@example.com";
 constexpr char kSite[] = "https://quillmere.test";
+
+// The pixels of a strong colour (as an emoji's), unlike the greys, the ink and the
+// pale grounds of a room's rows.
+int vividPixels(const DesktopDriver::Pixels& pixels) {
+    int vivid = 0;
+    for (qsizetype at = 0; at + 2 < pixels.rgb.size(); at += 3) {
+        const int r = static_cast<unsigned char>(pixels.rgb[at]);
+        const int g = static_cast<unsigned char>(pixels.rgb[at + 1]);
+        const int b = static_cast<unsigned char>(pixels.rgb[at + 2]);
+        if (std::max({r, g, b}) - std::min({r, g, b}) > 110) ++vivid;
+    }
+    return vivid;
+}
 
 // The test server of the maker's API as its own program, ended with this object.
 class ApiServerProcess {
@@ -166,8 +181,10 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         return shows("techniques", QStringLiteral("Techniques"));
     };
 
-    // Builds a preset from the techniques screen in text mode and saves it as `name`.
-    auto makePreset = [&](const QString& name) -> ::testing::AssertionResult {
+    // Builds a preset from the techniques screen in text mode out of `sequence` and
+    // saves it as `name`; `length` is a length the editor then shows.
+    auto makePreset = [&](const QString& name, const QString& sequence,
+                          const QString& length) -> ::testing::AssertionResult {
         if (auto shown = shows("techniques", QStringLiteral("Techniques")); !shown) return shown;
         const QRect window = desk.programWindow();
         desk.scrollDown(window.center(), 40);
@@ -180,13 +197,13 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         const int barY = addPeriod->translated(0, -59).center().y();
         desk.click(QPoint(right - 78, barY));
         if (auto shown = shows("text-mode", QStringLiteral("Quick insert")); !shown) return shown;
-        const auto sequence = desk.waitFor(QStringLiteral("Sequence"));
-        if (!sequence) return failed("sequence", "no sequence field");
-        desk.click(QPoint(sequence->center().x() + 200, sequence->bottom() + 40));
+        const auto field = desk.waitFor(QStringLiteral("Sequence"));
+        if (!field) return failed("sequence", "no sequence field");
+        desk.click(QPoint(field->center().x() + 200, field->bottom() + 40));
         desk.key(QStringLiteral("ctrl+a"));
-        desk.type(QStringLiteral("2x (focus 20s, break 10s)"));
+        desk.type(sequence);
         if (auto tapped = tap("use-sequence", QStringLiteral("Use this sequence")); !tapped) return tapped;
-        if (auto shown = shows("editor-blocks", QStringLiteral("20s")); !shown) return shown;
+        if (auto blocks = shows("editor-blocks", length); !blocks) return blocks;
         // Saved, it is named on the save screen: its name field stands under "Name".
         desk.click(QPoint(right - 29, barY));
         if (auto shown = shows("save", QStringLiteral("Save as preset")); !shown) return shown;
@@ -221,6 +238,31 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
             return shown;
         if (auto tapped = tap("wiped-continue", QStringLiteral("Continue")); !tapped) return tapped;
         return shows("wiped-techniques", QStringLiteral("Techniques"));
+    };
+
+    // Signs the program in use in with the link of a sign-in e-mail to `email`,
+    // opened by starting the program again with it (handed to the running program);
+    // a new account is asked its age band. Ends on the account screen.
+    auto signInByMail = [&](const char* step, const QString& email,
+                            bool newAccount) -> ::testing::AssertionResult {
+        const QString token =
+            server.post("/walk/mail", {{"email", email}}).value(QStringLiteral("token")).toString();
+        if (token.isEmpty()) return failed(step, "the server sent no sign-in mail");
+        QString refused;
+        if (!desk.startAgainWith({QString::fromLatin1(kSite) + QStringLiteral("/signin/verify#token=") + token},
+                                 &refused))
+            return failed(step, refused.toStdString());
+        if (auto shown = shows(step, QStringLiteral("Sign in with this link?")); !shown) return shown;
+        // The sheet's "Sign in" stands on a red button the reader does not read: it is
+        // the button above "Cancel".
+        const auto cancel = desk.waitFor(QStringLiteral("Cancel"));
+        if (!cancel) return failed(step, "no Cancel");
+        desk.click(cancel->center() - QPoint(0, 64));
+        if (newAccount) {
+            if (auto tapped = tap(step, QStringLiteral("18 or over")); !tapped) return tapped;
+            if (auto tapped = tap(step, QStringLiteral("Save")); !tapped) return tapped;
+        }
+        return shows(step, email);
     };
 
     desk.use(a);
@@ -268,18 +310,7 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     // starting the program again with it (handed to the running program).
     desk.use(b);
     ASSERT_TRUE(firstRun(QRect(960, 0, 900, 1040)));
-    const QString token =
-        server.post("/walk/mail", {{"email", QString::fromLatin1(kEmail)}}).value(QStringLiteral("token")).toString();
-    ASSERT_FALSE(token.isEmpty());
-    ASSERT_TRUE(desk.startAgainWith({QString::fromLatin1(kSite) + QStringLiteral("/signin/verify#token=") + token}, &error))
-        << error.toStdString();
-    ASSERT_TRUE(shows("b-link", QStringLiteral("Sign in with this link?")));
-    // The sheet's "Sign in" stands on a red button the reader does not read: it is
-    // the button above "Cancel".
-    const auto cancel = desk.waitFor(QStringLiteral("Cancel"));
-    ASSERT_TRUE(cancel) << failed("b-link-cancel", "no Cancel").message();
-    desk.click(cancel->center() - QPoint(0, 64));
-    ASSERT_TRUE(shows("b-signed-in", QString::fromLatin1(kEmail)));
+    ASSERT_TRUE(signInByMail("b", QString::fromLatin1(kEmail), false));
     ASSERT_TRUE(shows("b-backed-up", QStringLiteral("Last backed up")));
 
     // A preset made on A reaches B after a sync.
@@ -287,7 +318,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(shows("a-backed-up", QStringLiteral("Last backed up")));
     ASSERT_TRUE(openTab("a-focus", QStringLiteral("Focus")));
     ASSERT_TRUE(tap("a-techniques", QStringLiteral("Browse techniques")));
-    ASSERT_TRUE(makePreset(QStringLiteral("Walk preset")));
+    ASSERT_TRUE(makePreset(QStringLiteral("Walk preset"), QStringLiteral("2x (focus 20s, break 10s)"),
+                           QStringLiteral("20s")));
     desk.saveScreenshot(failureShot("cloud-a-preset"));
     desk.use(b);
     ASSERT_TRUE(tap("b-sync", QStringLiteral("Sync now")));
@@ -327,6 +359,209 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         if (desk.waitFor(QStringLiteral("Shared rhythm"), 8000)) break;
         ASSERT_LT(waited.elapsed(), 90000) << failed("a-renamed", "the rename never reached A").message();
     }
+
+    // A room between them. The maker's API keeps a room's members by account (each
+    // member is a person, with one name, one presence and one "you"), so the two
+    // programs of one account would be one member: for the room B signs out and into
+    // an account of its own, and back into the shared one after it.
+    desk.use(b);
+    ASSERT_TRUE(openTab("b-you-room", QStringLiteral("You")));
+    ASSERT_TRUE(tap("b-account", QStringLiteral("Account and backup")));
+    ASSERT_TRUE(tap("b-sign-out", QStringLiteral("Sign out")));
+    ASSERT_TRUE(shows("b-signed-out-room", QStringLiteral("Back up and")));
+    ASSERT_TRUE(signInByMail("b-other-account", QString::fromLatin1(kOtherEmail), true));
+
+    // A makes a room open by link (its preset one long focus period, so that the
+    // run is still in its first period when both read it) and copies its invitation.
+    // Rooms ask the person's name for the room once.
+    desk.use(a);
+    const QRect aRoomWindow = desk.programWindow();
+    ASSERT_TRUE(shows("a-presets", QStringLiteral("Your presets")));
+    desk.click(QPoint(aRoomWindow.right() - 33, aRoomWindow.top() + 35));
+    ASSERT_TRUE(makePreset(QStringLiteral("Room rhythm"), QStringLiteral("focus 24m, break 4m"),
+                           QStringLiteral("28 min")));
+    ASSERT_TRUE(openTab("a-together", QStringLiteral("Together")));
+    ASSERT_TRUE(shows("a-rooms", QStringLiteral("Public")));
+    desk.scrollDown(aRoomWindow.center(), 40);
+    // Taps the first of `phrases` the screen shows (the reader may run the words of
+    // a short button together).
+    auto tapEither = [&](const char* step, const QStringList& phrases,
+                         int timeoutMs = 30000) -> ::testing::AssertionResult {
+        for (QElapsedTimer waited;;) {
+            if (!waited.isValid()) waited.start();
+            for (const QString& phrase : phrases) {
+                if (const auto box = desk.find(phrase)) {
+                    desk.click(box->center());
+                    return ::testing::AssertionSuccess();
+                }
+            }
+            if (waited.elapsed() > timeoutMs) return failed(step, "\"" + phrases.first().toStdString() + "\" never showed");
+        }
+    };
+    ASSERT_TRUE(tapEither("a-make-room", {QStringLiteral("Make a room"), QStringLiteral("Make")}));
+    // A sheet's field, `below` px under the middle of a text of the sheet, is tapped
+    // and typed into (the reader misses the field's small label and pale text).
+    auto fill = [&](const char* step, const QString& anchor, int below,
+                    const QString& text) -> ::testing::AssertionResult {
+        const auto at = desk.waitFor(anchor);
+        if (!at) return failed(step, "no sheet");
+        desk.click(QPoint(at->left() + 150, at->center().y() + below));
+        desk.type(text);
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(shows("a-about-you", QStringLiteral("Before you use rooms")));
+    ASSERT_TRUE(fill("a-name-in-rooms", QStringLiteral("Before you use rooms"), 100, QStringLiteral("Ada")));
+    ASSERT_TRUE(tap("a-about-you-continue", QStringLiteral("Continue")));
+    ASSERT_TRUE(gone("a-about-you-saved", QStringLiteral("Before you use rooms")));
+    ASSERT_TRUE(fill("a-room-name", QStringLiteral("Other time"), -158, QStringLiteral("Walk room")));
+    ASSERT_TRUE(tap("a-room-preset", QStringLiteral("Room rhythm")));
+    ASSERT_TRUE(tapEither("a-only-link", {QStringLiteral("Only with the link"), QStringLiteral("Only with")}));
+    ASSERT_TRUE(tapEither("a-make-the-room", {QStringLiteral("Make the room"), QStringLiteral("Make the")}));
+    ASSERT_TRUE(shows("a-room", QStringLiteral("Study room")));
+    desk.saveScreenshot(failureShot("cloud-a-room"));
+    // The top bar's one action invites; its sheet copies the room's link.
+    desk.click(QPoint(aRoomWindow.right() - 29, aRoomWindow.top() + 28));
+    ASSERT_TRUE(shows("a-invite", QStringLiteral("Invite to")));
+    for (QElapsedTimer waited;;) {
+        if (!waited.isValid()) waited.start();
+        if (!desk.find(QStringLiteral("Invite to"))) break;
+        ASSERT_LT(waited.elapsed(), 30000) << failed("a-copy-invite", "the invitation was not copied").message();
+        // The button is the lowest "the link" (the sheet's text names it too).
+        std::optional<QRect> copy;
+        for (const QRect& box : desk.findAll(QStringLiteral("the link")))
+            if (!copy || box.top() > copy->top()) copy = box;
+        if (copy) desk.click(copy->center());
+        desk.waitGone(QStringLiteral("Invite to"), 3000);
+    }
+    const QString invitation = desk.clipboard();
+    ASSERT_TRUE(invitation.startsWith(QString::fromLatin1(kSite) + QStringLiteral("/r#")))
+        << invitation.toStdString();
+
+    // B opens the invitation (a link of the site: the browser hands it to the
+    // program, here by starting it again with it), passes the gate and joins.
+    desk.use(b);
+    ASSERT_TRUE(desk.startAgainWith({invitation}, &error)) << error.toStdString();
+    ASSERT_TRUE(shows("b-invited", QStringLiteral("You are invited to a study room")));
+    ASSERT_TRUE(tapEither("b-join", {QStringLiteral("Join the room"), QStringLiteral("Join the")}));
+    ASSERT_TRUE(shows("b-about-you", QStringLiteral("Before you use rooms")));
+    ASSERT_TRUE(fill("b-name-in-rooms", QStringLiteral("Before you use rooms"), 100, QStringLiteral("Grace")));
+    ASSERT_TRUE(tap("b-about-you-continue", QStringLiteral("Continue")));
+    ASSERT_TRUE(gone("b-about-you-saved", QStringLiteral("Before you use rooms")));
+    ASSERT_TRUE(shows("b-in-room", QStringLiteral("Grace (you)")));
+    ASSERT_TRUE(shows("b-sees-a", QStringLiteral("Ada")));
+    // A learns of B at its next check-in with the room.
+    desk.use(a);
+    ASSERT_TRUE(shows("a-in-room", QStringLiteral("Ada (you)")));
+    ASSERT_TRUE(shows("a-sees-b", QStringLiteral("Grace"), 60000));
+    desk.saveScreenshot(failureShot("cloud-room-members"));
+
+    // "Start for everyone" on A runs the room's session there; B sees the room live at
+    // its next check-in and joins the session; both count down the same.
+    // The run screen: its end control (its small label reads whole or in part) and a
+    // count-down in the room's first period.
+    auto runs = [&](const char* step) -> ::testing::AssertionResult {
+        for (QElapsedTimer waited;;) {
+            if (!waited.isValid()) waited.start();
+            if (waited.elapsed() > 60000) return failed(step, "no run screen");
+            bool end = false;
+            for (const char* label : {"Hold to end", "Hold", "to end"})
+                end = end || desk.find(QLatin1String(label));
+            const auto left = end ? countdown() : std::nullopt;
+            if (left && *left > 60) return ::testing::AssertionSuccess();
+        }
+    };
+    ASSERT_TRUE(tapEither("a-start-everyone", {QStringLiteral("Start for everyone"), QStringLiteral("for everyone")}));
+    ASSERT_TRUE(runs("a-room-run"));
+    desk.use(b);
+    ASSERT_TRUE(tapEither("b-join-session", {QStringLiteral("Join the session"), QStringLiteral("the session")}, 60000));
+    ASSERT_TRUE(runs("b-room-run"));
+    {
+        // Both windows read from one picture of the screen.
+        const QRect bRoomWindow = desk.programWindow();
+        std::optional<int> onA;
+        std::optional<int> onB;
+        for (int tries = 0; tries < 5 && !(onA && onB); ++tries) {
+            const auto words = desk.readArea(aRoomWindow.united(bRoomWindow));
+            onA = countdownIn(words, aRoomWindow);
+            onB = countdownIn(words, bRoomWindow);
+        }
+        ASSERT_TRUE(onA && onB) << failed("room-countdowns", "a count-down was not read").message();
+        EXPECT_LE(std::abs(*onA - *onB), 2) << "A " << *onA << " s, B " << *onB << " s";
+        desk.saveScreenshot(failureShot("cloud-room-run"));
+    }
+
+    // Back in the room on both (the run screen's back, left of the session's name), a
+    // reaction sent on B floats on B's row on A once A checks in: an emoji, seen as
+    // strong colour beside B's name that was not there before.
+    auto backToRoom = [&](const char* step) -> ::testing::AssertionResult {
+        const auto name = desk.waitFor(QStringLiteral("Walk room"));
+        if (!name) return failed(step, "no session name");
+        desk.click(QPoint(name->left() - 28, name->center().y()));
+        return shows(step, QStringLiteral("the timer"));
+    };
+    ASSERT_TRUE(backToRoom("b-back-to-room"));
+    desk.use(a);
+    ASSERT_TRUE(backToRoom("a-back-to-room"));
+    std::optional<QRect> bRow;
+    for (const QRect& box : desk.findAll(QStringLiteral("Grace")))
+        if (!bRow || box.top() > bRow->top()) bRow = box;
+    ASSERT_TRUE(bRow) << failed("a-b-row", "no row of B").message();
+    const QRect beside(bRow->left() + 100, bRow->top() - 14, aRoomWindow.right() - 10 - (bRow->left() + 100),
+                       bRow->height() + 44);
+    const int before = vividPixels(desk.grab(beside));
+    desk.use(b);
+    const auto report = desk.waitFor(QStringLiteral("Report"));
+    ASSERT_TRUE(report) << failed("b-report", "no reactions").message();
+    const auto own = desk.waitFor(QStringLiteral("Grace (you)"));
+    ASSERT_TRUE(own) << failed("b-own-row", "no own row").message();
+    const QRect ownBeside(own->left() + 100, own->top() - 14, bWindow.right() - 10 - (own->left() + 100),
+                          own->height() + 44);
+    const int ownBefore = vividPixels(desk.grab(ownBeside));
+    // The reactions stand in a row of 48 px buttons above the row of "Report", the
+    // wave first; the sender's own row shows it at once.
+    desk.click(QPoint(report->left() - 12, report->center().y() - 56));
+    bool sent = false;
+    QElapsedTimer sending;
+    sending.start();
+    while (!sent && sending.elapsed() < 8000) sent = vividPixels(desk.grab(ownBeside)) > ownBefore + 80;
+    desk.saveScreenshot(failureShot("cloud-room-reacted"));
+    ASSERT_TRUE(sent) << failed("b-react", "the reaction did not float on B").message();
+    desk.use(a);
+    bool floated = false;
+    for (QElapsedTimer waited; !floated;) {
+        if (!waited.isValid()) waited.start();
+        if (waited.elapsed() > 50000) break;
+        floated = vividPixels(desk.grab(beside)) > before + 80;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    }
+    desk.saveScreenshot(failureShot("cloud-room-reaction"));
+    ASSERT_TRUE(floated) << failed("a-reaction", "no reaction floated beside B").message();
+
+    // Both end their runs (held end control, then done), and B comes back to the
+    // shared account.
+    auto endRun = [&](const char* step) -> ::testing::AssertionResult {
+        if (auto tapped = tap(step, QStringLiteral("the timer")); !tapped) return tapped;
+        std::optional<QRect> end;
+        for (QElapsedTimer waited; !end;) {
+            if (!waited.isValid()) waited.start();
+            if (waited.elapsed() > 30000) return failed(step, "no end control");
+            for (const char* label : {"Hold to end", "Hold", "to end"})
+                if ((end = desk.find(QLatin1String(label)))) break;
+        }
+        desk.hold(QPoint(end->center().x(), end->center().y() - 10), 2500);
+        if (auto shown = shows(step, QStringLiteral("Ended early")); !shown) return shown;
+        return tap(step, QStringLiteral("Done"));
+    };
+    ASSERT_TRUE(endRun("a-end-run"));
+    desk.use(b);
+    ASSERT_TRUE(endRun("b-end-run"));
+    ASSERT_TRUE(openTab("b-you-back", QStringLiteral("You")));
+    ASSERT_TRUE(tap("b-account-back", QStringLiteral("Account and backup")));
+    ASSERT_TRUE(tap("b-sign-out-back", QStringLiteral("Sign out")));
+    ASSERT_TRUE(shows("b-signed-out-back", QStringLiteral("Back up and")));
+    ASSERT_TRUE(signInByMail("b-shared-account", QString::fromLatin1(kEmail), false));
+    desk.use(a);
+    ASSERT_TRUE(openTab("a-focus-after-room", QStringLiteral("Focus")));
 
     // A shares the preset as a link (copied from its share sheet); B pastes it on
     // its techniques screen and adds it to its presets.

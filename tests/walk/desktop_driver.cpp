@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 #include <cstdlib>
 #include <csignal>
@@ -353,6 +354,14 @@ bool DesktopDriver::run(const QString& program, const QStringList& args, QByteAr
 }
 
 std::vector<DesktopDriver::Word> DesktopDriver::readScreen() {
+    // Only the program's window (with a margin for its frame) is read when it
+    // shows: half the pixels to read.
+    QRect window = programWindow();
+    if (!window.isEmpty()) window = window.adjusted(-40, -40, 40, 40);
+    return readArea(window.isEmpty() ? QRect(0, 0, 1920, 1080) : window);
+}
+
+std::vector<DesktopDriver::Word> DesktopDriver::readArea(const QRect& area) {
     const QString raw = m_scratch.filePath(QStringLiteral("raw.png"));
     if (!run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), raw}))
         return {};
@@ -363,10 +372,7 @@ std::vector<DesktopDriver::Word> DesktopDriver::readScreen() {
         {QStringLiteral("-normalize")},
         {QStringLiteral("-threshold"), QStringLiteral("40%")},
     };
-    // Only the program's window (with a margin for its frame) is read when it
-    // shows: half the pixels to read.
-    QRect window = programWindow();
-    if (!window.isEmpty()) window = window.adjusted(-40, -40, 40, 40).intersected(QRect(0, 0, 1920, 1080));
+    const QRect window = area.intersected(QRect(0, 0, 1920, 1080));
     QStringList crop;
     if (!window.isEmpty()) {
         crop = {QStringLiteral("-crop"), QStringLiteral("%1x%2+%3+%4")
@@ -407,6 +413,37 @@ std::vector<DesktopDriver::Word> DesktopDriver::readScreen() {
         ++pass;
     }
     return words;
+}
+
+DesktopDriver::Pixels DesktopDriver::grab(const QRect& area) {
+    const QRect box = area.intersected(QRect(0, 0, 1920, 1080));
+    if (box.isEmpty()) return {};
+    // A binary PPM: a header of four values, then the pixels.
+    const QString file = m_scratch.filePath(QStringLiteral("grab.ppm"));
+    if (!run(QStringLiteral("import"),
+             {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+              QStringLiteral("%1x%2+%3+%4").arg(box.width()).arg(box.height()).arg(box.x()).arg(box.y()),
+              QStringLiteral("+repage"), QStringLiteral("-depth"), QStringLiteral("8"), file}))
+        return {};
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = in.readAll();
+    QList<QByteArray> header;
+    qsizetype at = 0;
+    while (header.size() < 4 && at < data.size()) {
+        while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at]))) ++at;
+        const qsizetype from = at;
+        while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at]))) ++at;
+        header.push_back(data.mid(from, at - from));
+    }
+    ++at;  // the one blank after the header
+    if (header.size() < 4 || header[0] != "P6" || header[3] != "255") return {};
+    Pixels pixels;
+    pixels.width = header[1].toInt();
+    pixels.height = header[2].toInt();
+    pixels.rgb = data.mid(at, qsizetype(pixels.width) * pixels.height * 3);
+    if (pixels.rgb.size() != qsizetype(pixels.width) * pixels.height * 3) return {};
+    return pixels;
 }
 
 std::vector<QRect> DesktopDriver::findAll(const QString& phrase) {

@@ -80,8 +80,19 @@ public:
         QRect box;
         int line = 0;  // words of one text line share this
     };
-    // Reads the whole screen now.
+    // Reads the program's window now (the whole screen when it shows none).
     std::vector<Word> readScreen();
+    // Reads `area` of the screen now, in one picture: words of several programs'
+    // windows read at one moment.
+    std::vector<Word> readArea(const QRect& area);
+    // The colours of `area` of the screen now, row by row, three bytes (red, green,
+    // blue) a pixel; empty when the screen could not be taken.
+    struct Pixels {
+        int width = 0;
+        int height = 0;
+        QByteArray rgb;
+    };
+    Pixels grab(const QRect& area);
     // The box of `phrase` (words in order on one line, matched case-sensitively,
     // punctuation at a word's ends ignored), or none.
     std::optional<QRect> find(const QString& phrase);

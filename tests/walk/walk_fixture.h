@@ -10,10 +10,28 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Where a failing walk leaves its last screen.
 inline QString failureShot(const char* step) {
     return QStringLiteral(QUILL_BINARY_DIR "/walk-%1.png").arg(QLatin1String(step));
+}
+
+// A count-down in seconds among words read off the screen: the tallest "mm:ss"
+// (within `window` when one is given).
+inline std::optional<int> countdownIn(const std::vector<DesktopDriver::Word>& words,
+                                      const QRect& window = {}) {
+    static const QRegularExpression clock(QStringLiteral("^(\\d\\d):(\\d\\d)$"));
+    std::optional<int> seconds;
+    int tallest = 0;
+    for (const auto& word : words) {
+        const auto m = clock.match(word.text);
+        if (!m.hasMatch() || word.box.height() <= tallest) continue;
+        if (!window.isEmpty() && !window.contains(word.box.center())) continue;
+        tallest = word.box.height();
+        seconds = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+    }
+    return seconds;
 }
 
 class Walk : public ::testing::Test {
@@ -48,18 +66,7 @@ protected:
     }
     // The run screen's count-down in seconds: the tallest "mm:ss" on the screen (the
     // session panel beside it shows a smaller one).
-    std::optional<int> countdown() {
-        static const QRegularExpression clock(QStringLiteral("^(\\d\\d):(\\d\\d)$"));
-        std::optional<int> seconds;
-        int tallest = 0;
-        for (const auto& word : desk.readScreen()) {
-            const auto m = clock.match(word.text);
-            if (!m.hasMatch() || word.box.height() <= tallest) continue;
-            tallest = word.box.height();
-            seconds = m.captured(1).toInt() * 60 + m.captured(2).toInt();
-        }
-        return seconds;
-    }
+    std::optional<int> countdown() { return countdownIn(desk.readScreen()); }
 
     DesktopDriver desk;
 };
