@@ -399,23 +399,49 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         }
     };
     ASSERT_TRUE(tapEither("a-make-room", {QStringLiteral("Make a room"), QStringLiteral("Make")}));
-    // A sheet's field, `below` px under the middle of a text of the sheet, is tapped
-    // and typed into (the reader misses the field's small label and pale text).
-    auto fill = [&](const char* step, const QString& anchor, int below,
+    // A sheet's field, a number of px under the middle of a text of the sheet, is
+    // tapped and typed into (the reader may miss the field's small label, and its
+    // pale text).
+    // The first of `anchors` read gives the place.
+    auto fill = [&](const char* step, const std::vector<std::pair<QString, int>>& anchors,
                     const QString& text) -> ::testing::AssertionResult {
-        const auto at = desk.waitFor(anchor);
-        if (!at) return failed(step, "no sheet");
-        desk.click(QPoint(at->left() + 150, at->center().y() + below));
-        desk.type(text);
-        return ::testing::AssertionSuccess();
+        for (QElapsedTimer waited;;) {
+            if (!waited.isValid()) waited.start();
+            for (const auto& [anchor, below] : anchors) {
+                if (const auto at = desk.find(anchor)) {
+                    desk.click(QPoint(at->left() + 150, at->center().y() + below));
+                    desk.type(text);
+                    return ::testing::AssertionSuccess();
+                }
+            }
+            if (waited.elapsed() > 30000) return failed(step, "no sheet");
+        }
     };
     ASSERT_TRUE(shows("a-about-you", QStringLiteral("Before you use rooms")));
-    ASSERT_TRUE(fill("a-name-in-rooms", QStringLiteral("Before you use rooms"), 100, QStringLiteral("Ada")));
+    ASSERT_TRUE(fill("a-name-in-rooms", {{QStringLiteral("Before you use rooms"), 100}, {QStringLiteral("Continue"), -102}}, QStringLiteral("Ada")));
     ASSERT_TRUE(tap("a-about-you-continue", QStringLiteral("Continue")));
     ASSERT_TRUE(gone("a-about-you-saved", QStringLiteral("Before you use rooms")));
-    ASSERT_TRUE(fill("a-room-name", QStringLiteral("Other time"), -158, QStringLiteral("Walk room")));
-    ASSERT_TRUE(tap("a-room-preset", QStringLiteral("Room rhythm")));
-    ASSERT_TRUE(tapEither("a-only-link", {QStringLiteral("Only with the link"), QStringLiteral("Only with")}));
+    ASSERT_TRUE(fill("a-room-name",
+                     {{QStringLiteral("Room name"), 41}, {QStringLiteral("Room rhythm"), -81},
+                      {QStringLiteral("Other time"), -157}}, QStringLiteral("Walk room")));
+    // The sheet's pills, read or else found from its button (the reader may miss
+    // a pill's small text).
+    auto tapPill = [&](const char* step, const QString& pill, QPoint fromButton) -> ::testing::AssertionResult {
+        for (QElapsedTimer waited;;) {
+            if (!waited.isValid()) waited.start();
+            if (const auto box = desk.find(pill)) {
+                desk.click(box->center());
+                return ::testing::AssertionSuccess();
+            }
+            if (const auto button = desk.find(QStringLiteral("Make the room"))) {
+                desk.click(button->center() + fromButton);
+                return ::testing::AssertionSuccess();
+            }
+            if (waited.elapsed() > 30000) return failed(step, "no make-room sheet");
+        }
+    };
+    ASSERT_TRUE(tapPill("a-room-preset", QStringLiteral("Room rhythm"), QPoint(-243, -215)));
+    ASSERT_TRUE(tapPill("a-only-link", QStringLiteral("Only with the link"), QPoint(-139, -62)));
     ASSERT_TRUE(tapEither("a-make-the-room", {QStringLiteral("Make the room"), QStringLiteral("Make the")}));
     ASSERT_TRUE(shows("a-room", QStringLiteral("Study room")));
     desk.saveScreenshot(failureShot("cloud-a-room"));
@@ -444,7 +470,7 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(shows("b-invited", QStringLiteral("You are invited to a study room")));
     ASSERT_TRUE(tapEither("b-join", {QStringLiteral("Join the room"), QStringLiteral("Join the")}));
     ASSERT_TRUE(shows("b-about-you", QStringLiteral("Before you use rooms")));
-    ASSERT_TRUE(fill("b-name-in-rooms", QStringLiteral("Before you use rooms"), 100, QStringLiteral("Grace")));
+    ASSERT_TRUE(fill("b-name-in-rooms", {{QStringLiteral("Before you use rooms"), 100}, {QStringLiteral("Continue"), -102}}, QStringLiteral("Grace")));
     ASSERT_TRUE(tap("b-about-you-continue", QStringLiteral("Continue")));
     ASSERT_TRUE(gone("b-about-you-saved", QStringLiteral("Before you use rooms")));
     ASSERT_TRUE(shows("b-in-room", QStringLiteral("Grace (you)")));
@@ -493,10 +519,17 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     // Back in the room on both (the run screen's back, left of the session's name), a
     // reaction sent on B floats on B's row on A once A checks in: an emoji, seen as
     // strong colour beside B's name that was not there before.
+    // (The name's small text may go unread: the back then stands at the top bar's
+    // height, over the left edge of the line of the next period, or at its place in
+    // the window.)
     auto backToRoom = [&](const char* step) -> ::testing::AssertionResult {
-        const auto name = desk.waitFor(QStringLiteral("Walk room"));
-        if (!name) return failed(step, "no session name");
-        desk.click(QPoint(name->left() - 28, name->center().y()));
+        const QRect window = desk.programWindow();
+        if (const auto name = desk.find(QStringLiteral("Walk room")))
+            desk.click(QPoint(name->left() - 28, name->center().y()));
+        else if (const auto next = desk.find(QStringLiteral("Next")))
+            desk.click(QPoint(next->left() + 2, window.top() + 28));
+        else
+            desk.click(QPoint(window.left() + 266, window.top() + 28));
         return shows(step, QStringLiteral("the timer"));
     };
     ASSERT_TRUE(backToRoom("b-back-to-room"));
