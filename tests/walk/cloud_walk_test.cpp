@@ -242,9 +242,10 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
 
     // Signs the program in use in with the link of a sign-in e-mail to `email`,
     // opened by starting the program again with it (handed to the running program);
-    // a new account is asked its age band. Ends on the account screen.
-    auto signInByMail = [&](const char* step, const QString& email,
-                            bool newAccount) -> ::testing::AssertionResult {
+    // a new account is asked its age band. Ends on the account screen, which shows
+    // `shown` (the address, or the name for rooms once the account has one).
+    auto signInByMail = [&](const char* step, const QString& email, bool newAccount,
+                            const QString& shown) -> ::testing::AssertionResult {
         const QString token =
             server.post("/walk/mail", {{"email", email}}).value(QStringLiteral("token")).toString();
         if (token.isEmpty()) return failed(step, "the server sent no sign-in mail");
@@ -262,7 +263,7 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
             if (auto tapped = tap(step, QStringLiteral("18 or over")); !tapped) return tapped;
             if (auto tapped = tap(step, QStringLiteral("Save")); !tapped) return tapped;
         }
-        return shows(step, email);
+        return shows(step, shown);
     };
 
     desk.use(a);
@@ -310,7 +311,7 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     // starting the program again with it (handed to the running program).
     desk.use(b);
     ASSERT_TRUE(firstRun(QRect(960, 0, 900, 1040)));
-    ASSERT_TRUE(signInByMail("b", QString::fromLatin1(kEmail), false));
+    ASSERT_TRUE(signInByMail("b", QString::fromLatin1(kEmail), false, QString::fromLatin1(kEmail)));
     ASSERT_TRUE(shows("b-backed-up", QStringLiteral("Last backed up")));
 
     // A preset made on A reaches B after a sync.
@@ -369,7 +370,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(tap("b-account", QStringLiteral("Account and backup")));
     ASSERT_TRUE(tap("b-sign-out", QStringLiteral("Sign out")));
     ASSERT_TRUE(shows("b-signed-out-room", QStringLiteral("Back up and")));
-    ASSERT_TRUE(signInByMail("b-other-account", QString::fromLatin1(kOtherEmail), true));
+    ASSERT_TRUE(signInByMail("b-other-account", QString::fromLatin1(kOtherEmail), true,
+                             QString::fromLatin1(kOtherEmail)));
 
     // A makes a room open by link (its preset one long focus period, so that the
     // run is still in its first period when both read it) and copies its invitation.
@@ -516,20 +518,13 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         desk.saveScreenshot(failureShot("cloud-room-run"));
     }
 
-    // Back in the room on both (the run screen's back, left of the session's name), a
-    // reaction sent on B floats on B's row on A once A checks in: an emoji, seen as
-    // strong colour beside B's name that was not there before.
-    // (The name's small text may go unread: the back then stands at the top bar's
-    // height, over the left edge of the line of the next period, or at its place in
-    // the window.)
+    // Back in the room on both (the run screen's back leads to the presets, so each
+    // opens the invitation again), a reaction sent on B floats on B's row on A once A
+    // checks in: an emoji, seen as strong colour beside B's name that was not there
+    // before.
     auto backToRoom = [&](const char* step) -> ::testing::AssertionResult {
-        const QRect window = desk.programWindow();
-        if (const auto name = desk.find(QStringLiteral("Walk room")))
-            desk.click(QPoint(name->left() - 28, name->center().y()));
-        else if (const auto next = desk.find(QStringLiteral("Next")))
-            desk.click(QPoint(next->left() + 2, window.top() + 28));
-        else
-            desk.click(QPoint(window.left() + 266, window.top() + 28));
+        QString refused;
+        if (!desk.startAgainWith({invitation}, &refused)) return failed(step, refused.toStdString());
         return shows(step, QStringLiteral("the timer"));
     };
     ASSERT_TRUE(backToRoom("b-back-to-room"));
@@ -592,7 +587,7 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(tap("b-account-back", QStringLiteral("Account and backup")));
     ASSERT_TRUE(tap("b-sign-out-back", QStringLiteral("Sign out")));
     ASSERT_TRUE(shows("b-signed-out-back", QStringLiteral("Back up and")));
-    ASSERT_TRUE(signInByMail("b-shared-account", QString::fromLatin1(kEmail), false));
+    ASSERT_TRUE(signInByMail("b-shared-account", QString::fromLatin1(kEmail), false, QStringLiteral("Ada")));
     desk.use(a);
     ASSERT_TRUE(openTab("a-focus-after-room", QStringLiteral("Focus")));
 
