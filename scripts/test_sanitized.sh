@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the test programs below the widget layers (engine, plan, platform core,
+# Builds the test programs below the widget layers (engine, editing, platform core,
 # devices, logic) and the replays of the fuzz targets as a Debug build under
 # AddressSanitizer and UndefinedBehaviorSanitizer into ./build-sanitize, and runs
 # them. Any report of either sanitizer fails the run.

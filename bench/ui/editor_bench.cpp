@@ -29,7 +29,7 @@ features::Draft sixtyPeriods() {
 // One length step of the selected period, as its stepper's tap makes it, up and
 // down in turn.
 std::function<JsonPtr(const JsonPtr&)> oneStep(const EditorState& state, int direction) {
-    const plan::SourceRef ref = *state.selectedRef();
+    const editing::SourceRef ref = *state.selectedRef();
     const int64_t base = state.expanded()->timeline.periods.at(static_cast<size_t>(*state.selected())).base;
     return [ref, base, direction](const JsonPtr& doc) {
         return stepPeriodLength(doc, ref, base, direction, false);

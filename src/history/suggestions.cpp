@@ -1,8 +1,8 @@
 #include "history/suggestions.h"
 
 #include "l10n/l10n.h"
-#include "plan/document_edits.h"
-#include "plan/state_error.h"
+#include "editing/document_edits.h"
+#include "editing/state_error.h"
 #include "util/format.h"
 
 #include <algorithm>
@@ -114,14 +114,14 @@ QString rhythm(int64_t focus, int64_t brk) {
 std::optional<Json> withLengths(const state::StoredPreset& preset,
                                 const std::function<std::optional<int64_t>(
                                     const engine::Period&)>& lengthOf) {
-    plan::Lengths lengths;
+    editing::Lengths lengths;
     for (const engine::Period& period : preset.timeline()->periods) {
         if (const auto length = lengthOf(period)) lengths.push_back({period.index, *length});
     }
     try {
-        return *plan::applyLengths(preset.definitionPtr(), lengths);
-    } catch (const plan::StateError& error) {
-        if (error.message() != plan::kNestedGroups) throw;
+        return *editing::applyLengths(preset.definitionPtr(), lengths);
+    } catch (const editing::StateError& error) {
+        if (error.message() != editing::kNestedGroups) throw;
         return std::nullopt;
     }
 }

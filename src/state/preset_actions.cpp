@@ -1,7 +1,7 @@
 #include "state/preset_actions.h"
 
 #include "data/db.h"
-#include "plan/period_ids.h"
+#include "editing/period_ids.h"
 #include "state/core_providers.h"
 #include "util/uuid.h"
 
@@ -23,7 +23,7 @@ QCoro::Task<std::string> savePreset(Db db, int64_t now, Json definition, std::st
     if (stored) {
         previous = makeJson(data::decodeJson(stored->definition));
     }
-    const JsonPtr withIds = plan::withPeriodIds(makeJson(std::move(definition)), previous);
+    const JsonPtr withIds = editing::withPeriodIds(makeJson(std::move(definition)), previous);
     Json document = *withIds;
     document["name"] = name;
 

@@ -13,7 +13,7 @@
 #include "features/run/run_screen.h"
 #include "features/tasks/tasks_screen.h"
 #include "l10n/l10n.h"
-#include "plan/document_edits.h"
+#include "editing/document_edits.h"
 #include "prayer/prayer_notifier.h"
 #include "run/run_controller.h"
 #include "state/preset_actions.h"
@@ -84,7 +84,7 @@ TEST_F(ScreenHooks, TheEditorShowsThePresetsCardThatFollowsTheDraft) {
     // A change of the document through the editor shows on the card.
     const QString before = card->targetText();
     ASSERT_TRUE(editor->state().change(
-        plan::setTarget(editor->state().draft().definitionPtr(), int64_t{3 * 3600})));
+        editing::setTarget(editor->state().draft().definitionPtr(), int64_t{3 * 3600})));
     featuretest::settle();
     EXPECT_NE(card->targetText(), before);
     EXPECT_EQ(card->targetText(), util::fmtShort(3 * 3600.0));

@@ -9,7 +9,7 @@
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "features_support.h"
-#include "plan/document_edits.h"
+#include "editing/document_edits.h"
 #include "ui/sheet.h"
 #include "util/format.h"
 
@@ -24,7 +24,7 @@
 using namespace quill;
 using namespace quill::features::editor;
 using features::Draft;
-using plan::SourceRef;
+using editing::SourceRef;
 
 namespace {
 
@@ -60,7 +60,7 @@ std::vector<std::string> kinds(const JsonPtr& doc) {
 }
 
 JsonPtr withLength(const JsonPtr& doc, int64_t seconds) {
-    return plan::setPeriodField(doc, {1, std::nullopt, std::nullopt}, "duration",
+    return editing::setPeriodField(doc, {1, std::nullopt, std::nullopt}, "duration",
                                 engine::formatDuration(seconds));
 }
 
@@ -106,9 +106,9 @@ TEST(EditorState, ARefusedEditChangesNothingSelectionIncluded) {
         {"document the engine refuses",
          [](const JsonPtr&) { return docOf(R"({"format":"seq/1","sequence":[]})"); }},
         {"engine error while building",
-         [](const JsonPtr& d) { return plan::setPeriodField(d, {0, {}, {}}, "duration", "soon"); }},
+         [](const JsonPtr& d) { return editing::setPeriodField(d, {0, {}, {}}, "duration", "soon"); }},
         {"state error of the operation",
-         [](const JsonPtr& d) { return plan::removePeriod(d, {5, {}, {}}); }},
+         [](const JsonPtr& d) { return editing::removePeriod(d, {5, {}, {}}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,13 +136,13 @@ TEST(EditorState, SelectionFollowsTheTimelineAndTogglesOnASecondTap) {
     // An added period after the last one, undone: the selection stays.
     state.select(1);
     ASSERT_TRUE(state.edit([](const JsonPtr& d) {
-        return plan::addPeriod(d, newPeriod("focus", 600, ""), std::nullopt);
+        return editing::addPeriod(d, newPeriod("focus", 600, ""), std::nullopt);
     }));
     state.undo();
     EXPECT_EQ(state.selected(), std::optional<int>(1));
     // Selecting the added period and undoing its addition clears it.
     ASSERT_TRUE(state.edit([](const JsonPtr& d) {
-        return plan::addPeriod(d, newPeriod("focus", 600, ""), std::nullopt);
+        return editing::addPeriod(d, newPeriod("focus", 600, ""), std::nullopt);
     }));
     state.select(2);
     state.undo();
@@ -184,7 +184,7 @@ TEST_P(RemoveRule, OffersRemoveOnlyWhereItCanWork) {
     // Where it is not offered the operation would refuse; the edit path drops that.
     EditorState state(Draft(std::string("p"), "n", doc));
     const SourceRef ref = c.ref;
-    EXPECT_EQ(state.edit([ref](const JsonPtr& d) { return plan::removePeriod(d, ref); }), c.offered);
+    EXPECT_EQ(state.edit([ref](const JsonPtr& d) { return editing::removePeriod(d, ref); }), c.offered);
     if (!c.offered) {
         EXPECT_EQ(state.draft().definitionPtr(), doc);
     }
@@ -503,8 +503,8 @@ TEST(CueSheet, DefaultsAndTheSavedMap) {
 }
 
 TEST(CueSheet, RemovingTheOnlyCueRemovesTheList) {
-    const JsonPtr doc = plan::addCue(docOf(kPlain), {0, {}, {}}, CueForm::fresh(1500, "x").toCue());
-    const JsonPtr removed = plan::setCue(doc, {0, {}, {}}, 0, Json(nullptr));
+    const JsonPtr doc = editing::addCue(docOf(kPlain), {0, {}, {}}, CueForm::fresh(1500, "x").toCue());
+    const JsonPtr removed = editing::setCue(doc, {0, {}, {}}, 0, Json(nullptr));
     EXPECT_FALSE(removed->at("sequence")[0].contains("cues"));
 }
 
@@ -671,7 +671,7 @@ struct InPlaceCase {
 };
 
 JsonPtr cueFor(const JsonPtr& doc, const SourceRef& ref) {
-    return plan::addCue(doc, ref, CueForm::fresh(1500, "Stretch").toCue());
+    return editing::addCue(doc, ref, CueForm::fresh(1500, "Stretch").toCue());
 }
 
 }  // namespace
@@ -709,13 +709,13 @@ TEST_F(EditorScreenTest, TheCardChangedInPlaceShowsWhatANewCardShows) {
          [](EditorScreen& s, PeriodCard&) {
              const SourceRef ref = *s.state().selectedRef();
              s.state().edit([ref](const JsonPtr& d) {
-                 return plan::addPeriod(d, newPeriod("focus", 600, "Extra"), ref);
+                 return editing::addPeriod(d, newPeriod("focus", 600, "Extra"), ref);
              });
          }},
         {"another period removed", 2,
          [](EditorScreen& s, PeriodCard&) {
              s.state().edit([](const JsonPtr& d) {
-                 return plan::removePeriod(d, {1, std::nullopt, std::nullopt});
+                 return editing::removePeriod(d, {1, std::nullopt, std::nullopt});
              });
          }},
         {"a removal undone", 2,
@@ -736,14 +736,14 @@ TEST_F(EditorScreenTest, TheCardChangedInPlaceShowsWhatANewCardShows) {
          [](EditorScreen& s, PeriodCard& c) {
              c.inputs().onToggleTiming();
              const SourceRef ref = *s.state().selectedRef();
-             s.state().edit([ref](const JsonPtr& d) { return plan::setAdvance(d, ref, true, 30); });
+             s.state().edit([ref](const JsonPtr& d) { return editing::setAdvance(d, ref, true, 30); });
          }},
         {"timing open, then no flex", 2,
          [](EditorScreen& s, PeriodCard& c) {
              c.inputs().onToggleTiming();
              const SourceRef ref = *s.state().selectedRef();
              s.state().edit([ref](const JsonPtr& d) {
-                 return plan::setPeriodField(d, ref, "flex", Json(false));
+                 return editing::setPeriodField(d, ref, "flex", Json(false));
              });
          }},
         {"look open, then silent", 6,
@@ -751,7 +751,7 @@ TEST_F(EditorScreenTest, TheCardChangedInPlaceShowsWhatANewCardShows) {
              c.inputs().onToggleLook();
              const SourceRef ref = *s.state().selectedRef();
              s.state().edit([ref](const JsonPtr& d) {
-                 return plan::setPeriodField(d, ref, "sound", Json("none"));
+                 return editing::setPeriodField(d, ref, "sound", Json("none"));
              });
          }},
         {"another period selected", 2, [](EditorScreen& s, PeriodCard&) { s.state().setSelected(6); }},

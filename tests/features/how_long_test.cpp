@@ -2,7 +2,7 @@
 
 #include "engine/templates.h"
 #include "l10n/l10n.h"
-#include "plan/fit.h"
+#include "editing/fit.h"
 #include "state/try_expand.h"
 #include "util/format.h"
 

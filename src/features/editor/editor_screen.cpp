@@ -12,9 +12,9 @@
 #include "features/run/start_session.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
-#include "plan/document_edits.h"
-#include "plan/editor_model.h"
-#include "plan/state_error.h"
+#include "editing/document_edits.h"
+#include "editing/editor_model.h"
+#include "editing/state_error.h"
 #include "platform/consumer.h"
 #include "platform/router.h"
 #include "platform/router_result.h"
@@ -145,7 +145,7 @@ QWidget* basicPresetCard(const PresetCardInputs& in, QWidget* context) {
                 if (!ctx || !picked || !onChange) co_return;
                 const std::optional<int64_t> value =
                     *picked < 0 ? std::nullopt : std::optional<int64_t>(*picked);
-                onChange(plan::setTarget(definition, value));
+                onChange(editing::setTarget(definition, value));
             }(ctx, target, onChange, definition));
         })});
     return makeCard(in.inSheet, rows);
@@ -606,17 +606,17 @@ void EditorScreen::start() {
 void EditorScreen::removeSelected(bool) {
     const auto ref = m_state.selectedRef();
     if (!ref) return;
-    const plan::SourceRef at = *ref;
-    m_state.edit([at](const JsonPtr& doc) { return plan::removePeriod(doc, at); });
+    const editing::SourceRef at = *ref;
+    m_state.edit([at](const JsonPtr& doc) { return editing::removePeriod(doc, at); });
     m_state.setSelected(std::nullopt);
 }
 
 void EditorScreen::skipSelected(bool) {
     const auto ref = m_state.selectedRef();
     if (!ref || !ref->body || !ref->round) return;
-    const plan::SourceRef at = *ref;
+    const editing::SourceRef at = *ref;
     m_state.edit([at](const JsonPtr& doc) {
-        return plan::skipInRound(doc, at.node, *at.body, *at.round, true);
+        return editing::skipInRound(doc, at.node, *at.body, *at.round, true);
     });
     m_state.setSelected(std::nullopt);
 }
@@ -628,21 +628,21 @@ void EditorScreen::moveSelected(int offset) {
 
 // ---- Flows
 
-QCoro::Task<> EditorScreen::addPeriodFlow(std::optional<plan::SourceRef> ref) {
+QCoro::Task<> EditorScreen::addPeriodFlow(std::optional<editing::SourceRef> ref) {
     QPointer<EditorScreen> self(this);
     const auto result = co_await ui::awaitFocusSheet<Json>(this, [](const ui::SheetHandle& h) -> QWidget* {
         return new AddPeriodSheet([h](const Json& period) { h.close(period); });
     });
     if (!self || !result) co_return;
     const Json period = *result;
-    m_state.edit([period, ref](const JsonPtr& doc) { return plan::addPeriod(doc, period, ref); });
+    m_state.edit([period, ref](const JsonPtr& doc) { return editing::addPeriod(doc, period, ref); });
 }
 
-QCoro::Task<> EditorScreen::cueFlow(plan::SourceRef ref, engine::Period period, std::optional<int> index) {
+QCoro::Task<> EditorScreen::cueFlow(editing::SourceRef ref, engine::Period period, std::optional<int> index) {
     QPointer<EditorScreen> self(this);
     std::optional<Json> cue;
     if (index) {
-        const Json map = plan::periodAt(m_state.draft().definition(), ref);
+        const Json map = editing::periodAt(m_state.draft().definition(), ref);
         const auto cues = map.find("cues");
         if (cues == map.end() || !cues->is_array() || *index >= static_cast<int>(cues->size())) co_return;
         cue = (*cues)[static_cast<size_t>(*index)];
@@ -656,11 +656,11 @@ QCoro::Task<> EditorScreen::cueFlow(plan::SourceRef ref, engine::Period period, 
     if (!self || !result) co_return;
     const Json value = result->cue;
     m_state.edit([ref, index, value](const JsonPtr& doc) {
-        return index ? plan::setCue(doc, ref, *index, value) : plan::addCue(doc, ref, value);
+        return index ? editing::setCue(doc, ref, *index, value) : editing::addCue(doc, ref, value);
     });
 }
 
-QCoro::Task<> EditorScreen::roundsFlow(std::optional<plan::SourceRef> ref) {
+QCoro::Task<> EditorScreen::roundsFlow(std::optional<editing::SourceRef> ref) {
     QPointer<EditorScreen> self(this);
     RoundsForm form;
     try {
@@ -669,7 +669,7 @@ QCoro::Task<> EditorScreen::roundsFlow(std::optional<plan::SourceRef> ref) {
         });
     } catch (const engine::SeqError&) {
         co_return;
-    } catch (const plan::StateError&) {
+    } catch (const editing::StateError&) {
         co_return;
     }
     // Made before the wait: this compiler destroys a temporary inside a co_await

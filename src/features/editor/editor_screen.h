@@ -130,9 +130,9 @@ public:
     QWidget* makePresetCard(bool inSheet, std::function<void()> onOpen);
     PresetCardInputs presetCardInputs(bool inSheet, std::function<void()> onOpen);
 
-    QCoro::Task<> addPeriodFlow(std::optional<plan::SourceRef> ref);
-    QCoro::Task<> cueFlow(plan::SourceRef ref, engine::Period period, std::optional<int> index);
-    QCoro::Task<> roundsFlow(std::optional<plan::SourceRef> ref);
+    QCoro::Task<> addPeriodFlow(std::optional<editing::SourceRef> ref);
+    QCoro::Task<> cueFlow(editing::SourceRef ref, engine::Period period, std::optional<int> index);
+    QCoro::Task<> roundsFlow(std::optional<editing::SourceRef> ref);
     QCoro::Task<> textModeFlow();
     QCoro::Task<> scenesFlow();
     QCoro::Task<> saveFlow();

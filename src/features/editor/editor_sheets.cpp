@@ -4,7 +4,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/editor/editor_views.h"
 #include "l10n/l10n.h"
-#include "plan/document_edits.h"
+#include "editing/document_edits.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
 #include "ui/layout_builder.h"
@@ -108,7 +108,7 @@ void AddPeriodSheet::chooseKind(const std::string& kind) {
 
 void AddPeriodSheet::step(int direction) {
     if (direction < 0 && !canLower()) return;
-    m_length = plan::stepLength(m_length, direction);
+    m_length = editing::stepLength(m_length, direction);
     rebuild();
 }
 
@@ -182,13 +182,13 @@ void CueSheet::setRepeat(bool repeat) {
 
 void CueSheet::stepAt(int direction) {
     if (direction < 0 ? !m_form.canLowerAt() : !m_form.canRaiseAt(m_period.base)) return;
-    m_form.at = plan::stepLength(m_form.at, direction);
+    m_form.at = editing::stepLength(m_form.at, direction);
     rebuild();
 }
 
 void CueSheet::stepLength(int direction) {
     if (direction < 0 ? !m_form.canLowerLength() : !m_form.canRaiseLength()) return;
-    m_form.length = plan::stepLength(m_form.length, direction);
+    m_form.length = editing::stepLength(m_form.length, direction);
     rebuild();
 }
 
@@ -375,13 +375,13 @@ protected:
 
 JsonPtr TargetFixSheet::answer(const JsonPtr& definition, const engine::Suggestion& suggestion) {
     if (const auto* scale = dynamic_cast<const engine::ScaleFocus*>(&suggestion)) {
-        plan::Lengths lengths;
+        editing::Lengths lengths;
         for (const auto& entry : scale->periods()) lengths.emplace_back(entry.index, entry.duration);
-        return plan::applyLengths(definition, lengths);
+        return editing::applyLengths(definition, lengths);
     }
     if (const auto* trim = dynamic_cast<const engine::TrimLongestBreak*>(&suggestion))
-        return plan::applyLengths(definition, {{trim->index(), trim->duration()}});
-    return plan::setTarget(definition, std::nullopt);
+        return editing::applyLengths(definition, {{trim->index(), trim->duration()}});
+    return editing::setTarget(definition, std::nullopt);
 }
 
 TargetFixSheet::TargetFixSheet(JsonPtr definition, const engine::Timeline& timeline,

@@ -3,12 +3,12 @@
 #include "engine/duration.h"
 #include "engine/expand.h"
 #include "engine/prepare.h"
-#include "plan/document_access.h"
-#include "plan/document_edits.h"
-#include "plan/editor_model.h"
-#include "plan/knobs.h"
-#include "plan/period_ids.h"
-#include "plan/state_error.h"
+#include "editing/document_access.h"
+#include "editing/document_edits.h"
+#include "editing/editor_model.h"
+#include "editing/knobs.h"
+#include "editing/period_ids.h"
+#include "editing/state_error.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ std::shared_ptr<const Expanded> Expanded::of(const JsonPtr& doc) {
     auto result = std::make_shared<Expanded>();
     result->doc = doc;
     result->timeline = engine::expand(*doc);
-    result->refs = plan::sourceMap(*doc);
+    result->refs = editing::sourceMap(*doc);
     return result;
 }
 
@@ -46,7 +46,7 @@ EditorState::EditorState(Draft draft) : m_draft(std::move(draft)), m_openedName(
     }
 }
 
-std::optional<plan::SourceRef> EditorState::selectedRef() const {
+std::optional<editing::SourceRef> EditorState::selectedRef() const {
     const Expanded* e = expanded();
     if (!m_selected || !e || !e->refs) return std::nullopt;
     if (*m_selected < 0 || *m_selected >= static_cast<int>(e->refs->size())) return std::nullopt;
@@ -74,7 +74,7 @@ bool EditorState::edit(const std::function<JsonPtr(const JsonPtr&)>& build) {
         next = build(m_draft.definitionPtr());
     } catch (const engine::SeqError&) {
         return false;
-    } catch (const plan::StateError&) {
+    } catch (const editing::StateError&) {
         return false;
     }
     return change(next);
@@ -103,19 +103,19 @@ void EditorState::setRoundOnly(bool roundOnly) {
     changed();
 }
 
-bool EditorState::move(const plan::SourceRef& ref, int offset) {
+bool EditorState::move(const editing::SourceRef& ref, int offset) {
     JsonPtr moved;
     try {
-        moved = plan::movePeriod(m_draft.definitionPtr(), ref, offset);
+        moved = editing::movePeriod(m_draft.definitionPtr(), ref, offset);
     } catch (const engine::SeqError&) {
         return false;
-    } catch (const plan::StateError&) {
+    } catch (const editing::StateError&) {
         return false;
     }
     if (moved == m_draft.definitionPtr()) return false;
-    const plan::SourceRef after =
-        ref.body ? plan::SourceRef{ref.node, *ref.body + offset, ref.round}
-                 : plan::SourceRef{ref.node + offset, std::nullopt, std::nullopt};
+    const editing::SourceRef after =
+        ref.body ? editing::SourceRef{ref.node, *ref.body + offset, ref.round}
+                 : editing::SourceRef{ref.node + offset, std::nullopt, std::nullopt};
     // A refused move leaves the selection where it was.
     if (!change(moved)) return false;
     std::optional<int> found;
@@ -143,7 +143,7 @@ void EditorState::setDraft(Draft draft) {
 }
 
 void EditorState::stampPeriodIds() {
-    const JsonPtr stamped = plan::withPeriodIds(m_draft.definitionPtr());
+    const JsonPtr stamped = editing::withPeriodIds(m_draft.definitionPtr());
     if (stamped == m_draft.definitionPtr()) return;
     m_draft = m_draft.copyWith({.definition = stamped});
     try {
@@ -172,7 +172,7 @@ void EditorState::changed() {
 
 // ---- Removal
 
-bool canRemove(const Json& doc, const engine::Timeline& timeline, const plan::SourceRef& ref) {
+bool canRemove(const Json& doc, const engine::Timeline& timeline, const editing::SourceRef& ref) {
     if (timeline.periods.size() <= 1) return false;
     const auto seq = doc.find("sequence");
     if (seq == doc.end() || !seq->is_array()) return false;
@@ -195,30 +195,30 @@ std::string textAt(const Json& map, const char* key) {
 
 }  // namespace
 
-JsonPtr writeKind(const JsonPtr& doc, const plan::SourceRef& ref, const std::string& kind,
+JsonPtr writeKind(const JsonPtr& doc, const editing::SourceRef& ref, const std::string& kind,
                   bool thisRoundOnly) {
     if (thisRoundOnly) {
-        const Json body = plan::periodAt(*doc, ref);
-        return plan::setInRound(doc, ref, "kind",
+        const Json body = editing::periodAt(*doc, ref);
+        return editing::setInRound(doc, ref, "kind",
                                 kind == textAt(body, "kind") ? Json(nullptr) : Json(kind));
     }
-    return plan::setPeriodField(doc, ref, "kind", kind);
+    return editing::setPeriodField(doc, ref, "kind", kind);
 }
 
-JsonPtr writeLabel(const JsonPtr& doc, const plan::SourceRef& ref,
+JsonPtr writeLabel(const JsonPtr& doc, const editing::SourceRef& ref,
                    const std::optional<std::string>& label, bool thisRoundOnly) {
     const bool empty = !label || label->empty();
     if (thisRoundOnly) {
-        const Json body = plan::periodAt(*doc, ref);
+        const Json body = editing::periodAt(*doc, ref);
         const bool same = !empty && *label == textAt(body, "label");
-        return plan::setInRound(doc, ref, "label", empty || same ? Json(nullptr) : Json(*label));
+        return editing::setInRound(doc, ref, "label", empty || same ? Json(nullptr) : Json(*label));
     }
-    return plan::setPeriodField(doc, ref, "label", empty ? Json(nullptr) : Json(*label));
+    return editing::setPeriodField(doc, ref, "label", empty ? Json(nullptr) : Json(*label));
 }
 
-JsonPtr stepPeriodLength(const JsonPtr& doc, const plan::SourceRef& ref, int64_t shownBase,
+JsonPtr stepPeriodLength(const JsonPtr& doc, const editing::SourceRef& ref, int64_t shownBase,
                          int direction, bool thisRoundOnly) {
-    return plan::setLength(doc, ref, plan::stepLength(shownBase, direction), thisRoundOnly);
+    return editing::setLength(doc, ref, editing::stepLength(shownBase, direction), thisRoundOnly);
 }
 
 // ---- The add-period sheet
@@ -274,7 +274,7 @@ Json CueForm::toCue() const {
     return cue;
 }
 
-bool CueForm::canRaiseAt(int64_t base) const { return plan::stepLength(at, +1) < base; }
+bool CueForm::canRaiseAt(int64_t base) const { return editing::stepLength(at, +1) < base; }
 
 // ---- The rounds sheet
 
@@ -290,18 +290,18 @@ std::string defaultLabel(const std::string& kind) {
 
 }  // namespace
 
-RoundsForm RoundsForm::of(const JsonPtr& doc, const std::optional<plan::SourceRef>& ref,
+RoundsForm RoundsForm::of(const JsonPtr& doc, const std::optional<editing::SourceRef>& ref,
                           const std::function<std::string(const std::string&)>& kindName) {
     RoundsForm form;
-    form.group = plan::groupFor(*doc, ref);
+    form.group = editing::groupFor(*doc, ref);
     if (!form.group) return form;
     const int g = *form.group;
-    const Json& stored = plan::detail::groupAt(*doc, g);
+    const Json& stored = editing::detail::groupAt(*doc, g);
     const JsonPtr plain = engine::plainOf(doc);
-    const Json& group = plan::detail::groupAt(*plain, g);
+    const Json& group = editing::detail::groupAt(*plain, g);
     form.times = json::wholeNumber(group.value("repeat", Json(4))).value_or(4);
     form.endOnFocus = stored.value("endOnFocus", Json(false)) == Json(true);
-    form.ask = plan::asksRounds(*doc, g);
+    form.ask = editing::asksRounds(*doc, g);
     const Json& body = group.at("body");
     for (size_t i = 0; i < body.size(); ++i) {
         const Json& period = body[i];
@@ -312,9 +312,9 @@ RoundsForm RoundsForm::of(const JsonPtr& doc, const std::optional<plan::SourceRe
         const int64_t seconds =
             period.contains("duration") ? engine::parseDuration(period.at("duration")) : 0;
         form.periods.push_back({name, seconds});
-        const int64_t ramp = plan::rampOf(*doc, g, static_cast<int>(i));
+        const int64_t ramp = editing::rampOf(*doc, g, static_cast<int>(i));
         form.ramps.push_back(ramp);
-        for (int64_t round : plan::skippedRounds(*doc, g, static_cast<int>(i)))
+        for (int64_t round : editing::skippedRounds(*doc, g, static_cast<int>(i)))
             form.skips.push_back({static_cast<int>(i), round});
     }
     form.readRamps = form.ramps;
@@ -361,23 +361,23 @@ std::vector<RoundsSkip> RoundsForm::shownSkips() const {
 }
 
 JsonPtr RoundsForm::apply(const JsonPtr& doc, bool once) const {
-    if (once) return group ? plan::ungroup(doc, *group) : doc;
+    if (once) return group ? editing::ungroup(doc, *group) : doc;
     JsonPtr next;
     int g = 0;
     if (group) {
         g = *group;
-        next = plan::setRounds(doc, g, times, endOnFocus);
+        next = editing::setRounds(doc, g, times, endOnFocus);
     } else {
-        next = plan::wrapInRounds(doc, times, endOnFocus);
+        next = editing::wrapInRounds(doc, times, endOnFocus);
     }
-    if (ask && !plan::asksRounds(*next, g)) next = plan::askRounds(next, g);
-    if (!ask && plan::asksRounds(*next, g)) next = plan::fixRounds(next, g);
+    if (ask && !editing::asksRounds(*next, g)) next = editing::askRounds(next, g);
+    if (!ask && editing::asksRounds(*next, g)) next = editing::fixRounds(next, g);
     for (size_t i = 0; i < ramps.size(); ++i) {
         const int64_t read = i < readRamps.size() ? readRamps[i] : 0;
-        if (ramps[i] != read) next = plan::setRamp(next, g, static_cast<int>(i), ramps[i]);
+        if (ramps[i] != read) next = editing::setRamp(next, g, static_cast<int>(i), ramps[i]);
     }
     for (const RoundsSkip& skip : broughtBack)
-        next = plan::skipInRound(next, g, skip.body, skip.round, false);
+        next = editing::skipInRound(next, g, skip.body, skip.round, false);
     return next;
 }
 

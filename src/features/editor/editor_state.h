@@ -3,7 +3,7 @@
 #include "engine/json.h"
 #include "engine/types.h"
 #include "features/common/draft.h"
-#include "plan/source_ref.h"
+#include "editing/source_ref.h"
 
 #include <QString>
 
@@ -26,7 +26,7 @@ namespace quill::features::editor {
 struct Expanded {
     JsonPtr doc;
     engine::Timeline timeline;
-    std::optional<std::vector<plan::SourceRef>> refs;
+    std::optional<std::vector<editing::SourceRef>> refs;
     // False only for an opening document that the engine refuses (no timeline).
     bool expands = true;
 
@@ -63,7 +63,7 @@ public:
 
     std::optional<int> selected() const { return m_selected; }
     // The selected period's source, when there is one and references exist.
-    std::optional<plan::SourceRef> selectedRef() const;
+    std::optional<editing::SourceRef> selectedRef() const;
     bool roundOnly() const { return m_roundOnly; }
     int64_t revision() const { return m_revision; }
     bool canUndo() const { return !m_undo.empty(); }
@@ -89,7 +89,7 @@ public:
     void setRoundOnly(bool roundOnly);
     // Moves a period among its siblings and keeps it selected; false (and nothing
     // changed) when the move would leave its list or the engine refuses it.
-    bool move(const plan::SourceRef& ref, int offset);
+    bool move(const editing::SourceRef& ref, int offset);
     // Name, colour and icon: the draft changes directly, without undo.
     void setDraft(Draft draft);
     // Gives every period an id (for the scenes screen), without undo.
@@ -111,20 +111,20 @@ private:
 // Whether the period card offers "Remove" for the period at `ref`: the timeline has
 // more than one period and removing it would not empty the sequence (a document
 // whose only node is a repeated group with one body period cannot lose it).
-bool canRemove(const Json& doc, const engine::Timeline& timeline, const plan::SourceRef& ref);
+bool canRemove(const Json& doc, const engine::Timeline& timeline, const editing::SourceRef& ref);
 
 // ---- Where the period card writes (every round, or this round only)
 
 // The kind: the period's (or body period's) "kind"; with thisRoundOnly the round's
 // override, removed when it equals the body period's kind.
-JsonPtr writeKind(const JsonPtr& doc, const plan::SourceRef& ref, const std::string& kind,
+JsonPtr writeKind(const JsonPtr& doc, const editing::SourceRef& ref, const std::string& kind,
                   bool thisRoundOnly);
 // The name: "label", removed when empty; with thisRoundOnly the round's override,
 // removed when empty or equal to the body period's label.
-JsonPtr writeLabel(const JsonPtr& doc, const plan::SourceRef& ref,
+JsonPtr writeLabel(const JsonPtr& doc, const editing::SourceRef& ref,
                    const std::optional<std::string>& label, bool thisRoundOnly);
 // One ladder step of the length shown for this round (direction -1 or +1).
-JsonPtr stepPeriodLength(const JsonPtr& doc, const plan::SourceRef& ref, int64_t shownBase,
+JsonPtr stepPeriodLength(const JsonPtr& doc, const editing::SourceRef& ref, int64_t shownBase,
                          int direction, bool thisRoundOnly);
 
 // ---- The add-period sheet's result
@@ -177,7 +177,7 @@ struct RoundsForm {
 
     // Reads the group that holds `ref` (or the first group) of `doc`. `kindName`
     // names a kind for a period that keeps its kind's default label.
-    static RoundsForm of(const JsonPtr& doc, const std::optional<plan::SourceRef>& ref,
+    static RoundsForm of(const JsonPtr& doc, const std::optional<editing::SourceRef>& ref,
                          const std::function<std::string(const std::string&)>& kindName);
 
     // The ramp ladder: -600 … 600 seconds.

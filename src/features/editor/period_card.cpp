@@ -4,10 +4,10 @@
 #include "features/editor/editor_state.h"
 #include "features/editor/editor_views.h"
 #include "l10n/l10n.h"
-#include "plan/document_access.h"
-#include "plan/document_edits.h"
-#include "plan/editor_model.h"
-#include "plan/knobs.h"
+#include "editing/document_access.h"
+#include "editing/document_edits.h"
+#include "editing/editor_model.h"
+#include "editing/knobs.h"
 #include "theme/focus_context.h"
 #include "theme/theme.h"
 #include "theme/tokens.h"
@@ -115,7 +115,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent) : QWidget(paren
 
 namespace {
 
-std::string refKey(const plan::SourceRef& ref) {
+std::string refKey(const editing::SourceRef& ref) {
     return std::to_string(ref.node) + ',' + (ref.body ? std::to_string(*ref.body) : "-") + ',' +
            (ref.round ? std::to_string(*ref.round) : "-");
 }
@@ -167,8 +167,8 @@ void moveFocus(QWidget* from, QWidget* to) {
 
 void PeriodCard::update(PeriodCardInputs inputs) {
     m_in = std::move(inputs);
-    const plan::SourceRef& ref = m_in.ref;
-    m_periodMap = plan::periodAt(*m_in.definition, ref);
+    const editing::SourceRef& ref = m_in.ref;
+    m_periodMap = editing::periodAt(*m_in.definition, ref);
     m_inGroup = ref.body.has_value();
     m_thisRoundOnly = m_inGroup && m_in.roundOnly;
 
@@ -233,19 +233,19 @@ void PeriodCard::update(PeriodCardInputs inputs) {
 std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
     const auto* t = l10n::current().get();
     const engine::Period& period = m_in.period;
-    const plan::SourceRef& ref = m_in.ref;
+    const editing::SourceRef& ref = m_in.ref;
     std::optional<Json> override;
-    if (m_thisRoundOnly) override = plan::overrideFor(*m_in.definition, ref);
+    if (m_thisRoundOnly) override = editing::overrideFor(*m_in.definition, ref);
     const int round = ref.round.value_or(1);
 
     // Where the period sits among its siblings.
     int position = 0;
     int siblings = 1;
     {
-        const Json& nodes = plan::detail::nodesOf(*m_in.definition);
+        const Json& nodes = editing::detail::nodesOf(*m_in.definition);
         if (m_inGroup) {
             position = *ref.body;
-            siblings = static_cast<int>(plan::detail::groupAt(*m_in.definition, ref.node).at("body").size());
+            siblings = static_cast<int>(editing::detail::groupAt(*m_in.definition, ref.node).at("body").size());
         } else {
             position = ref.node;
             siblings = static_cast<int>(nodes.size());
@@ -335,7 +335,7 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
 
     // Ask each time.
     {
-        const bool asks = plan::asksLength(*m_in.definition, ref);
+        const bool asks = editing::asksLength(*m_in.definition, ref);
         rows.push_back({std::string("ask|") + (asks ? "on" : "off"), [this, t, asks] {
                             auto* toggle = new ui::FocusToggle(asks, [this](bool on) { setAsk(on); },
                                                                t->editorAskLengthSemantics());
@@ -478,13 +478,13 @@ void PeriodCard::change(const DocEdit& edit) {
 }
 
 void PeriodCard::setKind(const std::string& kind) {
-    const plan::SourceRef ref = m_in.ref;
+    const editing::SourceRef ref = m_in.ref;
     const bool roundOnly = m_thisRoundOnly;
     change([ref, kind, roundOnly](const JsonPtr& doc) { return writeKind(doc, ref, kind, roundOnly); });
 }
 
 void PeriodCard::setLabel(const std::optional<std::string>& label) {
-    const plan::SourceRef ref = m_in.ref;
+    const editing::SourceRef ref = m_in.ref;
     const bool roundOnly = m_thisRoundOnly;
     change([ref, label, roundOnly](const JsonPtr& doc) {
         return writeLabel(doc, ref, label, roundOnly);
@@ -492,29 +492,29 @@ void PeriodCard::setLabel(const std::optional<std::string>& label) {
 }
 
 void PeriodCard::stepLength(int direction) {
-    const plan::SourceRef ref = m_in.ref;
+    const editing::SourceRef ref = m_in.ref;
     const bool roundOnly = m_thisRoundOnly;
     const int64_t base = m_in.period.base;
     change([=](const JsonPtr& doc) { return stepPeriodLength(doc, ref, base, direction, roundOnly); });
 }
 
 void PeriodCard::setAsk(bool ask) {
-    const plan::SourceRef ref = m_in.ref;
+    const editing::SourceRef ref = m_in.ref;
     const std::string label = m_in.period.label;
     change([=](const JsonPtr& doc) {
-        return ask ? plan::askLength(doc, ref, label) : plan::fixLength(doc, ref);
+        return ask ? editing::askLength(doc, ref, label) : editing::fixLength(doc, ref);
     });
 }
 
 QList<QWidget*> PeriodCard::timingRows() {
     const auto* t = l10n::current().get();
     const engine::Period& period = m_in.period;
-    const plan::SourceRef ref = m_in.ref;
+    const editing::SourceRef ref = m_in.ref;
     QList<QWidget*> rows;
     const bool open = period.open.has_value();
     rows << new ui::ToggleRow(t->editorOpenTitle(), t->editorOpenCaption(), open, [this, ref](bool on) {
         change([ref, on](const JsonPtr& doc) {
-            return plan::setOpen(doc, ref, on, std::nullopt, std::nullopt);
+            return editing::setOpen(doc, ref, on, std::nullopt, std::nullopt);
         });
     });
     if (open) {
@@ -524,15 +524,15 @@ QList<QWidget*> PeriodCard::timingRows() {
         auto* stepper = new ui::FocusStepper(
             max ? util::fmtDuration(static_cast<double>(*max)) : t->editorNoLimit(),
             max ? std::function<void()>([this, ref, min, max, base] {
-                const int64_t next = plan::stepLength(*max, -1);
+                const int64_t next = editing::stepLength(*max, -1);
                 const std::optional<int64_t> value =
                     next > base ? std::optional<int64_t>(next) : std::nullopt;
-                change([=](const JsonPtr& doc) { return plan::setOpen(doc, ref, true, min, value); });
+                change([=](const JsonPtr& doc) { return editing::setOpen(doc, ref, true, min, value); });
             })
                 : std::function<void()>(),
             [this, ref, min, max, base] {
-                const int64_t next = plan::stepLength(max ? *max : base, +1);
-                change([=](const JsonPtr& doc) { return plan::setOpen(doc, ref, true, min, next); });
+                const int64_t next = editing::stepLength(max ? *max : base, +1);
+                change([=](const JsonPtr& doc) { return editing::setOpen(doc, ref, true, min, next); });
             },
             t->editorOpenMax());
         rows << titledRow(t->editorOpenMax(), std::nullopt, stepper);
@@ -541,22 +541,22 @@ QList<QWidget*> PeriodCard::timingRows() {
     rows << new ui::ToggleRow(t->editorWaitTitle(), t->editorWaitCaption(), period.confirm,
                               [this, ref, grace](bool on) {
                                   change([=](const JsonPtr& doc) {
-                                      return plan::setAdvance(doc, ref, on, grace);
+                                      return editing::setAdvance(doc, ref, on, grace);
                                   });
                               });
     if (period.confirm) {
         auto* stepper = new ui::FocusStepper(
             grace ? util::fmtDuration(static_cast<double>(*grace)) : t->editorNever(),
             grace ? std::function<void()>([this, ref, grace] {
-                const int64_t next = plan::stepLength(*grace, -1);
+                const int64_t next = editing::stepLength(*grace, -1);
                 const std::optional<int64_t> value =
                     next == *grace ? std::nullopt : std::optional<int64_t>(next);
-                change([=](const JsonPtr& doc) { return plan::setAdvance(doc, ref, true, value); });
+                change([=](const JsonPtr& doc) { return editing::setAdvance(doc, ref, true, value); });
             })
                   : std::function<void()>(),
             [this, ref, grace] {
-                const int64_t next = grace ? plan::stepLength(*grace, +1) : 10;
-                change([=](const JsonPtr& doc) { return plan::setAdvance(doc, ref, true, next); });
+                const int64_t next = grace ? editing::stepLength(*grace, +1) : 10;
+                change([=](const JsonPtr& doc) { return editing::setAdvance(doc, ref, true, next); });
             },
             t->editorGrace());
         rows << titledRow(t->editorGrace(), std::nullopt, stepper);
@@ -568,7 +568,7 @@ QList<QWidget*> PeriodCard::timingRows() {
         rows << new ui::ToggleRow(t->editorFlexTitle(), t->editorFlexCaption(), on,
                                   [this, ref, flexDefault](bool value) {
                                       change([=](const JsonPtr& doc) {
-                                          return plan::setPeriodField(
+                                          return editing::setPeriodField(
                                               doc, ref, "flex",
                                               value == flexDefault ? Json(nullptr) : Json(value));
                                       });
@@ -580,7 +580,7 @@ QList<QWidget*> PeriodCard::timingRows() {
 QList<QWidget*> PeriodCard::lookRows() {
     const auto* t = l10n::current().get();
     const engine::Period& period = m_in.period;
-    const plan::SourceRef ref = m_in.ref;
+    const editing::SourceRef ref = m_in.ref;
     QList<QWidget*> rows;
     rows << new ui::KitLabel(m_inGroup ? t->editorColourEveryRound() : t->editorColour(),
                              theme::FocusType::caption(), &Palette::inkSoft);
@@ -588,13 +588,13 @@ QList<QWidget*> PeriodCard::lookRows() {
         period.color ? std::optional<QString>(q(*period.color)) : std::nullopt;
     rows << new ui::SwatchRow(color, [this, ref, color](const QString& picked) {
         const Json value = color && *color == picked ? Json(nullptr) : Json(picked.toStdString());
-        change([=](const JsonPtr& doc) { return plan::setPeriodField(doc, ref, "color", value); });
+        change([=](const JsonPtr& doc) { return editing::setPeriodField(doc, ref, "color", value); });
     });
     if (period.color) {
         auto* use = new ui::QuietButton(
             t->editorUseKindColour(l10n::kindName(q(period.kind), t).toLower()), [this, ref] {
                 change([=](const JsonPtr& doc) {
-                    return plan::setPeriodField(doc, ref, "color", Json(nullptr));
+                    return editing::setPeriodField(doc, ref, "color", Json(nullptr));
                 });
             });
         rows << leftAligned(use);
@@ -609,7 +609,7 @@ QList<QWidget*> PeriodCard::lookRows() {
         const bool chosen = value == period.sound;
         pills << new ui::Pill(label, chosen, [this, ref, value] {
             const Json v = value ? Json(*value) : Json(nullptr);
-            change([=](const JsonPtr& doc) { return plan::setPeriodField(doc, ref, "sound", v); });
+            change([=](const JsonPtr& doc) { return editing::setPeriodField(doc, ref, "sound", v); });
         });
     }
     rows << wrapRow(pills, 8);
@@ -618,7 +618,7 @@ QList<QWidget*> PeriodCard::lookRows() {
         period.music ? std::optional<QString>(q(*period.music)) : std::nullopt,
         [this, ref](const std::optional<QString>& value) {
             const Json v = value ? Json(value->toStdString()) : Json(nullptr);
-            change([=](const JsonPtr& doc) { return plan::setPeriodField(doc, ref, "music", v); });
+            change([=](const JsonPtr& doc) { return editing::setPeriodField(doc, ref, "music", v); });
         },
         t->editorPlaylistHint(), 1, [t](const QString& link) -> std::optional<QString> {
             if (isMusicLink(link)) return std::nullopt;

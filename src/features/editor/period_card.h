@@ -2,7 +2,7 @@
 
 #include "engine/json.h"
 #include "engine/types.h"
-#include "plan/source_ref.h"
+#include "editing/source_ref.h"
 
 #include <QWidget>
 
@@ -30,7 +30,7 @@ using DocEdit = std::function<JsonPtr(const JsonPtr&)>;
 struct PeriodCardInputs {
     JsonPtr definition;
     engine::Period period;
-    plan::SourceRef ref;
+    editing::SourceRef ref;
     bool inSheet = false;
     // The rows without a card surface of their own (the owner keeps one around them).
     bool bare = false;

@@ -2,7 +2,7 @@
 
 #include "engine/params.h"
 #include "l10n/l10n.h"
-#include "plan/fit.h"
+#include "editing/fit.h"
 #include "state/try_expand.h"
 #include "util/format.h"
 
@@ -25,7 +25,7 @@ std::vector<int64_t> offeredLengths(const JsonPtr& document) {
     if (!document) return {};
     try {
         if (!engine::paramsOf(*document).empty()) return {};
-        return plan::lengthChoices(document);
+        return editing::lengthChoices(document);
     } catch (const engine::SeqError&) {
         return {};
     }
@@ -60,13 +60,13 @@ void HowLongModel::pickEnd(QTime time, double now) {
     const QDate day = QDateTime::fromMSecsSinceEpoch(std::llround(now * 1000.0)).date();
     m_endTime = QTime(time.hour(), time.minute());
     m_end = QDateTime(day, *m_endTime);
-    m_fitted = plan::fitToEnd(m_document, m_end, now);
+    m_fitted = editing::fitToEnd(m_document, m_end, now);
     refresh();
 }
 
 JsonPtr HowLongModel::startPlan(double now) {
     if (!m_endTime) return m_plan;
-    m_fitted = plan::fitToEnd(m_document, m_end, now);
+    m_fitted = editing::fitToEnd(m_document, m_end, now);
     refresh();
     return m_fitted;
 }
@@ -79,7 +79,7 @@ void HowLongModel::refresh() {
         plan = m_document;
     } else {
         try {
-            plan = plan::fitToLength(m_document, m_length);
+            plan = editing::fitToLength(m_document, m_length);
         } catch (const engine::SeqError&) {
             plan = nullptr;
         }

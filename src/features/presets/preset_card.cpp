@@ -6,7 +6,7 @@
 #include "features/editor/editor_views.h"
 #include "features/scenes/scene_texts.h"
 #include "l10n/l10n.h"
-#include "plan/document_edits.h"
+#include "editing/document_edits.h"
 #include "theme/focus_context.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -214,7 +214,7 @@ QWidget* PresetCard::rows() {
             const std::optional<std::string> value =
                 text.trimmed().isEmpty() ? std::nullopt : std::optional(text.toStdString());
             if (m_inputs.onChange)
-                m_inputs.onChange(plan::setDescription(m_inputs.draft.definitionPtr(), value));
+                m_inputs.onChange(editing::setDescription(m_inputs.draft.definitionPtr(), value));
         });
     });
     column->addWidget(new ui::Field(texts->editorDescription(), description));
@@ -268,7 +268,7 @@ QCoro::Task<> PresetCard::chooseTarget() {
     const std::optional<int64_t> seconds =
         *picked < 0 ? std::nullopt : std::optional<int64_t>(*picked);
     if (self->m_inputs.onChange)
-        self->m_inputs.onChange(plan::setTarget(self->m_inputs.draft.definitionPtr(), seconds));
+        self->m_inputs.onChange(editing::setTarget(self->m_inputs.draft.definitionPtr(), seconds));
 }
 
 QCoro::Task<> PresetCard::chooseFix() {

@@ -5,7 +5,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/shared_views.h"
 #include "l10n/l10n.h"
-#include "plan/document_edits.h"
+#include "editing/document_edits.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
@@ -62,7 +62,7 @@ KnobRange countRange(const engine::Param& param) {
 }
 
 int64_t stepDuration(int64_t current, int direction, const KnobRange& range) {
-    return std::clamp(plan::stepLength(current, direction), range.min, std::max(range.min, range.max));
+    return std::clamp(editing::stepLength(current, direction), range.min, std::max(range.min, range.max));
 }
 
 RunWithSheet::RunWithSheet(QString name, Json document, std::function<void(JsonPtr)> onStart,

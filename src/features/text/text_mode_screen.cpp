@@ -10,8 +10,8 @@
 #include "features/common/shared_views.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
-#include "plan/knobs.h"
-#include "plan/period_ids.h"
+#include "editing/knobs.h"
+#include "editing/period_ids.h"
 #include "platform/consumer.h"
 #include "platform/router.h"
 #include "theme/focus_context.h"
@@ -423,8 +423,8 @@ void TextModeScreen::useSequence() {
     // sequence is new. Periods keep the ids of the periods at the same places.
     auto next = std::make_shared<Json>(m_draft.definition());
     (*next)["sequence"] = *m_parsed;
-    JsonPtr withIds = plan::withPeriodIds(next, m_draft.definitionPtr());
-    JsonPtr trimmed = plan::dropUnusedParams(withIds);
+    JsonPtr withIds = editing::withPeriodIds(next, m_draft.definitionPtr());
+    JsonPtr trimmed = editing::dropUnusedParams(withIds);
     if (m_close) m_close(m_draft.copyWith({.definition = trimmed}));
 }
 

@@ -1,14 +1,14 @@
-#include "plan/editor_model.h"
+#include "editing/editor_model.h"
 
 #include "engine/duration.h"
 #include "engine/expand.h"
-#include "plan/document_access.h"
-#include "plan/state_error.h"
+#include "editing/document_access.h"
+#include "editing/state_error.h"
 
 #include <charconv>
 #include <string>
 
-namespace quill::plan {
+namespace quill::editing {
 namespace {
 
 // The source map carries each period's place through the expansion in its label:
@@ -134,4 +134,4 @@ std::vector<int64_t> skippedRounds(const Json& doc, int node, int body) {
     return rounds;
 }
 
-}  // namespace quill::plan
+}  // namespace quill::editing

@@ -7,7 +7,7 @@
 // Keeping a repeat group's "ramp" and "overrides" pointing at the right body
 // elements while the body changes. Each helper changes the group map it is given
 // (a map of a document copy). Pure apart from that; any thread.
-namespace quill::plan::detail {
+namespace quill::editing::detail {
 
 // Adds `delta` to the "index" of every "overrides" and "ramp" entry whose index
 // is at least `from`.
@@ -29,4 +29,4 @@ Json overridesOf(const Json& group);
 // but "round" and "index"), or removes the key when none are left.
 void setOverrides(Json& group, Json overrides);
 
-}  // namespace quill::plan::detail
+}  // namespace quill::editing::detail

@@ -1,16 +1,16 @@
-#include "plan/fit.h"
+#include "editing/fit.h"
 
 #include "engine/duration.h"
 #include "engine/expand.h"
 #include "engine/target.h"
-#include "plan/document_edits.h"
-#include "plan/state_error.h"
+#include "editing/document_edits.h"
+#include "editing/state_error.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace quill::plan {
+namespace quill::editing {
 namespace {
 
 constexpr int64_t kShortestFocus = 300;
@@ -89,4 +89,4 @@ std::vector<int64_t> lengthChoices(const JsonPtr& preset) {
     return kept;
 }
 
-}  // namespace quill::plan
+}  // namespace quill::editing

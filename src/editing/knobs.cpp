@@ -1,14 +1,14 @@
-#include "plan/knobs.h"
+#include "editing/knobs.h"
 
 #include "engine/duration.h"
-#include "plan/document_access.h"
-#include "plan/editor_model.h"
-#include "plan/state_error.h"
+#include "editing/document_access.h"
+#include "editing/editor_model.h"
+#include "editing/state_error.h"
 
 #include <algorithm>
 #include <functional>
 
-namespace quill::plan {
+namespace quill::editing {
 namespace {
 
 std::string reference(const std::string& key) {
@@ -198,4 +198,4 @@ JsonPtr dropUnusedParams(const JsonPtr& doc) {
     return detail::sameOrNew(doc, std::move(copy));
 }
 
-}  // namespace quill::plan
+}  // namespace quill::editing

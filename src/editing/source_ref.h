@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-namespace quill::plan {
+namespace quill::editing {
 
 // Where a timeline period comes from in a document: the position of its node in
 // "sequence", and for a period of a repeat group its position in the group's
@@ -18,11 +18,11 @@ struct SourceRef {
     bool operator==(const SourceRef&) const = default;
 };
 
-}  // namespace quill::plan
+}  // namespace quill::editing
 
 template <>
-struct std::hash<quill::plan::SourceRef> {
-    size_t operator()(const quill::plan::SourceRef& ref) const noexcept {
+struct std::hash<quill::editing::SourceRef> {
+    size_t operator()(const quill::editing::SourceRef& ref) const noexcept {
         size_t h = std::hash<int>{}(ref.node);
         auto mix = [&h](const std::optional<int>& v) {
             const size_t part = v ? std::hash<int>{}(*v) + 1 : 0;

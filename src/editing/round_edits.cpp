@@ -1,18 +1,18 @@
-#include "plan/document_edits.h"
+#include "editing/document_edits.h"
 
 #include "engine/duration.h"
-#include "plan/document_access.h"
-#include "plan/editor_model.h"
-#include "plan/group_bookkeeping.h"
-#include "plan/knobs.h"
-#include "plan/state_error.h"
+#include "editing/document_access.h"
+#include "editing/editor_model.h"
+#include "editing/group_bookkeeping.h"
+#include "editing/knobs.h"
+#include "editing/state_error.h"
 
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <set>
 
-namespace quill::plan {
+namespace quill::editing {
 
 JsonPtr setRounds(const JsonPtr& doc, int node, int64_t count, bool endOnFocus) {
     const Json& repeat = detail::groupAt(*doc, node)["repeat"];
@@ -179,4 +179,4 @@ JsonPtr applyLengths(const JsonPtr& doc, const Lengths& lengths) {
     return result;
 }
 
-}  // namespace quill::plan
+}  // namespace quill::editing

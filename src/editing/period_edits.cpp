@@ -1,17 +1,17 @@
-#include "plan/document_edits.h"
+#include "editing/document_edits.h"
 
 #include "engine/duration.h"
 #include "engine/utf16.h"
-#include "plan/document_access.h"
-#include "plan/editor_model.h"
-#include "plan/group_bookkeeping.h"
-#include "plan/knobs.h"
-#include "plan/state_error.h"
+#include "editing/document_access.h"
+#include "editing/editor_model.h"
+#include "editing/group_bookkeeping.h"
+#include "editing/knobs.h"
+#include "editing/state_error.h"
 
 #include <array>
 #include <string>
 
-namespace quill::plan {
+namespace quill::editing {
 namespace {
 
 constexpr size_t kDescriptionUnits = 2000;
@@ -251,4 +251,4 @@ int64_t stepLength(int64_t seconds, int direction) {
     return seconds;
 }
 
-}  // namespace quill::plan
+}  // namespace quill::editing

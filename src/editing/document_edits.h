@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/json.h"
-#include "plan/source_ref.h"
+#include "editing/source_ref.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +20,7 @@
 // place that is not in the document; SeqError where a document does not expand
 // or holds a malformed value that must be read. Pure; any thread. Documents must
 // not be null.
-namespace quill::plan {
+namespace quill::editing {
 
 // Sets `key` of the period at ref to `value`; a null value removes the key.
 JsonPtr setPeriodField(const JsonPtr& doc, const SourceRef& ref, const std::string& key,
@@ -105,4 +105,4 @@ JsonPtr applyLengths(const JsonPtr& doc, const Lengths& lengths);
 // 40 lengths from 10 seconds to 8 hours; `seconds` itself at either end.
 int64_t stepLength(int64_t seconds, int direction);
 
-}  // namespace quill::plan
+}  // namespace quill::editing

@@ -1,8 +1,8 @@
-#include "plan/fit.h"
+#include "editing/fit.h"
 
 #include "engine/duration.h"
 #include "engine/expand.h"
-#include "plan_test_support.h"
+#include "editing_test_support.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,7 +15,7 @@
 
 using quill::Json;
 using quill::JsonPtr;
-using namespace quill::plan;
+using namespace quill::editing;
 using namespace plan_test;
 
 namespace {

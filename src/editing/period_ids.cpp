@@ -1,7 +1,7 @@
-#include "plan/period_ids.h"
+#include "editing/period_ids.h"
 
-#include "plan/document_access.h"
-#include "plan/editor_model.h"
+#include "editing/document_access.h"
+#include "editing/editor_model.h"
 
 #include <mutex>
 #include <random>
@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace quill::plan {
+namespace quill::editing {
 namespace {
 
 constexpr std::string_view kIdCharacters = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -91,4 +91,4 @@ JsonPtr withPeriodIds(const JsonPtr& preset, const JsonPtr& previous) {
     return detail::sameOrNew(preset, std::move(copy));
 }
 
-}  // namespace quill::plan
+}  // namespace quill::editing

@@ -1,8 +1,8 @@
 #include "engine/expand.h"
-#include "plan/document_edits.h"
-#include "plan/editor_model.h"
-#include "plan/fit.h"
-#include "plan/period_ids.h"
+#include "editing/document_edits.h"
+#include "editing/editor_model.h"
+#include "editing/fit.h"
+#include "editing/period_ids.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,14 +39,14 @@ JsonPtr presetFor(const benchmark::State& state) {
 
 void BM_SourceMap(benchmark::State& state) {
     const JsonPtr doc = presetFor(state);
-    for (auto _ : state) benchmark::DoNotOptimize(quill::plan::sourceMap(*doc));
+    for (auto _ : state) benchmark::DoNotOptimize(quill::editing::sourceMap(*doc));
 }
 BENCHMARK(BM_SourceMap)->Args({7, 4})->Args({40, 25});
 
 void BM_SetLengthOneRound(benchmark::State& state) {
     const JsonPtr doc = presetFor(state);
-    const quill::plan::SourceRef ref{static_cast<int>(state.range(0)), 2, 3};
-    for (auto _ : state) benchmark::DoNotOptimize(quill::plan::setLength(doc, ref, 1800, true));
+    const quill::editing::SourceRef ref{static_cast<int>(state.range(0)), 2, 3};
+    for (auto _ : state) benchmark::DoNotOptimize(quill::editing::setLength(doc, ref, 1800, true));
 }
 BENCHMARK(BM_SetLengthOneRound)->Args({7, 4})->Args({40, 25});
 
@@ -54,21 +54,21 @@ void BM_FitToLength(benchmark::State& state) {
     const JsonPtr doc = presetFor(state);
     // A tenth shorter: every focus period is rescaled and written back.
     const int64_t target = quill::engine::expand(*doc).total * 9 / 10;
-    if (!quill::plan::fitToLength(doc, target)) state.SkipWithError("nothing to fit");
-    for (auto _ : state) benchmark::DoNotOptimize(quill::plan::fitToLength(doc, target));
+    if (!quill::editing::fitToLength(doc, target)) state.SkipWithError("nothing to fit");
+    for (auto _ : state) benchmark::DoNotOptimize(quill::editing::fitToLength(doc, target));
 }
 BENCHMARK(BM_FitToLength)->Args({7, 4})->Args({40, 25});
 
 void BM_LengthChoices(benchmark::State& state) {
     const JsonPtr doc = presetFor(state);
-    for (auto _ : state) benchmark::DoNotOptimize(quill::plan::lengthChoices(doc));
+    for (auto _ : state) benchmark::DoNotOptimize(quill::editing::lengthChoices(doc));
 }
 BENCHMARK(BM_LengthChoices)->Args({7, 2})->Args({7, 4})->Args({40, 25});
 
 void BM_WithPeriodIds(benchmark::State& state) {
     const JsonPtr doc = presetFor(state);
-    const JsonPtr previous = quill::plan::withPeriodIds(doc);
-    for (auto _ : state) benchmark::DoNotOptimize(quill::plan::withPeriodIds(doc, previous));
+    const JsonPtr previous = quill::editing::withPeriodIds(doc);
+    for (auto _ : state) benchmark::DoNotOptimize(quill::editing::withPeriodIds(doc, previous));
 }
 BENCHMARK(BM_WithPeriodIds)->Args({7, 4})->Args({40, 25});
 
@@ -91,7 +91,7 @@ void BM_SourceMapWideGroup(benchmark::State& state) {
                       {"sequence", Json::array({{{"repeat", 1},
                                                  {"body", std::move(body)},
                                                  {"overrides", std::move(overrides)}}})}};
-    for (auto _ : state) benchmark::DoNotOptimize(quill::plan::sourceMap(doc));
+    for (auto _ : state) benchmark::DoNotOptimize(quill::editing::sourceMap(doc));
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_SourceMapWideGroup)

@@ -1,13 +1,13 @@
-#include "plan/editor_model.h"
+#include "editing/editor_model.h"
 
-#include "plan_test_support.h"
+#include "editing_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <unordered_set>
 
 using quill::Json;
-using namespace quill::plan;
+using namespace quill::editing;
 using namespace plan_test;
 
 namespace {

@@ -1,8 +1,8 @@
-#include "plan/document_access.h"
+#include "editing/document_access.h"
 
-#include "plan/state_error.h"
+#include "editing/state_error.h"
 
-namespace quill::plan::detail {
+namespace quill::editing::detail {
 namespace {
 
 [[noreturn]] void missing() {
@@ -139,4 +139,4 @@ JsonPtr sameOrNew(const JsonPtr& doc, Json result) {
     return makeJson(std::move(result));
 }
 
-}  // namespace quill::plan::detail
+}  // namespace quill::editing::detail

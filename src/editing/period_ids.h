@@ -8,7 +8,7 @@
 // id, so every period of a saved document carries one: taken over from the
 // previous version of the preset at the same position when there is one, else
 // made fresh.
-namespace quill::plan {
+namespace quill::editing {
 
 // A fresh id: "p" followed by 5 characters drawn uniformly from a-z and 0-9.
 // Ids are meant to be unlikely to collide, not unpredictable. Thread-safe.
@@ -23,4 +23,4 @@ std::string freshPeriodId();
 // JSON value; any thread. `preset` must not be null.
 JsonPtr withPeriodIds(const JsonPtr& preset, const JsonPtr& previous = nullptr);
 
-}  // namespace quill::plan
+}  // namespace quill::editing

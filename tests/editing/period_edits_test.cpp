@@ -1,13 +1,13 @@
-#include "plan/document_edits.h"
+#include "editing/document_edits.h"
 
 #include "engine/utf16.h"
-#include "plan_test_support.h"
+#include "editing_test_support.h"
 
 #include <gtest/gtest.h>
 
 using quill::Json;
 using quill::JsonPtr;
-using namespace quill::plan;
+using namespace quill::editing;
 using namespace plan_test;
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/json.h"
-#include "plan/source_ref.h"
+#include "editing/source_ref.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,7 @@
 // operations. Finders take a document copy that the caller is about to change
 // (or a document to read) and throw StateError(kNoSuchPlace) when the place they
 // are asked for is not in it. Pure; any thread.
-namespace quill::plan::detail {
+namespace quill::editing::detail {
 
 // True for a repeat group: an object whose "repeat" is present and not null.
 bool isGroup(const Json& node);
@@ -59,4 +59,4 @@ std::optional<std::string> referenceKey(const Json& value);
 // order), else a new shared document holding `result`.
 JsonPtr sameOrNew(const JsonPtr& doc, Json result);
 
-}  // namespace quill::plan::detail
+}  // namespace quill::editing::detail

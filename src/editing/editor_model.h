@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/json.h"
-#include "plan/source_ref.h"
+#include "editing/source_ref.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +14,7 @@
 //
 // Every function is pure and never changes its argument; any thread may call
 // them. Places that are not in the document throw StateError(kNoSuchPlace).
-namespace quill::plan {
+namespace quill::editing {
 
 // A deep copy of a document (only JSON values exist, so a copy is deep).
 Json clone(const Json& doc);
@@ -47,4 +47,4 @@ int64_t rampOf(const Json& doc, int node, int body);
 // skipped, in the order of the group's "overrides".
 std::vector<int64_t> skippedRounds(const Json& doc, int node, int body);
 
-}  // namespace quill::plan
+}  // namespace quill::editing

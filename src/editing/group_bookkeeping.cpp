@@ -1,9 +1,9 @@
-#include "plan/group_bookkeeping.h"
+#include "editing/group_bookkeeping.h"
 
-#include "plan/document_access.h"
-#include "plan/state_error.h"
+#include "editing/document_access.h"
+#include "editing/state_error.h"
 
-namespace quill::plan::detail {
+namespace quill::editing::detail {
 namespace {
 
 constexpr const char* kLists[] = {"overrides", "ramp"};
@@ -71,4 +71,4 @@ void setOverrides(Json& group, Json overrides) {
     putList(group, "overrides", std::move(kept));
 }
 
-}  // namespace quill::plan::detail
+}  // namespace quill::editing::detail

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-namespace quill::plan {
+namespace quill::editing {
 
 // A refusal of a document edit that the editor shows to the user as it stands
 // ("A preset needs at least one period", "Already in rounds", "Nested groups are
@@ -29,4 +29,4 @@ inline constexpr const char* kNestedGroups = "Nested groups are edited in text m
 // document changed since the reference was taken, or it does not expand).
 inline constexpr const char* kNoSuchPlace = "That part of the preset no longer exists";
 
-}  // namespace quill::plan
+}  // namespace quill::editing

@@ -2,8 +2,8 @@
 
 #include "engine/json.h"
 #include "engine/types.h"
-#include "plan/source_ref.h"
-#include "plan/state_error.h"
+#include "editing/source_ref.h"
+#include "editing/state_error.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 namespace plan_test {
 
 // Two top-level places, and a focus period and a break to build documents from.
-inline const quill::plan::SourceRef kTop0{0, std::nullopt, std::nullopt};
-inline const quill::plan::SourceRef kTop1{1, std::nullopt, std::nullopt};
+inline const quill::editing::SourceRef kTop0{0, std::nullopt, std::nullopt};
+inline const quill::editing::SourceRef kTop1{1, std::nullopt, std::nullopt};
 inline const std::string kFocus = R"({"kind":"focus","duration":"PT25M"})";
 inline const std::string kBreak = R"({"kind":"short-break","duration":"PT5M"})";
 
@@ -32,7 +32,7 @@ inline quill::JsonPtr doc(const std::string& text) {
 inline std::string failureOf(const std::function<void()>& run) {
     try {
         run();
-    } catch (const quill::plan::StateError& e) {
+    } catch (const quill::editing::StateError& e) {
         return "StateError: " + e.message();
     } catch (const quill::engine::SeqError& e) {
         return "SeqError: " + e.text();

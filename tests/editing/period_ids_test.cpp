@@ -1,6 +1,6 @@
-#include "plan/period_ids.h"
+#include "editing/period_ids.h"
 
-#include "plan_test_support.h"
+#include "editing_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 using quill::Json;
 using quill::JsonPtr;
-using namespace quill::plan;
+using namespace quill::editing;
 using namespace plan_test;
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/json.h"
-#include "plan/source_ref.h"
+#include "editing/source_ref.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@
 // back when nothing changes. Places not in the document, and references to
 // parameters that are not declared, throw StateError(kNoSuchPlace). Documents must
 // not be null.
-namespace quill::plan {
+namespace quill::editing {
 
 // The key of a whole-value reference such as "{rounds}", else nothing.
 std::optional<std::string> placeholderKey(const Json& value);
@@ -54,4 +54,4 @@ JsonPtr setDefault(const JsonPtr& doc, const Json& value, const Json& newValue);
 // Removes the parameters whose reference occurs nowhere else in the document.
 JsonPtr dropUnusedParams(const JsonPtr& doc);
 
-}  // namespace quill::plan
+}  // namespace quill::editing

@@ -13,7 +13,7 @@
 //
 // Pure functions of the document and the given times; any thread (the local
 // time zone is read). Documents must not be null.
-namespace quill::plan {
+namespace quill::editing {
 
 // The preset with its focus periods rescaled so that it lasts `seconds`; the very
 // same pointer when it already does; null when that cannot be done (no focus
@@ -35,4 +35,4 @@ JsonPtr fitToEnd(const JsonPtr& preset, const QDateTime& end, double now);
 // period. Throws the expansion's SeqError when the preset does not expand.
 std::vector<int64_t> lengthChoices(const JsonPtr& preset);
 
-}  // namespace quill::plan
+}  // namespace quill::editing
