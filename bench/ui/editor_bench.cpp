@@ -19,8 +19,8 @@ using namespace quill::features::editor;
 namespace {
 
 // Sixty periods: thirty rounds of focus and a short break.
-features::Draft sixtyPeriods() {
-    return features::Draft(std::string("p1"), "Bench", makeJson(Json::parse(R"({"format":"seq/1",
+features::common::Draft sixtyPeriods() {
+    return features::common::Draft(std::string("p1"), "Bench", makeJson(Json::parse(R"({"format":"seq/1",
         "sequence":[{"repeat":30,"body":[{"kind":"focus","duration":"PT25M",
           "cues":[{"at":"PT15M","duration":"PT20S","mode":"pause"}]},
           {"kind":"short-break","duration":"PT5M"}]}]})")));

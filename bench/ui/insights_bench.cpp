@@ -96,7 +96,7 @@ std::unique_ptr<platform::Consumer> loadHistory(platform::ProviderContainer& con
 [[gnu::noinline]] std::unique_ptr<features::history::HistoryScreen> firstFrame(
     platform::ProviderContainer& container, QImage& target) {
     auto screen =
-        std::make_unique<features::history::HistoryScreen>(container, features::Navigation{});
+        std::make_unique<features::history::HistoryScreen>(container, features::common::Navigation{});
     screen->resize(1240, 900);
     screen->show();
     QPainter painter(&target);

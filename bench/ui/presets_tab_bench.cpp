@@ -70,7 +70,7 @@ void BM_PresetsTabFirstFrame(benchmark::State& state) {
         platform::ProviderContainer container({state::presetsProvider.overrideWithValue(list)});
         state.ResumeTiming();
         {
-            features::PresetsScreen screen(container, {});
+            features::presets::PresetsScreen screen(container, {});
             screen.resize(460, 820);
             drain();
             screen.render(&frame);
@@ -92,7 +92,7 @@ void BM_PresetsTabOnePresetChanged(benchmark::State& state) {
     platform::StreamController<state::StoredPresets> presets;
     platform::ProviderContainer container(
         {state::presetsProvider.overrideWith([&](platform::Ref&) { return presets.stream(); })});
-    features::PresetsScreen screen(container, {});
+    features::presets::PresetsScreen screen(container, {});
     screen.resize(460, 820);
     screen.show();
     std::vector<state::StoredPreset> base = *freshList(n);

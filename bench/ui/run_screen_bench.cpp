@@ -50,7 +50,7 @@ void runScreenTick(benchmark::State& state, bool wholeScreen) {
         {"kind":"short-break","duration":"PT5M"}]}]})");
     finish(container.read(run::runProvider.notifier()).start("Long day", makeJson(document), std::nullopt));
 
-    features::RunScreen screen(container, {});
+    features::run::RunScreen screen(container, {});
     screen.resize(460, 820);
     screen.show();
     QCoreApplication::processEvents();

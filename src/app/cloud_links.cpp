@@ -30,10 +30,10 @@ void CloudLinks::open(const QString& text) {
     const cloud::LinkAction action = cloud::linkAction(*link);
     switch (action.kind) {
         case cloud::LinkAction::Kind::startPreset:
-            if (m_startPreset) features::launch(m_context, m_startPreset(action.presetId));
+            if (m_startPreset) features::common::launch(m_context, m_startPreset(action.presetId));
             return;
         case cloud::LinkAction::Kind::startNamed:
-            features::launch(m_context, startNamed(action.words));
+            features::common::launch(m_context, startNamed(action.words));
             return;
         case cloud::LinkAction::Kind::route:
             m_router->push(action.location);

@@ -25,7 +25,7 @@ public:
     QCoro::Task<> startSession(JsonPtr definition, std::string name, std::string presetId) override {
         if (!m_context || !definition) co_return;
         std::weak_ptr<platform::Router> weak = m_router;
-        features::Navigation navigation;
+        features::common::Navigation navigation;
         navigation.go = [weak](const QString& l) {
             if (auto r = weak.lock()) r->go(l);
         };
@@ -39,7 +39,7 @@ public:
             }
         };
         Json document = *definition;
-        co_await features::startSession(m_context, m_container, navigation, std::move(document),
+        co_await features::run::startSession(m_context, m_container, navigation, std::move(document),
                                         std::move(name), std::move(presetId));
     }
 

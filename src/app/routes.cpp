@@ -41,7 +41,7 @@
 //   themeChanged and calls update().
 // - The texts: watch l10n::textsProvider (l10n/texts_entry.h) in the screen's
 //   Consumer and set every text from the catalogue it gives, or follow it with
-//   features::followTexts (features/common/texts_follow.h) for the parts built once,
+//   features::common::followTexts (features/common/texts_follow.h) for the parts built once,
 //   so a change of language re-texts the screen in place. Widgets that hold input
 //   (text fields, scroll areas) are made once, outside the re-texted part, so typing
 //   and scroll positions survive. Code without a screen uses l10n::current().
@@ -129,13 +129,13 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/setup/battery"}, &features::onboarding::batteryScreen},
     {{.path = "/setup/dnd"}, &features::onboarding::dndAccessScreen},
     {{.path = "/setup/focus"}, &features::onboarding::focusGuideScreen},
-    {{.path = "/focus", .branch = 0}, &features::presetsTab},
+    {{.path = "/focus", .branch = 0}, &features::presets::presetsTab},
     {{.path = "/plan", .branch = 1}, &features::plan::scheduleScreen},
     {{.path = "/together", .branch = 2}, &features::together::togetherTab},
     {{.path = "/insights", .branch = 3}, &features::history::historyScreen},
     {{.path = "/you", .branch = 4}, &features::settings::settingsScreen},
-    {{.path = "/techniques"}, &features::techniquesPage},
-    {{.path = "/template/:id"}, &features::templatePage},
+    {{.path = "/techniques"}, &features::presets::techniquesPage},
+    {{.path = "/template/:id"}, &features::presets::templatePage},
     {{.path = "/preset/:id"}, &app::presetScreenWithParts},
     {{.path = "/fit"}, &features::plan::fitScreen},
     {{.path = "/exams"}, &features::exams::examsScreen},
@@ -145,10 +145,10 @@ const std::vector<AppRoute>& appRoutes() {
     {{.path = "/history/focus"}, &features::history::whereFocusWentScreen},
     {{.path = "/scenes", .needsExtra = true}, &features::scenes::scenesScreen},
     {{.path = "/preset/:id/tasks"}, &features::tasks::tasksScreen},
-    {{.path = "/preset/:id/versions"}, &features::versionsPage},
+    {{.path = "/preset/:id/versions"}, &features::presets::versionsPage},
     {{.path = "/edit", .needsExtra = true}, &features::editor::editorScreen},
     {{.path = "/text", .needsExtra = true}, &features::text::textModeScreen},
-    {{.path = "/save", .needsExtra = true}, &features::savePage},
+    {{.path = "/save", .needsExtra = true}, &features::presets::savePage},
     {{.path = "/run"}, &app::runScreenWithParts},
     {{.path = "/ready/:scheduleId", .requiredQuery = {"preset", "at"}}, &features::plan::readyScreen},
     {{.path = "/done/:id"}, &app::doneScreenWithParts},
@@ -187,7 +187,7 @@ const std::vector<AppRoute>& appRoutes() {
 }
 
 platform::ShellFactory shellScreen() {
-    return &features::homeShell;
+    return &features::presets::homeShell;
 }
 
 }  // namespace quill::app

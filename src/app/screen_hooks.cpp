@@ -52,7 +52,7 @@ QWidget* sessionTasksPart(platform::ProviderContainer& container, const std::str
 
 // What follows the run screen's period: the run checklist, and the prayer break
 // prompt, which is active only while a focus or custom period runs unpaused.
-class RunPeriodParts : public features::PeriodFollower {
+class RunPeriodParts : public features::run::PeriodFollower {
 public:
     explicit RunPeriodParts(platform::ProviderContainer& container) : m_container(container) {
         auto* column = new QVBoxLayout(this);
@@ -88,8 +88,8 @@ private:
 
 // The presets area's card for the editor's inputs. The card's fix sheet answers a
 // null document when dismissed.
-features::PresetCard::Inputs presetCardInputs(const features::editor::PresetCardInputs& in) {
-    return features::PresetCard::Inputs{
+features::presets::PresetCard::Inputs presetCardInputs(const features::editor::PresetCardInputs& in) {
+    return features::presets::PresetCard::Inputs{
         .draft = in.draft,
         .timeline = in.timeline ? *in.timeline : engine::Timeline{},
         .editable = in.editable,
@@ -114,11 +114,11 @@ std::vector<platform::Override> screenSheetBindings() {
     return {
         features::editor::presetCardPartsProvider.overrideWithValue(features::editor::PresetCardParts{
             .factory = [](const features::editor::PresetCardInputs& in) -> QWidget* {
-                return new features::PresetCard(presetCardInputs(in));
+                return new features::presets::PresetCard(presetCardInputs(in));
             },
             .update =
                 [](QWidget* shown, const features::editor::PresetCardInputs& in) {
-                    if (auto* card = qobject_cast<features::PresetCard*>(shown))
+                    if (auto* card = qobject_cast<features::presets::PresetCard*>(shown))
                         card->update(in.draft, in.timeline ? *in.timeline : engine::Timeline{},
                                      in.editable);
                 }}),
@@ -132,38 +132,38 @@ std::vector<platform::Override> screenSheetBindings() {
             features::settings::AboutUpdateRow([](platform::ProviderContainer& container) -> QWidget* {
                 return new desktop::UpdateRow(container);
             })),
-        features::presetScreenSheetsProvider.overrideWith([](platform::Ref& ref) {
+        features::presets::presetScreenSheetsProvider.overrideWith([](platform::Ref& ref) {
             platform::ProviderContainer* c = &ref.container();
-            features::PresetScreenSheets sheets;
+            features::presets::PresetScreenSheets sheets;
             sheets.share = [c](QWidget* context, const state::StoredPreset& preset) {
                 features::account::showShareSheet(context, *c, preset);
             };
             return sheets;
         }),
-        features::presetsTabPartsProvider.overrideWithValue(features::PresetsTabParts{
-            .setupCard = [](platform::ProviderContainer& c, features::Navigation nav) -> QWidget* {
+        features::presets::presetsTabPartsProvider.overrideWithValue(features::presets::PresetsTabParts{
+            .setupCard = [](platform::ProviderContainer& c, features::common::Navigation nav) -> QWidget* {
                 return new features::onboarding::SetupCard(c, [nav](const QString& to) {
                     nav.pushTo(to);
                 });
             },
-            .continueHere = [](platform::ProviderContainer& c, features::Navigation nav) -> QWidget* {
+            .continueHere = [](platform::ProviderContainer& c, features::common::Navigation nav) -> QWidget* {
                 return new features::account::ContinueHereCard(c, std::move(nav));
             }}),
-        features::techniqueExtrasProvider.overrideWith([](platform::Ref& ref) {
+        features::presets::techniqueExtrasProvider.overrideWith([](platform::Ref& ref) {
             platform::ProviderContainer* c = &ref.container();
-            features::TechniqueExtras extras;
+            features::presets::TechniqueExtras extras;
             extras.describeAvailable = [](platform::ProviderContainer& container) {
                 return container.read(features::assistant::aiOnProvider);
             };
             extras.describe = [c](QWidget* context) {
                 const auto router = c->read(routerProvider);
                 features::assistant::showDescribeSheet(context, *c,
-                                                       features::routerNavigation(*router, nullptr));
+                                                       features::common::routerNavigation(*router, nullptr));
             };
             extras.pasteLink = [c](QWidget* context) {
                 const auto router = c->read(routerProvider);
                 features::account::pasteLink(context,
-                                             features::routerNavigation(*router, nullptr));
+                                             features::common::routerNavigation(*router, nullptr));
             };
             return extras;
         }),
@@ -176,18 +176,18 @@ std::vector<platform::Override> screenSheetBindings() {
 }
 
 QWidget* runScreenWithParts(const platform::ScreenContext& ctx) {
-    return makeRunScreen(ctx.container, features::routerNavigation(ctx.router, nullptr));
+    return makeRunScreen(ctx.container, features::common::routerNavigation(ctx.router, nullptr));
 }
 
-QWidget* makeRunScreen(platform::ProviderContainer& in, features::Navigation navigation) {
+QWidget* makeRunScreen(platform::ProviderContainer& in, features::common::Navigation navigation) {
     platform::ProviderContainer* container = &in;
-    features::RunScreenHooks hooks;
-    hooks.checklist = [container]() -> features::PeriodFollower* {
+    features::run::RunScreenHooks hooks;
+    hooks.checklist = [container]() -> features::run::PeriodFollower* {
         return new RunPeriodParts(*container);
     };
     hooks.roundReview = [container](QWidget* context, const engine::Period& period,
                                     const std::string& presetId, const std::string& runId) {
-        features::launch(context,
+        features::common::launch(context,
                          features::tasks::showRoundReview(context, *container, period, presetId, runId));
     };
     hooks.togetherSheet = [](QWidget* context, const run::ActiveRun& run) {
@@ -200,31 +200,31 @@ QWidget* makeRunScreen(platform::ProviderContainer& in, features::Navigation nav
     hooks.showBubble = [container] {
         container->read(desktop::desktopModeProvider.notifier()).set(desktop::DesktopMode::mini);
     };
-    return new features::RunScreen(in, std::move(navigation), std::move(hooks));
+    return new features::run::RunScreen(in, std::move(navigation), std::move(hooks));
 }
 
 QWidget* doneScreenWithParts(const platform::ScreenContext& ctx) {
-    return makeDoneScreen(ctx.container, features::routerNavigation(ctx.router, nullptr),
+    return makeDoneScreen(ctx.container, features::common::routerNavigation(ctx.router, nullptr),
                           ctx.match.param(QStringLiteral("id")).toStdString());
 }
 
-QWidget* makeDoneScreen(platform::ProviderContainer& in, features::Navigation navigation,
+QWidget* makeDoneScreen(platform::ProviderContainer& in, features::common::Navigation navigation,
                         const std::string& sessionId) {
     platform::ProviderContainer* container = &in;
-    features::DoneScreenHooks hooks;
-    hooks.recapSheet = [container](QWidget* context, const features::SessionSummary& summary) {
+    features::run::DoneScreenHooks hooks;
+    hooks.recapSheet = [container](QWidget* context, const features::run::SessionSummary& summary) {
         features::history::showRecapSheet(context, *container, summary);
     };
     hooks.tasks = [container](const std::string& sessionId, const std::string& presetId) {
         return sessionTasksPart(*container, sessionId, presetId);
     };
-    return new features::DoneScreen(in, std::move(navigation), sessionId, std::move(hooks));
+    return new features::run::DoneScreen(in, std::move(navigation), sessionId, std::move(hooks));
 }
 
 QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx) {
     platform::ProviderContainer* container = &ctx.container;
     features::history::SessionScreenHooks hooks;
-    hooks.recapSheet = [container](QWidget* context, const features::SessionSummary& summary) {
+    hooks.recapSheet = [container](QWidget* context, const features::run::SessionSummary& summary) {
         features::history::showRecapSheet(context, *container, summary);
     };
     hooks.tasks = [container](const std::string& sessionId, const std::string& presetId) {
@@ -236,20 +236,20 @@ QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx) {
 QWidget* presetScreenWithParts(const platform::ScreenContext& ctx) {
     // The navigation learns the screen once it exists (it answers whether it is on top).
     auto screen = std::make_shared<QPointer<QWidget>>();
-    QWidget* page = makePresetScreen(ctx.container, features::routerNavigation(ctx.router, screen),
+    QWidget* page = makePresetScreen(ctx.container, features::common::routerNavigation(ctx.router, screen),
                                      ctx.match.param(QStringLiteral("id")).toStdString());
     *screen = page;
     return page;
 }
 
-QWidget* makePresetScreen(platform::ProviderContainer& in, features::Navigation navigation,
+QWidget* makePresetScreen(platform::ProviderContainer& in, features::common::Navigation navigation,
                           const std::string& presetId) {
     platform::ProviderContainer* container = &in;
-    features::PresetScreenParts parts;
+    features::presets::PresetScreenParts parts;
     parts.tasks = [container](const state::StoredPreset& preset, std::function<void()> openTasks) {
         return new features::tasks::PresetTasks(*container, preset, std::move(openTasks));
     };
-    return new features::PresetScreen(in, std::move(navigation), presetId, std::move(parts));
+    return new features::presets::PresetScreen(in, std::move(navigation), presetId, std::move(parts));
 }
 
 }  // namespace quill::app

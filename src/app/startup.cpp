@@ -39,9 +39,9 @@ QCoro::Task<> replanWith(std::shared_ptr<ScheduleService> schedules) {
 
 // The return to the foreground catches up through the same schedule service.
 platform::Override scheduleCatchUpBinding() {
-    return features::scheduleCatchUpProvider.overrideWith([](platform::Ref& ref) {
+    return features::run::scheduleCatchUpProvider.overrideWith([](platform::Ref& ref) {
         platform::ProviderContainer* c = &ref.container();
-        return features::ScheduleCatchUp{
+        return features::run::ScheduleCatchUp{
             [c] { return catchUpWith(c->read(scheduleServiceProvider)); },
             [c] { return replanWith(c->read(scheduleServiceProvider)); }};
     });
@@ -49,7 +49,7 @@ platform::Override scheduleCatchUpBinding() {
 
 // The versions screen sends this device's changes through the one sync.
 platform::Override versionsSyncBinding() {
-    return features::versionsScreenPartsProvider.overrideWithValue(features::VersionsScreenParts{
+    return features::presets::versionsScreenPartsProvider.overrideWithValue(features::presets::VersionsScreenParts{
         .syncNow = [](platform::ProviderContainer& c) -> QCoro::Task<> {
             return c.read(cloud::syncProvider.notifier()).syncNow();
         }});
@@ -305,7 +305,7 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     // again which session another device runs.
     if (!m_followsResume) {
         m_followsResume = true;
-        features::onForeground(this, [this] {
+        features::common::onForeground(this, [this] {
             if (!m_container) return;
             m_container->invalidate(cloud::remoteLiveProvider);
             m_container->read(cloud::syncProvider.notifier()).syncNow();

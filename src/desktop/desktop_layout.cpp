@@ -297,7 +297,7 @@ private:
                 m_period->setText(periodLine(*run, *state));
                 m_period->setColorRole(theme::PaletteKinds::accentRole(period->kind));
                 m_clock->setText(clockLine(*run, *state));
-                m_strip->setNow(features::runningMarker(run->timeline(), state));
+                m_strip->setNow(features::presets::runningMarker(run->timeline(), state));
             }
             if (!m_done) m_tasks->follow(run->id(), run->presetId(), *period);
             if (run->presetId()) {

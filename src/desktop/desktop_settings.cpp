@@ -35,7 +35,7 @@ using Change = std::function<void(state::AppSettings&)>;
 
 // Writes one field at once; a failure shows over `context`.
 void change(platform::ProviderContainer& container, QWidget* context, Change edit) {
-    features::launch(context, container.read(state::settingsProvider.notifier())
+    features::common::launch(context, container.read(state::settingsProvider.notifier())
                                   .update([edit](const state::AppSettings& s) {
                                       state::AppSettings next = s;
                                       edit(next);
@@ -51,7 +51,7 @@ QVBoxLayout* resetColumn(QWidget* host) {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
     }
-    features::clearLayout(column);
+    features::common::clearLayout(column);
     return column;
 }
 
@@ -77,7 +77,7 @@ QList<QWidget*> shortcutRows(platform::ProviderContainer& container, QWidget* co
         auto* row = new ui::NavRow(icons ? std::optional(ui::FocusIcons::keyboard) : std::nullopt,
                                    labelOf(action, *texts), subtitle,
                                    key ? key->label() : texts->desktopNotSet(), [c, where, action] {
-                                       if (where) features::launch(where, pickHotkey(where, *c, action));
+                                       if (where) features::common::launch(where, pickHotkey(where, *c, action));
                                    });
         row->setProperty("hotkeyProblem", refusedNow);
         rows << row;
@@ -161,8 +161,8 @@ public:
         const auto texts = l10n::current();
         auto* caption = new ui::KitLabel(texts->desktopBubbleCaption(), theme::FocusType::caption(),
                                          &theme::Palette::inkSoft);
-        outer->addWidget(new features::ScreenWithFooter(new ui::TopBar(texts->desktopBubble(), {}, std::move(onBack)),
-                                                        {features::pageColumn({caption, body}, 16)}));
+        outer->addWidget(new features::common::ScreenWithFooter(new ui::TopBar(texts->desktopBubble(), {}, std::move(onBack)),
+                                                        {features::common::pageColumn({caption, body}, 16)}));
         platform::ProviderContainer* c = &container;
         platform::Consumer::attach(container, body, [body, c](platform::Ref& ref) {
             const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);

@@ -91,7 +91,7 @@ void DesktopShell::command(QCoro::Task<> task) {
     // A command the person gave (a hot key, the tray, a window key, the bubble)
     // that fails says so, so that a change that could not be stored is not taken
     // for done.
-    features::launch(this, std::move(task));
+    features::common::launch(this, std::move(task));
 }
 
 DesktopMode DesktopShell::mode() const { return m_container.read(desktopModeProvider); }

@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(DesktopTabs, EitherTheSidebarOrTheTabBarShowsAtEveryWidth) {
-    auto* shell = dynamic_cast<features::HomeShell*>(app->routerView()->shellWidget());
+    auto* shell = dynamic_cast<features::presets::HomeShell*>(app->routerView()->shellWidget());
     ASSERT_NE(shell, nullptr);
     desktop::DesktopLayout* layout = app->desktopShell()->layoutWidget();
     ASSERT_NE(layout, nullptr);
@@ -66,7 +66,7 @@ TEST_F(DesktopTabs, TheRunScreenOffersTheBubble) {
     wait(container().read(run::runProvider.notifier())
              .start("Deep work", std::make_shared<const Json>(engine::buildTemplate("pomodoro")), "p1"));
     app->router().push(QStringLiteral("/run"));
-    auto* run = screen<features::RunScreen>();
+    auto* run = screen<features::run::RunScreen>();
     ASSERT_NE(run, nullptr);
     EXPECT_TRUE(run->bubbleShown());
     ui::IconAction* bubble = nullptr;
@@ -116,7 +116,7 @@ TEST_F(DesktopFirstRun, TheWideWindowShowsNoTabsUntilTheFirstRunIsDone) {
     ASSERT_NE(permissions, nullptr);
     EXPECT_FALSE(sidebarShown()) << "permissions";
     permissions->continueButton()->activate();
-    ASSERT_NE(screen<features::RunScreen>(), nullptr);
+    ASSERT_NE(screen<features::run::RunScreen>(), nullptr);
     EXPECT_TRUE(sidebarShown()) << "the first run is done";
 }
 

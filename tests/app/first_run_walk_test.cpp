@@ -72,7 +72,7 @@ TEST_F(FirstRunWalk, StartingPomodoroEndsOnARunningSessionOverThePresetsTab) {
     EXPECT_TRUE(permissions->notificationsStep()->done());
     EXPECT_EQ(permissions->notificationsStep()->actionButton(), nullptr);
     permissions->continueButton()->activate();
-    auto* run = screen<features::RunScreen>();
+    auto* run = screen<features::run::RunScreen>();
     ASSERT_NE(run, nullptr) << "the run screen shows after Continue";
     EXPECT_EQ(path(), QStringLiteral("/run"));
     EXPECT_EQ(app->router().currentBranch(), 0);

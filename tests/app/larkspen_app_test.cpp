@@ -59,7 +59,7 @@ protected:
 
     LarkspenApp& app() {
         if (!m_app) {
-            m_app = std::make_unique<LarkspenApp>(container(), namedScreens(), &features::homeShell);
+            m_app = std::make_unique<LarkspenApp>(container(), namedScreens(), &features::presets::homeShell);
             m_app->resize(460, 820);
             m_app->show();
         }
@@ -183,7 +183,7 @@ TEST_F(LarkspenAppTest, ThePresetsVersionsRouteOpensTheVersionsScreen) {
     real.router().push(QStringLiteral("/preset/p1/versions"));
     QWidget* current = real.routerView()->currentPage();
     ASSERT_NE(current, nullptr);
-    EXPECT_NE(qobject_cast<features::VersionsScreen*>(current), nullptr)
+    EXPECT_NE(qobject_cast<features::presets::VersionsScreen*>(current), nullptr)
         << current->metaObject()->className();
 }
 

@@ -79,7 +79,7 @@ TEST_F(LinksWalk, AStartLinkStartsTheStoredPresetItNames) {
     start();
     const std::string id = savePreset();
     deliver(("quillmere://start/" + id).c_str());
-    ASSERT_NE(screen<features::RunScreen>(), nullptr) << path().toStdString();
+    ASSERT_NE(screen<features::run::RunScreen>(), nullptr) << path().toStdString();
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->presetId(), std::optional<std::string>(id));
 }
@@ -88,7 +88,7 @@ TEST_F(LinksWalk, AStartLinkByNameStartsTheBestFitOrOpensThePresets) {
     start();
     savePreset();
     deliver("quillmere://start?name=the%20walk");
-    ASSERT_NE(screen<features::RunScreen>(), nullptr);
+    ASSERT_NE(screen<features::run::RunScreen>(), nullptr);
     EXPECT_EQ(current()->name(), "Walk preset");
 }
 

@@ -38,11 +38,11 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     // Start from the page on screen, as a start control does.
     QWidget* from = page();
     ASSERT_NE(from, nullptr);
-    const features::Navigation navigation =
-        features::routerNavigation(app->router(), std::make_shared<QPointer<QWidget>>(from));
-    features::launch(from, features::startSession(from, container(), navigation, pomodoro, "Pomodoro"));
-    spin([&] { return dynamic_cast<features::RunScreen*>(page()) != nullptr; });
-    auto* run = screen<features::RunScreen>();
+    const features::common::Navigation navigation =
+        features::common::routerNavigation(app->router(), std::make_shared<QPointer<QWidget>>(from));
+    features::common::launch(from, features::run::startSession(from, container(), navigation, pomodoro, "Pomodoro"));
+    spin([&] { return dynamic_cast<features::run::RunScreen*>(page()) != nullptr; });
+    auto* run = screen<features::run::RunScreen>();
     ASSERT_NE(run, nullptr) << "the run screen is pushed after the start";
     ASSERT_NE(current(), nullptr);
     const std::string id = current()->id();
@@ -51,8 +51,8 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     // Pause, with a reason.
     step(60);
     run->startButton()->activate();
-    spin([&] { return run->view() == features::RunScreen::View::paused; });
-    ASSERT_EQ(run->view(), features::RunScreen::View::paused);
+    spin([&] { return run->view() == features::run::RunScreen::View::paused; });
+    ASSERT_EQ(run->view(), features::run::RunScreen::View::paused);
     run->pausedCard()->pills()[0]->activate();  // "Phone call"
     spin([&] { return current()->session().log.back().reason == std::optional<std::string>("call"); });
     step(30);
@@ -60,7 +60,7 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
 
     // Resume, then skip the rest of the focus.
     run->startButton()->activate();
-    spin([&] { return run->view() == features::RunScreen::View::running; });
+    spin([&] { return run->view() == features::run::RunScreen::View::running; });
     step(10);
     run->skipControl()->activate();
     spin([&] { return current()->session().log.size() == 3u; });
@@ -70,32 +70,32 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
 
     // The break runs out and waits for a tap.
     step(301);
-    ASSERT_EQ(run->view(), features::RunScreen::View::waiting);
+    ASSERT_EQ(run->view(), features::run::RunScreen::View::waiting);
     EXPECT_EQ(run->waitingView()->heading(), QStringLiteral("Start focus?"));
     run->waitingActions()->primary()->activate();
-    spin([&] { return run->view() == features::RunScreen::View::running; });
+    spin([&] { return run->view() == features::run::RunScreen::View::running; });
     step(0.25);
     EXPECT_EQ(run->headline(), QStringLiteral("Focus · Round 2 of 4"));
 
     // End by holding.
     step(120);
-    features::runparts::HoldToEnd* hold = run->holdToEnd();
+    features::run::parts::HoldToEnd* hold = run->holdToEnd();
     const QPointF centre = QRectF(hold->rect()).center();
     const QPointer<QWidget> held(hold);
     featuretest::press(hold, centre);
     step(1.3);
     // A whole hold ends the session by itself: the run screen may already be gone.
     if (held) featuretest::release(hold, centre);
-    spin([&] { return dynamic_cast<features::DoneScreen*>(page()) != nullptr; });
-    auto* done = screen<features::DoneScreen>();
+    spin([&] { return dynamic_cast<features::run::DoneScreen*>(page()) != nullptr; });
+    auto* done = screen<features::run::DoneScreen>();
     ASSERT_NE(done, nullptr) << "the done screen replaces the run screen";
-    spin([&] { return done->page() != features::DoneScreen::Page::loading; });
-    EXPECT_EQ(done->page(), features::DoneScreen::Page::summary);
+    spin([&] { return done->page() != features::run::DoneScreen::Page::loading; });
+    EXPECT_EQ(done->page(), features::run::DoneScreen::Page::summary);
     EXPECT_EQ(done->statusText(), QStringLiteral("Ended early"));
     EXPECT_NE(done->startAgain(), nullptr);
     ASSERT_NE(done->summary(), nullptr);
     EXPECT_EQ(done->summary()->reasons(), QStringList{QStringLiteral("phone call")});
-    EXPECT_FALSE(app->router().canPop() && dynamic_cast<features::RunScreen*>(page()));
+    EXPECT_FALSE(app->router().canPop() && dynamic_cast<features::run::RunScreen*>(page()));
 
     // The session is in the database.
     EXPECT_EQ(current(), nullptr);

@@ -40,7 +40,7 @@ TEST_F(ScreenHooks, ThePresetScreenListsThePresetsTasksAndOpensThem) {
                                     .save(engine::buildTemplate("pomodoro"), "Deep work"));
     wait(db->saveTask(data::TasksCompanion::insert("t1", id, "Read chapter 5", 1, 1)));
     app->router().push(QStringLiteral("/preset/%1").arg(QString::fromStdString(id)));
-    auto* screen = this->screen<features::PresetScreen>();
+    auto* screen = this->screen<features::presets::PresetScreen>();
     ASSERT_NE(screen, nullptr);
     spin([&] {
         auto* tasks = screen->findChild<features::tasks::PresetTasks*>();
@@ -66,7 +66,7 @@ TEST_F(ScreenHooks, TheEditorShowsThePresetsCardThatFollowsTheDraft) {
     auto* editor = screen<features::editor::EditorScreen>();
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->isWideLayout());
-    auto* card = editor->findChild<features::PresetCard*>();
+    auto* card = editor->findChild<features::presets::PresetCard*>();
     ASSERT_NE(card, nullptr) << "the presets area's card, not the editor's own";
     ASSERT_NE(card->nameField(), nullptr);
 
@@ -113,7 +113,7 @@ TEST_F(PrayerWalk, AgreeingToThePromptPausesForPrayer) {
     wait(container().read(run::runProvider.notifier())
              .start("Deep work", std::make_shared<const Json>(engine::buildTemplate("pomodoro")), "p1"));
     app->router().push(QStringLiteral("/run"));
-    ASSERT_NE(screen<features::RunScreen>(), nullptr);
+    ASSERT_NE(screen<features::run::RunScreen>(), nullptr);
     const QString yes = l10n::current()->prayerPauseFor(prayer::salahLabel(prayer::Salah::dhuhr));
     ui::PrimaryButton* pause = nullptr;
     spin([&] {

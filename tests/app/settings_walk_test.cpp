@@ -95,7 +95,7 @@ TEST_F(SettingsWalk, ALanguageChangeReachesTheKeptTabAndASheet) {
                  .save(engine::buildTemplate("pomodoro"), "Mine " + std::to_string(i)));
     }
     app->router().go(QStringLiteral("/focus"));
-    auto* presets = screen<features::PresetsScreen>();
+    auto* presets = screen<features::presets::PresetsScreen>();
     ASSERT_NE(presets, nullptr);
     spin([&] { return presets->rows().size() == 12; });
     const auto en = container().read(l10n::textsProvider);
@@ -108,7 +108,7 @@ TEST_F(SettingsWalk, ALanguageChangeReachesTheKeptTabAndASheet) {
         co_await c->read(run::runProvider.notifier()).start("Mine", preset, std::nullopt);
     }(&container()));
     app->router().push(QStringLiteral("/run"));
-    auto* run = screen<features::RunScreen>();
+    auto* run = screen<features::run::RunScreen>();
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->startLabel(), en->runPause());
 
@@ -133,7 +133,7 @@ TEST_F(SettingsWalk, ALanguageChangeReachesTheKeptTabAndASheet) {
 
     // The kept tab, under the run screen all along.
     app->router().go(QStringLiteral("/focus"));
-    EXPECT_EQ(screen<features::PresetsScreen>(), presets) << "the same page";
+    EXPECT_EQ(screen<features::presets::PresetsScreen>(), presets) << "the same page";
     EXPECT_TRUE(shows(presets, yo->homeAllPresets()));
     EXPECT_FALSE(shows(presets, en->homeAllPresets()));
     EXPECT_EQ(presets->scrollArea()->verticalScrollBar()->value(), scrolled);
@@ -189,7 +189,7 @@ TEST_F(SettingsWalk, DeleteEverythingEndsTheRunWipesAndStartsTheFirstRunAgain) {
     auto* permissions = screen<features::onboarding::PermissionsScreen>();
     ASSERT_NE(permissions, nullptr);
     permissions->continueButton()->activate();
-    ASSERT_NE(screen<features::RunScreen>(), nullptr);
+    ASSERT_NE(screen<features::run::RunScreen>(), nullptr);
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->name(), "Pomodoro");
 }

@@ -438,7 +438,7 @@ TEST_F(StartupTest, RoutinesReadTheSettingsWhenCalled) {
 TEST_F(StartupTest, TheReturnToTheForegroundCatchesUpThroughTheSameSchedules) {
     start();
     log->clear();
-    const auto lifecycle = startup->container()->read(features::scheduleCatchUpProvider);
+    const auto lifecycle = startup->container()->read(features::run::scheduleCatchUpProvider);
     ASSERT_TRUE(lifecycle.catchUp && lifecycle.replan);
     QCoro::waitFor(lifecycle.catchUp());
     QCoro::waitFor(lifecycle.replan());

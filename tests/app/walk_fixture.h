@@ -47,8 +47,8 @@ protected:
     }
     QString path() { return app->router().currentLocation().path(); }
     // A draft of the stored preset "p1": the pomodoro template named "Deep work".
-    static features::Draft pomodoroDraft() {
-        return features::Draft(std::string("p1"), "Deep work",
+    static features::common::Draft pomodoroDraft() {
+        return features::common::Draft(std::string("p1"), "Deep work",
                                std::make_shared<const Json>(engine::buildTemplate("pomodoro")),
                                "sea", "book");
     }

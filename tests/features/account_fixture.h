@@ -49,8 +49,8 @@ protected:
         return out;
     }
 
-    quill::features::Navigation navigation() {
-        quill::features::Navigation nav;
+    quill::features::common::Navigation navigation() {
+        quill::features::common::Navigation nav;
         nav.push = [this](const QString& l) { pushed.push_back(l); };
         nav.replace = [this](const QString& l) { replaced.push_back(l); };
         nav.pop = [this] { ++pops; };

@@ -186,7 +186,7 @@ protected:
     }
     // Starts the gate; its answer lands in `answer`.
     void gate() {
-        features::launch(host.get(), [](AgeBandTest* self) -> QCoro::Task<> {
+        features::common::launch(host.get(), [](AgeBandTest* self) -> QCoro::Task<> {
             self->answer =
                 co_await features::account::ensureAgeBand(self->host.get(), self->container());
         }(this));
@@ -313,7 +313,7 @@ TEST_F(AgeBandTest, AnOwnSaveActionRunsInsteadAndTheNewAccountBodyLeadsWithTheQu
     signIn();
     std::vector<std::string> saved;
     std::optional<std::optional<bool>> closed;
-    features::launch(
+    features::common::launch(
         host.get(),
         [](QWidget* context, platform::ProviderContainer* container,
            std::vector<std::string>* saved,

@@ -122,7 +122,7 @@ TEST_F(CalendarAssistantTest, MakingALinkSendsTheZoneAndShowsTheAddToRows) {
     ASSERT_TRUE(spinUntil([&] { return s->footerButtons().size() == 1; }));
     EXPECT_TRUE(s->linkRows().isEmpty());
     ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
-    features::launch(s, s->make(false));
+    features::common::launch(s, s->make(false));
     ASSERT_TRUE(spinUntil([&] { return s->linkRows().size() == 3; }));
     EXPECT_EQ(asked("PATCH", "/me"), 1u);
     EXPECT_EQ(asked("POST", "/me/calendar"), 1u);
@@ -205,7 +205,7 @@ TEST_F(CalendarAssistantTest, ADescribedPresetOpensTheEditorAndARefusedOneShowsT
     sheet.button()->activate();
     ASSERT_TRUE(spinUntil([&] { return !visits().isEmpty(); }));
     EXPECT_EQ(visits().back(), QStringLiteral("push /edit"));
-    const auto& draft = std::any_cast<const features::Draft&>(extras().back());
+    const auto& draft = std::any_cast<const features::common::Draft&>(extras().back());
     EXPECT_FALSE(draft.id().has_value());
     EXPECT_EQ(draft.name(), "25 on, 5 off");
     EXPECT_EQ(draft.color(), "lamp");

@@ -26,7 +26,7 @@ TEST(CloudFailureTextTest, ServerDetailElseTheUnreachableText) {
         {"no error at all is unreachable", nullptr, unreachable},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cloudFailureText(c.error, unreachable), c.expected) << c.what;
+        EXPECT_EQ(common::cloudFailureText(c.error, unreachable), c.expected) << c.what;
     }
 }
 

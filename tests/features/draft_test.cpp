@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace quill;
-using features::Draft;
+using features::common::Draft;
 
 TEST(DraftTest, CopyWithKeepsWhatIsNotGivenAndNeverTheId) {
     const JsonPtr doc = makeJson(Json{{"format", "seq/1"}, {"name", "A"}});

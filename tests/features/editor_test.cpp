@@ -23,7 +23,7 @@
 
 using namespace quill;
 using namespace quill::features::editor;
-using features::Draft;
+using features::common::Draft;
 using editing::SourceRef;
 
 namespace {

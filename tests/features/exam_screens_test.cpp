@@ -69,9 +69,9 @@ protected:
         stored();
         wait(notifier().saveExam({id, subject, date, std::move(topics)}));
     }
-    features::Navigation navigation() {
+    features::common::Navigation navigation() {
         auto log = nav;
-        features::Navigation n;
+        features::common::Navigation n;
         n.go = [log](const QString& l) { log->calls.push_back("go:" + l.toStdString()); };
         n.push = [log](const QString& l) { log->calls.push_back("push:" + l.toStdString()); };
         return n;
@@ -165,7 +165,7 @@ TEST_F(ExamFixture, TheDatePickerOffersTomorrowToAYearOnAndAPastExamOpensOnTomor
     EXPECT_EQ(sheet->lastDate(), QDate(2027, 12, 15));
     sheet->pickDate();
     featuretest::settle();
-    auto* calendar = host.window()->findChild<quill::features::DatePicker*>();
+    auto* calendar = host.window()->findChild<quill::features::common::DatePicker*>();
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->minimumDate(), QDate(2026, 12, 15));
     EXPECT_EQ(calendar->maximumDate(), QDate(2027, 12, 15));

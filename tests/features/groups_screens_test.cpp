@@ -240,7 +240,7 @@ TEST_F(GroupsScreensTest, TheLinkScreenJoinsAnOpenGroupAndSaysWhenNoGroupHasTheC
     wait(screen->join());
     EXPECT_TRUE(groups().isMember(*groups().byCode(code), ada));
     EXPECT_EQ(nav->calls.back(), "go:/together");
-    EXPECT_EQ(container().read(features::togetherSegmentProvider), 1) << "on its groups";
+    EXPECT_EQ(container().read(features::common::togetherSegmentProvider), 1) << "on its groups";
 
     auto* missing =
         show(new GroupLinkScreen(container(), navigation(), QStringLiteral("NOPE2345")));
@@ -334,7 +334,7 @@ TEST_F(GroupsScreensTest, AskingOneOpensTheRequestsOnceAndAnswersGoOneAtATime) {
     const cloud::GroupRequest last = asking->requests()->back();
     server.script("DELETE", pathOf(id, "/requests/") + QByteArray::fromStdString(last.id), slow);
 
-    launch(asking, asking->answer(last, false));
+    common::launch(asking, asking->answer(last, false));
     spin([&] { return asking->answering().has_value(); });
     for (auto* action : asking->letInActions()) EXPECT_FALSE(action->isTapEnabled());
     const QByteArray turnDown = pathOf(id, "/requests/") + QByteArray::fromStdString(last.id);
@@ -464,7 +464,7 @@ TEST_F(GroupsScreensTest, FocusTogetherOpensAnOpenRoomAtOnceAndAsksOtherwise) {
 
     // No room yet: the sheet asks, the group's presets first.
     auto* screen = show(new QWidget());
-    launch(screen,
+    common::launch(screen,
            focusTogether(QPointer<QWidget>(screen), container(), navigation(), group, {shared}));
     GroupRoomSheet* roomSheet = sheet<GroupRoomSheet>();
     ASSERT_NE(roomSheet, nullptr);

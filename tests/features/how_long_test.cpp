@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace quill;
-using features::HowLongModel;
+using features::presets::HowLongModel;
 
 namespace {
 
@@ -29,7 +29,7 @@ int64_t totalOf(const JsonPtr& plan) {
 }
 
 HowLongModel sheetFor(const JsonPtr& doc) {
-    return HowLongModel(doc, "Deep work", features::offeredLengths(doc));
+    return HowLongModel(doc, "Deep work", features::presets::offeredLengths(doc));
 }
 
 }  // namespace
@@ -153,18 +153,18 @@ TEST(HowLongModelTest, TheEndPickerOpensOnNowPlusTheSavedLength) {
 TEST(HowLongModelTest, PresetsWithParametersOrOpenPeriodsGetNoSheet) {
     const JsonPtr open = makeJson(Json::parse(
         R"({"format":"seq/1","name":"Flow","sequence":[{"kind":"focus","duration":"PT25M","open":{}}]})"));
-    EXPECT_TRUE(features::offeredLengths(open).empty());
+    EXPECT_TRUE(features::presets::offeredLengths(open).empty());
     const JsonPtr params = makeJson(Json::parse(
         R"({"format":"seq/1","name":"Ask","params":[{"key":"len","label":"Length","type":"duration","default":"PT25M"}],"sequence":[{"kind":"focus","duration":"{len}"}]})"));
-    EXPECT_TRUE(features::offeredLengths(params).empty());
+    EXPECT_TRUE(features::presets::offeredLengths(params).empty());
     const JsonPtr unreadable = makeJson(Json::parse(R"({"format":"seq/1","sequence":7})"));
-    EXPECT_TRUE(features::offeredLengths(unreadable).empty());
-    EXPECT_FALSE(features::offeredLengths(pomodoro()).empty());
+    EXPECT_TRUE(features::presets::offeredLengths(unreadable).empty());
+    EXPECT_FALSE(features::presets::offeredLengths(pomodoro()).empty());
 }
 
 TEST(HowLongModelTest, TimeFormatFollowsTheLocale) {
-    EXPECT_EQ(features::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedStates)), "h:mm AP");
-    EXPECT_EQ(features::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedKingdom)), "HH:mm");
-    EXPECT_EQ(features::pad2(7), "07");
-    EXPECT_EQ(features::pad2(12), "12");
+    EXPECT_EQ(features::presets::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedStates)), "h:mm AP");
+    EXPECT_EQ(features::presets::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedKingdom)), "HH:mm");
+    EXPECT_EQ(features::presets::pad2(7), "07");
+    EXPECT_EQ(features::presets::pad2(12), "12");
 }

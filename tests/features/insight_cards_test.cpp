@@ -160,7 +160,7 @@ TEST(InsightCards, SuggestionCardOpensThePresetOrTheEditor) {
     featuretest::InstantKit instant;
     std::vector<QString> pushed;
     std::vector<std::pair<QString, std::any>> withExtra;
-    features::Navigation nav;
+    features::common::Navigation nav;
     nav.push = [&](const QString& l) { pushed.push_back(l); };
     nav.pushExtra = [&](const QString& l, std::any extra) { withExtra.emplace_back(l, extra); };
     int dismissed = 0;
@@ -191,7 +191,7 @@ TEST(InsightCards, SuggestionCardOpensThePresetOrTheEditor) {
     featuretest::tap(buttons.front());
     ASSERT_EQ(withExtra.size(), 1u);
     EXPECT_EQ(withExtra.front().first, "/edit");
-    const auto* draft = std::any_cast<features::Draft>(&withExtra.front().second);
+    const auto* draft = std::any_cast<features::common::Draft>(&withExtra.front().second);
     ASSERT_NE(draft, nullptr);
     EXPECT_EQ(draft->id(), std::optional<std::string>("p1"));
     EXPECT_EQ(draft->definition(), Json::parse(kFocus25));
@@ -227,7 +227,7 @@ protected:
     }
 
     std::unique_ptr<HistoryScreen> screen(int width = 460) {
-        features::Navigation nav;
+        features::common::Navigation nav;
         nav.push = [this](const QString& l) { pushed.push_back(l); };
         nav.pushExtra = [this](const QString& l, std::any) { pushed.push_back(l); };
         auto s = std::make_unique<HistoryScreen>(container(), nav);

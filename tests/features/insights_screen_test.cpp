@@ -47,7 +47,7 @@ protected:
     }
 
     std::unique_ptr<HistoryScreen> screen(int width = 460) {
-        features::Navigation nav;
+        features::common::Navigation nav;
         nav.go = [this](const QString& l) { went.push_back(l); };
         nav.push = [this](const QString& l) { pushed.push_back(l); };
         auto s = std::make_unique<HistoryScreen>(container(), nav);

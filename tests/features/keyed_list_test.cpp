@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::features {
+namespace quill::features::common {
 namespace {
 
 struct Item {
@@ -62,4 +62,4 @@ TEST_F(KeyedList, KeepsReordersReplacesAndDropsByKey) {
 }
 
 }  // namespace
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -125,7 +125,7 @@ protected:
 
 TEST_F(NextUpCardTest, ThePresetsTabShowsItOnlyWhileNothingRuns) {
     plan(kFocus);
-    features::PresetsScreen screen(container(), navigation());
+    features::presets::PresetsScreen screen(container(), navigation());
     screen.resize(460, 820);
     screen.show();
     auto* card = screen.nextUpCard();

@@ -336,7 +336,7 @@ TEST_F(PeopleScreensTest, AReportSendsOnceWithTheNoteCutAtAWholeCharacter) {
     sheet.choose("spam");
     ASSERT_TRUE(sheet.sendButton()->isTapEnabled());
     featuretest::tap(sheet.sendButton());
-    features::launch(&sheet, sheet.send());
+    features::common::launch(&sheet, sheet.send());
     ASSERT_TRUE(spinUntil([&] { return sheet.sent(); }));
     ASSERT_EQ(people().reports.size(), 1u);
     EXPECT_EQ(people().reports[0].body["note"], std::string(299, 'x'));
@@ -410,8 +410,8 @@ TEST_F(PeopleScreensTest, ACreatorPageFollowsOnceAtATimeAndSignedOutOffersSignIn
     container().invalidate(cloud::accountProvider);
     CreatorScreen screen(container(), navigation(), "ada");
     ASSERT_TRUE(spinUntil([&] { return screen.control() == CreatorScreen::Control::follow; }));
-    features::launch(&screen, screen.follow(true));
-    features::launch(&screen, screen.follow(true));
+    features::common::launch(&screen, screen.follow(true));
+    features::common::launch(&screen, screen.follow(true));
     ASSERT_TRUE(spinUntil([&] { return screen.control() == CreatorScreen::Control::following; }));
     EXPECT_FALSE(screen.busy());
     EXPECT_EQ(asked("PUT", "/follows/ada"), 1u) << "the second tap was ignored";
@@ -746,7 +746,7 @@ TEST_F(ProfileScreenTest, APickedPhotoLeavesReEncodedAndRemovingItTakesItAway) {
 TEST_F(ProfileScreenTest, ThePhotoSheetOffersRemovingOnlyWithAPhoto) {
     storedProfile();
     auto screen = open();
-    features::launch(screen.get(), screen->editPhoto());
+    features::common::launch(screen.get(), screen->editPhoto());
     ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(screen.get()); }));
     featuretest::settle();
     QStringList rows;

@@ -313,7 +313,7 @@ TEST_F(PlanFixture, TheDatePickerOffersTodayToOneYearAhead) {
     host.show();
     sheet->pickDate();
     featuretest::settle();
-    auto* calendar = host.window()->findChild<quill::features::DatePicker*>();
+    auto* calendar = host.window()->findChild<quill::features::common::DatePicker*>();
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->minimumDate(), QDate(2026, 12, 14));
     EXPECT_EQ(calendar->maximumDate(), QDate(2027, 12, 14));

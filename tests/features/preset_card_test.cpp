@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace quill;
-using features::Draft;
-using features::PresetCard;
+using features::common::Draft;
+using features::presets::PresetCard;
 
 namespace {
 
@@ -81,9 +81,9 @@ TEST(PresetCardTest, ATargetInAParameterReadsAsItsDefault) {
     Json doc = rhythm("{goal}");
     doc["params"] =
         Json::parse(R"([{"key":"goal","label":"Goal","type":"duration","default":"PT2H"}])");
-    EXPECT_EQ(features::presetTarget(doc), std::optional<int64_t>(7200));
-    EXPECT_EQ(features::presetTarget(rhythm(std::nullopt)), std::nullopt);
-    EXPECT_EQ(features::presetTarget(rhythm("soon")), std::nullopt);
+    EXPECT_EQ(features::presets::presetTarget(doc), std::optional<int64_t>(7200));
+    EXPECT_EQ(features::presets::presetTarget(rhythm(std::nullopt)), std::nullopt);
+    EXPECT_EQ(features::presets::presetTarget(rhythm("soon")), std::nullopt);
 }
 
 TEST(PresetCardTest, FixesAndTargetsGoThroughTheEditorsChange) {

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 using namespace quill;
-using features::MoreRow;
-using features::PresetScreen;
+using features::presets::MoreRow;
+using features::presets::PresetScreen;
 
 namespace {
 
@@ -44,9 +44,9 @@ protected:
 }  // namespace
 
 TEST(PresetMoreRowsTest, AGroupPresetHasTwoRowsAndAnyOtherFour) {
-    EXPECT_EQ(features::moreRows(true),
+    EXPECT_EQ(features::presets::moreRows(true),
               (std::vector<MoreRow>{MoreRow::makeCopy, MoreRow::copyAsText}));
-    EXPECT_EQ(features::moreRows(false),
+    EXPECT_EQ(features::presets::moreRows(false),
               (std::vector<MoreRow>{MoreRow::editAsText, MoreRow::versions, MoreRow::copyAsText,
                                     MoreRow::remove}));
 }
@@ -91,7 +91,7 @@ TEST_F(PresetScreenTest, AGroupPresetIsReadOnlyAndItsCopyIsTheUsersOwn) {
 TEST_F(PresetScreenTest, EditAsTextSavesTheReturnedDraftOverThePreset) {
     const std::string id = save(kTwoPeriods, "Deep work", {.color = "sea", .icon = "book"});
     pageResult = [](const std::any& extra) -> std::any {
-        const auto* draft = std::any_cast<features::Draft>(&extra);
+        const auto* draft = std::any_cast<features::common::Draft>(&extra);
         if (!draft) return {};
         Json doc = draft->definition();
         doc["sequence"] = engine::parseText("focus 50m, break 10m");
@@ -100,7 +100,7 @@ TEST_F(PresetScreenTest, EditAsTextSavesTheReturnedDraftOverThePreset) {
     auto screen = open(id);
     wait(screen->editAsText());
     EXPECT_EQ(visits(), QStringList({"push /text"}));
-    const auto* sent = std::any_cast<features::Draft>(&extras().at(0));
+    const auto* sent = std::any_cast<features::common::Draft>(&extras().at(0));
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(sent->id(), std::optional<std::string>(id));
     ASSERT_TRUE(waitForPreset(id, [](const auto& p) { return p && p->name() == "Deeper work"; }));
@@ -129,7 +129,7 @@ TEST_F(PresetScreenTest, CopyAsTextCopiesTheDefaultsAndSaysCopied) {
     ASSERT_NE(sheet, nullptr);
     wait(screen->copyAsText());
     const QString copied = QGuiApplication::clipboard()->text();
-    EXPECT_EQ(copied, features::sequenceText(Json::parse(kWithParams)));
+    EXPECT_EQ(copied, features::presets::sequenceText(Json::parse(kWithParams)));
     EXPECT_TRUE(copied.contains("40")) << copied.toStdString();
     EXPECT_FALSE(copied.contains("{len}"));
     ui::ToastHost* host = toastHost(screen.get());
@@ -190,7 +190,7 @@ TEST_F(PresetScreenTest, AnUnreadablePresetCannotStartButCanBeRepaired) {
 TEST_F(PresetScreenTest, AFailingSaveShowsAnErrorAndLeavesTheScreen) {
     const std::string id = save(kTwoPeriods, "Deep work");
     pageResult = [](const std::any& extra) -> std::any {
-        const auto* draft = std::any_cast<features::Draft>(&extra);
+        const auto* draft = std::any_cast<features::common::Draft>(&extra);
         // A document that is not an object cannot take its name.
         return draft->copyWith({.definition = makeJson(Json::array({1, 2}))});
     };

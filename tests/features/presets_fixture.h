@@ -18,8 +18,8 @@
 class PresetScreensTest : public StoreFixture {
 protected:
     // The navigation a screen is given: every verb is written down.
-    quill::features::Navigation navigation() {
-        quill::features::Navigation nav;
+    quill::features::common::Navigation navigation() {
+        quill::features::common::Navigation nav;
         auto log = m_log;
         nav.go = [log](const QString& to) { log->push_back("go " + to); };
         nav.push = [log](const QString& to) { log->push_back("push " + to); };

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace quill;
-using features::PresetsScreen;
+using features::presets::PresetsScreen;
 using Content = PresetsScreen::Content;
 
 namespace {
@@ -48,11 +48,11 @@ TEST_P(PresetsTabCardsTest, ShowsTheCardsForTheState) {
         extraOverrides.push_back(run::initialRunProvider.overrideWithValue(runningSession(now)));
     QWidget* setup = nullptr;
     QWidget* continueHere = nullptr;
-    extraOverrides.push_back(features::presetsTabPartsProvider.overrideWithValue(
-        features::PresetsTabParts{.setupCard = [&](platform::ProviderContainer&, features::Navigation) {
+    extraOverrides.push_back(features::presets::presetsTabPartsProvider.overrideWithValue(
+        features::presets::PresetsTabParts{.setupCard = [&](platform::ProviderContainer&, features::common::Navigation) {
                                       return setup = new QWidget();
                                   },
-                                  .continueHere = [&](platform::ProviderContainer&, features::Navigation) {
+                                  .continueHere = [&](platform::ProviderContainer&, features::common::Navigation) {
                                       return continueHere = new QWidget();
                                   }}));
     PresetsScreen screen(container(), navigation());
@@ -118,7 +118,7 @@ TEST_F(PresetScreensTest, RowsOpenTheirPresetAndOneChangeRebuildsOneRow) {
     EXPECT_EQ(visits().back(), QString::fromStdString("push /preset/" + b));  // newest first
 
     // Renaming the older preset moves it to the top and rebuilds only its row.
-    QPointer<features::PresetRow> kept = screen.rows()[0];
+    QPointer<features::common::PresetRow> kept = screen.rows()[0];
     now += 10;
     wait(container()
              .read(state::presetActionsProvider)
@@ -165,7 +165,7 @@ TEST_P(RunningMarkerTest, StandsInTheCurrentPeriodCappedAtItsLength) {
         state->periodIndex = GetParam().period;
         state->elapsed = GetParam().elapsed;
     }
-    EXPECT_EQ(features::runningMarker(timeline, state), GetParam().marker);
+    EXPECT_EQ(features::presets::runningMarker(timeline, state), GetParam().marker);
 }
 
 INSTANTIATE_TEST_SUITE_P(

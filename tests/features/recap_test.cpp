@@ -18,7 +18,7 @@ constexpr const char* kOneFocus = R"({"format":"seq/1","sequence":[{"kind":"focu
 constexpr double kStart = 1'797'200'000.0;
 
 // A session of `definition`; ended after `seconds` when given, else done.
-features::SessionSummary summaryOf(const char* definition, std::optional<double> endedAfter,
+features::run::SessionSummary summaryOf(const char* definition, std::optional<double> endedAfter,
                                    std::optional<std::string> review = std::nullopt) {
     data::SessionRow row{};
     row.id = "s1";
@@ -35,7 +35,7 @@ features::SessionSummary summaryOf(const char* definition, std::optional<double>
         row.endedAt = kStart + 4 * 1800;
     }
     row.review = std::move(review);
-    return features::SessionSummary(state::SessionRecord::fromRow(row), kStart + 10 * 3600);
+    return features::run::SessionSummary(state::SessionRecord::fromRow(row), kStart + 10 * 3600);
 }
 
 class FakeSharer final : public Sharer {

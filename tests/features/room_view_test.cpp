@@ -130,10 +130,10 @@ TEST(RoomViewCard, TheRoomsOwnRunOpensTheTimer) {
     const cloud::Room room = liveRoom(kPreset);
     const RoomCopy copy(room);
     auto timeline = std::make_shared<const engine::Timeline>(engine::expand(kPreset));
-    const run::ActiveRun own("s1", std::nullopt, "Maths", makeJson(kPreset), timeline,
+    const quill::run::ActiveRun own("s1", std::nullopt, "Maths", makeJson(kPreset), timeline,
                              engine::Session{*room.startedAt + 0.8, {}});
     EXPECT_EQ(roomView(copy, kNow, &own).primary, RoomPrimary::openTimer);
-    const run::ActiveRun other("s2", std::nullopt, "Maths", makeJson(kPreset), timeline,
+    const quill::run::ActiveRun other("s2", std::nullopt, "Maths", makeJson(kPreset), timeline,
                                engine::Session{*room.startedAt + 1.5, {}});
     EXPECT_EQ(roomView(copy, kNow, &other).primary, RoomPrimary::joinSession);
 }

@@ -327,7 +327,7 @@ TEST_F(RoomsCalendarTest, IllBeThereJoinsThenSavesTheReminderAndAFailedJoinChang
     // A refused join: one toast, the sheet stays, no reminder.
     server.script("POST", "/rooms/join",
                   apitest::ScriptedReply::json(403, {{"detail", "You cannot join this room"}}));
-    features::launch(v, v->open(v->shownRooms()[0]));
+    features::common::launch(v, v->open(v->shownRooms()[0]));
     auto* s = sheet<together::CalendarRoomSheet>();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->mainButton()->label(), QStringLiteral("I'll be there"));
@@ -380,7 +380,7 @@ TEST_F(RoomsCalendarTest, NotGoingTakesTheReminderAwayAndTheOwnerCannotSayIt) {
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/r#") +
                                                               QString::fromStdString(mine)));
 
-    features::launch(v, v->open(v->shownRooms()[0]));
+    features::common::launch(v, v->open(v->shownRooms()[0]));
     auto* s = sheet<together::CalendarRoomSheet>();
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->notGoingButton(), nullptr);
@@ -396,7 +396,7 @@ TEST_F(RoomsCalendarTest, ALiveRoomTheUserGoesToOpensWithoutASecondJoin) {
     const std::string code = makeRoom(ada, "Maths", "2026-03-04T09:00:00");
     together::RoomsCalendar* v = open();
     ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
-    features::launch(v, v->open(v->shownRooms()[0]));
+    features::common::launch(v, v->open(v->shownRooms()[0]));
     auto* s = sheet<together::CalendarRoomSheet>();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->mainButton()->label(), QStringLiteral("Join"));

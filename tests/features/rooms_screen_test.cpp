@@ -116,7 +116,7 @@ TEST_F(RoomsScreenTest, ListsTheUsersRoomsInTheServersOrder) {
 TEST_F(RoomsScreenTest, AJoinCodeIsReadBeforeAnythingIsOpened) {
     signedIn(true);
     RoomsScreen* rooms = open();
-    launch(rooms, rooms->joinWithCode());
+    common::launch(rooms, rooms->joinWithCode());
     JoinRoomSheet* join = sheet<JoinRoomSheet>();
     ASSERT_NE(join, nullptr);
     typeInto(join->codeField(), QStringLiteral("ABCD 234"));
@@ -133,7 +133,7 @@ TEST_F(RoomsScreenTest, AJoinCodeIsReadBeforeAnythingIsOpened) {
 TEST_F(RoomsScreenTest, MakingARoomPassesTheGateSendsTheChoicesAndOpensIt) {
     signedIn(true);
     RoomsScreen* rooms = open();
-    launch(rooms, rooms->makeRoom());
+    common::launch(rooms, rooms->makeRoom());
     MakeRoomSheet* make = sheet<MakeRoomSheet>();
     ASSERT_NE(make, nullptr);
     ASSERT_EQ(make->presetPills().size(), 1) << "without saved presets, Pomodoro alone";

@@ -61,9 +61,9 @@ protected:
             quill::state::AppSettingsPtr(settings)));
     }
 
-    quill::features::Navigation navigation() {
+    quill::features::common::Navigation navigation() {
         auto log = nav;
-        quill::features::Navigation n;
+        quill::features::common::Navigation n;
         n.go = [log](const QString& l) { log->calls.push_back("go:" + l.toStdString()); };
         n.push = [log](const QString& l) { log->calls.push_back("push:" + l.toStdString()); };
         n.replace = [log](const QString& l) {
@@ -72,8 +72,8 @@ protected:
         return n;
     }
 
-    std::unique_ptr<quill::features::RunScreen> makeScreen(quill::features::RunScreenHooks hooks = {}) {
-        auto screen = std::make_unique<quill::features::RunScreen>(container(), navigation(),
+    std::unique_ptr<quill::features::run::RunScreen> makeScreen(quill::features::run::RunScreenHooks hooks = {}) {
+        auto screen = std::make_unique<quill::features::run::RunScreen>(container(), navigation(),
                                                                    std::move(hooks));
         screen->resize(460, 820);
         screen->show();

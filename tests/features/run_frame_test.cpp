@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::features {
+namespace quill::features::run {
 namespace {
 
 using engine::LogType;
@@ -36,7 +36,7 @@ class RunFrameTable : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(RunFrameTable, ShowsTheMomentOfTheSession) {
     const FrameCase& c = GetParam();
-    const run::ActiveRun run = runtest::runOf(c.sequence, c.log);
+    const quill::run::ActiveRun run = runtest::runOf(c.sequence, c.log);
     const double now = kStart + c.at;
     const RunFrame f = runFrame(run, run.stateAt(now), *l10n::current(), now);
     EXPECT_EQ(f.view, c.view);
@@ -87,4 +87,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quill::features
+}  // namespace quill::features::run

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::features {
+namespace quill::features::run {
 namespace {
 
 using engine::RunState;
@@ -154,4 +154,4 @@ TEST_F(LifecycleTest, CompletesAFinishedSessionAndRunsOnceMoreAfterABurst) {
 }
 
 }  // namespace
-}  // namespace quill::features
+}  // namespace quill::features::run

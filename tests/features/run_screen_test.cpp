@@ -21,11 +21,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-namespace quill::features {
+namespace quill::features::run {
 namespace {
 
 using featuretest::RunFixture;
-using runparts::HoldToEnd;
+using parts::HoldToEnd;
 
 constexpr const char* kFocusBreak =
     R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])";
@@ -140,8 +140,8 @@ TEST_F(RunScreenTest, CountdownSwitchesNumeralsAtOneHour) {
     EXPECT_TRUE(screen->countdownLong());
     tick(0.25);  // 3599.75 s left: the large numerals
     EXPECT_FALSE(screen->countdownLong());
-    EXPECT_TRUE(runparts::longClock(3600));
-    EXPECT_FALSE(runparts::longClock(3599.9));
+    EXPECT_TRUE(parts::longClock(3600));
+    EXPECT_FALSE(parts::longClock(3599.9));
 }
 
 TEST_F(RunScreenTest, TicksUpdateInPlace) {
@@ -264,12 +264,12 @@ TEST_F(RunScreenTest, LeavingReleasesKeepAwakeAndFullScreen) {
     auto screen = makeScreen();
     ASSERT_FALSE(keepAwake->calls.empty());
     EXPECT_TRUE(keepAwake->calls.back());
-    act(container().read(run::fullScreenProvider.notifier()).set(true));
+    act(container().read(quill::run::fullScreenProvider.notifier()).set(true));
     EXPECT_TRUE(screen->fullScreenBar());
     screen.reset();
     featuretest::settle();
     EXPECT_FALSE(keepAwake->calls.back());
-    EXPECT_FALSE(container().read(run::fullScreenProvider));
+    EXPECT_FALSE(container().read(quill::run::fullScreenProvider));
 }
 
 // A database that refuses to store the running session: a pause is published,
@@ -322,7 +322,7 @@ TEST(OpenBarTest, Geometry) {
     for (const Case& c : cases) {
         const engine::Timeline t = engine::expand(
             Json::parse(std::string(R"({"format":"seq/1","name":"T","sequence":[)") + c.period + "]}"));
-        const runparts::OpenBarGeometry g = runparts::layoutOpenBar(t.periods[0], c.elapsed, 400);
+        const parts::OpenBarGeometry g = parts::layoutOpenBar(t.periods[0], c.elapsed, 400);
         EXPECT_NEAR(g.plannedX, c.plannedX, 0.01) << c.period;
         EXPECT_NEAR(g.progress.width(), c.progress, 0.01) << c.period;
         EXPECT_NEAR(g.plannedLabelLeft, c.labelLeft, 0.01) << c.period;
@@ -333,13 +333,13 @@ TEST(OpenBarTest, Geometry) {
 }
 
 TEST(RunPartsTest, ShortClockDropsOneLeadingZero) {
-    EXPECT_EQ(runparts::shortClock(300), QStringLiteral("5:00"));
-    EXPECT_EQ(runparts::shortClock(754), QStringLiteral("12:34"));
-    EXPECT_EQ(runparts::shortClock(0), QStringLiteral("0:00"));
+    EXPECT_EQ(parts::shortClock(300), QStringLiteral("5:00"));
+    EXPECT_EQ(parts::shortClock(754), QStringLiteral("12:34"));
+    EXPECT_EQ(parts::shortClock(0), QStringLiteral("0:00"));
 }
 
 TEST(RunPartsTest, PausedCardWithoutPauseEventShowsZero) {
-    const runparts::ShownPause p = runparts::shownPause(engine::Session{100, {}}, 500);
+    const parts::ShownPause p = parts::shownPause(engine::Session{100, {}}, 500);
     EXPECT_EQ(p.at, 500);
     EXPECT_FALSE(p.reason);
 }
@@ -375,7 +375,7 @@ TEST(RunPartsTest, TheTimeRowPlacesItsLabelsAsABoxLayoutDoes) {
         stage.resize(width, 200);
         auto* column = new QVBoxLayout(&stage);
         column->setContentsMargins(0, 0, 0, 0);
-        auto* row = new runparts::TimeRow();
+        auto* row = new parts::TimeRow();
         auto* reference = new QWidget();
         auto* box = new QHBoxLayout(reference);
         box->setContentsMargins(0, 0, 0, 0);
@@ -424,7 +424,7 @@ TEST(RunPartsTest, TheGlowPaintsTheWholeGradientFromItsKeptPart) {
                              QSize(1600, 500)}) {
         QWidget stage;
         stage.resize(size);
-        auto* glow = new runparts::Glow(&stage);
+        auto* glow = new parts::Glow(&stage);
         glow->setGeometry(stage.rect());
         const QColor tint(224, 168, 64, 90);
         glow->setColor(tint);
@@ -459,4 +459,4 @@ TEST(RunPartsTest, TheGlowPaintsTheWholeGradientFromItsKeptPart) {
 }
 
 }  // namespace
-}  // namespace quill::features
+}  // namespace quill::features::run

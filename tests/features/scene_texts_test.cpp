@@ -11,8 +11,8 @@ using quill::engine::PeriodTarget;
 using quill::surfaces::PresetScenes;
 using quill::surfaces::Ringer;
 using quill::surfaces::Scene;
-using quill::features::pickRound;
-using quill::features::RoundPick;
+using quill::features::common::pickRound;
+using quill::features::common::RoundPick;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 using namespace quill;
-using features::Draft;
+using features::common::Draft;
 using features::scenes::OverrideSheet;
 using features::scenes::ScenesScreen;
 using features::scenes::ScreenChoice;

@@ -32,7 +32,7 @@ protected:
     }
 
     std::unique_ptr<SessionScreen> screen(const std::string& id, SessionScreenHooks hooks = {}) {
-        features::Navigation nav;
+        features::common::Navigation nav;
         auto s = std::make_unique<SessionScreen>(container(), nav, id, [this] { ++pops; },
                                                  std::move(hooks));
         settleStore();

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quill::features {
+namespace quill::features::run {
 namespace {
 
 constexpr double T0 = 1'700'000'000;
@@ -175,4 +175,4 @@ TEST_F(DoneScreenTest, MissingSessionCannotBeShown) {
 }
 
 }  // namespace
-}  // namespace quill::features
+}  // namespace quill::features::run

@@ -127,7 +127,7 @@ TEST_F(SharedPresetTest, ChangingFirstOpensTheEditorOnANewDraft) {
     auto screen = open(payloadOf(kRounds));
     screen->changeThenSave();
     ASSERT_EQ(visits(), QStringList{QStringLiteral("push /edit")});
-    const auto& draft = std::any_cast<const features::Draft&>(extras().at(0));
+    const auto& draft = std::any_cast<const features::common::Draft&>(extras().at(0));
     EXPECT_FALSE(draft.id().has_value());
     EXPECT_EQ(draft.name(), "Four rounds");
     EXPECT_EQ(draft.definition(), Json::parse(kRounds));
@@ -194,7 +194,7 @@ TEST_F(ShareSheetTest, TheCopyButtonsFillTheClipboardAndCloseTheSheet) {
 
     shown = features::account::showShareSheet(&page, container(), preset);
     shown->findChild<ShareSheet*>()->copyAsText();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), features::sequenceText(Json::parse(kRounds)));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), features::presets::sequenceText(Json::parse(kRounds)));
 }
 
 TEST_F(ShareSheetTest, SignedInItShowsThePublishRowInsteadOfTheSignInCaption) {

@@ -10,7 +10,7 @@
 
 #include <QScrollArea>
 
-namespace quill::features {
+namespace quill::features::common {
 namespace {
 
 using featuretest::doc;
@@ -121,4 +121,4 @@ TEST(ScreenWithFooterTest, FooterStaysOutOfTheScrollList) {
 }
 
 }  // namespace
-}  // namespace quill::features
+}  // namespace quill::features::common

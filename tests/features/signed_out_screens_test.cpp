@@ -21,7 +21,7 @@ class SignedOutScreensTest : public AccountFixture {};
 
 struct SignedOutCase {
     const char* name;
-    std::function<QWidget*(platform::ProviderContainer&, features::Navigation)> make;
+    std::function<QWidget*(platform::ProviderContainer&, features::common::Navigation)> make;
     // A text the screen shows once signed in and loaded.
     std::function<QString()> signedInText;
 };
@@ -29,17 +29,17 @@ struct SignedOutCase {
 TEST_F(SignedOutScreensTest, OfferSigningInThenShowTheirContentOnceSignedIn) {
     const SignedOutCase cases[] = {
         {"task lock",
-         [](platform::ProviderContainer& c, features::Navigation n) -> QWidget* {
+         [](platform::ProviderContainer& c, features::common::Navigation n) -> QWidget* {
              return new features::tasks::TaskLockScreen(c, std::move(n));
          },
          [] { return l10n::current()->taskLockOffText(); }},
         {"task apps",
-         [](platform::ProviderContainer& c, features::Navigation n) -> QWidget* {
+         [](platform::ProviderContainer& c, features::common::Navigation n) -> QWidget* {
              return new features::tasks::TaskAppsScreen(c, std::move(n));
          },
          [] { return l10n::current()->taskAppsIntro(); }},
         {"calendar",
-         [](platform::ProviderContainer& c, features::Navigation n) -> QWidget* {
+         [](platform::ProviderContainer& c, features::common::Navigation n) -> QWidget* {
              return new features::settings::CalendarScreen(c, std::move(n), std::nullopt,
                                                            std::nullopt);
          },

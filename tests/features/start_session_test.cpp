@@ -16,7 +16,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quill::features {
+namespace quill::features::run {
 namespace {
 
 constexpr const char* kPlain = R"([{"kind":"focus","duration":"PT25M"}])";
@@ -51,7 +51,7 @@ protected:
     void beginWithLength(state::StoredPreset preset) {
         auto flow = [](StartSessionTest* self, state::StoredPreset p) -> QCoro::Task<> {
             try {
-                co_await startWithLength(&self->host, self->container(), self->navigation(), p);
+                co_await presets::startWithLength(&self->host, self->container(), self->navigation(), p);
             } catch (...) {
                 self->error = std::current_exception();
             }
@@ -121,7 +121,7 @@ TEST_F(StartSessionTest, ARoundsPresetAsksHowLongThenStartsTheChosenLength) {
         R"({"format":"seq/1","sequence":[{"repeat":2,"body":[{"kind":"focus","duration":"PT20S"},)"
         R"({"kind":"short-break","duration":"PT10S"}]}]})");
     beginWithLength(rounds);
-    HowLongSheet* asked = sheet<HowLongSheet>();
+    presets::HowLongSheet* asked = sheet<presets::HowLongSheet>();
     ASSERT_NE(asked, nullptr);
     asked->startButton()->activate();
     finishFlow();
@@ -226,7 +226,7 @@ TEST_F(StartSessionTest, AStartErrorReachesTheCallerWithoutARunScreen) {
 }
 
 TEST_F(StartSessionTest, LaunchShowsTheEngineMessage) {
-    launch(&host, startSession(&host, container(), navigation(), runtest::docOf("[]"), "Bad"));
+    common::launch(&host, startSession(&host, container(), navigation(), runtest::docOf("[]"), "Bad"));
     spin([&] { return !host.window()->findChildren<ui::Toast*>().isEmpty(); }, 1000);
     EXPECT_FALSE(host.window()->findChildren<ui::Toast*>().isEmpty());
 }
@@ -277,4 +277,4 @@ TEST(RunWithSheetTest, StartFollowsTheValuesAndBadValuesDisableIt) {
 }
 
 }  // namespace
-}  // namespace quill::features
+}  // namespace quill::features::run

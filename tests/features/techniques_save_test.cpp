@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace quill;
-using features::Draft;
+using features::common::Draft;
 
 namespace {
 
@@ -43,20 +43,20 @@ protected:
 TEST(TechniqueTextsTest, EveryBuiltInTechniqueHasItsSummaryAndNote) {
     ASSERT_EQ(engine::templates().size(), 8u);
     for (const engine::Template& t : engine::templates()) {
-        EXPECT_FALSE(features::techniqueNote(t.id).isEmpty()) << t.id;
-        EXPECT_FALSE(features::templateSummary(t).isEmpty()) << t.id;
+        EXPECT_FALSE(features::presets::techniqueNote(t.id).isEmpty()) << t.id;
+        EXPECT_FALSE(features::presets::templateSummary(t).isEmpty()) << t.id;
     }
-    EXPECT_EQ(features::templateSummary(engine::templates()[0]),
+    EXPECT_EQ(features::presets::templateSummary(engine::templates()[0]),
               l10n::current()->templatesSummaryPomodoro());
     engine::Template other{.id = "other", .name = "Other", .description = "Its own words"};
-    EXPECT_EQ(features::templateSummary(other), "Its own words");
-    EXPECT_EQ(features::techniqueNote("other"), "");
-    EXPECT_EQ(features::findTechnique("other"), nullptr);
-    EXPECT_EQ(features::findTechnique("../pomodoro"), nullptr);
+    EXPECT_EQ(features::presets::templateSummary(other), "Its own words");
+    EXPECT_EQ(features::presets::techniqueNote("other"), "");
+    EXPECT_EQ(features::presets::findTechnique("other"), nullptr);
+    EXPECT_EQ(features::presets::findTechnique("../pomodoro"), nullptr);
 }
 
 TEST(TechniqueTextsTest, BuildMyOwnIsOneUnsavedFocusPeriod) {
-    const Draft draft = features::buildOwnDraft();
+    const Draft draft = features::presets::buildOwnDraft();
     EXPECT_FALSE(draft.id());
     EXPECT_EQ(draft.name(), l10n::current()->templatesMyRhythm().toStdString());
     EXPECT_EQ(draft.color(), "lamp");
@@ -69,7 +69,7 @@ TEST(TechniqueTextsTest, BuildMyOwnIsOneUnsavedFocusPeriod) {
 }
 
 TEST_F(TemplateScreensTest, TheTechniquesScreenLeadsToTheTemplateAndTheEditor) {
-    features::TechniquesScreen screen(container(), navigation());
+    features::presets::TechniquesScreen screen(container(), navigation());
     screen.buildOwn();
     EXPECT_EQ(visits(), QStringList({"push /edit"}));
     ASSERT_NE(std::any_cast<Draft>(&extras().at(0)), nullptr);
@@ -79,11 +79,11 @@ TEST_F(TemplateScreensTest, TheTechniquesScreenLeadsToTheTemplateAndTheEditor) {
 }
 
 TEST_F(TemplateScreensTest, EachTemplateActionCountsAUseAndCarriesADraftWithoutId) {
-    features::TemplateScreen screen(container(), navigation(), "pomodoro");
+    features::presets::TemplateScreen screen(container(), navigation(), "pomodoro");
     ASSERT_TRUE(screen.found());
     const auto timeline = state::tryExpand(engine::buildTemplate("pomodoro"));
     EXPECT_EQ(screen.startLabel(),
-              l10n::current()->presetStartTotal(features::totalLabel(timeline)));
+              l10n::current()->presetStartTotal(features::common::totalLabel(timeline)));
     screen.customise();
     screen.saveAsPreset();
     EXPECT_EQ(visits(), QStringList({"push /edit", "push /save"}));
@@ -102,7 +102,7 @@ TEST_F(TemplateScreensTest, EachTemplateActionCountsAUseAndCarriesADraftWithoutI
 
 TEST_F(TemplateScreensTest, AnUnknownTemplateIdShowsTheNotFoundFrame) {
     for (const char* id : {"nothing", "pomodoro/../52-17", "' OR 1=1 --"}) {
-        features::TemplateScreen screen(container(), navigation(), id);
+        features::presets::TemplateScreen screen(container(), navigation(), id);
         EXPECT_FALSE(screen.found()) << id;
         screen.start();
         screen.customise();
@@ -120,7 +120,7 @@ struct NameCase {
 class SavedNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SavedNameTest, FallsBackToTheDraftsName) {
-    EXPECT_EQ(features::savedName(GetParam().typed, "Pomodoro"), GetParam().stored);
+    EXPECT_EQ(features::presets::savedName(GetParam().typed, "Pomodoro"), GetParam().stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SavedNameTest,
@@ -134,14 +134,14 @@ TEST_F(TemplateScreensTest, SavingATemplateStoresItWithTheChosenLookAndOpensIt) 
     const JsonPtr doc = makeJson(engine::buildTemplate("pomodoro"));
     canPop = true;
     int pops = 0;
-    features::Navigation nav = navigation();
+    features::common::Navigation nav = navigation();
     auto record = nav.pop;
     nav.pop = [&pops, record] {
         record();
         ++pops;
     };
     nav.canPop = [&pops] { return pops < 2; };  // the template and techniques screens
-    features::SaveScreen screen(container(), nav, Draft(std::nullopt, "Pomodoro", doc));
+    features::presets::SaveScreen screen(container(), nav, Draft(std::nullopt, "Pomodoro", doc));
     screen.nameField()->setText("  ");
     screen.pickColor("sea");
     screen.pickIcon("book");
@@ -160,7 +160,7 @@ TEST_F(TemplateScreensTest, SavingATemplateStoresItWithTheChosenLookAndOpensIt) 
 
 TEST_F(TemplateScreensTest, SavingADraftWithAnIdSavesOverItAndCountsNothing) {
     const std::string id = save(kTwoPeriods, "Deep work", {.color = "rose", .icon = "none"});
-    features::SaveScreen screen(container(), navigation(),
+    features::presets::SaveScreen screen(container(), navigation(),
                                 Draft(id, "Deep work", makeJson(Json::parse(kTwoPeriods)), "rose"));
     screen.nameField()->setText("Deeper");
     wait(screen.save());

@@ -15,7 +15,7 @@
 #include <optional>
 
 using namespace quill;
-using features::Draft;
+using features::common::Draft;
 using features::text::TextModeScreen;
 
 namespace {

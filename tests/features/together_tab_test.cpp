@@ -110,7 +110,7 @@ TEST_F(TogetherTabTest, SignedOutShowsTheWordsAndSignInOnly) {
     EXPECT_EQ(buttons[0]->label(), QStringLiteral("Sign in"));
     buttons[0]->activate();
     EXPECT_EQ(visits(), QStringList{"push /signin"});
-    features::launch(t, t->refresh());
+    features::common::launch(t, t->refresh());
     spinUntil([] { return false; }, 50);
     EXPECT_TRUE(server.requests().empty() ||
                 asked("GET", "/rooms") + asked("GET", "/feed/presets") == 0)
@@ -152,7 +152,7 @@ TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
 }
 
 TEST_F(TogetherTabTest, NearTheEndThePeopleSegmentAsksForTheNextPage) {
-    container().read(features::togetherSegmentProvider.notifier()).show(2);
+    container().read(features::common::togetherSegmentProvider.notifier()).show(2);
     TogetherTab* t = open();
     ASSERT_TRUE(spinUntil([&] { return feed().cards.size() == 10 && !feed().loading; }));
     spinUntil([] { return false; }, 50);
@@ -180,7 +180,7 @@ TEST_F(TogetherTabTest, TheRoomsSegmentNeverPagesAndRefreshLoadsItsRoomsAgain) {
 
     const size_t before = asked("GET", "/rooms");
     bool done = false;
-    features::launch(t, t->refresh(), [&] { done = true; });
+    features::common::launch(t, t->refresh(), [&] { done = true; });
     EXPECT_TRUE(done) << "the rooms segment's refresh ends at once";
     ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") == before + 1; }));
 

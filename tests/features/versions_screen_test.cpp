@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace quill;
-using features::VersionsScreen;
+using features::presets::VersionsScreen;
 
 namespace {
 
@@ -60,8 +60,8 @@ protected:
     void SetUp() override {
         extraOverrides.push_back(cloud::presetVersionsProvider.overrideWith(
             [h = history](platform::Ref&, const std::string&) { return askHistory(h); }));
-        extraOverrides.push_back(features::versionsScreenPartsProvider.overrideWithValue(
-            features::VersionsScreenParts{.syncNow = [h = history](platform::ProviderContainer&) {
+        extraOverrides.push_back(features::presets::versionsScreenPartsProvider.overrideWithValue(
+            features::presets::VersionsScreenParts{.syncNow = [h = history](platform::ProviderContainer&) {
                 return syncHistory(h);
             }}));
     }
@@ -249,7 +249,7 @@ protected:
         id = saveDeepWork();
         screen = open(id, VersionsScreen::Shown::list);
         screen->select(1);
-        launch(screen.get(), screen->restore());
+        features::common::launch(screen.get(), screen->restore());
         ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(screen.get()); }));
         EXPECT_EQ(history->syncs, 1);
         EXPECT_TRUE(screen->busy());
@@ -288,7 +288,7 @@ TEST_F(VersionsScreenTest, MakingACopyOpensTheSaveScreenWithTheVersionAndThePres
     screen->select(2);
     screen->copyButton()->activate();
     ASSERT_EQ(visits(), QStringList{"push /save"});
-    const auto& draft = std::any_cast<const features::Draft&>(extras().at(0));
+    const auto& draft = std::any_cast<const features::common::Draft&>(extras().at(0));
     EXPECT_FALSE(draft.id().has_value());
     EXPECT_EQ(draft.name(), "Copy of Shallow work");
     EXPECT_EQ(draft.definition(), Json::parse(kShallow));
@@ -299,7 +299,7 @@ TEST_F(VersionsScreenTest, MakingACopyOpensTheSaveScreenWithTheVersionAndThePres
 
 TEST_F(VersionsScreenTest, ThePresetScreensMoreSheetOpensTheVersions) {
     const std::string id = saveDeepWork();
-    features::PresetScreen preset(container(), navigation(), id);
+    features::presets::PresetScreen preset(container(), navigation(), id);
     preset.resize(460, 820);
     preset.show();
     ASSERT_TRUE(spinUntil([&] { return preset.preset().has_value(); }));

@@ -30,7 +30,7 @@ QUILL_GALLERY_SHOT(shareSheet, {
     .build = [](GalleryEnv& env, int) -> QWidget* {
         const auto preset = savePreset(env, kStudyBlock, "Study block");
         if (!preset) return new QWidget();
-        auto* screen = static_cast<features::PresetScreen*>(quill::app::makePresetScreen(env.container(), {}, preset->id()));
+        auto* screen = static_cast<features::presets::PresetScreen*>(quill::app::makePresetScreen(env.container(), {}, preset->id()));
         quill::platform::ProviderContainer* c = &env.container();
         return withSheet(screen, [c, preset](const quill::ui::SheetHandle& handle) -> QWidget* {
             return new features::account::ShareSheet(*c, *preset, handle);
@@ -61,7 +61,7 @@ QUILL_GALLERY_SHOT(techniquesWithPaste, {
     .widths = {460, 1240},
     .build = [](GalleryEnv& env, int) -> QWidget* {
         // Scrolled to its end, where "Have a link? Paste it" stands.
-        auto* screen = new features::TechniquesScreen(env.container(), {});
+        auto* screen = new features::presets::TechniquesScreen(env.container(), {});
         QTimer::singleShot(0, screen, [screen] {
             for (auto* scroll : screen->findChildren<QScrollArea*>())
                 scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());

@@ -57,7 +57,7 @@ QUILL_GALLERY_SHOT(describeSheet, {
                                           cast(env, false);
                                           auto* container = &env.container();
                                           return withSheet(
-                                              new quill::features::TechniquesScreen(*container, {}),
+                                              new quill::features::presets::TechniquesScreen(*container, {}),
                                               [container](const quill::ui::SheetHandle& handle) {
                                                   return new assistant::DescribeSheet(*container,
                                                                                       {}, handle);
@@ -125,7 +125,7 @@ QUILL_GALLERY_SHOT(calendarTurnOffSheet,
                                env.container(), {}, std::nullopt, std::nullopt);
                            return whenReady(
                                env, screen, [screen] { return !screen->footerButtons().isEmpty(); },
-                               [screen] { quill::features::launch(screen, screen->turnOff()); });
+                               [screen] { quill::features::common::launch(screen, screen->turnOff()); });
                        },
                    });
 

@@ -35,8 +35,8 @@ constexpr const char* kRounds = R"({"format":"seq/1","name":"Deep work",
 constexpr const char* kNested = R"({"format":"seq/1","sequence":[
     {"repeat":2,"body":[{"repeat":2,"body":[{"kind":"focus","duration":"PT10M"}]}]}]})";
 
-features::Draft draftOf(const char* definition) {
-    return features::Draft(std::string("p1"), "Deep work",
+features::common::Draft draftOf(const char* definition) {
+    return features::common::Draft(std::string("p1"), "Deep work",
                            std::make_shared<const Json>(Json::parse(definition)), "sea", "book");
 }
 

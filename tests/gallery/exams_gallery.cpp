@@ -175,7 +175,7 @@ QUILL_GALLERY_SHOT(presetsNextUp, {
         env.db->saveSchedule(data::SchedulesCompanion::insert(
             "s1", "study", 0, 16 * 60 + 30, now, now,
             {.date = std::optional<std::string>("2026-12-14"), .remindMinutes = std::optional<int64_t>(15)}));
-        return new features::PresetsScreen(env.container(), {});
+        return new features::presets::PresetsScreen(env.container(), {});
     },
 });
 
@@ -235,7 +235,7 @@ QUILL_GALLERY_SHOT(prayerBreakPrompt, {
         // A focus period running for 20 minutes when the prompt asks.
         finish(env.container().read(run::runProvider.notifier())
                    .start("Exam study", quill::makeJson(quill::Json::parse(kStudy)), std::string("study"), env.now - 1200));
-        auto* screen = static_cast<features::RunScreen*>(quill::app::makeRunScreen(env.container(), {}));
+        auto* screen = static_cast<features::run::RunScreen*>(quill::app::makeRunScreen(env.container(), {}));
         return withSheet(screen, [](const ui::SheetHandle& handle) -> QWidget* {
             const QDateTime at(QDate(2026, 12, 14), QTime(12, 41));
             return features::prayer::prayerPromptSheet(

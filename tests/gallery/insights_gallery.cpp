@@ -125,7 +125,7 @@ QUILL_GALLERY_SHOT(recapSheet, {
         row.status = "done";
         row.endedAt = row.startedAt + 5400;
         row.review = std::string(R"({"ratings":{"0":4,"2":5}})");
-        features::SessionSummary summary(state::SessionRecord::fromRow(row), env.now);
+        features::run::SessionSummary summary(state::SessionRecord::fromRow(row), env.now);
         auto* page = new QWidget();
         auto* layout = new QVBoxLayout(page);
         layout->setContentsMargins(20, 24, 20, 24);

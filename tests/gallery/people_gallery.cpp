@@ -162,7 +162,7 @@ QUILL_GALLERY_SHOT(profilePhotoSheet,
                            castOf(env, true);
                            auto* screen = new people::ProfileScreen(env.container(), {});
                            QTimer::singleShot(0, screen, [screen] {
-                               quill::features::launch(screen, screen->editPhoto());
+                               quill::features::common::launch(screen, screen->editPhoto());
                            });
                            return screen;
                        },

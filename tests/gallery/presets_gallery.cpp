@@ -109,7 +109,7 @@ std::string seedPresets(GalleryEnv& env) {
 }
 
 // The route's navigation for a screen that goes nowhere in a picture.
-features::Navigation still() {
+features::common::Navigation still() {
     return {};
 }
 
@@ -156,7 +156,7 @@ QWidget* homeShellAround(GalleryEnv& env, QWidget* content) {
     auto* router = new quill::platform::Router({{.path = "/focus", .branch = 0}}, {}, "/focus");
     quill::platform::RouteMatch match;
     const quill::platform::ScreenContext ctx{env.container(), *router, match};
-    QWidget* home = features::homeShell(*shell, ctx);
+    QWidget* home = features::presets::homeShell(*shell, ctx);
     shell->setParent(home);
     router->setParent(home);
     return home;
@@ -169,7 +169,7 @@ QUILL_GALLERY_SHOT(presetsTab, {
                                    .widths = {460, 1240},
                                    .build = [](GalleryEnv& env, int) -> QWidget* {
                                        seedPresets(env);
-                                       return homeShellAround(env, new features::PresetsScreen(
+                                       return homeShellAround(env, new features::presets::PresetsScreen(
                                                                        env.container(), still()));
                                    },
                                });
@@ -186,7 +186,7 @@ QUILL_GALLERY_SHOT(presetsTabRunning,
                                                    quill::makeJson(document("Deep work", kDeep)),
                                                    std::nullopt, env.now - 1500));
                            return homeShellAround(
-                               env, new features::PresetsScreen(env.container(), still()));
+                               env, new features::presets::PresetsScreen(env.container(), still()));
                        },
                    });
 
@@ -207,7 +207,7 @@ QUILL_GALLERY_SHOT(presetsTabContinueHere,
                                std::optional<quill::Json>(live)));
                            seedPresets(env);
                            return homeShellAround(
-                               env, new features::PresetsScreen(env.container(), still()));
+                               env, new features::presets::PresetsScreen(env.container(), still()));
                        },
                    });
 
@@ -216,7 +216,7 @@ QUILL_GALLERY_SHOT(presetsTabEmpty,
                        .name = "presets-tab-empty",
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            return homeShellAround(
-                               env, new features::PresetsScreen(env.container(), still()));
+                               env, new features::presets::PresetsScreen(env.container(), still()));
                        },
                    });
 
@@ -233,7 +233,7 @@ QUILL_GALLERY_SHOT(
                         return quill::platform::StreamSubscription();
                     });
                 }));
-            return homeShellAround(env, new features::PresetsScreen(env.container(), still()));
+            return homeShellAround(env, new features::presets::PresetsScreen(env.container(), still()));
         },
     });
 
@@ -279,7 +279,7 @@ QUILL_GALLERY_SHOT(presetMoreSheet,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            const std::string id = save(env, document("Deep work", kDeep),
                                                        "Deep work", "dusk", "typing");
-                           auto* screen = static_cast<features::PresetScreen*>(quill::app::makePresetScreen(env.container(), still(), id));
+                           auto* screen = static_cast<features::presets::PresetScreen*>(quill::app::makePresetScreen(env.container(), still(), id));
                            QTimer::singleShot(0, screen, [screen] { screen->openMore(); });
                            return screen;
                        },
@@ -304,7 +304,7 @@ QUILL_GALLERY_SHOT(presetMoreSheetGroup,
                                auto saving = e->db->savePreset(std::move(companion));
                                co_await std::move(saving);
                            }(&env, id));
-                           auto* screen = static_cast<features::PresetScreen*>(quill::app::makePresetScreen(env.container(), still(), id));
+                           auto* screen = static_cast<features::presets::PresetScreen*>(quill::app::makePresetScreen(env.container(), still(), id));
                            QTimer::singleShot(0, screen, [screen] { screen->openMore(); });
                            return screen;
                        },
@@ -322,12 +322,12 @@ state::StoredPreset storedDeep(GalleryEnv& env) {
     return *env.container().read(state::presetProvider(id)).value();
 }
 
-QWidget* howLong(GalleryEnv& env, std::function<void(features::HowLongSheet*)> then) {
+QWidget* howLong(GalleryEnv& env, std::function<void(features::presets::HowLongSheet*)> then) {
     const state::StoredPreset preset = storedDeep(env);
     const double now = env.now;
     return withSheet(new Page(), [preset, now, then](const quill::ui::SheetHandle&) -> QWidget* {
-        auto* sheet = new features::HowLongSheet(
-            preset, features::offeredLengths(preset.definitionPtr()), [now] { return now; }, {});
+        auto* sheet = new features::presets::HowLongSheet(
+            preset, features::presets::offeredLengths(preset.definitionPtr()), [now] { return now; }, {});
         if (then) then(sheet);
         return sheet;
     });
@@ -342,7 +342,7 @@ QUILL_GALLERY_SHOT(howLongSheet,
 QUILL_GALLERY_SHOT(howLongLonger, {
                                       .name = "sheet-how-long-longer",
                                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                                          return howLong(env, [](features::HowLongSheet* s) {
+                                          return howLong(env, [](features::presets::HowLongSheet* s) {
                                               s->pickLength(s->model().lengths().back());
                                           });
                                       },
@@ -351,7 +351,7 @@ QUILL_GALLERY_SHOT(howLongLonger, {
 QUILL_GALLERY_SHOT(howLongEndBy, {
                                      .name = "sheet-how-long-end-by",
                                      .build = [](GalleryEnv& env, int) -> QWidget* {
-                                         return howLong(env, [](features::HowLongSheet* s) {
+                                         return howLong(env, [](features::presets::HowLongSheet* s) {
                                              s->applyEnd(QTime(13, 5));
                                          });
                                      },
@@ -360,7 +360,7 @@ QUILL_GALLERY_SHOT(howLongEndBy, {
 QUILL_GALLERY_SHOT(howLongTooLate, {
                                        .name = "sheet-how-long-too-little-time",
                                        .build = [](GalleryEnv& env, int) -> QWidget* {
-                                           return howLong(env, [](features::HowLongSheet* s) {
+                                           return howLong(env, [](features::presets::HowLongSheet* s) {
                                                s->applyEnd(QTime(7, 0));
                                            });
                                        },
@@ -372,7 +372,7 @@ QUILL_GALLERY_SHOT(endTimeSheet,
                        .build = [](GalleryEnv&, int) -> QWidget* {
                            return withSheet(
                                new Page(), [](const quill::ui::SheetHandle&) -> QWidget* {
-                                   return new features::EndTimeSheet(
+                                   return new features::presets::EndTimeSheet(
                                        QTime(11, 45),
                                        QLocale(QLocale::English, QLocale::UnitedKingdom), {});
                                });
@@ -385,7 +385,7 @@ QUILL_GALLERY_SHOT(techniques, {
                                    .name = "techniques",
                                    .widths = {460, 1240},
                                    .build = [](GalleryEnv& env, int) -> QWidget* {
-                                       return new features::TechniquesScreen(env.container(),
+                                       return new features::presets::TechniquesScreen(env.container(),
                                                                              still());
                                    },
                                });
@@ -394,7 +394,7 @@ QUILL_GALLERY_SHOT(techniqueSheet,
                    {
                        .name = "sheet-technique-how-it-works",
                        .build = [](GalleryEnv& env, int) -> QWidget* {
-                           auto* screen = new features::TechniquesScreen(env.container(), still());
+                           auto* screen = new features::presets::TechniquesScreen(env.container(), still());
                            QTimer::singleShot(0, screen,
                                               [screen] { screen->openHowItWorks("pomodoro"); });
                            return screen;
@@ -405,7 +405,7 @@ QUILL_GALLERY_SHOT(templateScreen, {
                                        .name = "template",
                                        .widths = {460, 1240},
                                        .build = [](GalleryEnv& env, int) -> QWidget* {
-                                           return new features::TemplateScreen(env.container(),
+                                           return new features::presets::TemplateScreen(env.container(),
                                                                                still(), "pomodoro");
                                        },
                                    });
@@ -413,7 +413,7 @@ QUILL_GALLERY_SHOT(templateScreen, {
 QUILL_GALLERY_SHOT(templateNotFound, {
                                          .name = "template-not-found",
                                          .build = [](GalleryEnv& env, int) -> QWidget* {
-                                             return new features::TemplateScreen(
+                                             return new features::presets::TemplateScreen(
                                                  env.container(), still(), "no-such-technique");
                                          },
                                      });
@@ -425,19 +425,19 @@ QUILL_GALLERY_SHOT(saveScreen,
                        .name = "save",
                        .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
-                           const features::Draft draft(
+                           const features::common::Draft draft(
                                std::nullopt, "Pomodoro",
                                quill::makeJson(quill::engine::buildTemplate("pomodoro")), "sea",
                                "timer");
-                           return new features::SaveScreen(env.container(), still(), draft);
+                           return new features::presets::SaveScreen(env.container(), still(), draft);
                        },
                    });
 
 // ---- The editor's preset card
 
-features::PresetCard::Inputs cardInputs(bool editable) {
+features::presets::PresetCard::Inputs cardInputs(bool editable) {
     const JsonPtr doc = quill::makeJson(document("Study block", kStudy, "PT2H"));
-    return {.draft = features::Draft("p1", "Study block", doc, "plum", "book"),
+    return {.draft = features::common::Draft("p1", "Study block", doc, "plum", "book"),
             .timeline = quill::engine::expand(*doc),
             .editable = editable};
 }
@@ -452,13 +452,13 @@ QUILL_GALLERY_SHOT(presetCardInline, {
                                              auto* l = new QVBoxLayout(column);
                                              l->setContentsMargins(20, 16, 20, 16);
                                              l->setSpacing(16);
-                                             features::PresetCard::Inputs closed = cardInputs(true);
+                                             features::presets::PresetCard::Inputs closed = cardInputs(true);
                                              closed.onOpen = [] {};
-                                             l->addWidget(new features::PresetCard(closed));
+                                             l->addWidget(new features::presets::PresetCard(closed));
                                              // The wide editor's fold, closed and open.
-                                             l->addWidget(new features::PresetCard(cardInputs(true)));
+                                             l->addWidget(new features::presets::PresetCard(cardInputs(true)));
                                              auto* open =
-                                                 new features::PresetCard(cardInputs(true));
+                                                 new features::presets::PresetCard(cardInputs(true));
                                              open->setOpen(true);
                                              l->addWidget(open);
                                              page->add(column);
@@ -472,9 +472,9 @@ QUILL_GALLERY_SHOT(presetCardSheet,
                        .build = [](GalleryEnv&, int) -> QWidget* {
                            return withSheet(
                                new Page(), [](const quill::ui::SheetHandle&) -> QWidget* {
-                                   features::PresetCard::Inputs inputs = cardInputs(false);
+                                   features::presets::PresetCard::Inputs inputs = cardInputs(false);
                                    inputs.inSheet = true;
-                                   return new features::PresetCard(inputs);
+                                   return new features::presets::PresetCard(inputs);
                                });
                        },
                    });

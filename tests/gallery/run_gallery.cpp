@@ -163,7 +163,7 @@ QUILL_GALLERY_SHOT(runEndSheet, {
     .name = "sheet-end-session",
     .build = [](GalleryEnv& env, int) -> QWidget* {
         startAt(env, kPomodoro, 612);
-        auto* screen = static_cast<features::RunScreen*>(quill::app::makeRunScreen(env.container(), {}));
+        auto* screen = static_cast<features::run::RunScreen*>(quill::app::makeRunScreen(env.container(), {}));
         QTimer::singleShot(0, screen, [screen] { screen->askEnd(); });
         return screen;
     },
@@ -224,7 +224,7 @@ QUILL_GALLERY_SHOT(runWithSheet, {
             "sequence":[{"repeat":"{n}","body":[{"kind":"focus","label":"{subject}","duration":"{len}"},
                         {"kind":"short-break","duration":"PT10M"}]}]})");
         return withSheet(new Page({}), [document](const quill::ui::SheetHandle&) -> QWidget* {
-            return new features::RunWithSheet(QStringLiteral("Revision"), document, {});
+            return new features::run::RunWithSheet(QStringLiteral("Revision"), document, {});
         });
     },
 });
@@ -233,7 +233,7 @@ QUILL_GALLERY_SHOT(stillRunningSheet, {
     .name = "sheet-still-running",
     .build = [](GalleryEnv&, int) -> QWidget* {
         return withSheet(new Page({}), [](const quill::ui::SheetHandle&) -> QWidget* {
-            return new features::StillRunningSheet(QStringLiteral("Deep work"),
+            return new features::run::StillRunningSheet(QStringLiteral("Deep work"),
                                                    QStringLiteral("Evening reading"), {});
         });
     },
@@ -247,14 +247,14 @@ QUILL_GALLERY_SHOT(presetViews, {
     .height = 0,
     .build = [](GalleryEnv&, int) -> QWidget* {
         auto* rows = new quill::ui::ListGroup(
-            {new features::PresetRow(stored("a", "Pomodoro", kPomodoro, "timer", "lamp"), {}, [] {}),
-             new features::PresetRow(stored("b", "Reading hour", R"([{"kind":"focus","duration":"PT1H","open":{}}])",
+            {new features::common::PresetRow(stored("a", "Pomodoro", kPomodoro, "timer", "lamp"), {}, [] {}),
+             new features::common::PresetRow(stored("b", "Reading hour", R"([{"kind":"focus","duration":"PT1H","open":{}}])",
                                             "none", "sea", std::string("Book club")),
                                      {}, [] {}),
-             new features::PresetRow(stored("c", "Broken", "[]", "edit", "rose"), {}, [] {})});
+             new features::common::PresetRow(stored("c", "Broken", "[]", "edit", "rose"), {}, [] {})});
         const JsonPtr document = doc(kPomodoro);
-        return new Page({rows, new features::SequenceFacts(quill::engine::expand(*document)),
-                         new features::SequenceText(*document)});
+        return new Page({rows, new features::common::SequenceFacts(quill::engine::expand(*document)),
+                         new features::common::SequenceText(*document)});
     },
 });
 

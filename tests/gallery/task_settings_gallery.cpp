@@ -114,7 +114,7 @@ QUILL_GALLERY_SHOT(taskLockStopSheet,
                            return whenReady(
                                env, screen, [screen] { return screen->stopButton() != nullptr; },
                                [screen] {
-                                   quill::features::launch(screen, screen->stopLocking());
+                                   quill::features::common::launch(screen, screen->stopLocking());
                                });
                        },
                    });
@@ -131,7 +131,7 @@ QUILL_GALLERY_SHOT(
                 env, screen,
                 [screen] { return screen->findChild<quill::ui::SectionLabel*>() != nullptr; },
                 [screen] {
-                    quill::features::launch(
+                    quill::features::common::launch(
                         screen, screen->disconnectApp("checklist", QStringLiteral("Checklist")));
                 });
         },

@@ -16,8 +16,8 @@ using namespace quill;
 
 namespace {
 
-features::Draft galleryDraft(const char* definition) {
-    return features::Draft(std::string("p1"), "Deep work",
+features::common::Draft galleryDraft(const char* definition) {
+    return features::common::Draft(std::string("p1"), "Deep work",
                            std::make_shared<const Json>(Json::parse(definition)), "sea", "book");
 }
 

@@ -31,7 +31,7 @@ namespace together = quill::features::together;
 
 void cast(GalleryEnv& env, bool signedIn, int segment) {
     gallery::fixture(env, signedIn);
-    env.container().read(quill::features::togetherSegmentProvider.notifier()).show(segment);
+    env.container().read(quill::features::common::togetherSegmentProvider.notifier()).show(segment);
 }
 
 QWidget* tab(GalleryEnv& env, bool signedIn, int segment) {

@@ -53,13 +53,13 @@ cloud::Versions threeVersions(double now) {
 }
 
 // The versions screen of the stored study block with the server answering `versions`.
-features::VersionsScreen* screenWith(GalleryEnv& env,
+features::presets::VersionsScreen* screenWith(GalleryEnv& env,
                                      std::function<QCoro::Task<cloud::Versions>()> ask) {
     gallery::signInFixture(env);
     env.extraOverrides.push_back(cloud::presetVersionsProvider.overrideWith(
         [ask](quill::platform::Ref&, const std::string&) { return ask(); }));
     const auto preset = savePreset(env, kStudyBlock, "Study block");
-    return new features::VersionsScreen(env.container(), {}, preset ? preset->id() : "none");
+    return new features::presets::VersionsScreen(env.container(), {}, preset ? preset->id() : "none");
 }
 
 QUILL_GALLERY_SHOT(versions, {
@@ -87,7 +87,7 @@ QUILL_GALLERY_SHOT(versionsNotKeptSheet,
                            auto* screen = screenWith(env, [versions] { return answer(versions); });
                            QTimer::singleShot(0, screen, [screen] {
                                screen->select(2);
-                               features::launch(screen, screen->restore());
+                               features::common::launch(screen, screen->restore());
                            });
                            return screen;
                        },
@@ -100,7 +100,7 @@ QUILL_GALLERY_SHOT(versionsSignedOut,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            gallery::signOutFixture(env);
                            const auto preset = savePreset(env, kStudyBlock, "Study block");
-                           return new features::VersionsScreen(env.container(), {},
+                           return new features::presets::VersionsScreen(env.container(), {},
                                                                preset ? preset->id() : "none");
                        },
                    });

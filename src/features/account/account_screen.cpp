@@ -113,7 +113,7 @@ DeviceRow::DeviceRow(platform::ProviderContainer& container, const Json& device,
 }
 
 void DeviceRow::signOut() {
-    launch(this, signOutTask());
+    common::launch(this, signOutTask());
 }
 
 QCoro::Task<> DeviceRow::signOutTask() {
@@ -132,7 +132,7 @@ QCoro::Task<> DeviceRow::signOutTask() {
             cloud::wire::path(cloud::endpoints::deleteDevice, {QString::fromStdString(id)});
         co_await api->del(path);
     } catch (...) {
-        showCloudFailure(self, std::current_exception(), texts->taskLockOffline());
+        common::showCloudFailure(self, std::current_exception(), texts->taskLockOffline());
         co_return;
     }
     if (!self) co_return;
@@ -146,7 +146,7 @@ QCoro::Task<> DeviceRow::signOutTask() {
 
 WeeklyEmailRow::WeeklyEmailRow(platform::ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container) {
-    m_host = hostIn(this);
+    m_host = common::hostIn(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         show(*texts, ref);
@@ -173,7 +173,7 @@ void WeeklyEmailRow::show(const l10n::AppLocalizations& texts, platform::Ref& re
     if (const Json* user = me.valueOrNull(); user && !me.isLoading()) {
         m_server = cloud::wire::flag(*user, "weeklyEmail");
     }
-    clearLayout(m_host->layout());
+    common::clearLayout(m_host->layout());
     auto* toggle = new ui::ToggleRow(texts.accountWeeklyEmail(), texts.accountWeeklyEmailCaption(),
                                      value(), [this](bool next) { set(next); });
     toggle->setEnabled(enabled());
@@ -183,7 +183,7 @@ void WeeklyEmailRow::show(const l10n::AppLocalizations& texts, platform::Ref& re
 
 void WeeklyEmailRow::set(bool value) {
     if (!enabled()) return;
-    launch(this, send(value));
+    common::launch(this, send(value));
 }
 
 QCoro::Task<> WeeklyEmailRow::send(bool value) {
@@ -203,17 +203,17 @@ QCoro::Task<> WeeklyEmailRow::send(bool value) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) showCloudFailure(this, failure, l10n::current()->taskLockOffline());
+    if (failure) common::showCloudFailure(this, failure, l10n::current()->taskLockOffline());
     m_pending.reset();
     m_consumer->rebuild();
 }
 
 // ---------------------------------------------------------------------------
 
-AccountScreen::AccountScreen(platform::ProviderContainer& container, Navigation navigation,
+AccountScreen::AccountScreen(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_host = hostIn(this);
+    m_host = common::hostIn(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) { build(ref); });
 }
 
@@ -239,7 +239,7 @@ void AccountScreen::build(platform::Ref& ref) {
     // weekly e-mail row keeps a change it is sending.
     m_statusConsumer.reset();
     m_devicesConsumer.reset();
-    clearLayout(m_host->layout());
+    common::clearLayout(m_host->layout());
     m_devices = nullptr;
     m_devicesFailed = false;
     m_signedIn = account.has_value();
@@ -252,9 +252,9 @@ void AccountScreen::build(platform::Ref& ref) {
         auto* signIn = new ui::PrimaryButton(
             texts->setupBackupTitle(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
             ui::FocusIcons::account);
-        m_host->layout()->addWidget(new ScreenWithFooter(
+        m_host->layout()->addWidget(new common::ScreenWithFooter(
             new ui::TopBar(texts->settingsBackUpAndSignIn(), {}, back),
-            {pageColumn({new ui::KitLabel(texts->accountNotSignedIn(), theme::FocusType::body(),
+            {common::pageColumn({new ui::KitLabel(texts->accountNotSignedIn(), theme::FocusType::body(),
                                           &theme::Palette::inkSoft),
                          signIn},
                         16)}));
@@ -304,8 +304,8 @@ void AccountScreen::build(platform::Ref& ref) {
     deleteButton->setExpand(true);
     children.push_back(deleteButton);
 
-    m_host->layout()->addWidget(new ScreenWithFooter(
-        new ui::TopBar(texts->accountTitle(), {}, back), {pageColumn(children, 16)}));
+    m_host->layout()->addWidget(new common::ScreenWithFooter(
+        new ui::TopBar(texts->accountTitle(), {}, back), {common::pageColumn(children, 16)}));
 
     m_statusConsumer.emplace(m_container, [this, texts, statusLabel, syncButton](platform::Ref& r) {
         const cloud::SyncState& status = r.watch(cloud::syncProvider);
@@ -315,7 +315,7 @@ void AccountScreen::build(platform::Ref& ref) {
     });
     m_devicesConsumer.emplace(m_container, [this, texts](platform::Ref& r) {
         const auto& devices = r.watch(devicesProvider);
-        clearLayout(m_devices->layout());
+        common::clearLayout(m_devices->layout());
         m_devicesFailed = false;
         if (const Json* list = devices.valueOrNull()) {
             QList<QWidget*> rows;
@@ -339,7 +339,7 @@ void AccountScreen::build(platform::Ref& ref) {
 }
 
 void AccountScreen::syncNow() {
-    launch(this, m_container.read(cloud::syncProvider.notifier()).syncNow());
+    common::launch(this, m_container.read(cloud::syncProvider.notifier()).syncNow());
 }
 
 void AccountScreen::signOut() {
@@ -350,7 +350,7 @@ void AccountScreen::signOut() {
         co_await container->read(cloud::accountProvider.notifier()).signOut();
         if (self) self->m_navigation.back();
     };
-    launch(this, task(self, container));
+    common::launch(this, task(self, container));
 }
 
 void AccountScreen::deleteAccount() {
@@ -371,12 +371,12 @@ void AccountScreen::deleteAccount() {
         }
         if (self) self->m_navigation.back();
     };
-    launch(this, task(self, container));
+    common::launch(this, task(self, container));
 }
 
 QWidget* accountScreen(const platform::ScreenContext& ctx) {
     auto screen = std::make_shared<QPointer<QWidget>>();
-    auto* widget = new AccountScreen(ctx.container, routerNavigation(ctx.router, screen));
+    auto* widget = new AccountScreen(ctx.container, common::routerNavigation(ctx.router, screen));
     *screen = widget;
     return widget;
 }

@@ -89,7 +89,7 @@ private:
 class AccountScreen : public QWidget {
     Q_OBJECT
 public:
-    AccountScreen(platform::ProviderContainer& container, Navigation navigation,
+    AccountScreen(platform::ProviderContainer& container, common::Navigation navigation,
                   QWidget* parent = nullptr);
     ~AccountScreen() override;
 
@@ -108,7 +108,7 @@ private:
     void build(platform::Ref& ref);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QWidget* m_host = nullptr;
     bool m_signedIn = false;
     bool m_devicesFailed = false;

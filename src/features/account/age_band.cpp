@@ -26,13 +26,13 @@ AgeBandSheet::AgeBandSheet(platform::ProviderContainer& container, ui::SheetHand
       m_handle(std::move(handle)),
       m_newAccount(newAccount),
       m_save(std::move(save)) {
-    m_host = hostIn(this);
+    m_host = common::hostIn(this);
     rebuild();
 }
 
 void AgeBandSheet::rebuild() {
     const auto texts = l10n::current();
-    clearLayout(m_host->layout());
+    common::clearLayout(m_host->layout());
     m_pills.clear();
     auto* column = new QWidget();
     auto* layout = new QVBoxLayout(column);
@@ -52,7 +52,7 @@ void AgeBandSheet::rebuild() {
             pills.push_back(pill);
         }
         m_pills = pills;
-        layout->addWidget(pillWrap(pills));
+        layout->addWidget(common::pillWrap(pills));
         m_primary = new ui::PrimaryButton(texts->commonSave(), [this] { save(); });
         m_primary->setEnabled(!m_busy && m_chosen.has_value());
         layout->addWidget(m_primary);
@@ -139,7 +139,7 @@ QCoro::Task<> runSheetAction(QPointer<AgeBandSheet> sheet, ui::SheetHandle handl
     if (!sheet) co_return;
     settle(false);
     if (failure) {
-        showCloudFailure(sheet, failure, l10n::current()->taskLockOffline());
+        common::showCloudFailure(sheet, failure, l10n::current()->taskLockOffline());
         co_return;
     }
     handle.close(answer);
@@ -177,7 +177,7 @@ QCoro::Task<bool> ensureAgeBand(QPointer<QWidget> context, platform::ProviderCon
         failure = std::current_exception();
     }
     if (failure) {
-        showCloudFailure(context, failure, l10n::current()->taskLockOffline());
+        common::showCloudFailure(context, failure, l10n::current()->taskLockOffline());
         co_return false;
     }
     if (band) co_return *band != cloud::kAgeUnder13;

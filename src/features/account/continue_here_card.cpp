@@ -56,7 +56,7 @@ std::optional<RemoteNow> remoteNow(const state::SessionRecord& record, double no
                      .left = state.remaining};
 }
 
-ContinueHereCard::ContinueHereCard(platform::ProviderContainer& container, Navigation navigation,
+ContinueHereCard::ContinueHereCard(platform::ProviderContainer& container, common::Navigation navigation,
                                    QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     auto* column = new QVBoxLayout(this);
@@ -66,11 +66,11 @@ ContinueHereCard::ContinueHereCard(platform::ProviderContainer& container, Navig
     connect(&m_tick, &QTimer::timeout, this, [this] { refresh(); });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         const auto& live = ref.watch(cloud::remoteLiveProvider);
-        const bool runsHere = ref.watch(run::runProvider) != nullptr;
+        const bool runsHere = ref.watch(quill::run::runProvider) != nullptr;
         const std::optional<Json>* value = live.valueOrNull();
         present(value ? *value : std::optional<Json>(), runsHere);
     });
-    followTexts(this, m_container, [this](const l10n::AppLocalizations&) {
+    common::followTexts(this, m_container, [this](const l10n::AppLocalizations&) {
         if (m_watch) m_watch->rebuild();
     });
 }
@@ -147,14 +147,14 @@ void ContinueHereCard::refresh() {
 
 void ContinueHereCard::continueHere() {
     if (!m_record) return;
-    launch(this, adopt(*m_record));
+    common::launch(this, adopt(*m_record));
 }
 
 QCoro::Task<> ContinueHereCard::adopt(state::SessionRecord record) {
     QPointer<ContinueHereCard> self(this);
     platform::ProviderContainer* container = &m_container;
-    Navigation navigation = m_navigation;
-    co_await container->read(run::runProvider.notifier()).adopt(std::move(record));
+    common::Navigation navigation = m_navigation;
+    co_await container->read(quill::run::runProvider.notifier()).adopt(std::move(record));
     // The card itself is gone from view by now: the run it started hides it.
     if (self) navigation.pushTo(QStringLiteral("/run"));
 }

@@ -41,7 +41,7 @@ std::optional<RemoteNow> remoteNow(const state::SessionRecord& record, double no
 class ContinueHereCard : public QWidget {
     Q_OBJECT
 public:
-    ContinueHereCard(platform::ProviderContainer& container, Navigation navigation,
+    ContinueHereCard(platform::ProviderContainer& container, common::Navigation navigation,
                      QWidget* parent = nullptr);
     ~ContinueHereCard() override;
 
@@ -59,7 +59,7 @@ private:
     QCoro::Task<> adopt(state::SessionRecord record);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QPointer<QWidget> m_card;
     ui::KitLabel* m_title = nullptr;
     ui::KitLabel* m_caption = nullptr;

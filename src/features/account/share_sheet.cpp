@@ -82,11 +82,11 @@ void ShareSheet::show(const state::StoredPreset& preset, bool signedIn) {
 
     QPointer<ShareSheet> self(this);
     auto* copyLink = new ui::SecondaryButton(texts->calendarCopy(), [self] {
-        if (self) guarded(self, [&] { self->copyLink(); });
+        if (self) common::guarded(self, [&] { self->copyLink(); });
     }, ui::FocusIcons::copy);
     copyLink->setExpand(true);
     auto* copyText = new ui::SecondaryButton(texts->accountCopyAsText(), [self] {
-        if (self) guarded(self, [&] { self->copyAsText(); });
+        if (self) common::guarded(self, [&] { self->copyAsText(); });
     }, ui::FocusIcons::share);
     copyText->setExpand(true);
     auto* buttons = new QWidget();
@@ -117,7 +117,7 @@ void ShareSheet::copyLink() {
 
 void ShareSheet::copyAsText() {
     if (!m_shown) return;
-    putOnClipboard(sequenceText(m_shown->definition()));
+    putOnClipboard(presets::sequenceText(m_shown->definition()));
     m_handle.dismiss();
 }
 

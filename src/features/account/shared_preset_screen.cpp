@@ -44,8 +44,8 @@ QWidget* factsOf(const engine::Timeline& timeline) {
     auto* facts = new QWidget();
     auto* flow = new ui::FlowLayout(24, 12, false, facts);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(new ui::Fact(texts->accountFactTotal(), totalLabel(&timeline)));
-    if (const int rounds = roundCount(timeline); rounds > 1)
+    flow->addWidget(new ui::Fact(texts->accountFactTotal(), common::totalLabel(&timeline)));
+    if (const int rounds = common::roundCount(timeline); rounds > 1)
         flow->addWidget(new ui::Fact(texts->recapRoundsLabel(), util::fmtRounds(rounds)));
     return facts;
 }
@@ -53,13 +53,13 @@ QWidget* factsOf(const engine::Timeline& timeline) {
 }  // namespace
 
 SharedPresetScreen::SharedPresetScreen(platform::ProviderContainer& container,
-                                       Navigation navigation, const QString& code, QWidget* parent)
+                                       common::Navigation navigation, const QString& code, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     const auto texts = l10n::current();
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
 
     // Decoding also expands the document: nothing the engine refuses gets this far.
     m_document = cloud::presetFromLink(code);
@@ -102,19 +102,19 @@ SharedPresetScreen::SharedPresetScreen(platform::ProviderContainer& container,
     };
 
     auto* add = new ui::PrimaryButton(texts->accountAddToPresets(), [this] {
-        launch(this, addToPresets());
+        common::launch(this, addToPresets());
     }, ui::FocusIcons::add);
     auto* start = new ui::SecondaryButton(texts->accountStartNow(), [this] {
-        launch(this, startNow());
+        common::launch(this, startNow());
     }, ui::FocusIcons::play);
     start->setExpand(true);
     auto* change = new ui::QuietButton(texts->accountChangeThenSave(), [this] {
-        guarded(this, [&] { changeThenSave(); });
+        common::guarded(this, [&] { changeThenSave(); });
     });
     change->setExpand(true);
     auto* footer = new ui::Footer({add, start, change});
-    page->addWidget(new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
-                                         {pageColumn(children, 12)}, footer));
+    page->addWidget(new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
+                                         {common::pageColumn(children, 12)}, footer));
 }
 
 QCoro::Task<> SharedPresetScreen::addToPresets() {
@@ -126,7 +126,7 @@ QCoro::Task<> SharedPresetScreen::addToPresets() {
     auto saving = actions.save(std::move(definition), std::move(name));
     const std::string id = co_await std::move(saving);
     if (!self) co_return;
-    const Navigation navigation = m_navigation;
+    const common::Navigation navigation = m_navigation;
     navigation.goTo(QStringLiteral("/focus"));
     navigation.pushTo(pathOf({QStringLiteral("preset"), QString::fromStdString(id)}));
 }
@@ -135,17 +135,17 @@ QCoro::Task<> SharedPresetScreen::startNow() {
     if (!m_document) co_return;
     Json definition = *m_document;
     std::string name = m_name;
-    co_await startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
+    co_await run::startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
 }
 
 void SharedPresetScreen::changeThenSave() {
     if (!m_document) return;
     m_navigation.pushWith(QStringLiteral("/edit"),
-                          Draft(std::nullopt, m_name, makeJson(*m_document), "lamp", "none"));
+                          common::Draft(std::nullopt, m_name, makeJson(*m_document), "lamp", "none"));
 }
 
 QWidget* sharedPresetScreen(const platform::ScreenContext& ctx) {
-    return new SharedPresetScreen(ctx.container, routerNavigation(ctx.router),
+    return new SharedPresetScreen(ctx.container, common::routerNavigation(ctx.router),
                                   ctx.match.param(QStringLiteral("code")));
 }
 
@@ -156,7 +156,7 @@ std::optional<QString> pastedLocation(const QString& text) {
     return pathOf({QStringLiteral("p"), code});
 }
 
-void pasteLink(QWidget* context, const Navigation& navigation) {
+void pasteLink(QWidget* context, const common::Navigation& navigation) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QString text = clipboard != nullptr ? clipboard->text() : QString();
     if (context == nullptr) return;

@@ -25,7 +25,7 @@ class SharedPresetScreen : public QWidget {
     Q_OBJECT
 public:
     // `code` is what followed "#" in the link (the route's parameter).
-    SharedPresetScreen(platform::ProviderContainer& container, Navigation navigation,
+    SharedPresetScreen(platform::ProviderContainer& container, common::Navigation navigation,
                        const QString& code, QWidget* parent = nullptr);
 
     // Whether the code gave a preset.
@@ -40,7 +40,7 @@ public:
 
 private:
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::optional<Json> m_document;
     std::string m_name;
 };
@@ -51,7 +51,7 @@ QWidget* sharedPresetScreen(const platform::ScreenContext& ctx);
 // Reads the clipboard and opens the shared preset screen of the link or payload
 // on it; when it holds no preset link, the toast "Copy a Quillmere link first,
 // then try again." and nothing else. Nothing when `context` is gone by then.
-void pasteLink(QWidget* context, const Navigation& navigation);
+void pasteLink(QWidget* context, const common::Navigation& navigation);
 
 // The location that a pasted text opens: "/p/" and what follows the first "#"
 // (or the whole text), trimmed, as one segment; none when the text carries no

@@ -64,7 +64,7 @@ ui::KitLabel* text(const QString& value, const theme::TextStyle& style, ui::Colo
 
 }  // namespace
 
-SignInScreen::SignInScreen(platform::ProviderContainer& container, Navigation navigation,
+SignInScreen::SignInScreen(platform::ProviderContainer& container, common::Navigation navigation,
                            std::optional<QString> token, QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -73,7 +73,7 @@ SignInScreen::SignInScreen(platform::ProviderContainer& container, Navigation na
     if (m_token && m_token->isEmpty()) m_token.reset();
     m_email = new ui::FocusInput({.maxLength = kEmailLength});
     m_link = new ui::FocusInput({.maxLength = kLinkLength});
-    m_host = hostIn(this);
+    m_host = common::hostIn(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
         m_browserLayout = ref.watch(cloud::browserSignInProvider) && !m_token;
@@ -82,7 +82,7 @@ SignInScreen::SignInScreen(platform::ProviderContainer& container, Navigation na
     if (m_token) {
         // After the first frame, so the question opens over the screen.
         const QString linkToken = *m_token;
-        QTimer::singleShot(0, this, [this, linkToken] { launch(this, fromLink(linkToken)); });
+        QTimer::singleShot(0, this, [this, linkToken] { common::launch(this, fromLink(linkToken)); });
     }
 }
 
@@ -110,7 +110,7 @@ void SignInScreen::rebuild() {
     m_link->setParent(nullptr);
     m_email->hide();
     m_link->hide();
-    clearLayout(m_host->layout());
+    common::clearLayout(m_host->layout());
     m_google = nullptr;
 
     QList<QWidget*> children;
@@ -217,8 +217,8 @@ void SignInScreen::rebuild() {
     m_email->setHint(t.accountEmailHint());
     m_link->setHint(t.accountSignInLinkHint());
     m_host->layout()->addWidget(
-        new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
-                             {pageColumn(children, 16)}));
+        new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
+                             {common::pageColumn(children, 16)}));
 }
 
 void SignInScreen::setBusy(bool busy) {
@@ -237,7 +237,7 @@ QCoro::Task<> SignInScreen::run(std::function<QCoro::Task<>()> action) {
     }
     if (!self) co_return;
     if (failure) {
-        showCloudFailure(this, failure, m_texts->creatorsCouldNotReach());
+        common::showCloudFailure(this, failure, m_texts->creatorsCouldNotReach());
     }
     setBusy(false);
 }
@@ -267,7 +267,7 @@ void SignInScreen::send() {
         co_await container->read(cloud::accountProvider.notifier()).startEmail(email);
         if (self) self->m_sent = true;
     };
-    launch(this, run(std::move(action)));
+    common::launch(this, run(std::move(action)));
 }
 
 void SignInScreen::verifyPasted() {
@@ -285,7 +285,7 @@ void SignInScreen::verify(QString token) {
     std::function<QCoro::Task<cloud::Account>()> obtain = [container, token] {
         return container->read(cloud::accountProvider.notifier()).verifyEmail(token);
     };
-    launch(this, signIn(std::move(obtain)));
+    common::launch(this, signIn(std::move(obtain)));
 }
 
 QCoro::Task<> SignInScreen::fromLink(QString token) {
@@ -306,7 +306,7 @@ void SignInScreen::google() {
     std::function<QCoro::Task<cloud::Account>()> obtain = [container] {
         return container->read(cloud::accountProvider.notifier()).google();
     };
-    launch(this, signIn(std::move(obtain)));
+    common::launch(this, signIn(std::move(obtain)));
 }
 
 void SignInScreen::setSent(bool sent) {
@@ -322,7 +322,7 @@ void SignInScreen::differentEmail() {
 
 void SignInScreen::continueInBrowser() {
     if (m_busy || m_handoff) return;
-    launch(this, browser());
+    common::launch(this, browser());
 }
 
 QCoro::Task<> SignInScreen::browser() {
@@ -392,7 +392,7 @@ void SignInScreen::cancelBrowser() {
 
 QWidget* signInScreen(const platform::ScreenContext& ctx) {
     auto screen = std::make_shared<QPointer<QWidget>>();
-    auto* widget = new SignInScreen(ctx.container, routerNavigation(ctx.router, screen),
+    auto* widget = new SignInScreen(ctx.container, common::routerNavigation(ctx.router, screen),
                                     ctx.match.query(QStringLiteral("token")));
     *screen = widget;
     return widget;

@@ -33,7 +33,7 @@ class SignInScreen : public QWidget {
 public:
     // `token` is the route's "token": it came in a link, so it is redeemed only after
     // the user confirms which account it signs into.
-    SignInScreen(platform::ProviderContainer& container, Navigation navigation,
+    SignInScreen(platform::ProviderContainer& container, common::Navigation navigation,
                  std::optional<QString> token, QWidget* parent = nullptr);
     ~SignInScreen() override;
 
@@ -72,7 +72,7 @@ private:
     void verify(QString token);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::optional<QString> m_token;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     bool m_browserLayout = true;

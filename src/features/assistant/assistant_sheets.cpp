@@ -83,7 +83,7 @@ AskSheet::AskSheet(platform::ProviderContainer& container, ui::SheetHandle handl
 void AskSheet::follow() {
     m_button->setLabel(m_busy ? m_look.working : m_look.idle);
     if (!m_busy && enoughText(m_field->text())) {
-        m_button->setOnTap([this] { launch(this, ask()); });
+        m_button->setOnTap([this] { common::launch(this, ask()); });
     } else {
         m_button->setOnTap({});
     }
@@ -100,7 +100,7 @@ QCoro::Task<> AskSheet::ask() {
     try {
         co_await answer(text);
     } catch (...) {
-        showCloudFailure(self, std::current_exception(), l10n::current()->aiCouldNotReach());
+        common::showCloudFailure(self, std::current_exception(), l10n::current()->aiCouldNotReach());
     }
     if (!self) co_return;
     m_busy = false;
@@ -109,7 +109,7 @@ QCoro::Task<> AskSheet::ask() {
 
 // ---- Describe ----
 
-DescribeSheet::DescribeSheet(platform::ProviderContainer& container, Navigation navigation,
+DescribeSheet::DescribeSheet(platform::ProviderContainer& container, common::Navigation navigation,
                              ui::SheetHandle handle, QWidget* parent)
     : AskSheet(container, std::move(handle),
                {.hint = l10n::current()->aiDescribeHint(),
@@ -124,7 +124,7 @@ DescribeSheet::DescribeSheet(platform::ProviderContainer& container, Navigation 
 
 QCoro::Task<> DescribeSheet::answer(QString text) {
     QPointer<DescribeSheet> self(this);
-    const Navigation navigation = m_navigation;
+    const common::Navigation navigation = m_navigation;
     const cloud::AiHelp ai = m_container.read(cloud::aiHelpProvider);
     const Json preset = co_await ai.describe(text);
     if (!self) co_return;
@@ -140,7 +140,7 @@ QCoro::Task<> DescribeSheet::answer(QString text) {
     const auto name = preset.find("name");
     if (name == preset.end() || !name->is_string())
         throw cloud::BadReplyError("the preset has no name");
-    Draft draft(std::nullopt, name->get<std::string>(), makeJson(Json(preset)), "lamp", "none");
+    common::Draft draft(std::nullopt, name->get<std::string>(), makeJson(Json(preset)), "lamp", "none");
     if (navigation.pushForResult) {
         const QString location = QStringLiteral("/edit");
         std::any extra = std::move(draft);
@@ -151,7 +151,7 @@ QCoro::Task<> DescribeSheet::answer(QString text) {
 }
 
 void showDescribeSheet(QWidget* context, platform::ProviderContainer& container,
-                       Navigation navigation) {
+                       common::Navigation navigation) {
     platform::ProviderContainer* c = &container;
     ui::showFocusSheetAny(context,
                           [c, navigation](const ui::SheetHandle& handle) -> QWidget* {
@@ -219,7 +219,7 @@ void CoachCard::render() {
     QList<QWidget*> parts;
     if (!m_ideas) {
         m_button = new ui::SecondaryButton(m_busy ? texts->aiThinking() : texts->aiGetIdeas());
-        if (!m_busy) m_button->setOnTap([this] { launch(this, ask()); });
+        if (!m_busy) m_button->setOnTap([this] { common::launch(this, ask()); });
         parts << new ui::KitLabel(texts->aiCoachIntro(), type::body(), &Palette::inkSoft)
               << caption(texts->aiPrivacyCoach()) << ui::row({m_button}, {.stretchAtEnd = true});
     } else if (m_ideas->isEmpty()) {
@@ -250,7 +250,7 @@ QCoro::Task<> CoachCard::ask() {
         const std::vector<QString> ideas = co_await ai.coach();
         if (self) self->m_ideas = QStringList(ideas.begin(), ideas.end());
     } catch (...) {
-        showCloudFailure(self, std::current_exception(), l10n::current()->aiCouldNotReach());
+        common::showCloudFailure(self, std::current_exception(), l10n::current()->aiCouldNotReach());
     }
     if (!self) co_return;
     m_busy = false;

@@ -77,14 +77,14 @@ private:
 class DescribeSheet : public AskSheet {
     Q_OBJECT
 public:
-    DescribeSheet(platform::ProviderContainer& container, Navigation navigation,
+    DescribeSheet(platform::ProviderContainer& container, common::Navigation navigation,
                   ui::SheetHandle handle, QWidget* parent = nullptr);
 
 protected:
     QCoro::Task<> answer(QString text) override;
 
 private:
-    Navigation m_navigation;
+    common::Navigation m_navigation;
 };
 
 // Adds the topics of a pasted syllabus to an exam.
@@ -122,7 +122,7 @@ private:
 
 // Opens the describe sheet over `context`.
 void showDescribeSheet(QWidget* context, platform::ProviderContainer& container,
-                       Navigation navigation);
+                       common::Navigation navigation);
 // Opens the syllabus sheet of `exam` over `context`.
 void showSyllabusSheet(QWidget* context, platform::ProviderContainer& container,
                        quill::exams::Exam exam);

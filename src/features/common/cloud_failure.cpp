@@ -3,7 +3,7 @@
 #include "cloud/api_errors.h"
 #include "ui/toast.h"
 
-namespace quill::features {
+namespace quill::features::common {
 
 QString cloudFailureText(std::exception_ptr error, const QString& unreachable) {
     try {
@@ -21,4 +21,4 @@ void showCloudFailure(QWidget* context, std::exception_ptr error, const QString&
     ui::showErrorToast(context, cloudFailureText(std::move(error), unreachable));
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -6,7 +6,7 @@
 #include <exception>
 
 // How the cloud screens show a failed request. UI thread only.
-namespace quill::features {
+namespace quill::features::common {
 
 // The text of a failed request: the server's detail for an ApiException, else
 // `unreachable` (the screen family's could-not-reach text), also for a null `error`.
@@ -15,4 +15,4 @@ QString cloudFailureText(std::exception_ptr error, const QString& unreachable);
 // An error toast over `context` with cloudFailureText. Nothing when `context` is null.
 void showCloudFailure(QWidget* context, std::exception_ptr error, const QString& unreachable);
 
-}  // namespace quill::features
+}  // namespace quill::features::common

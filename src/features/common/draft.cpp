@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-namespace quill::features {
+namespace quill::features::common {
 
 Draft::Draft(std::optional<std::string> id, std::string name, JsonPtr definition, std::string color,
              std::string icon)
@@ -29,4 +29,4 @@ bool Draft::operator==(const Draft& other) const {
            (m_definition == other.m_definition || *m_definition == *other.m_definition);
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

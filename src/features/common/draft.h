@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace quill::features {
+namespace quill::features::common {
 
 // A preset that is being looked at or changed but is not (or not yet again)
 // stored: the document with the name, colour and icon that sit beside it in the
@@ -49,4 +49,4 @@ private:
     std::string m_icon;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::common

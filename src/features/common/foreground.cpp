@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-namespace quill::features {
+namespace quill::features::common {
 
 void onForeground(QObject* context, std::function<void()> handler) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -14,4 +14,4 @@ void onForeground(QObject* context, std::function<void()> handler) {
                      });
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

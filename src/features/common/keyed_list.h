@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quill::features {
+namespace quill::features::common {
 
 // Shows one widget per item in `layout` (which holds only these widgets), in the
 // items' order. `shown` maps each shown item's key to its widget; `make(item, old)`
@@ -42,4 +42,4 @@ void showKeyed(QBoxLayout* layout, std::map<std::string, QPointer<W>>& shown,
     shown = std::move(kept);
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

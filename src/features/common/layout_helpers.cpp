@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace quill::features {
+namespace quill::features::common {
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -84,4 +84,4 @@ QWidget* labelledField(const QString& label, QWidget* content) {
         {.spacing = 8});
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -13,7 +13,7 @@ class Pill;
 }
 
 // Small layout chores that screens share. UI thread only.
-namespace quill::features {
+namespace quill::features::common {
 
 // Empties `layout`, inner layouts included: each widget is hidden at once and
 // deleted later (a handler of the widget may still be running), each item deleted.
@@ -36,4 +36,4 @@ QWidget* centred(QWidget* child);
 // frame leaves the layout and the widget tree at once and is deleted later.
 void replaceFrame(QBoxLayout* root, QPointer<QWidget>& frame, QWidget* next);
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace quill::features {
+namespace quill::features::common {
 
 // The list a provider's value holds once loaded; empty while it loads, after an error
 // and for no list at all.
@@ -16,4 +16,4 @@ std::vector<T> loadedList(
     return list && *list ? **list : std::vector<T>{};
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -5,7 +5,7 @@
 
 #include <QPainter>
 
-namespace quill::features {
+namespace quill::features::common {
 
 MonthArrow::MonthArrow(bool back, const QString& label, std::function<void()> onTap,
                        QWidget* parent)
@@ -27,4 +27,4 @@ void MonthArrow::paintEvent(QPaintEvent*) {
     ui::paintIcon(p, ui::FocusIcons::chevron, QPointF(12, 12), 24, theme::FocusContext::c(this).ink);
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

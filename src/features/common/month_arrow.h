@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace quill::features {
+namespace quill::features::common {
 
 // The arrow beside a month's name that moves to the previous or next month: the
 // chevron, mirrored for the previous one, 48 by 48, labelled and tooltipped.
@@ -21,4 +21,4 @@ private:
     bool m_back;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::common

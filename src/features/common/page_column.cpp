@@ -2,10 +2,10 @@
 
 #include "ui/layout_builder.h"
 
-namespace quill::features {
+namespace quill::features::common {
 
 QWidget* pageColumn(const QList<QWidget*>& children, int spacing) {
     return ui::column(children, {.spacing = spacing, .margins = QMargins(20, 8, 20, 24)});
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -7,7 +7,7 @@
 #include <utility>
 
 // What the paged feeds (the people feed, the groups feed) share. UI thread only.
-namespace quill::features {
+namespace quill::features::common {
 
 // What stands below a paged feed's cards: a spinner while a page loads, a retry after
 // a failure, an empty state when there is nothing at all, else nothing.
@@ -32,4 +32,4 @@ void loadFirstPageLater(QObject* view, Read read, std::function<void()> loadMore
     });
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-namespace quill::features {
+namespace quill::features::common {
 
 using theme::Palette;
 
@@ -229,4 +229,4 @@ void pickTimeOfDay(QWidget* context, const QString& title, QTime initial, std::f
         });
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -17,7 +17,7 @@ class Pressable;
 
 // The date and time pickers of the planning, exam and room screens, each in the
 // app's sheet and coloured from the current theme. UI thread.
-namespace quill::features {
+namespace quill::features::common {
 
 // A month calendar in the kit's look, weeks from Monday: the month's name between
 // the arrows to the previous and next month, the weekday names, and one round
@@ -65,4 +65,4 @@ void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate
 void pickTimeOfDay(QWidget* context, const QString& title, QTime initial,
                    std::function<void(QTime)> picked);
 
-}  // namespace quill::features
+}  // namespace quill::features::common

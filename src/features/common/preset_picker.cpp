@@ -6,7 +6,7 @@
 #include "ui/rows.h"
 #include "ui/sheet.h"
 
-namespace quill::features {
+namespace quill::features::common {
 
 QWidget* presetPickerSheet(const ui::SheetHandle& handle,
                            const std::vector<state::StoredPreset>& presets,
@@ -26,4 +26,4 @@ QWidget* presetPickerSheet(const ui::SheetHandle& handle,
     return ui::column(children, {.spacing = 12});
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -15,7 +15,7 @@ class SheetHandle;
 
 // The sheet that picks one of the stored presets (the Plan tab's "add" and the fit
 // planner's preset). UI thread only.
-namespace quill::features {
+namespace quill::features::common {
 
 struct PresetPickerOptions {
     QString title;
@@ -31,4 +31,4 @@ QWidget* presetPickerSheet(const ui::SheetHandle& handle,
                            const std::vector<state::StoredPreset>& presets,
                            const PresetPickerOptions& options);
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -1,6 +1,6 @@
 #include "features/common/round_pick.h"
 
-namespace quill::features {
+namespace quill::features::common {
 
 RoundPick pickRound(const RoundPick& current, int64_t n) {
     const bool single = current.from && current.to && *current.to == *current.from;
@@ -13,4 +13,4 @@ bool roundChosen(const RoundPick& pick, int64_t n) {
     return pick.from && *pick.from <= n && n <= pick.to.value_or(*pick.from);
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -4,7 +4,7 @@
 #include <optional>
 
 // The round pills of the task and scene pickers. Any thread.
-namespace quill::features {
+namespace quill::features::common {
 
 // A chosen range of rounds: none for every round; `to` equals `from` for one round.
 struct RoundPick {
@@ -21,4 +21,4 @@ RoundPick pickRound(const RoundPick& current, int64_t n);
 // Whether pill `n` shows as chosen.
 bool roundChosen(const RoundPick& pick, int64_t n);
 
-}  // namespace quill::features
+}  // namespace quill::features::common

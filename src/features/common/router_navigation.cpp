@@ -3,7 +3,7 @@
 #include "platform/router.h"
 #include "platform/router_result.h"
 
-namespace quill::features {
+namespace quill::features::common {
 
 Navigation routerNavigation(platform::Router& router, std::shared_ptr<QPointer<QWidget>> screen) {
     QPointer<platform::Router> r(&router);
@@ -40,4 +40,4 @@ Navigation routerNavigation(platform::Router& router, std::shared_ptr<QPointer<Q
     return nav;
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -11,7 +11,7 @@ namespace quill::platform {
 class Router;
 }
 
-namespace quill::features {
+namespace quill::features::common {
 
 // The navigation verbs of a screen, bound to the router. `screen` is filled in by
 // the caller once the screen exists (it answers onTop: a page covered by another
@@ -21,4 +21,4 @@ namespace quill::features {
 Navigation routerNavigation(platform::Router& router,
                             std::shared_ptr<QPointer<QWidget>> screen = nullptr);
 
-}  // namespace quill::features
+}  // namespace quill::features::common

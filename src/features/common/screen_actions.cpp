@@ -2,7 +2,7 @@
 
 #include "ui/failure.h"
 
-namespace quill::features {
+namespace quill::features::common {
 namespace {
 
 QCoro::Task<> guardedTask(QPointer<QWidget> context, QCoro::Task<> task,
@@ -43,4 +43,4 @@ void guarded(QWidget* context, const std::function<void()>& handler) {
     }
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -11,7 +11,7 @@
 
 // What the feature screens share for navigating and for running their actions
 // safely. UI thread only.
-namespace quill::features {
+namespace quill::features::common {
 
 // The navigation verbs a screen uses, bound by whoever shows it (the route table
 // binds the router; tests bind recorders). An empty verb does nothing.
@@ -69,4 +69,4 @@ void launch(QWidget* context, QCoro::Task<> task, std::function<void()> done = {
 // let out of the slot that called it.
 void guarded(QWidget* context, const std::function<void()>& handler);
 
-}  // namespace quill::features
+}  // namespace quill::features::common

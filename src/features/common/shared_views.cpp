@@ -26,7 +26,7 @@
 
 #include <algorithm>
 
-namespace quill::features {
+namespace quill::features::common {
 
 using theme::FocusContext;
 using theme::Palette;
@@ -272,4 +272,4 @@ SequenceText::SequenceText(const Json& document, QWidget* parent)
     column->addWidget(new TextBox(text));
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

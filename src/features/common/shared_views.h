@@ -31,7 +31,7 @@ class PlayButton;
 // Every view is built from its inputs once and keeps no state; to show new inputs,
 // build a new view. Names and summaries are plain text. Texts come from the current
 // catalogue. UI thread only.
-namespace quill::features {
+namespace quill::features::common {
 
 // "–" without a timeline; the open-length text for a single open period; otherwise
 // the short length text of the total (a timeline of several periods with one open
@@ -122,4 +122,4 @@ private:
     QString m_text;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::common

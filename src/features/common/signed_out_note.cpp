@@ -5,7 +5,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 
-namespace quill::features {
+namespace quill::features::common {
 
 QWidget* signedOutNote(Navigation navigation, bool scrollable) {
     const auto texts = l10n::current();
@@ -16,4 +16,4 @@ QWidget* signedOutNote(Navigation navigation, bool scrollable) {
                               std::nullopt, {signIn}, scrollable);
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

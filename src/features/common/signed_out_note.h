@@ -5,7 +5,7 @@
 #include <QWidget>
 
 // What the cloud screens show while nobody is signed in. UI thread only.
-namespace quill::features {
+namespace quill::features::common {
 
 // What a screen of the signed-in account shows while nobody is signed in (signed
 // out elsewhere while it stays open, or reached by an old address): the note that
@@ -13,4 +13,4 @@ namespace quill::features {
 // Not a failure: nothing was asked of the server.
 QWidget* signedOutNote(Navigation navigation, bool scrollable = false);
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -5,7 +5,7 @@
 
 #include <QLayout>
 
-namespace quill::features {
+namespace quill::features::common {
 
 void followTexts(QObject* owner, platform::ProviderContainer& container,
                  std::function<void(const l10n::AppLocalizations&)> apply) {
@@ -31,4 +31,4 @@ void swapWidget(QPointer<QWidget>& slot, QWidget* next) {
     old->deleteLater();
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::common

@@ -13,7 +13,7 @@
 // (l10n::textsProvider), and a change of language re-texts what it shows in place.
 // Typed text and scroll positions stay, because only the parts with texts are set
 // again. l10n::current() is for code without a screen. UI thread only.
-namespace quill::features {
+namespace quill::features::common {
 
 // Runs `apply` with the catalogue on screen at once, and again after each change
 // of language, for as long as `owner` exists. For the parts a screen builds once
@@ -26,4 +26,4 @@ void followTexts(QObject* owner, platform::ProviderContainer& container,
 // With an empty slot, only fills it (the caller places `next`).
 void swapWidget(QPointer<QWidget>& slot, QWidget* next);
 
-}  // namespace quill::features
+}  // namespace quill::features::common

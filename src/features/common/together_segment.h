@@ -2,7 +2,7 @@
 
 #include "platform/state.h"
 
-namespace quill::features {
+namespace quill::features::common {
 
 // The segment the together tab shows: 0 rooms, 1 groups, 2 people. Kept for the life
 // of the program (not dropped while the tab is hidden); 0 after every start. Other
@@ -21,4 +21,4 @@ protected:
 inline const platform::NotifierProvider<TogetherSegment> togetherSegmentProvider{
     {.name = "togetherSegmentProvider"}};
 
-}  // namespace quill::features
+}  // namespace quill::features::common

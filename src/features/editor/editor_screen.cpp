@@ -97,8 +97,8 @@ private:
 };
 
 // `current` with the name, colour and icon that `edited` changed from `built`.
-Draft takeLook(const Draft& current, const Draft& built, const Draft& edited) {
-    Draft::Changes changes;
+common::Draft takeLook(const common::Draft& current, const common::Draft& built, const common::Draft& edited) {
+    common::Draft::Changes changes;
     if (edited.name() != built.name()) changes.name = edited.name();
     if (edited.color() != built.color()) changes.color = edited.color();
     if (edited.icon() != built.icon()) changes.icon = edited.icon();
@@ -138,7 +138,7 @@ QWidget* basicPresetCard(const PresetCardInputs& in, QWidget* context) {
         [ctx, target, onChange, definition] {
             if (!ctx) return;
             QWidget* c = ctx;
-            launch(c, [](QPointer<QWidget> ctx, std::optional<int64_t> target,
+            common::launch(c, [](QPointer<QWidget> ctx, std::optional<int64_t> target,
                          std::function<void(const JsonPtr&)> onChange,
                          JsonPtr definition) -> QCoro::Task<> {
                 const auto picked = co_await pickTarget(ctx, target);
@@ -154,7 +154,7 @@ QWidget* basicPresetCard(const PresetCardInputs& in, QWidget* context) {
 }  // namespace
 
 
-EditorScreen::EditorScreen(Draft draft, EditorHooks hooks, QWidget* parent)
+EditorScreen::EditorScreen(common::Draft draft, EditorHooks hooks, QWidget* parent)
     : QWidget(parent), m_state(std::move(draft)), m_hooks(std::move(hooks)), m_texts(l10n::current()) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -195,14 +195,14 @@ void EditorScreen::refreshTopBar() {
     m_undoAction = nullptr;
     if (m_state.canUndo()) {
         auto* undoAction = new ui::IconAction(ui::FocusIcons::repeat, t->editorUndo(),
-                                              [this] { guarded(this, [this] { undo(); }); });
+                                              [this] { common::guarded(this, [this] { undo(); }); });
         m_undoAction = undoAction;
         actions << undoAction;
     }
     actions << new ui::IconAction(ui::FocusIcons::keyboard, t->textModeTitle(),
-                                  [this] { guarded(this, [this] { openTextMode(); }); });
+                                  [this] { common::guarded(this, [this] { openTextMode(); }); });
     actions << new ui::IconAction(ui::FocusIcons::check, t->commonSave(),
-                                  [this] { guarded(this, [this] { save(); }); });
+                                  [this] { common::guarded(this, [this] { save(); }); });
     auto* bar = new ui::TopBar(q(m_state.draft().name()), actions, [this] {
         if (m_hooks.leave) m_hooks.leave();
     });
@@ -241,7 +241,7 @@ void EditorScreen::buildBody(bool wide) {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         auto button = [this](const QString& label, ui::FocusIcons icon, std::function<void()> action) {
-            auto* b = new ui::SecondaryButton(label, [this, action] { guarded(this, action); }, icon);
+            auto* b = new ui::SecondaryButton(label, [this, action] { common::guarded(this, action); }, icon);
             b->setExpand(true);
             return b;
         };
@@ -279,7 +279,7 @@ void EditorScreen::buildBody(bool wide) {
     leftScroll->viewport()->setAutoFillBackground(false);
     left->setAutoFillBackground(false);
 
-    m_start = new ui::PrimaryButton(QString(), [this] { guarded(this, [this] { start(); }); },
+    m_start = new ui::PrimaryButton(QString(), [this] { common::guarded(this, [this] { start(); }); },
                                     ui::FocusIcons::play);
     auto* footer = new ui::Footer({m_start});
 
@@ -378,19 +378,19 @@ void EditorScreen::refreshOnce() {
             static_cast<int64_t>(e->timeline.periods.size()),
             util::fmtDuration(static_cast<double>(e->timeline.total))));
         if (editable)
-            m_strip->setOnTap([this](int i) { guarded(this, [this, i] { tapBlock(i); }); });
+            m_strip->setOnTap([this](int i) { common::guarded(this, [this, i] { tapBlock(i); }); });
         else
             m_strip->setOnTap({});
         if (m_list) {
             m_list->setTimeline(e->timeline, m_state.selected(),
                                 editable ? std::function<void(int)>([this](int i) {
-                                    guarded(this, [this, i] { m_state.select(i); });
+                                    common::guarded(this, [this, i] { m_state.select(i); });
                                 })
                                          : std::function<void(int)>());
         }
-        m_start->setLabel(t->runWithStartTotal(totalLabel(&e->timeline)));
+        m_start->setLabel(t->runWithStartTotal(common::totalLabel(&e->timeline)));
     } else {
-        m_start->setLabel(t->runWithStartTotal(totalLabel(nullptr)));
+        m_start->setLabel(t->runWithStartTotal(common::totalLabel(nullptr)));
     }
     m_stripPanel->setVisible(e != nullptr);
     refreshCard();
@@ -406,7 +406,7 @@ void EditorScreen::refreshCard() {
         parts.update(m_sheetPresetCard, presetCardInputs(true, {}));
     if (!m_presetCard) {
         QWidget* preset = m_wide ? makePresetCard(false, {})
-                                 : makePresetCard(false, [this] { guarded(this, [this] { openPreset(); }); });
+                                 : makePresetCard(false, [this] { common::guarded(this, [this] { openPreset(); }); });
         if (preset) {
             m_presetSlot->addWidget(preset);
             m_presetCard = preset;
@@ -464,11 +464,11 @@ std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<voi
     in.roundOnly = m_state.roundOnly();
     in.timingOpen = m_timingOpen;
     in.lookOpen = m_lookOpen;
-    in.onRoundOnly = [this](bool on) { guarded(this, [this, on] { m_state.setRoundOnly(on); }); };
-    in.onChange = [this](const DocEdit& build) { guarded(this, [this, build] { edit(build); }); };
-    in.onMove = [this](int offset) { guarded(this, [this, offset] { moveSelected(offset); }); };
+    in.onRoundOnly = [this](bool on) { common::guarded(this, [this, on] { m_state.setRoundOnly(on); }); };
+    in.onChange = [this](const DocEdit& build) { common::guarded(this, [this, build] { edit(build); }); };
+    in.onMove = [this](int offset) { common::guarded(this, [this, offset] { moveSelected(offset); }); };
     in.onSkip = [this, close] {
-        guarded(this, [this, close] {
+        common::guarded(this, [this, close] {
             if (close) close();
             skipSelected();
         });
@@ -478,11 +478,11 @@ std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<voi
         const Expanded* e = m_state.expanded();
         const auto selected = m_state.selected();
         if (!ref || !e || !selected) return;
-        launch(this, cueFlow(*ref, e->timeline.periods.at(static_cast<size_t>(*selected)), index));
+        common::launch(this, cueFlow(*ref, e->timeline.periods.at(static_cast<size_t>(*selected)), index));
     };
     if (canRemove(*e->doc, e->timeline, *ref)) {
         in.onRemove = [this, close] {
-            guarded(this, [this, close] {
+            common::guarded(this, [this, close] {
                 if (close) close();
                 removeSelected();
             });
@@ -490,11 +490,11 @@ std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<voi
     }
     in.onToggleTiming = [this] {
         m_timingOpen = !m_timingOpen;
-        guarded(this, [this] { m_state.setSelected(m_state.selected()); });
+        common::guarded(this, [this] { m_state.setSelected(m_state.selected()); });
     };
     in.onToggleLook = [this] {
         m_lookOpen = !m_lookOpen;
-        guarded(this, [this] { m_state.setSelected(m_state.selected()); });
+        common::guarded(this, [this] { m_state.setSelected(m_state.selected()); });
     };
     return in;
 }
@@ -515,11 +515,11 @@ PresetCardInputs EditorScreen::presetCardInputs(bool inSheet, std::function<void
     // A card edits from the draft it was built with, which later edits (text mode,
     // scenes, rounds, another field of the card) have moved on from: only what the
     // card itself changed is taken into the current draft.
-    in.onDraft = [this, built = in.draft](const Draft& edited) {
-        guarded(this, [this, &built, &edited] { m_state.setDraft(takeLook(m_state.draft(), built, edited)); });
+    in.onDraft = [this, built = in.draft](const common::Draft& edited) {
+        common::guarded(this, [this, &built, &edited] { m_state.setDraft(takeLook(m_state.draft(), built, edited)); });
     };
-    in.onChange = [this](const JsonPtr& doc) { guarded(this, [this, doc] { m_state.change(doc); }); };
-    in.onScenes = [this] { guarded(this, [this] { openScenes(); }); };
+    in.onChange = [this](const JsonPtr& doc) { common::guarded(this, [this, doc] { m_state.change(doc); }); };
+    in.onScenes = [this] { common::guarded(this, [this] { openScenes(); }); };
     return in;
 }
 
@@ -578,7 +578,7 @@ void EditorScreen::openPreset() {
 
 void EditorScreen::addPeriod() {
     if (!m_state.editable()) return;
-    launch(this, addPeriodFlow(m_state.selectedRef()));
+    common::launch(this, addPeriodFlow(m_state.selectedRef()));
 }
 
 void EditorScreen::addCue() {
@@ -586,18 +586,18 @@ void EditorScreen::addCue() {
     if (!e || !e->refs || e->timeline.periods.empty()) return;
     const auto selected = m_state.selected();
     const int i = selected ? *selected : 0;
-    launch(this, cueFlow((*e->refs)[static_cast<size_t>(i)], e->timeline.periods[static_cast<size_t>(i)],
+    common::launch(this, cueFlow((*e->refs)[static_cast<size_t>(i)], e->timeline.periods[static_cast<size_t>(i)],
                          std::nullopt));
 }
 
 void EditorScreen::openRounds() {
     if (!m_state.editable()) return;
-    launch(this, roundsFlow(m_state.selectedRef()));
+    common::launch(this, roundsFlow(m_state.selectedRef()));
 }
 
-void EditorScreen::openTextMode() { launch(this, textModeFlow()); }
-void EditorScreen::openScenes() { launch(this, scenesFlow()); }
-void EditorScreen::save() { launch(this, saveFlow()); }
+void EditorScreen::openTextMode() { common::launch(this, textModeFlow()); }
+void EditorScreen::openScenes() { common::launch(this, scenesFlow()); }
+void EditorScreen::save() { common::launch(this, saveFlow()); }
 
 void EditorScreen::start() {
     if (m_hooks.start) m_hooks.start(m_state.draft());
@@ -688,8 +688,8 @@ QCoro::Task<> EditorScreen::roundsFlow(std::optional<editing::SourceRef> ref) {
 QCoro::Task<> EditorScreen::textModeFlow() {
     if (!m_hooks.textMode) co_return;
     QPointer<EditorScreen> self(this);
-    const Draft draft = m_state.draft();
-    const std::optional<Draft> result = co_await m_hooks.textMode(draft);
+    const common::Draft draft = m_state.draft();
+    const std::optional<common::Draft> result = co_await m_hooks.textMode(draft);
     if (!self || !result) co_return;
     m_state.change(result->definitionPtr());
 }
@@ -698,7 +698,7 @@ QCoro::Task<> EditorScreen::scenesFlow() {
     if (!m_hooks.scenes) co_return;
     QPointer<EditorScreen> self(this);
     m_state.stampPeriodIds();
-    const Draft draft = m_state.draft();
+    const common::Draft draft = m_state.draft();
     const std::optional<Json> result = co_await m_hooks.scenes(draft);
     if (!self || !result) co_return;
     m_state.change(makeJson(*result));
@@ -706,7 +706,7 @@ QCoro::Task<> EditorScreen::scenesFlow() {
 
 QCoro::Task<> EditorScreen::saveFlow() {
     QPointer<EditorScreen> self(this);
-    const Draft draft = m_state.draft();
+    const common::Draft draft = m_state.draft();
     if (!draft.id()) {
         if (m_hooks.saveNew) co_await m_hooks.saveNew(draft);
         co_return;
@@ -723,15 +723,15 @@ QCoro::Task<> EditorScreen::saveFlow() {
 namespace {
 
 // The hand-offs as plain coroutines: their values live in their own frames.
-QCoro::Task<std::optional<Draft>> textModeVia(platform::Router* router, Draft draft) {
+QCoro::Task<std::optional<common::Draft>> textModeVia(platform::Router* router, common::Draft draft) {
     const platform::Location location = platform::Location::of({QStringLiteral("text")});
     std::any extra(std::move(draft));
     const std::any result = co_await platform::pushForResult(*router, location, std::move(extra));
-    if (const Draft* out = std::any_cast<Draft>(&result)) co_return *out;
+    if (const common::Draft* out = std::any_cast<common::Draft>(&result)) co_return *out;
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<Json>> scenesVia(platform::Router* router, Draft draft) {
+QCoro::Task<std::optional<Json>> scenesVia(platform::Router* router, common::Draft draft) {
     const platform::Location location = platform::Location::of({QStringLiteral("scenes")});
     std::any extra(std::move(draft));
     const std::any result = co_await platform::pushForResult(*router, location, std::move(extra));
@@ -739,46 +739,46 @@ QCoro::Task<std::optional<Json>> scenesVia(platform::Router* router, Draft draft
     co_return std::nullopt;
 }
 
-QCoro::Task<> saveVia(platform::Router* router, Draft draft) {
+QCoro::Task<> saveVia(platform::Router* router, common::Draft draft) {
     const platform::Location location = platform::Location::of({QStringLiteral("save")});
     std::any extra(std::move(draft));
     co_await platform::pushForResult(*router, location, std::move(extra));
 }
 
-QCoro::Task<> storeVia(platform::ProviderContainer* container, Draft draft, std::string name) {
+QCoro::Task<> storeVia(platform::ProviderContainer* container, common::Draft draft, std::string name) {
     state::PresetActions::SaveOptions options;
     options.id = draft.id();
     options.color = draft.color();
     options.icon = draft.icon();
     const state::PresetActions& actions = container->read(state::presetActionsProvider);
     co_await actions.save(draft.definition(), std::move(name), std::move(options));
-    co_await container->read(run::runProvider.notifier()).reschedule();
+    co_await container->read(quill::run::runProvider.notifier()).reschedule();
     co_await container->read(state::settingsProvider.notifier()).markSetup("period");
 }
 
 }  // namespace
 
 QWidget* editorScreen(const platform::ScreenContext& ctx) {
-    const Draft* draft = std::any_cast<Draft>(&ctx.match.extra);
+    const common::Draft* draft = std::any_cast<common::Draft>(&ctx.match.extra);
     if (!draft) return nullptr;  // the not-found page
     platform::Router* router = &ctx.router;
     platform::ProviderContainer* container = &ctx.container;
     EditorHooks hooks;
-    hooks.textMode = [router](Draft d) { return textModeVia(router, std::move(d)); };
-    hooks.scenes = [router](Draft d) { return scenesVia(router, std::move(d)); };
-    hooks.saveNew = [router](Draft d) { return saveVia(router, std::move(d)); };
-    hooks.store = [container](Draft d, std::string name) {
+    hooks.textMode = [router](common::Draft d) { return textModeVia(router, std::move(d)); };
+    hooks.scenes = [router](common::Draft d) { return scenesVia(router, std::move(d)); };
+    hooks.saveNew = [router](common::Draft d) { return saveVia(router, std::move(d)); };
+    hooks.store = [container](common::Draft d, std::string name) {
         return storeVia(container, std::move(d), std::move(name));
     };
     hooks.leave = [router] { router->pop(); };
     hooks.presetCard = ctx.container.read(presetCardPartsProvider);
     auto* screen = new EditorScreen(*draft, std::move(hooks));
-    Navigation navigation = routerNavigation(*router, std::make_shared<QPointer<QWidget>>(screen));
+    common::Navigation navigation = common::routerNavigation(*router, std::make_shared<QPointer<QWidget>>(screen));
     QPointer<EditorScreen> guard(screen);
     // Start from the current draft through the shared start flow.
-    auto startHook = [guard, container, navigation](Draft d) {
+    auto startHook = [guard, container, navigation](common::Draft d) {
         if (!guard) return;
-        launch(guard, startSession(guard, *container, navigation, d.definition(), d.name(), d.id()));
+        common::launch(guard, run::startSession(guard, *container, navigation, d.definition(), d.name(), d.id()));
     };
     screen->setStartHook(startHook);
     platform::Consumer::attach(ctx.container, screen, [screen](platform::Ref& ref) {

@@ -39,12 +39,12 @@ namespace quill::features::editor {
 
 // The inputs of the preset card (the section for the preset as a whole).
 struct PresetCardInputs {
-    Draft draft;
+    common::Draft draft;
     const engine::Timeline* timeline = nullptr;
     bool editable = true;
     bool inSheet = false;
     std::function<void()> onOpen;  // given: only the closed row
-    std::function<void(const Draft&)> onDraft;
+    std::function<void(const common::Draft&)> onDraft;
     std::function<void(const JsonPtr&)> onChange;
     std::function<void()> onScenes;
 };
@@ -66,16 +66,16 @@ inline const platform::Provider<PresetCardParts> presetCardPartsProvider{
 // router and the store, tests bind recorders. An empty hook does nothing.
 struct EditorHooks {
     // Text mode with the draft: the draft it closed with, or nothing.
-    std::function<QCoro::Task<std::optional<Draft>>(Draft)> textMode;
+    std::function<QCoro::Task<std::optional<common::Draft>>(common::Draft)> textMode;
     // The scenes screen with the (id-stamped) draft: the new document, or nothing.
-    std::function<QCoro::Task<std::optional<Json>>(Draft)> scenes;
+    std::function<QCoro::Task<std::optional<Json>>(common::Draft)> scenes;
     // The save screen for a draft that is not stored yet; completes when it closed.
-    std::function<QCoro::Task<>(Draft)> saveNew;
+    std::function<QCoro::Task<>(common::Draft)> saveNew;
     // Stores a stored preset's draft under `name`, re-plans the running session and
     // ticks the setup step; throws when storing fails.
-    std::function<QCoro::Task<>(Draft, std::string)> store;
+    std::function<QCoro::Task<>(common::Draft, std::string)> store;
     // Starts a session from the draft (unsaved changes included).
-    std::function<void(Draft)> start;
+    std::function<void(common::Draft)> start;
     // Leaves the editor.
     std::function<void()> leave;
     // The preset card; unset, the editor's basic card.
@@ -85,11 +85,11 @@ struct EditorHooks {
 class EditorScreen : public QWidget {
     Q_OBJECT
 public:
-    EditorScreen(Draft draft, EditorHooks hooks, QWidget* parent = nullptr);
+    EditorScreen(common::Draft draft, EditorHooks hooks, QWidget* parent = nullptr);
     ~EditorScreen() override;
 
     EditorState& state() { return m_state; }
-    void setStartHook(std::function<void(Draft)> hook) { m_hooks.start = std::move(hook); }
+    void setStartHook(std::function<void(common::Draft)> hook) { m_hooks.start = std::move(hook); }
     // Re-texts the screen for a new catalogue.
     void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
     bool isWideLayout() const { return m_wide; }

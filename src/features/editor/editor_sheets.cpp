@@ -70,7 +70,7 @@ void RebuildingSheet::setUp(int parts, const QList<QWidget*>& fixed) {
 void RebuildingSheet::rebuild() {
     for (size_t i = 0; i < m_sections.size(); ++i) {
         auto* layout = static_cast<QVBoxLayout*>(m_sections[i]->layout());
-        clearLayout(layout);
+        common::clearLayout(layout);
         for (QWidget* w : section(static_cast<int>(i))) layout->addWidget(w);
     }
 }

@@ -35,7 +35,7 @@ double sheetHeight(double windowHeight, std::optional<double> stripBottom) {
 
 // ---- EditorState
 
-EditorState::EditorState(Draft draft) : m_draft(std::move(draft)), m_openedName(m_draft.name()) {
+EditorState::EditorState(common::Draft draft) : m_draft(std::move(draft)), m_openedName(m_draft.name()) {
     try {
         m_expanded = Expanded::of(m_draft.definitionPtr());
     } catch (const engine::SeqError&) {
@@ -128,7 +128,7 @@ bool EditorState::move(const editing::SourceRef& ref, int offset) {
     return true;
 }
 
-void EditorState::setDraft(Draft draft) {
+void EditorState::setDraft(common::Draft draft) {
     const bool sameDoc = draft.definitionPtr() == m_draft.definitionPtr();
     m_draft = std::move(draft);
     if (!sameDoc) {

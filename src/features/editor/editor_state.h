@@ -50,9 +50,9 @@ class EditorState {
 public:
     // Takes the draft as opened. A draft whose document does not expand is kept and
     // shown without a timeline (expanded() null) until an accepted change.
-    explicit EditorState(Draft draft);
+    explicit EditorState(common::Draft draft);
 
-    const Draft& draft() const { return m_draft; }
+    const common::Draft& draft() const { return m_draft; }
     // The name the editor was opened with, as it was.
     const std::string& openedName() const { return m_openedName; }
     // The current document's expansion, or null for an opening draft that does not
@@ -91,7 +91,7 @@ public:
     // changed) when the move would leave its list or the engine refuses it.
     bool move(const editing::SourceRef& ref, int offset);
     // Name, colour and icon: the draft changes directly, without undo.
-    void setDraft(Draft draft);
+    void setDraft(common::Draft draft);
     // Gives every period an id (for the scenes screen), without undo.
     void stampPeriodIds();
 
@@ -99,7 +99,7 @@ private:
     void changed();
     void clampSelection();
 
-    Draft m_draft;
+    common::Draft m_draft;
     std::string m_openedName;
     ExpandedPtr m_expanded;
     std::vector<ExpandedPtr> m_undo;

@@ -138,7 +138,7 @@ TopicSection::TopicSection(platform::ProviderContainer& container, qe::Exam exam
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     m_input = new ui::FocusInput({.hint = t->examsAddTopicHint()},
-                                 [this](const QString&) { guarded(this, [&] { refreshAdd(); }); });
+                                 [this](const QString&) { common::guarded(this, [&] { refreshAdd(); }); });
     m_input->setObjectName(QStringLiteral("topicInput"));
     line->addWidget(m_input, 1);
     m_add = new ui::IconAction(ui::FocusIcons::add, t->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
@@ -147,7 +147,7 @@ TopicSection::TopicSection(platform::ProviderContainer& container, qe::Exam exam
     column->addWidget(addRow);
     if (m_container.read(features::assistant::aiOnProvider)) {
         auto* paste = new ui::QuietButton(t->aiPasteSyllabus(), [this] {
-            guarded(this, [&] { features::assistant::showSyllabusSheet(this, m_container, m_exam); });
+            common::guarded(this, [&] { features::assistant::showSyllabusSheet(this, m_container, m_exam); });
         });
         paste->setIcon(ui::FocusIcons::keyboard);
         paste->setObjectName(QStringLiteral("pasteSyllabus"));
@@ -184,12 +184,12 @@ void TopicSection::setInput(const QString& text) {
 void TopicSection::refreshAdd() {
     m_add->setOnTap(m_input->text().trimmed().isEmpty()
                         ? std::function<void()>()
-                        : std::function<void()>([this] { guarded(this, [&] { add(); }); }));
+                        : std::function<void()>([this] { common::guarded(this, [&] { add(); }); }));
 }
 
 void TopicSection::store(std::vector<qe::Topic> topics) {
     qe::Exam next = m_exam.copyWith(std::nullopt, std::nullopt, std::move(topics));
-    launch(this, [](platform::ProviderContainer* c, qe::Exam exam) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, qe::Exam exam) -> QCoro::Task<> {
         co_await c->read(qe::examPlanProvider.notifier()).saveExam(std::move(exam));
     }(&m_container, std::move(next)));
 }
@@ -237,23 +237,23 @@ void TopicSection::rebuildList() {
         row->addWidget(new ui::KitLabel(name, theme::FocusType::bodyStrong(), &Palette::ink), 1,
                        Qt::AlignVCenter);
         auto* remove = new ui::IconAction(ui::FocusIcons::close, t->tasksRemove(name),
-                                          [this, i] { guarded(this, [&] { this->remove(i); }); });
+                                          [this, i] { common::guarded(this, [&] { this->remove(i); }); });
         remove->setObjectName(QStringLiteral("removeTopic"));
         row->addWidget(remove);
         column->addWidget(head);
         auto* pills = new ui::PillGroup(confidenceNames(), static_cast<int>(topic.confidence), [this, i](int k) {
-            guarded(this, [&] { setConfidence(i, static_cast<qe::Confidence>(k)); });
+            common::guarded(this, [&] { setConfidence(i, static_cast<qe::Confidence>(k)); });
         });
         pills->setAccessibleName(t->examsHowSureFor(name));
         pills->setObjectName(QStringLiteral("confidence"));
         column->addWidget(pills);
     }
-    replaceFrame(m_listBox, m_list, list);
+    common::replaceFrame(m_listBox, m_list, list);
 }
 
 // ---- Topics screen ----
 
-TopicsScreen::TopicsScreen(platform::ProviderContainer& container, Navigation navigation, QWidget* parent)
+TopicsScreen::TopicsScreen(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -286,12 +286,12 @@ void TopicsScreen::build() {
     m_sectionsBox->setSpacing(24);
     auto* intro = new ui::KitLabel(t->examsTopicsIntro(), theme::FocusType::caption(), &Palette::inkSoft);
     auto* make = new ui::PrimaryButton(t->examsMakePlan(), [this] {
-        guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams/plan")); });
+        common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams/plan")); });
     }, ui::FocusIcons::check);
     make->setObjectName(QStringLiteral("makePlan"));
     auto* bar = new ui::TopBar(t->examsTopicsTitle(), {}, [this] { m_navigation.back(); });
-    auto* frame = new ScreenWithFooter(bar, {pageColumn({intro, sectionsHost}, 16)}, new ui::Footer({make}));
-    replaceFrame(m_root, m_frame, frame);
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn({intro, sectionsHost}, 16)}, new ui::Footer({make}));
+    common::replaceFrame(m_root, m_frame, frame);
 }
 
 void TopicsScreen::showExams(const std::vector<qe::Exam>& exams) {
@@ -402,7 +402,7 @@ void PlanGrid::paintEvent(QPaintEvent*) {
 
 // ---- Plan screen ----
 
-ExamPlanScreen::ExamPlanScreen(platform::ProviderContainer& container, Navigation navigation, QWidget* parent)
+ExamPlanScreen::ExamPlanScreen(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -420,7 +420,7 @@ void ExamPlanScreen::apply() {
     m_busyAction = true;
     rebuild();
     QPointer<ExamPlanScreen> self(this);
-    launch(
+    common::launch(
         this,
         [](platform::ProviderContainer* c, QPointer<ExamPlanScreen> self) -> QCoro::Task<> {
             co_await c->read(qe::examPlanProvider.notifier()).apply();
@@ -438,7 +438,7 @@ void ExamPlanScreen::apply() {
 void ExamPlanScreen::askUnapply() {
     if (m_busyAction) return;
     QPointer<ExamPlanScreen> self(this);
-    launch(this, [](platform::ProviderContainer* c, QPointer<ExamPlanScreen> self) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, QPointer<ExamPlanScreen> self) -> QCoro::Task<> {
         const auto t = l10n::current();
         const bool confirmed = co_await ui::awaitConfirmSheet(self, t->examPlanRemove(), t->settingsKeepIt(),
                                                               t->examPlanRemoveTitle(), t->examPlanRemoveBody(), true);
@@ -509,36 +509,36 @@ void ExamPlanScreen::rebuild() {
     }
     const bool applied = m_state.applied.has_value();
     std::function<void()> onApply;
-    if (!m_sessions.empty() && !m_busyAction) onApply = [this] { guarded(this, [&] { apply(); }); };
+    if (!m_sessions.empty() && !m_busyAction) onApply = [this] { common::guarded(this, [&] { apply(); }); };
     m_apply = new ui::PrimaryButton(applied ? t.examPlanUpdate() : t.examPlanAdd(), onApply, ui::FocusIcons::calendar);
     m_apply->setObjectName(QStringLiteral("apply"));
     QList<QWidget*> footer{m_apply};
     if (applied) {
         auto* remove = new ui::QuietButton(t.examPlanRemove(), m_busyAction ? std::function<void()>() : [this] {
-            guarded(this, [&] { askUnapply(); });
+            common::guarded(this, [&] { askUnapply(); });
         });
         remove->setExpand(true);
         remove->setObjectName(QStringLiteral("unapply"));
         footer << remove;
     }
     auto* change = new ui::IconAction(ui::FocusIcons::edit, t.examPlanChangeExams(), [this] {
-        guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams")); });
+        common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams")); });
     });
     auto* bar = new ui::TopBar(t.examPlanTitle(), {change}, [this] { m_navigation.back(); });
-    auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 16)}, new ui::Footer(footer));
-    replaceFrame(m_root, m_frame, frame);
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)}, new ui::Footer(footer));
+    common::replaceFrame(m_root, m_frame, frame);
 }
 
 QWidget* topicsScreen(const platform::ScreenContext& ctx) {
     auto holder = std::make_shared<QPointer<QWidget>>();
-    auto* screen = new TopicsScreen(ctx.container, routerNavigation(ctx.router, holder));
+    auto* screen = new TopicsScreen(ctx.container, common::routerNavigation(ctx.router, holder));
     *holder = screen;
     return screen;
 }
 
 QWidget* examPlanScreen(const platform::ScreenContext& ctx) {
     auto holder = std::make_shared<QPointer<QWidget>>();
-    auto* screen = new ExamPlanScreen(ctx.container, routerNavigation(ctx.router, holder));
+    auto* screen = new ExamPlanScreen(ctx.container, common::routerNavigation(ctx.router, holder));
     *holder = screen;
     return screen;
 }

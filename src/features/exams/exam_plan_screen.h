@@ -80,7 +80,7 @@ private:
 class TopicsScreen : public QWidget {
     Q_OBJECT
 public:
-    TopicsScreen(platform::ProviderContainer& container, Navigation navigation,
+    TopicsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                  QWidget* parent = nullptr);
     // The sections in their order.
     QList<TopicSection*> sections() const;
@@ -90,7 +90,7 @@ private:
     void showExams(const std::vector<qe::Exam>& exams);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::vector<qe::Exam> m_exams;
     QVBoxLayout* m_root;
@@ -131,7 +131,7 @@ private:
 class ExamPlanScreen : public QWidget {
     Q_OBJECT
 public:
-    ExamPlanScreen(platform::ProviderContainer& container, Navigation navigation,
+    ExamPlanScreen(platform::ProviderContainer& container, common::Navigation navigation,
                    QWidget* parent = nullptr);
 
     const std::vector<qe::PlannedSession>& plan() const { return m_sessions; }
@@ -147,7 +147,7 @@ private:
     void rebuild();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     qe::ExamPlanState m_state;
     qe::BusyFn m_busy;
     std::vector<qe::PlannedSession> m_sessions;

@@ -84,7 +84,7 @@ void SwatchIcon::paintEvent(QPaintEvent*) {
 
 // ---- Exams screen ----
 
-ExamsScreen::ExamsScreen(platform::ProviderContainer& container, Navigation navigation, QWidget* parent)
+ExamsScreen::ExamsScreen(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -105,7 +105,7 @@ void ExamsScreen::editExam(std::optional<qe::Exam> exam) {
 
 void ExamsScreen::askRemove(const qe::Exam& exam) {
     QPointer<ExamsScreen> self(this);
-    launch(this, [](platform::ProviderContainer* c, QPointer<ExamsScreen> self, qe::Exam exam) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, QPointer<ExamsScreen> self, qe::Exam exam) -> QCoro::Task<> {
         const auto t = l10n::current();
         const QString subject = QString::fromStdString(exam.subject);
         std::optional<QString> body;
@@ -118,13 +118,13 @@ void ExamsScreen::askRemove(const qe::Exam& exam) {
 }
 
 void ExamsScreen::setOptions(const qe::PlanOptions& options) {
-    launch(this, storeOptions(&m_container, options));
+    common::launch(this, storeOptions(&m_container, options));
 }
 
 void ExamsScreen::pickStartTime() {
     QPointer<ExamsScreen> self(this);
     const int minute = m_plan.options.startMinute;
-    pickTimeOfDay(this, l10n::current()->examsSessionsStartAt(), QTime(minute / 60, minute % 60),
+    common::pickTimeOfDay(this, l10n::current()->examsSessionsStartAt(), QTime(minute / 60, minute % 60),
                   [self](QTime picked) {
                       if (!self) return;
                       const int value = picked.hour() * 60 + picked.minute();
@@ -147,20 +147,20 @@ void ExamsScreen::rebuild() {
             const QString subject = QString::fromStdString(exam.subject);
             const QString date = longDate(exam.date);
             auto* remove = new ui::IconAction(ui::FocusIcons::close, t.tasksRemove(subject), [this, exam] {
-                guarded(this, [&] { askRemove(exam); });
+                common::guarded(this, [&] { askRemove(exam); });
             });
             remove->setObjectName(QStringLiteral("remove"));
             auto* row = new ui::ListRow(
                 {new SwatchIcon(ui::FocusIcons::flag, examSwatch(exams, exam.id), 24),
                  new ui::TextCol(subject, date), remove},
-                [this, exam] { guarded(this, [&] { editExam(exam); }); }, std::nullopt,
+                [this, exam] { common::guarded(this, [&] { editExam(exam); }); }, std::nullopt,
                 subject + QStringLiteral(", ") + date);
             row->row()->setStretch(1, 1);
             group->addRow(row);
         }
         children << group;
     }
-    auto* add = new ui::SecondaryButton(t.examsAdd(), [this] { guarded(this, [&] { editExam(std::nullopt); }); },
+    auto* add = new ui::SecondaryButton(t.examsAdd(), [this] { common::guarded(this, [&] { editExam(std::nullopt); }); },
                                         ui::FocusIcons::add);
     add->setExpand(true);
     add->setObjectName(QStringLiteral("add"));
@@ -173,33 +173,33 @@ void ExamsScreen::rebuild() {
         if (dailyChoices()[i] == options.dailyMinutes) selected = static_cast<int>(i);
     }
     auto* daily = new ui::PillGroup(dailyLabels, selected, [this](int i) {
-        guarded(this, [&] {
+        common::guarded(this, [&] {
             setOptions(m_plan.options.copyWith(dailyChoices()[static_cast<size_t>(i)]));
         });
     });
     daily->setObjectName(QStringLiteral("daily"));
-    children << labelledField(t.examsDailyTime(), daily);
+    children << common::labelledField(t.examsDailyTime(), daily);
 
     auto* startAt = new ui::NavRow(std::nullopt, t.examsSessionsStartAt(), std::nullopt,
                                    util::fmtTimeOfDay(QDateTime(QDate(2000, 1, 3),
                                                                 QTime(options.startMinute / 60,
                                                                       options.startMinute % 60))),
-                                   [this] { guarded(this, [&] { pickStartTime(); }); });
+                                   [this] { common::guarded(this, [&] { pickStartTime(); }); });
     startAt->setObjectName(QStringLiteral("startAt"));
     auto* buildUp = new ui::ToggleRow(t.examsBuildUp(), t.examsBuildUpCaption(util::fmtShort(7200)),
                                       options.buildUp, [this](bool on) {
-                                          guarded(this, [&] {
+                                          common::guarded(this, [&] {
                                               setOptions(m_plan.options.copyWith(std::nullopt, on));
                                           });
                                       });
     buildUp->setObjectName(QStringLiteral("buildUp"));
     auto* sundays = new ui::ToggleRow(t.examsSundaysFree(), std::nullopt, options.sundaysFree, [this](bool on) {
-        guarded(this, [&] { setOptions(m_plan.options.copyWith(std::nullopt, std::nullopt, on)); });
+        common::guarded(this, [&] { setOptions(m_plan.options.copyWith(std::nullopt, std::nullopt, on)); });
     });
     sundays->setObjectName(QStringLiteral("sundaysFree"));
     auto* prayer = new ui::NavRow(std::nullopt, t.examsAroundPrayer(), std::nullopt,
                                   m_aroundPrayer ? t.commonOn() : t.commonOff(), [this] {
-                                      guarded(this, [&] {
+                                      common::guarded(this, [&] {
                                           m_navigation.pushTo(QStringLiteral("/settings/prayer"));
                                       });
                                   });
@@ -208,13 +208,13 @@ void ExamsScreen::rebuild() {
 
     std::function<void()> next;
     if (!exams.empty()) {
-        next = [this] { guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams/topics")); }); };
+        next = [this] { common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams/topics")); }); };
     }
     m_next = new ui::PrimaryButton(t.examsNextTopics(), next);
     m_next->setObjectName(QStringLiteral("nextTopics"));
     auto* bar = new ui::TopBar(t.examsTitle(), {}, [this] { m_navigation.back(); });
-    auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 16)}, new ui::Footer({m_next}));
-    replaceFrame(m_root, m_frame, frame);
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)}, new ui::Footer({m_next}));
+    common::replaceFrame(m_root, m_frame, frame);
 }
 
 // ---- Exam sheet ----
@@ -233,7 +233,7 @@ ExamSheet::ExamSheet(platform::ProviderContainer& container, std::optional<qe::E
     column->setSpacing(16);
     column->addWidget(new ui::SheetTitle(m_exam ? t->examsChange() : t->examsAdd()));
     m_subject = new ui::FocusInput({.hint = t->examsSubjectHint(), .autofocus = !m_exam},
-                                   [this](const QString&) { guarded(this, [&] { refreshSave(); }); });
+                                   [this](const QString&) { common::guarded(this, [&] { refreshSave(); }); });
     m_subject->setObjectName(QStringLiteral("subject"));
     if (m_exam) m_subject->setText(QString::fromStdString(m_exam->subject));
     column->addWidget(new ui::Field(t->examsSubject(), m_subject));
@@ -279,22 +279,22 @@ QDate ExamSheet::pickerInitial() const {
 }
 
 void ExamSheet::refreshSave() {
-    m_save->setOnTap(canSave() && !m_saving ? std::function<void()>([this] { guarded(this, [&] { save(); }); })
+    m_save->setOnTap(canSave() && !m_saving ? std::function<void()>([this] { common::guarded(this, [&] { save(); }); })
                                             : std::function<void()>());
 }
 
 void ExamSheet::refresh() {
-    auto* button = new ui::SecondaryButton(longDate(m_date), [this] { guarded(this, [&] { pickDate(); }); },
+    auto* button = new ui::SecondaryButton(longDate(m_date), [this] { common::guarded(this, [&] { pickDate(); }); },
                                            ui::FocusIcons::calendar);
     button->setExpand(true);
     button->setObjectName(QStringLiteral("date"));
-    replaceFrame(m_dateBox, m_dateButton, button);
+    common::replaceFrame(m_dateBox, m_dateButton, button);
     refreshSave();
 }
 
 void ExamSheet::pickDate() {
     QPointer<ExamSheet> self(this);
-    pickCalendarDate(this, l10n::current()->scheduleOnDate(), firstDate(), lastDate(), pickerInitial(),
+    common::pickCalendarDate(this, l10n::current()->scheduleOnDate(), firstDate(), lastDate(), pickerInitial(),
                      [self](QDate picked) {
                          if (self) self->setDate(picked);
                      });
@@ -309,12 +309,12 @@ void ExamSheet::save() {
     m_saving = true;
     refreshSave();
     QPointer<ExamSheet> self(this);
-    launch(
+    common::launch(
         this,
         [](platform::ProviderContainer* c, qe::Exam exam, bool fresh,
            QPointer<ExamSheet> self) -> QCoro::Task<> {
             co_await c->read(qe::examPlanProvider.notifier()).saveExam(std::move(exam));
-            if (fresh) co_await c->read(run::usageCountsProvider)->feature(run::Feature::exams);
+            if (fresh) co_await c->read(quill::run::usageCountsProvider)->feature(quill::run::Feature::exams);
             if (self && self->m_close) self->m_close();
         }(&m_container, std::move(exam), fresh, self),
         [self] {
@@ -338,7 +338,7 @@ void showExamSheet(QWidget* context, platform::ProviderContainer& container, std
 
 // ---- Exam plan card ----
 
-ExamPlanCard::ExamPlanCard(platform::ProviderContainer& container, Navigation navigation, QWidget* parent)
+ExamPlanCard::ExamPlanCard(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -364,14 +364,14 @@ void ExamPlanCard::rebuild(const platform::AsyncValue<qe::ExamPlanState>& value)
         m_lines = {t->schedulePlanForExams(), t->examPlanCardCaption()};
         body = new ui::ListGroup({new ui::NavRow(ui::FocusIcons::flag, t->schedulePlanForExams(),
                                                  t->examPlanCardCaption(), std::nullopt,
-                                                 [this] { guarded(this, [&] { open(); }); })});
+                                                 [this] { common::guarded(this, [&] { open(); }); })});
     } else {
         m_target = QStringLiteral("/exams/plan");
         const QString countdown = qe::countdown(*next, now);
         const QString caption = plan->applied ? qe::describeOptions(plan->options) : t->examPlanNotScheduled();
         m_lines = {t->examsTitle(), countdown, caption};
         auto* card = new ui::Pressable();
-        card->setOnTap([this] { guarded(this, [&] { open(); }); });
+        card->setOnTap([this] { common::guarded(this, [&] { open(); }); });
         card->setSemanticLabel(m_lines.join(QStringLiteral(". ")));
         auto* surface = new ui::FocusCard({}, 6);
         auto* head = new QWidget();
@@ -392,12 +392,12 @@ void ExamPlanCard::rebuild(const platform::AsyncValue<qe::ExamPlanState>& value)
         body = card;
     }
     body->setObjectName(QStringLiteral("examPlanCard"));
-    replaceFrame(m_root, m_body, body);
+    common::replaceFrame(m_root, m_body, body);
 }
 
 QWidget* examsScreen(const platform::ScreenContext& ctx) {
     auto holder = std::make_shared<QPointer<QWidget>>();
-    auto* screen = new ExamsScreen(ctx.container, routerNavigation(ctx.router, holder));
+    auto* screen = new ExamsScreen(ctx.container, common::routerNavigation(ctx.router, holder));
     *holder = screen;
     return screen;
 }

@@ -56,7 +56,7 @@ private:
 class ExamsScreen : public QWidget {
     Q_OBJECT
 public:
-    ExamsScreen(platform::ProviderContainer& container, Navigation navigation,
+    ExamsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                 QWidget* parent = nullptr);
 
     const qe::ExamPlanState& plan() const { return m_plan; }
@@ -74,7 +74,7 @@ private:
     void rebuild();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     qe::ExamPlanState m_plan;
     bool m_aroundPrayer = false;
     QVBoxLayout* m_root;
@@ -134,7 +134,7 @@ void showExamSheet(QWidget* context, platform::ProviderContainer& container,
 class ExamPlanCard : public QWidget {
     Q_OBJECT
 public:
-    ExamPlanCard(platform::ProviderContainer& container, Navigation navigation,
+    ExamPlanCard(platform::ProviderContainer& container, common::Navigation navigation,
                  QWidget* parent = nullptr);
     // The route a tap opens now.
     QString target() const { return m_target; }
@@ -146,7 +146,7 @@ private:
     void rebuild(const platform::AsyncValue<qe::ExamPlanState>& value);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QVBoxLayout* m_root;
     QPointer<QWidget> m_body;
     QString m_target;

@@ -132,7 +132,7 @@ QSize StackedFaces::sizeHint() const {
 
 // ---- GroupCardView ----
 
-GroupCardView::GroupCardView(platform::ProviderContainer& container, Navigation navigation,
+GroupCardView::GroupCardView(platform::ProviderContainer& container, common::Navigation navigation,
                              cloud::GroupCard card, QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -155,7 +155,7 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, Navigation 
                          type::caption(), &Palette::inkSoft));
     headerRow->addWidget(who, 1);
     headerRow->addWidget(new ui::IconAction(ui::FocusIcons::more, texts->uiMore(),
-                                            [this] { guarded(this, [&] { more(); }); }),
+                                            [this] { common::guarded(this, [&] { more(); }); }),
                          0, Qt::AlignTop);
     QList<QWidget*> parts = {header};
 
@@ -187,7 +187,7 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, Navigation 
     switch (cardAction(m_card)) {
         case CardAction::stopAsking:
             m_action = new ui::SecondaryButton(
-                texts->findGroupsAsked(), [this] { launch(this, stopAsking()); },
+                texts->findGroupsAsked(), [this] { common::launch(this, stopAsking()); },
                 ui::FocusIcons::check);
             break;
         case CardAction::full:
@@ -195,11 +195,11 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, Navigation 
             break;
         case CardAction::ask:
             m_action =
-                new ui::SecondaryButton(texts->findGroupsAsk(), [this] { launch(this, join()); });
+                new ui::SecondaryButton(texts->findGroupsAsk(), [this] { common::launch(this, join()); });
             break;
         case CardAction::join:
             m_action =
-                new ui::PrimaryButton(texts->togetherJoin(), [this] { launch(this, join()); });
+                new ui::PrimaryButton(texts->togetherJoin(), [this] { common::launch(this, join()); });
             break;
     }
     auto* actionHost = new QWidget();
@@ -250,7 +250,7 @@ QCoro::Task<> GroupCardView::join() {
     }
     if (!self) co_return;
     m_busy = false;
-    m_action->setOnTap([this] { launch(this, join()); });
+    m_action->setOnTap([this] { common::launch(this, join()); });
 }
 
 QCoro::Task<> GroupCardView::stopAsking() {
@@ -286,7 +286,7 @@ void GroupCardView::more() {
     };
     ui::showFocusSheet<QString>(this, builder, [self, name](std::optional<QString> answer) {
         if (!self || !answer) return;
-        guarded(self, [&] {
+        common::guarded(self, [&] {
             people::showReportSheet(self, self->m_container, self->m_navigation, "group",
                                     self->m_card.id, name);
         });
@@ -295,7 +295,7 @@ void GroupCardView::more() {
 
 // ---- FindGroupsView ----
 
-FindGroupsView::FindGroupsView(platform::ProviderContainer& container, Navigation navigation,
+FindGroupsView::FindGroupsView(platform::ProviderContainer& container, common::Navigation navigation,
                                QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     auto* column = ui::columnLayout(this, 12);
@@ -343,18 +343,18 @@ void FindGroupsView::showEvent(QShowEvent* event) {
     if (m_opened) return;
     m_opened = true;
     // After the first frame: an empty feed loads its first page; a loaded one stays.
-    loadFirstPageLater(
+    common::loadFirstPageLater(
         this, [this] { return m_container.read(cloud::groupFeedProvider); },
         [this] { loadMore(); });
 }
 
 void FindGroupsView::loadMore() {
-    launch(this, feedOf(m_container).more());
+    common::launch(this, feedOf(m_container).more());
 }
 
 void FindGroupsView::render(const cloud::GroupFeedState& state) {
     // Views whose card value is unchanged stay; only new or changed cards are built.
-    showKeyed(
+    common::showKeyed(
         m_cards, m_views, state.cards, [](const cloud::GroupCard& card) { return card.id; },
         [this](const cloud::GroupCard& card, GroupCardView* view) {
             return view && view->card() == card
@@ -362,11 +362,11 @@ void FindGroupsView::render(const cloud::GroupFeedState& state) {
                        : new GroupCardView(m_container, m_navigation, card);
         });
 
-    const Below next = feedBelow(state);
+    const Below next = common::feedBelow(state);
     if (next == m_below && m_belowDrawn) return;
     m_below = next;
     m_belowDrawn = true;
-    clearLayout(m_belowColumn);
+    common::clearLayout(m_belowColumn);
     const auto texts = l10n::current();
     switch (next) {
         case Below::loading: {
@@ -379,7 +379,7 @@ void FindGroupsView::render(const cloud::GroupFeedState& state) {
         }
         case Below::failed: {
             auto* retry = new ui::SecondaryButton(texts->commonTryAgain(),
-                                                  [this] { guarded(this, [&] { loadMore(); }); });
+                                                  [this] { common::guarded(this, [&] { loadMore(); }); });
             m_belowColumn->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                                         texts->findGroupsFailed(), std::nullopt,
                                                         {retry}, false));

@@ -58,7 +58,7 @@ private:
 class GroupCardView : public QWidget {
     Q_OBJECT
 public:
-    GroupCardView(platform::ProviderContainer& container, Navigation navigation,
+    GroupCardView(platform::ProviderContainer& container, common::Navigation navigation,
                   cloud::GroupCard card, QWidget* parent = nullptr);
 
     const cloud::GroupCard& card() const { return m_card; }
@@ -72,7 +72,7 @@ public:
 
 private:
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     cloud::GroupCard m_card;
     bool m_busy = false;
     ui::Pressable* m_action = nullptr;
@@ -81,11 +81,11 @@ private:
 class FindGroupsView : public QWidget {
     Q_OBJECT
 public:
-    FindGroupsView(platform::ProviderContainer& container, Navigation navigation,
+    FindGroupsView(platform::ProviderContainer& container, common::Navigation navigation,
                    QWidget* parent = nullptr);
     ~FindGroupsView() override;
 
-    using Below = FeedBelow;
+    using Below = common::FeedBelow;
     Below below() const { return m_below; }
     QList<GroupCardView*> cardViews() const;
     // Asks for the next page (the host calls it near the end of its scroll list).
@@ -98,7 +98,7 @@ private:
     void render(const cloud::GroupFeedState& state);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QVBoxLayout* m_cards = nullptr;
     QVBoxLayout* m_belowColumn = nullptr;
     std::map<std::string, QPointer<GroupCardView>> m_views;

@@ -59,7 +59,7 @@ GroupRoomSheet::GroupRoomSheet(platform::ProviderContainer& container, cloud::Jo
     auto* pillColumn = new QVBoxLayout(m_pillHost);
     pillColumn->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_pillHost);
-    m_open = new ui::PrimaryButton(texts->groupsOpenRoom(), [this] { launch(this, open()); });
+    m_open = new ui::PrimaryButton(texts->groupsOpenRoom(), [this] { common::launch(this, open()); });
     column->addWidget(m_open);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         m_choices = groupRoomChoices(ref, m_group.id, m_groupPresets);
@@ -116,19 +116,19 @@ void GroupRoomSheet::rebuild() {
     const auto texts = l10n::current();
     m_open->setLabel(m_busy ? texts->groupsOpeningRoom() : texts->groupsOpenRoom());
     // The kit draws a target without its tap as disabled.
-    m_open->setOnTap(m_busy ? std::function<void()>() : [this] { launch(this, open()); });
-    clearLayout(m_pillHost->layout());
+    m_open->setOnTap(m_busy ? std::function<void()>() : [this] { common::launch(this, open()); });
+    common::clearLayout(m_pillHost->layout());
     m_pills.clear();
     const std::string selected = selectedId();
     for (const rooms::PresetChoice& choice : m_choices) {
         m_pills.push_back(new ui::Pill(choice.name, choice.id == selected,
                                        [this, id = choice.id] { choose(id); }));
     }
-    m_pillHost->layout()->addWidget(pillWrap(m_pills));
+    m_pillHost->layout()->addWidget(common::pillWrap(m_pills));
 }
 
 QCoro::Task<> focusTogether(QPointer<QWidget> context, platform::ProviderContainer& container,
-                            Navigation navigation, cloud::JoinedGroup group,
+                            common::Navigation navigation, cloud::JoinedGroup group,
                             std::set<std::string> groupPresets) {
     if (!context) co_return;
     std::optional<cloud::Room> room;

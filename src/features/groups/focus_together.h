@@ -73,7 +73,7 @@ private:
 // over `context` and stops. Completes when the room screen has closed (at once
 // without pushForResult).
 QCoro::Task<> focusTogether(QPointer<QWidget> context, platform::ProviderContainer& container,
-                            Navigation navigation, cloud::JoinedGroup group,
+                            common::Navigation navigation, cloud::JoinedGroup group,
                             std::set<std::string> groupPresets = {});
 
 // The text shown for a failed group request: the server's detail of an

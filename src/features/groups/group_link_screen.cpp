@@ -98,12 +98,12 @@ QWidget* peekCard(const cloud::GroupPeek& peek) {
 
 }  // namespace
 
-void openTogetherGroups(platform::ProviderContainer& container, const Navigation& navigation) {
-    container.read(togetherSegmentProvider.notifier()).show(TogetherSegment::groups);
+void openTogetherGroups(platform::ProviderContainer& container, const common::Navigation& navigation) {
+    container.read(common::togetherSegmentProvider.notifier()).show(common::TogetherSegment::groups);
     navigation.goTo(QStringLiteral("/together"));
 }
 
-GroupLinkScreen::GroupLinkScreen(platform::ProviderContainer& container, Navigation navigation,
+GroupLinkScreen::GroupLinkScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                  QString code, QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -122,7 +122,7 @@ GroupLinkScreen::GroupLinkScreen(platform::ProviderContainer& container, Navigat
         m_signedIn = id.has_value();
         rebuild();
         // Opened signed in, or signed in since: look the group up (again).
-        if (justSignedIn) launch(this, peek());
+        if (justSignedIn) common::launch(this, peek());
     });
 }
 
@@ -162,7 +162,7 @@ QCoro::Task<> GroupLinkScreen::join() {
     if (!m_peek || m_joining) co_return;
     QPointer<GroupLinkScreen> self(this);
     platform::ProviderContainer* container = &m_container;
-    const Navigation navigation = m_navigation;
+    const common::Navigation navigation = m_navigation;
     const bool allowed = co_await account::ensureAgeBand(QPointer<QWidget>(this), *container);
     if (!self || !allowed || !m_peek) co_return;
     const QString name = QString::fromStdString(m_peek->name);
@@ -174,7 +174,7 @@ QCoro::Task<> GroupLinkScreen::join() {
         const cloud::GroupJoin joined = co_await groups.joinByCode(code);
         container->invalidate(cloud::myGroupsProvider);
         // The feed refreshes even when this screen has gone meanwhile.
-        launch(self.data(), container->read(cloud::groupFeedProvider.notifier()).refresh());
+        common::launch(self.data(), container->read(cloud::groupFeedProvider.notifier()).refresh());
         if (joined.joined)
             co_await container->read(state::settingsProvider.notifier()).markSetup("together");
         if (self) {
@@ -185,7 +185,7 @@ QCoro::Task<> GroupLinkScreen::join() {
                 ui::showToast(self, texts->findGroupsAskedToast(name), {}, false,
                               ui::FocusIcons::check);
             } else {
-                launch(self, container->read(cloud::syncProvider.notifier()).syncNow());
+                common::launch(self, container->read(cloud::syncProvider.notifier()).syncNow());
                 ui::showToast(self, texts->findGroupsJoined(name), {}, false,
                               ui::FocusIcons::check);
                 m_joining = false;
@@ -252,7 +252,7 @@ void GroupLinkScreen::rebuild() {
                                        texts->groupLinkNotFound(), std::nullopt, {}, false);
     } else if (m_error) {
         auto* retry =
-            new ui::SecondaryButton(texts->commonTryAgain(), [this] { launch(this, peek()); });
+            new ui::SecondaryButton(texts->commonTryAgain(), [this] { common::launch(this, peek()); });
         children << new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close, *m_error,
                                        std::nullopt, {retry}, false);
     } else if (!m_peek) {
@@ -267,17 +267,17 @@ void GroupLinkScreen::rebuild() {
         children << peekCard(*m_peek);
         if (m_peek->yours || m_peek->member) {
             m_button = new ui::SecondaryButton(texts->groupLinkOpen(),
-                                               [this] { guarded(this, [&] { open(); }); });
+                                               [this] { common::guarded(this, [&] { open(); }); });
         } else if (m_asked) {
             m_button = new ui::SecondaryButton(
-                texts->findGroupsAsked(), [this] { launch(this, stopAsking()); },
+                texts->findGroupsAsked(), [this] { common::launch(this, stopAsking()); },
                 ui::FocusIcons::check);
         } else if (m_peek->full) {
             m_button = new ui::SecondaryButton(texts->findGroupsFull());
         } else {
             auto* joinButton = new ui::PrimaryButton(
                 m_joining ? texts->roomsJoining() : texts->togetherJoin(),
-                [this] { launch(this, join()); }, ui::FocusIcons::add);
+                [this] { common::launch(this, join()); }, ui::FocusIcons::add);
             if (m_joining) joinButton->setOnTap({});
             m_button = joinButton;
         }
@@ -288,8 +288,8 @@ void GroupLinkScreen::rebuild() {
         footer = new ui::Footer({m_button});
     }
     auto* page =
-        new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
-                             {pageColumn(children, 12)}, footer);
+        new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
+                             {common::pageColumn(children, 12)}, footer);
     if (m_page) {
         m_page->hide();
         m_page->deleteLater();
@@ -299,7 +299,7 @@ void GroupLinkScreen::rebuild() {
 }
 
 QWidget* groupLinkScreen(const platform::ScreenContext& ctx) {
-    return new GroupLinkScreen(ctx.container, routerNavigation(ctx.router),
+    return new GroupLinkScreen(ctx.container, common::routerNavigation(ctx.router),
                                ctx.match.param(QStringLiteral("code")));
 }
 

@@ -25,13 +25,13 @@ namespace quill::features::groups {
 
 // Shows the together tab on its groups segment: picks the segment, then goes to
 // "/together" (the tab's own openTogetherGroups, through this screen's navigation).
-void openTogetherGroups(platform::ProviderContainer& container, const Navigation& navigation);
+void openTogetherGroups(platform::ProviderContainer& container, const common::Navigation& navigation);
 
 class GroupLinkScreen : public QWidget {
     Q_OBJECT
 public:
     // `code` as it came in the link.
-    GroupLinkScreen(platform::ProviderContainer& container, Navigation navigation, QString code,
+    GroupLinkScreen(platform::ProviderContainer& container, common::Navigation navigation, QString code,
                     QWidget* parent = nullptr);
     ~GroupLinkScreen() override;
 
@@ -53,7 +53,7 @@ private:
     void rebuild();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QString m_code;
     bool m_signedIn = false;
     std::optional<std::string> m_accountId;

@@ -59,7 +59,7 @@ NewGroupSheet::NewGroupSheet(platform::ProviderContainer& container, ui::SheetHa
         new ui::PillGroup(labels, 0, [this](int index) { chooseKind(cloud::kGroupKinds[index]); });
     m_kinds = kinds->pills();
     column->addWidget(new ui::Field(texts->editorKind(), kinds));
-    m_make = new ui::PrimaryButton(texts->groupsMake(), [this] { launch(this, make()); });
+    m_make = new ui::PrimaryButton(texts->groupsMake(), [this] { common::launch(this, make()); });
     column->addWidget(m_make);
     follow();
 }
@@ -72,7 +72,7 @@ void NewGroupSheet::chooseKind(const std::string& kind) {
 void NewGroupSheet::follow() {
     // The kit draws a target without its tap as disabled.
     const bool ready = !m_busy && !m_name->text().trimmed().isEmpty();
-    m_make->setOnTap(ready ? [this] { launch(this, make()); } : std::function<void()>());
+    m_make->setOnTap(ready ? [this] { common::launch(this, make()); } : std::function<void()>());
 }
 
 QCoro::Task<> NewGroupSheet::make() {
@@ -101,7 +101,7 @@ QCoro::Task<> NewGroupSheet::make() {
 }
 
 QCoro::Task<> newGroup(QPointer<QWidget> context, platform::ProviderContainer& container,
-                       Navigation navigation) {
+                       common::Navigation navigation) {
     const bool allowed = co_await account::ensureAgeBand(context, container);
     if (!allowed || !context) co_return;
     platform::ProviderContainer* c = &container;
@@ -190,7 +190,7 @@ void AddPresetSheet::setWithSchedules(bool on) {
 
 void AddPresetSheet::rebuild() {
     const auto texts = l10n::current();
-    clearLayout(m_column);
+    common::clearLayout(m_column);
     m_rows.clear();
     m_add = nullptr;
     m_column->addWidget(new ui::SheetTitle(texts->groupsAddPreset()));
@@ -203,7 +203,7 @@ void AddPresetSheet::rebuild() {
     for (const state::StoredPreset& preset : m_candidates) {
         const std::string id = preset.id();
         auto* row =
-            new ui::PickRow(QString::fromStdString(preset.name()), totalLabel(preset.timeline()),
+            new ui::PickRow(QString::fromStdString(preset.name()), common::totalLabel(preset.timeline()),
                             m_selected == id, [this, id] { select(id); });
         m_rows.push_back(row);
         list->addRow(row);
@@ -213,7 +213,7 @@ void AddPresetSheet::rebuild() {
         {new ui::ToggleRow(texts->groupsWithSchedules(), std::nullopt, m_withSchedules,
                            [this](bool on) { setWithSchedules(on); })}));
     m_add = new ui::PrimaryButton(
-        texts->tasksAddShort(), [this] { launch(this, add()); }, ui::FocusIcons::add);
+        texts->tasksAddShort(), [this] { common::launch(this, add()); }, ui::FocusIcons::add);
     if (!m_selected || m_busy) m_add->setOnTap({});
     m_column->addWidget(m_add);
 }
@@ -260,7 +260,7 @@ AskingSheet::AskingSheet(platform::ProviderContainer& container, std::string gro
     m_hold.emplace(
         m_container.listen(cloud::organisedGroupProvider(m_groupId), [](const auto&) {}));
     rebuild();
-    launch(this, load());
+    common::launch(this, load());
 }
 
 AskingSheet::~AskingSheet() {
@@ -329,7 +329,7 @@ QCoro::Task<> AskingSheet::answer(cloud::GroupRequest request, bool accept) {
 
 void AskingSheet::rebuild() {
     const auto texts = l10n::current();
-    clearLayout(m_body);
+    common::clearLayout(m_body);
     m_letIn.clear();
     m_turnDown.clear();
     if (m_failed) {
@@ -360,9 +360,9 @@ void AskingSheet::rebuild() {
             request.displayName || !request.handle ? name : QString::fromStdString(*request.handle),
             40);
         auto* down = new ui::IconAction(ui::FocusIcons::close, texts->groupsTurnDown(name),
-                                        [this, request] { launch(this, answer(request, false)); });
+                                        [this, request] { common::launch(this, answer(request, false)); });
         auto* in = new ui::IconAction(ui::FocusIcons::check, texts->groupsLetIn(name),
-                                      [this, request] { launch(this, answer(request, true)); });
+                                      [this, request] { common::launch(this, answer(request, true)); });
         in->setColor(ui::kCheckMarkRole);
         if (m_answering) {
             down->setOnTap({});

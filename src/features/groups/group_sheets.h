@@ -60,7 +60,7 @@ private:
 // The age-band gate, then the new-group sheet; a group made opens its organise
 // screen (and drops myGroupsProvider) while `context` is still shown.
 QCoro::Task<> newGroup(QPointer<QWidget> context, platform::ProviderContainer& container,
-                       Navigation navigation);
+                       common::Navigation navigation);
 
 // Asks for a new name; closes with the trimmed text. Sends nothing itself.
 class RenameSheet : public QWidget {

@@ -174,7 +174,7 @@ void GroupTotals::chooseWeek(int index) {
 
 void GroupTotals::render() {
     const auto texts = l10n::current();
-    clearLayout(m_body);
+    common::clearLayout(m_body);
     m_pills.clear();
     m_bars = nullptr;
     m_figures.clear();
@@ -242,7 +242,7 @@ void GroupTotals::render() {
                 QString::fromStdString(entry.name), preset == &entry,
                 [this, id] { choosePreset(id); }, true));
         }
-        m_body->addWidget(pillWrap(m_pills));
+        m_body->addWidget(common::pillWrap(m_pills));
     }
     m_bars = new WeekBars(weeks, index, [this](int chosen) { chooseWeek(chosen); });
     m_body->addWidget(m_bars);

@@ -45,7 +45,7 @@ QString joinedGroupLine(const l10n::AppLocalizations& texts, const cloud::Joined
     return line;
 }
 
-GroupsScreen::GroupsScreen(platform::ProviderContainer& container, Navigation navigation,
+GroupsScreen::GroupsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                            QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_layout = new QVBoxLayout(this);
@@ -94,7 +94,7 @@ void GroupsScreen::buildPage() {
         children.push_back(
             new ui::KitLabel(texts->groupsOrganiserSees(), type::caption(), &Palette::inkSoft));
         children.push_back(new ui::Field(texts->groupsCode(), m_code));
-        m_join = new ui::PrimaryButton(texts->togetherJoin(), [this] { launch(this, join()); });
+        m_join = new ui::PrimaryButton(texts->togetherJoin(), [this] { common::launch(this, join()); });
         children.push_back(m_join);
         auto* listHost = new QWidget();
         m_list = new QVBoxLayout(listHost);
@@ -102,12 +102,12 @@ void GroupsScreen::buildPage() {
         m_list->setSpacing(8);
         children.push_back(listHost);
         auto* make = new ui::SecondaryButton(
-            texts->groupsNewGroup(), [this] { launch(this, makeGroup()); }, ui::FocusIcons::add);
+            texts->groupsNewGroup(), [this] { common::launch(this, makeGroup()); }, ui::FocusIcons::add);
         children.push_back(make);
     }
-    auto* page = new ScreenWithFooter(
+    auto* page = new common::ScreenWithFooter(
         new ui::TopBar(texts->groupsTitle(), {}, [this] { m_navigation.back(); }),
-        {pageColumn(children, 16)}, footer);
+        {common::pageColumn(children, 16)}, footer);
     if (m_page) {
         m_page->hide();
         m_page->deleteLater();
@@ -129,7 +129,7 @@ void GroupsScreen::followCode() {
     m_join->setLabel(m_busy ? texts->roomsJoining() : texts->togetherJoin());
     // The kit draws a target without its tap as disabled.
     const bool ready = !m_busy && canJoinWithCode(m_code->text());
-    m_join->setOnTap(ready ? [this] { launch(this, join()); } : std::function<void()>());
+    m_join->setOnTap(ready ? [this] { common::launch(this, join()); } : std::function<void()>());
 }
 
 void GroupsScreen::renderList() {
@@ -138,7 +138,7 @@ void GroupsScreen::renderList() {
     m_count.clear();
     followCode();
     if (!m_list) return;
-    clearLayout(m_list);
+    common::clearLayout(m_list);
     const auto texts = l10n::current();
     if (!m_groups) return;
     if (m_groups->hasError()) {
@@ -158,7 +158,7 @@ void GroupsScreen::renderList() {
         const std::string id = group.id;
         const QString name = QString::fromStdString(group.name);
         auto* leaveButton = new ui::QuietButton(
-            texts->groupsLeave(), [this, id, name] { launch(this, leave(id, name)); });
+            texts->groupsLeave(), [this, id, name] { common::launch(this, leave(id, name)); });
         if (m_busy) leaveButton->setOnTap({});
         m_leave.push_back(leaveButton);
         list->addRow(
@@ -168,7 +168,7 @@ void GroupsScreen::renderList() {
         auto* focusRow = new QHBoxLayout(focusHost);
         focusRow->setContentsMargins(16, 8, 16, 8);
         auto* focusButton = new ui::SecondaryButton(
-            texts->introTogetherTitle(), [this, group] { launch(this, focus(group)); },
+            texts->introTogetherTitle(), [this, group] { common::launch(this, focus(group)); },
             ui::FocusIcons::play);
         if (m_busy) focusButton->setOnTap({});
         m_focus.push_back(focusButton);
@@ -178,7 +178,7 @@ void GroupsScreen::renderList() {
 
         auto* toggle = new ui::ToggleRow(
             texts->groupsCount(), texts->groupsCountCaption(), group.counted,
-            [this, id](bool value) { launch(this, count(id, value)); },
+            [this, id](bool value) { common::launch(this, count(id, value)); },
             new ui::InfoButton(texts->infoGroupTotalsTitle(), texts->infoGroupTotalsBody()));
         if (m_busy) {
             toggle->toggle()->setOnChanged({});
@@ -278,7 +278,7 @@ QCoro::Task<> GroupsScreen::makeGroup() {
 }
 
 QWidget* groupsScreen(const platform::ScreenContext& ctx) {
-    return new GroupsScreen(ctx.container, routerNavigation(ctx.router));
+    return new GroupsScreen(ctx.container, common::routerNavigation(ctx.router));
 }
 
 }  // namespace quill::features::groups

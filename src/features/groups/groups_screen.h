@@ -40,7 +40,7 @@ QString joinedGroupLine(const l10n::AppLocalizations& texts, const cloud::Joined
 class GroupsScreen : public QWidget {
     Q_OBJECT
 public:
-    GroupsScreen(platform::ProviderContainer& container, Navigation navigation,
+    GroupsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                  QWidget* parent = nullptr);
     ~GroupsScreen() override;
 
@@ -69,7 +69,7 @@ private:
     void followCode();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     bool m_signedIn = false;
     bool m_busy = false;
     const void* m_texts = nullptr;

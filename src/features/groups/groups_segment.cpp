@@ -36,7 +36,7 @@ QString ownedLine(const l10n::AppLocalizations& texts, const cloud::OwnedGroup& 
 
 }  // namespace
 
-GroupsSegment::GroupsSegment(platform::ProviderContainer& container, Navigation navigation,
+GroupsSegment::GroupsSegment(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     auto* column = new QVBoxLayout(this);
@@ -62,7 +62,7 @@ GroupsSegment::~GroupsSegment() {
 
 void GroupsSegment::render(const platform::AsyncValue<cloud::MyGroups>& groups) {
     const auto texts = l10n::current();
-    clearLayout(m_rows);
+    common::clearLayout(m_rows);
     m_owned.clear();
     m_joined.clear();
     // While the groups load, or when they failed, both lists count as empty.
@@ -98,7 +98,7 @@ void GroupsSegment::render(const platform::AsyncValue<cloud::MyGroups>& groups) 
             }
             children << new Glyph(ui::FocusIcons::chevron, 20, &Palette::inkSoft);
             auto* row = new ui::ListRow(
-                children, [this, location] { launch(this, open(location)); }, std::nullopt,
+                children, [this, location] { common::launch(this, open(location)); }, std::nullopt,
                 QString::fromStdString(group.name));
             row->row()->setStretchFactor(text, 1);
             m_owned.push_back(row);
@@ -108,7 +108,7 @@ void GroupsSegment::render(const platform::AsyncValue<cloud::MyGroups>& groups) 
             ui::Pressable* action = nullptr;
             auto focus = [this, group] {
                 const QPointer<QWidget> here(this);
-                launch(this, focusTogether(here, m_container, m_navigation, group));
+                common::launch(this, focusTogether(here, m_container, m_navigation, group));
             };
             if (group.room) {
                 action = new ui::SecondaryButton(texts->togetherJoin(), focus);
@@ -118,7 +118,7 @@ void GroupsSegment::render(const platform::AsyncValue<cloud::MyGroups>& groups) 
             auto* text =
                 new ui::TextCol(QString::fromStdString(group.name), joinedGroupLine(*texts, group));
             auto* row = new ui::ListRow(
-                {text, action}, [this] { launch(this, open(QStringLiteral("/groups"))); },
+                {text, action}, [this] { common::launch(this, open(QStringLiteral("/groups"))); },
                 std::nullopt, QString::fromStdString(group.name));
             row->row()->setStretchFactor(text, 1);
             m_joined.push_back(row);
@@ -131,18 +131,18 @@ void GroupsSegment::render(const platform::AsyncValue<cloud::MyGroups>& groups) 
     more->addRow(new ui::NavRow(ui::FocusIcons::add, texts->groupsNewGroup(), std::nullopt,
                                 std::nullopt, [this] {
                                     const QPointer<QWidget> here(this);
-                                    launch(this, newGroup(here, m_container, m_navigation));
+                                    common::launch(this, newGroup(here, m_container, m_navigation));
                                 }));
     more->addRow(new ui::NavRow(
         ui::FocusIcons::people, texts->togetherJoinGroup(),
         none_ ? std::optional<QString>(texts->togetherJoinGroupCaption()) : std::nullopt,
-        std::nullopt, [this] { launch(this, open(QStringLiteral("/groups"))); }));
+        std::nullopt, [this] { common::launch(this, open(QStringLiteral("/groups"))); }));
     m_rows->addWidget(more);
 }
 
 QCoro::Task<> GroupsSegment::open(QString location) {
     QPointer<GroupsSegment> self(this);
-    const Navigation navigation = m_navigation;
+    const common::Navigation navigation = m_navigation;
     platform::ProviderContainer* container = &m_container;
     if (navigation.pushForResult) {
         std::any none;
@@ -153,7 +153,7 @@ QCoro::Task<> GroupsSegment::open(QString location) {
     if (self) container->invalidate(cloud::myGroupsProvider);
 }
 
-QWidget* makeGroupsSegment(platform::ProviderContainer& container, Navigation navigation) {
+QWidget* makeGroupsSegment(platform::ProviderContainer& container, common::Navigation navigation) {
     return new GroupsSegment(container, std::move(navigation));
 }
 

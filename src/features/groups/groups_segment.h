@@ -26,7 +26,7 @@ class FindGroupsView;
 class GroupsSegment : public QWidget {
     Q_OBJECT
 public:
-    GroupsSegment(platform::ProviderContainer& container, Navigation navigation,
+    GroupsSegment(platform::ProviderContainer& container, common::Navigation navigation,
                   QWidget* parent = nullptr);
     ~GroupsSegment() override;
 
@@ -42,7 +42,7 @@ private:
     void render(const platform::AsyncValue<cloud::MyGroups>& groups);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QVBoxLayout* m_rows = nullptr;
     FindGroupsView* m_feed = nullptr;
     QList<ui::ListRow*> m_owned;
@@ -54,6 +54,6 @@ private:
 // scrolling list, calls `loadMore()` on the feed (segment->feed()) when the list
 // is scrolled near its end, and `refresh()` of groupFeedProvider with
 // myGroupsProvider invalidated for its refresh. The widget has no parent.
-QWidget* makeGroupsSegment(platform::ProviderContainer& container, Navigation navigation);
+QWidget* makeGroupsSegment(platform::ProviderContainer& container, common::Navigation navigation);
 
 }  // namespace quill::features::groups

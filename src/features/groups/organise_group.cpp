@@ -67,7 +67,7 @@ void putOnClipboard(const QString& text) {
 }  // namespace
 
 OrganiseGroupScreen::OrganiseGroupScreen(platform::ProviderContainer& container,
-                                         Navigation navigation, std::string id, bool asking,
+                                         common::Navigation navigation, std::string id, bool asking,
                                          QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -94,7 +94,7 @@ OrganiseGroupScreen::OrganiseGroupScreen(platform::ProviderContainer& container,
     if (asking) {
         QPointer<OrganiseGroupScreen> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self) guarded(self, [&] { self->askingSheet(); });
+            if (self) common::guarded(self, [&] { self->askingSheet(); });
         });
     }
 }
@@ -111,7 +111,7 @@ void OrganiseGroupScreen::followAbout() {
     // target without its tap as disabled.
     const bool changed =
         m_about->text().trimmed() != QString::fromStdString(held->about.value_or(""));
-    m_save->setOnTap(!m_busy && changed ? [this] { guarded(this, [&] { saveAbout(); }); }
+    m_save->setOnTap(!m_busy && changed ? [this] { common::guarded(this, [&] { saveAbout(); }); }
                                         : std::function<void()>());
 }
 
@@ -140,7 +140,7 @@ void OrganiseGroupScreen::rebuild() {
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new ui::TopBar(texts->groupsTitle(), {}, back));
-        column->addWidget(signedOutNote(m_navigation, true), 1);
+        column->addWidget(common::signedOutNote(m_navigation, true), 1);
         page = frame;
     } else if (!held && !m_value.hasError()) {
         auto* frame = new QWidget();
@@ -182,10 +182,10 @@ void OrganiseGroupScreen::rebuild() {
         auto* buttons = new QWidget();
         auto* buttonRow = ui::rowLayout(buttons, 8);
         buttonRow->addWidget(new ui::SecondaryButton(
-            texts->groupsCopyCode(), [this] { guarded(this, [&] { copy(); }); },
+            texts->groupsCopyCode(), [this] { common::guarded(this, [&] { copy(); }); },
             ui::FocusIcons::copy));
         buttonRow->addWidget(new ui::SecondaryButton(
-            texts->presetShare(), [this] { guarded(this, [&] { share(); }); },
+            texts->presetShare(), [this] { common::guarded(this, [&] { share(); }); },
             ui::FocusIcons::share));
         buttonRow->addStretch(1);
         children << new ui::FocusCard(
@@ -197,7 +197,7 @@ void OrganiseGroupScreen::rebuild() {
 
         // 4. Focus together.
         auto* focusButton = new ui::SecondaryButton(
-            texts->introTogetherTitle(), [this] { launch(this, focus()); }, ui::FocusIcons::play);
+            texts->introTogetherTitle(), [this] { common::launch(this, focus()); }, ui::FocusIcons::play);
         if (m_busy) focusButton->setOnTap({});
         auto* focusHost = new QWidget();
         auto* focusRow = ui::rowLayout(focusHost, 0);
@@ -214,7 +214,7 @@ void OrganiseGroupScreen::rebuild() {
         }
         askingParts << new Glyph(ui::FocusIcons::chevron, 20, &Palette::inkSoft);
         auto* askingRow = new ui::ListRow(
-            askingParts, [this] { guarded(this, [&] { askingSheet(); }); }, std::nullopt,
+            askingParts, [this] { common::guarded(this, [&] { askingSheet(); }); }, std::nullopt,
             texts->groupsRequests());
         askingRow->row()->setStretchFactor(askingParts[1], 1);
         m_requests = askingRow;
@@ -230,7 +230,7 @@ void OrganiseGroupScreen::rebuild() {
             const QString presetName = QString::fromStdString(link.name);
             auto* remove =
                 new ui::IconAction(ui::FocusIcons::close, texts->groupsRemoveNamed(presetName),
-                                   [this, link] { launch(this, unassign(link)); });
+                                   [this, link] { common::launch(this, unassign(link)); });
             if (m_busy) remove->setOnTap({});
             auto* text =
                 new ui::TextCol(presetName, link.withSchedules ? texts->groupsWithSchedulesNote()
@@ -244,7 +244,7 @@ void OrganiseGroupScreen::rebuild() {
         }
         presets->addRow(new ui::NavRow(ui::FocusIcons::add, texts->groupsAddPreset(), std::nullopt,
                                        std::nullopt,
-                                       [this] { guarded(this, [&] { addPreset(); }); }));
+                                       [this] { common::guarded(this, [&] { addPreset(); }); }));
         children << presets;
 
         // 8-9. The members.
@@ -273,7 +273,7 @@ void OrganiseGroupScreen::rebuild() {
                 auto* text = new ui::TextCol(shown, under);
                 auto* remove =
                     new ui::IconAction(ui::FocusIcons::close, texts->groupsRemoveNamed(shown),
-                                       [this, member] { launch(this, removeMember(member)); });
+                                       [this, member] { common::launch(this, removeMember(member)); });
                 if (m_busy) remove->setOnTap({});
                 std::function<void()> open;
                 if (member.handle) {
@@ -304,7 +304,7 @@ void OrganiseGroupScreen::rebuild() {
 
         // 11. About it.
         auto* save = new ui::SecondaryButton(texts->commonSave(),
-                                             [this] { guarded(this, [&] { saveAbout(); }); });
+                                             [this] { common::guarded(this, [&] { saveAbout(); }); });
         m_save = save;
         followAbout();
         auto* aboutHost = new QWidget();
@@ -343,28 +343,28 @@ void OrganiseGroupScreen::rebuild() {
         // 14. A new code.
         auto* newCodeRow =
             new ui::NavRow(ui::FocusIcons::retry, texts->groupsNewCode(), std::nullopt,
-                           std::nullopt, [this] { launch(this, newCode()); });
+                           std::nullopt, [this] { common::launch(this, newCode()); });
         if (m_busy) newCodeRow->setOnTap({});
         m_newCode = newCodeRow;
         children << new ui::ListGroup({newCodeRow});
 
         // 15. Deleting it.
         auto* remove =
-            new ui::QuietButton(texts->groupsDelete(), [this] { launch(this, this->remove()); });
+            new ui::QuietButton(texts->groupsDelete(), [this] { common::launch(this, this->remove()); });
         remove->setContentColor(&Palette::error);
         if (m_busy) remove->setOnTap({});
         m_delete = remove;
         children << remove;
 
         auto* renameAction = new ui::IconAction(ui::FocusIcons::edit, texts->groupsRename(),
-                                                [this] { launch(this, rename()); });
+                                                [this] { common::launch(this, rename()); });
         if (m_busy) renameAction->setOnTap({});
         m_rename = renameAction;
-        page = new ScreenWithFooter(new ui::TopBar(name, {renameAction}, back),
-                                    {pageColumn(children, 16)});
+        page = new common::ScreenWithFooter(new ui::TopBar(name, {renameAction}, back),
+                                    {common::pageColumn(children, 16)});
     }
     // The page is swapped whole; the new one keeps the scroll position of the one before.
-    replaceFrame(m_layout, m_page, page);
+    common::replaceFrame(m_layout, m_page, page);
 }
 
 QCoro::Task<> OrganiseGroupScreen::act(std::function<QCoro::Task<>()> change,
@@ -417,7 +417,7 @@ void OrganiseGroupScreen::chooseKind(const std::string& kind) {
         rebuild();
         return;
     }
-    launch(this, act(settingsChange(&m_container, m_id, {.kind = kind}), std::nullopt));
+    common::launch(this, act(settingsChange(&m_container, m_id, {.kind = kind}), std::nullopt));
 }
 
 void OrganiseGroupScreen::chooseRule(const std::string& rule) {
@@ -426,13 +426,13 @@ void OrganiseGroupScreen::chooseRule(const std::string& rule) {
         rebuild();
         return;
     }
-    launch(this, act(settingsChange(&m_container, m_id, {.joinRule = rule}), std::nullopt));
+    common::launch(this, act(settingsChange(&m_container, m_id, {.joinRule = rule}), std::nullopt));
 }
 
 void OrganiseGroupScreen::setListed(bool listed) {
     const cloud::OwnedGroup* g = group();
     if (m_busy || !g || g->hidden) return;
-    launch(this, act(settingsChange(&m_container, m_id, {.listed = listed}), std::nullopt));
+    common::launch(this, act(settingsChange(&m_container, m_id, {.listed = listed}), std::nullopt));
 }
 
 void OrganiseGroupScreen::saveAbout() {
@@ -440,7 +440,7 @@ void OrganiseGroupScreen::saveAbout() {
     if (m_busy || !g) return;
     const QString about = m_about->text().trimmed();
     if (about == QString::fromStdString(g->about.value_or(""))) return;
-    launch(this, act(settingsChange(&m_container, m_id, {.about = about.toStdString()}),
+    common::launch(this, act(settingsChange(&m_container, m_id, {.about = about.toStdString()}),
                      l10n::current()->groupsSaved()));
 }
 
@@ -534,8 +534,8 @@ QCoro::Task<> OrganiseGroupScreen::focus() {
 }
 
 void OrganiseGroupScreen::askingSheet() {
-    if (auto alarms = m_container.read(run::alarmsProvider))
-        launch(this, alarms->clearGroupNotice(cloud::groupNoticeId(QString::fromStdString(m_id))));
+    if (auto alarms = m_container.read(quill::run::alarmsProvider))
+        common::launch(this, alarms->clearGroupNotice(cloud::groupNoticeId(QString::fromStdString(m_id))));
     platform::ProviderContainer* container = &m_container;
     const std::string id = m_id;
     ui::showFocusSheetAny(
@@ -623,7 +623,7 @@ QCoro::Task<> OrganiseGroupScreen::remove() {
         texts->groupsDeleteBody(), true);
     if (!self || !confirmed) co_return;
     platform::ProviderContainer* container = &m_container;
-    const Navigation navigation = m_navigation;
+    const common::Navigation navigation = m_navigation;
     m_busy = true;
     rebuild();
     std::exception_ptr failure;
@@ -647,7 +647,7 @@ QCoro::Task<> OrganiseGroupScreen::remove() {
 
 QWidget* organiseGroupScreen(const platform::ScreenContext& ctx) {
     const std::optional<QString> asking = ctx.match.query(QStringLiteral("asking"));
-    return new OrganiseGroupScreen(ctx.container, routerNavigation(ctx.router),
+    return new OrganiseGroupScreen(ctx.container, common::routerNavigation(ctx.router),
                                    ctx.match.param(QStringLiteral("id")).toStdString(),
                                    asking && *asking == QStringLiteral("1"));
 }

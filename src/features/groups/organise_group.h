@@ -34,7 +34,7 @@ class OrganiseGroupScreen : public QWidget {
 public:
     // `asking`: open the asking sheet once after the first frame (and clear the
     // group's notice).
-    OrganiseGroupScreen(platform::ProviderContainer& container, Navigation navigation,
+    OrganiseGroupScreen(platform::ProviderContainer& container, common::Navigation navigation,
                         std::string id, bool asking, QWidget* parent = nullptr);
     ~OrganiseGroupScreen() override;
 
@@ -74,7 +74,7 @@ private:
     cloud::OrganisedGroup& organised();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::string m_id;
     bool m_busy = false;
     bool m_signedIn = true;

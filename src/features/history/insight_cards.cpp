@@ -382,7 +382,7 @@ void RatingsCard::set(const qh::RatingsGrid& ratings) {
 
 // ---- Suggestion card ----
 
-SuggestionCard::SuggestionCard(Navigation navigation,
+SuggestionCard::SuggestionCard(common::Navigation navigation,
                                std::function<void(const qh::FocusSuggestion&)> onDismiss,
                                QWidget* parent)
     : ui::FocusCard({}, 12, 16, parent), m_navigation(std::move(navigation)),
@@ -405,11 +405,11 @@ void SuggestionCard::set(const qh::FocusSuggestion& suggestion,
     flow->setContentsMargins(0, 0, 0, 0);
     if (preset) {
         flow->addWidget(new ui::SecondaryButton(suggestion.action, [this] {
-            guarded(this, [this] { apply(); });
+            common::guarded(this, [this] { apply(); });
         }));
     }
     flow->addWidget(new ui::QuietButton(texts->commonNotNow(), [this] {
-        guarded(this, [this] { dismiss(); });
+        common::guarded(this, [this] { dismiss(); });
     }));
     swapBody(this, m_body, vbox({text, buttons}, 12));
 }
@@ -422,9 +422,9 @@ void SuggestionCard::apply() {
                                 .toString());
         return;
     }
-    Draft::Changes changes;
+    common::Draft::Changes changes;
     changes.definition = std::make_shared<const Json>(*m_suggestion->definition);
-    m_navigation.pushWith(QStringLiteral("/edit"), Draft::of(*m_preset).copyWith(changes));
+    m_navigation.pushWith(QStringLiteral("/edit"), common::Draft::of(*m_preset).copyWith(changes));
 }
 
 void SuggestionCard::dismiss() {

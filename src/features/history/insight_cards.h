@@ -149,7 +149,7 @@ class SuggestionCard : public ui::FocusCard {
     Q_OBJECT
 public:
     // `onDismiss` gets the suggestion that was put aside.
-    SuggestionCard(Navigation navigation,
+    SuggestionCard(common::Navigation navigation,
                    std::function<void(const quill::history::FocusSuggestion&)> onDismiss,
                    QWidget* parent = nullptr);
     void set(const quill::history::FocusSuggestion& suggestion,
@@ -163,7 +163,7 @@ public:
     bool offersAction() const { return m_preset.has_value(); }
 
 private:
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::function<void(const quill::history::FocusSuggestion&)> m_onDismiss;
     std::optional<quill::history::FocusSuggestion> m_suggestion;
     std::optional<state::StoredPreset> m_preset;

@@ -404,7 +404,7 @@ SessionList::SessionList(RowBuilder build, QWidget* parent)
     m_more.setSingleShot(true);
     m_more.setInterval(0);
     connect(&m_more, &QTimer::timeout, this, [this] {
-        guarded(this, [this] { buildUpTo(m_rows.size() + kRowsPerTurn); });
+        common::guarded(this, [this] { buildUpTo(m_rows.size() + kRowsPerTurn); });
     });
 }
 
@@ -475,7 +475,7 @@ void SessionList::buildUpTo(size_t count) {
 
 // ---- Screen ----
 
-HistoryScreen::HistoryScreen(platform::ProviderContainer& container, Navigation navigation,
+HistoryScreen::HistoryScreen(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
@@ -495,7 +495,7 @@ HistoryScreen::HistoryScreen(platform::ProviderContainer& container, Navigation 
             m_texts = texts.get();
             dropBody();
         }
-        guarded(this, [this] { refresh(); });
+        common::guarded(this, [this] { refresh(); });
     });
 }
 
@@ -510,7 +510,7 @@ void HistoryScreen::setRange(InsightsRange range) {
 }
 
 void HistoryScreen::chooseCalendar(bool calendar) {
-    launch(this, [](platform::ProviderContainer* c, bool value) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, bool value) -> QCoro::Task<> {
         co_await c->read(state::settingsProvider.notifier())
             .update([value](const state::AppSettings& s) {
                 state::AppSettings next = s;
@@ -523,7 +523,7 @@ void HistoryScreen::chooseCalendar(bool calendar) {
 void HistoryScreen::dismissSuggestion(const qh::FocusSuggestion& suggestion) {
     const double at = m_container.read(state::clockProvider)();
     const std::string key = suggestion.key();
-    launch(this, [](platform::ProviderContainer* c, std::string key, double at) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, std::string key, double at) -> QCoro::Task<> {
         // A named change: a temporary inside the co_await would be destroyed twice.
         state::SettingsNotifier::Change change =
             [key, at](const state::AppSettings& s) { return s.dismissSuggestion(key, at); };
@@ -539,7 +539,7 @@ void HistoryScreen::openSession(const std::string& id) {
 void HistoryScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (insightsLayoutFor(width()) != m_layout && !m_emptyShown && m_partsOwner)
-        guarded(this, [this] { arrange(); });
+        common::guarded(this, [this] { arrange(); });
 }
 
 void HistoryScreen::dropBody() {
@@ -558,7 +558,7 @@ void HistoryScreen::dropBody() {
 void HistoryScreen::buildEmpty() {
     const auto& t = *l10n::current();
     dropBody();
-    Navigation nav = m_navigation;
+    common::Navigation nav = m_navigation;
     auto* start = new ui::PrimaryButton(
         t.historyStartSession(), [nav] { nav.goTo(QStringLiteral("/focus")); },
         ui::FocusIcons::play);
@@ -581,7 +581,7 @@ void HistoryScreen::buildParts() {
     m_rangeControl = new ui::Segmented(
         {t.historyLast7Days(), t.historyMonth()}, m_range == InsightsRange::month ? 1 : 0,
         [this](int i) {
-            guarded(this, [&] { setRange(i == 1 ? InsightsRange::month : InsightsRange::week); });
+            common::guarded(this, [&] { setRange(i == 1 ? InsightsRange::month : InsightsRange::week); });
         });
     m_focusCard = new FocusSummary();
     m_weekCard = new WeekCard();
@@ -600,7 +600,7 @@ void HistoryScreen::buildParts() {
     sessions->setSpacing(12);
     sessions->addWidget(new ui::SectionLabel(t.historySessions()));
     m_viewControl = new ui::Segmented({t.historyViewList(), t.historyViewCalendar()}, 0,
-                                      [this](int i) { guarded(this, [&] { chooseCalendar(i == 1); }); });
+                                      [this](int i) { common::guarded(this, [&] { chooseCalendar(i == 1); }); });
     sessions->addWidget(m_viewControl);
     sessions->addStretch(1);
 
@@ -709,7 +709,7 @@ void HistoryScreen::updateParts() {
 
     qh::FocusWeek week = cache.focusWeek(history, qh::weekOf(today), m_now);
     if (!m_week || !(*m_week == week) || m_whereRow->layout()->count() == 0) {
-        Navigation nav = m_navigation;
+        common::Navigation nav = m_navigation;
         QWidget* row = whereFocusWentRow(week, [nav] { nav.pushTo(QStringLiteral("/history/focus")); });
         while (QLayoutItem* item = m_whereRow->layout()->takeAt(0)) {
             if (QWidget* w = item->widget()) {
@@ -781,7 +781,7 @@ void HistoryScreen::updateSessions() {
             m_list = new SessionList([self](const state::SessionRecord& record) -> QWidget* {
                 const std::string id = record.id();
                 return sessionRow(record, self ? self->m_now : 0, [self, id] {
-                    if (self) guarded(self, [&] { self->openSession(id); });
+                    if (self) common::guarded(self, [&] { self->openSession(id); });
                 });
             });
             sessions->insertWidget(slot, m_list);
@@ -791,7 +791,7 @@ void HistoryScreen::updateSessions() {
 }
 
 QWidget* historyScreen(const platform::ScreenContext& ctx) {
-    return new HistoryScreen(ctx.container, routerNavigation(ctx.router, nullptr));
+    return new HistoryScreen(ctx.container, common::routerNavigation(ctx.router, nullptr));
 }
 
 }  // namespace quill::features::history

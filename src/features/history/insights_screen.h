@@ -98,7 +98,7 @@ private:
 class HistoryScreen : public QWidget {
     Q_OBJECT
 public:
-    HistoryScreen(platform::ProviderContainer& container, Navigation navigation,
+    HistoryScreen(platform::ProviderContainer& container, common::Navigation navigation,
                   QWidget* parent = nullptr);
     ~HistoryScreen() override;
 
@@ -143,7 +143,7 @@ private:
     void updateSessions();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     InsightsRange m_range = InsightsRange::week;
     InsightsLayout m_layout = InsightsLayout::column;
     state::SessionRecords m_records;

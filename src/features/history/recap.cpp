@@ -214,7 +214,7 @@ QCoro::Task<> shareFlow(QPointer<RecapSheet> sheet, platform::ProviderContainer*
     bool ok = true;
     try {
         co_await sharer->share(sheet.data(), std::move(image), way);
-        co_await container->read(run::usageCountsProvider)->feature(run::Feature::recap);
+        co_await container->read(quill::run::usageCountsProvider)->feature(quill::run::Feature::recap);
     } catch (...) {
         ok = false;
     }
@@ -223,7 +223,7 @@ QCoro::Task<> shareFlow(QPointer<RecapSheet> sheet, platform::ProviderContainer*
 
 }  // namespace
 
-RecapSheet::RecapSheet(platform::ProviderContainer& container, SessionSummary summary,
+RecapSheet::RecapSheet(platform::ProviderContainer& container, run::SessionSummary summary,
                        std::function<void()> close, QWidget* parent)
     : QWidget(parent), m_container(container), m_summary(std::move(summary)), m_close(std::move(close)) {
     auto* layout = new QVBoxLayout(this);
@@ -241,7 +241,7 @@ RecapSheet::RecapSheet(platform::ProviderContainer& container, SessionSummary su
                 ticks.valueOrNull() ? *ticks.valueOrNull() : quill::tasks::TaskTicks{});
         }
         m_recap = std::make_unique<Recap>(Recap{m_summary, tally});
-        guarded(this, [this] { rebuild(); });
+        common::guarded(this, [this] { rebuild(); });
     });
 }
 
@@ -262,10 +262,10 @@ void RecapSheet::rebuild() {
     column->addWidget(m_card, 0, Qt::AlignHCenter);
     m_shareButtons.clear();
     auto* save = new ui::PrimaryButton(texts->recapShareImage(), [this] {
-        guarded(this, [this] { share(Sharer::Way::saveImage); });
+        common::guarded(this, [this] { share(Sharer::Way::saveImage); });
     }, ui::FocusIcons::share);
     auto* copy = new ui::SecondaryButton(texts->groupsCopyCode(), [this] {
-        guarded(this, [this] { share(Sharer::Way::copy); });
+        common::guarded(this, [this] { share(Sharer::Way::copy); });
     });
     copy->setExpand(true);
     m_shareButtons << save << copy;
@@ -293,7 +293,7 @@ void RecapSheet::share(Sharer::Way way) {
     m_busy = true;
     for (auto* b : m_shareButtons) b->setEnabled(false);
     QPointer<RecapSheet> self(this);
-    launch(this, shareFlow(self, &m_container, m_container.read(recapSharerProvider), std::move(image),
+    common::launch(this, shareFlow(self, &m_container, m_container.read(recapSharerProvider), std::move(image),
                            way, [self](bool ok) {
                                if (!self) return;
                                self->m_busy = false;
@@ -307,7 +307,7 @@ void RecapSheet::share(Sharer::Way way) {
 }
 
 void showRecapSheet(QWidget* context, platform::ProviderContainer& container,
-                    const SessionSummary& summary) {
+                    const run::SessionSummary& summary) {
     platform::ProviderContainer* c = &container;
     ui::showFocusSheetAny(
         context,

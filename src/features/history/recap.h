@@ -24,7 +24,7 @@ namespace quill::features::history {
 // The recap's values: the summary and, for a session of a stored preset, its task
 // tally (done, counted).
 struct Recap {
-    SessionSummary summary;
+    run::SessionSummary summary;
     std::optional<std::pair<int, int>> tally;
 
     std::optional<double> rating() const;
@@ -82,7 +82,7 @@ extern const platform::Provider<std::shared_ptr<Sharer>> recapSharerProvider;
 class RecapSheet : public QWidget {
     Q_OBJECT
 public:
-    RecapSheet(platform::ProviderContainer& container, SessionSummary summary,
+    RecapSheet(platform::ProviderContainer& container, run::SessionSummary summary,
                std::function<void()> close, QWidget* parent = nullptr);
     ~RecapSheet() override;
     const Recap& recap() const { return *m_recap; }
@@ -94,7 +94,7 @@ private:
     void rebuild();
 
     platform::ProviderContainer& m_container;
-    SessionSummary m_summary;
+    run::SessionSummary m_summary;
     std::function<void()> m_close;
     std::unique_ptr<Recap> m_recap;
     QWidget* m_content = nullptr;
@@ -106,6 +106,6 @@ private:
 
 // Opens the share sheet of a session's recap.
 void showRecapSheet(QWidget* context, platform::ProviderContainer& container,
-                    const SessionSummary& summary);
+                    const run::SessionSummary& summary);
 
 }  // namespace quill::features::history

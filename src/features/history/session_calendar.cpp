@@ -176,11 +176,11 @@ SessionCalendar::SessionCalendar(platform::ProviderContainer& container, RowBuil
     m_title->setMaxLines(1);
     ui::setAccessibleRole(m_title, QAccessible::Heading);
     headerRow->addWidget(m_title, 1, Qt::AlignVCenter);
-    headerRow->addWidget(new MonthArrow(true, texts->historyPrevMonth(), [this] {
-        guarded(this, [this] { go(-1); });
+    headerRow->addWidget(new common::MonthArrow(true, texts->historyPrevMonth(), [this] {
+        common::guarded(this, [this] { go(-1); });
     }));
-    headerRow->addWidget(new MonthArrow(false, texts->historyNextMonth(), [this] {
-        guarded(this, [this] { go(1); });
+    headerRow->addWidget(new common::MonthArrow(false, texts->historyNextMonth(), [this] {
+        common::guarded(this, [this] { go(1); });
     }));
     card->addChild(header);
 
@@ -214,7 +214,7 @@ SessionCalendar::SessionCalendar(platform::ProviderContainer& container, RowBuil
         const auto* p = presets.valueOrNull();
         m_schedules = s && *s ? **s : std::vector<data::ScheduleRow>{};
         m_presets = p && *p ? **p : std::vector<state::StoredPreset>{};
-        if (m_started) guarded(this, [this] { refresh(); });
+        if (m_started) common::guarded(this, [this] { refresh(); });
     });
 }
 
@@ -289,7 +289,7 @@ void SessionCalendar::refresh() {
         cell->setOnTap([this, target] {
             if (!target) return;
             const QDate date = target->look().date;
-            guarded(this, [this, date] { open(date); });
+            common::guarded(this, [this, date] { open(date); });
         });
         const int index = static_cast<int>(m_cells.size());
         m_grid->addWidget(cell, index / 7, index % 7);
@@ -378,7 +378,7 @@ QWidget* SessionCalendar::daySheetFor(const QDate& day, const std::function<void
         for (const auto& record : sessions) {
             group->addRow(m_rowBuilder(record, [self, record] {
                 if (!self) return;
-                guarded(self, [&] {
+                common::guarded(self, [&] {
                     if (self->m_open) self->m_open(record);
                 });
             }));

@@ -90,7 +90,7 @@ QString roundName(const engine::Period& period) {
 
 // ---- Screen ----
 
-SessionScreen::SessionScreen(platform::ProviderContainer& container, Navigation navigation,
+SessionScreen::SessionScreen(platform::ProviderContainer& container, common::Navigation navigation,
                              std::string id, std::function<void()> pop, SessionScreenHooks hooks,
                              QWidget* parent)
     : QWidget(parent),
@@ -104,7 +104,7 @@ SessionScreen::SessionScreen(platform::ProviderContainer& container, Navigation 
     layout->setContentsMargins(0, 0, 0, 0);
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
         const auto& value = ref.watch(state::sessionRecordProvider(m_id));
-        guarded(this, [&] {
+        common::guarded(this, [&] {
             if (value.hasValue() && value.value() && value.value()->timeline())
                 rebuild(value.value());
             else
@@ -116,7 +116,7 @@ SessionScreen::SessionScreen(platform::ProviderContainer& container, Navigation 
 SessionScreen::~SessionScreen() = default;
 
 void SessionScreen::deleteSession() {
-    launch(this, deleteFlow(QPointer<SessionScreen>(this), &m_container, m_hooks.confirmDelete,
+    common::launch(this, deleteFlow(QPointer<SessionScreen>(this), &m_container, m_hooks.confirmDelete,
                             m_id, m_pop));
 }
 
@@ -127,7 +127,7 @@ void SessionScreen::shareRecap() {
 void SessionScreen::runAgain() {
     if (!m_summary) return;
     const auto& record = m_summary->record();
-    launch(this, startSession(this, m_container, m_navigation, record.preset(), record.presetName(),
+    common::launch(this, run::startSession(this, m_container, m_navigation, record.preset(), record.presetName(),
                               record.presetId()));
 }
 
@@ -141,18 +141,18 @@ void SessionScreen::rebuild(std::optional<state::SessionRecord> record) {
     m_ratingRows.clear();
     if (record) {
         const double now = m_container.read(state::clockProvider)();
-        m_summary = std::make_unique<SessionSummary>(std::move(*record), now);
+        m_summary = std::make_unique<run::SessionSummary>(std::move(*record), now);
         m_content = page(*m_summary);
     } else {
         auto* bar = new ui::TopBar(l10n::current()->historySession(), {}, [this] {
             if (m_pop) m_pop();
         });
-        m_content = new ScreenWithFooter(bar, {});
+        m_content = new common::ScreenWithFooter(bar, {});
     }
     layout()->addWidget(m_content);
 }
 
-QWidget* SessionScreen::page(const SessionSummary& summary) {
+QWidget* SessionScreen::page(const run::SessionSummary& summary) {
     const auto texts = l10n::current();
     const auto& t = *texts;
     const state::SessionRecord& record = summary.record();
@@ -161,10 +161,10 @@ QWidget* SessionScreen::page(const SessionSummary& summary) {
 
     QList<QWidget*> actions;
     auto* share = new ui::IconAction(ui::FocusIcons::share, t.historyShareRecap(),
-                                     [this] { guarded(this, [this] { shareRecap(); }); });
+                                     [this] { common::guarded(this, [this] { shareRecap(); }); });
     actions << share;
     auto* remove = new ui::IconAction(ui::FocusIcons::close, t.historyDelete(),
-                                      [this] { guarded(this, [this] { deleteSession(); }); });
+                                      [this] { common::guarded(this, [this] { deleteSession(); }); });
     actions << remove;
     auto* bar = new ui::TopBar(t.historySession(), actions, [this] {
         if (m_pop) m_pop();
@@ -180,8 +180,8 @@ QWidget* SessionScreen::page(const SessionSummary& summary) {
                              util::fmtTimeOfDay(util::fromEpochSeconds(start)),
                              util::fmtTimeOfDay(util::fromEpochSeconds(end))),
         FocusType::caption(), &Palette::inkSoft);
-    children << new ui::FocusCard({new PlanVsActual(summary, FocusContext::c(this).surface)});
-    children << new SummaryFacts(summary);
+    children << new ui::FocusCard({new run::PlanVsActual(summary, FocusContext::c(this).surface)});
+    children << new run::SummaryFacts(summary);
 
     const auto& periods = summary.timeline()->periods;
     for (const auto& [index, rating] : record.ratings()) {
@@ -210,7 +210,7 @@ QWidget* SessionScreen::page(const SessionSummary& summary) {
     if (record.presetId() && m_hooks.tasks) children << m_hooks.tasks(record.id(), *record.presetId());
 
     auto* again = new ui::SecondaryButton(t.historyRunAgain(),
-                                          [this] { guarded(this, [this] { runAgain(); }); },
+                                          [this] { common::guarded(this, [this] { runAgain(); }); },
                                           ui::FocusIcons::play);
     again->setExpand(true);
     children << again;
@@ -220,12 +220,12 @@ QWidget* SessionScreen::page(const SessionSummary& summary) {
     layout->setContentsMargins(20, 8, 20, 24);
     layout->setSpacing(14);
     for (auto* child : children) layout->addWidget(child);
-    return new ScreenWithFooter(bar, {column});
+    return new common::ScreenWithFooter(bar, {column});
 }
 
 QWidget* sessionScreen(const platform::ScreenContext& ctx, SessionScreenHooks hooks) {
     platform::Router* router = &ctx.router;
-    return new SessionScreen(ctx.container, routerNavigation(ctx.router, nullptr),
+    return new SessionScreen(ctx.container, common::routerNavigation(ctx.router, nullptr),
                              ctx.match.param(QStringLiteral("id")).toStdString(),
                              [router] { router->pop(); }, std::move(hooks));
 }

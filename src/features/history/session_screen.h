@@ -39,7 +39,7 @@ QString roundName(const engine::Period& period);
 
 struct SessionScreenHooks {
     // Opens the recap sheet of the summary.
-    std::function<void(QWidget* context, const SessionSummary& summary)> recapSheet;
+    std::function<void(QWidget* context, const run::SessionSummary& summary)> recapSheet;
     // The session's tasks section, for sessions of a stored preset.
     std::function<QWidget*(const std::string& sessionId, const std::string& presetId)> tasks;
     // Asks whether to delete (the confirmation sheet unless replaced).
@@ -49,13 +49,13 @@ struct SessionScreenHooks {
 class SessionScreen : public QWidget {
     Q_OBJECT
 public:
-    SessionScreen(platform::ProviderContainer& container, Navigation navigation, std::string id,
+    SessionScreen(platform::ProviderContainer& container, common::Navigation navigation, std::string id,
                   std::function<void()> pop, SessionScreenHooks hooks = {},
                   QWidget* parent = nullptr);
     ~SessionScreen() override;
 
     // The summary shown, or null while the bare bar shows.
-    const SessionSummary* summary() const { return m_summary.get(); }
+    const run::SessionSummary* summary() const { return m_summary.get(); }
     // The periods listed under "How focused it felt", with their ratings.
     const std::vector<std::pair<QString, int>>& ratingRows() const { return m_ratingRows; }
     // The delete flow: asks, then marks the row deleted and closes the screen.
@@ -65,14 +65,14 @@ public:
 
 private:
     void rebuild(std::optional<state::SessionRecord> record);
-    QWidget* page(const SessionSummary& summary);
+    QWidget* page(const run::SessionSummary& summary);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::string m_id;
     std::function<void()> m_pop;
     SessionScreenHooks m_hooks;
-    std::unique_ptr<SessionSummary> m_summary;
+    std::unique_ptr<run::SessionSummary> m_summary;
     std::vector<std::pair<QString, int>> m_ratingRows;
     QWidget* m_content = nullptr;
     std::unique_ptr<platform::Consumer> m_consumer;

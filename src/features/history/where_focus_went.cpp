@@ -145,7 +145,7 @@ WhereFocusWentScreen::WhereFocusWentScreen(platform::ProviderContainer& containe
         m_history = history.valueOrNull() && *history.valueOrNull()
                         ? **history.valueOrNull()
                         : std::vector<state::SessionRecord>{};
-        guarded(this, [this] { rebuild(); });
+        common::guarded(this, [this] { rebuild(); });
     });
 }
 
@@ -169,7 +169,7 @@ void WhereFocusWentScreen::rebuild() {
     QList<QWidget*> blocks;
     blocks << new ui::KitLabel(t.focusWeekIntro(), FocusType::caption(), &Palette::inkSoft);
     blocks << new ui::Segmented({t.historyThisWeek(), t.focusWeekLastWeek()}, m_lastWeek ? 1 : 0,
-                                [this](int i) { guarded(this, [&] { setLastWeek(i == 1); }); });
+                                [this](int i) { common::guarded(this, [&] { setLastWeek(i == 1); }); });
     if (m_week.isEmpty()) {
         blocks << new ui::FocusCard({new ui::KitLabel(
             m_lastWeek ? t.focusWeekQuietLast() : t.focusWeekQuietThis(), FocusType::body(),
@@ -259,7 +259,7 @@ void WhereFocusWentScreen::rebuild() {
         m_content->hide();
         m_content->deleteLater();
     }
-    m_content = new ScreenWithFooter(bar, {column});
+    m_content = new common::ScreenWithFooter(bar, {column});
     this->layout()->addWidget(m_content);
 }
 

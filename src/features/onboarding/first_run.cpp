@@ -184,7 +184,7 @@ QCoro::Task<> setOnboarded(platform::ProviderContainer* container) {
 
 SetupNavigation routerSetupNavigation(platform::Router& router, QWidget* screen) {
     SetupNavigation out;
-    out.nav = routerNavigation(router, std::make_shared<QPointer<QWidget>>(screen));
+    out.nav = common::routerNavigation(router, std::make_shared<QPointer<QWidget>>(screen));
     out.pop = [&router] { return router.canPop() && router.pop(); };
     return out;
 }
@@ -206,7 +206,7 @@ QCoro::Task<> finishSetup(QPointer<QWidget> screen, platform::ProviderContainer*
         if (row && !row->deletedAt) {
             const state::StoredPreset preset = state::StoredPreset::fromRow(*row);
             std::optional<std::string> id = preset.id();
-            co_await container->read(run::runProvider.notifier())
+            co_await container->read(quill::run::runProvider.notifier())
                 .start(preset.name(), preset.definitionPtr(), id);
             if (!screen) co_return;
             navigation.nav.goTo(QStringLiteral("/focus"));
@@ -227,7 +227,7 @@ QCoro::Task<> finishSetup(QPointer<QWidget> screen, platform::ProviderContainer*
 void launchFinishSetup(QWidget* screen, platform::ProviderContainer& container,
                        SetupNavigation navigation, std::optional<QString> next,
                        std::optional<QString> start) {
-    launch(screen, finishSetup(QPointer<QWidget>(screen), &container, std::move(navigation),
+    common::launch(screen, finishSetup(QPointer<QWidget>(screen), &container, std::move(navigation),
                                std::move(next), std::move(start)));
 }
 
@@ -291,7 +291,7 @@ private:
     int m_current = 0;
 };
 
-IntroScreen::IntroScreen(platform::ProviderContainer& container, Navigation navigation,
+IntroScreen::IntroScreen(platform::ProviderContainer& container, common::Navigation navigation,
                          QWidget* parent)
     : QWidget(parent), m_nav(std::move(navigation)) {
     makeHost(this, &m_host);
@@ -307,7 +307,7 @@ IntroScreen::IntroScreen(platform::ProviderContainer& container, Navigation navi
 IntroScreen::~IntroScreen() = default;
 
 void IntroScreen::build(const l10n::AppLocalizations& texts) {
-    clearLayout(m_host->layout());
+    common::clearLayout(m_host->layout());
     auto* column = new QWidget();
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(20, 12, 20, 20);
@@ -358,7 +358,7 @@ void IntroScreen::build(const l10n::AppLocalizations& texts) {
         auto* page = new QWidget();
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
-        pageLayout->addWidget(pageColumn({band, title, body}, 16));
+        pageLayout->addWidget(common::pageColumn({band, title, body}, 16));
         pageLayout->addStretch(1);
         page->setAccessibleName(texts.introPage(i + 1, kPages));
         m_pages->addPage(page);
@@ -430,7 +430,7 @@ void IntroScreen::mouseReleaseEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------------------
 // Welcome
 
-WelcomeScreen::WelcomeScreen(platform::ProviderContainer& container, Navigation navigation,
+WelcomeScreen::WelcomeScreen(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_nav(std::move(navigation)) {
     makeHost(this, &m_host);
@@ -445,7 +445,7 @@ WelcomeScreen::WelcomeScreen(platform::ProviderContainer& container, Navigation 
 WelcomeScreen::~WelcomeScreen() = default;
 
 void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
-    clearLayout(m_host->layout());
+    common::clearLayout(m_host->layout());
     m_rows.clear();
     QList<QWidget*> rowWidgets;
     QString chosenName;
@@ -453,7 +453,7 @@ void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
     for (const StarterTemplate& starter : firstTemplates(texts)) {
         const BuiltTemplate built = buildStarter(starter.id);
         const QString name = QString::fromStdString(built.document.value("name", starter.id));
-        const QString total = totalLabel(built.timeline);
+        const QString total = common::totalLabel(built.timeline);
         const bool chosen = starter.id == m_chosen;
         if (chosen) {
             chosenName = name;
@@ -498,12 +498,12 @@ void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
     lockupRow->addStretch(1);
 
     m_start = new ui::PrimaryButton(texts.onboardingStart(chosenName, chosenTotal),
-                                    [this] { launch(this, start()); }, ui::FocusIcons::play);
-    m_buildOwn = new ui::QuietButton(texts.templatesBuildOwn(), [this] { launch(this, buildOwn()); });
+                                    [this] { common::launch(this, start()); }, ui::FocusIcons::play);
+    m_buildOwn = new ui::QuietButton(texts.templatesBuildOwn(), [this] { common::launch(this, buildOwn()); });
     m_buildOwn->setExpand(true);
-    auto* frame = new ScreenWithFooter(
+    auto* frame = new common::ScreenWithFooter(
         nullptr,
-        {pageColumn({lockup, title, offline, new ui::ListGroup(rowWidgets)}, 16)},
+        {common::pageColumn({lockup, title, offline, new ui::ListGroup(rowWidgets)}, 16)},
         new ui::Footer({m_start, m_buildOwn}));
     m_host->layout()->addWidget(frame);
 }
@@ -590,7 +590,7 @@ PermissionsScreen::PermissionsScreen(platform::ProviderContainer& container,
       m_next(std::move(next)) {
     makeHost(this, &m_host);
     // The user may come back from the system's settings: read the report again.
-    onForeground(this, [this] { guarded(this, [this] { readHealth(); }); });
+    common::onForeground(this, [this] { common::guarded(this, [this] { readHealth(); }); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         if (texts == m_texts) return;
@@ -605,7 +605,7 @@ PermissionsScreen::~PermissionsScreen() = default;
 void PermissionsScreen::readHealth() {
     // The report only tells that the service answers; on this platform it always
     // does, at once, with every flag set.
-    std::shared_ptr<run::Alarms> alarms = m_container.read(run::alarmsProvider);
+    std::shared_ptr<quill::run::Alarms> alarms = m_container.read(quill::run::alarmsProvider);
     if (alarms) (void)alarms->health();
     const bool known = alarms != nullptr;
     if (known == m_healthKnown) return;
@@ -614,7 +614,7 @@ void PermissionsScreen::readHealth() {
 }
 
 void PermissionsScreen::build(const l10n::AppLocalizations& texts) {
-    clearLayout(m_host->layout());
+    common::clearLayout(m_host->layout());
     QWidget* tileBand = iconTileBand(ui::FocusIcons::bell, 16);
     auto* title = new ui::KitLabel(texts.permissionsTitle(), theme::FocusType::titleLg(),
                                    &theme::Palette::ink);
@@ -622,14 +622,14 @@ void PermissionsScreen::build(const l10n::AppLocalizations& texts) {
     auto* intro = new ui::KitLabel(texts.permissionsIntro(), theme::FocusType::body(),
                                    &theme::Palette::inkSoft);
     m_step = new StepRow(1, texts.permissionsNotifications(), texts.permissionsNotificationsCaption(),
-                         m_healthKnown, [this] { guarded(this, [this] { readHealth(); }); },
+                         m_healthKnown, [this] { common::guarded(this, [this] { readHealth(); }); },
                          std::nullopt, texts);
     m_continue = new ui::PrimaryButton(texts.commonContinue(),
-                                       [this] { launch(this, continueSetup()); });
-    m_notNow = new ui::QuietButton(texts.commonNotNow(), [this] { launch(this, continueSetup()); });
+                                       [this] { common::launch(this, continueSetup()); });
+    m_notNow = new ui::QuietButton(texts.commonNotNow(), [this] { common::launch(this, continueSetup()); });
     m_notNow->setExpand(true);
-    auto* frame = new ScreenWithFooter(
-        nullptr, {pageColumn({tileBand, title, intro, new ui::ListGroup({m_step})}, 16)},
+    auto* frame = new common::ScreenWithFooter(
+        nullptr, {common::pageColumn({tileBand, title, intro, new ui::ListGroup({m_step})}, 16)},
         new ui::Footer({m_continue, m_notNow}));
     m_host->layout()->addWidget(frame);
 }
@@ -659,11 +659,11 @@ QCoro::Task<> PermissionsScreen::continueSetup() {
 // Routes
 
 QWidget* introScreen(const platform::ScreenContext& ctx) {
-    return new IntroScreen(ctx.container, routerNavigation(ctx.router, nullptr));
+    return new IntroScreen(ctx.container, common::routerNavigation(ctx.router, nullptr));
 }
 
 QWidget* welcomeScreen(const platform::ScreenContext& ctx) {
-    return new WelcomeScreen(ctx.container, routerNavigation(ctx.router, nullptr));
+    return new WelcomeScreen(ctx.container, common::routerNavigation(ctx.router, nullptr));
 }
 
 QWidget* permissionsScreen(const platform::ScreenContext& ctx) {

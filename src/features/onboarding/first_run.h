@@ -34,7 +34,7 @@ namespace quill::features::onboarding {
 // The navigation of the set-up screens: the shared verbs plus "close the current
 // page when there is one below it" (false when nothing could be closed).
 struct SetupNavigation {
-    Navigation nav;
+    common::Navigation nav;
     std::function<bool()> pop;
 };
 // The router's verbs for a set-up screen (`screen` answers whether it is on top).
@@ -69,7 +69,7 @@ class IntroScreen : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPages = 3;
-    IntroScreen(platform::ProviderContainer& container, Navigation navigation,
+    IntroScreen(platform::ProviderContainer& container, common::Navigation navigation,
                 QWidget* parent = nullptr);
     ~IntroScreen() override;
 
@@ -94,7 +94,7 @@ private:
     void build(const l10n::AppLocalizations& texts);
     void refresh();
 
-    Navigation m_nav;
+    common::Navigation m_nav;
     int m_page = 0;
     std::optional<int> m_pressX;
     QWidget* m_host = nullptr;
@@ -110,7 +110,7 @@ private:
 class WelcomeScreen : public QWidget {
     Q_OBJECT
 public:
-    WelcomeScreen(platform::ProviderContainer& container, Navigation navigation,
+    WelcomeScreen(platform::ProviderContainer& container, common::Navigation navigation,
                   QWidget* parent = nullptr);
     ~WelcomeScreen() override;
 
@@ -127,7 +127,7 @@ private:
     QCoro::Task<> buildOwn();
 
     platform::ProviderContainer& m_container;
-    Navigation m_nav;
+    common::Navigation m_nav;
     std::string m_chosen = "pomodoro";
     bool m_busy = false;
     QWidget* m_host = nullptr;

@@ -134,13 +134,13 @@ FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container, Setup
       m_nav(std::move(navigation)),
       m_start(std::move(start)),
       m_next(std::move(next)) {
-    QWidget* host = hostIn(this);
+    QWidget* host = common::hostIn(this);
     QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
-        clearLayout(hostLayout);
+        common::clearLayout(hostLayout);
         const auto& t = *texts;
-        m_open = new ui::SecondaryButton(t.iosFocusStep1(), [this] { launch(this, open()); });
+        m_open = new ui::SecondaryButton(t.iosFocusStep1(), [this] { common::launch(this, open()); });
         auto finish = [this] { launchFinishSetup(this, m_container, m_nav, m_next, m_start); };
         m_done = new ui::PrimaryButton(t.iosFocusDoneThis(), finish, ui::FocusIcons::check);
         m_later = new ui::QuietButton(inSetupFlow() ? t.iosFocusSkip() : t.commonNotNow(), finish);
@@ -166,12 +166,12 @@ FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container, Setup
             top->setFixedHeight(24);
         } else {
             top = new ui::TopBar(t.iosFocusModeTitle(), {}, [this] {
-                guarded(this, [this] {
+                common::guarded(this, [this] {
                     if (m_nav.pop) m_nav.pop();
                 });
             });
         }
-        hostLayout->addWidget(new ScreenWithFooter(top, {pageColumn(children, 12)},
+        hostLayout->addWidget(new common::ScreenWithFooter(top, {common::pageColumn(children, 12)},
                                                    new ui::Footer({m_done, m_later})));
     });
 }

@@ -100,8 +100,8 @@ BatteryScreen::BatteryScreen(platform::ProviderContainer& container, SetupNaviga
       m_nav(std::move(navigation)),
       m_start(std::move(start)),
       m_next(std::move(next)) {
-    m_host = hostIn(this);
-    onForeground(this, [this] { guarded(this, [this] { readHealth(); }); });
+    m_host = common::hostIn(this);
+    common::onForeground(this, [this] { common::guarded(this, [this] { readHealth(); }); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         (void)ref.watch(l10n::textsProvider);
         (void)ref.watch(state::settingsProvider);
@@ -113,7 +113,7 @@ BatteryScreen::BatteryScreen(platform::ProviderContainer& container, SetupNaviga
 BatteryScreen::~BatteryScreen() = default;
 
 void BatteryScreen::readHealth() {
-    auto alarms = m_container.read(run::alarmsProvider);
+    auto alarms = m_container.read(quill::run::alarmsProvider);
     if (alarms) (void)alarms->health();
     const bool known = alarms != nullptr;
     if (known == m_healthKnown) return;
@@ -138,7 +138,7 @@ QCoro::Task<> BatteryScreen::setBrand(std::optional<QString> key) {
 void BatteryScreen::rebuild() {
     const auto texts = m_container.read(l10n::textsProvider);
     const auto settings = m_container.read(state::settingsProvider);
-    clearLayout(m_host->layout());
+    common::clearLayout(m_host->layout());
     m_brandTiles.clear();
     m_steps.clear();
     m_also.clear();
@@ -167,7 +167,7 @@ void BatteryScreen::rebuild() {
             const QString key = b.key;
             auto* tile = new BrandTile(brandName(*texts, key), [this, key] {
                 m_brandCleared = false;
-                launch(this, setBrand(key));
+                common::launch(this, setBrand(key));
             });
             m_brandTiles.emplace_back(key, tile);
             gridLayout->addWidget(tile, i / 2, i % 2);
@@ -182,9 +182,9 @@ void BatteryScreen::rebuild() {
             1, texts->batteryBackground(), texts->batteryBackgroundCaption(), m_healthKnown,
             [this, c] {
                 QPointer<BatteryScreen> self(this);
-                launch(this, [](platform::ProviderContainer* c,
+                common::launch(this, [](platform::ProviderContainer* c,
                                 QPointer<BatteryScreen> self) -> QCoro::Task<> {
-                    (void)co_await c->read(run::alarmsProvider)->requestBattery();
+                    (void)co_await c->read(quill::run::alarmsProvider)->requestBattery();
                     if (self) self->readHealth();
                 }(c, self));
             },
@@ -194,7 +194,7 @@ void BatteryScreen::rebuild() {
         auto* autoStart = new StepRow(
             2, texts->batteryAutoStart(), brand->autoStart, false,
             [this, c] {
-                launch(this, [](platform::ProviderContainer* c) -> QCoro::Task<> {
+                common::launch(this, [](platform::ProviderContainer* c) -> QCoro::Task<> {
                     (void)co_await c->read(phoneMakerProvider)->openAutoStart();
                 }(c));
             },
@@ -204,10 +204,10 @@ void BatteryScreen::rebuild() {
             m_testRunning ? texts->batteryTestRunning() : texts->batteryTestCaption(), m_testRunning,
             [this, c] {
                 QPointer<BatteryScreen> self(this);
-                launch(this, [](platform::ProviderContainer* c,
+                common::launch(this, [](platform::ProviderContainer* c,
                                 QPointer<BatteryScreen> self) -> QCoro::Task<> {
                     const double now = c->read(state::clockProvider)();
-                    co_await c->read(run::alarmsProvider)->test(now);
+                    co_await c->read(quill::run::alarmsProvider)->test(now);
                     if (!self) co_return;
                     self->m_testRunning = true;
                     self->rebuild();
@@ -221,7 +221,7 @@ void BatteryScreen::rebuild() {
             new ui::KitLabel(m_also, theme::FocusType::caption(), &theme::Palette::inkSoft));
         m_notBrand = new ui::QuietButton(texts->batteryNotBrand(name), [this] {
             m_brandCleared = true;
-            launch(this, setBrand(std::nullopt));
+            common::launch(this, setBrand(std::nullopt));
         });
         children.push_back(m_notBrand);
     }
@@ -236,7 +236,7 @@ void BatteryScreen::rebuild() {
     QWidget* top = nullptr;
     if (hasBackBar()) {
         top = new ui::TopBar(std::nullopt, {}, [this] {
-            guarded(this, [this] {
+            common::guarded(this, [this] {
                 if (m_nav.pop) m_nav.pop();
             });
         });
@@ -245,7 +245,7 @@ void BatteryScreen::rebuild() {
         top->setFixedHeight(24);
     }
     m_host->layout()->addWidget(
-        new ScreenWithFooter(top, {pageColumn(children, 16)}, new ui::Footer(footer)));
+        new common::ScreenWithFooter(top, {common::pageColumn(children, 16)}, new ui::Footer(footer)));
 }
 
 // ---------------------------------------------------------------------------
@@ -258,19 +258,19 @@ QCoro::Task<> enableSilence(platform::ProviderContainer* container) {
             next.silenceDuringFocus = true;
             return next;
         });
-    co_await container->read(run::runProvider.notifier()).reschedule();
+    co_await container->read(quill::run::runProvider.notifier()).reschedule();
 }
 
 DndAccessScreen::DndAccessScreen(platform::ProviderContainer& container, std::function<void()> close,
                                  QWidget* parent)
     : QWidget(parent), m_container(container), m_close(std::move(close)) {
-    m_host = hostIn(this);
-    onForeground(this, [this] { launch(this, refresh()); });
+    m_host = common::hostIn(this);
+    common::onForeground(this, [this] { common::launch(this, refresh()); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         (void)ref.watch(l10n::textsProvider);
         rebuild();
     });
-    launch(this, refresh());
+    common::launch(this, refresh());
 }
 
 DndAccessScreen::~DndAccessScreen() = default;
@@ -278,7 +278,7 @@ DndAccessScreen::~DndAccessScreen() = default;
 QCoro::Task<> DndAccessScreen::refresh() {
     QPointer<DndAccessScreen> self(this);
     platform::ProviderContainer* c = &m_container;
-    const bool granted = co_await c->read(run::scenesProvider)->hasDndAccess();
+    const bool granted = co_await c->read(quill::run::scenesProvider)->hasDndAccess();
     if (granted) co_await enableSilence(c);
     if (!self) co_return;
     m_granted = granted;
@@ -287,24 +287,24 @@ QCoro::Task<> DndAccessScreen::refresh() {
 
 void DndAccessScreen::rebuild() {
     const auto texts = m_container.read(l10n::textsProvider);
-    clearLayout(m_host->layout());
+    common::clearLayout(m_host->layout());
     platform::ProviderContainer* c = &m_container;
     m_step = new StepRow(
         1, texts->permissionsDnd(), texts->dndFindApp(), m_granted,
-        [this, c] { launch(this, c->read(run::scenesProvider)->requestDndAccess()); }, std::nullopt,
+        [this, c] { common::launch(this, c->read(quill::run::scenesProvider)->requestDndAccess()); }, std::nullopt,
         *texts);
     m_main = new ui::PrimaryButton(m_granted ? texts->commonDone() : texts->commonNotNow(), [this] {
-        guarded(this, [this] {
+        common::guarded(this, [this] {
             if (m_close) m_close();
         });
     });
-    m_host->layout()->addWidget(new ScreenWithFooter(
+    m_host->layout()->addWidget(new common::ScreenWithFooter(
         new ui::TopBar(std::nullopt, {}, [this] {
-            guarded(this, [this] {
+            common::guarded(this, [this] {
                 if (m_close) m_close();
             });
         }),
-        {pageColumn({iconTileBand(ui::FocusIcons::dnd, 8), heading(texts->dndTitle()),
+        {common::pageColumn({iconTileBand(ui::FocusIcons::dnd, 8), heading(texts->dndTitle()),
                      bodyText(texts->dndBody()), new ui::ListGroup({m_step}),
                      new ui::KitLabel(texts->dndStillRings(), theme::FocusType::caption(),
                                       &theme::Palette::inkSoft)},

@@ -141,7 +141,7 @@ void goToStep(platform::ProviderContainer& container, const ChecklistNavigation&
     case SetupStep::period:
     case SetupStep::scene:
         if (first)
-            push(QStringLiteral("/edit"), features::Draft::of(*first));
+            push(QStringLiteral("/edit"), features::common::Draft::of(*first));
         else
             push(QStringLiteral("/techniques"));
         break;
@@ -172,7 +172,7 @@ SetupCard::SetupCard(platform::ProviderContainer& container, std::function<void(
         const bool hidden = ref.watch(state::settingsProvider.select(
             [](const state::AppSettingsPtr& s) { return s->setupHidden; }));
         const SetupProgress progress = watchSetup(ref);
-        clearLayout(layout);
+        common::clearLayout(layout);
         m_see = nullptr;
         m_hide = nullptr;
         m_title.clear();
@@ -192,7 +192,7 @@ SetupCard::SetupCard(platform::ProviderContainer& container, std::function<void(
         auto* flow = new ui::FlowLayout(8, 8, false, buttons);
         if (!progress.complete()) {
             m_see = new ui::SecondaryButton(texts->setupSeeSteps(), [this] {
-                guarded(this, [this] {
+                common::guarded(this, [this] {
                     if (m_push) m_push(QStringLiteral("/setup-checklist"));
                 });
             });
@@ -201,7 +201,7 @@ SetupCard::SetupCard(platform::ProviderContainer& container, std::function<void(
         platform::ProviderContainer* c = &m_container;
         m_hide = new ui::QuietButton(texts->setupHide(), [this, c] {
             QPointer<SetupCard> self(this);
-            launch(this, [](platform::ProviderContainer* c, QPointer<SetupCard> self) -> QCoro::Task<> {
+            common::launch(this, [](platform::ProviderContainer* c, QPointer<SetupCard> self) -> QCoro::Task<> {
                 co_await c->read(state::settingsProvider.notifier())
                     .update([](const state::AppSettings& s) {
                         state::AppSettings next = s;
@@ -227,12 +227,12 @@ SetupCard::~SetupCard() = default;
 SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNavigation nav,
                          std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), m_container(container), m_nav(std::move(nav)) {
-    QWidget* host = hostIn(this);
+    QWidget* host = common::hostIn(this);
     QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         const SetupProgress progress = watchSetup(ref);
-        clearLayout(hostLayout);
+        common::clearLayout(hostLayout);
         m_go.clear();
         m_shown = checklistOrder(progress);
         QList<QWidget*> rows;
@@ -248,7 +248,7 @@ SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNaviga
             } else {
                 auto* icon = new EmptyRing(24);
                 auto* go = new ui::QuietButton(texts->setupGo(), [this, step] {
-                    guarded(this, [this, step] { goToStep(m_container, m_nav, step); });
+                    common::guarded(this, [this, step] { goToStep(m_container, m_nav, step); });
                 });
                 m_go[step] = go;
                 auto* row = new ui::ListRow(
@@ -257,9 +257,9 @@ SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNaviga
                 rows.push_back(row);
             }
         }
-        hostLayout->addWidget(new ScreenWithFooter(
+        hostLayout->addWidget(new common::ScreenWithFooter(
             new ui::TopBar(texts->setupTitle(), {}, onBack),
-            {pageColumn({new ui::KitLabel(texts->setupIntro(), theme::FocusType::body(),
+            {common::pageColumn({new ui::KitLabel(texts->setupIntro(), theme::FocusType::body(),
                                           &theme::Palette::inkSoft),
                          new ui::KitLabel(titleOf(progress, *texts), theme::FocusType::bodyStrong(),
                                           &theme::Palette::ink),

@@ -57,7 +57,7 @@ SetupProgress watchSetup(platform::Ref& ref) {
         if (*schedules && !(*schedules)->empty()) progress.done.insert(SetupStep::plan);
     }
     // The health report arrives at once from the alarm service on this platform.
-    if (auto alarms = ref.watch(run::alarmsProvider)) {
+    if (auto alarms = ref.watch(quill::run::alarmsProvider)) {
         (void)alarms->health();
         progress.done.insert(SetupStep::alarms);
     }

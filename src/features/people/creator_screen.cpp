@@ -43,7 +43,7 @@ void swapFrame(QVBoxLayout* root, QPointer<QWidget>& frame, QWidget* next) {
 
 // ---- CreatorScreen ----
 
-CreatorScreen::CreatorScreen(platform::ProviderContainer& container, Navigation navigation,
+CreatorScreen::CreatorScreen(platform::ProviderContainer& container, common::Navigation navigation,
                              std::string handle, QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -70,7 +70,7 @@ CreatorScreen::~CreatorScreen() {
 
 void CreatorScreen::render() {
     const auto texts = m_container.read(l10n::textsProvider);
-    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
     m_rows.clear();
     m_followButton = nullptr;
     m_control = Control::none;
@@ -81,11 +81,11 @@ void CreatorScreen::render() {
         if (m_shown == Shown::failed) {
             const std::string handle = m_handle;
             children << failedBlock(texts->creatorsProfileFailed(), [this, handle] {
-                guarded(this, [&] { m_container.invalidate(cloud::creatorProvider(handle)); });
+                common::guarded(this, [&] { m_container.invalidate(cloud::creatorProvider(handle)); });
             });
         }
         swapFrame(m_root, m_frame,
-                  new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), children));
+                  new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), children));
         return;
     }
     m_shown = Shown::page;
@@ -111,13 +111,13 @@ void CreatorScreen::render() {
         m_control = Control::signIn;
         m_followButton = new ui::SecondaryButton(
             texts->creatorsSignInToFollow(),
-            [this] { guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/signin")); }); },
+            [this] { common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/signin")); }); },
             ui::FocusIcons::account);
     } else if (m_following) {
         const bool followed = std::any_of(
             m_following->begin(), m_following->end(),
             [&](const cloud::CreatorRef& ref) { return ref.handle == creator->handle; });
-        auto tap = [this, followed] { launch(this, follow(!followed)); };
+        auto tap = [this, followed] { common::launch(this, follow(!followed)); };
         m_control = followed ? Control::following : Control::follow;
         if (followed) {
             m_followButton = new ui::SecondaryButton(texts->creatorsFollowing(),
@@ -149,7 +149,7 @@ void CreatorScreen::render() {
                 parts.isEmpty() ? std::nullopt
                                 : std::optional<QString>(parts.join(QStringLiteral(" · "))),
                 std::nullopt,
-                [this, target] { guarded(this, [&] { m_navigation.pushTo(target); }); });
+                [this, target] { common::guarded(this, [&] { m_navigation.pushTo(target); }); });
             m_rows << row;
             group->addRow(row);
         }
@@ -160,9 +160,9 @@ void CreatorScreen::render() {
     }
 
     auto* reportAction = new ui::IconAction(ui::FocusIcons::flag, texts->reportProfileTitle(),
-                                            [this] { guarded(this, [&] { report(); }); });
+                                            [this] { common::guarded(this, [&] { report(); }); });
     swapFrame(m_root, m_frame,
-              new ScreenWithFooter(new ui::TopBar(std::nullopt, {reportAction}, onBack), {body}));
+              new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {reportAction}, onBack), {body}));
 }
 
 QCoro::Task<> CreatorScreen::follow(bool follow) {
@@ -195,7 +195,7 @@ void CreatorScreen::report() {
 
 // ---- FollowingScreen ----
 
-FollowingScreen::FollowingScreen(platform::ProviderContainer& container, Navigation navigation,
+FollowingScreen::FollowingScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                  QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
@@ -218,7 +218,7 @@ FollowingScreen::~FollowingScreen() {
 
 void FollowingScreen::render() {
     const auto texts = m_container.read(l10n::textsProvider);
-    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 24);
@@ -240,7 +240,7 @@ void FollowingScreen::render() {
             group->addRow(new ui::NavRow(
                 std::nullopt, QString::fromStdString(ref.name),
                 maker + QStringLiteral(" · ") + util::fmtDay(ref.publishedAt, now), std::nullopt,
-                [this, target] { guarded(this, [&] { m_navigation.pushTo(target); }); }));
+                [this, target] { common::guarded(this, [&] { m_navigation.pushTo(target); }); }));
         }
         column->addWidget(group);
         column->addSpacing(24);
@@ -254,7 +254,7 @@ void FollowingScreen::render() {
             group->addRow(new ui::NavRow(
                 ui::FocusIcons::account, QString::fromStdString(person.name),
                 QStringLiteral("@") + QString::fromStdString(person.handle), std::nullopt,
-                [this, target] { guarded(this, [&] { m_navigation.pushTo(target); }); }));
+                [this, target] { common::guarded(this, [&] { m_navigation.pushTo(target); }); }));
         }
         column->addWidget(group);
         column->addSpacing(8);
@@ -263,16 +263,16 @@ void FollowingScreen::render() {
     }
     column->addStretch(1);
     swapFrame(m_root, m_frame,
-              new ScreenWithFooter(new ui::TopBar(texts->accountFollowing(), {}, onBack), {body}));
+              new common::ScreenWithFooter(new ui::TopBar(texts->accountFollowing(), {}, onBack), {body}));
 }
 
 QWidget* creatorPage(const platform::ScreenContext& ctx) {
-    return new CreatorScreen(ctx.container, routerNavigation(ctx.router),
+    return new CreatorScreen(ctx.container, common::routerNavigation(ctx.router),
                              ctx.match.param(QStringLiteral("handle")).toStdString());
 }
 
 QWidget* followingPage(const platform::ScreenContext& ctx) {
-    return new FollowingScreen(ctx.container, routerNavigation(ctx.router));
+    return new FollowingScreen(ctx.container, common::routerNavigation(ctx.router));
 }
 
 }  // namespace quill::features::people

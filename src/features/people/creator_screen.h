@@ -31,7 +31,7 @@ public:
     enum class Shown { loading, failed, page };
     enum class Control { none, signIn, follow, following };
 
-    CreatorScreen(platform::ProviderContainer& container, Navigation navigation, std::string handle,
+    CreatorScreen(platform::ProviderContainer& container, common::Navigation navigation, std::string handle,
                   QWidget* parent = nullptr);
     ~CreatorScreen() override;
 
@@ -49,7 +49,7 @@ private:
     void render();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::string m_handle;
     platform::AsyncValue<cloud::Creator> m_page;
     std::optional<std::vector<cloud::CreatorRef>> m_following;
@@ -67,7 +67,7 @@ private:
 class FollowingScreen : public QWidget {
     Q_OBJECT
 public:
-    FollowingScreen(platform::ProviderContainer& container, Navigation navigation,
+    FollowingScreen(platform::ProviderContainer& container, common::Navigation navigation,
                     QWidget* parent = nullptr);
     ~FollowingScreen() override;
 
@@ -79,7 +79,7 @@ private:
     void render();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::vector<cloud::PublishedRef> m_presets;
     std::vector<cloud::CreatorRef> m_people;
     QVBoxLayout* m_root = nullptr;

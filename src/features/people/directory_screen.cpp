@@ -41,14 +41,14 @@ std::optional<QString> subtitleOf(const l10n::AppLocalizations& texts,
 
 }  // namespace
 
-DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container, Navigation navigation,
+DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                  std::optional<std::string> tag, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     if (tag && cloud::isDirectoryTag(*tag)) m_tag = std::move(tag);
     const auto texts = m_container.read(l10n::textsProvider);
 
     m_search = new ui::FocusInput({.hint = texts->directorySearchHint()},
-                                  [this](const QString&) { guarded(this, [&] { typed(); }); });
+                                  [this](const QString&) { common::guarded(this, [&] { typed(); }); });
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +57,7 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container, Navigat
     for (const auto& choice : choices) {
         auto* pill = new ui::Pill(
             choice ? tagLabel(*texts, *choice) : texts->tasksAll(), choice == m_tag,
-            [this, choice] { guarded(this, [&] { pick(choice); }); }, true);
+            [this, choice] { common::guarded(this, [&] { pick(choice); }); }, true);
         m_pills << pill;
         flow->addWidget(pill);
     }
@@ -76,12 +76,12 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container, Navigat
     column->addSpacing(12);
     column->addWidget(listHost);
 
-    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(
-        new ScreenWithFooter(new ui::TopBar(texts->directoryTitle(), {}, onBack), {content}));
-    launch(this, load(false));
+        new common::ScreenWithFooter(new ui::TopBar(texts->directoryTitle(), {}, onBack), {content}));
+    common::launch(this, load(false));
 }
 
 DirectoryScreen::~DirectoryScreen() {
@@ -91,7 +91,7 @@ DirectoryScreen::~DirectoryScreen() {
 void DirectoryScreen::typed() {
     QPointer<DirectoryScreen> self(this);
     m_debounce = m_container.timers().singleShot(kDebounceSeconds, [self] {
-        if (self) launch(self, self->load(false));
+        if (self) common::launch(self, self->load(false));
     });
 }
 
@@ -101,7 +101,7 @@ void DirectoryScreen::pick(std::optional<std::string> tag) {
         m_pills[i]->setSelected(i == 0 ? !m_tag
                                        : m_tag == std::string(cloud::kDirectoryTags[i - 1]));
     }
-    launch(this, load(false));
+    common::launch(this, load(false));
 }
 
 QCoro::Task<> DirectoryScreen::load(bool next) {
@@ -133,11 +133,11 @@ QCoro::Task<> DirectoryScreen::load(bool next) {
 }
 
 void DirectoryScreen::render() {
-    clearLayout(m_list);
+    common::clearLayout(m_list);
     const auto texts = m_container.read(l10n::textsProvider);
     if (m_failed && m_results.empty()) {
         auto* again =
-            new ui::SecondaryButton(texts->commonTryAgain(), [this] { launch(this, load(false)); });
+            new ui::SecondaryButton(texts->commonTryAgain(), [this] { common::launch(this, load(false)); });
         m_list->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                              texts->directoryFailed(), std::nullopt, {again},
                                              false));
@@ -149,7 +149,7 @@ void DirectoryScreen::render() {
                                        .toString();
             group->addRow(new ui::NavRow(std::nullopt, QString::fromStdString(ref.name),
                                          subtitleOf(*texts, ref), std::nullopt, [this, target] {
-                                             guarded(this, [&] { m_navigation.pushTo(target); });
+                                             common::guarded(this, [&] { m_navigation.pushTo(target); });
                                          }));
         }
         m_list->addWidget(group);
@@ -166,13 +166,13 @@ void DirectoryScreen::render() {
     } else if (m_more) {
         m_list->addSpacing(8);
         auto* more =
-            new ui::QuietButton(texts->directoryMore(), [this] { launch(this, load(true)); });
+            new ui::QuietButton(texts->directoryMore(), [this] { common::launch(this, load(true)); });
         more->setExpand(true);
         m_list->addWidget(more);
     }
 }
 
-QWidget* directoryLink(const Navigation& navigation) {
+QWidget* directoryLink(const common::Navigation& navigation) {
     const auto texts = l10n::current();
     auto* box = new QWidget();
     auto* column = new QVBoxLayout(box);
@@ -186,7 +186,7 @@ QWidget* directoryLink(const Navigation& navigation) {
 
 QWidget* directoryPage(const platform::ScreenContext& ctx) {
     const std::optional<QString> tag = ctx.match.query(QStringLiteral("tag"));
-    return new DirectoryScreen(ctx.container, routerNavigation(ctx.router),
+    return new DirectoryScreen(ctx.container, common::routerNavigation(ctx.router),
                                tag ? std::optional<std::string>(tag->toStdString()) : std::nullopt);
 }
 

@@ -31,7 +31,7 @@ public:
     static constexpr double kDebounceSeconds = 0.4;
 
     // `tag` from the route; one that is not a directory tag counts as none.
-    DirectoryScreen(platform::ProviderContainer& container, Navigation navigation,
+    DirectoryScreen(platform::ProviderContainer& container, common::Navigation navigation,
                     std::optional<std::string> tag, QWidget* parent = nullptr);
     ~DirectoryScreen() override;
 
@@ -55,7 +55,7 @@ private:
     void render();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::optional<std::string> m_tag;
     std::vector<cloud::PublishedRef> m_results;
     bool m_more = false;
@@ -70,7 +70,7 @@ private:
 
 // The row that leads to the directory ("Find presets others made"), 24 px below
 // what precedes it.
-QWidget* directoryLink(const Navigation& navigation);
+QWidget* directoryLink(const common::Navigation& navigation);
 
 // The screen of "/directory".
 QWidget* directoryPage(const platform::ScreenContext& ctx);

@@ -138,7 +138,7 @@ void FeedCount::paintEvent(QPaintEvent* event) {
 
 // ---- FeedCardView ----
 
-FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation navigation,
+FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navigation navigation,
                            cloud::FeedCard card, QWidget* parent)
     : ui::Pressable(parent),
       m_container(container),
@@ -149,7 +149,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
     setButtonFlag(false);
     setSemanticLabel(QString::fromStdString(m_card.name));
     setOnTap([this] {
-        guarded(this, [&] { m_navigation.pushTo(pageLocation("published", m_card.slug)); });
+        common::guarded(this, [&] { m_navigation.pushTo(pageLocation("published", m_card.slug)); });
     });
 
     const std::optional<QString> shown = shownName();
@@ -170,7 +170,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
         press->setFocusRingRadius(-1);
         const std::string handle = m_card.creator->handle;
         press->setOnTap([this, handle] {
-            guarded(this, [&] { m_navigation.pushTo(pageLocation("creator", handle)); });
+            common::guarded(this, [&] { m_navigation.pushTo(pageLocation("creator", handle)); });
         });
         headerRow->addWidget(press, 0, Qt::AlignTop);
     } else {
@@ -190,7 +190,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
     whoColumn->addStretch(1);
     headerRow->addWidget(who, 1);
     headerRow->addWidget(new ui::IconAction(ui::FocusIcons::more, texts->uiMore(),
-                                            [this] { guarded(this, [&] { more(); }); }),
+                                            [this] { common::guarded(this, [&] { more(); }); }),
                          0, Qt::AlignTop);
 
     // 2. Its name and length. A document the engine refuses shows neither length nor strip.
@@ -201,7 +201,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
     titleRow->addWidget(nameLabel, 1, Qt::AlignBottom);
     if (timeline) {
         titleRow->addWidget(
-            new ui::KitLabel(totalLabel(timeline), type::numeralSm(), &Palette::ink), 0,
+            new ui::KitLabel(common::totalLabel(timeline), type::numeralSm(), &Palette::ink), 0,
             Qt::AlignBottom);
     }
 
@@ -225,7 +225,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
             flow->addWidget(new ui::Pill(
                 tagLabel(*texts, tag), false,
                 [this, c, tag] {
-                    guarded(this, [&] { launch(this, feedOf(*c).refresh(false, tag)); });
+                    common::guarded(this, [&] { common::launch(this, feedOf(*c).refresh(false, tag)); });
                 },
                 true));
         }
@@ -238,7 +238,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
     countFlow->setContentsMargins(0, 0, 0, 0);
     m_likes = new FeedCount(m_card.liked ? ui::FocusIcons::heartOn : ui::FocusIcons::heart,
                             m_card.likes, texts->feedLikes(m_card.likes), m_card.liked,
-                            texts->feedLike(), [this] { launch(this, like()); });
+                            texts->feedLike(), [this] { common::launch(this, like()); });
     countFlow->addWidget(m_likes);
     countFlow->addWidget(new FeedCount(ui::FocusIcons::copy, m_card.usedBy,
                                        texts->creatorsUsedBy(m_card.usedBy), false));
@@ -248,8 +248,8 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, Navigation na
     auto* actionRow = ui::rowLayout(actions, 4);
     actionRow->addWidget(counts, 1);
     actionRow->addWidget(new ui::IconAction(ui::FocusIcons::add, texts->accountAddToPresets(),
-                                            [this] { launch(this, add()); }));
-    auto* play = new ui::PlayButton(texts->accountStartNow(), [this] { launch(this, start()); });
+                                            [this] { common::launch(this, add()); }));
+    auto* play = new ui::PlayButton(texts->accountStartNow(), [this] { common::launch(this, start()); });
     play->setTooltipText(texts->accountStartNow());
     actionRow->addWidget(play);
     parts << actions;
@@ -297,7 +297,7 @@ QCoro::Task<> FeedCardView::like() {
 
 QCoro::Task<> FeedCardView::add() {
     QPointer<FeedCardView> self(this);
-    const Navigation navigation = m_navigation;
+    const common::Navigation navigation = m_navigation;
     const state::PresetActions actions = m_container.read(state::presetActionsProvider);
     state::PresetActions::SaveOptions options{.source = m_card.asSource()};
     std::string id;
@@ -315,7 +315,7 @@ QCoro::Task<> FeedCardView::add() {
 QCoro::Task<> FeedCardView::start() {
     Json definition = *m_card.definition;
     std::string name = m_card.name;
-    co_await startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
+    co_await run::startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
 }
 
 void FeedCardView::more() {
@@ -341,9 +341,9 @@ void FeedCardView::more() {
     ui::showFocusSheet<QString>(this, builder, [self](std::optional<QString> answer) {
         if (!self || !answer) return;
         if (*answer == QStringLiteral("follow")) {
-            launch(self, self->follow());
+            common::launch(self, self->follow());
         } else {
-            guarded(self, [&] {
+            common::guarded(self, [&] {
                 showReportSheet(self, self->m_container, self->m_navigation, "preset",
                                 self->m_card.slug, QString::fromStdString(self->m_card.name));
             });
@@ -419,7 +419,7 @@ void FeedSlot::resizeEvent(QResizeEvent* event) {
 
 // ---- PeopleFeedView ----
 
-PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container, Navigation navigation,
+PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container, common::Navigation navigation,
                                QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     const auto texts = m_container.read(l10n::textsProvider);
@@ -433,7 +433,7 @@ PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container, Navigatio
     for (const auto& tag : tags) {
         auto* pill = new ui::Pill(
             tag ? tagLabel(*texts, *tag) : texts->feedForYou(), !tag,
-            [this, tag] { guarded(this, [&] { pick(tag); }); }, true);
+            [this, tag] { common::guarded(this, [&] { pick(tag); }); }, true);
         m_pills << pill;
         pillRow->addWidget(pill);
     }
@@ -490,17 +490,17 @@ void PeopleFeedView::showEvent(QShowEvent* event) {
     if (m_opened) return;
     m_opened = true;
     // After the first frame: an empty feed loads its first page; a loaded one stays.
-    loadFirstPageLater(
+    common::loadFirstPageLater(
         this, [this] { return m_container.read(cloud::peopleFeedProvider); },
         [this] { loadMore(); });
 }
 
 void PeopleFeedView::loadMore() {
-    launch(this, feedOf(m_container).more());
+    common::launch(this, feedOf(m_container).more());
 }
 
 void PeopleFeedView::pick(std::optional<std::string> tag) {
-    launch(this, feedOf(m_container).refresh(false, std::move(tag)));
+    common::launch(this, feedOf(m_container).refresh(false, std::move(tag)));
 }
 
 void PeopleFeedView::render(const cloud::PeopleFeedState& state) {
@@ -512,7 +512,7 @@ void PeopleFeedView::render(const cloud::PeopleFeedState& state) {
 
     // Slots whose card value is unchanged keep their view; a changed card that is
     // built gets its new view at once; new cards get a slot and are built when near.
-    showKeyed(
+    common::showKeyed(
         m_cards, m_slots, state.cards, [](const cloud::FeedCard& card) { return card.slug; },
         [this](const cloud::FeedCard& card, FeedSlot* slot) {
             if (!slot) return new FeedSlot(card, m_typicalHeight);
@@ -587,10 +587,10 @@ void PeopleFeedView::placeViews() {
 }
 
 void PeopleFeedView::renderBelow(const cloud::PeopleFeedState& state) {
-    const Below next = feedBelow(state);
+    const Below next = common::feedBelow(state);
     if (next == m_below && m_belowColumn->count() > 0) return;
     m_below = next;
-    clearLayout(m_belowColumn);
+    common::clearLayout(m_belowColumn);
     const auto texts = m_container.read(l10n::textsProvider);
     switch (next) {
         case Below::loading: {
@@ -601,7 +601,7 @@ void PeopleFeedView::renderBelow(const cloud::PeopleFeedState& state) {
         }
         case Below::failed: {
             auto* retry = new ui::SecondaryButton(texts->commonTryAgain(),
-                                                  [this] { guarded(this, [&] { loadMore(); }); });
+                                                  [this] { common::guarded(this, [&] { loadMore(); }); });
             m_belowColumn->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                                         texts->feedFailed(), std::nullopt, {retry},
                                                         false));

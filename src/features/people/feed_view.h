@@ -58,7 +58,7 @@ private:
 class FeedCardView : public ui::Pressable {
     Q_OBJECT
 public:
-    FeedCardView(platform::ProviderContainer& container, Navigation navigation,
+    FeedCardView(platform::ProviderContainer& container, common::Navigation navigation,
                  cloud::FeedCard card, QWidget* parent = nullptr);
 
     const cloud::FeedCard& card() const { return m_card; }
@@ -77,7 +77,7 @@ public:
 
 private:
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     cloud::FeedCard m_card;
     FeedCount* m_likes = nullptr;
 };
@@ -123,12 +123,12 @@ public:
     // How many card views are built in one turn of the event loop.
     static constexpr int kBuildsPerTurn = 1;
 
-    PeopleFeedView(platform::ProviderContainer& container, Navigation navigation,
+    PeopleFeedView(platform::ProviderContainer& container, common::Navigation navigation,
                    QWidget* parent = nullptr);
     ~PeopleFeedView() override;
 
     // What shows under the cards.
-    using Below = FeedBelow;
+    using Below = common::FeedBelow;
     Below below() const { return m_below; }
     // The card views built now, in feed order: those near the shown part of the
     // enclosing scroll list (every card when the view is not in one).
@@ -158,7 +158,7 @@ private:
     std::pair<int, int> shownBand() const;
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QList<ui::Pill*> m_pills;
     QVBoxLayout* m_cards = nullptr;
     QVBoxLayout* m_belowColumn = nullptr;

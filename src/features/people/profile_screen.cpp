@@ -94,10 +94,10 @@ bool profileSavable(bool loaded, bool hasStored, const QString& name, const QStr
     return cloud::handlePattern().match(normalised).hasMatch();
 }
 
-ProfileScreen::ProfileScreen(platform::ProviderContainer& container, Navigation navigation,
+ProfileScreen::ProfileScreen(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    auto changed = [this](const QString&) { guarded(this, [&] { render(); }); };
+    auto changed = [this](const QString&) { common::guarded(this, [&] { render(); }); };
     m_name = new ui::FocusInput({}, changed);
     m_handle = new ui::FocusInput({.hint = QString()}, changed);
     m_bio = new ui::FocusInput({.hint = QString()});
@@ -148,7 +148,7 @@ ProfileScreen::ProfileScreen(platform::ProviderContainer& container, Navigation 
     m_save = new ui::PrimaryButton(QString());
     m_top = new QWidget();
     m_page = ui::columnLayout(this);
-    m_main = new ScreenWithFooter(m_top, {content}, new ui::Footer({m_save}));
+    m_main = new common::ScreenWithFooter(m_top, {content}, new ui::Footer({m_save}));
     m_page->addWidget(m_main);
 
     m_consumer.emplace(m_container, [this](platform::Ref& ref) { watch(ref); });
@@ -190,8 +190,8 @@ void ProfileScreen::showSignedOut(bool signedOut, bool newTexts) {
         m_signedOut = new QWidget();
         auto* column = ui::columnLayout(m_signedOut);
         column->addWidget(new ui::TopBar(t.accountCreatorProfile(), {},
-                                         [this] { guarded(this, [&] { m_navigation.back(); }); }));
-        column->addWidget(signedOutNote(m_navigation, true), 1);
+                                         [this] { common::guarded(this, [&] { m_navigation.back(); }); }));
+        column->addWidget(common::signedOutNote(m_navigation, true), 1);
         m_page->addWidget(m_signedOut);
     }
     if (m_signedOut) m_signedOut->setVisible(signedOut);
@@ -223,8 +223,8 @@ void ProfileScreen::fillFrom(const std::optional<Json>& profile) {
 
 void ProfileScreen::retext() {
     const l10n::AppLocalizations& t = *m_texts;
-    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
-    swapWidget(m_top, new ui::TopBar(t.accountCreatorProfile(), {}, onBack));
+    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    common::swapWidget(m_top, new ui::TopBar(t.accountCreatorProfile(), {}, onBack));
     m_intro->setText(t.creatorsProfileIntro());
     m_nameLabel->setText(t.creatorsName());
     m_nameHint->setText(t.creatorsNameHint());
@@ -281,7 +281,7 @@ void ProfileScreen::render() {
     m_handleRule->setText(ruled ? t.creatorsHandleRule() : t.creatorsHandleMade());
 
     m_save->setLabel(m_busy ? t.creatorsSaving() : t.commonSave());
-    m_save->setOnTap(canSave() ? std::function<void()>([this] { launch(this, save()); })
+    m_save->setOnTap(canSave() ? std::function<void()>([this] { common::launch(this, save()); })
                                : std::function<void()>());
 }
 
@@ -309,12 +309,12 @@ void ProfileScreen::renderPhoto() {
     control->setSemanticLabel(label);
     control->setFocusRingRadius(16);
     control->setOnTap(m_busy ? std::function<void()>()
-                             : std::function<void()>([this] { launch(this, editPhoto()); }));
+                             : std::function<void()>([this] { common::launch(this, editPhoto()); }));
     m_photo = control;
     auto* box = new QWidget();
     auto* boxColumn = ui::columnLayout(box);
     boxColumn->addWidget(control, 0, Qt::AlignHCenter);
-    swapWidget(m_photoBox, box);
+    common::swapWidget(m_photoBox, box);
 }
 
 void ProfileScreen::renderStatus() {
@@ -332,7 +332,7 @@ void ProfileScreen::renderStatus() {
     if (failed) {
         column->addWidget(new ui::AlertBanner(
             t.creatorsProfileLoadFailed(), ui::FocusIcons::web, t.commonTryAgain(),
-            [this] { guarded(this, [&] { m_container.invalidate(cloud::myProfileProvider); }); }));
+            [this] { common::guarded(this, [&] { m_container.invalidate(cloud::myProfileProvider); }); }));
     } else if (!has) {
         auto* ring = new ui::ProgressRing(24);
         ring->setSemanticLabel(t.accountCreatorProfile());
@@ -340,7 +340,7 @@ void ProfileScreen::renderStatus() {
     } else {
         column->setContentsMargins(0, 16, 0, 0);
     }
-    swapWidget(m_statusBox, box);
+    common::swapWidget(m_statusBox, box);
 }
 
 void ProfileScreen::renderRows() {
@@ -357,19 +357,19 @@ void ProfileScreen::renderRows() {
         column->addWidget(
             new ui::KitLabel(t.profileEmailCaption(), type::caption(), &Palette::inkSoft));
     }
-    swapWidget(m_emailBox, email);
+    common::swapWidget(m_emailBox, email);
 
     auto* toggles = new QWidget();
     auto* column = ui::columnLayout(toggles);
     column->setContentsMargins(0, 16, 0, 0);
     // A switch only changes the screen; nothing is sent before saving.
     m_publicRow = new ui::ToggleRow(t.creatorsPublic(), t.creatorsPublicCaption(), m_public,
-                                    [this](bool on) { guarded(this, [&] { setPublic(on); }); });
+                                    [this](bool on) { common::guarded(this, [&] { setPublic(on); }); });
     m_indexableRow =
         new ui::ToggleRow(t.creatorsSearchEngines(), t.creatorsSearchEnginesCaption(), m_indexable,
-                          [this](bool on) { guarded(this, [&] { setIndexable(on); }); });
+                          [this](bool on) { common::guarded(this, [&] { setIndexable(on); }); });
     column->addWidget(new ui::ListGroup({m_publicRow, m_indexableRow}));
-    swapWidget(m_togglesBox, toggles);
+    common::swapWidget(m_togglesBox, toggles);
 }
 
 void ProfileScreen::setPublic(bool value) {
@@ -466,7 +466,7 @@ QCoro::Task<> ProfileScreen::photoAction(QString action) {
     const std::optional<PreparedPhoto> prepared = preparePhoto(*picked);
     if (!prepared) {
         // Not a picture we can read: nothing is sent.
-        showFailure(self, std::make_exception_ptr(std::runtime_error("not a picture")));
+        common::showFailure(self, std::make_exception_ptr(std::runtime_error("not a picture")));
         co_return;
     }
     std::function<QCoro::Task<>()> upload = [container, prepared]() -> QCoro::Task<> {
@@ -494,7 +494,7 @@ QCoro::Task<> ProfileScreen::changePhoto(std::function<QCoro::Task<>()> action) 
 }
 
 QWidget* profilePage(const platform::ScreenContext& ctx) {
-    return new ProfileScreen(ctx.container, routerNavigation(ctx.router));
+    return new ProfileScreen(ctx.container, common::routerNavigation(ctx.router));
 }
 
 }  // namespace quill::features::people

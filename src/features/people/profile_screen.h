@@ -50,7 +50,7 @@ bool profileSavable(bool loaded, bool hasStored, const QString& name, const QStr
 class ProfileScreen : public QWidget {
     Q_OBJECT
 public:
-    ProfileScreen(platform::ProviderContainer& container, Navigation navigation,
+    ProfileScreen(platform::ProviderContainer& container, common::Navigation navigation,
                   QWidget* parent = nullptr);
     ~ProfileScreen() override;
 
@@ -93,7 +93,7 @@ private:
     void showFailureToast(std::exception_ptr error);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<cloud::Account> m_account;
     platform::AsyncValue<std::optional<Json>> m_profile;

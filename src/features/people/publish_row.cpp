@@ -63,7 +63,7 @@ std::vector<std::string> PublishRow::chosen() const {
 }
 
 void PublishRow::render() {
-    clearLayout(m_column);
+    common::clearLayout(m_column);
     m_pills.clear();
     const auto texts = m_container.read(l10n::textsProvider);
     const bool on = published();
@@ -73,7 +73,7 @@ void PublishRow::render() {
     m_toggle = new ui::ToggleRow(
         texts->accountPublish(), subtitle, on,
         m_busy ? std::function<void(bool)>() : std::function<void(bool)>([this](bool value) {
-            launch(this, setPublished(value));
+            common::launch(this, setPublished(value));
         }));
     m_column->addWidget(new ui::ListGroup({m_toggle}));
     if (!on) return;
@@ -87,7 +87,7 @@ void PublishRow::render() {
         const bool enabled = selected || tags.size() < kMostTags;
         auto* pill = new ui::Pill(
             tagLabel(*texts, tag), selected,
-            enabled ? std::function<void()>([this, tag] { launch(this, toggleTag(tag)); })
+            enabled ? std::function<void()>([this, tag] { common::launch(this, toggleTag(tag)); })
                     : std::function<void()>(),
             true);
         m_pills << pill;
@@ -116,7 +116,7 @@ QCoro::Task<> PublishRow::setPublished(bool on) {
         co_await container->read(cloud::syncProvider.notifier()).syncNow();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        showCloudFailure(self, error, container->read(l10n::textsProvider)->taskLockOffline());
+        common::showCloudFailure(self, error, container->read(l10n::textsProvider)->taskLockOffline());
     }
     if (!self) co_return;
     m_busy = false;
@@ -146,7 +146,7 @@ QCoro::Task<> PublishRow::toggleTag(std::string tag) {
         if (!self) co_return;
         m_pending = before;
         render();
-        showCloudFailure(this, error, container->read(l10n::textsProvider)->taskLockOffline());
+        common::showCloudFailure(this, error, container->read(l10n::textsProvider)->taskLockOffline());
     }
 }
 

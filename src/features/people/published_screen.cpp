@@ -39,7 +39,7 @@ using theme::Palette;
 
 // The tag pills (each opening the directory on its tag) and the used-by line.
 QWidget* tagsAndUse(const l10n::AppLocalizations& texts, const std::vector<std::string>& tags,
-                    int64_t usedBy, const Navigation& navigation) {
+                    int64_t usedBy, const common::Navigation& navigation) {
     auto* box = new QWidget();
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
@@ -76,7 +76,7 @@ QWidget* tagsAndUse(const l10n::AppLocalizations& texts, const std::vector<std::
 
 // ---- SourceCredit ----
 
-SourceCredit::SourceCredit(state::PresetSource source, Navigation navigation, QWidget* parent)
+SourceCredit::SourceCredit(state::PresetSource source, common::Navigation navigation, QWidget* parent)
     : ui::Pressable(parent) {
     const auto texts = l10n::current();
     const std::optional<std::string> maker =
@@ -86,7 +86,7 @@ SourceCredit::SourceCredit(state::PresetSource source, Navigation navigation, QW
                    : texts->presetFromSource(name);
     setSemanticLabel(m_text);
     const QString target = pageLocation("published", source.slug);
-    setOnTap([this, navigation, target] { guarded(this, [&] { navigation.pushTo(target); }); });
+    setOnTap([this, navigation, target] { common::guarded(this, [&] { navigation.pushTo(target); }); });
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
@@ -153,7 +153,7 @@ void LikesAndRuns::render() {
     const bool tappable = m_signedIn && !m_own && pair && !m_busy;
     m_likes = new FeedCount(liked ? ui::FocusIcons::heartOn : ui::FocusIcons::heart, likes,
                             texts->feedLikes(likes), liked, texts->feedLike(),
-                            tappable ? std::function<void()>([this] { launch(this, toggle()); })
+                            tappable ? std::function<void()>([this] { common::launch(this, toggle()); })
                                      : std::function<void()>());
     row->addWidget(m_likes);
     row->addWidget(
@@ -201,7 +201,7 @@ QWidget* failedBlock(const QString& title, std::function<void()> retry) {
 }
 
 PublishedPresetScreen::PublishedPresetScreen(platform::ProviderContainer& container,
-                                             Navigation navigation, std::string slug,
+                                             common::Navigation navigation, std::string slug,
                                              QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -221,7 +221,7 @@ PublishedPresetScreen::~PublishedPresetScreen() {
 
 void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPreset>& value) {
     const auto texts = m_container.read(l10n::textsProvider);
-    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
     const cloud::PublishedPreset* preset = value.valueOrNull();
     // A reload that brings the same page keeps what is shown (and the like kept there).
     if (preset && m_preset == *preset && m_shown == Shown::page) return;
@@ -231,14 +231,14 @@ void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPr
         m_shown = Shown::page;
         m_preset = *preset;
         auto* reportAction = new ui::IconAction(ui::FocusIcons::flag, texts->reportPreset(),
-                                                [this] { guarded(this, [&] { report(); }); });
+                                                [this] { common::guarded(this, [&] { report(); }); });
         auto* add = new ui::PrimaryButton(
-            texts->accountAddToPresets(), [this] { launch(this, addToPresets()); },
+            texts->accountAddToPresets(), [this] { common::launch(this, addToPresets()); },
             ui::FocusIcons::add);
         auto* start = new ui::SecondaryButton(
-            texts->accountStartNow(), [this] { launch(this, startNow()); }, ui::FocusIcons::play);
+            texts->accountStartNow(), [this] { common::launch(this, startNow()); }, ui::FocusIcons::play);
         start->setExpand(true);
-        next = new ScreenWithFooter(new ui::TopBar(std::nullopt, {reportAction}, onBack),
+        next = new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {reportAction}, onBack),
                                     {pageBody(*preset)}, new ui::Footer({add, start}));
     } else {
         m_preset.reset();
@@ -246,11 +246,11 @@ void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPr
         if (value.hasError()) {
             m_shown = Shown::failed;
             children << failedBlock(texts->creatorsPresetFailed(),
-                                    [this] { guarded(this, [&] { tryAgain(); }); });
+                                    [this] { common::guarded(this, [&] { tryAgain(); }); });
         } else {
             m_shown = Shown::loading;
         }
-        next = new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), children);
+        next = new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), children);
     }
     if (m_frame) {
         m_frame->hide();
@@ -301,8 +301,8 @@ QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
         auto* facts = new QWidget();
         auto* flow = new ui::FlowLayout(28, 12, false, facts);
         flow->setContentsMargins(0, 0, 0, 0);
-        flow->addWidget(new ui::Fact(texts->accountFactTotal(), totalLabel(timeline)));
-        if (const int rounds = roundCount(*timeline); rounds > 1)
+        flow->addWidget(new ui::Fact(texts->accountFactTotal(), common::totalLabel(timeline)));
+        if (const int rounds = common::roundCount(*timeline); rounds > 1)
             flow->addWidget(new ui::Fact(texts->recapRoundsLabel(), util::fmtRounds(rounds)));
         card << strip << facts;
     }
@@ -314,7 +314,7 @@ QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
         column->addWidget(new ui::ListGroup({new ui::NavRow(
             ui::FocusIcons::account, QString::fromStdString(preset.creator->name),
             QStringLiteral("@") + QString::fromStdString(handle), std::nullopt, [this, handle] {
-                guarded(this, [&] { m_navigation.pushTo(pageLocation("creator", handle)); });
+                common::guarded(this, [&] { m_navigation.pushTo(pageLocation("creator", handle)); });
             })}));
     }
     return body;
@@ -335,7 +335,7 @@ void PublishedPresetScreen::report() {
 QCoro::Task<> PublishedPresetScreen::addToPresets() {
     if (!m_preset) co_return;
     QPointer<PublishedPresetScreen> self(this);
-    const Navigation navigation = m_navigation;
+    const common::Navigation navigation = m_navigation;
     const state::PresetActions actions = m_container.read(state::presetActionsProvider);
     state::PresetActions::SaveOptions options{.source = m_preset->asSource()};
     std::string id;
@@ -355,11 +355,11 @@ QCoro::Task<> PublishedPresetScreen::startNow() {
     if (!m_preset) co_return;
     Json definition = *m_preset->definition;
     std::string name = m_preset->name;
-    co_await startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
+    co_await run::startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
 }
 
 QWidget* publishedPresetPage(const platform::ScreenContext& ctx) {
-    return new PublishedPresetScreen(ctx.container, routerNavigation(ctx.router),
+    return new PublishedPresetScreen(ctx.container, common::routerNavigation(ctx.router),
                                      ctx.match.param(QStringLiteral("slug")).toStdString());
 }
 

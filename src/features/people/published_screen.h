@@ -30,7 +30,7 @@ class FeedCount;
 class SourceCredit : public ui::Pressable {
     Q_OBJECT
 public:
-    SourceCredit(state::PresetSource source, Navigation navigation, QWidget* parent = nullptr);
+    SourceCredit(state::PresetSource source, common::Navigation navigation, QWidget* parent = nullptr);
     const QString& text() const { return m_text; }
     QSize sizeHint() const override;
 
@@ -72,7 +72,7 @@ class PublishedPresetScreen : public QWidget {
 public:
     enum class Shown { loading, failed, page };
 
-    PublishedPresetScreen(platform::ProviderContainer& container, Navigation navigation,
+    PublishedPresetScreen(platform::ProviderContainer& container, common::Navigation navigation,
                           std::string slug, QWidget* parent = nullptr);
     ~PublishedPresetScreen() override;
 
@@ -90,7 +90,7 @@ private:
     QWidget* pageBody(const cloud::PublishedPreset& preset);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::string m_slug;
     Shown m_shown = Shown::loading;
     std::optional<cloud::PublishedPreset> m_preset;

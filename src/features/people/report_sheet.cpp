@@ -48,7 +48,7 @@ void ReportSheet::renderChoosing() {
     for (const ReportReason& reason : reportReasons(*texts)) {
         const std::string value = reason.value;
         auto* pill = new ui::Pill(reason.label, false,
-                                  [this, value] { guarded(this, [&] { choose(value); }); });
+                                  [this, value] { common::guarded(this, [&] { choose(value); }); });
         m_pills << pill;
         flow->addWidget(pill);
     }
@@ -89,7 +89,7 @@ void ReportSheet::choose(const std::string& reason) {
 void ReportSheet::refreshButton() {
     if (!m_send) return;
     m_send->setOnTap(m_reason && !m_sending
-                         ? std::function<void()>([this] { launch(this, send()); })
+                         ? std::function<void()>([this] { common::launch(this, send()); })
                          : std::function<void()>());
 }
 
@@ -120,7 +120,7 @@ QCoro::Task<> ReportSheet::send() {
 }
 
 QWidget* showReportSheet(QWidget* context, platform::ProviderContainer& container,
-                         const Navigation& navigation, const std::string& kind,
+                         const common::Navigation& navigation, const std::string& kind,
                          const std::string& id, const QString& name) {
     if (!container.read(cloud::accountProvider)) {
         navigation.pushTo(QStringLiteral("/signin"));

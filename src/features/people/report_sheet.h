@@ -72,7 +72,7 @@ private:
 // Signed out: opens the sign-in screen instead, and the sheet stays closed. Signed
 // in: opens the report sheet over `context`. Returns the sheet, or null.
 QWidget* showReportSheet(QWidget* context, platform::ProviderContainer& container,
-                         const Navigation& navigation, const std::string& kind,
+                         const common::Navigation& navigation, const std::string& kind,
                          const std::string& id, const QString& name);
 
 }  // namespace quill::features::people

@@ -151,7 +151,7 @@ void DayView::paintEvent(QPaintEvent*) {
 }
 
 FitScreen::FitScreen(platform::ProviderContainer& container, std::optional<std::string> presetId,
-                     Navigation navigation, std::function<void()> back, QWidget* parent)
+                     common::Navigation navigation, std::function<void()> back, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_presetId(std::move(presetId)),
@@ -162,9 +162,9 @@ FitScreen::FitScreen(platform::ProviderContainer& container, std::optional<std::
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = loadedList(presets);
+        m_presets = common::loadedList(presets);
         const auto& rows = ref.watch(schedule::schedulesProvider);
-        m_rows = loadedList(rows);
+        m_rows = common::loadedList(rows);
         ref.watch(quill::prayer::planBusyProvider);
         // The busy times the account's connected calendars read back for the day shown.
         const auto& cloudBusy = ref.watch(cloud::cloudBusyProvider(dayStart()));
@@ -192,7 +192,7 @@ void FitScreen::showEvent(QShowEvent* event) {
 
 void FitScreen::check() {
     QPointer<FitScreen> self(this);
-    launch(this, [](platform::ProviderContainer* c, QPointer<FitScreen> self) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, QPointer<FitScreen> self) -> QCoro::Task<> {
         bool granted = false;
         try {
             granted = co_await c->read(schedule::calendarReaderProvider)->hasAccess();
@@ -208,7 +208,7 @@ void FitScreen::check() {
 
 void FitScreen::ask() {
     QPointer<FitScreen> self(this);
-    launch(this, [](platform::ProviderContainer* c, QPointer<FitScreen> self) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, QPointer<FitScreen> self) -> QCoro::Task<> {
         bool granted = false;
         try {
             granted = co_await c->read(schedule::calendarReaderProvider)->requestAccess();
@@ -228,7 +228,7 @@ void FitScreen::load() {
     const int offset = m_offset;
     const QDateTime from = dayStart();
     const QDateTime to(from.date().addDays(1), QTime(0, 0));
-    launch(this, [](platform::ProviderContainer* c, QPointer<FitScreen> self, int offset, QDateTime from,
+    common::launch(this, [](platform::ProviderContainer* c, QPointer<FitScreen> self, int offset, QDateTime from,
                     QDateTime to) -> QCoro::Task<> {
         std::vector<schedule::BusySpan> spans;
         try {
@@ -263,10 +263,10 @@ void FitScreen::pickPreset() {
     ui::showFocusSheet<state::StoredPreset>(
         this,
         [presets](const ui::SheetHandle& handle) -> QWidget* {
-            return presetPickerSheet(handle, presets,
+            return common::presetPickerSheet(handle, presets,
                                      {.title = l10n::current()->fitWhichPreset(),
                                       .caption = [](const state::StoredPreset& preset) {
-                                          return totalLabel(preset.timeline());
+                                          return common::totalLabel(preset.timeline());
                                       }});
         },
         [self](std::optional<state::StoredPreset> picked) {
@@ -283,7 +283,7 @@ void FitScreen::add() {
     if (!preset && !m_presets.empty()) preset = &m_presets.front();
     if (!preset || m_suggestions.empty()) return;
     QPointer<FitScreen> self(this);
-    launch(this, [](platform::ProviderContainer* c, std::string presetId, std::vector<QDateTime> starts,
+    common::launch(this, [](platform::ProviderContainer* c, std::string presetId, std::vector<QDateTime> starts,
                     QPointer<FitScreen> self) -> QCoro::Task<> {
         for (const QDateTime& start : starts) {
             const std::optional<QDate> date = start.date();
@@ -331,18 +331,18 @@ void FitScreen::rebuild() {
                : t.fitSaveFirst(),
         std::nullopt,
         m_presets.empty() ? std::function<void()>()
-                          : std::function<void()>([this] { guarded(this, [&] { pickPreset(); }); }));
+                          : std::function<void()>([this] { common::guarded(this, [&] { pickPreset(); }); }));
     children << new ui::ListGroup({presetRow});
     QStringList days{t.dayToday(), t.dayTomorrow()};
     for (int i = 2; i < 7; ++i) days << util::weekdayShort(current.addDays(i));
-    children << labelledField(t.fitDay(), new ui::PillGroup(days, m_offset, [this](int i) {
-                          guarded(this, [&] { pickDay(i); });
+    children << common::labelledField(t.fitDay(), new ui::PillGroup(days, m_offset, [this](int i) {
+                          common::guarded(this, [&] { pickDay(i); });
                       }));
-    children << labelledField(t.fitSessionsHeading(),
+    children << common::labelledField(t.fitSessionsHeading(),
                       new ui::PillGroup({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                          QStringLiteral("4")},
                                         m_count - 1, [this](int i) {
-                                            guarded(this, [&] { setCount(i + 1); });
+                                            common::guarded(this, [&] { setCount(i + 1); });
                                         }));
     if (m_access == false) {
         auto* card = new ui::FocusCard();
@@ -350,7 +350,7 @@ void FitScreen::rebuild() {
         card->addChild(new ui::KitLabel(t.fitYourCalendar(), theme::FocusType::bodyStrong(), &Palette::ink));
         card->addChild(new ui::KitLabel(m_asked ? t.fitNoAccess() : t.fitWhy(), theme::FocusType::body(),
                                         &Palette::inkSoft));
-        card->addChild(new ui::SecondaryButton(t.fitReadCalendar(), [this] { guarded(this, [&] { ask(); }); },
+        card->addChild(new ui::SecondaryButton(t.fitReadCalendar(), [this] { common::guarded(this, [&] { ask(); }); },
                                                ui::FocusIcons::calendar));
         children << card;
     } else if (hasData) {
@@ -365,12 +365,12 @@ void FitScreen::rebuild() {
     auto* addButton = new ui::PrimaryButton(t.fitAdd(static_cast<int64_t>(m_suggestions.size())), {},
                                             ui::FocusIcons::add);
     addButton->setObjectName(QStringLiteral("add"));
-    if (preset && !m_suggestions.empty()) addButton->setOnTap([this] { guarded(this, [&] { add(); }); });
+    if (preset && !m_suggestions.empty()) addButton->setOnTap([this] { common::guarded(this, [&] { add(); }); });
     auto* bar = new ui::TopBar(t.fitTitle(), {}, [this] {
         if (m_back) m_back();
     });
-    auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 12)}, new ui::Footer({addButton}));
-    replaceFrame(m_root, m_frame, frame);
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 12)}, new ui::Footer({addButton}));
+    common::replaceFrame(m_root, m_frame, frame);
 }
 
 QWidget* fitScreen(const platform::ScreenContext& ctx) {
@@ -379,7 +379,7 @@ QWidget* fitScreen(const platform::ScreenContext& ctx) {
     return new FitScreen(ctx.container,
                          preset && !preset->isEmpty() ? std::optional<std::string>(preset->toStdString())
                                                       : std::nullopt,
-                         routerNavigation(*router, nullptr), [router] { router->pop(); });
+                         common::routerNavigation(*router, nullptr), [router] { router->pop(); });
 }
 
 }  // namespace quill::features::plan

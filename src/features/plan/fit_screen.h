@@ -53,7 +53,7 @@ class FitScreen : public QWidget {
     Q_OBJECT
 public:
     FitScreen(platform::ProviderContainer& container, std::optional<std::string> presetId,
-              Navigation navigation, std::function<void()> back = {}, QWidget* parent = nullptr);
+              common::Navigation navigation, std::function<void()> back = {}, QWidget* parent = nullptr);
 
     const std::vector<QDateTime>& suggestions() const { return m_suggestions; }
     const std::vector<schedule::BusySpan>& busy() const { return m_busy; }
@@ -76,7 +76,7 @@ private:
 
     platform::ProviderContainer& m_container;
     std::optional<std::string> m_presetId;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::function<void()> m_back;
     int m_offset = 0;
     int m_count = 2;

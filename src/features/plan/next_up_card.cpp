@@ -88,7 +88,7 @@ std::optional<schedule::Occurrence> nextUpOccurrence(const std::vector<schedule:
     return std::nullopt;
 }
 
-NextUpCard::NextUpCard(platform::ProviderContainer& container, Navigation navigation, QWidget* parent)
+NextUpCard::NextUpCard(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -96,7 +96,7 @@ NextUpCard::NextUpCard(platform::ProviderContainer& container, Navigation naviga
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = loadedList(presets);
+        m_presets = common::loadedList(presets);
         m_upcoming = ref.watch(schedule::upcomingProvider);
         rebuild();
     });
@@ -120,13 +120,13 @@ bool NextUpCard::canStart() const {
 void NextUpCard::startNow() {
     if (!m_occurrence || !canStart()) return;
     const state::StoredPreset preset = *m_preset;
-    launch(this, [](QPointer<NextUpCard> self, platform::ProviderContainer* c, Navigation navigation,
+    common::launch(this, [](QPointer<NextUpCard> self, platform::ProviderContainer* c, common::Navigation navigation,
                     state::StoredPreset preset, schedule::Occurrence occurrence) -> QCoro::Task<> {
         // The scheduled start must not fire as well, whether or not this start went
         // through; a failure of the start flow is still shown afterwards.
         std::exception_ptr failure;
         try {
-            co_await startSession(self, *c, navigation, preset.definition(), preset.name(), preset.id());
+            co_await run::startSession(self, *c, navigation, preset.definition(), preset.name(), preset.id());
         } catch (...) {
             failure = std::current_exception();
         }
@@ -137,7 +137,7 @@ void NextUpCard::startNow() {
 
 void NextUpCard::skip() {
     if (!m_occurrence) return;
-    launch(this, [](platform::ProviderContainer* c, schedule::Occurrence occurrence) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, schedule::Occurrence occurrence) -> QCoro::Task<> {
         co_await c->read(schedule::scheduleActionsProvider).skip(std::move(occurrence));
     }(&m_container, *m_occurrence));
 }
@@ -150,7 +150,7 @@ void NextUpCard::armTick(const QDateTime& current) {
     }
     QPointer<NextUpCard> self(this);
     m_tick = m_container.timers().singleShot(static_cast<double>(ms) / 1000.0, [self] {
-        if (self) guarded(self, [&] { self->tick(); });
+        if (self) common::guarded(self, [&] { self->tick(); });
     });
 }
 
@@ -219,7 +219,7 @@ void NextUpCard::rebuild() {
     auto* nameButton = new ui::Pressable();
     nameButton->setSemanticLabel(name);
     nameButton->setOnTap([this, id] {
-        guarded(this, [&] {
+        common::guarded(this, [&] {
             m_navigation.pushTo(QStringLiteral("/preset/") +
                                 QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id))));
         });
@@ -244,11 +244,11 @@ void NextUpCard::rebuild() {
     row->setSpacing(8);
     auto* startButton = new ui::SecondaryButton(
         t->scheduleStartNow(),
-        canStart() ? std::function<void()>([this] { guarded(this, [&] { startNow(); }); }) : std::function<void()>(),
+        canStart() ? std::function<void()>([this] { common::guarded(this, [&] { startNow(); }); }) : std::function<void()>(),
         ui::FocusIcons::play);
     startButton->setObjectName(QStringLiteral("startNow"));
     row->addWidget(startButton);
-    auto* skipButton = new ui::QuietButton(skipLabel, [this] { guarded(this, [&] { skip(); }); });
+    auto* skipButton = new ui::QuietButton(skipLabel, [this] { common::guarded(this, [&] { skip(); }); });
     skipButton->setObjectName(QStringLiteral("skip"));
     row->addWidget(skipButton);
     row->addStretch(1);

@@ -44,7 +44,7 @@ std::optional<schedule::Occurrence> nextUpOccurrence(const std::vector<schedule:
 class NextUpCard : public QWidget {
     Q_OBJECT
 public:
-    NextUpCard(platform::ProviderContainer& container, Navigation navigation, QWidget* parent = nullptr);
+    NextUpCard(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent = nullptr);
 
     // The presets tab hides the card while a session runs.
     void setRunning(bool running);
@@ -70,7 +70,7 @@ private:
     QDateTime now() const;
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     bool m_running = false;
     std::vector<state::StoredPreset> m_presets;
     std::vector<schedule::Occurrence> m_upcoming;

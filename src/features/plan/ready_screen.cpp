@@ -64,7 +64,7 @@ std::optional<ReadyArgs> readyArgs(const QString& scheduleId, const std::optiona
 }
 
 ReadyScreen::ReadyScreen(platform::ProviderContainer& container, std::string scheduleId,
-                         std::string presetId, QDateTime at, Navigation navigation,
+                         std::string presetId, QDateTime at, common::Navigation navigation,
                          std::function<void()> back, platform::TimerService* timers, QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -92,7 +92,7 @@ void ReadyScreen::showEvent(QShowEvent* event) {
     m_shownOnce = true;
     QPointer<ReadyScreen> self(this);
     m_timer = m_timers->periodic(1.0, [self] {
-        if (self) guarded(self, [&] { self->tick(); });
+        if (self) common::guarded(self, [&] { self->tick(); });
     });
 }
 
@@ -123,7 +123,7 @@ void ReadyScreen::go() {
     m_started = true;
     m_timer.cancel();
     QPointer<ReadyScreen> self(this);
-    launch(this, [](platform::ProviderContainer* c, std::string scheduleId, std::string presetId,
+    common::launch(this, [](platform::ProviderContainer* c, std::string scheduleId, std::string presetId,
                     QDateTime at, QPointer<ReadyScreen> self) -> QCoro::Task<> {
         // Only a real occurrence of that schedule with its own preset starts.
         const auto db = c->read(state::databaseProvider);
@@ -151,7 +151,7 @@ void ReadyScreen::build() {
     const auto texts = l10n::current();
     const auto& t = *texts;
     auto* bar = new ui::TopBar(t.readyTitle(), {}, [this] {
-        guarded(this, [&] {
+        common::guarded(this, [&] {
             m_started = true;
             m_timer.cancel();
             if (m_back) m_back();
@@ -172,7 +172,7 @@ void ReadyScreen::build() {
         const QString text = itemText(i);
         auto* row = new ui::ListRow(
             {icon, new ui::KitLabel(text, theme::FocusType::body(), &Palette::ink)},
-            [this, i] { guarded(this, [&] { toggle(i); }); }, std::nullopt,
+            [this, i] { common::guarded(this, [&] { toggle(i); }); }, std::nullopt,
             on ? t.readyItemDone(text) : t.readyItemNotDone(text));
         row->row()->addStretch(1);
         m_rows[static_cast<size_t>(i)] = row;
@@ -180,13 +180,13 @@ void ReadyScreen::build() {
     }
     children << group;
     m_start = new ui::PrimaryButton(
-        startLabel(), [this] { guarded(this, [&] { go(); }); }, ui::FocusIcons::play);
+        startLabel(), [this] { common::guarded(this, [&] { go(); }); }, ui::FocusIcons::play);
     m_start->setObjectName(QStringLiteral("start"));
-    auto* later = new ui::QuietButton(t.commonNotNow(), [this] { guarded(this, [&] { notNow(); }); });
+    auto* later = new ui::QuietButton(t.commonNotNow(), [this] { common::guarded(this, [&] { notNow(); }); });
     later->setExpand(true);
     auto* footer = new ui::Footer({m_start, later});
-    auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 16)}, footer);
-    replaceFrame(m_root, m_frame, frame);
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)}, footer);
+    common::replaceFrame(m_root, m_frame, frame);
     refresh();
 }
 
@@ -197,7 +197,7 @@ QWidget* readyScreen(const platform::ScreenContext& ctx) {
     if (!args) return nullptr;  // the not-found page
     platform::Router* router = &ctx.router;
     return new ReadyScreen(ctx.container, args->scheduleId, args->presetId, args->at,
-                           routerNavigation(*router, nullptr), [router] { router->pop(); });
+                           common::routerNavigation(*router, nullptr), [router] { router->pop(); });
 }
 
 }  // namespace quill::features::plan

@@ -31,7 +31,7 @@ class ReadyScreen : public QWidget {
 public:
     // `timers` drives the countdown (the container's when null).
     ReadyScreen(platform::ProviderContainer& container, std::string scheduleId, std::string presetId,
-                QDateTime at, Navigation navigation, std::function<void()> back = {},
+                QDateTime at, common::Navigation navigation, std::function<void()> back = {},
                 platform::TimerService* timers = nullptr,
                 QWidget* parent = nullptr);
 
@@ -62,7 +62,7 @@ private:
     std::string m_scheduleId;
     std::string m_presetId;
     QDateTime m_at;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::function<void()> m_back;
     platform::TimerService* m_timers;
     platform::Timer m_timer;

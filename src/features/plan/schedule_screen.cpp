@@ -58,7 +58,7 @@ using ui::fill;
 
 }  // namespace
 
-ScheduleScreen::ScheduleScreen(platform::ProviderContainer& container, Navigation navigation,
+ScheduleScreen::ScheduleScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
@@ -66,11 +66,11 @@ ScheduleScreen::ScheduleScreen(platform::ProviderContainer& container, Navigatio
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = loadedList(presets);
+        m_presets = common::loadedList(presets);
         m_upcoming = ref.watch(schedule::upcomingProvider);
         m_missed = ref.watch(schedule::missedProvider);
         const auto& rows = ref.watch(schedule::schedulesProvider);
-        m_rows = loadedList(rows);
+        m_rows = common::loadedList(rows);
         const auto& settings = ref.watch(state::settingsProvider);
         m_digest = settings && settings->eveningDigest;
         m_labels = ref.watch(quill::exams::examLabelsProvider);
@@ -120,7 +120,7 @@ QWidget* ScheduleScreen::occurrenceRow(const schedule::Occurrence& occurrence,
     auto* listRow = new ui::ListRow(
         {timeLabel, text, chevron},
         [this, p, row] {
-            guarded(this, [&] { showScheduleSheet(this, m_container, p, row); });
+            common::guarded(this, [&] { showScheduleSheet(this, m_container, p, row); });
         },
         std::nullopt, time + QStringLiteral(", ") + name + QStringLiteral(". ") + caption);
     listRow->row()->setStretch(1, 1);
@@ -144,14 +144,14 @@ QWidget* ScheduleScreen::missedCard(const schedule::Occurrence& occurrence,
         const QDateTime at = *slot;
         row->addWidget(new ui::SecondaryButton(
             t->missedMoveTo(util::weekdayName(at.date().dayOfWeek())), [this, c, occurrence, at] {
-                launch(this, [](platform::ProviderContainer* c, schedule::Occurrence o,
+                common::launch(this, [](platform::ProviderContainer* c, schedule::Occurrence o,
                                 QDateTime at) -> QCoro::Task<> {
                     co_await c->read(schedule::scheduleActionsProvider).moveMissed(o, at);
                 }(c, occurrence, at));
             }));
     }
     row->addWidget(new ui::QuietButton(t->missedLetGo(), [this, c, occurrence] {
-        launch(this, [](platform::ProviderContainer* c, schedule::Occurrence o) -> QCoro::Task<> {
+        common::launch(this, [](platform::ProviderContainer* c, schedule::Occurrence o) -> QCoro::Task<> {
             co_await c->read(schedule::scheduleActionsProvider).letGo(o);
         }(c, occurrence));
     }));
@@ -178,7 +178,7 @@ QWidget* ScheduleScreen::tools() {
     for (const Tool& tool : list) {
         const QString route = tool.route;
         auto* card = new ui::Pressable();
-        card->setOnTap([this, route] { guarded(this, [&] { m_navigation.pushTo(route); }); });
+        card->setOnTap([this, route] { common::guarded(this, [&] { m_navigation.pushTo(route); }); });
         card->setSemanticLabel(tool.label);
         card->setTooltipText(tool.label);
         auto* surface = new ui::FocusCard({}, 6, 12);
@@ -209,7 +209,7 @@ QWidget* ScheduleScreen::tasksGroup() {
     const auto t = l10n::current();
     return new ui::ListGroup({new ui::NavRow(ui::FocusIcons::boxOff, t->planTasksNotFinished(),
                                              t->planTasksNotFinishedCaption(), std::nullopt, [this] {
-                                                 guarded(this, [&] {
+                                                 common::guarded(this, [&] {
                                                      m_navigation.pushTo(QStringLiteral("/tasks/backlog"));
                                                  });
                                              })});
@@ -218,13 +218,13 @@ QWidget* ScheduleScreen::tasksGroup() {
 QWidget* ScheduleScreen::digestToggle() {
     const auto t = l10n::current();
     auto* toggle = new ui::ToggleRow(t->scheduleDigestTitle(), t->scheduleDigestCaption(), m_digest,
-                                     [this](bool on) { guarded(this, [&] { setDigest(on); }); });
+                                     [this](bool on) { common::guarded(this, [&] { setDigest(on); }); });
     toggle->setObjectName(QStringLiteral("digest"));
     return new ui::ListGroup({toggle});
 }
 
 void ScheduleScreen::setDigest(bool on) {
-    launch(this, [](platform::ProviderContainer* c, bool on) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, bool on) -> QCoro::Task<> {
         state::SettingsNotifier::Change change = [on](const state::AppSettings& s) {
             state::AppSettings copy = s;
             copy.eveningDigest = on;
@@ -242,7 +242,7 @@ void ScheduleScreen::pickPreset() {
         this,
         [presets](const ui::SheetHandle& handle) -> QWidget* {
             const auto t = l10n::current();
-            return presetPickerSheet(handle, presets,
+            return common::presetPickerSheet(handle, presets,
                                      {.title = t->schedulePickPreset(),
                                       .caption = [](const state::StoredPreset& preset) {
                                           return state::describe(preset.definition());
@@ -251,7 +251,7 @@ void ScheduleScreen::pickPreset() {
         },
         [self](std::optional<state::StoredPreset> picked) {
             if (!self || !picked || !self->isVisible()) return;
-            guarded(self, [&] { showScheduleSheet(self, self->m_container, *picked); });
+            common::guarded(self, [&] { showScheduleSheet(self, self->m_container, *picked); });
         });
 }
 
@@ -280,15 +280,15 @@ void ScheduleScreen::rebuild() {
         break;
     }
     auto* add = new ui::IconAction(ui::FocusIcons::add, t.scheduleAddPreset(),
-                                   [this] { guarded(this, [&] { pickPreset(); }); });
+                                   [this] { common::guarded(this, [&] { pickPreset(); }); });
     auto* header = new ui::ScreenHeader(t.scheduleTitle(), add);
     const bool empty = sections.empty();
     auto emptyState = [&](bool withTasks) {
         QList<QWidget*> actions{new ui::PrimaryButton(
-            t.scheduleAddPreset(), [this] { guarded(this, [&] { pickPreset(); }); }, ui::FocusIcons::add)};
+            t.scheduleAddPreset(), [this] { common::guarded(this, [&] { pickPreset(); }); }, ui::FocusIcons::add)};
         if (withTasks) {
             auto* tasks = new ui::QuietButton(t.planTasksNotFinished(), [this] {
-                guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/tasks/backlog")); });
+                common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/tasks/backlog")); });
             });
             tasks->setExpand(true);
             actions << tasks;
@@ -327,12 +327,12 @@ void ScheduleScreen::rebuild() {
         }
         frame = column(QList<QWidget*>{header} + list);
     }
-    replaceFrame(m_root, m_frame, frame);
+    common::replaceFrame(m_root, m_frame, frame);
 }
 
 QWidget* scheduleScreen(const platform::ScreenContext& ctx) {
     platform::Router* router = &ctx.router;
-    Navigation navigation;
+    common::Navigation navigation;
     navigation.push = [router](const QString& location) {
         if (const auto parsed = platform::Location::parse(location)) router->push(*parsed);
     };

@@ -24,7 +24,7 @@ namespace quill::features::plan {
 class ScheduleScreen : public QWidget {
     Q_OBJECT
 public:
-    ScheduleScreen(platform::ProviderContainer& container, Navigation navigation,
+    ScheduleScreen(platform::ProviderContainer& container, common::Navigation navigation,
                    QWidget* parent = nullptr);
 
     // Whether the two-column layout is shown (760 px or wider).
@@ -50,7 +50,7 @@ private:
     QDateTime now() const;
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QVBoxLayout* m_root;
     QPointer<QWidget> m_frame;
     bool m_wide = false;

@@ -153,7 +153,7 @@ void ScheduleSheet::rebuild() {
     column->addWidget(new ui::SheetTitle(t.scheduleSheetTitle(QString::fromStdString(m_preset.name()))));
     column->addWidget(new ui::PillGroup({t.scheduleOnce(), t.scheduleRepeats()},
                                         m_draft.repeats ? 1 : 0, [this](int i) {
-                                            guarded(this, [&] {
+                                            common::guarded(this, [&] {
                                                 auto d = m_draft;
                                                 d.repeats = i == 1;
                                                 setDraft(d);
@@ -168,25 +168,25 @@ void ScheduleSheet::rebuild() {
             if (i > 0) row->addStretch(1);
             row->addWidget(new DayToggle(letters[i], util::weekdayName(i + 1),
                                          (m_draft.days >> i) & 1, [this, i] {
-                                             guarded(this, [&] {
+                                             common::guarded(this, [&] {
                                                  auto d = m_draft;
                                                  d.days ^= 1 << i;
                                                  setDraft(d);
                                              });
                                          }));
         }
-        column->addWidget(labelledField(t.scheduleOnTheseDays(), days));
+        column->addWidget(common::labelledField(t.scheduleOnTheseDays(), days));
     } else {
         column->addWidget(valueRow(t.scheduleOnDate(), util::fmtDate(m_draft.date), false,
-                                   [this] { guarded(this, [&] { pickDate(); }); }));
+                                   [this] { common::guarded(this, [&] { pickDate(); }); }));
     }
     column->addWidget(valueRow(t.scheduleStartsAt(), minuteText(m_draft.minute), true,
-                               [this] { guarded(this, [&] { pickTime(); }); }));
-    column->addWidget(labelledField(
+                               [this] { common::guarded(this, [&] { pickTime(); }); }));
+    column->addWidget(common::labelledField(
         t.scheduleWhenItIsTime(),
         new ui::PillGroup({t.scheduleAskFirst(), t.scheduleStart(), t.scheduleReadyCheck()},
                           static_cast<int>(m_draft.start), [this](int i) {
-                              guarded(this, [&] {
+                              common::guarded(this, [&] {
                                   auto d = m_draft;
                                   d.start = static_cast<schedule::StartMode>(i);
                                   setDraft(d);
@@ -206,20 +206,20 @@ void ScheduleSheet::rebuild() {
                                  : t.scheduleNoReminder());
         if (choices[i] == m_draft.remind) selected = static_cast<int>(i);
     }
-    column->addWidget(labelledField(t.scheduleRemindMe(), new ui::PillGroup(reminders, selected, [this](int i) {
-                                guarded(this, [&] {
+    column->addWidget(common::labelledField(t.scheduleRemindMe(), new ui::PillGroup(reminders, selected, [this](int i) {
+                                common::guarded(this, [&] {
                                     auto d = m_draft;
                                     d.remind = reminderChoices()[static_cast<size_t>(i)];
                                     setDraft(d);
                                 });
                             })));
     auto* saveButton = new ui::PrimaryButton(t.scheduleSave(), {}, ui::FocusIcons::check);
-    if (m_draft.valid()) saveButton->setOnTap([this] { guarded(this, [&] { save(); }); });
+    if (m_draft.valid()) saveButton->setOnTap([this] { common::guarded(this, [&] { save(); }); });
     saveButton->setObjectName(QStringLiteral("save"));
     column->addWidget(saveButton);
     if (m_existing) {
         auto* removeButton =
-            new ui::QuietButton(t.scheduleRemove(), [this] { guarded(this, [&] { remove(); }); });
+            new ui::QuietButton(t.scheduleRemove(), [this] { common::guarded(this, [&] { remove(); }); });
         removeButton->setObjectName(QStringLiteral("remove"));
         removeButton->setContentColor(&Palette::error);
         removeButton->setExpand(true);
@@ -243,14 +243,14 @@ void ScheduleSheet::save() {
         d.remind ? std::optional<int64_t>(*d.remind) : std::optional<int64_t>();
     std::optional<std::string> id = m_existing ? std::optional<std::string>(m_existing->id) : std::nullopt;
     QPointer<ScheduleSheet> self(this);
-    launch(this, [](platform::ProviderContainer* c, std::optional<QDate> date, int64_t days,
+    common::launch(this, [](platform::ProviderContainer* c, std::optional<QDate> date, int64_t days,
                     int64_t minute, std::string presetId, std::optional<int64_t> remind,
                     schedule::StartMode start, std::optional<std::string> id,
                     QPointer<ScheduleSheet> self) -> QCoro::Task<> {
         const bool fresh = !id.has_value();
         co_await c->read(schedule::scheduleActionsProvider)
             .save(date, days, minute, presetId, remind, start, id);
-        if (fresh) co_await c->read(run::usageCountsProvider)->feature(run::Feature::schedule);
+        if (fresh) co_await c->read(quill::run::usageCountsProvider)->feature(quill::run::Feature::schedule);
         if (self && self->m_close) self->m_close();
     }(&m_container, date, d.repeats ? d.days : 0, d.minute, m_preset.id(), remind, d.start, id, self));
 }
@@ -258,7 +258,7 @@ void ScheduleSheet::save() {
 void ScheduleSheet::remove() {
     if (!m_existing) return;
     QPointer<ScheduleSheet> self(this);
-    launch(this, [](platform::ProviderContainer* c, std::string id,
+    common::launch(this, [](platform::ProviderContainer* c, std::string id,
                     QPointer<ScheduleSheet> self) -> QCoro::Task<> {
         const auto t = l10n::current();
         const bool confirmed = co_await ui::awaitConfirmSheet(
@@ -276,7 +276,7 @@ void ScheduleSheet::pickDate() {
     const QDate first = now.date();
     const QDate last = now.addSecs(31'536'000).date();
     const QDate initial = m_draft.date < now ? first : m_draft.date.date();
-    pickCalendarDate(this, l10n::current()->scheduleOnDate(), first, last, initial, [self](QDate picked) {
+    common::pickCalendarDate(this, l10n::current()->scheduleOnDate(), first, last, initial, [self](QDate picked) {
         if (!self) return;
         auto d = self->m_draft;
         d.date = QDateTime(picked, QTime(0, 0));
@@ -287,7 +287,7 @@ void ScheduleSheet::pickDate() {
 void ScheduleSheet::pickTime() {
     QPointer<ScheduleSheet> self(this);
     const QTime initial(m_draft.minute / 60, m_draft.minute % 60);
-    pickTimeOfDay(this, l10n::current()->scheduleStartsAt(), initial, [self](QTime picked) {
+    common::pickTimeOfDay(this, l10n::current()->scheduleStartsAt(), initial, [self](QTime picked) {
         if (!self) return;
         auto d = self->m_draft;
         d.minute = picked.hour() * 60 + picked.minute();

@@ -64,7 +64,7 @@ void PrayerBreakPrompt::setActive(bool active) {
     }
     QPointer<PrayerBreakPrompt> self(this);
     m_timer = m_timers->periodic(15.0, [self] {
-        if (self) guarded(self, [&] { self->check(); });
+        if (self) common::guarded(self, [&] { self->check(); });
     });
     check();
 }
@@ -79,7 +79,7 @@ bool PrayerBreakPrompt::check() {
     const auto [salah, at] = *near;
     // Asked after the current frame, and only while the prompt is still there.
     QTimer::singleShot(0, this, [self, salah = salah, at = at] {
-        if (self && self->m_active && self->isVisible()) guarded(self, [&] { self->ask(salah, at); });
+        if (self && self->m_active && self->isVisible()) common::guarded(self, [&] { self->ask(salah, at); });
     });
     return true;
 }
@@ -119,7 +119,7 @@ void PrayerBreakPrompt::ask(qp::Salah salah, const QDateTime& at) {
         },
         [self](std::optional<bool> yes) {
             if (!self || !yes || !*yes || !self->m_onPause) return;
-            launch(self, self->m_onPause());
+            common::launch(self, self->m_onPause());
         });
 }
 

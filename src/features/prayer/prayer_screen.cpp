@@ -106,14 +106,14 @@ PrayerScreen::PrayerScreen(platform::ProviderContainer& container, std::function
 }
 
 void PrayerScreen::change(const qp::PrayerSettings::Changes& changes) {
-    launch(this, store(&m_container, changes));
+    common::launch(this, store(&m_container, changes));
 }
 
 void PrayerScreen::choosePlace(const qp::Place& place, std::function<void()> then) {
     qp::PrayerSettings::Changes changes;
     changes.place = place;
     changes.planAround = true;
-    launch(this, store(&m_container, changes), std::move(then));
+    common::launch(this, store(&m_container, changes), std::move(then));
 }
 
 void PrayerScreen::openPlaceSheet() {
@@ -176,16 +176,16 @@ void PrayerScreen::rebuild() {
     children << new ui::ListGroup(
         {new ui::NavRow(std::nullopt, t.prayerWhere(), std::nullopt,
                         s.place ? placeName : t.prayerNotChosen(),
-                        [this] { guarded(this, [&] { openPlaceSheet(); }); }),
+                        [this] { common::guarded(this, [&] { openPlaceSheet(); }); }),
          new ui::NavRow(std::nullopt, t.prayerMethod(), std::nullopt, qp::methodLabel(s.method),
-                        [this] { guarded(this, [&] { openMethodSheet(); }); })});
+                        [this] { common::guarded(this, [&] { openMethodSheet(); }); })});
     auto* asr = new QWidget();
     auto* asrColumn = new QVBoxLayout(asr);
     asrColumn->setContentsMargins(0, 0, 0, 0);
     asrColumn->setSpacing(8);
     asrColumn->addWidget(new ui::PillGroup(
         {t.prayerAsrStandard(), t.prayerAsrHanafi()}, static_cast<int>(s.madhab), [this](int i) {
-            guarded(this, [&] {
+            common::guarded(this, [&] {
                 qp::PrayerSettings::Changes changes;
                 changes.madhab = static_cast<qp::AsrMadhab>(i);
                 change(changes);
@@ -195,11 +195,11 @@ void PrayerScreen::rebuild() {
                                               ? t.prayerAsrStandardExplained()
                                               : t.prayerAsrHanafiExplained(),
                                           theme::FocusType::caption(), &Palette::inkSoft));
-    children << labelledField(t.prayerAsr(), asr);
+    children << common::labelledField(t.prayerAsr(), asr);
     std::function<void(bool)> onPlan;
     if (s.place) {
         onPlan = [this](bool on) {
-            guarded(this, [&] {
+            common::guarded(this, [&] {
                 qp::PrayerSettings::Changes changes;
                 changes.planAround = on;
                 change(changes);
@@ -212,7 +212,7 @@ void PrayerScreen::rebuild() {
     plan->setObjectName(QStringLiteral("planAround"));
     auto* suggest = new ui::ToggleRow(t.prayerSuggestBreak(), t.prayerSuggestBreakCaption(),
                                       s.suggestBreak, [this](bool on) {
-                                          guarded(this, [&] {
+                                          common::guarded(this, [&] {
                                               qp::PrayerSettings::Changes changes;
                                               changes.suggestBreak = on;
                                               change(changes);
@@ -226,8 +226,8 @@ void PrayerScreen::rebuild() {
         minuteLabels << util::fmtShort(static_cast<double>(minuteChoices()[i]) * 60);
         if (minuteChoices()[i] == s.minutes) selected = static_cast<int>(i);
     }
-    children << labelledField(t.prayerMinutesFree(), new ui::PillGroup(minuteLabels, selected, [this](int i) {
-                          guarded(this, [&] {
+    children << common::labelledField(t.prayerMinutesFree(), new ui::PillGroup(minuteLabels, selected, [this](int i) {
+                          common::guarded(this, [&] {
                               qp::PrayerSettings::Changes changes;
                               changes.minutes = minuteChoices()[static_cast<size_t>(i)];
                               change(changes);
@@ -236,8 +236,8 @@ void PrayerScreen::rebuild() {
     auto* bar = new ui::TopBar(t.prayerTitle(), {}, [this] {
         if (m_back) m_back();
     });
-    auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 12)});
-    replaceFrame(m_root, m_frame, frame);
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 12)});
+    common::replaceFrame(m_root, m_frame, frame);
 }
 
 PlaceSheet::PlaceSheet(platform::ProviderContainer& container, std::function<void()> close,
@@ -253,7 +253,7 @@ void PlaceSheet::choose(const qp::Place& place) {
     qp::PrayerSettings::Changes changes;
     changes.place = place;
     changes.planAround = true;
-    launch(this, store(&m_container, changes), [self] {
+    common::launch(this, store(&m_container, changes), [self] {
         if (self && self->m_close) self->m_close();
     });
 }
@@ -264,7 +264,7 @@ void PlaceSheet::locate() {
     m_error.reset();
     rebuild();
     QPointer<PlaceSheet> self(this);
-    launch(this, [](platform::ProviderContainer* c, QPointer<PlaceSheet> self) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, QPointer<PlaceSheet> self) -> QCoro::Task<> {
         const auto locate = c->read(qp::locatorProvider);
         const qp::LocateResult result = co_await locate();
         if (!self) co_return;
@@ -288,7 +288,7 @@ void PlaceSheet::rebuild() {
     auto* use = new ui::SecondaryButton(m_busy ? t->prayerFinding() : t->prayerUseLocation(),
                                         m_busy ? std::function<void()>()
                                                : std::function<void()>([this] {
-                                                     guarded(this, [&] { locate(); });
+                                                     common::guarded(this, [&] { locate(); });
                                                  }),
                                         ui::FocusIcons::web);
     use->setObjectName(QStringLiteral("locate"));
@@ -302,10 +302,10 @@ void PlaceSheet::rebuild() {
     auto* group = new ui::ListGroup();
     for (const auto& city : fixedCities()) {
         group->addRow(new ui::NavRow(std::nullopt, QString::fromStdString(city.name), std::nullopt,
-                                     std::nullopt, [this, city] { guarded(this, [&] { choose(city); }); }));
+                                     std::nullopt, [this, city] { common::guarded(this, [&] { choose(city); }); }));
     }
     column->addWidget(group);
-    replaceFrame(m_column, m_body, body);
+    common::replaceFrame(m_column, m_body, body);
 }
 
 QWidget* prayerScreen(const platform::ScreenContext& ctx) {

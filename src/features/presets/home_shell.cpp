@@ -15,7 +15,7 @@
 
 #include <array>
 
-namespace quill::features {
+namespace quill::features::presets {
 
 using theme::FocusContext;
 using theme::Palette;
@@ -175,4 +175,4 @@ QWidget* homeShell(platform::NavigationShell& shell, const platform::ScreenConte
     return new HomeShell(shell, ctx);
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -14,7 +14,7 @@
 
 // The frame of the five tabs: the current tab's stack above the bottom tab bar.
 // UI thread only.
-namespace quill::features {
+namespace quill::features::presets {
 
 // One tab of the bar: a 56 by 30 pill holding the icon at 22, then the label in the
 // smallest type, at most two lines. The current tab's pill is filled and outlined
@@ -66,4 +66,4 @@ private:
 // The shell factory of the route table.
 QWidget* homeShell(platform::NavigationShell& shell, const platform::ScreenContext& ctx);
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

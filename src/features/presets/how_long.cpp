@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill::features {
+namespace quill::features::presets {
 
 QString pad2(int n) {
     return QString::number(n).rightJustified(2, QLatin1Char('0'));
@@ -110,4 +110,4 @@ QString HowLongModel::caption() const {
     return total > m_saved ? texts->presetStretchToEnd() : texts->presetShrinkToEnd();
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

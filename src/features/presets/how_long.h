@@ -17,7 +17,7 @@
 // lengths, the chosen length or end time, the plan that follows from them and the
 // texts that describe it. Times come in from the caller's clock, so a test drives
 // it with a fake one. UI thread (texts come from the current catalogue).
-namespace quill::features {
+namespace quill::features::presets {
 
 // The decimal digits of `n`, padded on the left with "0" to two characters.
 QString pad2(int n);
@@ -83,4 +83,4 @@ private:
     std::optional<engine::Timeline> m_timeline;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -20,7 +20,7 @@
 
 #include <cmath>
 
-namespace quill::features {
+namespace quill::features::presets {
 
 using theme::FocusContext;
 using theme::Palette;
@@ -114,12 +114,12 @@ HowLongSheet::HowLongSheet(const state::StoredPreset& preset, const std::vector<
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
     for (int64_t seconds : m_model.lengths()) {
         auto* pill = new ui::Pill(util::fmtShort(static_cast<double>(seconds)), false,
-                                  [this, seconds] { guarded(this, [&] { pickLength(seconds); }); });
+                                  [this, seconds] { common::guarded(this, [&] { pickLength(seconds); }); });
         m_pills.push_back(pill);
         flow->addWidget(pill);
     }
     m_endPill = new ui::Pill(texts->presetEndByPick(), false,
-                             [this] { guarded(this, [&] { openEndPicker(); }); });
+                             [this] { common::guarded(this, [&] { openEndPicker(); }); });
     flow->addWidget(m_endPill);
     flow->addWidget(new ui::InfoButton(texts->infoEndByTitle(), texts->infoEndByBody()));
     column->addWidget(pills);
@@ -166,7 +166,7 @@ void HowLongSheet::openEndPicker() {
         self->m_picking = false;
         if (time) self->applyEnd(*time);
     };
-    launch(this, pick(self, m_model.initialEndTime(m_clock())));
+    common::launch(this, pick(self, m_model.initialEndTime(m_clock())));
 }
 
 void HowLongSheet::refresh() {
@@ -180,15 +180,15 @@ void HowLongSheet::refresh() {
         m_strip->setModel(
             std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
     m_caption->setText(m_model.caption());
-    m_startButton->setLabel(texts->presetStartTotal(totalLabel(timeline)));
+    m_startButton->setLabel(texts->presetStartTotal(common::totalLabel(timeline)));
     if (m_model.startEnabled())
-        m_startButton->setOnTap([this] { guarded(this, [&] { start(); }); });
+        m_startButton->setOnTap([this] { common::guarded(this, [&] { start(); }); });
     else
         m_startButton->setOnTap({});
 }
 
 QCoro::Task<> startWithLength(QWidget* context, platform::ProviderContainer& container,
-                              Navigation navigation, state::StoredPreset preset) {
+                              common::Navigation navigation, state::StoredPreset preset) {
     QPointer<QWidget> screen(context);
     const std::vector<int64_t> choices = offeredLengths(preset.definitionPtr());
     JsonPtr document = preset.definitionPtr();
@@ -208,7 +208,7 @@ QCoro::Task<> startWithLength(QWidget* context, platform::ProviderContainer& con
     const Json plan = *document;
     const std::string name = preset.name();
     const std::optional<std::string> id = preset.id();
-    co_await startSession(screen, container, navigation, plan, name, id);
+    co_await run::startSession(screen, container, navigation, plan, name, id);
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -24,7 +24,7 @@ class SheetHandle;
 
 // Starting a preset at a length chosen for today: the "How long today?" sheet and
 // the end time dialog it opens. UI thread only.
-namespace quill::features {
+namespace quill::features::presets {
 
 // The end time dialog: a sheet titled "End by" with a time field in the locale's
 // 12- or 24-hour form. `done` gets the picked time, or none when cancelled.
@@ -88,6 +88,6 @@ private:
 // the stored document) through startSession. A dismissed sheet starts nothing.
 // Failures reach the caller's task.
 QCoro::Task<> startWithLength(QWidget* context, platform::ProviderContainer& container,
-                              Navigation navigation, state::StoredPreset preset);
+                              common::Navigation navigation, state::StoredPreset preset);
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

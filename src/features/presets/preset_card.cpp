@@ -21,7 +21,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill::features {
+namespace quill::features::presets {
 
 using theme::Palette;
 namespace type = theme::FocusType;
@@ -102,12 +102,12 @@ PresetCard::PresetCard(Inputs inputs, QWidget* parent)
         auto onOpen = m_inputs.onOpen;
         column->addWidget(new ui::ListGroup({new ui::NavRow(
             std::nullopt, texts->editorPresetSection(), texts->editorPresetSectionCaption(),
-            std::nullopt, [this, onOpen] { guarded(this, onOpen); })}));
+            std::nullopt, [this, onOpen] { common::guarded(this, onOpen); })}));
         return;
     }
 
     m_name = new ui::FocusInput({}, [this](const QString& text) {
-        guarded(this, [&] {
+        common::guarded(this, [&] {
             if (m_inputs.onDraft)
                 m_inputs.onDraft(m_inputs.draft.copyWith({.name = text.toStdString()}));
         });
@@ -136,7 +136,7 @@ void PresetCard::setOpen(bool open) {
     // The head shows the summary only while closed and turns its chevron.
     const auto texts = l10n::current();
     auto* head = new editor::Fold(texts->editorPresetSection(), texts->editorPresetSectionCaption(),
-                                  m_open, [this] { guarded(this, [&] { setOpen(!m_open); }); }, {});
+                                  m_open, [this] { common::guarded(this, [&] { setOpen(!m_open); }); }, {});
     if (m_fold) {
         m_fold->hide();
         m_fold->deleteLater();
@@ -149,7 +149,7 @@ ui::Pressable* PresetCard::foldHead() const {
     return m_fold ? static_cast<editor::Fold*>(m_fold.data())->head() : nullptr;
 }
 
-void PresetCard::update(const Draft& draft, const engine::Timeline& timeline, bool editable) {
+void PresetCard::update(const common::Draft& draft, const engine::Timeline& timeline, bool editable) {
     // A new name alone leaves the rows as they are: rebuilding them under the name
     // field would take the focus from it while the user types.
     const bool rowsChange = draft.definitionPtr() != m_inputs.draft.definitionPtr() ||
@@ -194,14 +194,14 @@ QWidget* PresetCard::rows() {
     const QString icon = QString::fromStdString(m_inputs.draft.icon());
     column->addWidget(new ui::Field(
         texts->presetColourOnHome(), new ui::SwatchRow(color, [this](const QString& picked) {
-            guarded(this, [&] {
+            common::guarded(this, [&] {
                 if (m_inputs.onDraft)
                     m_inputs.onDraft(m_inputs.draft.copyWith({.color = picked.toStdString()}));
             });
         })));
     column->addWidget(new ui::Field(
         texts->presetIcon(), new ui::PresetIconPicker(icon, color, [this](const QString& picked) {
-            guarded(this, [&] {
+            common::guarded(this, [&] {
                 if (m_inputs.onDraft)
                     m_inputs.onDraft(m_inputs.draft.copyWith({.icon = picked.toStdString()}));
             });
@@ -210,7 +210,7 @@ QWidget* PresetCard::rows() {
     auto* description = new ui::FocusInput({.hint = texts->editorDescriptionHint(), .lines = 3});
     description->setText(descriptionOf(definition));
     new CommitOnLeave(description, [this](const QString& text) {
-        guarded(this, [&] {
+        common::guarded(this, [&] {
             const std::optional<std::string> value =
                 text.trimmed().isEmpty() ? std::nullopt : std::optional(text.toStdString());
             if (m_inputs.onChange)
@@ -221,7 +221,7 @@ QWidget* PresetCard::rows() {
 
     auto* targetRow =
         new ui::NavRow(std::nullopt, texts->templatesTarget(), std::nullopt, m_targetText,
-                       [this] { guarded(this, [&] { launch(this, chooseTarget()); }); });
+                       [this] { common::guarded(this, [&] { common::launch(this, chooseTarget()); }); });
     targetRow->setMinimumHeight(48);
     column->addWidget(targetRow);
 
@@ -234,7 +234,7 @@ QWidget* PresetCard::rows() {
         row->addWidget(new ui::KitLabel(m_verdict->text, type::body(), &Palette::ink), 1);
         if (m_inputs.editable) {
             m_fixes = new ui::QuietButton(texts->templatesSeeFixes(), [this] {
-                guarded(this, [&] { launch(this, chooseFix()); });
+                common::guarded(this, [&] { common::launch(this, chooseFix()); });
             });
             row->addWidget(m_fixes);
         }
@@ -249,7 +249,7 @@ QWidget* PresetCard::rows() {
     column->addWidget(new ui::ListGroup({new ui::NavRow(
         ui::FocusIcons::dnd, texts->scenesHeading(),
         subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle), std::nullopt, [this] {
-            guarded(this, [&] {
+            common::guarded(this, [&] {
                 if (m_inputs.onScenes) m_inputs.onScenes();
             });
         })}));
@@ -283,4 +283,4 @@ QCoro::Task<> PresetCard::chooseFix() {
     if (fixed && self->m_inputs.onChange) self->m_inputs.onChange(fixed);
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -25,7 +25,7 @@ class QuietButton;
 // icon, description, target length with its verdict and fixes, and scenes. The
 // card changes nothing itself: it hands new drafts and changed documents to the
 // editor. UI thread only.
-namespace quill::features {
+namespace quill::features::presets {
 
 // The target length the card shows: the seconds of the document's "target"
 // duration with parameters at their defaults; none without one (or when it cannot
@@ -46,14 +46,14 @@ class PresetCard : public QWidget {
     Q_OBJECT
 public:
     struct Inputs {
-        Draft draft;
+        common::Draft draft;
         engine::Timeline timeline;
         // The document has no repeat group inside another (the fixes need that).
         bool editable = true;
         bool inSheet = false;
         // When given, the card is only the closed row that calls it.
         std::function<void()> onOpen;
-        std::function<void(const Draft&)> onDraft;
+        std::function<void(const common::Draft&)> onDraft;
         std::function<void(JsonPtr)> onChange;
         std::function<void()> onScenes;
         // The target-length sheet: seconds, a negative value for "no target", or
@@ -72,7 +72,7 @@ public:
 
     // Shows a new draft and timeline (after an editor change); the name field keeps
     // what is typed.
-    void update(const Draft& draft, const engine::Timeline& timeline, bool editable);
+    void update(const common::Draft& draft, const engine::Timeline& timeline, bool editable);
 
     ui::FocusInput* nameField() const { return m_name; }
     // The verdict shown, or empty; whether "See fixes" is offered.
@@ -104,4 +104,4 @@ private:
     bool m_busy = false;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace quill::features {
+namespace quill::features::presets {
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 template <class Make>
 QWidget* withNavigation(const platform::ScreenContext& ctx, Make make) {
     auto holder = std::make_shared<QPointer<QWidget>>();
-    QWidget* screen = make(routerNavigation(ctx.router, holder));
+    QWidget* screen = make(common::routerNavigation(ctx.router, holder));
     *holder = screen;
     return screen;
 }
@@ -25,26 +25,26 @@ QWidget* withNavigation(const platform::ScreenContext& ctx, Make make) {
 
 QWidget* presetsTab(const platform::ScreenContext& ctx) {
     return withNavigation(
-        ctx, [&](Navigation nav) { return new PresetsScreen(ctx.container, std::move(nav)); });
+        ctx, [&](common::Navigation nav) { return new PresetsScreen(ctx.container, std::move(nav)); });
 }
 
 QWidget* techniquesPage(const platform::ScreenContext& ctx) {
     return withNavigation(
-        ctx, [&](Navigation nav) { return new TechniquesScreen(ctx.container, std::move(nav)); });
+        ctx, [&](common::Navigation nav) { return new TechniquesScreen(ctx.container, std::move(nav)); });
 }
 
 QWidget* templatePage(const platform::ScreenContext& ctx) {
     const std::string id = ctx.match.param(QStringLiteral("id")).toStdString();
     return withNavigation(
-        ctx, [&](Navigation nav) { return new TemplateScreen(ctx.container, std::move(nav), id); });
+        ctx, [&](common::Navigation nav) { return new TemplateScreen(ctx.container, std::move(nav), id); });
 }
 
 QWidget* savePage(const platform::ScreenContext& ctx) {
-    const Draft* draft = std::any_cast<Draft>(&ctx.match.extra);
+    const common::Draft* draft = std::any_cast<common::Draft>(&ctx.match.extra);
     if (draft == nullptr) return nullptr;  // the not-found page
-    const Draft copy = *draft;
+    const common::Draft copy = *draft;
     return withNavigation(
-        ctx, [&](Navigation nav) { return new SaveScreen(ctx.container, std::move(nav), copy); });
+        ctx, [&](common::Navigation nav) { return new SaveScreen(ctx.container, std::move(nav), copy); });
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -6,7 +6,7 @@ class QWidget;
 
 // The screen factories of the presets area, as the route table uses them. Each
 // binds the screen's navigation to the router. UI thread only.
-namespace quill::features {
+namespace quill::features::presets {
 
 // "/focus": the presets tab.
 QWidget* presetsTab(const platform::ScreenContext& ctx);
@@ -17,4 +17,4 @@ QWidget* templatePage(const platform::ScreenContext& ctx);
 // "/save", with the Draft as the extra (anything else shows the not-found page).
 QWidget* savePage(const platform::ScreenContext& ctx);
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

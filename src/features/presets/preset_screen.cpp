@@ -31,7 +31,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace quill::features {
+namespace quill::features::presets {
 
 using theme::Palette;
 namespace type = theme::FocusType;
@@ -56,7 +56,7 @@ QString sequenceText(const Json& document) {
     return QString::fromStdString(engine::toText(sequence));
 }
 
-PresetScreen::PresetScreen(platform::ProviderContainer& container, Navigation navigation,
+PresetScreen::PresetScreen(platform::ProviderContainer& container, common::Navigation navigation,
                            std::string id, PresetScreenParts parts, QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -93,10 +93,10 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
     }
     m_actions.clear();
     m_start = nullptr;
-    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
 
     if (!preset) {
-        m_body = new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), {});
+        m_body = new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), {});
         m_page->addWidget(m_body);
         return;
     }
@@ -105,15 +105,15 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
 
     if (!isGroup) {
         m_actions.push_back(new ui::IconAction(ui::FocusIcons::edit, texts->presetEdit(), [this] {
-            guarded(this, [&] {
-                if (m_preset) m_navigation.pushWith(QStringLiteral("/edit"), Draft::of(*m_preset));
+            common::guarded(this, [&] {
+                if (m_preset) m_navigation.pushWith(QStringLiteral("/edit"), common::Draft::of(*m_preset));
             });
         }));
     }
     if (sheets.schedule) {
         m_actions.push_back(
             new ui::IconAction(ui::FocusIcons::calendar, texts->presetSchedule(), [this, sheets] {
-                guarded(this, [&] {
+                common::guarded(this, [&] {
                     if (m_preset) sheets.schedule(this, *m_preset, std::nullopt);
                 });
             }));
@@ -121,13 +121,13 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
     if (!isGroup && sheets.share) {
         m_actions.push_back(
             new ui::IconAction(ui::FocusIcons::share, texts->presetShare(), [this, sheets] {
-                guarded(this, [&] {
+                common::guarded(this, [&] {
                     if (m_preset) sheets.share(this, *m_preset);
                 });
             }));
     }
     m_actions.push_back(new ui::IconAction(ui::FocusIcons::more, texts->presetMore(),
-                                           [this] { guarded(this, [&] { openMore(); }); }));
+                                           [this] { common::guarded(this, [&] { openMore(); }); }));
 
     QList<QWidget*> children;
     auto* heading = new QWidget();
@@ -170,7 +170,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
         std::function<void()> open;
         if (sheets.schedule) {
             open = [this, sheets, row] {
-                guarded(this, [&] {
+                common::guarded(this, [&] {
                     if (m_preset) sheets.schedule(this, *m_preset, row);
                 });
             };
@@ -192,29 +192,29 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
             ui::StripModel::fromTimeline(*timeline, target)));
         strip->setOptions({.size = ui::StripSize::run, .showTarget = target.has_value()});
         children.push_back(strip);
-        children.push_back(new SequenceFacts(*timeline));
+        children.push_back(new common::SequenceFacts(*timeline));
         if (m_parts.tasks) {
             children.push_back(m_parts.tasks(*preset, [this] {
-                guarded(this, [&] {
+                common::guarded(this, [&] {
                     m_navigation.pushTo(QStringLiteral("/preset/%1/tasks").arg(encoded(m_id)));
                 });
             }));
         }
         children.push_back(new scenes::PresetScenesSection(*preset));
-        children.push_back(new SequenceText(preset->definition()));
+        children.push_back(new common::SequenceText(preset->definition()));
     }
 
-    m_start = new ui::PrimaryButton(texts->presetStartTotal(totalLabel(timeline)), {},
+    m_start = new ui::PrimaryButton(texts->presetStartTotal(common::totalLabel(timeline)), {},
                                     ui::FocusIcons::play);
     if (timeline) m_start->setOnTap([this] { start(); });
-    m_body = new ScreenWithFooter(new ui::TopBar(std::nullopt, m_actions, onBack),
-                                  {pageColumn(children, 12)}, new ui::Footer({m_start}));
+    m_body = new common::ScreenWithFooter(new ui::TopBar(std::nullopt, m_actions, onBack),
+                                  {common::pageColumn(children, 12)}, new ui::Footer({m_start}));
     m_page->addWidget(m_body);
 }
 
 void PresetScreen::start() {
-    guarded(this, [&] {
-        if (m_preset) launch(this, startWithLength(this, m_container, m_navigation, *m_preset));
+    common::guarded(this, [&] {
+        if (m_preset) common::launch(this, startWithLength(this, m_container, m_navigation, *m_preset));
     });
 }
 
@@ -254,7 +254,7 @@ QWidget* PresetScreen::openMore() {
                                                      texts->versionsTitle(),
                                                      texts->presetVersionsCaption(), std::nullopt,
                                                      closeThen([](PresetScreen* s) {
-                                                         guarded(s, [s] { s->openVersions(); });
+                                                         common::guarded(s, [s] { s->openVersions(); });
                                                      })));
                         break;
                     case MoreRow::copyAsText:
@@ -279,7 +279,7 @@ QWidget* PresetScreen::openMore() {
 }
 
 void PresetScreen::runAction(QCoro::Task<> task) {
-    launch(this, std::move(task));
+    common::launch(this, std::move(task));
 }
 
 QCoro::Task<> PresetScreen::makeCopy() {
@@ -302,13 +302,13 @@ QCoro::Task<> PresetScreen::editAsText() {
     QPointer<PresetScreen> self(this);
     const auto& value = m_container.read(state::presetProvider(m_id));
     if (!value.hasValue() || !value.value()) co_return;
-    const Draft draft = Draft::of(*value.value());
+    const common::Draft draft = common::Draft::of(*value.value());
     if (!m_navigation.pushForResult) {
         m_navigation.pushWith(QStringLiteral("/text"), draft);
         co_return;
     }
     const std::any result = co_await m_navigation.pushForResult(QStringLiteral("/text"), draft);
-    const Draft* changed = std::any_cast<Draft>(&result);
+    const common::Draft* changed = std::any_cast<common::Draft>(&result);
     if (!changed || !self) co_return;
     const state::PresetActions actions = self->m_container.read(state::presetActionsProvider);
     state::PresetActions::SaveOptions options{.id = self->m_id};
@@ -347,4 +347,4 @@ QCoro::Task<> PresetScreen::remove() {
     if (self) self->m_navigation.back();
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

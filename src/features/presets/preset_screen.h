@@ -21,7 +21,7 @@ class PrimaryButton;
 }  // namespace quill::ui
 
 // The page of one stored preset ("/preset/:id") and its more sheet. UI thread only.
-namespace quill::features {
+namespace quill::features::presets {
 
 // The sheets other areas open from the preset screen (the schedule sheet, the share
 // sheet). An action whose sheet is not bound is not offered.
@@ -58,7 +58,7 @@ class PresetScreen : public QWidget {
     Q_OBJECT
 public:
     // `id` comes from the route and only ever reaches the store's bound parameters.
-    PresetScreen(platform::ProviderContainer& container, Navigation navigation, std::string id,
+    PresetScreen(platform::ProviderContainer& container, common::Navigation navigation, std::string id,
                  PresetScreenParts parts = {}, QWidget* parent = nullptr);
     ~PresetScreen() override;
 
@@ -90,7 +90,7 @@ private:
     void runAction(QCoro::Task<> task);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::string m_id;
     PresetScreenParts m_parts;
     std::optional<state::StoredPreset> m_preset;
@@ -103,4 +103,4 @@ private:
     std::optional<platform::Consumer> m_watch;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

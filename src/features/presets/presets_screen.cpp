@@ -28,7 +28,7 @@
 #include <cmath>
 #include <unordered_set>
 
-namespace quill::features {
+namespace quill::features::presets {
 
 using theme::FocusContext;
 using theme::Palette;
@@ -82,13 +82,13 @@ QString presetPath(const std::string& id) {
 
 }  // namespace
 
-const platform::Provider<run::AlarmHealth> alarmHealthProvider{
-    [](platform::Ref& ref) -> run::AlarmHealth {
+const platform::Provider<quill::run::AlarmHealth> alarmHealthProvider{
+    [](platform::Ref& ref) -> quill::run::AlarmHealth {
         auto* watch = new ActivationWatch([ref] {
             if (ref.mounted()) ref.invalidateSelf();
         });
         ref.onDispose([watch] { watch->deleteLater(); });
-        return ref.watch(run::alarmsProvider)->health();
+        return ref.watch(quill::run::alarmsProvider)->health();
     },
     {.name = "alarmHealthProvider", .autoDispose = true}};
 
@@ -106,7 +106,7 @@ std::optional<double> runningMarker(const engine::Timeline& timeline,
 // ---------------------------------------------------------------------------
 // The running-now card
 
-RunningNowCard::RunningNowCard(platform::ProviderContainer& container, Navigation navigation,
+RunningNowCard::RunningNowCard(platform::ProviderContainer& container, common::Navigation navigation,
                                QWidget* parent)
     : QWidget(parent), m_navigation(std::move(navigation)), m_container(container) {
     auto* heading = new QWidget();
@@ -136,13 +136,13 @@ RunningNowCard::RunningNowCard(platform::ProviderContainer& container, Navigatio
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
-    followTexts(this, container, [this](const l10n::AppLocalizations& texts) { retext(texts); });
+    common::followTexts(this, container, [this](const l10n::AppLocalizations& texts) { retext(texts); });
 }
 
 void RunningNowCard::retext(const l10n::AppLocalizations& texts) {
     m_heading->setText(texts.homeRunningNow());
     // The kit shows what a tap throws; the tap needs no guard of its own.
-    swapWidget(m_back, new ui::SecondaryButton(
+    common::swapWidget(m_back, new ui::SecondaryButton(
                            texts.homeBackToIt(), [this] { m_navigation.pushTo(QStringLiteral("/run")); },
                            ui::FocusIcons::play));
 }
@@ -151,7 +151,7 @@ QString RunningNowCard::name() const {
     return m_name->text();
 }
 
-void RunningNowCard::setRun(const run::RunPtr& run) {
+void RunningNowCard::setRun(const quill::run::RunPtr& run) {
     if (run == m_run) return;
     m_run = run;
     if (!run) {
@@ -164,7 +164,7 @@ void RunningNowCard::setRun(const run::RunPtr& run) {
     m_strip->setNow(std::nullopt);
     // The marker moves in place on every tick; nothing else is rebuilt.
     m_ticks.emplace(m_container, [this](platform::Ref& ref) {
-        const auto& state = ref.watch(run::runStateProvider);
+        const auto& state = ref.watch(quill::run::runStateProvider);
         if (m_run) m_strip->setNow(runningMarker(m_run->timeline(), state));
     });
 }
@@ -172,7 +172,7 @@ void RunningNowCard::setRun(const run::RunPtr& run) {
 // ---------------------------------------------------------------------------
 // The presets tab
 
-PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation navigation,
+PresetsScreen::PresetsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     auto* page = new QVBoxLayout(this);
@@ -232,17 +232,17 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, Navigation 
     m_directory->hide();
     m_column->addWidget(m_directory);
     m_column->addStretch(1);
-    followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) { retext(texts); });
+    common::followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) { retext(texts); });
 
     m_fill.setInterval(0);
-    connect(&m_fill, &QTimer::timeout, this, [this] { guarded(this, [&] { fillMore(); }); });
+    connect(&m_fill, &QTimer::timeout, this, [this] { common::guarded(this, [&] { fillMore(); }); });
 
     // Three watchers, so a change of the presets never touches the running card and
     // a tick never touches the list.
     m_healthWatch.emplace(m_container,
                           [](platform::Ref& ref) { (void)ref.watch(alarmHealthProvider); });
     m_runWatch.emplace(m_container,
-                       [this](platform::Ref& ref) { showRun(ref.watch(run::runProvider)); });
+                       [this](platform::Ref& ref) { showRun(ref.watch(quill::run::runProvider)); });
     m_presetsWatch.emplace(m_container, [this](platform::Ref& ref) {
         showPresets(ref.watch(state::presetsProvider));
     });
@@ -252,8 +252,8 @@ void PresetsScreen::retext(const l10n::AppLocalizations& texts) {
     // The kit shows what a tap throws; the taps need no guard of their own.
     auto* newPreset = new ui::IconAction(ui::FocusIcons::add, texts.homeNewPreset(),
                                          [this] { m_navigation.pushTo(QStringLiteral("/techniques")); });
-    swapWidget(m_header, new ui::ScreenHeader(texts.homeTitle(), newPreset));
-    swapWidget(m_failed, new ui::EmptyState(ui::FocusIcons::timer, ui::FocusIcons::close,
+    common::swapWidget(m_header, new ui::ScreenHeader(texts.homeTitle(), newPreset));
+    common::swapWidget(m_failed, new ui::EmptyState(ui::FocusIcons::timer, ui::FocusIcons::close,
                                             texts.homeLoadFailed(), texts.homeLoadFailedBody(), {},
                                             false));
     auto* browse = new ui::PrimaryButton(texts.homeBrowseTechniques(),
@@ -264,10 +264,10 @@ void PresetsScreen::retext(const l10n::AppLocalizations& texts) {
     emptyColumn->addWidget(new ui::EmptyState(ui::FocusIcons::timer, std::nullopt,
                                               texts.homeEmptyTitle(), texts.homeEmptyBody(),
                                               {browse}, false));
-    swapWidget(m_empty, emptyBox);
+    common::swapWidget(m_empty, emptyBox);
     m_sectionLabel->setText(texts.homeAllPresets());
     const bool directoryShown = m_directory && !m_directory->isHidden();
-    swapWidget(m_directory, people::directoryLink(m_navigation));
+    common::swapWidget(m_directory, people::directoryLink(m_navigation));
     m_directory->setVisible(directoryShown);
     // The rows show lengths and summaries in the language too: built again in place.
     if (m_texts && m_texts != &texts) {
@@ -287,11 +287,11 @@ bool PresetsScreen::runningCardShown() const {
     return !m_running->isHidden();
 }
 
-QList<PresetRow*> PresetsScreen::rows() const {
-    QList<PresetRow*> out;
+QList<common::PresetRow*> PresetsScreen::rows() const {
+    QList<common::PresetRow*> out;
     QLayout* layout = m_group->layout();
     for (int i = 0; i < layout->count(); ++i)
-        if (auto* row = qobject_cast<PresetRow*>(layout->itemAt(i)->widget())) out.push_back(row);
+        if (auto* row = qobject_cast<common::PresetRow*>(layout->itemAt(i)->widget())) out.push_back(row);
     return out;
 }
 
@@ -304,7 +304,7 @@ void PresetsScreen::setContent(Content content) {
     m_top->setVisible(content == Content::list || content == Content::empty);
 }
 
-void PresetsScreen::showRun(const run::RunPtr& run) {
+void PresetsScreen::showRun(const quill::run::RunPtr& run) {
     m_running->setRun(run);
     const bool shown = run != nullptr && m_content != Content::failed;
     m_running->setVisible(shown);
@@ -316,7 +316,7 @@ void PresetsScreen::showRun(const run::RunPtr& run) {
 void PresetsScreen::showPresets(const platform::AsyncValue<state::StoredPresets>& presets) {
     if (presets.hasError()) {
         setContent(Content::failed);
-        showRun(m_container.read(run::runProvider));
+        showRun(m_container.read(quill::run::runProvider));
         return;
     }
     if (!presets.hasValue()) {
@@ -331,21 +331,21 @@ void PresetsScreen::showPresets(const platform::AsyncValue<state::StoredPresets>
         showList(*list);
         setContent(Content::list);
     }
-    showRun(m_container.read(run::runProvider));
+    showRun(m_container.read(quill::run::runProvider));
 }
 
-PresetRow* PresetsScreen::makeRow(const state::StoredPreset& preset) {
+common::PresetRow* PresetsScreen::makeRow(const state::StoredPreset& preset) {
     ++m_rowsBuilt;
     const std::string id = preset.id();
-    return new PresetRow(
-        preset, [this, id] { guarded(this, [&] { m_navigation.pushTo(presetPath(id)); }); },
+    return new common::PresetRow(
+        preset, [this, id] { common::guarded(this, [&] { m_navigation.pushTo(presetPath(id)); }); },
         [this, preset] { startPreset(preset); });
 }
 
 void PresetsScreen::startPreset(const state::StoredPreset& preset) {
     // The stored document at its saved length, without the length sheet.
-    guarded(this, [&] {
-        launch(this, startSession(this, m_container, m_navigation, preset.definition(),
+    common::guarded(this, [&] {
+        common::launch(this, run::startSession(this, m_container, m_navigation, preset.definition(),
                                   preset.name(), preset.id()));
     });
 }
@@ -371,7 +371,7 @@ void PresetsScreen::syncRows(size_t count) {
     auto* layout = static_cast<QVBoxLayout*>(m_group->layout());
     std::unordered_set<std::string> present;
     present.reserve(count);
-    std::vector<PresetRow*> ordered;
+    std::vector<common::PresetRow*> ordered;
     ordered.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const state::StoredPreset& preset = m_list[i];
@@ -405,7 +405,7 @@ void PresetsScreen::syncRows(size_t count) {
     for (int i = 0; i < static_cast<int>(ordered.size()); ++i) {
         QLayoutItem* item = layout->itemAt(i);
         if (item && item->widget() == ordered[static_cast<size_t>(i)]) continue;
-        PresetRow* row = ordered[static_cast<size_t>(i)];
+        common::PresetRow* row = ordered[static_cast<size_t>(i)];
         if (layout->indexOf(row) >= 0) layout->removeWidget(row);
         layout->insertWidget(i, row);
         row->show();
@@ -413,4 +413,4 @@ void PresetsScreen::syncRows(size_t count) {
     m_group->update();
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -30,17 +30,19 @@ namespace quill::l10n {
 class AppLocalizations;
 }
 
-namespace quill::features {
-
+namespace quill::features::common {
 class PresetRow;
-namespace plan {
+}
+namespace quill::features::plan {
 class NextUpCard;
 }
+
+namespace quill::features::presets {
 
 // The readiness of the notification service, read again every time the
 // application becomes active (a window of it is activated), so the setup progress
 // sees a permission that was granted meanwhile. Disposed when nobody watches it.
-extern const platform::Provider<run::AlarmHealth> alarmHealthProvider;
+extern const platform::Provider<quill::run::AlarmHealth> alarmHealthProvider;
 
 // Where the running session's now marker stands on its strip: the current
 // period's start plus the time spent in it, capped at its length (a missing or
@@ -53,22 +55,22 @@ std::optional<double> runningMarker(const engine::Timeline& timeline,
 class RunningNowCard : public QWidget {
     Q_OBJECT
 public:
-    RunningNowCard(platform::ProviderContainer& container, Navigation navigation,
+    RunningNowCard(platform::ProviderContainer& container, common::Navigation navigation,
                    QWidget* parent = nullptr);
     // Shows `run` (its name and strip); the marker follows the run's state.
-    void setRun(const run::RunPtr& run);
+    void setRun(const quill::run::RunPtr& run);
     ui::RhythmStrip* strip() const { return m_strip; }
     QString name() const;
 
 private:
     void retext(const l10n::AppLocalizations& texts);
 
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     ui::KitLabel* m_heading;
     QPointer<QWidget> m_back;
     ui::KitLabel* m_name;
     ui::RhythmStrip* m_strip;
-    run::RunPtr m_run;
+    quill::run::RunPtr m_run;
     std::optional<platform::Consumer> m_ticks;
     platform::ProviderContainer& m_container;
 };
@@ -78,8 +80,8 @@ private:
 // decides itself whether it shows anything). Start-up binds them; a card that is
 // not bound is left out.
 struct PresetsTabParts {
-    std::function<QWidget*(platform::ProviderContainer&, Navigation)> setupCard;
-    std::function<QWidget*(platform::ProviderContainer&, Navigation)> continueHere;
+    std::function<QWidget*(platform::ProviderContainer&, common::Navigation)> setupCard;
+    std::function<QWidget*(platform::ProviderContainer&, common::Navigation)> continueHere;
 };
 inline const platform::Provider<PresetsTabParts> presetsTabPartsProvider{
     [](platform::Ref&) { return PresetsTabParts{}; }, {.name = "presetsTabPartsProvider"}};
@@ -87,7 +89,7 @@ inline const platform::Provider<PresetsTabParts> presetsTabPartsProvider{
 class PresetsScreen : public QWidget {
     Q_OBJECT
 public:
-    PresetsScreen(platform::ProviderContainer& container, Navigation navigation,
+    PresetsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                   QWidget* parent = nullptr);
     ~PresetsScreen() override;
 
@@ -98,7 +100,7 @@ public:
     RunningNowCard* runningCard() const { return m_running; }
     plan::NextUpCard* nextUpCard() const { return m_nextUp; }
     // The rows in their order.
-    QList<PresetRow*> rows() const;
+    QList<common::PresetRow*> rows() const;
     QScrollArea* scrollArea() const { return m_scroll; }
     // How many rows were built since the screen was made (for tests and benchmarks).
     int rowsBuilt() const { return m_rowsBuilt; }
@@ -111,16 +113,16 @@ private:
     // Builds, keeps or drops rows so the first `count` presets of the list are shown.
     void syncRows(size_t count);
     void fillMore();
-    void showRun(const run::RunPtr& run);
+    void showRun(const quill::run::RunPtr& run);
     void setContent(Content content);
     // Sets the texts of what is shown (header, empty and failed states, the list's
     // label, the rows) from `texts`.
     void retext(const l10n::AppLocalizations& texts);
-    PresetRow* makeRow(const state::StoredPreset& preset);
+    common::PresetRow* makeRow(const state::StoredPreset& preset);
     void startPreset(const state::StoredPreset& preset);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_column = nullptr;
     // The bound cards above the running card, shown with the list or its empty state.
@@ -148,7 +150,7 @@ private:
     QTimer m_fill;
 
     struct RowEntry {
-        QPointer<PresetRow> row;
+        QPointer<common::PresetRow> row;
         const void* identity = nullptr;  // the record the row was built from
     };
     std::unordered_map<std::string, RowEntry> m_rows;
@@ -159,4 +161,4 @@ private:
     std::optional<platform::Consumer> m_healthWatch;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

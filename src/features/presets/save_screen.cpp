@@ -22,7 +22,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace quill::features {
+namespace quill::features::presets {
 
 using theme::Palette;
 namespace type = theme::FocusType;
@@ -32,7 +32,7 @@ std::string savedName(const QString& typed, const std::string& draftName) {
     return trimmed.isEmpty() ? draftName : trimmed.toStdString();
 }
 
-SaveScreen::SaveScreen(platform::ProviderContainer& container, Navigation navigation, Draft draft,
+SaveScreen::SaveScreen(platform::ProviderContainer& container, common::Navigation navigation, common::Draft draft,
                        QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -50,7 +50,7 @@ SaveScreen::SaveScreen(platform::ProviderContainer& container, Navigation naviga
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->addWidget(new ui::KitLabel(texts->presetPreview(), type::caption(), &Palette::inkSoft),
                        1);
-    headRow->addWidget(new ui::KitLabel(totalLabel(timeline), type::numeralSm(), &Palette::ink));
+    headRow->addWidget(new ui::KitLabel(common::totalLabel(timeline), type::numeralSm(), &Palette::ink));
     QList<QWidget*> preview{previewHead};
     if (timeline) {
         auto* strip = new ui::RhythmStrip();
@@ -69,19 +69,19 @@ SaveScreen::SaveScreen(platform::ProviderContainer& container, Navigation naviga
     rebuildPickers();
 
     QWidget* body =
-        pageColumn({new ui::FocusCard(preview, 12, 16), new ui::Field(texts->commonName(), m_name),
+        common::pageColumn({new ui::FocusCard(preview, 12, 16), new ui::Field(texts->commonName(), m_name),
                     new ui::Field(texts->presetColourOnHome(), m_colorSlot),
                     new ui::Field(texts->presetIcon(), m_iconSlot)},
                    16);
 
     auto* saveButton = new ui::PrimaryButton(
-        texts->presetSavePreset(), [this] { guarded(this, [&] { launch(this, save()); }); },
+        texts->presetSavePreset(), [this] { common::guarded(this, [&] { common::launch(this, save()); }); },
         ui::FocusIcons::check);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new ScreenWithFooter(
+    page->addWidget(new common::ScreenWithFooter(
         new ui::TopBar(texts->presetSaveAs(), {},
-                       [this] { guarded(this, [&] { m_navigation.back(); }); }),
+                       [this] { common::guarded(this, [&] { m_navigation.back(); }); }),
         {body}, new ui::Footer({saveButton})));
 }
 
@@ -102,14 +102,14 @@ void SaveScreen::rebuildPickers() {
     // is outside and keeps what is typed).
     auto replace = [](QWidget* slot, QWidget* content) {
         QLayout* layout = slot->layout();
-        clearLayout(layout);
+        common::clearLayout(layout);
         layout->addWidget(content);
     };
     replace(m_colorSlot, new ui::SwatchRow(m_color, [this](const QString& name) {
-                guarded(this, [&] { pickColor(name); });
+                common::guarded(this, [&] { pickColor(name); });
             }));
     replace(m_iconSlot, new ui::PresetIconPicker(m_icon, m_color, [this](const QString& name) {
-                guarded(this, [&] { pickIcon(name); });
+                common::guarded(this, [&] { pickIcon(name); });
             }));
 }
 
@@ -134,16 +134,16 @@ QCoro::Task<> SaveScreen::save() {
         throw;
     }
     if (isNew) {
-        auto counting = container->read(run::usageCountsProvider)->record("preset_created");
+        auto counting = container->read(quill::run::usageCountsProvider)->record("preset_created");
         co_await std::move(counting);
     }
     if (!self) co_return;
     self->m_saving = false;
     // The new preset's screen, with the tab's root under it.
-    const Navigation navigation = self->m_navigation;
+    const common::Navigation navigation = self->m_navigation;
     for (int i = 0; i < 64 && navigation.canGoBack(); ++i) navigation.back();
     navigation.pushTo(
         platform::Location::of({QStringLiteral("preset"), QString::fromStdString(id)}).toString());
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

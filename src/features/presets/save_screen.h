@@ -16,7 +16,7 @@ class FocusInput;
 
 // "/save": turns a draft into a stored preset with a name, a colour and an icon.
 // UI thread only.
-namespace quill::features {
+namespace quill::features::presets {
 
 // The name to store: the typed name without surrounding blanks, or the draft's
 // name when that leaves nothing. Pure.
@@ -25,7 +25,7 @@ std::string savedName(const QString& typed, const std::string& draftName);
 class SaveScreen : public QWidget {
     Q_OBJECT
 public:
-    SaveScreen(platform::ProviderContainer& container, Navigation navigation, Draft draft,
+    SaveScreen(platform::ProviderContainer& container, common::Navigation navigation, common::Draft draft,
                QWidget* parent = nullptr);
 
     ui::FocusInput* nameField() const { return m_name; }
@@ -40,8 +40,8 @@ private:
     void rebuildPickers();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
-    Draft m_draft;
+    common::Navigation m_navigation;
+    common::Draft m_draft;
     ui::FocusInput* m_name = nullptr;
     QString m_color;
     QString m_icon;
@@ -50,4 +50,4 @@ private:
     bool m_saving = false;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

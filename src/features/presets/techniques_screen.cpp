@@ -21,7 +21,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace quill::features {
+namespace quill::features::presets {
 
 using theme::Palette;
 namespace type = theme::FocusType;
@@ -76,18 +76,18 @@ const engine::Template* findTechnique(const std::string& id) {
     return nullptr;
 }
 
-Draft buildOwnDraft() {
+common::Draft buildOwnDraft() {
     const std::string name = l10n::current()->templatesMyRhythm().toStdString();
     Json document = {{"format", "seq/1"},
                      {"name", name},
                      {"sequence", Json::array({{{"kind", "focus"}, {"duration", "PT25M"}}})}};
-    return Draft(std::nullopt, name, makeJson(std::move(document)), "lamp", "none");
+    return common::Draft(std::nullopt, name, makeJson(std::move(document)), "lamp", "none");
 }
 
 // ---------------------------------------------------------------------------
 // The techniques screen
 
-TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container, Navigation navigation,
+TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                    QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     const auto texts = l10n::current();
@@ -110,7 +110,7 @@ TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container, Navig
             new ui::KitLabel(QString::fromStdString(technique.name), type::title(), &Palette::ink);
         headRow->addWidget(name);
         headRow->addWidget(
-            new ui::KitLabel(totalLabel(timeline), type::numeralSm(), &Palette::ink));
+            new ui::KitLabel(common::totalLabel(timeline), type::numeralSm(), &Palette::ink));
         QList<QWidget*> parts{
             head, new ui::KitLabel(templateSummary(technique), type::caption(), &Palette::inkSoft)};
         if (timeline) parts.push_back(stripOf(*timeline, ui::StripSize::micro));
@@ -120,10 +120,10 @@ TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container, Navig
         buttonRow->setSpacing(8);
         buttonRow->addWidget(new ui::SecondaryButton(
             texts->templatesTryIt(),
-            [this, id] { guarded(this, [&] { m_navigation.pushTo(templatePath(id)); }); },
+            [this, id] { common::guarded(this, [&] { m_navigation.pushTo(templatePath(id)); }); },
             ui::FocusIcons::play));
         buttonRow->addWidget(new ui::QuietButton(texts->templatesHowItWorks(), [this, id] {
-            guarded(this, [&] { openHowItWorks(id); });
+            common::guarded(this, [&] { openHowItWorks(id); });
         }));
         buttonRow->addStretch(1);
         parts.push_back(buttons);
@@ -132,29 +132,29 @@ TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container, Navig
 
     if (extras.describe && (!extras.describeAvailable || extras.describeAvailable(m_container))) {
         auto* describe = new ui::QuietButton(texts->templatesDescribe(), [this, extras] {
-            guarded(this, [&] { extras.describe(this); });
+            common::guarded(this, [&] { extras.describe(this); });
         });
         describe->setIcon(ui::FocusIcons::keyboard);
         children.push_back(describe);
     }
     if (extras.pasteLink) {
         auto* paste = new ui::QuietButton(texts->templatesPasteLink(), [this, extras] {
-            guarded(this, [&] { extras.pasteLink(this); });
+            common::guarded(this, [&] { extras.pasteLink(this); });
         });
         paste->setIcon(ui::FocusIcons::share);
         children.push_back(paste);
     }
     auto* own = new ui::QuietButton(texts->templatesBuildOwn(),
-                                    [this] { guarded(this, [&] { buildOwn(); }); });
+                                    [this] { common::guarded(this, [&] { buildOwn(); }); });
     own->setIcon(ui::FocusIcons::edit);
     children.push_back(own);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new ScreenWithFooter(
+    column->addWidget(new common::ScreenWithFooter(
         new ui::TopBar(texts->templatesTitle(), {},
-                       [this] { guarded(this, [&] { m_navigation.back(); }); }),
-        {pageColumn(children, 12)}));
+                       [this] { common::guarded(this, [&] { m_navigation.back(); }); }),
+        {common::pageColumn(children, 12)}));
 }
 
 QWidget* TechniquesScreen::openHowItWorks(const std::string& id) {
@@ -171,7 +171,7 @@ QWidget* TechniquesScreen::openHowItWorks(const std::string& id) {
                 l10n::current()->templatesTryIt(),
                 [self, handle, id] {
                     handle.dismiss();
-                    if (self) guarded(self, [&] { self->m_navigation.pushTo(templatePath(id)); });
+                    if (self) common::guarded(self, [&] { self->m_navigation.pushTo(templatePath(id)); });
                 },
                 ui::FocusIcons::play);
             return new ui::Gap({new ui::SheetTitle(name, summary),
@@ -188,14 +188,14 @@ void TechniquesScreen::buildOwn() {
 // ---------------------------------------------------------------------------
 // The template screen
 
-TemplateScreen::TemplateScreen(platform::ProviderContainer& container, Navigation navigation,
+TemplateScreen::TemplateScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                std::string id, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
       m_id(std::move(id)) {
     const auto texts = l10n::current();
-    auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -209,7 +209,7 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container, Navigatio
     }
     if (!m_document) {
         // Not one of the techniques: an empty frame with its way back.
-        column->addWidget(new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), {}));
+        column->addWidget(new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), {}));
         return;
     }
     m_name = technique->name;
@@ -219,37 +219,37 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container, Navigatio
     children.push_back(new ui::KitLabel(templateSummary(*technique), type::body(), &Palette::ink));
     if (timeline) {
         children.push_back(new ui::FocusCard(
-            {stripOf(*timeline, ui::StripSize::run), new SequenceFacts(*timeline)}, 12, 16));
+            {stripOf(*timeline, ui::StripSize::run), new common::SequenceFacts(*timeline)}, 12, 16));
     }
     children.push_back(new ui::SectionLabel(texts->templatesHowItWorks()));
     children.push_back(new ui::KitLabel(techniqueNote(m_id), type::body(), &Palette::ink));
-    children.push_back(new SequenceText(*m_document));
+    children.push_back(new common::SequenceText(*m_document));
 
-    m_startLabel = texts->presetStartTotal(totalLabel(timeline));
+    m_startLabel = texts->presetStartTotal(common::totalLabel(timeline));
     auto* startButton = new ui::PrimaryButton(m_startLabel, {}, ui::FocusIcons::play);
     if (timeline) startButton->setOnTap([this] { start(); });
     auto* customiseButton = new ui::SecondaryButton(
-        texts->templatesCustomise(), [this] { guarded(this, [&] { customise(); }); },
+        texts->templatesCustomise(), [this] { common::guarded(this, [&] { customise(); }); },
         ui::FocusIcons::edit);
     customiseButton->setExpand(true);
     auto* save = new ui::QuietButton(texts->presetSaveAs(),
-                                     [this] { guarded(this, [&] { saveAsPreset(); }); });
+                                     [this] { common::guarded(this, [&] { saveAsPreset(); }); });
     save->setExpand(true);
-    column->addWidget(new ScreenWithFooter(
-        new ui::TopBar(QString::fromStdString(m_name), {}, onBack), {pageColumn(children, 12)},
+    column->addWidget(new common::ScreenWithFooter(
+        new ui::TopBar(QString::fromStdString(m_name), {}, onBack), {common::pageColumn(children, 12)},
         new ui::Footer({startButton, customiseButton, save})));
 }
 
 void TemplateScreen::countUse() {
     // Counted on the side: nothing waits for it.
-    launch(this, m_container.read(run::usageCountsProvider)->record("template_used", m_id));
+    common::launch(this, m_container.read(quill::run::usageCountsProvider)->record("template_used", m_id));
 }
 
 void TemplateScreen::start() {
-    guarded(this, [&] {
+    common::guarded(this, [&] {
         if (!m_document) return;
         countUse();
-        launch(this, startSession(this, m_container, m_navigation, *m_document, m_name));
+        common::launch(this, run::startSession(this, m_container, m_navigation, *m_document, m_name));
     });
 }
 
@@ -257,14 +257,14 @@ void TemplateScreen::customise() {
     if (!m_document) return;
     countUse();
     m_navigation.pushWith(QStringLiteral("/edit"),
-                          Draft(std::nullopt, m_name, m_document, "lamp", "none"));
+                          common::Draft(std::nullopt, m_name, m_document, "lamp", "none"));
 }
 
 void TemplateScreen::saveAsPreset() {
     if (!m_document) return;
     countUse();
     m_navigation.pushWith(QStringLiteral("/save"),
-                          Draft(std::nullopt, m_name, m_document, "lamp", "none"));
+                          common::Draft(std::nullopt, m_name, m_document, "lamp", "none"));
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -17,7 +17,7 @@
 
 // Where a new preset begins: the techniques screen ("/techniques") and the screen of
 // one technique ("/template/:id"). UI thread only.
-namespace quill::features {
+namespace quill::features::presets {
 
 // The summary a technique's card and screen show: the catalogue's text for the
 // eight built-in ids, the template's own description for any other.
@@ -31,7 +31,7 @@ QString techniqueNote(const std::string& id);
 const engine::Template* findTechnique(const std::string& id);
 
 // The unsaved "My rhythm" draft: one 25-minute focus period, "lamp", no icon.
-Draft buildOwnDraft();
+common::Draft buildOwnDraft();
 
 // The beginnings other areas offer on the techniques screen. An unbound one is not
 // shown: describing a routine to the assistant (shown only while the assistant is
@@ -47,7 +47,7 @@ inline const platform::Provider<TechniqueExtras> techniqueExtrasProvider{
 class TechniquesScreen : public QWidget {
     Q_OBJECT
 public:
-    TechniquesScreen(platform::ProviderContainer& container, Navigation navigation,
+    TechniquesScreen(platform::ProviderContainer& container, common::Navigation navigation,
                      QWidget* parent = nullptr);
     // Opens a technique's "How it works" sheet; returns the sheet.
     QWidget* openHowItWorks(const std::string& id);
@@ -55,14 +55,14 @@ public:
 
 private:
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
 };
 
 class TemplateScreen : public QWidget {
     Q_OBJECT
 public:
     // `id` comes from the route; it only ever selects from the built-in techniques.
-    TemplateScreen(platform::ProviderContainer& container, Navigation navigation, std::string id,
+    TemplateScreen(platform::ProviderContainer& container, common::Navigation navigation, std::string id,
                    QWidget* parent = nullptr);
 
     // Whether `id` named a technique (else the screen is the not-found frame).
@@ -76,11 +76,11 @@ private:
     void countUse();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::string m_id;
     std::string m_name;
     JsonPtr m_document;
     QString m_startLabel;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -28,7 +28,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace quill::features {
+namespace quill::features::presets {
 
 namespace {
 
@@ -90,7 +90,7 @@ QWidget* notKeptSheet(const l10n::AppLocalizations& texts, const ui::SheetHandle
 
 }  // namespace
 
-VersionsScreen::VersionsScreen(platform::ProviderContainer& container, Navigation navigation,
+VersionsScreen::VersionsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                std::string presetId, QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -102,7 +102,7 @@ VersionsScreen::VersionsScreen(platform::ProviderContainer& container, Navigatio
     // The frame is built again only when the language changes; the state under the
     // intro and the footer follow the data in place.
     auto frame = std::make_shared<QPointer<QWidget>>();
-    followTexts(this, m_container, [this, page, frame](const l10n::AppLocalizations& texts) {
+    common::followTexts(this, m_container, [this, page, frame](const l10n::AppLocalizations& texts) {
         auto* stateHost = new QWidget();
         m_stateColumn = new QVBoxLayout(stateHost);
         m_stateColumn->setContentsMargins(0, 0, 0, 0);
@@ -126,12 +126,12 @@ VersionsScreen::VersionsScreen(platform::ProviderContainer& container, Navigatio
         footerColumn->addWidget(m_pick);
         footerColumn->addLayout(buttons);
 
-        auto onBack = [this] { guarded(this, [&] { m_navigation.back(); }); };
+        auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
         auto* next =
-            new ScreenWithFooter(new ui::TopBar(texts.versionsTitle(), {}, onBack),
-                                 {pageColumn({intro, stateHost}, 12)}, new ui::Footer({m_footer}));
+            new common::ScreenWithFooter(new ui::TopBar(texts.versionsTitle(), {}, onBack),
+                                 {common::pageColumn({intro, stateHost}, 12)}, new ui::Footer({m_footer}));
         if (!*frame) page->addWidget(next);
-        swapWidget(*frame, next);
+        common::swapWidget(*frame, next);
         m_rows.clear();
         render();
     });
@@ -176,7 +176,7 @@ void VersionsScreen::setBusy(bool busy) {
 
 void VersionsScreen::render() {
     if (!m_stateColumn) return;
-    clearLayout(m_stateColumn);
+    common::clearLayout(m_stateColumn);
     m_rows.clear();
     m_shown = Shown::nothing;
     if (m_preset) m_stateColumn->addWidget(stateView());
@@ -195,21 +195,21 @@ QWidget* VersionsScreen::stateView() {
         m_shown = Shown::error;
         return new ui::AlertBanner(texts->versionsOffline(), ui::FocusIcons::web,
                                    texts->commonTryAgain(),
-                                   [this] { guarded(this, [&] { tryAgain(); }); });
+                                   [this] { common::guarded(this, [&] { tryAgain(); }); });
     }
     const cloud::Versions& versions = *m_state.valueOrNull();
     if (std::holds_alternative<cloud::VersionsNeedAccount>(versions)) {
         m_shown = Shown::needAccount;
         auto* signIn = new ui::PrimaryButton(
             texts->versionsBackUp(),
-            [this] { guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/signin")); }); },
+            [this] { common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/signin")); }); },
             ui::FocusIcons::account);
         return note(texts->versionsNeedAccount(), signIn);
     }
     if (std::holds_alternative<cloud::VersionsNotBackedUp>(versions)) {
         m_shown = Shown::notBackedUp;
         auto* sync =
-            new ui::SecondaryButton(texts->versionsSyncNow(), [this] { launch(this, syncNow()); });
+            new ui::SecondaryButton(texts->versionsSyncNow(), [this] { common::launch(this, syncNow()); });
         sync->setExpand(true);
         return note(texts->versionsNotSynced(), sync);
     }
@@ -248,7 +248,7 @@ QWidget* VersionsScreen::versionRow(const cloud::PresetVersion& version) {
     const std::optional<engine::Timeline> timeline = state::tryExpand(version.definition);
     QStringList facts = {texts->versionsVersion(version.version),
                          QString::fromStdString(version.name)};
-    if (timeline) facts << totalLabel(*timeline);
+    if (timeline) facts << common::totalLabel(*timeline);
     auto* caption =
         new ui::KitLabel(facts.join(QStringLiteral(" · ")), type::caption(), &Palette::inkSoft);
     column->addWidget(caption);
@@ -265,7 +265,7 @@ QWidget* VersionsScreen::versionRow(const cloud::PresetVersion& version) {
     mark->setColorRole(selected ? &Palette::ink : &Palette::inkSoft);
     const int64_t number = version.version;
     auto* row = new ui::ListRow(
-        {text, mark}, [this, number] { guarded(this, [&] { select(number); }); }, std::nullopt,
+        {text, mark}, [this, number] { common::guarded(this, [&] { select(number); }); }, std::nullopt,
         used ? texts->versionsRowLabelInUse(when, number) : texts->versionsRowLabel(when, number));
     row->row()->setStretch(0, 1);
     ui::setAccessibleSelected(row, selected);
@@ -283,10 +283,10 @@ void VersionsScreen::renderFooter() {
     // A document the engine refuses is neither copied nor restored.
     const bool readable = version && state::tryExpand(version->definition).has_value();
     m_copy->setOnTap(readable && !m_busy
-                         ? std::function<void()>([this] { guarded(this, [&] { makeCopy(); }); })
+                         ? std::function<void()>([this] { common::guarded(this, [&] { makeCopy(); }); })
                          : std::function<void()>());
     m_restore->setOnTap(readable && !m_busy && !inUse(*version)
-                            ? std::function<void()>([this] { launch(this, restore()); })
+                            ? std::function<void()>([this] { common::launch(this, restore()); })
                             : std::function<void()>());
 }
 
@@ -347,14 +347,14 @@ void VersionsScreen::makeCopy() {
     const auto texts = m_container.read(l10n::textsProvider);
     m_navigation.pushWith(
         QStringLiteral("/save"),
-        Draft(std::nullopt,
+        common::Draft(std::nullopt,
               texts->versionsCopyOf(QString::fromStdString(version->name)).toStdString(),
               makeJson(version->definition), m_preset->color(), m_preset->icon()));
 }
 
 QWidget* versionsPage(const platform::ScreenContext& ctx) {
-    return new VersionsScreen(ctx.container, routerNavigation(ctx.router),
+    return new VersionsScreen(ctx.container, common::routerNavigation(ctx.router),
                               ctx.match.param(QStringLiteral("id")).toStdString());
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -26,7 +26,7 @@ class SecondaryButton;
 
 // The versions of one preset that the server keeps ("/preset/:id/versions"):
 // restoring one over the preset, or making a new preset from one. UI thread only.
-namespace quill::features {
+namespace quill::features::presets {
 
 // What other areas bind into the versions screen.
 struct VersionsScreenParts {
@@ -47,7 +47,7 @@ public:
 
     // `presetId` comes from the route; it reaches only the store's bound parameters
     // and one path segment of the request.
-    VersionsScreen(platform::ProviderContainer& container, Navigation navigation,
+    VersionsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                    std::string presetId, QWidget* parent = nullptr);
     ~VersionsScreen() override;
 
@@ -85,7 +85,7 @@ private:
     void setBusy(bool busy);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::string m_id;
     std::optional<state::StoredPreset> m_preset;
     platform::AsyncValue<cloud::Versions> m_state;
@@ -106,4 +106,4 @@ private:
 // The screen of "/preset/:id/versions".
 QWidget* versionsPage(const platform::ScreenContext& ctx);
 
-}  // namespace quill::features
+}  // namespace quill::features::presets

@@ -80,7 +80,7 @@ MakeRoomSheet::MakeRoomSheet(platform::ProviderContainer& container,
     column->setSpacing(16);
     m_name = new ui::FocusInput({.hint = texts->roomsRoomNameHint()},
                                 [this](const QString&) { followName(); });
-    m_make = new ui::PrimaryButton(texts->roomsMakeTheRoom(), [this] { launch(this, make()); });
+    m_make = new ui::PrimaryButton(texts->roomsMakeTheRoom(), [this] { common::launch(this, make()); });
     m_choices = new QWidget();
     m_choicesColumn = new QVBoxLayout(m_choices);
     m_choicesColumn->setContentsMargins(0, 0, 0, 0);
@@ -133,11 +133,11 @@ void MakeRoomSheet::pickOtherTime() {
     const QDateTime now = util::fromEpochSeconds(m_container.read(state::clockProvider)());
     const QDateTime initial = m_start.value_or(now);
     QPointer<MakeRoomSheet> self(this);
-    pickCalendarDate(
+    common::pickCalendarDate(
         this, texts->roomsOtherTime(), now.date(), now.addSecs(kLatestDaySeconds).date(),
         initial.date(), [self, initial](QDate day) {
             if (!self) return;
-            pickTimeOfDay(self, l10n::current()->roomsStarts(), initial.time(),
+            common::pickTimeOfDay(self, l10n::current()->roomsStarts(), initial.time(),
                           [self, day](QTime time) {
                               if (!self) return;
                               self->chooseStart(QDateTime(day, QTime(time.hour(), time.minute())));
@@ -223,7 +223,7 @@ void MakeRoomSheet::rebuild() {
     const bool other = m_start && m_start != m_proposed;
     m_startPills.push_back(new ui::Pill(other ? util::fmtWhen(*m_start) : texts->roomsOtherTime(),
                                         other,
-                                        [this] { guarded(this, [&] { pickOtherTime(); }); }));
+                                        [this] { common::guarded(this, [&] { pickOtherTime(); }); }));
     m_choicesColumn->addWidget(pillField(texts->roomsStarts(), m_startPills));
 
     m_whoPills.push_back(

@@ -197,7 +197,7 @@ bool roomsSignedIn(platform::Ref& ref) {
     return ref.watch(cloud::accountProvider).has_value();
 }
 
-RoomScreen::RoomScreen(platform::ProviderContainer& container, Navigation navigation, QString code,
+RoomScreen::RoomScreen(platform::ProviderContainer& container, common::Navigation navigation, QString code,
                        std::optional<cloud::Room> known, QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -213,7 +213,7 @@ RoomScreen::RoomScreen(platform::ProviderContainer& container, Navigation naviga
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         m_signedIn = roomsSignedIn(ref);
-        m_run = ref.watch(run::runProvider);
+        m_run = ref.watch(quill::run::runProvider);
         if (m_constructed) rebuild();
     });
     m_constructed = true;
@@ -221,7 +221,7 @@ RoomScreen::RoomScreen(platform::ProviderContainer& container, Navigation naviga
     if (known)
         enter(std::move(*known));
     else if (m_signedIn)
-        launch(this, load());
+        common::launch(this, load());
     rebuild();
 }
 
@@ -242,7 +242,7 @@ double RoomScreen::now() const {
     return m_container.read(state::clockProvider)();
 }
 
-run::RunPtr RoomScreen::running() const {
+quill::run::RunPtr RoomScreen::running() const {
     return m_run;
 }
 
@@ -284,12 +284,12 @@ QCoro::Task<> RoomScreen::join() {
 }
 
 void RoomScreen::enter(cloud::Room room) {
-    launch(this, m_container.read(state::settingsProvider.notifier()).markSetup("together"));
+    common::launch(this, m_container.read(state::settingsProvider.notifier()).markSetup("together"));
     takeIn(std::move(room));
     setStage(Stage::member);
     if (!m_presence.active())
         m_presence =
-            m_container.timers().periodic(kPresenceSeconds, [this] { launch(this, checkIn()); });
+            m_container.timers().periodic(kPresenceSeconds, [this] { common::launch(this, checkIn()); });
     if (!m_repaint.active())
         m_repaint = m_container.timers().periodic(kRepaintSeconds, [this] { repaint(); });
 }
@@ -329,7 +329,7 @@ QCoro::Task<> RoomScreen::checkIn() {
     if (!m_room) co_return;
     QPointer<RoomScreen> self(this);
     const cloud::RoomsApi api = m_api;
-    const run::RunPtr run = running();
+    const quill::run::RunPtr run = running();
     const bool focusing = m_room->room.focusingIn(run.get(), now());
     std::optional<cloud::Room> room;
     bool gone = false;
@@ -460,7 +460,7 @@ QCoro::Task<> RoomScreen::removeMember(std::string memberId) {
 
 QCoro::Task<> RoomScreen::runRoom() {
     if (!m_room) co_return;
-    const run::RunPtr run = running();
+    const quill::run::RunPtr run = running();
     if (m_room->room.isRoomRun(run.get())) {
         m_navigation.pushTo(QStringLiteral("/run"));
         co_return;
@@ -469,7 +469,7 @@ QCoro::Task<> RoomScreen::runRoom() {
     std::string name = m_room->room.name;
     const std::optional<double> start = m_room->room.startedAt;
     const std::optional<std::string> noPreset;
-    co_await startSession(this, m_container, m_navigation, std::move(preset), std::move(name),
+    co_await run::startSession(this, m_container, m_navigation, std::move(preset), std::move(name),
                           noPreset, start);
 }
 
@@ -508,7 +508,7 @@ void RoomScreen::rebuild() {
     else if (m_stage == Stage::member && m_room)
         body = buildMember();
     else
-        body = new ScreenWithFooter(
+        body = new common::ScreenWithFooter(
             new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }), {});
     ++m_builds;
     m_body = body;
@@ -521,9 +521,9 @@ QWidget* RoomScreen::buildSignedOut() {
     auto* signIn = new ui::PrimaryButton(
         texts->togetherSignIn(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
         ui::FocusIcons::account);
-    return new ScreenWithFooter(
+    return new common::ScreenWithFooter(
         new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
-        {pageColumn(
+        {common::pageColumn(
             {new ui::HeroIcon(ui::FocusIcons::share),
              new ui::KitLabel(texts->roomsSignInToJoin(), type::titleLg(), &Palette::ink),
              new ui::KitLabel(texts->roomsSignInToJoinBody(), type::body(), &Palette::inkSoft)})},
@@ -534,11 +534,11 @@ QWidget* RoomScreen::buildInvited() {
     const auto texts = l10n::current();
     auto* join = new ui::PrimaryButton(
         m_busy ? texts->roomsJoining() : texts->roomsJoinTheRoom(),
-        [this] { launch(this, this->join()); }, ui::FocusIcons::add);
+        [this] { common::launch(this, this->join()); }, ui::FocusIcons::add);
     m_join = join;
-    return new ScreenWithFooter(
+    return new common::ScreenWithFooter(
         new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
-        {pageColumn({new ui::HeroIcon(ui::FocusIcons::share),
+        {common::pageColumn({new ui::HeroIcon(ui::FocusIcons::share),
                      new ui::KitLabel(texts->roomsInvited(), type::titleLg(), &Palette::ink),
                      new ui::KitLabel(texts->roomsInvitedBody(cloud::showCode(m_code)),
                                       type::body(), &Palette::inkSoft)})},
@@ -571,7 +571,7 @@ QWidget* RoomScreen::memberRow(const cloud::RoomMember& member) {
     QList<QWidget*> children = {new MemberPhoto(member), text, floating};
     if (m_view.removes && !member.you) {
         auto* remove = new ui::QuietButton(
-            texts->commonRemove(), [this, id = member.id] { launch(this, removeMember(id)); });
+            texts->commonRemove(), [this, id = member.id] { common::launch(this, removeMember(id)); });
         m_removeButtons[member.id] = remove;
         children.push_back(remove);
     }
@@ -590,11 +590,11 @@ QWidget* RoomScreen::memberRow(const cloud::RoomMember& member) {
 QWidget* RoomScreen::buildMember() {
     const auto texts = l10n::current();
     const cloud::Room& room = m_room->room;
-    const run::RunPtr run = running();
+    const quill::run::RunPtr run = running();
     m_view = roomView(*m_room, now(), run.get());
 
     auto* invite = new ui::IconAction(ui::FocusIcons::share, texts->roomsInvite(),
-                                      [this] { guarded(this, [&] { openInvite(); }); });
+                                      [this] { common::guarded(this, [&] { openInvite(); }); });
     auto* top = new ui::TopBar(std::nullopt, {invite}, [this] { m_navigation.back(); });
 
     QList<QWidget*> children;
@@ -647,7 +647,7 @@ QWidget* RoomScreen::buildMember() {
     for (const cloud::ReactionKind& kind : cloud::kReactionKinds) {
         const std::string name(kind.kind);
         auto* button = new ReactionButton(cloud::reactionEmoji(kind.kind), reactionLabel(name),
-                                          [this, name] { launch(this, react(name)); });
+                                          [this, name] { common::launch(this, react(name)); });
         m_reactionButtons.push_back(button);
         flow->addWidget(button);
     }
@@ -658,19 +658,19 @@ QWidget* RoomScreen::buildMember() {
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
     auto* report =
-        new ui::QuietButton(texts->roomsReport(), [this] { guarded(this, [&] { openReport(); }); });
+        new ui::QuietButton(texts->roomsReport(), [this] { common::guarded(this, [&] { openReport(); }); });
     report->setIcon(ui::FocusIcons::flag);
     actionRow->addWidget(report);
     const bool closes = m_view.rowCloses;
     auto* leave = new ui::QuietButton(closes ? texts->roomsClose() : texts->roomsLeave(),
-                                      [this, closes] { launch(this, leaveOrClose(closes)); });
+                                      [this, closes] { common::launch(this, leaveOrClose(closes)); });
     m_rowLeave = leave;
     actionRow->addWidget(leave);
     actionRow->addStretch(1);
     children.push_back(actions);
     if (m_view.extraClose) {
         auto* close =
-            new ui::QuietButton(texts->roomsClose(), [this] { launch(this, leaveOrClose(true)); });
+            new ui::QuietButton(texts->roomsClose(), [this] { common::launch(this, leaveOrClose(true)); });
         m_extraClose = close;
         children.push_back(close);
     }
@@ -683,13 +683,13 @@ QWidget* RoomScreen::buildMember() {
             m_primary = new ui::PrimaryButton(
                 m_view.primary == RoomPrimary::openTimer ? texts->roomsOpenTimer()
                                                          : texts->roomsJoinSession(),
-                [this] { launch(this, runRoom()); }, ui::FocusIcons::play);
+                [this] { common::launch(this, runRoom()); }, ui::FocusIcons::play);
             footer.push_back(m_primary);
             break;
         }
         case RoomPrimary::startEveryone:
             m_primary = new ui::PrimaryButton(
-                texts->roomsStartEveryone(), [this] { launch(this, startForEveryone()); },
+                texts->roomsStartEveryone(), [this] { common::launch(this, startForEveryone()); },
                 ui::FocusIcons::play);
             footer.push_back(m_primary);
             break;
@@ -698,12 +698,12 @@ QWidget* RoomScreen::buildMember() {
     }
     if (m_view.stop) {
         auto* stop = new ui::SecondaryButton(texts->roomsStopEveryone(),
-                                             [this] { launch(this, stopForEveryone()); });
+                                             [this] { common::launch(this, stopForEveryone()); });
         stop->setExpand(true);
         m_stop = stop;
         footer.push_back(stop);
     }
-    auto* screen = new ScreenWithFooter(top, {pageColumn(children, 12)},
+    auto* screen = new common::ScreenWithFooter(top, {common::pageColumn(children, 12)},
                                         footer.isEmpty() ? nullptr : new ui::Footer(footer));
     paintInPlace();
     return screen;
@@ -711,7 +711,7 @@ QWidget* RoomScreen::buildMember() {
 
 void RoomScreen::repaint() {
     if (m_stage != Stage::member || !m_room || !m_signedIn) return;
-    const run::RunPtr run = running();
+    const quill::run::RunPtr run = running();
     RoomView next = roomView(*m_room, now(), run.get());
     if (!next.sameShape(m_view)) {
         rebuild();
@@ -744,7 +744,7 @@ void RoomScreen::paintInPlace() {
 }
 
 QWidget* roomScreen(const platform::ScreenContext& ctx) {
-    return new RoomScreen(ctx.container, routerNavigation(ctx.router),
+    return new RoomScreen(ctx.container, common::routerNavigation(ctx.router),
                           ctx.match.param(QStringLiteral("code")));
 }
 

@@ -64,7 +64,7 @@ public:
     // `code` comes from the route unchanged; it reaches requests only as one path
     // segment or a JSON text. With `known`, the screen enters that copy at once
     // instead of loading the room (a picture of the screen, a measurement).
-    RoomScreen(platform::ProviderContainer& container, Navigation navigation, QString code,
+    RoomScreen(platform::ProviderContainer& container, common::Navigation navigation, QString code,
                std::optional<cloud::Room> known = std::nullopt, QWidget* parent = nullptr);
     ~RoomScreen() override;
 
@@ -121,7 +121,7 @@ private:
     // failure; true on success.
     QCoro::Task<bool> act(Request request);
     double now() const;
-    run::RunPtr running() const;
+    quill::run::RunPtr running() const;
     void rebuild();
     QWidget* buildSignedOut();
     QWidget* buildInvited();
@@ -132,7 +132,7 @@ private:
     void forgetControls();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QString m_code;
     cloud::RoomsApi m_api;
     Stage m_stage = Stage::loading;
@@ -145,7 +145,7 @@ private:
     platform::Timer m_presence;
     platform::Timer m_repaint;
     platform::Subscription m_openRoomHold;
-    run::RunPtr m_run;
+    quill::run::RunPtr m_run;
     int m_builds = 0;
     bool m_constructed = false;
 

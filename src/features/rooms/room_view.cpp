@@ -23,7 +23,7 @@ QString timeOf(double epochSeconds) {
 
 }  // namespace
 
-RoomView roomView(const RoomCopy& copy, double now, const run::ActiveRun* run) {
+RoomView roomView(const RoomCopy& copy, double now, const quill::run::ActiveRun* run) {
     const auto texts = l10n::current();
     const cloud::Room& room = copy.room;
     RoomView view;
@@ -76,13 +76,13 @@ RoomView roomView(const RoomCopy& copy, double now, const run::ActiveRun* run) {
             view.title = room.endsAt && now >= *room.endsAt
                              ? texts->roomsLastFinished(timeOf(*room.endsAt))
                              : texts->roomsNothingRunning();
-            view.caption = texts->roomsTotalStart(totalLabel(&timeline));
+            view.caption = texts->roomsTotalStart(common::totalLabel(&timeline));
         } else {
             view.card = RoomCard::ahead;
             view.title = texts->togetherStartsAt(
                 util::fmtWhen(util::fromEpochSeconds(*room.startedAt), util::fromEpochSeconds(now)),
                 util::fmtShort(*room.startedAt - now));
-            view.caption = totalLabel(&timeline);
+            view.caption = common::totalLabel(&timeline);
         }
     }
 

@@ -70,7 +70,7 @@ struct RoomView {
 };
 
 // The view of `copy` at `now` (epoch seconds) with `run` the running session (or null).
-RoomView roomView(const RoomCopy& copy, double now, const run::ActiveRun* run);
+RoomView roomView(const RoomCopy& copy, double now, const quill::run::ActiveRun* run);
 
 // The reactions that float over their senders' rows: those first seen after the
 // first copy, for 4 seconds each, the latest of a member winning.

@@ -49,7 +49,7 @@ JoinRoomSheet::JoinRoomSheet(ui::SheetHandle handle, QWidget* parent)
     const auto texts = l10n::current();
     m_field = new ui::FocusInput({.hint = QStringLiteral("ABCD 2345"), .autofocus = true});
     m_join =
-        new ui::PrimaryButton(texts->togetherJoin(), [this] { guarded(this, [&] { submit(); }); });
+        new ui::PrimaryButton(texts->togetherJoin(), [this] { common::guarded(this, [&] { submit(); }); });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(
@@ -65,7 +65,7 @@ void JoinRoomSheet::submit() {
     m_handle.close(*code);
 }
 
-RoomsScreen::RoomsScreen(platform::ProviderContainer& container, Navigation navigation,
+RoomsScreen::RoomsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                          QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_layout = new QVBoxLayout(this);
@@ -119,29 +119,29 @@ void RoomsScreen::showList(bool signedIn,
                 const QString code = QString::fromStdString(room.code);
                 auto* row = new ui::NavRow(ui::FocusIcons::share, QString::fromStdString(room.name),
                                            roomDetail(room), std::nullopt,
-                                           [this, code] { launch(this, openRoom(code)); });
+                                           [this, code] { common::launch(this, openRoom(code)); });
                 m_rows.push_back(row);
                 group->addRow(row);
             }
             children.push_back(group);
         }
         auto* join = new ui::SecondaryButton(texts->roomsJoinWithCode(),
-                                             [this] { launch(this, joinWithCode()); });
+                                             [this] { common::launch(this, joinWithCode()); });
         join->setExpand(true);
         footer.push_back(join);
         footer.push_back(new ui::PrimaryButton(
-            texts->roomsMakeRoom(), [this] { launch(this, makeRoom()); }, ui::FocusIcons::add));
+            texts->roomsMakeRoom(), [this] { common::launch(this, makeRoom()); }, ui::FocusIcons::add));
     }
-    auto* body = new ScreenWithFooter(
+    auto* body = new common::ScreenWithFooter(
         new ui::TopBar(texts->roomsTitle(), {}, [this] { m_navigation.back(); }),
-        {pageColumn(children, 12)}, new ui::Footer(footer));
+        {common::pageColumn(children, 12)}, new ui::Footer(footer));
     m_body = body;
     m_layout->addWidget(body);
 }
 
 QCoro::Task<> RoomsScreen::openRoom(QString code) {
     QPointer<RoomsScreen> self(this);
-    const Navigation navigation = m_navigation;
+    const common::Navigation navigation = m_navigation;
     if (navigation.pushForResult) {
         const QString location = roomLocation(code);
         std::any none;
@@ -176,7 +176,7 @@ QCoro::Task<> RoomsScreen::makeRoom() {
 }
 
 QWidget* roomsScreen(const platform::ScreenContext& ctx) {
-    return new RoomsScreen(ctx.container, routerNavigation(ctx.router));
+    return new RoomsScreen(ctx.container, common::routerNavigation(ctx.router));
 }
 
 }  // namespace quill::features::rooms

@@ -48,7 +48,7 @@ private:
 class RoomsScreen : public QWidget {
     Q_OBJECT
 public:
-    RoomsScreen(platform::ProviderContainer& container, Navigation navigation,
+    RoomsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                 QWidget* parent = nullptr);
     ~RoomsScreen() override;
 
@@ -65,7 +65,7 @@ private:
     void showList(bool signedIn, const platform::AsyncValue<std::vector<cloud::RoomSummary>>* list);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     bool m_signedIn = false;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_body;

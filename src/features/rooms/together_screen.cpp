@@ -67,11 +67,11 @@ TogetherStatus togetherStatus(const engine::Timeline& timeline, double start, do
     }
     status.caption = status.phase == TogetherStatus::Phase::done
                          ? texts->togetherStartedAt(timeOf(start))
-                         : texts->togetherStartedAtTotal(timeOf(start), totalLabel(&timeline));
+                         : texts->togetherStartedAtTotal(timeOf(start), common::totalLabel(&timeline));
     return status;
 }
 
-TogetherScreen::TogetherScreen(platform::ProviderContainer& container, Navigation navigation,
+TogetherScreen::TogetherScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                const QString& code, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     const auto texts = l10n::current();
@@ -123,11 +123,11 @@ TogetherScreen::TogetherScreen(platform::ProviderContainer& container, Navigatio
         card,
     };
     m_join = new ui::PrimaryButton(
-        over ? texts->togetherOver() : texts->togetherJoin(), [this] { launch(this, join()); },
+        over ? texts->togetherOver() : texts->togetherJoin(), [this] { common::launch(this, join()); },
         ui::FocusIcons::play);
     m_join->setEnabled(!over);
-    page->addWidget(new ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
-                                         {pageColumn(children, 12)}, new ui::Footer({m_join})));
+    page->addWidget(new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
+                                         {common::pageColumn(children, 12)}, new ui::Footer({m_join})));
 }
 
 QCoro::Task<> TogetherScreen::join() {
@@ -136,16 +136,16 @@ QCoro::Task<> TogetherScreen::join() {
     std::string name = m_name;
     const double startedAt = std::min(m_start, m_now);
     const std::optional<std::string> noPreset;
-    co_await startSession(this, m_container, m_navigation, std::move(document), std::move(name),
+    co_await run::startSession(this, m_container, m_navigation, std::move(document), std::move(name),
                           noPreset, startedAt);
 }
 
 QWidget* togetherScreen(const platform::ScreenContext& ctx) {
-    return new TogetherScreen(ctx.container, routerNavigation(ctx.router),
+    return new TogetherScreen(ctx.container, common::routerNavigation(ctx.router),
                               ctx.match.param(QStringLiteral("code")));
 }
 
-QWidget* showTogetherSheet(QWidget* context, const run::ActiveRun& run) {
+QWidget* showTogetherSheet(QWidget* context, const quill::run::ActiveRun& run) {
     const QString name = QString::fromStdString(run.name());
     return showLinkSheet(context, cloud::togetherLink(run.plan(), run.session().startedAt),
                          [name](const l10n::AppLocalizations& texts) -> QWidget* {

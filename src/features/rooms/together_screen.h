@@ -37,7 +37,7 @@ class TogetherScreen : public QWidget {
     Q_OBJECT
 public:
     // `code` is what followed "#" in the link (the route's parameter).
-    TogetherScreen(platform::ProviderContainer& container, Navigation navigation,
+    TogetherScreen(platform::ProviderContainer& container, common::Navigation navigation,
                    const QString& code, QWidget* parent = nullptr);
 
     // Whether the link gave a session.
@@ -51,7 +51,7 @@ public:
 
 private:
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::optional<Json> m_document;
     std::string m_name;
     double m_start = 0;
@@ -64,6 +64,6 @@ private:
 QWidget* togetherScreen(const platform::ScreenContext& ctx);
 
 // Opens the sheet that shares the running session `run` as a link. Returns the sheet.
-QWidget* showTogetherSheet(QWidget* context, const run::ActiveRun& run);
+QWidget* showTogetherSheet(QWidget* context, const quill::run::ActiveRun& run);
 
 }  // namespace quill::features::rooms

@@ -21,13 +21,13 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace quill::features {
+namespace quill::features::run {
 
 using theme::FocusContext;
 using theme::Palette;
 namespace type = theme::FocusType;
 
-DoneScreen::DoneScreen(platform::ProviderContainer& container, Navigation navigation,
+DoneScreen::DoneScreen(platform::ProviderContainer& container, common::Navigation navigation,
                        std::string id, DoneScreenHooks hooks, QWidget* parent)
     : QWidget(parent),
       m_container(container),
@@ -38,7 +38,7 @@ DoneScreen::DoneScreen(platform::ProviderContainer& container, Navigation naviga
     layout->setContentsMargins(0, 0, 0, 0);
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
         const auto& value = ref.watch(state::sessionRecordProvider(m_id));
-        guarded(this, [&] {
+        common::guarded(this, [&] {
             if (value.hasValue()) {
                 const std::optional<state::SessionRecord>& record = value.value();
                 if (record && record->timeline())
@@ -143,7 +143,7 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
     buttons << done;
     if (m_hooks.recapSheet) {
         auto* share = new ui::SecondaryButton(texts->historyShareRecap(), [this] {
-            guarded(this, [this] {
+            common::guarded(this, [this] {
                 if (m_summary) m_hooks.recapSheet(this, *m_summary);
             });
         }, ui::FocusIcons::share);
@@ -155,13 +155,13 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
         const std::string presetName = record.presetName();
         const std::optional<std::string> presetId = record.presetId();
         auto* again = new ui::SecondaryButton(texts->historyStartAgain(), [this, document, presetName, presetId] {
-            launch(this, startSession(this, m_container, m_navigation, document, presetName, presetId));
+            common::launch(this, startSession(this, m_container, m_navigation, document, presetName, presetId));
         }, ui::FocusIcons::play);
         again->setExpand(true);
         m_startAgain = again;
         buttons << again;
     }
-    return new ScreenWithFooter(top, children, new ui::Footer(buttons), page);
+    return new common::ScreenWithFooter(top, children, new ui::Footer(buttons), page);
 }
 
 QWidget* DoneScreen::cannotShowPage() {
@@ -179,8 +179,8 @@ void DoneScreen::paintEvent(QPaintEvent*) {
 }
 
 QWidget* doneScreen(const platform::ScreenContext& context) {
-    return new DoneScreen(context.container, routerNavigation(context.router, nullptr),
+    return new DoneScreen(context.container, common::routerNavigation(context.router, nullptr),
                           context.match.param(QStringLiteral("id")).toStdString());
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::run

@@ -15,7 +15,7 @@ class Consumer;
 struct ScreenContext;
 }  // namespace quill::platform
 
-namespace quill::features {
+namespace quill::features::run {
 
 // What the done screen offers that other areas build; each shows only once bound.
 struct DoneScreenHooks {
@@ -33,7 +33,7 @@ struct DoneScreenHooks {
 class DoneScreen : public QWidget {
     Q_OBJECT
 public:
-    DoneScreen(platform::ProviderContainer& container, Navigation navigation, std::string id,
+    DoneScreen(platform::ProviderContainer& container, common::Navigation navigation, std::string id,
                DoneScreenHooks hooks = {}, QWidget* parent = nullptr);
     ~DoneScreen() override;
 
@@ -54,7 +54,7 @@ private:
     QWidget* cannotShowPage();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::string m_id;
     DoneScreenHooks m_hooks;
     Page m_page = Page::loading;
@@ -69,4 +69,4 @@ private:
 // The route table's factory for "/done/:id".
 QWidget* doneScreen(const platform::ScreenContext& context);
 
-}  // namespace quill::features
+}  // namespace quill::features::run

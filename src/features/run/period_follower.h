@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace quill::features {
+namespace quill::features::run {
 
 // A view on the run screen that follows the running session's current period (the
 // run checklist). `follow` is called on every tick; a follower does work only when
@@ -20,4 +20,4 @@ public:
                         const engine::Period& period) = 0;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::run

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace quill::features {
+namespace quill::features::run {
 
 QString periodDisplayName(const engine::Period& period) {
     return l10n::periodName(QString::fromStdString(period.kind), QString::fromStdString(period.label));
@@ -16,7 +16,7 @@ bool isBreakLike(const engine::Period& period) {
     return period.kind != "focus" && period.kind != "custom";
 }
 
-RunFrame runFrame(const run::ActiveRun& run, const engine::RunState& state,
+RunFrame runFrame(const quill::run::ActiveRun& run, const engine::RunState& state,
                   const l10n::AppLocalizations& texts, double now) {
     const engine::Timeline& timeline = run.timeline();
     const int index = state.periodIndex.value_or(0);
@@ -43,7 +43,7 @@ RunFrame runFrame(const run::ActiveRun& run, const engine::RunState& state,
             f.headline = rounds ? texts.runPeriodRound(name, period.round.value_or(1), *period.of) : name;
         f.headlineInk = paused;
         f.countdown = open ? state.elapsed : state.remaining;
-        f.countdownLong = runparts::longClock(f.countdown);
+        f.countdownLong = parts::longClock(f.countdown);
         f.countdownBreakLike = isBreakLike(period);
         f.countdownDimmed = paused || (state.cue && state.cue->mode == engine::CueMode::pause);
         f.countdownSpoken = open ? texts.runSoFar(util::fmtDuration(std::floor(state.elapsed)))
@@ -63,7 +63,7 @@ RunFrame runFrame(const run::ActiveRun& run, const engine::RunState& state,
     f.showRow = !waiting && (!open || paused);
     f.showOpen = !waiting && open && !paused;
     if (f.showRow) {
-        f.skipLabel = runparts::skipLabel(period, state);
+        f.skipLabel = parts::skipLabel(period, state);
         f.startQuiet = !paused && isBreakLike(period);
         f.startLabel = paused ? texts.runResume() : texts.runPause();
         f.startResumes = paused;
@@ -77,4 +77,4 @@ RunFrame runFrame(const run::ActiveRun& run, const engine::RunState& state,
     return f;
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::run

@@ -11,7 +11,7 @@
 // What the run screen shows of one moment of a session, as a value: the screen only
 // applies it. Built from the run, its state, the catalogue and the time; the period
 // names come from the catalogue's kind names. Any thread.
-namespace quill::features {
+namespace quill::features::run {
 
 struct RunFrame {
     enum class View { running, paused, waiting };
@@ -51,7 +51,7 @@ bool isBreakLike(const engine::Period& period);
 
 // The frame of `state` (whose period index lies in the run's timeline) at epoch
 // second `now`.
-RunFrame runFrame(const run::ActiveRun& run, const engine::RunState& state,
+RunFrame runFrame(const quill::run::ActiveRun& run, const engine::RunState& state,
                   const l10n::AppLocalizations& texts, double now);
 
-}  // namespace quill::features
+}  // namespace quill::features::run

@@ -5,7 +5,7 @@
 #include "run/run_controller.h"
 
 
-namespace quill::features {
+namespace quill::features::run {
 
 std::vector<RunEffect> RunListener::onChange(const std::optional<engine::RunState>& previous,
                                              const std::optional<engine::RunState>& next) {
@@ -34,7 +34,7 @@ RunLifecycle::RunLifecycle(platform::ProviderContainer& container, ScheduleCatch
       m_container(container),
       m_schedules(std::move(schedules)),
       m_openRun(std::move(openRun)) {
-    onForeground(this, [this] { resumed(); });
+    common::onForeground(this, [this] { resumed(); });
 }
 
 void RunLifecycle::resumed() {
@@ -63,8 +63,8 @@ QCoro::Task<> RunLifecycle::loop() {
 
 QCoro::Task<> RunLifecycle::catchUp() {
     QPointer<RunLifecycle> self(this);
-    run::RunController& controller = m_container.read(run::runProvider.notifier());
-    if (m_container.read(run::runProvider)) {
+    quill::run::RunController& controller = m_container.read(quill::run::runProvider.notifier());
+    if (m_container.read(quill::run::runProvider)) {
         const std::optional<std::string> done = co_await controller.completeIfDone();
         if (!self) co_return;
         if (!done) {
@@ -80,4 +80,4 @@ QCoro::Task<> RunLifecycle::catchUp() {
     if (m_schedules.replan) co_await m_schedules.replan();
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::run

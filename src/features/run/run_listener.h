@@ -17,7 +17,7 @@
 // listener, which turns changes of the run state into side effects, and
 // RunLifecycle, which brings the running session and the schedules up to date
 // whenever the application comes back to the foreground. UI thread only.
-namespace quill::features {
+namespace quill::features::run {
 
 // One side effect of a change of the run state.
 struct RunEffect {
@@ -95,4 +95,4 @@ private:
     int m_finished = 0;
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::run

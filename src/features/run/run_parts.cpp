@@ -28,7 +28,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill::features::runparts {
+namespace quill::features::run::parts {
 
 using theme::FocusContext;
 using theme::Palette;
@@ -438,7 +438,7 @@ PausedCard::PausedCard(std::function<void(std::optional<std::string>)> onReason,
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [code, name] : run::pauseReasons()) {
+    for (const auto& [code, name] : quill::run::pauseReasons()) {
         const std::string c = code;
         auto* pill = new ui::Pill(name, false, [this, c] {
             if (!m_onReason) return;
@@ -455,7 +455,7 @@ PausedCard::PausedCard(std::function<void(std::optional<std::string>)> onReason,
     column->addWidget(pills);
 }
 
-void PausedCard::set(const run::ActiveRun& run, double now) {
+void PausedCard::set(const quill::run::ActiveRun& run, double now) {
     const ShownPause pause = shownPause(run.session(), now);
     m_since->setText(shortClock(std::max(0.0, now - pause.at)));
     if (pause.reason != m_reason || m_reason == std::nullopt) {
@@ -818,4 +818,4 @@ void HoldToEnd::paintEvent(QPaintEvent*) {
     ui::drawTextLine(p, style, text, QPointF((width() - w) / 2, top + 28), c.inkSoft);
 }
 
-}  // namespace quill::features::runparts
+}  // namespace quill::features::run::parts

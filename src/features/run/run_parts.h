@@ -30,7 +30,7 @@ class SecondaryButton;
 // the per-tick setters change only what differs and repaint in place. Only the
 // hold-to-end control keeps state of its own. Texts come from the current catalogue;
 // outside text (labels) is plain. UI thread only.
-namespace quill::features::runparts {
+namespace quill::features::run::parts {
 
 // The curve of the glow's colour change and the countdown's weight glide.
 QEasingCurve glideCurve();
@@ -172,7 +172,7 @@ public:
     // `onReason` gets a reason code, or none to clear the reason.
     explicit PausedCard(std::function<void(std::optional<std::string>)> onReason,
                         QWidget* parent = nullptr);
-    void set(const run::ActiveRun& run, double now);
+    void set(const quill::run::ActiveRun& run, double now);
     QString since() const;
     // The code of the selected pill, or none.
     std::optional<std::string> selected() const;
@@ -334,4 +334,4 @@ private:
     bool m_completed = false;
 };
 
-}  // namespace quill::features::runparts
+}  // namespace quill::features::run::parts

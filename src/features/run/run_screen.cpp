@@ -42,7 +42,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill::features {
+namespace quill::features::run {
 
 using theme::FocusContext;
 using theme::Palette;
@@ -66,8 +66,8 @@ QWidget* column(const QList<QWidget*>& children, int spacing, QMargins margins =
 QString ambientTip(const std::optional<state::Sound>& sound) {
     const auto texts = l10n::current();
     if (!sound) return texts->runAmbientOff();
-    const QString label = run::labelOf(*sound, *texts).toLower();
-    return run::noiseOf(*sound) ? texts->runAmbientOn(label) : texts->runAmbientPlaying(label);
+    const QString label = quill::run::labelOf(*sound, *texts).toLower();
+    return quill::run::noiseOf(*sound) ? texts->runAmbientOn(label) : texts->runAmbientPlaying(label);
 }
 
 // `value` moved down to a whole step of `seconds / pixels` (one pixel of a bar or strip
@@ -81,19 +81,19 @@ double toPixel(double value, double seconds, int pixels) {
 
 }  // namespace
 
-RunScreen::RunScreen(platform::ProviderContainer& container, Navigation navigation,
+RunScreen::RunScreen(platform::ProviderContainer& container, common::Navigation navigation,
                      RunScreenHooks hooks, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
       m_hooks(std::move(hooks)),
-      m_fullScreen(&container.read(run::fullScreenProvider.notifier())),
+      m_fullScreen(&container.read(quill::run::fullScreenProvider.notifier())),
       m_alive(container.aliveToken()) {
-    m_hasHost = container.read(run::desktopHostProvider) != nullptr;
+    m_hasHost = container.read(quill::run::desktopHostProvider) != nullptr;
     // The screen fills itself with the stage colour, opaque in every theme: a repaint of
     // a second's texts does not paint the window behind it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_glow = new runparts::Glow(this);
+    m_glow = new parts::Glow(this);
     buildNothing();
     buildRunning();
     connect(&FocusContext::instance(), &theme::FocusContext::themeChanged, this, [this] {
@@ -102,26 +102,26 @@ RunScreen::RunScreen(platform::ProviderContainer& container, Navigation navigati
     });
 
     // The keep-awake rule of the current period, once, when the screen opens.
-    guarded(this, [this] {
-        const run::RunPtr run = m_container.read(run::runProvider);
+    common::guarded(this, [this] {
+        const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
         if (!run) return;
         const engine::RunState state = run->stateAt(now());
         if (state.periodIndex) keepScreen(*state.periodIndex);
     });
 
     m_listen = std::make_unique<platform::Subscription>(m_container.listen(
-        run::runStateProvider,
+        quill::run::runStateProvider,
         [this](const std::optional<engine::RunState>* previous,
                const std::optional<engine::RunState>& next) {
-            guarded(this, [&] { onStateChange(previous, next); });
+            common::guarded(this, [&] { onStateChange(previous, next); });
         },
         {.fireImmediately = true}));
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
-        const run::RunPtr run = ref.watch(run::runProvider);
-        const std::optional<engine::RunState> state = ref.watch(run::runStateProvider);
-        const bool fullScreen = ref.watch(run::fullScreenProvider);
+        const quill::run::RunPtr run = ref.watch(quill::run::runProvider);
+        const std::optional<engine::RunState> state = ref.watch(quill::run::runStateProvider);
+        const bool fullScreen = ref.watch(quill::run::fullScreenProvider);
         (void)ref.watch(state::settingsProvider);
-        guarded(this, [&] { present(run, state, fullScreen, now()); });
+        common::guarded(this, [&] { present(run, state, fullScreen, now()); });
     });
 }
 
@@ -132,13 +132,13 @@ RunScreen::~RunScreen() {
     // no lock and no full-screen flag left to release.
     if (m_alive.expired()) return;
     try {
-        m_container.read(run::keepAwakeProvider)->set(false);
+        m_container.read(quill::run::keepAwakeProvider)->set(false);
     } catch (...) {
     }
     // Leaving the run screen by any road leaves full screen, through the handle read
     // when the screen was made. It is started here rather than queued: a queued call
     // could outlive the container that owns the handle.
-    auto leave = [](run::FullScreenNotifier* n) -> QCoro::Task<> {
+    auto leave = [](quill::run::FullScreenNotifier* n) -> QCoro::Task<> {
         try {
             co_await n->set(false);
         } catch (...) {
@@ -187,38 +187,38 @@ void RunScreen::buildRunning() {
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(m_name, 1);
     m_ambient = new ui::IconAction(ui::FocusIcons::ambient, texts->runAmbientOff(), [this] {
-        guarded(this, [this] {
+        common::guarded(this, [this] {
             if (m_hooks.ambientSheet) m_hooks.ambientSheet(this);
         });
     });
     m_music = new ui::IconAction(ui::FocusIcons::music, texts->runOpenPlaylist(), [this] {
-        guarded(this, [this] {
-            const run::RunPtr run = m_container.read(run::runProvider);
+        common::guarded(this, [this] {
+            const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
             if (!run) return;
             const engine::RunState state = run->stateAt(now());
             if (!state.periodIndex) return;
             const engine::Period& p = run->timeline().periods.at(*state.periodIndex);
             if (!p.music || !engine::patterns::isMusicLink(*p.music)) return;
             const QUrl url(QString::fromStdString(*p.music), QUrl::StrictMode);
-            if (!run::isOpenableLink(url)) return;
-            launch(this, [](run::OpenLink open, QUrl u) -> QCoro::Task<> {
+            if (!quill::run::isOpenableLink(url)) return;
+            common::launch(this, [](quill::run::OpenLink open, QUrl u) -> QCoro::Task<> {
                 co_await open(u);
-            }(m_container.read(run::openLinkProvider), url));
+            }(m_container.read(quill::run::openLinkProvider), url));
         });
     });
     m_share = new ui::IconAction(ui::FocusIcons::share, texts->runStudyTogether(), [this] {
-        guarded(this, [this] {
-            const run::RunPtr run = m_container.read(run::runProvider);
+        common::guarded(this, [this] {
+            const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
             if (run && m_hooks.togetherSheet) m_hooks.togetherSheet(this, *run);
         });
     });
     m_bubble = new ui::IconAction(ui::FocusIcons::pip, texts->runShowMiniWindow(), [this] {
-        guarded(this, [this] {
+        common::guarded(this, [this] {
             if (m_hooks.showBubble) m_hooks.showBubble();
         });
     });
     auto* expand = new ui::IconAction(ui::FocusIcons::expand, texts->runFullScreen(), [this] {
-        launch(this, m_fullScreen->set(true));
+        common::launch(this, m_fullScreen->set(true));
     });
     for (QWidget* w : {static_cast<QWidget*>(m_ambient), static_cast<QWidget*>(m_music),
                        static_cast<QWidget*>(m_share), static_cast<QWidget*>(m_bubble),
@@ -235,19 +235,19 @@ void RunScreen::buildRunning() {
     leave->setContentsMargins(4, 0, 4, 0);
     leave->addStretch(1);
     leave->addWidget(new ui::IconAction(ui::FocusIcons::close, texts->runLeaveFullScreen(), [this] {
-        launch(this, m_fullScreen->set(false));
+        common::launch(this, m_fullScreen->set(false));
     }));
     m_leaveBar->hide();
     outer->addWidget(m_leaveBar);
 
     // Middle band: the period column, or the waiting view.
     m_headline = new ui::KitLabel(QString(), type::kindLabel(), &Palette::focusInk);
-    m_countdown = new runparts::Countdown();
+    m_countdown = new parts::Countdown();
     m_periodBar = new ui::PeriodBar();
-    m_openBar = new runparts::OpenBar();
-    m_cue = new runparts::CueCard();
-    m_paused = new runparts::PausedCard([this](std::optional<std::string> reason) {
-        launch(this, m_container.read(run::runProvider.notifier())
+    m_openBar = new parts::OpenBar();
+    m_cue = new parts::CueCard();
+    m_paused = new parts::PausedCard([this](std::optional<std::string> reason) {
+        common::launch(this, m_container.read(quill::run::runProvider.notifier())
                          .setPauseReason(reason.value_or(std::string())));
     });
     m_next = new ui::KitLabel(QString(), type::bodyStrong(), &Palette::ink);
@@ -258,7 +258,7 @@ void RunScreen::buildRunning() {
         if (m_checklist) periodParts << m_checklist;
     }
     m_periodColumn = column(periodParts, 16, QMargins(24, 16, 24, 16));
-    m_waiting = new runparts::WaitingView();
+    m_waiting = new parts::WaitingView();
     auto* middle = column({m_periodColumn, m_waiting}, 0);
     m_waiting->setContentsMargins(24, 16, 24, 16);
     qobject_cast<QVBoxLayout*>(middle->layout())->addStretch(1);
@@ -275,18 +275,18 @@ void RunScreen::buildRunning() {
     // Bottom band.
     m_strip = new ui::RhythmStrip();
     m_strip->setOptions({.size = ui::StripSize::run});
-    m_timeRow = new runparts::TimeRow();
-    m_snooze = new runparts::Snooze([this] { keepGoing(); });
-    m_waitingActions = new runparts::WaitingActions([this] { advance(); }, [this] { askEnd(); });
+    m_timeRow = new parts::TimeRow();
+    m_snooze = new parts::Snooze([this] { keepGoing(); });
+    m_waitingActions = new parts::WaitingActions([this] { advance(); }, [this] { askEnd(); });
 
     m_row = new QWidget();
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_skip = new runparts::SkipControl([this] { advance(); });
+    m_skip = new parts::SkipControl([this] { advance(); });
     m_startFilled = new ui::StartButton(ui::FocusIcons::pause, texts->runPause(), {}, false);
     m_startQuiet = new ui::StartButton(ui::FocusIcons::pause, texts->runPause(), {}, true);
-    m_hold = new runparts::HoldToEnd(
+    m_hold = new parts::HoldToEnd(
         m_container.timers(), [this] { return now(); }, [this] { endNow(); });
     row->addWidget(m_skip, 1);
     row->addWidget(m_startFilled, 0, Qt::AlignCenter);
@@ -314,7 +314,7 @@ void RunScreen::buildRunning() {
 // ---------------------------------------------------------------------------
 // Presenting (every tick, in place)
 
-void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunState>& state,
+void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engine::RunState>& state,
                         bool fullScreen, double now) {
     if (!run || !state || !state->periodIndex ||
         *state->periodIndex >= static_cast<int>(run->timeline().periods.size())) {
@@ -332,7 +332,7 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
     // The bar and the strip move every tick, by whole pixels.
     const double stripNow = static_cast<double>(current.start) +
                             std::min(state->elapsed, static_cast<double>(current.duration));
-    const double barSeconds = current.open ? runparts::openBarScale(current) : state->duration;
+    const double barSeconds = current.open ? parts::openBarScale(current) : state->duration;
     const int barWidth = current.open ? m_openBar->width() : m_periodBar->width();
     const double barElapsed = toPixel(state->elapsed, barSeconds, barWidth);
     const double stripAt = toPixel(stripNow, static_cast<double>(timeline.total), m_strip->width());
@@ -355,7 +355,7 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
                  state->status == engine::Status::running ? static_cast<int64_t>(std::floor(now / 60))
                                                           : static_cast<int64_t>(std::floor(now)),
                  fullScreen,
-                 runparts::longClock(current.open ? state->elapsed : state->remaining)};
+                 parts::longClock(current.open ? state->elapsed : state->remaining)};
     if (m_lastFrame && *m_lastFrame == key && m_view != View::nothing) {
         if (current.open)
             m_openBar->setElapsed(barElapsed);
@@ -465,11 +465,11 @@ void RunScreen::present(const run::RunPtr& run, const std::optional<engine::RunS
     }
     if (frame.showOpen && shape) {
         m_openPrimary->setLabel(frame.openPrimaryLabel);
-        runparts::styleForNext(m_openPrimary, next);
+        parts::styleForNext(m_openPrimary, next);
     }
 }
 
-void RunScreen::presentTopBar(const run::ActiveRun& run, const engine::Period& period,
+void RunScreen::presentTopBar(const quill::run::ActiveRun& run, const engine::Period& period,
                               bool fullScreen) {
     setShown(m_topBar, !fullScreen);
     setShown(m_leaveBar, fullScreen);
@@ -496,7 +496,7 @@ void RunScreen::onStateChange(const std::optional<engine::RunState>* previous,
     const std::optional<engine::RunState> prev = previous ? *previous : std::nullopt;
     for (const RunEffect& effect : m_listener.onChange(prev, next)) {
         // A failing effect does not stop the others.
-        guarded(nullptr, [&] { carryOut(effect, previous, *next); });
+        common::guarded(nullptr, [&] { carryOut(effect, previous, *next); });
     }
 }
 
@@ -528,32 +528,32 @@ void RunScreen::carryOut(const RunEffect& effect, const std::optional<engine::Ru
 void RunScreen::announce(const std::optional<engine::RunState>* previous,
                          const engine::RunState& next) {
     const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
-    const run::RunPtr run = m_container.read(run::runProvider);
+    const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
     if (!settings || !settings->voiceAnnouncements || settings->libraryMode || !run) return;
     if (QGuiApplication::applicationState() != Qt::ApplicationActive) return;
     if (!isVisible() || !m_navigation.isOnTop() || ui::sheetOpenOver(this)) return;
     const std::optional<engine::RunState> prev = previous ? *previous : std::nullopt;
     const std::shared_ptr<const engine::Timeline> timeline = run->timelinePtr();
-    run::VoiceText text = [timeline, prev, next](const l10n::AppLocalizations& texts) {
-        return run::announcement(*timeline, prev, next, texts);
+    quill::run::VoiceText text = [timeline, prev, next](const l10n::AppLocalizations& texts) {
+        return quill::run::announcement(*timeline, prev, next, texts);
     };
-    launch(nullptr, m_container.read(run::voiceProvider)->announce(std::move(text)));
+    common::launch(nullptr, m_container.read(quill::run::voiceProvider)->announce(std::move(text)));
 }
 
 void RunScreen::finish() {
-    launch(this, finishTask());
+    common::launch(this, finishTask());
 }
 
 QCoro::Task<> RunScreen::finishTask() {
     QPointer<RunScreen> self(this);
-    run::RunController& controller = m_container.read(run::runProvider.notifier());
+    quill::run::RunController& controller = m_container.read(quill::run::runProvider.notifier());
     const std::optional<std::string> id = co_await controller.completeIfDone();
     if (!self || !id) co_return;
     m_navigation.replaceWith(platform::Location::of({QStringLiteral("done"), QString::fromStdString(*id)}).toString());
 }
 
 void RunScreen::keepScreen(int index) {
-    const run::RunPtr run = m_container.read(run::runProvider);
+    const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
     const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
     if (!run || index < 0 || index >= static_cast<int>(run->timeline().periods.size())) return;
     const engine::Period& period = run->timeline().periods[static_cast<size_t>(index)];
@@ -561,25 +561,25 @@ void RunScreen::keepScreen(int index) {
     const bool silence = settings ? settings->silenceDuringFocus : false;
     const surfaces::Scene scene = surfaces::sceneFor(surfaces::PresetScenes::of(run->plan()), period,
                                                      surfaces::defaultScene(period, keepOn, silence));
-    m_container.read(run::keepAwakeProvider)->set(scene.keepScreenOn.value_or(false));
+    m_container.read(quill::run::keepAwakeProvider)->set(scene.keepScreenOn.value_or(false));
 }
 
 void RunScreen::music(const engine::RunState& state) {
-    const run::RunPtr run = m_container.read(run::runProvider);
+    const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
     const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
     if (!run || state.status != engine::Status::running || !state.periodIndex) return;
     const engine::Period& period = run->timeline().periods.at(static_cast<size_t>(*state.periodIndex));
     const std::optional<QUrl> url =
-        run::musicToOpen(run->id(), period, settings ? settings->openMusic : true, state.elapsed);
+        quill::run::musicToOpen(run->id(), period, settings ? settings->openMusic : true, state.elapsed);
     // Opened only as an https link that passes the link pattern now, never through a shell.
     if (!url || !period.music || !engine::patterns::isMusicLink(*period.music)) return;
-    launch(nullptr, [](run::OpenLink open, QUrl u) -> QCoro::Task<> {
+    common::launch(nullptr, [](quill::run::OpenLink open, QUrl u) -> QCoro::Task<> {
         co_await open(u);
-    }(m_container.read(run::openLinkProvider), *url));
+    }(m_container.read(quill::run::openLinkProvider), *url));
 }
 
 void RunScreen::review(int index) {
-    const run::RunPtr run = m_container.read(run::runProvider);
+    const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
     if (!run || !run->presetId()) return;
     if (!m_listener.markReviewed(index)) return;
     if (index < 0 || index >= static_cast<int>(run->timeline().periods.size())) return;
@@ -591,7 +591,7 @@ void RunScreen::review(int index) {
     QPointer<RunScreen> self(this);
     QTimer::singleShot(0, this, [self, period, presetId, runId] {
         if (!self) return;
-        guarded(self, [&] { self->m_hooks.roundReview(self, period, presetId, runId); });
+        common::guarded(self, [&] { self->m_hooks.roundReview(self, period, presetId, runId); });
     });
 }
 
@@ -599,24 +599,24 @@ void RunScreen::review(int index) {
 // Actions
 
 void RunScreen::pause() {
-    launch(this, m_container.read(run::runProvider.notifier()).pause());
+    common::launch(this, m_container.read(quill::run::runProvider.notifier()).pause());
 }
 
 void RunScreen::resume() {
-    launch(this, m_container.read(run::runProvider.notifier()).resume());
+    common::launch(this, m_container.read(quill::run::runProvider.notifier()).resume());
 }
 
 void RunScreen::advance() {
-    launch(this, m_container.read(run::runProvider.notifier()).advance());
+    common::launch(this, m_container.read(quill::run::runProvider.notifier()).advance());
 }
 
 void RunScreen::keepGoing() {
-    launch(this, [](run::RunController& c) -> QCoro::Task<> { co_await c.snooze(); }(
-                     m_container.read(run::runProvider.notifier())));
+    common::launch(this, [](quill::run::RunController& c) -> QCoro::Task<> { co_await c.snooze(); }(
+                     m_container.read(quill::run::runProvider.notifier())));
 }
 
 void RunScreen::askEnd() {
-    launch(this, askEndTask());
+    common::launch(this, askEndTask());
 }
 
 QCoro::Task<> RunScreen::askEndTask() {
@@ -629,7 +629,7 @@ QCoro::Task<> RunScreen::askEndTask() {
 }
 
 void RunScreen::endNow() {
-    launch(this, endTask());
+    common::launch(this, endTask());
 }
 
 QCoro::Task<> RunScreen::endTask() {
@@ -638,7 +638,7 @@ QCoro::Task<> RunScreen::endTask() {
     m_ending = true;
     std::optional<std::string> id;
     try {
-        id = co_await m_container.read(run::runProvider.notifier()).end();
+        id = co_await m_container.read(quill::run::runProvider.notifier()).end();
     } catch (...) {
         if (self) m_ending = false;
         throw;
@@ -741,7 +741,7 @@ int RunScreen::widgetCount() const {
 
 QWidget* runScreen(const platform::ScreenContext& context) {
     // The screen checks by itself that it is visible with no sheet over it.
-    return new RunScreen(context.container, routerNavigation(context.router, nullptr));
+    return new RunScreen(context.container, common::routerNavigation(context.router, nullptr));
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::run

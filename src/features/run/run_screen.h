@@ -38,9 +38,9 @@ class RhythmStrip;
 class StartButton;
 }  // namespace quill::ui
 
-namespace quill::features {
+namespace quill::features::run {
 
-namespace runparts {
+namespace parts {
 class Glow;
 class Countdown;
 class OpenBar;
@@ -52,7 +52,7 @@ class Snooze;
 class TimeRow;
 class SkipControl;
 class HoldToEnd;
-}  // namespace runparts
+}  // namespace parts
 
 // What the run screen offers that other areas build: each control or view is shown
 // only once its area binds it.
@@ -60,7 +60,7 @@ struct RunScreenHooks {
     // Opens the ambient sound sheet over the screen.
     std::function<void(QWidget* context)> ambientSheet;
     // Opens the together sheet for the running session.
-    std::function<void(QWidget* context, const run::ActiveRun& run)> togetherSheet;
+    std::function<void(QWidget* context, const quill::run::ActiveRun& run)> togetherSheet;
     // Turns the window into the bubble (only shown with a desktop host).
     std::function<void()> showBubble;
     // Offers the round review of a finished focus period.
@@ -81,7 +81,7 @@ struct RunScreenHooks {
 class RunScreen : public QWidget {
     Q_OBJECT
 public:
-    RunScreen(platform::ProviderContainer& container, Navigation navigation,
+    RunScreen(platform::ProviderContainer& container, common::Navigation navigation,
               RunScreenHooks hooks = {}, QWidget* parent = nullptr);
     ~RunScreen() override;
 
@@ -109,14 +109,14 @@ public:
     QString openPrimaryLabel() const;
     std::optional<double> stripNow() const;
     // The parts.
-    runparts::HoldToEnd* holdToEnd() const { return m_hold; }
-    runparts::SkipControl* skipControl() const { return m_skip; }
-    runparts::PausedCard* pausedCard() const { return m_paused; }
-    runparts::WaitingView* waitingView() const { return m_waiting; }
-    runparts::WaitingActions* waitingActions() const { return m_waitingActions; }
-    runparts::CueCard* cueCard() const { return m_cue; }
-    runparts::OpenBar* openBar() const { return m_openBar; }
-    runparts::Snooze* snooze() const { return m_snooze; }
+    parts::HoldToEnd* holdToEnd() const { return m_hold; }
+    parts::SkipControl* skipControl() const { return m_skip; }
+    parts::PausedCard* pausedCard() const { return m_paused; }
+    parts::WaitingView* waitingView() const { return m_waiting; }
+    parts::WaitingActions* waitingActions() const { return m_waitingActions; }
+    parts::CueCard* cueCard() const { return m_cue; }
+    parts::OpenBar* openBar() const { return m_openBar; }
+    parts::Snooze* snooze() const { return m_snooze; }
     ui::StartButton* startButton() const;
     ui::PrimaryButton* openPrimary() const { return m_openPrimary; }
     ui::QuietButton* openEnd() const { return m_openEnd; }
@@ -157,9 +157,9 @@ private:
 
     void buildNothing();
     void buildRunning();
-    void present(const run::RunPtr& run, const std::optional<engine::RunState>& state,
+    void present(const quill::run::RunPtr& run, const std::optional<engine::RunState>& state,
                  bool fullScreen, double now);
-    void presentTopBar(const run::ActiveRun& run, const engine::Period& period, bool fullScreen);
+    void presentTopBar(const quill::run::ActiveRun& run, const engine::Period& period, bool fullScreen);
     void onStateChange(const std::optional<engine::RunState>* previous,
                        const std::optional<engine::RunState>& next);
     void carryOut(const RunEffect& effect, const std::optional<engine::RunState>* previous,
@@ -175,9 +175,9 @@ private:
     QCoro::Task<> finishTask();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     RunScreenHooks m_hooks;
-    run::FullScreenNotifier* m_fullScreen;
+    quill::run::FullScreenNotifier* m_fullScreen;
     std::weak_ptr<void> m_alive;
     RunListener m_listener;
     View m_view = View::nothing;
@@ -188,7 +188,7 @@ private:
     std::optional<double> m_stripNow;
     std::optional<FrameKey> m_lastFrame;
 
-    runparts::Glow* m_glow = nullptr;
+    parts::Glow* m_glow = nullptr;
     QWidget* m_nothing = nullptr;
     QWidget* m_running = nullptr;
     // Top bar.
@@ -203,23 +203,23 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_periodColumn = nullptr;
     ui::KitLabel* m_headline = nullptr;
-    runparts::Countdown* m_countdown = nullptr;
+    parts::Countdown* m_countdown = nullptr;
     ui::PeriodBar* m_periodBar = nullptr;
-    runparts::OpenBar* m_openBar = nullptr;
-    runparts::CueCard* m_cue = nullptr;
-    runparts::PausedCard* m_paused = nullptr;
+    parts::OpenBar* m_openBar = nullptr;
+    parts::CueCard* m_cue = nullptr;
+    parts::PausedCard* m_paused = nullptr;
     ui::KitLabel* m_next = nullptr;
-    runparts::WaitingView* m_waiting = nullptr;
+    parts::WaitingView* m_waiting = nullptr;
     // Bottom.
     ui::RhythmStrip* m_strip = nullptr;
-    runparts::TimeRow* m_timeRow = nullptr;
-    runparts::Snooze* m_snooze = nullptr;
-    runparts::WaitingActions* m_waitingActions = nullptr;
+    parts::TimeRow* m_timeRow = nullptr;
+    parts::Snooze* m_snooze = nullptr;
+    parts::WaitingActions* m_waitingActions = nullptr;
     QWidget* m_row = nullptr;
-    runparts::SkipControl* m_skip = nullptr;
+    parts::SkipControl* m_skip = nullptr;
     ui::StartButton* m_startFilled = nullptr;
     ui::StartButton* m_startQuiet = nullptr;
-    runparts::HoldToEnd* m_hold = nullptr;
+    parts::HoldToEnd* m_hold = nullptr;
     PeriodFollower* m_checklist = nullptr;
     QWidget* m_openControls = nullptr;
     ui::PrimaryButton* m_openPrimary = nullptr;
@@ -234,4 +234,4 @@ private:
 // The route table's factory for "/run".
 QWidget* runScreen(const platform::ScreenContext& context);
 
-}  // namespace quill::features
+}  // namespace quill::features::run

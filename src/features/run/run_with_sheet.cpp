@@ -20,7 +20,7 @@
 
 #include <algorithm>
 
-namespace quill::features {
+namespace quill::features::run {
 
 using theme::Palette;
 namespace type = theme::FocusType;
@@ -120,7 +120,7 @@ void RunWithSheet::setValue(const std::string& key, Json value) {
         const engine::Param& p = m_params[i];
         if (p.key != key || (p.type == "text" && !p.choices)) continue;
         QLayout* l = m_slots[i]->layout();
-        clearLayout(l);
+        common::clearLayout(l);
         l->addWidget(buildControl(p));
     }
     refresh();
@@ -216,7 +216,7 @@ void RunWithSheet::refresh() {
         m_preview->setModel(
             std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*m_timeline)));
         m_preview->show();
-        m_start->setLabel(texts->runWithStartTotal(totalLabel(&*m_timeline)));
+        m_start->setLabel(texts->runWithStartTotal(common::totalLabel(&*m_timeline)));
         m_start->setOnTap([this] {
             if (m_resolved && m_onStart) m_onStart(m_resolved);
         });
@@ -240,4 +240,4 @@ QCoro::Task<std::optional<JsonPtr>> askKnobs(QWidget* context, QString name, Jso
     co_return answer;
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::run

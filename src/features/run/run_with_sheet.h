@@ -22,7 +22,7 @@ class RhythmStrip;
 // with a live preview of the resulting plan. What it answers is the document with
 // every parameter substituted and "params" removed; the stored preset is never
 // changed. UI thread only.
-namespace quill::features {
+namespace quill::features::run {
 
 // The bounds of a duration or count stepper and its steps. Pure.
 struct KnobRange {
@@ -79,4 +79,4 @@ private:
 // sheet was dismissed. Throws the engine's SeqError when the declarations are bad.
 QCoro::Task<std::optional<JsonPtr>> askKnobs(QWidget* context, QString name, Json document);
 
-}  // namespace quill::features
+}  // namespace quill::features::run

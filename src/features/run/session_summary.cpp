@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quill::features {
+namespace quill::features::run {
 
 using theme::Palette;
 namespace type = theme::FocusType;
@@ -26,7 +26,7 @@ SessionSummary::SessionSummary(state::SessionRecord record, double now)
     // Reasons and extensions come from the log alone.
     for (const engine::LogEvent& e : session.log) {
         if (e.type == engine::LogType::pause && e.reason && !e.reason->empty()) {
-            const QString label = run::pauseReasonLabel(*e.reason).toLower();
+            const QString label = quill::run::pauseReasonLabel(*e.reason).toLower();
             if (!m_reasons.contains(label)) m_reasons << label;
         }
         if (e.type == engine::LogType::extend) m_extendedSeconds += e.seconds.value_or(0);
@@ -158,4 +158,4 @@ SummaryFacts::SummaryFacts(const SessionSummary& summary, QWidget* parent) : QWi
     row->addLayout(right, 1);
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::run

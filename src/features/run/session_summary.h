@@ -17,7 +17,7 @@
 // happened, and the facts. The done screen, the session screen and the recap read
 // it. Texts come from the current catalogue. UI thread (the views and notes); the
 // figures themselves are pure.
-namespace quill::features {
+namespace quill::features::run {
 
 class SessionSummary {
 public:
@@ -80,4 +80,4 @@ public:
     static std::vector<std::pair<QString, QString>> facts(const SessionSummary& summary);
 };
 
-}  // namespace quill::features
+}  // namespace quill::features::run

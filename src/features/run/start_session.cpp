@@ -15,7 +15,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace quill::features {
+namespace quill::features::run {
 
 StillRunningSheet::StillRunningSheet(const QString& runningName, const QString& newName,
                                      std::function<void(bool)> answer, QWidget* parent)
@@ -49,7 +49,7 @@ QCoro::Task<bool> askEndRunning(QWidget* context, QString runningName, QString n
 }
 
 QCoro::Task<> startSession(QWidget* context, platform::ProviderContainer& container,
-                           Navigation navigation, Json definition, std::string name,
+                           common::Navigation navigation, Json definition, std::string name,
                            std::optional<std::string> presetId, std::optional<double> startedAt) {
     if (startedAt && !std::isfinite(*startedAt))
         throw std::invalid_argument("a session cannot start at a time that is not finite");
@@ -66,14 +66,14 @@ QCoro::Task<> startSession(QWidget* context, platform::ProviderContainer& contai
     }
 
     // 2. A running session is ended only when the user says so.
-    if (const run::RunPtr running = container.read(run::runProvider)) {
+    if (const quill::run::RunPtr running = container.read(quill::run::runProvider)) {
         const bool endIt =
             co_await askEndRunning(screen, QString::fromStdString(running->name()), shownName);
         if (!endIt) co_return;
     }
 
     // 3. The start itself (it ends a running session first).
-    run::RunController& controller = container.read(run::runProvider.notifier());
+    quill::run::RunController& controller = container.read(quill::run::runProvider.notifier());
     co_await controller.start(std::move(name), makeJson(std::move(definition)), std::move(presetId),
                               startedAt);
 
@@ -81,4 +81,4 @@ QCoro::Task<> startSession(QWidget* context, platform::ProviderContainer& contai
     if (screen) navigation.pushTo(QStringLiteral("/run"));
 }
 
-}  // namespace quill::features
+}  // namespace quill::features::run

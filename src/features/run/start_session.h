@@ -30,7 +30,7 @@ class ProviderContainer;
 // does not expand, a storage failure) reaches the caller's task, no run screen is
 // pushed, and what start had already done stays done. Callers run it through
 // `launch` (screen_actions.h), which shows that error. UI thread only.
-namespace quill::features {
+namespace quill::features::run {
 
 // How far ahead a shared start may lie (a year and a day, in seconds).
 inline constexpr double kLatestStartAhead = 366 * 86400.0;
@@ -40,7 +40,7 @@ inline constexpr double kLatestStartAhead = 366 * 86400.0;
 // from now, is refused with std::invalid_argument before anything is asked or
 // changed.
 QCoro::Task<> startSession(QWidget* context, platform::ProviderContainer& container,
-                           Navigation navigation, Json definition, std::string name,
+                           common::Navigation navigation, Json definition, std::string name,
                            std::optional<std::string> presetId = std::nullopt,
                            std::optional<double> startedAt = std::nullopt);
 
@@ -62,4 +62,4 @@ private:
 // Opens the still-running sheet; true only for "End it and start".
 QCoro::Task<bool> askEndRunning(QWidget* context, QString runningName, QString newName);
 
-}  // namespace quill::features
+}  // namespace quill::features::run

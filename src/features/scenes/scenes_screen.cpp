@@ -67,7 +67,7 @@ void OverrideSheet::choosePeriod(std::optional<std::string> ref) {
 }
 
 void OverrideSheet::tapRound(int64_t n) {
-    m_rounds = pickRound(m_rounds, n);
+    m_rounds = common::pickRound(m_rounds, n);
     rebuild();
 }
 
@@ -95,47 +95,47 @@ void OverrideSheet::add() {
 }
 
 void OverrideSheet::rebuild() {
-    clearLayout(m_column);
+    common::clearLayout(m_column);
     const auto texts = l10n::current();
     m_column->addWidget(new ui::SheetTitle(texts->scenesSheetTitle()));
 
     QList<ui::Pill*> periods;
     periods << new ui::Pill(texts->scenesAny(), !m_period,
-                            [this] { guarded(this, [this] { choosePeriod(std::nullopt); }); });
+                            [this] { common::guarded(this, [this] { choosePeriod(std::nullopt); }); });
     for (const PeriodChoice& choice : distinctPeriods(m_timeline, *texts)) {
         const std::string ref = choice.ref;
         periods << new ui::Pill(choice.label, m_period == ref,
-                                [this, ref] { guarded(this, [this, ref] { choosePeriod(ref); }); });
+                                [this, ref] { common::guarded(this, [this, ref] { choosePeriod(ref); }); });
     }
-    m_column->addWidget(new ui::Field(texts->scenesWhichPeriod(), pillWrap(periods)));
+    m_column->addWidget(new ui::Field(texts->scenesWhichPeriod(), common::pillWrap(periods)));
 
     if (showsRounds()) {
         QList<ui::Pill*> rounds;
         rounds << new ui::Pill(texts->tasksAll(), !m_rounds.from, [this] {
-            guarded(this, [this] {
+            common::guarded(this, [this] {
                 m_rounds = {};
                 rebuild();
             });
         });
         const int64_t last = largestRound(m_timeline);
         for (int64_t n = 1; n <= last; ++n) {
-            const bool selected = roundChosen(m_rounds, n);
+            const bool selected = common::roundChosen(m_rounds, n);
             rounds << new ui::Pill(QString::number(n), selected,
-                                   [this, n] { guarded(this, [this, n] { tapRound(n); }); });
+                                   [this, n] { common::guarded(this, [this, n] { tapRound(n); }); });
         }
-        m_column->addWidget(new ui::Field(roundsLabel(), pillWrap(rounds)));
+        m_column->addWidget(new ui::Field(roundsLabel(), common::pillWrap(rounds)));
     }
 
     m_column->addWidget(new SceneControls(
-        m_scene, [this](surfaces::Scene s) { guarded(this, [this, s] { setScene(s); }); }, *texts));
+        m_scene, [this](surfaces::Scene s) { common::guarded(this, [this, s] { setScene(s); }); }, *texts));
     std::function<void()> onAdd;
-    if (canAdd()) onAdd = [this] { guarded(this, [this] { add(); }); };
+    if (canAdd()) onAdd = [this] { common::guarded(this, [this] { add(); }); };
     m_column->addWidget(new ui::PrimaryButton(texts->tasksAddShort(), onAdd, ui::FocusIcons::add));
 }
 
 // ---- ScenesScreen ----
 
-ScenesScreen::ScenesScreen(Draft draft, bool breakTab, std::function<void(const Json&)> close,
+ScenesScreen::ScenesScreen(common::Draft draft, bool breakTab, std::function<void(const Json&)> close,
                            std::function<void()> back, QWidget* parent)
     : QWidget(parent),
       m_draft(std::move(draft)),
@@ -196,7 +196,7 @@ void ScenesScreen::openOverrideSheet() {
             });
         },
         [self](std::optional<surfaces::SceneOverride> added) {
-            if (self && added) guarded(self, [&] { self->addOverride(*added); });
+            if (self && added) common::guarded(self, [&] { self->addOverride(*added); });
         });
 }
 
@@ -222,14 +222,14 @@ void ScenesScreen::rebuild() {
     const auto& t = *m_texts;
     QList<QWidget*> children;
     children << new ui::Segmented({t.scenesFocus(), t.scenesTabBreak()}, m_tab, [this](int i) {
-        guarded(this, [this, i] { setTab(i); });
+        common::guarded(this, [this, i] { setTab(i); });
     });
     children << new ui::KitLabel(caption(), theme::FocusType::caption(), &Palette::inkSoft);
     children << new ui::SectionLabel(t.scenesPhone());
     children << new SceneControls(
         m_tab == 0 ? m_scenes.focus : m_scenes.rest,
         [this](surfaces::Scene s) {
-            guarded(this, [this, s] { setScreenChoice(screenChoiceOf(s)); });
+            common::guarded(this, [this, s] { setScreenChoice(screenChoiceOf(s)); });
         },
         t);
     children << new ui::SectionLabel(t.scenesForSome());
@@ -240,14 +240,14 @@ void ScenesScreen::rebuild() {
         auto* group = new ui::ListGroup();
         for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
             auto* remove = new ui::IconAction(ui::FocusIcons::close, t.commonRemove(), [this, i] {
-                guarded(this, [this, i] { removeOverride(i); });
+                common::guarded(this, [this, i] { removeOverride(i); });
             });
             group->addRow(new ui::ListRow({new ui::TextCol(rows[i].first, rows[i].second), remove}));
         }
         children << group;
     }
     std::function<void()> onAdd;
-    if (canAddOverride()) onAdd = [this] { guarded(this, [this] { openOverrideSheet(); }); };
+    if (canAddOverride()) onAdd = [this] { common::guarded(this, [this] { openOverrideSheet(); }); };
     auto* addButton = new ui::SecondaryButton(t.scenesAddForSome(), onAdd, ui::FocusIcons::add);
     addButton->setExpand(true);
     children << addButton;
@@ -257,9 +257,9 @@ void ScenesScreen::rebuild() {
         if (m_back) m_back();
     });
     auto* footer = new ui::Footer({new ui::PrimaryButton(
-        t.scenesSave(), [this] { guarded(this, [this] { save(); }); }, ui::FocusIcons::check)});
-    auto* frame = new ScreenWithFooter(bar, {pageColumn(children)}, footer);
-    replaceFrame(m_root, m_frame, frame);
+        t.scenesSave(), [this] { common::guarded(this, [this] { save(); }); }, ui::FocusIcons::check)});
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children)}, footer);
+    common::replaceFrame(m_root, m_frame, frame);
 }
 
 // ---- PresetScenesSection ----
@@ -284,7 +284,7 @@ PresetScenesSection::PresetScenesSection(const state::StoredPreset& preset, QWid
 }
 
 QWidget* scenesScreen(const platform::ScreenContext& ctx) {
-    const Draft* draft = std::any_cast<Draft>(&ctx.match.extra);
+    const common::Draft* draft = std::any_cast<common::Draft>(&ctx.match.extra);
     if (!draft) return nullptr;  // the not-found page
     const bool breakTab = ctx.match.query(QStringLiteral("tab")) == QStringLiteral("break");
     platform::Router* router = &ctx.router;

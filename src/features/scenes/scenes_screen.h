@@ -58,7 +58,7 @@ private:
     engine::Timeline m_timeline;
     std::function<void(surfaces::SceneOverride)> m_onAdd;
     std::optional<std::string> m_period;
-    RoundPick m_rounds;
+    common::RoundPick m_rounds;
     surfaces::Scene m_scene;
     QVBoxLayout* m_column = nullptr;
 };
@@ -69,7 +69,7 @@ class ScenesScreen : public QWidget {
     Q_OBJECT
 public:
     // `close` receives the new definition; `back` leaves without one.
-    ScenesScreen(Draft draft, bool breakTab, std::function<void(const Json&)> close,
+    ScenesScreen(common::Draft draft, bool breakTab, std::function<void(const Json&)> close,
                  std::function<void()> back, QWidget* parent = nullptr);
 
     void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
@@ -93,7 +93,7 @@ public:
 private:
     void rebuild();
 
-    Draft m_draft;
+    common::Draft m_draft;
     std::function<void(const Json&)> m_close;
     std::function<void()> m_back;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;

@@ -75,8 +75,8 @@ std::vector<std::optional<state::Sound>> sheetOrder() {
             S::mine,      S::white, S::pink,  S::brown};
 }
 
-bool needsDownload(state::Sound sound, const run::SoundShelf& shelf) {
-    return run::trackOf(sound).has_value() && !shelf.has(sound) && !shelf.progress.contains(sound);
+bool needsDownload(state::Sound sound, const quill::run::SoundShelf& shelf) {
+    return quill::run::trackOf(sound).has_value() && !shelf.has(sound) && !shelf.progress.contains(sound);
 }
 
 // `canFetch` tells whether this build can download the sound's track at all; a
@@ -84,10 +84,10 @@ bool needsDownload(state::Sound sound, const run::SoundShelf& shelf) {
 // and cannot be picked, rather than offered for a download that would only fail.
 class SoundTile : public ui::Pressable {
 public:
-    SoundTile(std::optional<state::Sound> sound, bool selected, const run::SoundShelf& shelf,
+    SoundTile(std::optional<state::Sound> sound, bool selected, const quill::run::SoundShelf& shelf,
               bool canFetch, const l10n::AppLocalizations& texts, std::function<void()> onTap)
         : m_sound(sound), m_selected(selected) {
-        const QString label = sound ? run::labelOf(*sound, texts) : texts.commonOff();
+        const QString label = sound ? quill::run::labelOf(*sound, texts) : texts.commonOff();
         if (sound && shelf.progress.contains(*sound)) m_progress = shelf.progress.at(*sound);
         m_unavailable = sound && !m_progress && !canFetch && needsDownload(*sound, shelf);
         m_failed = sound && shelf.failed.contains(*sound) && !m_unavailable;
@@ -116,7 +116,7 @@ public:
         } else if (m_failed) {
             spoken = texts.soundFailed(label);
         } else if (m_download) {
-            const int64_t mb = megabytes(run::trackOf(*sound)->size);
+            const int64_t mb = megabytes(quill::run::trackOf(*sound)->size);
             spoken = texts.soundToDownload(label, mb);
             auto* size = new ui::KitLabel(texts.soundMegabytes(mb), theme::FocusType::micro(),
                                           &theme::Palette::inkSoft);
@@ -215,10 +215,10 @@ QCoro::Task<> changeAmbient(platform::ProviderContainer* c,
         return next;
     };
     co_await c->read(state::settingsProvider.notifier()).update(std::move(apply));
-    const run::RunPtr current = c->read(run::runProvider);
+    const quill::run::RunPtr current = c->read(quill::run::runProvider);
     const double now = c->read(state::clockProvider)();
-    co_await c->read(run::ambientProvider)->follow(current, now);
-    co_await c->read(run::musicPauseProvider)->follow(current, now);
+    co_await c->read(quill::run::ambientProvider)->follow(current, now);
+    co_await c->read(quill::run::musicPauseProvider)->follow(current, now);
 }
 
 }  // namespace
@@ -329,21 +329,21 @@ AmbientSheet::AmbientSheet(platform::ProviderContainer& container, QWidget* pare
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         (void)ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
-        const run::SoundShelf shelf = ref.watch(run::soundLibraryProvider);
+        const quill::run::SoundShelf shelf = ref.watch(quill::run::soundLibraryProvider);
         // A chosen sound whose download has just failed: say so once.
         if (settings->ambient && m_lastShelf && shelf.failed.contains(*settings->ambient) &&
             !m_lastShelf->failed.contains(*settings->ambient) &&
-            m_container.read(run::soundStoreProvider)->downloadable(*settings->ambient)) {
+            m_container.read(quill::run::soundStoreProvider)->downloadable(*settings->ambient)) {
             const state::Sound sound = *settings->ambient;
             const auto texts = m_container.read(l10n::textsProvider);
             platform::ProviderContainer* c = &m_container;
             QPointer<AmbientSheet> self(this);
-            ui::showErrorToast(this, texts->soundFailedBanner(run::labelOf(sound, *texts)),
+            ui::showErrorToast(this, texts->soundFailedBanner(quill::run::labelOf(sound, *texts)),
                                texts->commonTryAgain(), ui::FocusIcons::web, [self, c, sound] {
                                    if (!self) return;
-                                   launch(self, [](platform::ProviderContainer* c,
+                                   common::launch(self, [](platform::ProviderContainer* c,
                                                    state::Sound sound) -> QCoro::Task<> {
-                                       (void)co_await c->read(run::soundLibraryProvider.notifier())
+                                       (void)co_await c->read(quill::run::soundLibraryProvider.notifier())
                                            .fetch(sound);
                                    }(c, sound));
                                });
@@ -362,20 +362,20 @@ int AmbientSheet::columns() const {
 void AmbientSheet::rebuild() {
     const auto texts = m_container.read(l10n::textsProvider);
     const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
-    const run::SoundShelf shelf = m_lastShelf.value_or(run::SoundShelf{});
+    const quill::run::SoundShelf shelf = m_lastShelf.value_or(quill::run::SoundShelf{});
     // A drag in progress keeps its slider.
     if (m_slider && m_slider->dragging()) return;
     QLayout* layout = m_body->layout();
-    clearLayout(layout);
+    common::clearLayout(layout);
     m_tiles.clear();
     m_slider = nullptr;
     layout->addWidget(new ui::SheetTitle(texts->runAmbientTitle(), texts->runAmbientSubtitle()));
     std::vector<QWidget*> tiles;
-    const std::shared_ptr<run::SoundStore> store = m_container.read(run::soundStoreProvider);
+    const std::shared_ptr<quill::run::SoundStore> store = m_container.read(quill::run::soundStoreProvider);
     for (const auto& sound : sheetOrder()) {
         const bool canFetch = sound && store->downloadable(*sound);
         auto* tile = new SoundTile(sound, settings->ambient == sound, shelf, canFetch, *texts,
-                                   [this, sound] { launch(this, pick(sound)); });
+                                   [this, sound] { common::launch(this, pick(sound)); });
         m_tiles.emplace_back(sound, tile);
         tiles.push_back(tile);
     }
@@ -391,7 +391,7 @@ void AmbientSheet::rebuild() {
             std::function<void(state::AppSettings&)> volume = [v](state::AppSettings& s) {
                 s.ambientVolume = v;
             };
-            launch(this, changeAmbient(&m_container, std::move(volume)));
+            common::launch(this, changeAmbient(&m_container, std::move(volume)));
         });
         const auto catalogue = texts;
         m_slider->setAccessibleDescription(texts->runVolume());
@@ -405,8 +405,8 @@ void AmbientSheet::rebuild() {
             auto* songs = new ui::NavRow(
                 ui::FocusIcons::myMusic, texts->soundMineSongs(shelf.mine), std::nullopt,
                 std::nullopt, [this, c] {
-                    launch(this, [](platform::ProviderContainer* c) -> QCoro::Task<> {
-                        (void)co_await c->read(run::soundLibraryProvider.notifier()).pickMine();
+                    common::launch(this, [](platform::ProviderContainer* c) -> QCoro::Task<> {
+                        (void)co_await c->read(quill::run::soundLibraryProvider.notifier()).pickMine();
                     }(c));
                 });
             layout->addWidget(new ui::ListGroup({songs}, true));
@@ -418,16 +418,16 @@ QCoro::Task<> AmbientSheet::pick(std::optional<state::Sound> sound) {
     // Only the container is used from here on: the sheet may be closed while the
     // file is picked, and the picked sound still applies.
     platform::ProviderContainer* c = &m_container;
-    if (sound == state::Sound::mine && !c->read(run::soundLibraryProvider).has(state::Sound::mine)) {
-        const bool took = co_await c->read(run::soundLibraryProvider.notifier()).pickMine();
+    if (sound == state::Sound::mine && !c->read(quill::run::soundLibraryProvider).has(state::Sound::mine)) {
+        const bool took = co_await c->read(quill::run::soundLibraryProvider.notifier()).pickMine();
         if (!took) co_return;
     }
     std::function<void(state::AppSettings&)> choose = [sound](state::AppSettings& s) {
         s.ambient = sound;
     };
     co_await changeAmbient(c, std::move(choose));
-    if (sound && run::trackOf(*sound)) {
-        (void)co_await c->read(run::soundLibraryProvider.notifier()).fetch(*sound);
+    if (sound && quill::run::trackOf(*sound)) {
+        (void)co_await c->read(quill::run::soundLibraryProvider.notifier()).fetch(*sound);
     }
 }
 

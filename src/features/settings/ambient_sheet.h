@@ -80,7 +80,7 @@ private:
     QWidget* m_body = nullptr;
     QWidget* m_grid = nullptr;
     VolumeSlider* m_slider = nullptr;
-    std::optional<run::SoundShelf> m_lastShelf;
+    std::optional<quill::run::SoundShelf> m_lastShelf;
     std::vector<std::pair<std::optional<state::Sound>, ui::Pressable*>> m_tiles;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };

@@ -40,8 +40,8 @@ QWidget* stickerSheet(platform::ProviderContainer* c, const ui::SheetHandle& han
     layout->addWidget(new ui::ListGroup({row}));
     layout->addWidget(new ui::QuietButton(texts->commonDone(), [handle] { handle.dismiss(); }));
     QPointer<ui::KitLabel> shown(status);
-    launch(content, [](platform::ProviderContainer* c, QPointer<ui::KitLabel> shown) -> QCoro::Task<> {
-        const run::NfcState nfc = co_await c->read(run::autoStartProvider)->nfc();
+    common::launch(content, [](platform::ProviderContainer* c, QPointer<ui::KitLabel> shown) -> QCoro::Task<> {
+        const quill::run::NfcState nfc = co_await c->read(quill::run::autoStartProvider)->nfc();
         if (!shown) co_return;
         if (!nfc.present) shown->setText(c->read(l10n::textsProvider)->autoStartNoNfc());
     }(c, shown));
@@ -88,7 +88,7 @@ QCoro::Task<std::optional<PresetPick>> pickPreset(QWidget* context, std::vector<
 AutoStartScreen::AutoStartScreen(platform::ProviderContainer& container, std::function<void()> onBack,
                                  QWidget* parent)
     : QWidget(parent), m_container(container) {
-    QWidget* host = hostIn(this);
+    QWidget* host = common::hostIn(this);
     QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
@@ -96,20 +96,20 @@ AutoStartScreen::AutoStartScreen(platform::ProviderContainer& container, std::fu
         const auto loaded = ref.watch(state::presetsProvider);
         std::vector<state::StoredPreset> stored;
         if (const auto* p = loaded.valueOrNull(); p && *p) stored = **p;
-        clearLayout(hostLayout);
+        common::clearLayout(hostLayout);
         const auto offered = headphonesPreset(settings->headphonesPreset, stored);
         const QString name = offered ? QString::fromStdString(offered->name()) : texts->autoStartIt();
         m_sticker = new ui::NavRow(ui::FocusIcons::radio, texts->autoStartWriteSticker(),
                                    texts->autoStartWriteStickerCaption(), std::nullopt,
-                                   [this] { launch(this, stickerFlow()); });
+                                   [this] { common::launch(this, stickerFlow()); });
         m_headphones = new ui::NavRow(
             ui::FocusIcons::headphones, texts->autoStartWhenHeadphones(),
             texts->autoStartHeadphonesCaption(name),
             offered ? QString::fromStdString(offered->name()) : texts->commonOff(),
-            [this] { launch(this, headphonesFlow()); });
-        hostLayout->addWidget(new ScreenWithFooter(
+            [this] { common::launch(this, headphonesFlow()); });
+        hostLayout->addWidget(new common::ScreenWithFooter(
             new ui::TopBar(texts->autoStartTitle(), {}, onBack),
-            {pageColumn({new ui::SectionLabel(texts->autoStartNfc()), new ui::ListGroup({m_sticker}),
+            {common::pageColumn({new ui::SectionLabel(texts->autoStartNfc()), new ui::ListGroup({m_sticker}),
                          new ui::SectionLabel(texts->autoStartHeadphones()),
                          new ui::ListGroup({m_headphones}),
                          new ui::KitLabel(texts->autoStartNotOffered(), theme::FocusType::caption(),
@@ -150,7 +150,7 @@ QCoro::Task<> AutoStartScreen::headphonesFlow() {
     if (!pick) co_return;
     std::optional<std::string> id;
     if (*pick) {
-        const bool granted = co_await c->read(run::autoStartProvider)->requestNearby();
+        const bool granted = co_await c->read(quill::run::autoStartProvider)->requestNearby();
         if (!granted) {
             if (self) ui::showToast(self, texts->autoStartNearby(), std::nullopt, false,
                                     ui::FocusIcons::headphones);

@@ -40,7 +40,7 @@ using Edit = std::function<void(std::vector<std::string>&, bool&)>;
 // lock badge when chosen) over its name.
 class AppTile : public ui::Pressable {
 public:
-    AppTile(const run::BlockableApp& app, bool chosen, std::function<void()> onTap)
+    AppTile(const quill::run::BlockableApp& app, bool chosen, std::function<void()> onTap)
         : m_chosen(chosen) {
         setOnTap(std::move(onTap));
         setSemanticLabel(QString::fromStdString(app.label));
@@ -149,18 +149,18 @@ bool blockShowsSearch(size_t listed) {
     return listed > 12;
 }
 
-std::vector<run::BlockableApp> blockShownApps(const std::vector<run::BlockableApp>& listed,
+std::vector<quill::run::BlockableApp> blockShownApps(const std::vector<quill::run::BlockableApp>& listed,
                                               const std::vector<std::string>& blocked,
                                               const QString& search) {
-    std::vector<run::BlockableApp> all = listed;
+    std::vector<quill::run::BlockableApp> all = listed;
     for (const std::string& id : blocked) {
         const bool there = std::any_of(all.begin(), all.end(),
-                                       [&](const run::BlockableApp& a) { return a.id == id; });
+                                       [&](const quill::run::BlockableApp& a) { return a.id == id; });
         if (!there) all.push_back({id, id});
     }
     const QString needle = search.trimmed().toLower();
-    std::vector<run::BlockableApp> chosen;
-    std::vector<run::BlockableApp> others;
+    std::vector<quill::run::BlockableApp> chosen;
+    std::vector<quill::run::BlockableApp> others;
     for (const auto& app : all) {
         if (!needle.isEmpty() && !QString::fromStdString(app.label).toLower().contains(needle))
             continue;
@@ -185,25 +185,25 @@ BlockAppsScreen::BlockAppsScreen(platform::ProviderContainer& container,
     m_switch = new ui::ToggleRow(texts->blockAppsSwitch(), texts->blockAppsCaption(),
                                  settings->blockApps, [this](bool on) {
                                      Edit turn = [on](std::vector<std::string>&, bool& b) { b = on; };
-                                     launch(this, change(std::move(turn)));
+                                     common::launch(this, change(std::move(turn)));
                                  });
     m_search = new ui::FocusInput({.hint = texts->blockAppsSearch()},
-                                  [this](const QString&) { guarded(this, [this] { rebuildList(); }); });
+                                  [this](const QString&) { common::guarded(this, [this] { rebuildList(); }); });
     m_list = new QWidget();
     auto* listLayout = new QVBoxLayout(m_list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(12);
-    layout->addWidget(new ScreenWithFooter(
+    layout->addWidget(new common::ScreenWithFooter(
         new ui::TopBar(texts->blockAppsTitle(), {}, std::move(onBack)),
-        {pageColumn({new ui::ListGroup({m_switch}), m_search, m_list}, 16)}));
+        {common::pageColumn({new ui::ListGroup({m_switch}), m_search, m_list}, 16)}));
 
-    onForeground(this, [this] { launch(this, refresh()); });
+    common::onForeground(this, [this] { common::launch(this, refresh()); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         (void)ref.watch(l10n::textsProvider);
         (void)ref.watch(state::settingsProvider);
         rebuildList();
     });
-    launch(this, refresh());
+    common::launch(this, refresh());
 }
 
 BlockAppsScreen::~BlockAppsScreen() = default;
@@ -215,15 +215,15 @@ int BlockAppsScreen::columns() const {
 QCoro::Task<> BlockAppsScreen::refresh() {
     QPointer<BlockAppsScreen> self(this);
     platform::ProviderContainer* container = &m_container;
-    std::shared_ptr<run::AppBlocker> blocker = container->read(run::appBlockerProvider);
-    std::vector<run::BlockAccess> missing = co_await blocker->missing();
-    std::vector<run::BlockableApp> apps = co_await blocker->apps();
+    std::shared_ptr<quill::run::AppBlocker> blocker = container->read(quill::run::appBlockerProvider);
+    std::vector<quill::run::BlockAccess> missing = co_await blocker->missing();
+    std::vector<quill::run::BlockableApp> apps = co_await blocker->apps();
     if (!self) co_return;
     m_missing = std::move(missing);
     m_apps = std::move(apps);
     rebuildList();
-    co_await container->read(run::runProvider.notifier()).followBlocker();
-    co_await container->read(run::sceneFollowerProvider)->refresh();
+    co_await container->read(quill::run::runProvider.notifier()).followBlocker();
+    co_await container->read(quill::run::sceneFollowerProvider)->refresh();
 }
 
 QCoro::Task<> BlockAppsScreen::change(std::function<void(std::vector<std::string>&, bool&)> edit) {
@@ -236,8 +236,8 @@ QCoro::Task<> BlockAppsScreen::change(std::function<void(std::vector<std::string
         return next;
     };
     co_await container->read(state::settingsProvider.notifier()).update(std::move(apply));
-    co_await container->read(run::runProvider.notifier()).followBlocker();
-    co_await container->read(run::sceneFollowerProvider)->refresh();
+    co_await container->read(quill::run::runProvider.notifier()).followBlocker();
+    co_await container->read(quill::run::sceneFollowerProvider)->refresh();
 }
 
 void BlockAppsScreen::rebuildList() {
@@ -253,7 +253,7 @@ void BlockAppsScreen::rebuildList() {
     const auto settings = m_container.read(state::settingsProvider);
     m_switch->toggle()->setValue(settings->blockApps);
     QLayout* layout = m_list->layout();
-    clearLayout(layout);
+    common::clearLayout(layout);
     m_tiles.clear();
     m_grid = nullptr;
     const bool on = settings->blockApps;
@@ -263,15 +263,15 @@ void BlockAppsScreen::rebuildList() {
 
     if (!m_missing.empty()) {
         QList<QWidget*> rows;
-        for (run::BlockAccess access : m_missing) {
-            const bool usage = access == run::BlockAccess::usage;
+        for (quill::run::BlockAccess access : m_missing) {
+            const bool usage = access == quill::run::BlockAccess::usage;
             platform::ProviderContainer* c = &m_container;
             rows.push_back(new ui::NavRow(
                 usage ? ui::FocusIcons::eye : ui::FocusIcons::pip,
                 usage ? texts->blockAppsUsage() : texts->blockAppsOverlay(),
                 usage ? texts->blockAppsUsageCaption() : texts->blockAppsOverlayCaption(),
                 std::nullopt, [this, c, access] {
-                    launch(this, c->read(run::appBlockerProvider)->request(access));
+                    common::launch(this, c->read(quill::run::appBlockerProvider)->request(access));
                 }));
         }
         layout->addWidget(new ui::ListGroup(rows));
@@ -306,7 +306,7 @@ void BlockAppsScreen::rebuildList() {
                 else
                     list.push_back(id);
             };
-            launch(this, change(std::move(toggle)));
+            common::launch(this, change(std::move(toggle)));
         });
         m_tiles.emplace_back(id, tile);
         tiles.push_back(tile);

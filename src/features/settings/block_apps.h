@@ -29,7 +29,7 @@ bool blockShowsSearch(size_t listed);
 // The programs shown: the listed ones, then the chosen ids not among them (id as
 // label) in the order they were chosen; filtered by the trimmed, lower-cased search
 // text in the label; the chosen first, each group in that order.
-std::vector<run::BlockableApp> blockShownApps(const std::vector<run::BlockableApp>& listed,
+std::vector<quill::run::BlockableApp> blockShownApps(const std::vector<quill::run::BlockableApp>& listed,
                                               const std::vector<std::string>& blocked,
                                               const QString& search);
 
@@ -55,9 +55,9 @@ private:
     QCoro::Task<> change(std::function<void(std::vector<std::string>&, bool&)> edit);
 
     platform::ProviderContainer& m_container;
-    std::optional<std::vector<run::BlockableApp>> m_apps;
+    std::optional<std::vector<quill::run::BlockableApp>> m_apps;
     bool m_rebuilding = false;
-    std::vector<run::BlockAccess> m_missing;
+    std::vector<quill::run::BlockAccess> m_missing;
     ui::ToggleRow* m_switch = nullptr;
     ui::FocusInput* m_search = nullptr;
     QWidget* m_list = nullptr;

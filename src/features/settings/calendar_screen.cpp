@@ -54,7 +54,7 @@ QString connectionStatus(const cloud::CalendarConnection& c,
     return texts->calendarSyncSynced(util::fmtTimeOfDay(*c.syncedAt));
 }
 
-CalendarScreen::CalendarScreen(platform::ProviderContainer& container, Navigation navigation,
+CalendarScreen::CalendarScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                std::optional<QString> code, std::optional<QString> state,
                                QWidget* parent)
     : QWidget(parent),
@@ -74,7 +74,7 @@ CalendarScreen::CalendarScreen(platform::ProviderContainer& container, Navigatio
         m_signedIn = ref.watch(cloud::accountProvider).has_value();
         ref.watch(cloud::calendarLinkProvider);
         ref.watch(cloud::calendarConnectionsProvider);
-        guarded(this, [this] { rebuild(); });
+        common::guarded(this, [this] { rebuild(); });
     });
 }
 
@@ -90,7 +90,7 @@ void CalendarScreen::showEvent(QShowEvent* event) {
     if (m_code && m_state) {
         QPointer<CalendarScreen> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (self) launch(self, self->finishReturn());
+            if (self) common::launch(self, self->finishReturn());
         });
     }
 }
@@ -125,7 +125,7 @@ QCoro::Task<bool> CalendarScreen::act(std::function<QCoro::Task<>()> work) {
     }
     if (!failure) container->invalidate(cloud::calendarLinkProvider);
     if (!self) co_return !failure;
-    if (failure) showCloudFailure(this, failure, l10n::current()->calendarCouldNotReach());
+    if (failure) common::showCloudFailure(this, failure, l10n::current()->calendarCouldNotReach());
     m_busy = false;
     rebuild();
     co_return !failure;
@@ -162,7 +162,7 @@ QCoro::Task<> CalendarScreen::connect(cloud::CalendarConnection connection) {
     QPointer<CalendarScreen> self(this);
     const cloud::CalendarApi api = m_container.read(cloud::calendarApiProvider);
     const QDateTime now = localOf(m_container.read(state::clockProvider)());
-    const run::OpenLink open = m_container.read(run::openLinkProvider);
+    const quill::run::OpenLink open = m_container.read(quill::run::openLinkProvider);
     platform::ProviderContainer* container = &m_container;
     const std::string provider = connection.provider;
     std::function<QCoro::Task<>()> work = [api, now, open, container, provider,
@@ -171,7 +171,7 @@ QCoro::Task<> CalendarScreen::connect(cloud::CalendarConnection connection) {
         // The server's address is opened only when it is https.
         const QUrl url(address);
         bool opened = false;
-        if (run::isOpenableLink(url)) {
+        if (quill::run::isOpenableLink(url)) {
             // Kept before the browser opens, so a quick return finds it.
             container->read(cloud::pendingConsentProvider.notifier())
                 .set(cloud::PendingConsent{provider,
@@ -231,20 +231,20 @@ void CalendarScreen::rebuild() {
     // The link section.
     const bool signedIn = m_signedIn;
     if (!signedIn) {
-        children << signedOutNote(m_navigation);
+        children << common::signedOutNote(m_navigation);
     } else if (const auto* value = link.valueOrNull()) {
         if (!*value) {
             children << caption(texts->calendarNoLink());
         } else {
             const QString url = **value;
             auto* group = new ui::ListGroup();
-            const run::OpenLink open = m_container.read(run::openLinkProvider);
+            const quill::run::OpenLink open = m_container.read(quill::run::openLinkProvider);
             for (const auto& [name, address] : cloud::addToCalendar(url)) {
                 const QUrl target(address);
                 auto* row = new ui::NavRow(
                     ui::FocusIcons::calendar, texts->calendarAddTo(name), std::nullopt,
                     std::nullopt, [this, open, target] {
-                        launch(this, [](run::OpenLink open, QUrl target) -> QCoro::Task<> {
+                        common::launch(this, [](quill::run::OpenLink open, QUrl target) -> QCoro::Task<> {
                             co_await open(target);
                         }(open, target));
                     });
@@ -253,7 +253,7 @@ void CalendarScreen::rebuild() {
             }
             auto* copy = new ui::NavRow(ui::FocusIcons::share, texts->calendarCopy(),
                                         texts->calendarCopyCaption(), std::nullopt,
-                                        [this, url] { guarded(this, [&] { copyLink(url); }); });
+                                        [this, url] { common::guarded(this, [&] { copyLink(url); }); });
             m_linkRows << copy;
             group->addRow(copy);
             children << group << caption(texts->calendarWarning());
@@ -274,7 +274,7 @@ void CalendarScreen::rebuild() {
             const bool enabled = !m_busy && (c.available || c.working());
             std::function<void(bool)> onChanged;
             if (enabled) {
-                onChanged = [this, c](bool on) { launch(this, on ? connect(c) : disconnect(c)); };
+                onChanged = [this, c](bool on) { common::launch(this, on ? connect(c) : disconnect(c)); };
             }
             auto* row =
                 new ui::ToggleRow(c.name(), connectionStatus(c, m_pending), c.working(), onChanged);
@@ -295,25 +295,25 @@ void CalendarScreen::rebuild() {
         if (!*value) {
             auto* makeButton = new ui::PrimaryButton(
                 m_busy ? texts->calendarMaking() : texts->calendarMake(),
-                m_busy ? std::function<void()>() : [this] { launch(this, make(false)); },
+                m_busy ? std::function<void()>() : [this] { common::launch(this, make(false)); },
                 ui::FocusIcons::calendar);
             m_footer << makeButton;
         } else {
             auto* again = new ui::SecondaryButton(
                 texts->calendarMakeNew(),
-                m_busy ? std::function<void()>() : [this] { launch(this, make(true)); });
+                m_busy ? std::function<void()>() : [this] { common::launch(this, make(true)); });
             again->setExpand(true);
             auto* off = new ui::QuietButton(
                 texts->calendarTurnOff(),
-                m_busy ? std::function<void()>() : [this] { launch(this, turnOff()); });
+                m_busy ? std::function<void()>() : [this] { common::launch(this, turnOff()); });
             off->setExpand(true);
             m_footer << again << off;
         }
         footer = new ui::Footer({ui::column(m_footer, {.spacing = 8})});
     }
 
-    const Navigation navigation = m_navigation;
-    auto* frame = new ScreenWithFooter(
+    const common::Navigation navigation = m_navigation;
+    auto* frame = new common::ScreenWithFooter(
         new ui::TopBar(texts->calendarTitle(), {}, [navigation] { navigation.back(); }),
         {ui::column(children, {.spacing = 12, .margins = QMargins(20, 8, 20, 24)})}, footer);
     if (m_frame) {
@@ -326,7 +326,7 @@ void CalendarScreen::rebuild() {
 }
 
 QWidget* calendarScreen(const platform::ScreenContext& ctx) {
-    return new CalendarScreen(ctx.container, routerNavigation(ctx.router),
+    return new CalendarScreen(ctx.container, common::routerNavigation(ctx.router),
                               ctx.match.query(QStringLiteral("code")),
                               ctx.match.query(QStringLiteral("state")));
 }

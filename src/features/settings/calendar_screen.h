@@ -34,7 +34,7 @@ QString connectionStatus(const cloud::CalendarConnection& connection,
 class CalendarScreen : public QWidget {
     Q_OBJECT
 public:
-    CalendarScreen(platform::ProviderContainer& container, Navigation navigation,
+    CalendarScreen(platform::ProviderContainer& container, common::Navigation navigation,
                    std::optional<QString> code, std::optional<QString> state,
                    QWidget* parent = nullptr);
     ~CalendarScreen() override;
@@ -62,7 +62,7 @@ private:
     QCoro::Task<> finishReturn();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     std::optional<QString> m_code;
     std::optional<QString> m_state;
     bool m_busy = false;

@@ -70,7 +70,7 @@ QCoro::Task<> setUsageCounts(platform::ProviderContainer* container, bool on) {
             return next;
         });
     // Turning counting off also drops what waits to be sent.
-    if (!on) co_await container->read(run::usageCountsProvider)->forget();
+    if (!on) co_await container->read(quill::run::usageCountsProvider)->forget();
 }
 
 QCoro::Task<> deleteEverything(platform::ProviderContainer* container) {
@@ -79,8 +79,8 @@ QCoro::Task<> deleteEverything(platform::ProviderContainer* container) {
     if (container->read(cloud::syncSignedInProvider)) {
         co_await container->read(cloud::syncProvider.notifier()).signOutHere();
     }
-    if (container->read(run::runProvider)) {
-        co_await container->read(run::runProvider.notifier()).end();
+    if (container->read(quill::run::runProvider)) {
+        co_await container->read(quill::run::runProvider.notifier()).end();
     }
     auto db = container->read(state::databaseProvider);
     co_await db->wipe();
@@ -93,19 +93,19 @@ QCoro::Task<> deleteEverything(platform::ProviderContainer* container) {
 PrivacyScreen::PrivacyScreen(platform::ProviderContainer& container, std::function<void()> onBack,
                              std::function<void()> goWelcome, QWidget* parent)
     : QWidget(parent), m_container(container), m_goWelcome(std::move(goWelcome)) {
-    QWidget* host = hostIn(this);
+    QWidget* host = common::hostIn(this);
     m_consumer.emplace(container, [this, host, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         const bool usage = ref.watch(state::settingsProvider.select(
             [](const state::AppSettingsPtr& s) { return s->usageCounts; }));
         const bool ai = ref.watch(assistant::aiOnProvider);
-        clearLayout(host->layout());
+        common::clearLayout(host->layout());
         platform::ProviderContainer* c = &m_container;
         auto* text = new ui::KitLabel(texts->settingsPrivacyText(), theme::FocusType::body(),
                                       &theme::Palette::inkSoft);
         m_usage = new ToggleRowPlain(texts->settingsSendUsageCounts(),
                                      texts->settingsUsageCountsExplained(), usage,
-                                     [this, c](bool on) { launch(this, setUsageCounts(c, on)); });
+                                     [this, c](bool on) { common::launch(this, setUsageCounts(c, on)); });
         QList<QWidget*> children = {text};
         // What the assistant sends, said only while it is on for the account.
         if (ai) {
@@ -122,11 +122,11 @@ PrivacyScreen::PrivacyScreen(platform::ProviderContainer& container, std::functi
                 site + QStringLiteral("/privacy\n") + site + QStringLiteral("/terms"), this));
         }
         m_delete = new ui::SecondaryButton(texts->settingsDeleteEverythingOnPhone(),
-                                           [this] { launch(this, confirmAndDelete()); },
+                                           [this] { common::launch(this, confirmAndDelete()); },
                                            ui::FocusIcons::close);
         children.push_back(m_delete);
-        host->layout()->addWidget(new ScreenWithFooter(
-            new ui::TopBar(texts->settingsPrivacy(), {}, onBack), {pageColumn(children, 16)}));
+        host->layout()->addWidget(new common::ScreenWithFooter(
+            new ui::TopBar(texts->settingsPrivacy(), {}, onBack), {common::pageColumn(children, 16)}));
     });
 }
 
@@ -166,10 +166,10 @@ QCoro::Task<> PrivacyScreen::confirmAndDelete() {
 AboutScreen::AboutScreen(platform::ProviderContainer& container, std::function<void()> onBack,
                          QWidget* parent)
     : QWidget(parent), m_container(container) {
-    QWidget* host = hostIn(this);
+    QWidget* host = common::hostIn(this);
     m_consumer.emplace(container, [this, host, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
-        clearLayout(host->layout());
+        common::clearLayout(host->layout());
         auto* brand = new QWidget();
         auto* brandRow = new QHBoxLayout(brand);
         brandRow->setContentsMargins(0, 0, 0, 0);
@@ -193,16 +193,16 @@ AboutScreen::AboutScreen(platform::ProviderContainer& container, std::function<v
                 {new ui::HarrowdeneLogo(36), new ui::TextCol(texts->aboutMadeBy(), url.host()),
                  new ui::FocusIcon(ui::FocusIcons::chevron, 20)},
                 [this, c, url] {
-                    launch(this, [](platform::ProviderContainer* c, QUrl url) -> QCoro::Task<> {
+                    common::launch(this, [](platform::ProviderContainer* c, QUrl url) -> QCoro::Task<> {
                         // A browser that cannot be opened shows nothing.
-                        (void)co_await c->read(run::openLinkProvider)(url);
+                        (void)co_await c->read(quill::run::openLinkProvider)(url);
                     }(c, url));
                 });
             m_maker->row()->setStretch(1, 1);
             children.push_back(new ui::ListGroup({m_maker}));
         }
-        host->layout()->addWidget(new ScreenWithFooter(
-            new ui::TopBar(texts->settingsAbout(), {}, onBack), {pageColumn(children, 16)}));
+        host->layout()->addWidget(new common::ScreenWithFooter(
+            new ui::TopBar(texts->settingsAbout(), {}, onBack), {common::pageColumn(children, 16)}));
     });
 }
 

@@ -30,7 +30,7 @@ QCoro::Task<> storeReach(platform::ProviderContainer* container, bool starred, b
                 next.reachRepeatCallers = value;
             return next;
         });
-    co_await container->read(run::runProvider.notifier()).reschedule();
+    co_await container->read(quill::run::runProvider.notifier()).reschedule();
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ QCoro::Task<> storeReach(platform::ProviderContainer* container, bool starred, b
 ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<void()> onBack,
                          QWidget* parent)
     : QWidget(parent), m_container(container) {
-    QWidget* host = hostIn(this);
+    QWidget* host = common::hostIn(this);
     QLayout* hostLayout = host->layout();
 
     std::shared_ptr<const l10n::AppLocalizations> shownTexts;
@@ -50,7 +50,7 @@ ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<v
             // A new language: the frame is built again with the new texts. Nothing on
             // this screen holds typed input.
             shownTexts = texts;
-            clearLayout(hostLayout);
+            common::clearLayout(hostLayout);
             m_intro = new ui::KitLabel(texts->reachIntro(), theme::FocusType::body(), &theme::Palette::inkSoft);
             m_starred = new ui::ToggleRow(texts->reachStarred(), texts->reachStarredCaption(),
                                           settings->reachStarred,
@@ -60,9 +60,9 @@ ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<v
                                          [this](bool v) { setReach(false, v); });
             m_footer =
                 new ui::KitLabel(texts->reachFooter(), theme::FocusType::caption(), &theme::Palette::inkSoft);
-            auto* frame = new ScreenWithFooter(
+            auto* frame = new common::ScreenWithFooter(
                 new ui::TopBar(texts->scenesWhoCanReach(), {}, onBack),
-                {pageColumn({m_intro, new ui::ListGroup({m_starred, m_repeat}), m_footer}, 16)});
+                {common::pageColumn({m_intro, new ui::ListGroup({m_starred, m_repeat}), m_footer}, 16)});
             hostLayout->addWidget(frame);
         }
         m_starred->toggle()->setValue(settings->reachStarred);
@@ -73,7 +73,7 @@ ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<v
 ReachScreen::~ReachScreen() = default;
 
 void ReachScreen::setReach(bool starred, bool value) {
-    launch(this, storeReach(&m_container, starred, value));
+    common::launch(this, storeReach(&m_container, starred, value));
 }
 
 QWidget* reachScreen(const platform::ScreenContext& ctx) {

@@ -83,7 +83,7 @@ SettingsScreen::SettingsScreen(platform::ProviderContainer& container,
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
     // The frame and its scroll position stay; only the rows inside are rebuilt.
-    layout->addWidget(new ScreenWithFooter(nullptr, {m_content}));
+    layout->addWidget(new common::ScreenWithFooter(nullptr, {m_content}));
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         build(*texts, ref);
@@ -95,14 +95,14 @@ SettingsScreen::~SettingsScreen() = default;
 void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& ref) {
     const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
     const onboarding::SetupProgress progress = onboarding::watchSetup(ref);
-    const bool desktop = m_container.read(run::desktopHostProvider) != nullptr;
+    const bool desktop = m_container.read(quill::run::desktopHostProvider) != nullptr;
 
-    clearLayout(m_content->layout());
+    common::clearLayout(m_content->layout());
     m_rows.clear();
     auto nav = [this](std::optional<ui::FocusIcons> icon, const QString& title,
                       std::optional<QString> value, const QString& location) {
         auto* row = new ui::NavRow(icon, title, std::nullopt, std::move(value), [this, location] {
-            guarded(this, [this, location] {
+            common::guarded(this, [this, location] {
                 if (m_push) m_push(location);
             });
         });
@@ -160,7 +160,7 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
                     next.syncSettings = value;
                     return next;
                 };
-                launch(this, storeSettings(container, std::move(change)));
+                common::launch(this, storeSettings(container, std::move(change)));
             });
         settingsRows.push_back(m_syncSwitch);
     } else {
@@ -173,7 +173,7 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
         auto connected = [&](ui::FocusIcons icon, const QString& title, const QString& caption,
                              const QString& location) {
             auto* row = new ui::NavRow(icon, title, caption, std::nullopt, [this, location] {
-                guarded(this, [this, location] {
+                common::guarded(this, [this, location] {
                     if (m_push) m_push(location);
                 });
             });
@@ -205,7 +205,7 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
              QStringLiteral("/settings/about"))}));
     children.push_back(new ui::KitLabel(texts.settingsNoAccountNeeded(),
                                         theme::FocusType::caption(), &theme::Palette::inkSoft));
-    m_content->layout()->addWidget(pageColumn(children, 12));
+    m_content->layout()->addWidget(common::pageColumn(children, 12));
 }
 
 ui::ListRow* SettingsScreen::profileRow(const l10n::AppLocalizations& texts,
@@ -227,7 +227,7 @@ ui::ListRow* SettingsScreen::profileRow(const l10n::AppLocalizations& texts,
         {new ui::ProfileAvatar(photo, name.value_or(QString()), 48), new ui::TextCol(title, subtitle),
          chevron},
         [this, location] {
-            guarded(this, [this, location] {
+            common::guarded(this, [this, location] {
                 if (m_push) m_push(location);
             });
         },
@@ -248,11 +248,11 @@ QWidget* settingsScreen(const platform::ScreenContext& ctx) {
 ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                            std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), m_container(container), m_kind(kind) {
-    m_host = hostIn(this);
+    m_host = common::hostIn(this);
     m_consumer.emplace(container, [this, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
-        clearLayout(m_host->layout());
+        common::clearLayout(m_host->layout());
         m_choiceRows.clear();
         platform::ProviderContainer* c = &m_container;
         QString title;
@@ -274,7 +274,7 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                                 next.theme = choice;
                                 return next;
                             };
-                        launch(this, storeSettings(c, std::move(change)));
+                        common::launch(this, storeSettings(c, std::move(change)));
                     }));
             }
         } else {
@@ -290,7 +290,7 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                         next.language.reset();
                         return next;
                     };
-                    launch(this, storeSettings(c, std::move(change)));
+                    common::launch(this, storeSettings(c, std::move(change)));
                 }));
             for (const l10n::AppLocale& locale : l10n::appLocales()) {
                 const bool chosen = current && l10n::localeTag(*current) == l10n::localeTag(locale);
@@ -306,14 +306,14 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                                 next.language = tag;
                                 return next;
                             };
-                        launch(this, storeSettings(c, std::move(change)));
+                        common::launch(this, storeSettings(c, std::move(change)));
                     }));
             }
         }
         QList<QWidget*> rows;
         for (auto* row : m_choiceRows) rows.push_back(row);
-        m_host->layout()->addWidget(new ScreenWithFooter(new ui::TopBar(title, {}, onBack),
-                                                         {pageColumn({new ui::ListGroup(rows)})}));
+        m_host->layout()->addWidget(new common::ScreenWithFooter(new ui::TopBar(title, {}, onBack),
+                                                         {common::pageColumn({new ui::ListGroup(rows)})}));
     });
 }
 

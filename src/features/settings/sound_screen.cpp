@@ -29,18 +29,18 @@ namespace quill::features::settings {
 QCoro::Task<> changeAndReschedule(platform::ProviderContainer* container,
                                   std::function<state::AppSettings(const state::AppSettings&)> change) {
     co_await container->read(state::settingsProvider.notifier()).update(std::move(change));
-    co_await container->read(run::runProvider.notifier()).reschedule();
+    co_await container->read(quill::run::runProvider.notifier()).reschedule();
 }
 
 SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<void()> onBack,
                          std::function<void(const QString&)> push, QWidget* parent)
     : QWidget(parent), m_container(container), m_push(std::move(push)) {
-    QWidget* host = hostIn(this);
+    QWidget* host = common::hostIn(this);
     QLayout* hostLayout = host->layout();
     m_consumer.emplace(container, [this, hostLayout, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr s = ref.watch(state::settingsProvider);
-        clearLayout(hostLayout);
+        common::clearLayout(hostLayout);
         m_switches.clear();
         platform::ProviderContainer* c = &m_container;
         // One switch for one bool field of the settings.
@@ -53,7 +53,7 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
                         next.*field = on;
                         return next;
                     };
-                launch(this, changeAndReschedule(c, std::move(change)));
+                common::launch(this, changeAndReschedule(c, std::move(change)));
             });
             m_switches[key] = row;
             return row;
@@ -74,17 +74,17 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
                                         texts->settingsLibraryModeCaption(), s->libraryMode,
                                         &state::AppSettings::libraryMode)};
         m_vibration = nullptr;
-        auto alarms = m_container.read(run::alarmsProvider);
+        auto alarms = m_container.read(quill::run::alarmsProvider);
         if (alarms && alarms->canVibrate()) {
             QStringList parts;
-            for (const auto& [channel, marks] : run::vibrationMarks()) {
+            for (const auto& [channel, marks] : quill::run::vibrationMarks()) {
                 if (channel != "focus" && channel != "break" && channel != "cue") continue;
                 parts << marks.second.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + marks.first;
             }
             m_vibration = new ui::NavRow(
                 ui::FocusIcons::vibrate, texts->settingsVibrationPatterns(),
                 parts.join(QStringLiteral(" · ")), std::nullopt, [this, c] {
-                    guarded(this, [this, c] {
+                    common::guarded(this, [this, c] {
                         ui::showFocusSheetAny(
                             this, [c](const ui::SheetHandle&) { return vibrationPatternsSheet(*c); },
                             {});
@@ -107,14 +107,14 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
                     &state::AppSettings::openMusic)}));
 
         m_blockApps = nullptr;
-        auto blocker = m_container.read(run::appBlockerProvider);
+        auto blocker = m_container.read(quill::run::appBlockerProvider);
         if (blocker && blocker->canBlock()) {
             const QString value = s->blockApps && !s->blockedApps.empty()
                                       ? texts->blockAppsCount(static_cast<int64_t>(s->blockedApps.size()))
                                       : texts->commonOff();
             m_blockApps = new ui::NavRow(ui::FocusIcons::lock, texts->blockAppsTitle(),
                                          texts->blockAppsCaption(), value, [this] {
-                                             guarded(this, [this] {
+                                             common::guarded(this, [this] {
                                                  if (m_push)
                                                      m_push(QStringLiteral("/settings/block-apps"));
                                              });
@@ -130,10 +130,10 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
                     &state::AppSettings::keepScreenOn)}));
 
         m_test = new ui::SecondaryButton(texts->settingsTestAlarm(),
-                                         [this] { launch(this, testAlarm()); }, ui::FocusIcons::bell);
+                                         [this] { common::launch(this, testAlarm()); }, ui::FocusIcons::bell);
         children.push_back(m_test);
-        hostLayout->addWidget(new ScreenWithFooter(
-            new ui::TopBar(texts->settingsSoundAndCues(), {}, onBack), {pageColumn(children, 12)}));
+        hostLayout->addWidget(new common::ScreenWithFooter(
+            new ui::TopBar(texts->settingsSoundAndCues(), {}, onBack), {common::pageColumn(children, 12)}));
     });
 }
 
@@ -143,7 +143,7 @@ QCoro::Task<> SoundScreen::testAlarm() {
     QPointer<SoundScreen> self(this);
     platform::ProviderContainer* c = &m_container;
     const double now = c->read(state::clockProvider)();
-    co_await c->read(run::alarmsProvider)->test(now);
+    co_await c->read(quill::run::alarmsProvider)->test(now);
     if (!self) co_return;
     ui::showToast(this, c->read(l10n::textsProvider)->settingsTestAlarmSnack(), std::nullopt, false,
                   ui::FocusIcons::bell);
@@ -159,7 +159,7 @@ QWidget* vibrationPatternsSheet(platform::ProviderContainer& container) {
                                          texts->settingsVibrationPatternsSubtitle()));
     QList<QWidget*> rows;
     platform::ProviderContainer* c = &container;
-    for (const auto& [channel, marks] : run::vibrationMarks()) {
+    for (const auto& [channel, marks] : quill::run::vibrationMarks()) {
         auto* label = new ui::KitLabel(marks.second, theme::FocusType::bodyStrong(), &theme::Palette::ink);
         auto* pattern = new ui::KitLabel(marks.first, theme::FocusType::bodyStrong(), &theme::Palette::focusInk);
         auto* glyph = new ui::FocusIcon(ui::FocusIcons::vibrate, 20);
@@ -167,7 +167,7 @@ QWidget* vibrationPatternsSheet(platform::ProviderContainer& container) {
         auto* row = new ui::ListRow({label, pattern, glyph}, {}, std::nullopt,
                                     texts->settingsFeel(marks.second));
         row->row()->setStretch(0, 1);
-        row->setRowTap([row, c, ch] { launch(row, c->read(run::alarmsProvider)->feel(ch)); });
+        row->setRowTap([row, c, ch] { common::launch(row, c->read(quill::run::alarmsProvider)->feel(ch)); });
         rows.push_back(row);
     }
     layout->addWidget(new ui::ListGroup(rows));

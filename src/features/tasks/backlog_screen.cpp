@@ -64,7 +64,7 @@ BacklogScreen::BacklogScreen(platform::ProviderContainer& container, std::functi
         ref.watch(l10n::textsProvider);
         const auto& backlog = ref.watch(qt::backlogProvider);
         const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = loadedList(presets);
+        m_presets = common::loadedList(presets);
         m_groups = groupBacklog(backlog.valueOrNull() ? *backlog.valueOrNull()
                                                       : std::vector<data::TaskRow>{},
                                 m_presets);
@@ -80,19 +80,19 @@ std::vector<state::StoredPreset> BacklogScreen::moveTargets(const data::TaskRow&
 }
 
 void BacklogScreen::finish(const data::TaskRow& task) {
-    launch(this, [](platform::ProviderContainer* c, std::string id) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, std::string id) -> QCoro::Task<> {
         co_await c->read(qt::taskActionsProvider).finish(std::move(id));
     }(&m_container, task.id));
 }
 
 void BacklogScreen::moveTo(const data::TaskRow& task, const std::string& presetId) {
-    launch(this, [](platform::ProviderContainer* c, std::string id, std::string to) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, std::string id, std::string to) -> QCoro::Task<> {
         co_await c->read(qt::taskActionsProvider).move(std::move(id), std::move(to));
     }(&m_container, task.id, presetId));
 }
 
 void BacklogScreen::remove(const data::TaskRow& task) {
-    launch(this, [](platform::ProviderContainer* c, std::string id) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, std::string id) -> QCoro::Task<> {
         co_await c->read(qt::taskActionsProvider).remove(std::move(id));
     }(&m_container, task.id));
 }
@@ -113,7 +113,7 @@ void BacklogScreen::openActions(const data::TaskRow& task) {
             // Each action is awaited before the sheet closes; a failure shows a toast
             // and leaves the sheet open.
             auto act = [body, handle](std::function<QCoro::Task<>()> action) {
-                launch(body, runAction(std::move(action), handle));
+                common::launch(body, runAction(std::move(action), handle));
             };
             const std::string id = task.id;
             group->addRow(new ui::NavRow(ui::FocusIcons::check, texts->tasksItIsDone(), std::nullopt,
@@ -164,7 +164,7 @@ void BacklogScreen::rebuild() {
             box->setColorRole(&Palette::inkSoft);
             const data::TaskRow row = task;
             auto* more = new ui::IconAction(ui::FocusIcons::more, t.tasksMoreFor(title),
-                                            [this, row] { guarded(this, [&] { openActions(row); }); });
+                                            [this, row] { common::guarded(this, [&] { openActions(row); }); });
             more->setTooltipText(t.tasksMoreFor(title));
             list->addRow(new ui::ListRow({box, new ui::TextCol(title, since), more}, {}, std::nullopt,
                                          title + QStringLiteral(", ") + since));
@@ -174,8 +174,8 @@ void BacklogScreen::rebuild() {
     auto* bar = new ui::TopBar(t.tasksBacklogTitle(), {}, [this] {
         if (m_back) m_back();
     });
-    auto* frame = new ScreenWithFooter(bar, {pageColumn(children, 12)});
-    replaceFrame(m_root, m_frame, frame);
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 12)});
+    common::replaceFrame(m_root, m_frame, frame);
 }
 
 QWidget* backlogScreen(const platform::ScreenContext& ctx) {

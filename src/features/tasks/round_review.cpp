@@ -192,7 +192,7 @@ void RoundReview::save() {
         if (rating) co_await actions.rate(sessionId, periodIndex, *rating);
         if (sheet && sheet->m_close) sheet->m_close();
     };
-    launch(this, write(&m_container, m_sessionId, m_period.index, std::move(answers), m_rating, self),
+    common::launch(this, write(&m_container, m_sessionId, m_period.index, std::move(answers), m_rating, self),
            [self] {
                if (!self) return;
                self->m_saving = false;

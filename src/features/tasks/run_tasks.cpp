@@ -53,7 +53,7 @@ QCoro::Task<> tickTask(platform::ProviderContainer* container, std::string sessi
 // ---- RunTasks ----
 
 RunTasks::RunTasks(platform::ProviderContainer& container, QWidget* parent)
-    : PeriodFollower(parent), m_container(container) {
+    : run::PeriodFollower(parent), m_container(container) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 16, 0, 0);
     setVisible(false);
@@ -70,7 +70,7 @@ void RunTasks::follow(const std::string& sessionId, const std::optional<std::str
     m_period = period;
     m_consumer.reset();
     if (!presetId || !isFocusKind(period)) {
-        clearLayout(m_column);
+        common::clearLayout(m_column);
         m_items.clear();
         m_shown.clear();
         setVisible(false);
@@ -90,7 +90,7 @@ void RunTasks::follow(const std::string& sessionId, const std::optional<std::str
 }
 
 void RunTasks::rebuild() {
-    clearLayout(m_column);
+    common::clearLayout(m_column);
     auto* group = new ui::ListGroup();
     group->addRow(addRow([this] { openAddSheet(); }));
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
@@ -102,7 +102,7 @@ void RunTasks::rebuild() {
 
 void RunTasks::toggle(int row) {
     if (row < 0 || row >= static_cast<int>(m_shown.size())) return;
-    launch(this, tickTask(&m_container, m_sessionId, m_shown[static_cast<size_t>(row)],
+    common::launch(this, tickTask(&m_container, m_sessionId, m_shown[static_cast<size_t>(row)],
                           !m_items[static_cast<size_t>(row)].second));
 }
 
@@ -166,7 +166,7 @@ void AddTaskSheet::add() {
         }
         if (sheet && sheet->m_close) sheet->m_close();
     };
-    launch(this,
+    common::launch(this,
            write(&m_container, m_presetId, title.toStdString(), m_period, m_pastSession,
                  m_thisSession, self),
            [self] {
@@ -215,7 +215,7 @@ SessionTasks::SessionTasks(platform::ProviderContainer& container, std::string s
                 m_items.emplace_back(qt::shownTitle(task), ticked);
             }
         }
-        clearLayout(m_column);
+        common::clearLayout(m_column);
         m_column->addWidget(new ui::SectionLabel(texts->tasksHeading()));
         auto* group = new ui::ListGroup();
         for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
@@ -230,7 +230,7 @@ SessionTasks::SessionTasks(platform::ProviderContainer& container, std::string s
 
 void SessionTasks::toggle(int row) {
     if (row < 0 || row >= static_cast<int>(m_shown.size())) return;
-    launch(this, tickTask(&m_container, m_sessionId, m_shown[static_cast<size_t>(row)],
+    common::launch(this, tickTask(&m_container, m_sessionId, m_shown[static_cast<size_t>(row)],
                           !m_items[static_cast<size_t>(row)].second));
 }
 
@@ -251,7 +251,7 @@ SessionTasksFact::SessionTasksFact(platform::ProviderContainer& container, std::
         const qt::TaskTicks ticks = ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
         const auto tasks = tasksValue.valueOrNull() ? *tasksValue.valueOrNull() : std::vector<data::TaskRow>{};
         const auto [done, total] = qt::sessionTally(tasks, ticks);
-        clearLayout(m_column);
+        common::clearLayout(m_column);
         if (total == 0) {
             m_value.clear();
             setVisible(false);

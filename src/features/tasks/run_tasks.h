@@ -24,7 +24,7 @@ namespace quill::features::tasks {
 // The run checklist: the preset's tasks for the current focus or custom period,
 // ticked in this session or not, under an "Add a task" row. Empty (and taking no
 // space) for another kind of period or a session without a preset.
-class RunTasks : public PeriodFollower {
+class RunTasks : public run::PeriodFollower {
     Q_OBJECT
 public:
     RunTasks(platform::ProviderContainer& container, QWidget* parent = nullptr);

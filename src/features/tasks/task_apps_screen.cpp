@@ -76,7 +76,7 @@ QString taskAppStatus(const cloud::TaskApp& app, const QDateTime& now) {
     return texts->taskAppsFirstSync();
 }
 
-TaskAppsScreen::TaskAppsScreen(platform::ProviderContainer& container, Navigation navigation,
+TaskAppsScreen::TaskAppsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_layout = new QVBoxLayout(this);
@@ -87,11 +87,11 @@ TaskAppsScreen::TaskAppsScreen(platform::ProviderContainer& container, Navigatio
         m_signedIn = ref.watch(cloud::accountProvider).has_value();
         m_state = ref.watch(cloud::taskAppsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = loadedList(presets);
+        m_presets = common::loadedList(presets);
         rebuild();
     });
     // Coming back from the browser after allowing access asks the server again.
-    onForeground(this, [this] { m_container.invalidate(cloud::taskAppsProvider); });
+    common::onForeground(this, [this] { m_container.invalidate(cloud::taskAppsProvider); });
 }
 
 TaskAppsScreen::~TaskAppsScreen() {
@@ -120,7 +120,7 @@ void TaskAppsScreen::rebuild() {
     }
     children.push_back(gap(16));
     if (!m_signedIn) {
-        children.push_back(signedOutNote(m_navigation));
+        children.push_back(common::signedOutNote(m_navigation));
     } else if (m_state.hasError()) {
         children.push_back(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                               texts->taskAppsCouldNotReach(),
@@ -128,7 +128,7 @@ void TaskAppsScreen::rebuild() {
     } else if (!data) {
         auto* ring = new ui::ProgressRing(24, 2);
         ring->setSemanticLabel(texts->accountTaskApps());
-        children.push_back(centred(ring));
+        children.push_back(common::centred(ring));
     } else if (apps.empty()) {
         children.push_back(
             new ui::EmptyNote(ui::FocusIcons::checkCircle, std::nullopt, texts->taskAppsNone()));
@@ -138,9 +138,9 @@ void TaskAppsScreen::rebuild() {
         children.push_back(
             new ui::KitLabel(texts->taskAppsEveryNote(), type::caption(), &Palette::inkSoft));
 
-    auto* body = new ScreenWithFooter(
+    auto* body = new common::ScreenWithFooter(
         new ui::TopBar(texts->accountTaskApps(), {}, [this] { m_navigation.back(); }),
-        {pageColumn({column(children)}, 0)});
+        {common::pageColumn({column(children)}, 0)});
     m_body = body;
     m_layout->addWidget(body);
 }
@@ -175,7 +175,7 @@ QWidget* TaskAppsScreen::appSection(const cloud::TaskApp& app, bool locked) {
             if (!m_busy && !locked) {
                 const std::vector<cloud::TaskAppLink> links = app.links;
                 tap = [this, provider, preset, links] {
-                    launch(this, pick(provider, preset, links));
+                    common::launch(this, pick(provider, preset, links));
                 };
             }
             group->addRow(new ui::NavRow(std::nullopt, qs(preset.name()), std::nullopt,
@@ -185,7 +185,7 @@ QWidget* TaskAppsScreen::appSection(const cloud::TaskApp& app, bool locked) {
         parts.push_back(group);
     } else {
         std::function<void()> tap;
-        if (!m_busy && !locked) tap = [this, provider] { launch(this, connectApp(provider)); };
+        if (!m_busy && !locked) tap = [this, provider] { common::launch(this, connectApp(provider)); };
         auto* connect = new ui::SecondaryButton(
             app.revoked ? texts->taskAppsConnectAgain() : texts->taskAppsConnect(name),
             std::move(tap));
@@ -195,7 +195,7 @@ QWidget* TaskAppsScreen::appSection(const cloud::TaskApp& app, bool locked) {
     if (app.connected) {
         parts.push_back(gap(8));
         std::function<void()> tap;
-        if (!m_busy) tap = [this, provider, name] { launch(this, disconnectApp(provider, name)); };
+        if (!m_busy) tap = [this, provider, name] { common::launch(this, disconnectApp(provider, name)); };
         auto* disconnect = new ui::QuietButton(texts->taskAppsDisconnect(name), std::move(tap));
         disconnect->setExpand(true);
         parts.push_back(disconnect);
@@ -216,7 +216,7 @@ QCoro::Task<> TaskAppsScreen::runNow(Action action) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) showCloudFailure(this, failure, l10n::current()->taskAppsCouldNotReach());
+    if (failure) common::showCloudFailure(this, failure, l10n::current()->taskAppsCouldNotReach());
     m_busy = false;
     rebuild();
 }
@@ -324,7 +324,7 @@ QCoro::Task<> TaskAppsScreen::disconnectApp(std::string provider, QString name) 
 }
 
 QWidget* taskAppsScreen(const platform::ScreenContext& ctx) {
-    return new TaskAppsScreen(ctx.container, routerNavigation(ctx.router));
+    return new TaskAppsScreen(ctx.container, common::routerNavigation(ctx.router));
 }
 
 }  // namespace quill::features::tasks

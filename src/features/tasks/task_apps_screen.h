@@ -30,7 +30,7 @@ QString taskAppStatus(const cloud::TaskApp& app, const QDateTime& now);
 class TaskAppsScreen : public QWidget {
     Q_OBJECT
 public:
-    TaskAppsScreen(platform::ProviderContainer& container, Navigation navigation,
+    TaskAppsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                    QWidget* parent = nullptr);
     ~TaskAppsScreen() override;
 
@@ -50,7 +50,7 @@ private:
     QCoro::Task<> runNow(Action action);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_body;
     platform::AsyncValue<cloud::TaskAppsState> m_state;

@@ -50,7 +50,7 @@ std::string utf8(const QString& text) {
 
 }  // namespace
 
-TaskLockScreen::TaskLockScreen(platform::ProviderContainer& container, Navigation navigation,
+TaskLockScreen::TaskLockScreen(platform::ProviderContainer& container, common::Navigation navigation,
                                QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_layout = new QVBoxLayout(this);
@@ -95,11 +95,11 @@ void TaskLockScreen::rebuild() {
     const bool settled = m_state.hasValue();
     bool focusFirst = false;
     if (!m_signedIn) {
-        children.push_back(spaced(40, signedOutNote(m_navigation)));
+        children.push_back(spaced(40, common::signedOutNote(m_navigation)));
     } else if (!settled && !m_state.hasError()) {
         auto* ring = new ui::ProgressRing(24, 2);
         ring->setSemanticLabel(texts->accountLockTaskTitles());
-        children.push_back(spaced(40, centred(ring)));
+        children.push_back(spaced(40, common::centred(ring)));
     } else if (!settled) {
         children.push_back(spaced(40, new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                                          texts->taskLockOfflineTitle(),
@@ -135,7 +135,7 @@ void TaskLockScreen::rebuild() {
             footer.push_back(m_main);
             if (locked) {
                 m_stop = new ui::QuietButton(texts->taskLockStop(),
-                                             [this] { launch(this, stopLocking()); });
+                                             [this] { common::launch(this, stopLocking()); });
                 m_stop->setExpand(true);
                 footer.push_back(m_stop);
             }
@@ -145,9 +145,9 @@ void TaskLockScreen::rebuild() {
         if (m_main) m_main->setOnTap({});
         if (m_stop) m_stop->setOnTap({});
     }
-    auto* body = new ScreenWithFooter(
+    auto* body = new common::ScreenWithFooter(
         new ui::TopBar(texts->accountLockTaskTitles(), {}, [this] { m_navigation.back(); }),
-        {pageColumn(children, 16)}, footer.isEmpty() ? nullptr : new ui::Footer(footer));
+        {common::pageColumn(children, 16)}, footer.isEmpty() ? nullptr : new ui::Footer(footer));
     m_body = body;
     m_layout->addWidget(body);
     if (focusFirst && !m_focusedOnce) {
@@ -206,7 +206,7 @@ QCoro::Task<> TaskLockScreen::stopLocking() {
 
 void TaskLockScreen::run(Action action) {
     if (m_busy) return;
-    launch(this, runNow(std::move(action)));
+    common::launch(this, runNow(std::move(action)));
 }
 
 QCoro::Task<> TaskLockScreen::runNow(Action action) {
@@ -224,7 +224,7 @@ QCoro::Task<> TaskLockScreen::runNow(Action action) {
     m_busy = false;
     const auto texts = l10n::current();
     if (failure) {
-        showCloudFailure(this, failure, texts->taskLockOffline());
+        common::showCloudFailure(this, failure, texts->taskLockOffline());
     } else if (message) {
         ui::showErrorToast(this, *message, {}, ui::FocusIcons::lock);
     } else {
@@ -236,7 +236,7 @@ QCoro::Task<> TaskLockScreen::runNow(Action action) {
 }
 
 QWidget* taskLockScreen(const platform::ScreenContext& ctx) {
-    return new TaskLockScreen(ctx.container, routerNavigation(ctx.router));
+    return new TaskLockScreen(ctx.container, common::routerNavigation(ctx.router));
 }
 
 }  // namespace quill::features::tasks

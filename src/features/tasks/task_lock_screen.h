@@ -28,7 +28,7 @@ namespace quill::features::tasks {
 class TaskLockScreen : public QWidget {
     Q_OBJECT
 public:
-    TaskLockScreen(platform::ProviderContainer& container, Navigation navigation,
+    TaskLockScreen(platform::ProviderContainer& container, common::Navigation navigation,
                    QWidget* parent = nullptr);
     ~TaskLockScreen() override;
 
@@ -55,7 +55,7 @@ private:
     QCoro::Task<> runNow(Action action);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_body;
     ui::FocusInput* m_first = nullptr;

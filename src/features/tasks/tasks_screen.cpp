@@ -93,7 +93,7 @@ void TasksScreen::choosePeriod(std::optional<std::string> ref) {
 }
 
 void TasksScreen::tapRound(int64_t n) {
-    m_rounds = pickRound(m_rounds, n);
+    m_rounds = common::pickRound(m_rounds, n);
     rebuild();
 }
 
@@ -112,9 +112,9 @@ void TasksScreen::add() {
                    quill::tasks::TaskActions::AddOptions options) -> QCoro::Task<> {
         co_await container->read(quill::tasks::taskActionsProvider)
             .add(std::move(presetId), std::move(text), options);
-        co_await container->read(run::usageCountsProvider)->feature(run::Feature::tasks);
+        co_await container->read(quill::run::usageCountsProvider)->feature(quill::run::Feature::tasks);
     };
-    launch(this,
+    common::launch(this,
            task(&m_container, m_presetId, title.toStdString(),
                 {.period = m_period, .from = m_rounds.from, .to = m_rounds.to, .every = m_every}),
            [self, title] {
@@ -132,7 +132,7 @@ void TasksScreen::add() {
 void TasksScreen::removeRow(int row) {
     if (row < 0 || row >= static_cast<int>(m_open.size())) return;
     const std::string id = m_open[static_cast<size_t>(row)].id;
-    launch(this, [](platform::ProviderContainer* c, std::string taskId) -> QCoro::Task<> {
+    common::launch(this, [](platform::ProviderContainer* c, std::string taskId) -> QCoro::Task<> {
         co_await c->read(quill::tasks::taskActionsProvider).remove(std::move(taskId));
     }(&m_container, id));
 }
@@ -174,7 +174,7 @@ void TasksScreen::rebuild() {
             const std::string ref = p.ref;
             pills << new ui::Pill(p.label, m_period == ref, [this, ref] { choosePeriod(ref); });
         }
-        bottom << new ui::Field(t.tasksDuring(), pillWrap(pills));
+        bottom << new ui::Field(t.tasksDuring(), common::pillWrap(pills));
     }
     if (m_showsRounds) {
         QList<ui::Pill*> pills;
@@ -183,9 +183,9 @@ void TasksScreen::rebuild() {
             rebuild();
         });
         for (int64_t n = 1; n <= rounds; ++n)
-            pills << new ui::Pill(QString::number(n), roundChosen(m_rounds, n),
+            pills << new ui::Pill(QString::number(n), common::roundChosen(m_rounds, n),
                                   [this, n] { tapRound(n); });
-        bottom << new ui::Field(roundsLabel(), pillWrap(pills));
+        bottom << new ui::Field(roundsLabel(), common::pillWrap(pills));
     }
     bottom << new ui::ToggleRow(t.tasksEverySession(), t.tasksEveryCaption(), m_every,
                                 [this](bool v) { setEvery(v); });
@@ -203,8 +203,8 @@ void TasksScreen::rebuild() {
     QList<QWidget*> all = top;
     all << m_field;
     all << bottom;
-    auto* frame = new ScreenWithFooter(bar, {pageColumn(all)}, new ui::Footer({m_addButton}));
-    replaceFrame(m_root, m_frame, frame);
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(all)}, new ui::Footer({m_addButton}));
+    common::replaceFrame(m_root, m_frame, frame);
 }
 
 // ---- PresetTasks ----
@@ -222,7 +222,7 @@ PresetTasks::PresetTasks(platform::ProviderContainer& container, const state::St
         const auto& tasks = ref.watch(quill::tasks::tasksProvider(presetId));
         const auto open = tasks.valueOrNull() ? quill::tasks::openTasks(*tasks.valueOrNull())
                                               : std::vector<data::TaskRow>{};
-        clearLayout(m_column);
+        common::clearLayout(m_column);
         const auto& t = *texts;
         auto* header = new QWidget();
         auto* headerRow = new QHBoxLayout(header);

@@ -61,7 +61,7 @@ private:
     std::function<void()> m_back;
     std::function<void()> m_openBacklog;
     std::optional<std::string> m_period;
-    RoundPick m_rounds;
+    common::RoundPick m_rounds;
     bool m_every = false;
     bool m_adding = false;
 

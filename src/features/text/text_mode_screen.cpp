@@ -180,7 +180,7 @@ protected:
 };
 
 // The first text the field shows: the sequence with every parameter at its default.
-QString initialText(const Draft& draft) {
+QString initialText(const common::Draft& draft) {
     try {
         const JsonPtr plain = engine::plainOf(draft.definitionPtr());
         if (!plain || !plain->is_object() || !plain->contains("sequence")) return {};
@@ -192,7 +192,7 @@ QString initialText(const Draft& draft) {
     }
 }
 
-bool asksForValues(const Draft& draft) {
+bool asksForValues(const common::Draft& draft) {
     try {
         return !engine::paramsOf(draft.definition()).empty();
     } catch (const std::exception&) {
@@ -202,7 +202,7 @@ bool asksForValues(const Draft& draft) {
 
 }  // namespace
 
-TextModeScreen::TextModeScreen(Draft draft, std::function<void(const Draft&)> close,
+TextModeScreen::TextModeScreen(common::Draft draft, std::function<void(const common::Draft&)> close,
                                std::function<void()> back, QWidget* parent)
     : QWidget(parent),
       m_draft(std::move(draft)),
@@ -220,7 +220,7 @@ TextModeScreen::TextModeScreen(Draft draft, std::function<void(const Draft&)> cl
     m_editor->setPlainText(initialText(m_draft));
     field->applyLineHeight();
     connect(m_editor, &QPlainTextEdit::textChanged, this,
-            [this] { guarded(this, [this] { parse(m_editor->toPlainText()); }); });
+            [this] { common::guarded(this, [this] { parse(m_editor->toPlainText()); }); });
     // Text set by the screen moves the caret with the signals blocked; any other move
     // is the person's.
     connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { m_caretPlaced = true; });
@@ -255,7 +255,7 @@ void TextModeScreen::rebuildFrame() {
     errorRow->setSpacing(8);
     m_errorLabel = new ui::KitLabel(QString(), theme::FocusType::body(), &Palette::error);
     errorRow->addWidget(m_errorLabel, 1);
-    m_fixButton = new ui::QuietButton(QString(), [this] { guarded(this, [this] { applyFix(); }); });
+    m_fixButton = new ui::QuietButton(QString(), [this] { common::guarded(this, [this] { applyFix(); }); });
     errorRow->addWidget(m_fixButton, 0, Qt::AlignVCenter);
     children << m_errorBox;
 
@@ -275,7 +275,7 @@ void TextModeScreen::rebuildFrame() {
     auto* flow = new ui::FlowLayout(8, 8, false, chips);
     for (const QString& snippet : quickSnippets()) {
         flow->addWidget(new SnippetChip(snippet, [this, snippet] {
-            guarded(this, [this, snippet] { insertSnippet(snippet); });
+            common::guarded(this, [this, snippet] { insertSnippet(snippet); });
         }));
     }
     children << chips;
@@ -290,9 +290,9 @@ void TextModeScreen::rebuildFrame() {
         if (m_back) m_back();
     });
 
-    auto* frame = new ScreenWithFooter(bar, {pageColumn(children)}, footer);
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children)}, footer);
     // The field moved into the new frame already; the rest of the old one goes.
-    replaceFrame(m_root, m_frame, frame);
+    common::replaceFrame(m_root, m_frame, frame);
     refresh();
 }
 
@@ -347,7 +347,7 @@ void TextModeScreen::refresh() {
             // The button's label is fixed at construction: make one for this fix.
             auto* layout = static_cast<QHBoxLayout*>(m_errorBox->layout());
             auto* button = new ui::QuietButton(m_texts->textModeUse(fix->suggestion),
-                                               [this] { guarded(this, [this] { applyFix(); }); });
+                                               [this] { common::guarded(this, [this] { applyFix(); }); });
             layout->replaceWidget(m_fixButton, button);
             m_fixButton->deleteLater();
             m_fixButton = button;
@@ -371,7 +371,7 @@ void TextModeScreen::refresh() {
         m_summary->setText(summaryText());
     }
     if (canUse())
-        m_use->setOnTap([this] { guarded(this, [this] { useSequence(); }); });
+        m_use->setOnTap([this] { common::guarded(this, [this] { useSequence(); }); });
     else
         m_use->setOnTap({});
 }
@@ -429,11 +429,11 @@ void TextModeScreen::useSequence() {
 }
 
 QWidget* textModeScreen(const platform::ScreenContext& ctx) {
-    const Draft* draft = std::any_cast<Draft>(&ctx.match.extra);
+    const common::Draft* draft = std::any_cast<common::Draft>(&ctx.match.extra);
     if (!draft) return nullptr;  // the not-found page
     platform::Router* router = &ctx.router;
     auto* screen = new TextModeScreen(
-        *draft, [router](const Draft& result) { router->popWith(result); },
+        *draft, [router](const common::Draft& result) { router->popWith(result); },
         [router] { router->pop(); });
     platform::Consumer::attach(ctx.container, screen, [screen](platform::Ref& ref) {
         screen->setTexts(ref.watch(l10n::textsProvider));

@@ -39,7 +39,7 @@ class TextModeScreen : public QWidget {
     Q_OBJECT
 public:
     // `close` receives the accepted draft; `back` leaves without one.
-    TextModeScreen(Draft draft, std::function<void(const Draft&)> close,
+    TextModeScreen(common::Draft draft, std::function<void(const common::Draft&)> close,
                    std::function<void()> back, QWidget* parent = nullptr);
     ~TextModeScreen() override;
 
@@ -75,8 +75,8 @@ private:
     void refresh();
     void rebuildFrame();
 
-    Draft m_draft;
-    std::function<void(const Draft&)> m_close;
+    common::Draft m_draft;
+    std::function<void(const common::Draft&)> m_close;
     std::function<void()> m_back;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     bool m_hasKnobs = false;

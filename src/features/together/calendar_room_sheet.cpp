@@ -64,7 +64,7 @@ QCoro::Task<> remindRoom(platform::ProviderContainer& container, cloud::Calendar
     co_await actions.replan();
 }
 
-CalendarRoomSheet::CalendarRoomSheet(platform::ProviderContainer& container, Navigation navigation,
+CalendarRoomSheet::CalendarRoomSheet(platform::ProviderContainer& container, common::Navigation navigation,
                                      cloud::CalendarRoom room, ui::SheetHandle handle,
                                      QWidget* parent)
     : QWidget(parent),
@@ -93,7 +93,7 @@ CalendarRoomSheet::CalendarRoomSheet(platform::ProviderContainer& container, Nav
             const QString location =
                 platform::Location::of({QStringLiteral("creator"), qs(*m_room.hostHandle)})
                     .toString();
-            const Navigation nav = m_navigation;
+            const common::Navigation nav = m_navigation;
             const ui::SheetHandle sheet = m_handle;
             who << new ui::QuietButton(by, [nav, sheet, location] {
                 sheet.dismiss();
@@ -125,7 +125,7 @@ CalendarRoomSheet::CalendarRoomSheet(platform::ProviderContainer& container, Nav
 
     // Invite, and Report for a public room the user is not going to.
     m_invite =
-        new ui::QuietButton(texts->roomsInvite(), [this] { guarded(this, [&] { share(); }); });
+        new ui::QuietButton(texts->roomsInvite(), [this] { common::guarded(this, [&] { share(); }); });
     m_invite->setExpand(true);
     QList<QWidget*> quiet{m_invite};
     if (m_room.isPublic && !m_room.going) {
@@ -161,11 +161,11 @@ void CalendarRoomSheet::setBusy(bool busy) {
         return;
     }
     if (live || m_room.going) {
-        m_main->setOnTap([this] { launch(this, joinNow()); });
+        m_main->setOnTap([this] { common::launch(this, joinNow()); });
     } else {
-        m_main->setOnTap([this] { launch(this, going()); });
+        m_main->setOnTap([this] { common::launch(this, going()); });
     }
-    if (m_notGoing) m_notGoing->setOnTap([this] { launch(this, notGoing()); });
+    if (m_notGoing) m_notGoing->setOnTap([this] { common::launch(this, notGoing()); });
 }
 
 QCoro::Task<> CalendarRoomSheet::act(std::function<QCoro::Task<>()> work) {
@@ -225,7 +225,7 @@ QCoro::Task<> CalendarRoomSheet::joinNow() {
             co_await api.join(qs(room.code));
         }
         if (!self) co_return;
-        const Navigation navigation = self->m_navigation;
+        const common::Navigation navigation = self->m_navigation;
         self->m_handle.dismiss();
         navigation.pushTo(
             platform::Location::of({QStringLiteral("room"), qs(room.code)}).toString());
@@ -241,7 +241,7 @@ void CalendarRoomSheet::share() {
 }
 
 QCoro::Task<> showCalendarRoomSheet(QWidget* context, platform::ProviderContainer& container,
-                                    Navigation navigation, cloud::CalendarRoom room) {
+                                    common::Navigation navigation, cloud::CalendarRoom room) {
     platform::ProviderContainer* c = &container;
     ui::SheetBuilder builder = [c, navigation, room](const ui::SheetHandle& handle) -> QWidget* {
         return new CalendarRoomSheet(*c, navigation, room, handle);

@@ -33,7 +33,7 @@ QString roomInviteLink(const std::string& code);
 class CalendarRoomSheet : public QWidget {
     Q_OBJECT
 public:
-    CalendarRoomSheet(platform::ProviderContainer& container, Navigation navigation,
+    CalendarRoomSheet(platform::ProviderContainer& container, common::Navigation navigation,
                       cloud::CalendarRoom room, ui::SheetHandle handle, QWidget* parent = nullptr);
 
     const cloud::CalendarRoom& room() const { return m_room; }
@@ -56,7 +56,7 @@ private:
     void setBusy(bool busy);
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     cloud::CalendarRoom m_room;
     ui::SheetHandle m_handle;
     bool m_busy = false;
@@ -68,6 +68,6 @@ private:
 
 // Shows the sheet over `context`; completes when it has closed.
 QCoro::Task<> showCalendarRoomSheet(QWidget* context, platform::ProviderContainer& container,
-                                    Navigation navigation, cloud::CalendarRoom room);
+                                    common::Navigation navigation, cloud::CalendarRoom room);
 
 }  // namespace quill::features::together

@@ -13,17 +13,17 @@
 
 namespace quill::features::together {
 
-QWidget* groupsSegment(platform::ProviderContainer& container, Navigation navigation) {
+QWidget* groupsSegment(platform::ProviderContainer& container, common::Navigation navigation) {
     return groups::makeGroupsSegment(container, std::move(navigation));
 }
 
-QWidget* groupsHeaderAction(platform::ProviderContainer& container, Navigation navigation) {
+QWidget* groupsHeaderAction(platform::ProviderContainer& container, common::Navigation navigation) {
     const auto texts = container.read(l10n::textsProvider);
     platform::ProviderContainer* c = &container;
     auto* add = new ui::IconAction(ui::FocusIcons::add, texts->groupsNewGroup());
     QPointer<QWidget> context(add);
     add->setOnTap([context, c, navigation] {
-        if (context) launch(context, groups::newGroup(context, *c, navigation));
+        if (context) common::launch(context, groups::newGroup(context, *c, navigation));
     });
     return add;
 }

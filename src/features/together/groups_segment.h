@@ -13,9 +13,9 @@
 namespace quill::features::together {
 
 // The segment's view (a new widget without a parent).
-QWidget* groupsSegment(platform::ProviderContainer& container, Navigation navigation);
+QWidget* groupsSegment(platform::ProviderContainer& container, common::Navigation navigation);
 // The header's action for the segment ("New group").
-QWidget* groupsHeaderAction(platform::ProviderContainer& container, Navigation navigation);
+QWidget* groupsHeaderAction(platform::ProviderContainer& container, common::Navigation navigation);
 // Asks the group feed of `view` (made by groupsSegment) for its next page, when one is due.
 void moreGroups(QWidget* view);
 // Drops the user's groups and loads the group feed's first page again.

@@ -35,7 +35,7 @@ QString roomLocation(const QString& code) {
 }
 
 // Opens `location` and completes when that page closes (at once without a way to wait).
-QCoro::Task<> pushAndWait(Navigation navigation, QString location) {
+QCoro::Task<> pushAndWait(common::Navigation navigation, QString location) {
     if (!navigation.pushForResult) {
         navigation.pushTo(location);
         co_return;
@@ -70,7 +70,7 @@ void refreshRooms(platform::ProviderContainer& container) {
     container.invalidate(cloud::roomListProvider);
 }
 
-RoomsCalendar::RoomsCalendar(platform::ProviderContainer& container, Navigation navigation,
+RoomsCalendar::RoomsCalendar(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_day = localDate(m_container.read(state::clockProvider)());
@@ -83,15 +83,15 @@ RoomsCalendar::RoomsCalendar(platform::ProviderContainer& container, Navigation 
     QList<QWidget*> pills;
     for (int i = 0; i < labels.size(); ++i) {
         auto* pill = new ui::Pill(labels[i], i == 0, [this, i] {
-            guarded(this, [&] { setFilter(static_cast<RoomFilter>(i)); });
+            common::guarded(this, [&] { setFilter(static_cast<RoomFilter>(i)); });
         });
         m_pills << pill;
         pills << pill;
     }
     m_toMonth = new ui::IconAction(ui::FocusIcons::calendar, texts->roomsSeeMonth(),
-                                   [this] { guarded(this, [&] { flipMonth(); }); });
+                                   [this] { common::guarded(this, [&] { flipMonth(); }); });
     m_toDay = new ui::IconAction(ui::FocusIcons::schedule, texts->roomsSeeDay(),
-                                 [this] { guarded(this, [&] { flipMonth(); }); });
+                                 [this] { common::guarded(this, [&] { flipMonth(); }); });
     auto* top = ui::row({ui::fill(ui::flow(pills, 8)), m_toMonth, m_toDay}, {.spacing = 8});
     column->addWidget(top);
 
@@ -102,9 +102,9 @@ RoomsCalendar::RoomsCalendar(platform::ProviderContainer& container, Navigation 
 
     // 3. Joining with a code and making a room.
     auto* join = new ui::SecondaryButton(texts->roomsJoinWithCode(),
-                                         [this] { launch(this, joinWithCode()); });
+                                         [this] { common::launch(this, joinWithCode()); });
     auto* make = new ui::SecondaryButton(
-        texts->roomsMakeRoom(), [this] { launch(this, this->make(std::nullopt)); },
+        texts->roomsMakeRoom(), [this] { common::launch(this, this->make(std::nullopt)); },
         ui::FocusIcons::add);
     join->setExpand(true);
     make->setExpand(true);
@@ -128,7 +128,7 @@ RoomsCalendar::RoomsCalendar(platform::ProviderContainer& container, Navigation 
         const auto& mine = ref.watch(cloud::roomListProvider);
         static const std::vector<cloud::RoomSummary> none;
         const auto* list = mine.valueOrNull();
-        guarded(this, [&] { render(now, m_kept, list ? *list : none); });
+        common::guarded(this, [&] { render(now, m_kept, list ? *list : none); });
     });
     // Only a new drawing: the live rooms and the present moment move on.
     m_repaint = m_container.timers().periodic(kRepaintSeconds, [this] {
@@ -191,7 +191,7 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
 
     QPointer<RoomsCalendar> self(this);
     const PickDay pick = [self](QDate date) {
-        if (self) guarded(self, [&] { self->pickDay(date); });
+        if (self) common::guarded(self, [&] { self->pickDay(date); });
     };
     QList<QWidget*> parts;
     if (m_month) {
@@ -199,11 +199,11 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
         parts << m_monthGrid;
     } else {
         m_week = new WeekStrip(m_day, m_filtered, localDate(now), pick, [self](int weeks) {
-            if (self) guarded(self, [&] { self->moveWeeks(weeks); });
+            if (self) common::guarded(self, [&] { self->moveWeeks(weeks); });
         });
         parts << m_week;
         const OpenRoom open = [self](const cloud::CalendarRoom& room) {
-            if (self) launch(self, self->open(room));
+            if (self) common::launch(self, self->open(room));
         };
         for (const cloud::CalendarRoom& room : m_filtered) {
             if (!liveAt(room, now)) continue;
@@ -219,7 +219,7 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
             auto* row = new ui::NavRow(std::nullopt, QString::fromStdString(room.name),
                                        texts->roomsHereCount(static_cast<int>(room.here)),
                                        std::nullopt, [self, code] {
-                                           if (self) launch(self, self->openRoomScreen(code));
+                                           if (self) common::launch(self, self->openRoomScreen(code));
                                        });
             m_waitingRows << row;
             waiting->addRow(row);
@@ -234,7 +234,7 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
                 if (!self) return;
                 const QDateTime at =
                     QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(start * 1000)));
-                launch(self, self->make(at));
+                common::launch(self, self->make(at));
             });
         parts << m_dayGrid;
     }

@@ -44,7 +44,7 @@ void refreshRooms(platform::ProviderContainer& container);
 class RoomsCalendar : public QWidget {
     Q_OBJECT
 public:
-    RoomsCalendar(platform::ProviderContainer& container, Navigation navigation,
+    RoomsCalendar(platform::ProviderContainer& container, common::Navigation navigation,
                   QWidget* parent = nullptr);
     ~RoomsCalendar() override;
 
@@ -85,7 +85,7 @@ private:
     std::pair<double, double> range() const;
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     RoomFilter m_filter = RoomFilter::all;
     QDate m_day;
     bool m_month = false;

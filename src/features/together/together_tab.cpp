@@ -38,7 +38,7 @@ constexpr int kPageAhead = 800;
 enum Segment { rooms = 0, groups = 1, people = 2 };
 
 // The account's sheet: its profile and the people it follows.
-QWidget* accountSheet(const cloud::Account& account, Navigation navigation,
+QWidget* accountSheet(const cloud::Account& account, common::Navigation navigation,
                       const ui::SheetHandle& handle) {
     const auto texts = l10n::current();
     const QString title = account.displayName && !account.displayName->empty()
@@ -63,11 +63,11 @@ QWidget* accountSheet(const cloud::Account& account, Navigation navigation,
 }  // namespace
 
 void openTogetherGroups(platform::ProviderContainer& container, platform::Router& router) {
-    container.read(togetherSegmentProvider.notifier()).show(groups);
+    container.read(common::togetherSegmentProvider.notifier()).show(groups);
     router.go(platform::Location::of({QStringLiteral("together")}));
 }
 
-TogetherTab::TogetherTab(platform::ProviderContainer& container, Navigation navigation,
+TogetherTab::TogetherTab(platform::ProviderContainer& container, common::Navigation navigation,
                          QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = ui::columnLayout(this);
@@ -79,20 +79,20 @@ TogetherTab::TogetherTab(platform::ProviderContainer& container, Navigation navi
     m_scroll = ui::scrollPage(content);
     m_root->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { guarded(this, [this] { scrolled(); }); });
+            [this] { common::guarded(this, [this] { scrolled(); }); });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this] { guarded(this, [this] { scrolled(); }); });
+            [this] { common::guarded(this, [this] { scrolled(); }); });
 
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     f5->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f5, &QShortcut::activated, this, [this] { launch(this, refresh()); });
+    connect(f5, &QShortcut::activated, this, [this] { common::launch(this, refresh()); });
 
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         const auto& account = ref.watch(cloud::accountProvider);
         m_signedIn = account.has_value();
-        m_segment = ref.watch(togetherSegmentProvider);
-        guarded(this, [this] { rebuild(); });
+        m_segment = ref.watch(common::togetherSegmentProvider);
+        common::guarded(this, [this] { rebuild(); });
     });
 }
 
@@ -110,7 +110,7 @@ void TogetherTab::rebuild() {
         if (QWidget* add = groupsHeaderAction(m_container, m_navigation)) actions << add;
     }
     if (m_signedIn && m_segment == people) {
-        const Navigation navigation = m_navigation;
+        const common::Navigation navigation = m_navigation;
         actions << new ui::IconAction(ui::FocusIcons::search, texts->directoryOpen(),
                                       [navigation] { navigation.pushTo("/directory"); });
         const QString name = account->displayName && !account->displayName->empty()
@@ -135,7 +135,7 @@ void TogetherTab::rebuild() {
     }
     if (m_signedIn) {
         actions << new ui::IconAction(ui::FocusIcons::retry, texts->commonTryAgain(),
-                                      [this] { launch(this, refresh()); });
+                                      [this] { common::launch(this, refresh()); });
     }
     QWidget* trailing = actions.isEmpty() ? nullptr : ui::row(actions, {.spacing = 4});
     auto* header = new ui::ScreenHeader(texts->homeTabTogether(), trailing);
@@ -161,8 +161,8 @@ void TogetherTab::rebuild() {
         m_segments = new ui::Segmented(
             {texts->togetherRooms(), texts->togetherTabGroups(), texts->togetherPresets()},
             m_segment, [this](int index) {
-                guarded(this,
-                        [&] { m_container.read(togetherSegmentProvider.notifier()).show(index); });
+                common::guarded(this,
+                        [&] { m_container.read(common::togetherSegmentProvider.notifier()).show(index); });
             });
         switch (m_segment) {
             case groups:
@@ -177,7 +177,7 @@ void TogetherTab::rebuild() {
         }
         parts << m_segments << m_view.data();
     } else {
-        const Navigation navigation = m_navigation;
+        const common::Navigation navigation = m_navigation;
         parts << new ui::KitLabel(texts->togetherIntro(), type::body(), &Palette::ink)
               << new ui::KitLabel(texts->togetherSignedOut(), type::caption(), &Palette::inkSoft)
               << new ui::PrimaryButton(
@@ -225,7 +225,7 @@ QCoro::Task<> TogetherTab::refresh() {
 }
 
 QWidget* togetherTab(const platform::ScreenContext& ctx) {
-    return new TogetherTab(ctx.container, routerNavigation(ctx.router));
+    return new TogetherTab(ctx.container, common::routerNavigation(ctx.router));
 }
 
 }  // namespace quill::features::together

@@ -33,7 +33,7 @@ void openTogetherGroups(platform::ProviderContainer& container, platform::Router
 class TogetherTab : public QWidget {
     Q_OBJECT
 public:
-    TogetherTab(platform::ProviderContainer& container, Navigation navigation,
+    TogetherTab(platform::ProviderContainer& container, common::Navigation navigation,
                 QWidget* parent = nullptr);
     ~TogetherTab() override;
 
@@ -56,7 +56,7 @@ private:
     void rebuild();
 
     platform::ProviderContainer& m_container;
-    Navigation m_navigation;
+    common::Navigation m_navigation;
     bool m_signedIn = false;
     int m_segment = 0;
     QVBoxLayout* m_root = nullptr;
