@@ -9,11 +9,11 @@
 #include <QDir>
 #include <QSocketNotifier>
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const QString libraryPath = QDir(QCoreApplication::applicationDirPath())
-                                    .filePath(QStringLiteral("data/libapp.so"));
+    const QString libraryPath =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/libapp.so"));
     AppLoader loader(libraryPath);
     QString error;
     QuillAppStartFn start = loader.load(&error);

@@ -49,7 +49,8 @@ bool SingleInstance::sameUser(qintptr descriptor) {
 SingleInstance::SingleInstance(const QString& key, QObject* parent)
     : QObject(parent),
       m_lockPath(QDir(instanceFolder()).filePath(key + QStringLiteral(".lock"))),
-      m_socketPath(QDir(QFileInfo(m_lockPath).absolutePath()).filePath(key + QStringLiteral(".sock"))) {
+      m_socketPath(
+          QDir(QFileInfo(m_lockPath).absolutePath()).filePath(key + QStringLiteral(".sock"))) {
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
 

@@ -1,8 +1,8 @@
-#include "engine/expand.h"
 #include "editing/document_edits.h"
 #include "editing/editor_model.h"
 #include "editing/fit.h"
 #include "editing/period_ids.h"
+#include "engine/expand.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,10 +87,11 @@ void BM_SourceMapWideGroup(benchmark::State& state) {
         body.push_back({{"kind", i % 2 ? "short-break" : "focus"}, {"duration", "PT1M"}});
         if (i % 2) overrides.push_back({{"round", 1}, {"index", i}, {"skip", true}});
     }
-    const Json doc = {{"format", "seq/1"},
-                      {"sequence", Json::array({{{"repeat", 1},
-                                                 {"body", std::move(body)},
-                                                 {"overrides", std::move(overrides)}}})}};
+    const Json doc = {
+        {"format", "seq/1"},
+        {"sequence",
+         Json::array(
+             {{{"repeat", 1}, {"body", std::move(body)}, {"overrides", std::move(overrides)}}})}};
     for (auto _ : state) benchmark::DoNotOptimize(quill::editing::sourceMap(doc));
     state.SetComplexityN(n);
 }

@@ -112,10 +112,11 @@ std::string wideGroupDocument(int64_t n) {
         body.push_back({{"kind", i % 2 ? "short-break" : "focus"}, {"duration", "PT1M"}});
         if (i % 2) overrides.push_back({{"round", 1}, {"index", i}, {"skip", true}});
     }
-    const Json doc = {{"format", "seq/1"},
-                      {"sequence", Json::array({{{"repeat", 1},
-                                                 {"body", std::move(body)},
-                                                 {"overrides", std::move(overrides)}}})}};
+    const Json doc = {
+        {"format", "seq/1"},
+        {"sequence",
+         Json::array(
+             {{{"repeat", 1}, {"body", std::move(body)}, {"overrides", std::move(overrides)}}})}};
     return doc.dump();
 }
 

@@ -117,8 +117,9 @@ BENCHMARK(BM_PrayerTimesOneDay)->Unit(benchmark::kMicrosecond);
 void BM_PrayerTimesLocalDayUncached(benchmark::State& state) {
     QDate day(2026, 1, 1);
     for (auto _ : state) {
-        auto times = prayer::salahTimes(QDateTime(day, QTime(12, 0)), kCairo,
-                                        prayer::AsrMadhab::standard, prayer::PrayerMethod::egyptian);
+        auto times =
+            prayer::salahTimes(QDateTime(day, QTime(12, 0)), kCairo, prayer::AsrMadhab::standard,
+                               prayer::PrayerMethod::egyptian);
         benchmark::DoNotOptimize(times);
         day = day.addDays(1);
         if (day.year() > 2030) day = QDate(2026, 1, 1);

@@ -41,12 +41,14 @@ std::string documentOf(int p) {
     const int brk = 300 + 60 * (p % 3);
     Json sequence = Json::array();
     for (int round = 0; round < 3; ++round) {
-        sequence.push_back(Json{{"kind", "focus"}, {"duration", "PT" + std::to_string(focus) + "S"}});
+        sequence.push_back(
+            Json{{"kind", "focus"}, {"duration", "PT" + std::to_string(focus) + "S"}});
         sequence.push_back(
             Json{{"kind", "short-break"}, {"duration", "PT" + std::to_string(brk) + "S"}});
     }
     sequence.push_back(Json{{"kind", "focus"}, {"duration", "PT" + std::to_string(focus) + "S"}});
-    return Json{{"format", "seq/1"}, {"name", "Preset " + std::to_string(p)}, {"sequence", sequence}}
+    return Json{
+        {"format", "seq/1"}, {"name", "Preset " + std::to_string(p)}, {"sequence", sequence}}
         .dump();
 }
 
@@ -60,7 +62,8 @@ state::SessionRecord sessionAt(std::mt19937& random, int index, double start,
             const double pauseAt = t + 100 + random() % 300;
             const double pauseFor = 30 + random() % 400;
             static const char* reasons[] = {"call", "visitor", "break", "other"};
-            log.push_back(Json{{"type", "pause"}, {"at", pauseAt}, {"reason", reasons[random() % 4]}});
+            log.push_back(
+                Json{{"type", "pause"}, {"at", pauseAt}, {"reason", reasons[random() % 4]}});
             log.push_back(Json{{"type", "resume"}, {"at", pauseAt + pauseFor}});
             t += pauseFor;
         }
@@ -109,25 +112,26 @@ const World& world() {
         std::vector<std::string> docs;
         for (int p = 0; p < kPresets; ++p) {
             docs.push_back(documentOf(p));
-            data::PresetRow row{"p" + std::to_string(p), "Preset " + std::to_string(p),
-                                docs.back(), "lamp", "none", 1, 1, std::nullopt, std::nullopt,
-                                std::nullopt, std::nullopt, std::nullopt, true};
+            data::PresetRow row{"p" + std::to_string(p),
+                                "Preset " + std::to_string(p),
+                                docs.back(),
+                                "lamp",
+                                "none",
+                                1,
+                                1,
+                                std::nullopt,
+                                std::nullopt,
+                                std::nullopt,
+                                std::nullopt,
+                                std::nullopt,
+                                true};
             out.presets.push_back(state::StoredPreset::fromRow(row));
             (void)out.presets.back().timeline();
             out.presetIds.insert("p" + std::to_string(p));
-            out.schedules.push_back(data::ScheduleRow{"sc" + std::to_string(p),
-                                                      "p" + std::to_string(p),
-                                                      1 + static_cast<int64_t>(random() % 127),
-                                                      std::nullopt,
-                                                      420 + 30 * (p % 24),
-                                                      "ask",
-                                                      std::nullopt,
-                                                      std::nullopt,
-                                                      std::nullopt,
-                                                      created,
-                                                      created,
-                                                      std::nullopt,
-                                                      true});
+            out.schedules.push_back(data::ScheduleRow{
+                "sc" + std::to_string(p), "p" + std::to_string(p),
+                1 + static_cast<int64_t>(random() % 127), std::nullopt, 420 + 30 * (p % 24), "ask",
+                std::nullopt, std::nullopt, std::nullopt, created, created, std::nullopt, true});
         }
         // About nine sessions a day, newest first.
         double t = out.now - 3600;
@@ -157,9 +161,9 @@ void BM_InsightsOf(benchmark::State& state) {
     const World& w = world();
     const auto spans = history::focusSpansOf(w.sessions, w.now);
     const auto rated = history::ratedPeriodsOf(w.sessions, w.now);
-    const auto planned = history::plannedSessions(w.schedules, w.sessions, firstWeek(w),
-                                                  history::weekOf(nowOf(w)).addDays(7),
-                                                  w.presetIds, w.now);
+    const auto planned =
+        history::plannedSessions(w.schedules, w.sessions, firstWeek(w),
+                                 history::weekOf(nowOf(w)).addDays(7), w.presetIds, w.now);
     for (auto _ : state) {
         benchmark::DoNotOptimize(history::HistoryInsights::of(spans, nowOf(w), planned, rated));
     }
@@ -170,13 +174,13 @@ BENCHMARK(BM_InsightsOf)->Unit(benchmark::kMillisecond);
 // periods from every session's replay, then the insights, without a cache.
 void BM_InsightsFromRecordsUncached(benchmark::State& state) {
     const World& w = world();
-    const auto planned = history::plannedSessions(w.schedules, w.sessions, firstWeek(w),
-                                                  history::weekOf(nowOf(w)).addDays(7),
-                                                  w.presetIds, w.now);
+    const auto planned =
+        history::plannedSessions(w.schedules, w.sessions, firstWeek(w),
+                                 history::weekOf(nowOf(w)).addDays(7), w.presetIds, w.now);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(history::HistoryInsights::of(
-            history::focusSpansOf(w.sessions, w.now), nowOf(w), planned,
-            history::ratedPeriodsOf(w.sessions, w.now)));
+        benchmark::DoNotOptimize(
+            history::HistoryInsights::of(history::focusSpansOf(w.sessions, w.now), nowOf(w),
+                                         planned, history::ratedPeriodsOf(w.sessions, w.now)));
     }
 }
 BENCHMARK(BM_InsightsFromRecordsUncached)->Unit(benchmark::kMillisecond);
@@ -236,9 +240,9 @@ void BM_WeekStreakWithPlannedSessions(benchmark::State& state) {
     const World& w = world();
     const auto byDay = history::focusByDay(history::focusSpansOf(w.sessions, w.now));
     for (auto _ : state) {
-        const auto planned = history::plannedSessions(w.schedules, w.sessions, firstWeek(w),
-                                                      history::weekOf(nowOf(w)).addDays(7),
-                                                      w.presetIds, w.now);
+        const auto planned =
+            history::plannedSessions(w.schedules, w.sessions, firstWeek(w),
+                                     history::weekOf(nowOf(w)).addDays(7), w.presetIds, w.now);
         benchmark::DoNotOptimize(history::weekStreak(byDay, nowOf(w), planned));
     }
 }
@@ -264,11 +268,11 @@ void BM_MakePlan(benchmark::State& state) {
     const QDate today(2026, 12, 14);
     const int topicsPer[] = {8, 7, 7, 6, 6, 6};
     for (int e = 0; e < 6; ++e) {
-        exams::Exam exam{"e" + std::to_string(e), "Subject " + std::to_string(e),
-                         today.addDays(14 + 6 * e), {}};
+        exams::Exam exam{
+            "e" + std::to_string(e), "Subject " + std::to_string(e), today.addDays(14 + 6 * e), {}};
         for (int t = 0; t < topicsPer[e]; ++t) {
-            exam.topics.push_back({"Topic " + std::to_string(t),
-                                   static_cast<exams::Confidence>((e + t) % 3)});
+            exam.topics.push_back(
+                {"Topic " + std::to_string(t), static_cast<exams::Confidence>((e + t) % 3)});
         }
         list.push_back(exam);
     }
@@ -277,8 +281,8 @@ void BM_MakePlan(benchmark::State& state) {
     };
     const QDateTime now(today, QTime(9, 0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(exams::makePlan(list, exams::PlanOptions{60, true, true, 1080},
-                                                 now, busy));
+        benchmark::DoNotOptimize(
+            exams::makePlan(list, exams::PlanOptions{60, true, true, 1080}, now, busy));
     }
 }
 BENCHMARK(BM_MakePlan)->Unit(benchmark::kMillisecond);

@@ -93,8 +93,8 @@ QString profile(int presets, int sessions) {
                         1.6e9 + i * 3600.0, log, i % 10 ? "done" : "ended", 1000,
                         data::SessionsInsertOptions{.endedAt = 1.6e9 + i * 3600.0 + 1500.0})
                         .toColumns();
-                c.write(tables.sessions.upsertStatement(columns),
-                        tables.sessions.bindings(columns), "sessions");
+                c.write(tables.sessions.upsertStatement(columns), tables.sessions.bindings(columns),
+                        "sessions");
             }
             transaction.commit();
         }));

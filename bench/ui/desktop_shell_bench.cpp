@@ -3,8 +3,8 @@
 
 #include "desktop/bubble.h"
 #include "desktop/desktop_shell.h"
-#include "desktop/update_check.h"
 #include "desktop/fake_host.h"
+#include "desktop/update_check.h"
 #include "engine/json.h"
 #include "platform/fake_timers.h"
 #include "platform/router.h"
@@ -42,7 +42,8 @@ struct ShellRig {
         container = std::make_unique<quill::platform::ProviderContainer>(
             std::vector<quill::platform::Override>{
                 quill::state::databaseProvider.overrideWithValue(db),
-                quill::state::clockProvider.overrideWithValue([this] { return clock.nowSeconds(); }),
+                quill::state::clockProvider.overrideWithValue(
+                    [this] { return clock.nowSeconds(); }),
                 quill::state::initialSettingsProvider.overrideWithValue(
                     std::make_shared<const quill::state::AppSettings>(settings)),
                 quill::desktop::desktopHostProvider.overrideWithValue(
@@ -54,7 +55,8 @@ struct ShellRig {
         for (const char* p : {"/focus", "/plan", "/together", "/insights", "/you"})
             routes.push_back({.path = QString::fromLatin1(p), .branch = branch++});
         routes.push_back({.path = QStringLiteral("/run")});
-        router = std::make_shared<quill::platform::Router>(routes, nullptr, QStringLiteral("/focus"));
+        router =
+            std::make_shared<quill::platform::Router>(routes, nullptr, QStringLiteral("/focus"));
         quill::desktop::DesktopShellHooks hooks;
         hooks.router = router;
         shell = std::make_unique<quill::desktop::DesktopShell>(*container, new QWidget(), hooks);
@@ -62,14 +64,16 @@ struct ShellRig {
         auto doc = quill::makeJson(*quill::json::parse(
             R"({"format":"seq/1","name":"Deep work","sequence":[{"kind":"focus","duration":"PT2H"}]})"));
         bool done = false;
-        auto start = [](quill::run::RunController& c, quill::JsonPtr d, bool* flag) -> QCoro::Task<> {
+        auto start = [](quill::run::RunController& c, quill::JsonPtr d,
+                        bool* flag) -> QCoro::Task<> {
             co_await c.start("Deep work", d, std::string("p1"));
             *flag = true;
         };
         auto task = start(container->read(quill::run::runProvider.notifier()), doc, &done);
         QElapsedTimer t;
         t.start();
-        while (!done && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (!done && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         settle();
     }
     void settle() {
@@ -118,8 +122,13 @@ BENCHMARK(BM_NormalModeShellRefresh)->Unit(benchmark::kMillisecond);
 // The bubble's paint alone, with and without the pulsing glow (drawn from the
 // cached blurred ring).
 void BM_BubblePaint(benchmark::State& state) {
-    quill::desktop::BubblePaint in{QColor(250, 248, 240), QColor(220, 214, 200), QColor(220, 214, 200),
-                                   QColor(200, 120, 40), 0.4, state.range(0) / 10.0, 7.7};
+    quill::desktop::BubblePaint in{QColor(250, 248, 240),
+                                   QColor(220, 214, 200),
+                                   QColor(220, 214, 200),
+                                   QColor(200, 120, 40),
+                                   0.4,
+                                   state.range(0) / 10.0,
+                                   7.7};
     quill::desktop::BubbleGlow glow;
     QImage target(140, 140, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

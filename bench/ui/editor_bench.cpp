@@ -20,7 +20,8 @@ namespace {
 
 // Sixty periods: thirty rounds of focus and a short break.
 features::common::Draft sixtyPeriods() {
-    return features::common::Draft(std::string("p1"), "Bench", makeJson(Json::parse(R"({"format":"seq/1",
+    return features::common::Draft(std::string("p1"), "Bench",
+                                   makeJson(Json::parse(R"({"format":"seq/1",
         "sequence":[{"repeat":30,"body":[{"kind":"focus","duration":"PT25M",
           "cues":[{"at":"PT15M","duration":"PT20S","mode":"pause"}]},
           {"kind":"short-break","duration":"PT5M"}]}]})")));
@@ -30,7 +31,8 @@ features::common::Draft sixtyPeriods() {
 // down in turn.
 std::function<JsonPtr(const JsonPtr&)> oneStep(const EditorState& state, int direction) {
     const editing::SourceRef ref = *state.selectedRef();
-    const int64_t base = state.expanded()->timeline.periods.at(static_cast<size_t>(*state.selected())).base;
+    const int64_t base =
+        state.expanded()->timeline.periods.at(static_cast<size_t>(*state.selected())).base;
     return [ref, base, direction](const JsonPtr& doc) {
         return stepPeriodLength(doc, ref, base, direction, false);
     };
@@ -114,7 +116,8 @@ void BM_EditorUndoHundredEditsOnScreen(benchmark::State& state) {
         screen->resize(1240, 900);
         screen->show();
         screen->state().setSelected(20);
-        for (int i = 0; i < 100; ++i) screen->state().edit(oneStep(screen->state(), i % 2 == 0 ? +1 : -1));
+        for (int i = 0; i < 100; ++i)
+            screen->state().edit(oneStep(screen->state(), i % 2 == 0 ? +1 : -1));
         QApplication::processEvents();
         state.ResumeTiming();
         QElapsedTimer timer;

@@ -28,7 +28,8 @@ constexpr int kSessions = 10'000;
 
 // Blocks until something arrives instead of spinning: a spinning wait would
 // count as the UI thread's time while the store's worker queries.
-constexpr QEventLoop::ProcessEventsFlags kWait{QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents};
+constexpr QEventLoop::ProcessEventsFlags kWait{QEventLoop::AllEvents |
+                                               QEventLoop::WaitForMoreEvents};
 
 double threadSeconds() {
     timespec ts{};
@@ -95,8 +96,8 @@ std::unique_ptr<platform::Consumer> loadHistory(platform::ProviderContainer& con
 // exactly them (valgrind --tool=callgrind --toggle-collect='*firstFrame*').
 [[gnu::noinline]] std::unique_ptr<features::history::HistoryScreen> firstFrame(
     platform::ProviderContainer& container, QImage& target) {
-    auto screen =
-        std::make_unique<features::history::HistoryScreen>(container, features::common::Navigation{});
+    auto screen = std::make_unique<features::history::HistoryScreen>(
+        container, features::common::Navigation{});
     screen->resize(1240, 900);
     screen->show();
     QPainter painter(&target);
@@ -109,9 +110,9 @@ std::unique_ptr<platform::Consumer> loadHistory(platform::ProviderContainer& con
 [[gnu::noinline]] void newSessionShown(platform::ProviderContainer& container, QWidget& screen,
                                        QImage& target, const std::string& id, double start,
                                        double end) {
-    auto write = store().db->saveSession(data::SessionsCompanion::insert(
-        id, "Pomodoro", kPomodoro, start, "[]", "done", 1,
-        {.endedAt = std::optional<double>(end)}));
+    auto write = store().db->saveSession(
+        data::SessionsCompanion::insert(id, "Pomodoro", kPomodoro, start, "[]", "done", 1,
+                                        {.endedAt = std::optional<double>(end)}));
     auto newest = [&] {
         const auto& h = container.read(state::historyProvider);
         return h.valueOrNull() && *h.valueOrNull() && !(*h.valueOrNull())->empty()
@@ -157,9 +158,7 @@ void BM_InsightsFirstFrameWarm(benchmark::State& state) {
     double now = kNow;
     auto container = containerOf(&now);
     auto keep = loadHistory(*container, kSessions);
-    {
-        features::history::HistoryScreen warm(*container, {});
-    }
+    { features::history::HistoryScreen warm(*container, {}); }
     QImage target(1240, 900, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         auto screen = firstFrame(*container, target);

@@ -36,19 +36,23 @@ void finish(QCoro::Task<run::RunPtr> task) {
 void runScreenTick(benchmark::State& state, bool wholeScreen) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::lamplight);
     QTemporaryDir dir;
-    auto db = std::make_shared<data::AppDatabase>(data::AppDatabase::Options{.supportFolder = dir.path()});
+    auto db = std::make_shared<data::AppDatabase>(
+        data::AppDatabase::Options{.supportFolder = dir.path()});
     platform::FakeClock clock(1'700'000'000);
     platform::FakeTimers timers(clock);
     platform::ProviderContainer container(
         {state::databaseProvider.overrideWithValue(db),
-         state::clockProvider.overrideWithValue(state::ClockFn([&clock] { return clock.nowSeconds(); })),
+         state::clockProvider.overrideWithValue(
+             state::ClockFn([&clock] { return clock.nowSeconds(); })),
          run::keepAwakeProvider.overrideWithValue(
              std::shared_ptr<run::KeepAwake>(std::make_shared<run::NoKeepAwake>()))},
         &timers);
-    const Json document = Json::parse(R"({"format":"seq/1","name":"Long day","sequence":[{"repeat":25,"body":[
+    const Json document =
+        Json::parse(R"({"format":"seq/1","name":"Long day","sequence":[{"repeat":25,"body":[
         {"kind":"focus","duration":"PT25M","cues":[{"at":"PT10M","label":"Water"}]},
         {"kind":"short-break","duration":"PT5M"}]}]})");
-    finish(container.read(run::runProvider.notifier()).start("Long day", makeJson(document), std::nullopt));
+    finish(container.read(run::runProvider.notifier())
+               .start("Long day", makeJson(document), std::nullopt));
 
     features::run::RunScreen screen(container, {});
     screen.resize(460, 820);

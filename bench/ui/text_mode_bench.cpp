@@ -27,9 +27,10 @@ QString twoHundredLines() {
 // and the strip repaint. Alternates between a valid text and one with an error.
 void BM_TextModeTypeOneCharacter(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
-    features::common::Draft draft(std::nullopt, "Bench",
-                          std::make_shared<const Json>(Json::parse(
-                              R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})")));
+    features::common::Draft draft(
+        std::nullopt, "Bench",
+        std::make_shared<const Json>(
+            Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})")));
     features::text::TextModeScreen screen(draft, {}, {});
     screen.resize(460, 900);
     screen.show();

@@ -45,8 +45,8 @@ void CloudLinks::open(const QString& text) {
 
 QCoro::Task<> CloudLinks::startNamed(QString words) {
     QPointer<CloudLinks> self(this);
-    const state::StoredPresets presets = co_await platform::awaitValue(m_container,
-                                                                       state::presetsProvider);
+    const state::StoredPresets presets =
+        co_await platform::awaitValue(m_container, state::presetsProvider);
     if (!self) co_return;
     const std::vector<state::StoredPreset> none;
     const auto preset = surfaces::presetNamed(words, presets ? *presets : none);
@@ -54,7 +54,8 @@ QCoro::Task<> CloudLinks::startNamed(QString words) {
         if (m_startPreset) co_await m_startPreset(preset->id());
         co_return;
     }
-    if (m_container.read(state::settingsProvider)->onboarded) m_router->go(QStringLiteral("/focus"));
+    if (m_container.read(state::settingsProvider)->onboarded)
+        m_router->go(QStringLiteral("/focus"));
 }
 
 }  // namespace quill::app

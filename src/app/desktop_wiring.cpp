@@ -14,15 +14,16 @@ namespace {
 // The router and the shared start flow, for starts from outside the screens.
 class RouterStartHost final : public surfaces::OutsideStartHost {
 public:
-    RouterStartHost(platform::ProviderContainer& container, std::shared_ptr<platform::Router> router,
-                    QWidget* context)
+    RouterStartHost(platform::ProviderContainer& container,
+                    std::shared_ptr<platform::Router> router, QWidget* context)
         : m_container(container), m_router(std::move(router)), m_context(context) {}
 
     QString location() const override { return m_router->currentLocation().path(); }
     void push(const QString& path) override { m_router->push(path); }
     void go(const QString& path) override { m_router->go(path); }
     bool hasMountedContext() const override { return !m_context.isNull(); }
-    QCoro::Task<> startSession(JsonPtr definition, std::string name, std::string presetId) override {
+    QCoro::Task<> startSession(JsonPtr definition, std::string name,
+                               std::string presetId) override {
         if (!m_context || !definition) co_return;
         std::weak_ptr<platform::Router> weak = m_router;
         features::common::Navigation navigation;
@@ -39,8 +40,9 @@ public:
             }
         };
         Json document = *definition;
-        co_await features::run::startSession(m_context, m_container, navigation, std::move(document),
-                                        std::move(name), std::move(presetId));
+        co_await features::run::startSession(m_context, m_container, navigation,
+                                             std::move(document), std::move(name),
+                                             std::move(presetId));
     }
 
 private:

@@ -71,8 +71,9 @@ LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
     // Every return to the foreground brings the running session and the schedules
     // up to date, opening the run screen when a scheduled session started meanwhile.
     platform::ProviderContainer* c = &container;
-    new features::run::RunLifecycle(container, container.read(features::run::scheduleCatchUpProvider),
-                               [c] { openRun(*c); }, this);
+    new features::run::RunLifecycle(
+        container, container.read(features::run::scheduleCatchUpProvider), [c] { openRun(*c); },
+        this);
     // The launcher shortcuts follow the presets and the history; the auto-start
     // service is read once.
     m_shortcuts = std::make_unique<surfaces::ShortcutSync>(container);

@@ -42,8 +42,9 @@ public:
     explicit LarkspenApp(platform::ProviderContainer& container, QWidget* parent = nullptr);
     // Shows `screens` (one per route of the table, in order) in `shell` instead
     // (tests and the gallery).
-    LarkspenApp(platform::ProviderContainer& container, std::vector<platform::ScreenFactory> screens,
-                platform::ShellFactory shell, QWidget* parent = nullptr);
+    LarkspenApp(platform::ProviderContainer& container,
+                std::vector<platform::ScreenFactory> screens, platform::ShellFactory shell,
+                QWidget* parent = nullptr);
     ~LarkspenApp() override;
 
     platform::Router& router() const { return *m_router; }

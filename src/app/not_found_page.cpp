@@ -48,14 +48,17 @@ QWidget* makeNotFoundPage(platform::Router& router, const platform::RouteMatch& 
     layout->addSpacing(16);
 
     QPointer<platform::Router> guard(&router);
-    auto* back = new ui::SecondaryButton(QStringLiteral("Back"), [guard] {
-        if (!guard) return;
-        if (guard->canPop()) {
-            guard->pop();
-        } else {
-            guard->goBranch(0, true);
-        }
-    }, ui::FocusIcons::back, page);
+    auto* back = new ui::SecondaryButton(
+        QStringLiteral("Back"),
+        [guard] {
+            if (!guard) return;
+            if (guard->canPop()) {
+                guard->pop();
+            } else {
+                guard->goBranch(0, true);
+            }
+        },
+        ui::FocusIcons::back, page);
     back->setObjectName(QStringLiteral("NotFoundBack"));
     layout->addWidget(back, 0, Qt::AlignHCenter);
     layout->addStretch(2);

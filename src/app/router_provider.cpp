@@ -9,8 +9,7 @@ std::optional<platform::Location> redirectFor(const state::AppSettings& settings
                                               const platform::Location& location) {
     const QString& path = location.path();
     if (!settings.onboarded) {
-        static const QLatin1String kOpen[] = {QLatin1String("/intro"),
-                                              QLatin1String("/welcome"),
+        static const QLatin1String kOpen[] = {QLatin1String("/intro"), QLatin1String("/welcome"),
                                               QLatin1String("/setup")};
         for (const auto& prefix : kOpen) {
             if (path.startsWith(prefix)) return std::nullopt;

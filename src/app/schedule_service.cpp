@@ -17,16 +17,19 @@ public:
     // Each call keeps its own copy of the actions in a named local: GCC 12
     // mishandles temporaries inside co_await.
     QCoro::Task<bool> catchUp() override {
-        const schedule::ScheduleActions actions = m_container.read(schedule::scheduleActionsProvider);
+        const schedule::ScheduleActions actions =
+            m_container.read(schedule::scheduleActionsProvider);
         co_return co_await actions.catchUp();
     }
     QCoro::Task<> replan() override {
-        const schedule::ScheduleActions actions = m_container.read(schedule::scheduleActionsProvider);
+        const schedule::ScheduleActions actions =
+            m_container.read(schedule::scheduleActionsProvider);
         co_await actions.replan();
     }
     QCoro::Task<std::optional<ReadyTap>> handleTap(std::string payload,
                                                    std::optional<std::string> action) override {
-        const schedule::ScheduleActions actions = m_container.read(schedule::scheduleActionsProvider);
+        const schedule::ScheduleActions actions =
+            m_container.read(schedule::scheduleActionsProvider);
         const auto answer = co_await actions.handleTap(std::move(payload), std::move(action));
         if (!answer) co_return std::nullopt;
         if (const auto* ready = std::get_if<schedule::ReadyCheck>(&*answer)) {

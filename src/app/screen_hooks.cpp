@@ -3,10 +3,10 @@
 #include "app/router_provider.h"
 #include "desktop/desktop.h"
 #include "desktop/desktop_settings.h"
-#include "features/assistant/assistant_sheets.h"
 #include "features/account/continue_here_card.h"
 #include "features/account/share_sheet.h"
 #include "features/account/shared_preset_screen.h"
+#include "features/assistant/assistant_sheets.h"
 #include "features/common/router_navigation.h"
 #include "features/common/screen_actions.h"
 #include "features/editor/editor_screen.h"
@@ -88,7 +88,8 @@ private:
 
 // The presets area's card for the editor's inputs. The card's fix sheet answers a
 // null document when dismissed.
-features::presets::PresetCard::Inputs presetCardInputs(const features::editor::PresetCardInputs& in) {
+features::presets::PresetCard::Inputs presetCardInputs(
+    const features::editor::PresetCardInputs& in) {
     return features::presets::PresetCard::Inputs{
         .draft = in.draft,
         .timeline = in.timeline ? *in.timeline : engine::Timeline{},
@@ -112,26 +113,26 @@ features::presets::PresetCard::Inputs presetCardInputs(const features::editor::P
 
 std::vector<platform::Override> screenSheetBindings() {
     return {
-        features::editor::presetCardPartsProvider.overrideWithValue(features::editor::PresetCardParts{
-            .factory = [](const features::editor::PresetCardInputs& in) -> QWidget* {
-                return new features::presets::PresetCard(presetCardInputs(in));
-            },
-            .update =
-                [](QWidget* shown, const features::editor::PresetCardInputs& in) {
-                    if (auto* card = qobject_cast<features::presets::PresetCard*>(shown))
-                        card->update(in.draft, in.timeline ? *in.timeline : engine::Timeline{},
-                                     in.editable);
-                }}),
+        features::editor::presetCardPartsProvider.overrideWithValue(
+            features::editor::PresetCardParts{
+                .factory = [](const features::editor::PresetCardInputs& in) -> QWidget* {
+                    return new features::presets::PresetCard(presetCardInputs(in));
+                },
+                .update =
+                    [](QWidget* shown, const features::editor::PresetCardInputs& in) {
+                        if (auto* card = qobject_cast<features::presets::PresetCard*>(shown))
+                            card->update(in.draft, in.timeline ? *in.timeline : engine::Timeline{},
+                                         in.editable);
+                    }}),
         features::settings::desktopSettingsSectionProvider.overrideWithValue(
             features::settings::DesktopSettingsSection(
-                [](platform::ProviderContainer& container,
-                   const l10n::AppLocalizations&) -> QList<QWidget*> {
-                    return {new desktop::DesktopSettings(container)};
-                })),
+                [](platform::ProviderContainer& container, const l10n::AppLocalizations&)
+                    -> QList<QWidget*> { return {new desktop::DesktopSettings(container)}; })),
         features::settings::aboutUpdateRowProvider.overrideWithValue(
-            features::settings::AboutUpdateRow([](platform::ProviderContainer& container) -> QWidget* {
-                return new desktop::UpdateRow(container);
-            })),
+            features::settings::AboutUpdateRow(
+                [](platform::ProviderContainer& container) -> QWidget* {
+                    return new desktop::UpdateRow(container);
+                })),
         features::presets::presetScreenSheetsProvider.overrideWith([](platform::Ref& ref) {
             platform::ProviderContainer* c = &ref.container();
             features::presets::PresetScreenSheets sheets;
@@ -140,15 +141,17 @@ std::vector<platform::Override> screenSheetBindings() {
             };
             return sheets;
         }),
-        features::presets::presetsTabPartsProvider.overrideWithValue(features::presets::PresetsTabParts{
-            .setupCard = [](platform::ProviderContainer& c, features::common::Navigation nav) -> QWidget* {
-                return new features::onboarding::SetupCard(c, [nav](const QString& to) {
-                    nav.pushTo(to);
-                });
-            },
-            .continueHere = [](platform::ProviderContainer& c, features::common::Navigation nav) -> QWidget* {
-                return new features::account::ContinueHereCard(c, std::move(nav));
-            }}),
+        features::presets::presetsTabPartsProvider.overrideWithValue(
+            features::presets::PresetsTabParts{
+                .setupCard = [](platform::ProviderContainer& c,
+                                features::common::Navigation nav) -> QWidget* {
+                    return new features::onboarding::SetupCard(
+                        c, [nav](const QString& to) { nav.pushTo(to); });
+                },
+                .continueHere = [](platform::ProviderContainer& c,
+                                   features::common::Navigation nav) -> QWidget* {
+                    return new features::account::ContinueHereCard(c, std::move(nav));
+                }}),
         features::presets::techniqueExtrasProvider.overrideWith([](platform::Ref& ref) {
             platform::ProviderContainer* c = &ref.container();
             features::presets::TechniqueExtras extras;
@@ -157,8 +160,8 @@ std::vector<platform::Override> screenSheetBindings() {
             };
             extras.describe = [c](QWidget* context) {
                 const auto router = c->read(routerProvider);
-                features::assistant::showDescribeSheet(context, *c,
-                                                       features::common::routerNavigation(*router, nullptr));
+                features::assistant::showDescribeSheet(
+                    context, *c, features::common::routerNavigation(*router, nullptr));
             };
             extras.pasteLink = [c](QWidget* context) {
                 const auto router = c->read(routerProvider);
@@ -169,9 +172,8 @@ std::vector<platform::Override> screenSheetBindings() {
         }),
         // The share sheet publishes a preset through the people area's row.
         features::account::publishRowProvider.overrideWithValue(
-            [](platform::ProviderContainer& container, const state::StoredPreset& preset) -> QWidget* {
-                return new features::people::PublishRow(container, preset);
-            }),
+            [](platform::ProviderContainer& container, const state::StoredPreset& preset)
+                -> QWidget* { return new features::people::PublishRow(container, preset); }),
     };
 }
 
@@ -187,8 +189,8 @@ QWidget* makeRunScreen(platform::ProviderContainer& in, features::common::Naviga
     };
     hooks.roundReview = [container](QWidget* context, const engine::Period& period,
                                     const std::string& presetId, const std::string& runId) {
-        features::common::launch(context,
-                         features::tasks::showRoundReview(context, *container, period, presetId, runId));
+        features::common::launch(context, features::tasks::showRoundReview(
+                                              context, *container, period, presetId, runId));
     };
     hooks.togetherSheet = [](QWidget* context, const run::ActiveRun& run) {
         features::rooms::showTogetherSheet(context, run);
@@ -236,8 +238,9 @@ QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx) {
 QWidget* presetScreenWithParts(const platform::ScreenContext& ctx) {
     // The navigation learns the screen once it exists (it answers whether it is on top).
     auto screen = std::make_shared<QPointer<QWidget>>();
-    QWidget* page = makePresetScreen(ctx.container, features::common::routerNavigation(ctx.router, screen),
-                                     ctx.match.param(QStringLiteral("id")).toStdString());
+    QWidget* page =
+        makePresetScreen(ctx.container, features::common::routerNavigation(ctx.router, screen),
+                         ctx.match.param(QStringLiteral("id")).toStdString());
     *screen = page;
     return page;
 }
@@ -249,7 +252,8 @@ QWidget* makePresetScreen(platform::ProviderContainer& in, features::common::Nav
     parts.tasks = [container](const state::StoredPreset& preset, std::function<void()> openTasks) {
         return new features::tasks::PresetTasks(*container, preset, std::move(openTasks));
     };
-    return new features::presets::PresetScreen(in, std::move(navigation), presetId, std::move(parts));
+    return new features::presets::PresetScreen(in, std::move(navigation), presetId,
+                                               std::move(parts));
 }
 
 }  // namespace quill::app

@@ -15,11 +15,12 @@ namespace quill::app {
 QWidget* runScreenWithParts(const platform::ScreenContext& ctx);
 QWidget* doneScreenWithParts(const platform::ScreenContext& ctx);
 // The same screens over a given navigation (the gallery's still one, for one).
-QWidget* makeRunScreen(platform::ProviderContainer& container, features::common::Navigation navigation);
-QWidget* makeDoneScreen(platform::ProviderContainer& container, features::common::Navigation navigation,
-                        const std::string& sessionId);
-QWidget* makePresetScreen(platform::ProviderContainer& container, features::common::Navigation navigation,
-                          const std::string& presetId);
+QWidget* makeRunScreen(platform::ProviderContainer& container,
+                       features::common::Navigation navigation);
+QWidget* makeDoneScreen(platform::ProviderContainer& container,
+                        features::common::Navigation navigation, const std::string& sessionId);
+QWidget* makePresetScreen(platform::ProviderContainer& container,
+                          features::common::Navigation navigation, const std::string& presetId);
 // "/session/:id" with the session's tasks.
 QWidget* sessionScreenWithParts(const platform::ScreenContext& ctx);
 // "/preset/:id" with the preset's tasks.

@@ -49,10 +49,11 @@ platform::Override scheduleCatchUpBinding() {
 
 // The versions screen sends this device's changes through the one sync.
 platform::Override versionsSyncBinding() {
-    return features::presets::versionsScreenPartsProvider.overrideWithValue(features::presets::VersionsScreenParts{
-        .syncNow = [](platform::ProviderContainer& c) -> QCoro::Task<> {
-            return c.read(cloud::syncProvider.notifier()).syncNow();
-        }});
+    return features::presets::versionsScreenPartsProvider.overrideWithValue(
+        features::presets::VersionsScreenParts{
+            .syncNow = [](platform::ProviderContainer& c) -> QCoro::Task<> {
+                return c.read(cloud::syncProvider.notifier()).syncNow();
+            }});
 }
 
 }  // namespace
@@ -93,7 +94,8 @@ QCoro::Task<> Startup::run(std::vector<std::string> args) {
         m_syncedTables.reset();
         if (m_taps) m_taps->setContainer(nullptr);
         m_retired = std::move(m_container);
-        QMetaObject::invokeMethod(this, [this] { m_retired.reset(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_retired.reset(); }, Qt::QueuedConnection);
         m_platform->fail(*failure);
     }
 }
@@ -149,8 +151,8 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
                 if (attempt < kStoreAttempts) continue;
                 const QStringList holders = data::lockHolders(database->filePath());
                 if (!holders.isEmpty()) {
-                    *unreadable += QStringLiteral(". It is held by %1").arg(
-                        holders.join(QStringLiteral(", ")));
+                    *unreadable += QStringLiteral(". It is held by %1")
+                                       .arg(holders.join(QStringLiteral(", ")));
                 }
             }
         } catch (const std::exception& error) {
@@ -226,8 +228,8 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     if (!self) co_return;
 
     // The container with every binding.
-    m_container = std::make_unique<platform::ProviderContainer>(
-        overrides(database, settings, run, account));
+    m_container =
+        std::make_unique<platform::ProviderContainer>(overrides(database, settings, run, account));
     platform::ProviderContainer& container = *m_container;
     m_taps->setContainer(&container);
     // The links on the command line (every argument that is not an option) wait in
@@ -273,11 +275,11 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     if (!self) co_return;
 
     // Every change of the presets re-plans, not waited for.
-    m_presetsListener = container.listen(
-        state::presetsProvider,
-        [schedules](const platform::AsyncValue<state::StoredPresets>& presets) {
-            if (presets.hasValue()) schedules->replan();
-        });
+    m_presetsListener =
+        container.listen(state::presetsProvider,
+                         [schedules](const platform::AsyncValue<state::StoredPresets>& presets) {
+                             if (presets.hasValue()) schedules->replan();
+                         });
 
     // The opening is counted.
     const auto usage = container.read(run::usageCountsProvider);

@@ -133,8 +133,7 @@ QCoro::Task<run::RunPtr> RealStartupPlatform::loadRunningSession(
 StartupServices RealStartupPlatform::buildServices(const ServiceRoutines& routines) {
     // Without a session bus the bus answers nothing and notifications stay silent.
     m_bus = std::make_unique<platform::DBusNotificationBus>(QDBusConnection::sessionBus());
-    m_notifications =
-        std::make_unique<platform::NotificationService>(*m_bus, *m_timers, *m_clock);
+    m_notifications = std::make_unique<platform::NotificationService>(*m_bus, *m_timers, *m_clock);
     // Push messaging is not configured, so the alarms keep no backup file.
     m_alarms = std::make_shared<run::LocalAlarms>(routines.keepAlerting, routines.quiet,
                                                   routines.warn, *m_notifications);
@@ -157,7 +156,9 @@ QCoro::Task<> RealStartupPlatform::initAlarms(std::function<void(const run::Alar
     co_return;
 }
 
-QCoro::Task<> RealStartupPlatform::startPush() { co_return; }
+QCoro::Task<> RealStartupPlatform::startPush() {
+    co_return;
+}
 
 std::vector<platform::Override> RealStartupPlatform::platformOverrides() {
     // The machine's devices, then the followers that build on the container.
@@ -173,8 +174,8 @@ std::vector<platform::Override> RealStartupPlatform::platformOverrides() {
     out.push_back(cloud::secureTaskKeyBinding());
     out.push_back(cloud::usageCountsBinding());
     if (!m_apiBase.isEmpty()) out.push_back(cloud::apiBaseProvider.overrideWithValue(m_apiBase));
-    out.push_back(run::ambientProvider.overrideWith(
-        [](platform::Ref& ref) -> std::shared_ptr<run::Ambient> {
+    out.push_back(
+        run::ambientProvider.overrideWith([](platform::Ref& ref) -> std::shared_ptr<run::Ambient> {
             platform::ProviderContainer* c = &ref.container();
             return run::deviceAmbient(
                 *c,
@@ -226,7 +227,8 @@ void RealStartupPlatform::showRoot(platform::ProviderContainer& container,
         if (firstFrame) firstFrame();
     });
     if (const auto router = container.read(routerProvider))
-        QObject::connect(router.get(), &platform::Router::changed, root, [this] { m_heapTrim->settled(); });
+        QObject::connect(router.get(), &platform::Router::changed, root,
+                         [this] { m_heapTrim->settled(); });
     root->show();
 }
 
@@ -241,9 +243,9 @@ void RealStartupPlatform::fail(const QString& cause) {
         exit(1);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Quillmere"),
-                                QStringLiteral("Quillmere could not start."), QMessageBox::Close,
-                                m_host);
+    auto* box =
+        new QMessageBox(QMessageBox::Critical, QStringLiteral("Quillmere"),
+                        QStringLiteral("Quillmere could not start."), QMessageBox::Close, m_host);
     box->setObjectName(QStringLiteral("StartFailure"));
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(cause);
@@ -256,9 +258,9 @@ void RealStartupPlatform::fail(const QString& cause) {
 void RealStartupPlatform::warn(const QString& message) {
     std::fprintf(stderr, "quillmere: %s\n", qUtf8Printable(message));
     if (!m_host) return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillmere"),
-                                QStringLiteral("Changes cannot be saved."), QMessageBox::Ok,
-                                m_host);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Quillmere"),
+                        QStringLiteral("Changes cannot be saved."), QMessageBox::Ok, m_host);
     box->setObjectName(QStringLiteral("StartWarning"));
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(message);
@@ -266,6 +268,8 @@ void RealStartupPlatform::warn(const QString& message) {
     box->open();
 }
 
-double RealStartupPlatform::now() { return m_clock->nowSeconds(); }
+double RealStartupPlatform::now() {
+    return m_clock->nowSeconds();
+}
 
 }  // namespace quill::app

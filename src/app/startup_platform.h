@@ -31,7 +31,6 @@ class NativeDesktopHost;
 
 namespace quill::app {
 
-
 // The program's start-up platform: the top-level window of the runner, the store
 // in the support folder, desktop notifications over the session bus, this
 // platform's followers, the desktop portal's colour scheme and the links that
@@ -56,7 +55,8 @@ public:
     void attachOnBlocked(std::function<void(const QString&)> onBlocked) override;
     void raiseWindow() override;
     std::optional<run::AlarmTap> launchTap() override;
-    void showRoot(platform::ProviderContainer& container, std::function<void()> firstFrame) override;
+    void showRoot(platform::ProviderContainer& container,
+                  std::function<void()> firstFrame) override;
     void closeRoot() override;
     void fail(const QString& cause) override;
     void warn(const QString& message) override;

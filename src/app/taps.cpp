@@ -21,7 +21,9 @@ bool startsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 }  // namespace
 
@@ -29,8 +31,9 @@ std::optional<platform::Location> groupNoticeTarget(const std::string& payload) 
     static constexpr std::string_view kRequest = "group-request:";
     static constexpr std::string_view kJoined = "group-joined:";
     if (startsWith(payload, kRequest) && payload.size() > kRequest.size()) {
-        return platform::Location::of({QStringLiteral("groups"), qs(payload.substr(kRequest.size()))},
-                                      {{QStringLiteral("asking"), QStringLiteral("1")}});
+        return platform::Location::of(
+            {QStringLiteral("groups"), qs(payload.substr(kRequest.size()))},
+            {{QStringLiteral("asking"), QStringLiteral("1")}});
     }
     if (startsWith(payload, kJoined)) return platform::Location::of({QStringLiteral("together")});
     return std::nullopt;

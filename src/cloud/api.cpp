@@ -293,9 +293,9 @@ QCoro::Task<bool> ApiClient::refreshOnce(uint64_t generation) {
 namespace {
 
 ApiClientPtr makeClient(platform::Ref& ref, std::shared_ptr<TokenStore> tokens) {
-    auto client = std::make_shared<ApiClient>(
-        ref.watch(apiBaseProvider), std::move(tokens),
-        std::make_shared<NetworkTransport>(ref.container().timers()));
+    auto client =
+        std::make_shared<ApiClient>(ref.watch(apiBaseProvider), std::move(tokens),
+                                    std::make_shared<NetworkTransport>(ref.container().timers()));
     // A refresh names this computer, so the account's device list stays current.
     client->setDevice([]() -> QCoro::Task<std::optional<Json>> {
         const DeviceLabel& label = deviceLabel();

@@ -38,9 +38,8 @@ std::optional<Location> webRoute(const QUrl& link) {
     if (path == QLatin1String("/r") || path == QLatin1String("/g")) {
         const std::optional<QString> code = readRoomCode(fragment);
         if (!code) return std::nullopt;
-        return Location::of({path == QLatin1String("/r") ? QStringLiteral("room")
-                                                          : QStringLiteral("join"),
-                             *code});
+        return Location::of(
+            {path == QLatin1String("/r") ? QStringLiteral("room") : QStringLiteral("join"), *code});
     }
     static const QRegularExpression publicPage(
         QStringLiteral("^/(presets|u)/([A-Za-z0-9_-]{1,80})/?$"));

@@ -36,9 +36,9 @@ std::optional<platform::Location> routeForLink(const QUrl& link);
 struct LinkAction {
     enum class Kind { nothing, startPreset, startNamed, route };
     Kind kind = Kind::nothing;
-    std::string presetId;           // startPreset
-    QString words;                  // startNamed
-    platform::Location location;    // route
+    std::string presetId;         // startPreset
+    QString words;                // startNamed
+    platform::Location location;  // route
 };
 LinkAction linkAction(const QUrl& link);
 

@@ -57,7 +57,7 @@ std::optional<QByteArray> inflateRaw(const QByteArray& input) {
         if (out.size() + produced > kMaxInflated) return std::nullopt;
         out.append(chunk, produced);
         if (status == Z_STREAM_END) break;
-        if (status != Z_OK) return std::nullopt;           // broken data
+        if (status != Z_OK) return std::nullopt;                         // broken data
         if (stream.avail_in == 0 && produced == 0) return std::nullopt;  // cut short
     }
     if (stream.avail_in != 0) return std::nullopt;
@@ -89,12 +89,14 @@ QString shareLink(const Json& document, const QString& site) {
     return joinSite(site, QStringLiteral("/p#") + encodeShare(document));
 }
 
-QString shareLink(const Json& document) { return shareLink(document, buildSiteAddress()); }
+QString shareLink(const Json& document) {
+    return shareLink(document, buildSiteAddress());
+}
 
 QString togetherLink(const Json& document, double start, const QString& site) {
     const long long second = std::llround(start);
-    return joinSite(site, QStringLiteral("/t#") + QString::number(second) + u'.' +
-                              encodeShare(document));
+    return joinSite(site,
+                    QStringLiteral("/t#") + QString::number(second) + u'.' + encodeShare(document));
 }
 
 QString togetherLink(const Json& document, double start) {
@@ -114,8 +116,8 @@ std::optional<Json> decodeShare(const QString& payload) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     (void)QString(utf8(*inflated));
     if (utf8.hasError()) return std::nullopt;
-    auto value = json::parse(std::string_view(inflated->constData(),
-                                              static_cast<size_t>(inflated->size())));
+    auto value =
+        json::parse(std::string_view(inflated->constData(), static_cast<size_t>(inflated->size())));
     if (!value || !value->is_object()) return std::nullopt;
     if (!state::tryExpand(*value)) return std::nullopt;
     return value;

@@ -71,8 +71,8 @@ public:
     // Signs this device out as far as the sync is concerned, before its data is
     // wiped: no sync starts from now on, a running one is waited for (whatever it
     // brings in lands before the wipe), then the account is signed out (the client
-    // forgets its tokens and tells the server), and the task key is deleted. Fails only with the key
-    // store's error.
+    // forgets its tokens and tells the server), and the task key is deleted. Fails only with the
+    // key store's error.
     QCoro::Task<> signOutHere();
 
 protected:

@@ -205,27 +205,27 @@ QFuture<void> AppDatabase::writeSetting(std::string key, std::string value) {
 
 QFuture<void> AppDatabase::writeSettings(SettingsMap values) {
     std::string sql = selectFrom(keyValues);
-    return m_sql->run<void>([this, sql = std::move(sql), values = std::move(values)](
-                                SqlConnection& c) {
-        // Only the keys whose stored text differs are written: an unchanged store
-        // costs one read and no transaction.
-        SettingsMap stored;
-        for (auto& row : c.query(sql)) {
-            KeyValue kv = keyValues.map(std::move(row));
-            stored[std::move(kv.key)] = std::move(kv.value);
-        }
-        std::vector<const SettingsMap::value_type*> changed;
-        for (const auto& entry : values) {
-            const auto it = stored.find(entry.first);
-            if (it == stored.end() || it->second != entry.second) changed.push_back(&entry);
-        }
-        if (changed.empty()) return;
-        SqlTransaction transaction(c);
-        for (const auto* entry : changed) {
-            upsertRow(c, keyValues, KeyValuesCompanion::insert(entry->first, entry->second));
-        }
-        transaction.commit();
-    });
+    return m_sql->run<void>(
+        [this, sql = std::move(sql), values = std::move(values)](SqlConnection& c) {
+            // Only the keys whose stored text differs are written: an unchanged store
+            // costs one read and no transaction.
+            SettingsMap stored;
+            for (auto& row : c.query(sql)) {
+                KeyValue kv = keyValues.map(std::move(row));
+                stored[std::move(kv.key)] = std::move(kv.value);
+            }
+            std::vector<const SettingsMap::value_type*> changed;
+            for (const auto& entry : values) {
+                const auto it = stored.find(entry.first);
+                if (it == stored.end() || it->second != entry.second) changed.push_back(&entry);
+            }
+            if (changed.empty()) return;
+            SqlTransaction transaction(c);
+            for (const auto* entry : changed) {
+                upsertRow(c, keyValues, KeyValuesCompanion::insert(entry->first, entry->second));
+            }
+            transaction.commit();
+        });
 }
 
 QFuture<void> AppDatabase::setActiveRun(std::optional<std::string> sessionId) {

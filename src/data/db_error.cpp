@@ -15,9 +15,9 @@ bool DbError::isLocked() const {
 
 bool DbError::isReadOnly() const {
     // A journal that cannot be made beside the file fails as "cannot open".
-    return m_kind == Kind::sqlite && (m_sqliteCode == SQLITE_READONLY ||
-                                      m_sqliteCode == SQLITE_CANTOPEN ||
-                                      m_sqliteCode == SQLITE_PERM);
+    return m_kind == Kind::sqlite &&
+           (m_sqliteCode == SQLITE_READONLY || m_sqliteCode == SQLITE_CANTOPEN ||
+            m_sqliteCode == SQLITE_PERM);
 }
 
 }  // namespace quill::data

@@ -40,9 +40,9 @@ QStringList lockHolders(const QString& file) {
         const qint64 pid = fields.at(4).toLongLong(&number);
         if (!number || pid <= 0) continue;
         const QString name = processName(pid);
-        const QString holder =
-            name.isEmpty() ? QStringLiteral("process %1").arg(pid)
-                           : QStringLiteral("%1 (process %2)").arg(name).arg(pid);
+        const QString holder = name.isEmpty()
+                                   ? QStringLiteral("process %1").arg(pid)
+                                   : QStringLiteral("%1 (process %2)").arg(name).arg(pid);
         if (!holders.contains(holder)) holders << holder;
     }
     return holders;

@@ -33,7 +33,8 @@ std::optional<std::string> BreakScreenGate::close(const run::ActiveRun* run,
 
 void BreakScreenGate::later(const run::ActiveRun* run, const std::optional<engine::RunState>& state,
                             double now) {
-    if (auto key = breakKey(run, state)) m_later = std::make_pair(std::move(*key), now + kLaterSeconds);
+    if (auto key = breakKey(run, state))
+        m_later = std::make_pair(std::move(*key), now + kLaterSeconds);
 }
 
 }  // namespace quill::desktop

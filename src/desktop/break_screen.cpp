@@ -50,11 +50,14 @@ BreakScreen::BreakScreen(Actions actions, std::function<double()> wallClock, QWi
     auto* column = new QVBoxLayout(columnWidget);
     column->setSpacing(16);
     column->addStretch(1);
-    m_period = new ui::KitLabel(QString(), theme::FocusType::kindLabel(), &theme::Palette::shortBreakInk, columnWidget);
+    m_period = new ui::KitLabel(QString(), theme::FocusType::kindLabel(),
+                                &theme::Palette::shortBreakInk, columnWidget);
     m_period->setAlignment(Qt::AlignHCenter);
-    m_clock = new ui::KitLabel(QString(), theme::FocusType::numeralXl(300), &theme::Palette::ink, columnWidget);
+    m_clock = new ui::KitLabel(QString(), theme::FocusType::numeralXl(300), &theme::Palette::ink,
+                               columnWidget);
     m_clock->setAlignment(Qt::AlignHCenter);
-    m_standUp = new ui::KitLabel(texts->breakScreenStandUp(), theme::FocusType::title(), &theme::Palette::ink, columnWidget);
+    m_standUp = new ui::KitLabel(texts->breakScreenStandUp(), theme::FocusType::title(),
+                                 &theme::Palette::ink, columnWidget);
     m_standUp->setAlignment(Qt::AlignHCenter);
     m_strip = new ui::RhythmStrip(columnWidget);
     ui::StripOptions options;
@@ -71,8 +74,8 @@ BreakScreen::BreakScreen(Actions actions, std::function<double()> wallClock, QWi
             }
         };
     };
-    m_skip = new ui::SecondaryButton(texts->runSkipBreak(), guard(&Actions::skip), ui::FocusIcons::skip,
-                                     columnWidget);
+    m_skip = new ui::SecondaryButton(texts->runSkipBreak(), guard(&Actions::skip),
+                                     ui::FocusIcons::skip, columnWidget);
     m_later = new ui::QuietButton(texts->breakScreenLater(), guard(&Actions::later), columnWidget);
     auto* buttons = new ui::FlowLayout(12, 8);
     buttons->addWidget(m_skip);
@@ -81,7 +84,8 @@ BreakScreen::BreakScreen(Actions actions, std::function<double()> wallClock, QWi
     buttonRow->addStretch(1);
     buttonRow->addLayout(buttons);
     buttonRow->addStretch(1);
-    m_esc = new ui::KitLabel(texts->breakScreenEsc(), theme::FocusType::caption(), &theme::Palette::inkSoft, columnWidget);
+    m_esc = new ui::KitLabel(texts->breakScreenEsc(), theme::FocusType::caption(),
+                             &theme::Palette::inkSoft, columnWidget);
     m_esc->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_period);
     column->addWidget(m_clock);
@@ -90,14 +94,21 @@ BreakScreen::BreakScreen(Actions actions, std::function<double()> wallClock, QWi
     column->addLayout(buttonRow);
     column->addWidget(m_esc);
     column->addStretch(1);
-    connect(&theme::FocusContext::instance(), &theme::FocusContext::themeChanged, this, [this] { update(); });
+    connect(&theme::FocusContext::instance(), &theme::FocusContext::themeChanged, this,
+            [this] { update(); });
 }
 
 BreakScreen::~BreakScreen() = default;
 
-QString BreakScreen::clockText() const { return m_clock->text(); }
-QWidget* BreakScreen::skipButton() const { return m_skip; }
-QWidget* BreakScreen::laterButton() const { return m_later; }
+QString BreakScreen::clockText() const {
+    return m_clock->text();
+}
+QWidget* BreakScreen::skipButton() const {
+    return m_skip;
+}
+QWidget* BreakScreen::laterButton() const {
+    return m_later;
+}
 
 void BreakScreen::takeFocus() {
     setFocus(Qt::OtherFocusReason);
@@ -107,21 +118,23 @@ void BreakScreen::takeFocus() {
     });
 }
 
-void BreakScreen::setValues(std::shared_ptr<const run::ActiveRun> run, const engine::RunState& state) {
+void BreakScreen::setValues(std::shared_ptr<const run::ActiveRun> run,
+                            const engine::RunState& state) {
     m_run = std::move(run);
     const engine::Period* period = currentPeriod(*m_run, state);
     if (!period) return;
     const auto texts = l10n::current();
     const QString name = displayName(*period);
     m_period->setText(name);
-    m_period->setColorRole(period->kind == "long-break" ? &theme::Palette::longBreakInk
+    m_period->setColorRole(period->kind == "long-break"    ? &theme::Palette::longBreakInk
                            : period->kind == "short-break" ? &theme::Palette::shortBreakInk
                                                            : &theme::Palette::focusInk);
     m_clock->setText(clockLine(*m_run, state));
     m_clock->setAccessibleName(texts->runLeftIn(util::fmtDuration(state.remaining), name));
     if (m_stripRun != m_run) {
         m_stripRun = m_run;
-        m_strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(m_run->timeline())));
+        m_strip->setModel(std::make_shared<const ui::StripModel>(
+            ui::StripModel::fromTimeline(m_run->timeline())));
     }
     m_strip->setNow(static_cast<double>(period->start) + std::min(state.elapsed, state.duration));
     const theme::KindStyle kind =

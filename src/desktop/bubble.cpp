@@ -73,7 +73,8 @@ void blur(QImage& image, double sigma) {
                 sum[2] += sign * qGreen(v);
                 sum[3] += sign * qBlue(v);
             };
-            for (int i = -radius; i <= radius; ++i) add(line[static_cast<size_t>(std::clamp(i, 0, n - 1))], 1);
+            for (int i = -radius; i <= radius; ++i)
+                add(line[static_cast<size_t>(std::clamp(i, 0, n - 1))], 1);
             const int count = 2 * radius + 1;
             for (int i = 0; i < n; ++i) {
                 at(i) = qRgba(sum[1] / count, sum[2] / count, sum[3] / count, sum[0] / count);
@@ -188,11 +189,17 @@ void Bubble::call(const std::function<void()>& action) {
     }
 }
 
-ui::FocusIcons Bubble::primaryIcon() const { return static_cast<RoundButton*>(m_primary)->icon(); }
+ui::FocusIcons Bubble::primaryIcon() const {
+    return static_cast<RoundButton*>(m_primary)->icon();
+}
 
-ui::FocusIcons Bubble::openIcon() const { return static_cast<RoundButton*>(m_openFull)->icon(); }
+ui::FocusIcons Bubble::openIcon() const {
+    return static_cast<RoundButton*>(m_openFull)->icon();
+}
 
-QColor Bubble::buttonColor() const { return static_cast<RoundButton*>(m_primary)->color(); }
+QColor Bubble::buttonColor() const {
+    return static_cast<RoundButton*>(m_primary)->color();
+}
 
 double Bubble::diameter() const {
     const double d = std::min(width(), height());
@@ -200,9 +207,13 @@ double Bubble::diameter() const {
     return d;
 }
 
-double Bubble::clockSize() const { return (m_clock.size() <= 5 ? 0.21 : 0.17) * diameter(); }
+double Bubble::clockSize() const {
+    return (m_clock.size() <= 5 ? 0.21 : 0.17) * diameter();
+}
 
-bool Bubble::pulsing() const { return m_pulse->state() == QAbstractAnimation::Running; }
+bool Bubble::pulsing() const {
+    return m_pulse->state() == QAbstractAnimation::Running;
+}
 
 void Bubble::setValues(std::shared_ptr<const run::ActiveRun> run, const engine::RunState& state,
                        std::optional<QString> roomBadge) {
@@ -233,18 +244,22 @@ void Bubble::recompute() {
     const theme::Palette& c = theme::FocusContext::c(this);
     const engine::Period* period = currentPeriod(*m_run, *m_state);
     const QString name = period ? displayName(*period) : QString();
-    const theme::KindStyle kind =
-        theme::PaletteKinds::period(c, period ? period->kind : "focus", period ? period->color : std::nullopt);
+    const theme::KindStyle kind = theme::PaletteKinds::period(
+        c, period ? period->kind : "focus", period ? period->color : std::nullopt);
     const bool paused = m_state->status == engine::Status::paused;
     const bool waiting = m_state->status == engine::Status::waiting;
     const bool open = period && period->open.has_value();
     const bool warning = period && !open && m_state->status == engine::Status::running &&
                          std::isfinite(m_state->remaining) && m_state->remaining <= 60;
     double progress = 0;
-    if (open || waiting) progress = 1;
-    else if (m_state->duration > 0) progress = std::clamp(m_state->elapsed / m_state->duration, 0.0, 1.0);
+    if (open || waiting)
+        progress = 1;
+    else if (m_state->duration > 0)
+        progress = std::clamp(m_state->elapsed / m_state->duration, 0.0, 1.0);
     const QString clock = period ? clockLine(*m_run, *m_state) : QString();
-    const QString second = paused ? texts->trayPaused(name) : waiting ? texts->runPeriodDone(name) : name;
+    const QString second = paused    ? texts->trayPaused(name)
+                           : waiting ? texts->runPeriodDone(name)
+                                     : name;
 
     BubblePaint next;
     next.face = c.surface;
@@ -264,10 +279,14 @@ void Bubble::recompute() {
     m_warning = warning;
     // The buttons follow every change of state, text and theme; setting what they
     // already show costs nothing.
-    static_cast<RoundButton*>(m_primary)
-        ->set(paused || waiting ? ui::FocusIcons::play : ui::FocusIcons::pause,
-              paused ? texts->runResume() : waiting ? texts->alarmOpenApp() : texts->runPause(), c.ink);
-    static_cast<RoundButton*>(m_openFull)->set(ui::FocusIcons::expand, texts->miniOpenFull(), c.ink);
+    static_cast<RoundButton*>(m_primary)->set(
+        paused || waiting ? ui::FocusIcons::play : ui::FocusIcons::pause,
+        paused    ? texts->runResume()
+        : waiting ? texts->alarmOpenApp()
+                  : texts->runPause(),
+        c.ink);
+    static_cast<RoundButton*>(m_openFull)
+        ->set(ui::FocusIcons::expand, texts->miniOpenFull(), c.ink);
     if (!changed) return;
     m_paint = next;
     m_clock = clock;
@@ -306,8 +325,12 @@ void Bubble::resizeEvent(QResizeEvent*) {
     recompute();
 }
 
-void Bubble::enterEvent(QEnterEvent*) { setHovering(true); }
-void Bubble::leaveEvent(QEvent*) { setHovering(false); }
+void Bubble::enterEvent(QEnterEvent*) {
+    setHovering(true);
+}
+void Bubble::leaveEvent(QEvent*) {
+    setHovering(false);
+}
 
 void Bubble::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
@@ -320,13 +343,16 @@ void Bubble::mousePressEvent(QMouseEvent* event) {
 
 void Bubble::mouseMoveEvent(QMouseEvent* event) {
     if (m_pressAt && (event->buttons() & Qt::LeftButton) &&
-        (event->position().toPoint() - *m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+        (event->position().toPoint() - *m_pressAt).manhattanLength() >=
+            QApplication::startDragDistance()) {
         m_pressAt.reset();
         call(m_actions.drag);
     }
 }
 
-void Bubble::mouseReleaseEvent(QMouseEvent*) { m_pressAt.reset(); }
+void Bubble::mouseReleaseEvent(QMouseEvent*) {
+    m_pressAt.reset();
+}
 
 void Bubble::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) call(m_actions.open);

@@ -2,8 +2,8 @@
 
 #include "engine/run.h"
 #include "run/active_run.h"
-#include "ui/pressable.h"
 #include "ui/focus_icons.h"
+#include "ui/pressable.h"
 
 #include <QColor>
 #include <QImage>

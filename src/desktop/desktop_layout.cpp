@@ -89,7 +89,8 @@ public:
         setButtonFlag(true);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(20, 6, 16, 6);
-        m_label = new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft, this);
+        m_label = new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft,
+                                   this);
         m_label->setMaxLines(1);
         row->addWidget(m_label, 1);
         row->addWidget(new KeyCap(QStringLiteral("?"), this));
@@ -117,13 +118,14 @@ public:
         brand->setContentsMargins(20, 0, 16, 12);
         brand->setSpacing(10);
         brand->addWidget(new ui::BrandMark(28, this));
-        m_appName = new ui::KitLabel(QString(), theme::FocusType::title(), &theme::Palette::ink, this);
+        m_appName =
+            new ui::KitLabel(QString(), theme::FocusType::title(), &theme::Palette::ink, this);
         m_appName->setMaxLines(1);
         brand->addWidget(m_appName, 1);
         column->addLayout(brand);
-        constexpr std::array<ui::FocusIcons, 5> icons = {ui::FocusIcons::timer, ui::FocusIcons::calendar,
-                                                         ui::FocusIcons::people, ui::FocusIcons::bars,
-                                                         ui::FocusIcons::account};
+        constexpr std::array<ui::FocusIcons, 5> icons = {
+            ui::FocusIcons::timer, ui::FocusIcons::calendar, ui::FocusIcons::people,
+            ui::FocusIcons::bars, ui::FocusIcons::account};
         for (int i = 0; i < 5; ++i) {
             auto* row = new TabRow(icons[static_cast<size_t>(i)], this);
             row->setOnTap([onTab, i] { onTab(i); });
@@ -131,7 +133,8 @@ public:
             column->addWidget(row);
         }
         column->addStretch(1);
-        m_hint = new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft, this);
+        m_hint = new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft,
+                                  this);
         auto* hintRow = new QHBoxLayout();
         hintRow->setContentsMargins(20, 0, 16, 4);
         hintRow->addWidget(m_hint);
@@ -141,7 +144,8 @@ public:
             if (onShortcuts) onShortcuts();
         });
         column->addWidget(m_shortcuts);
-        m_bubble = new ui::QuietButton(l10n::current()->runShowMiniWindow(), std::move(onBubble), this);
+        m_bubble =
+            new ui::QuietButton(l10n::current()->runShowMiniWindow(), std::move(onBubble), this);
         m_bubble->setContentColor(&theme::Palette::focusInk);
         auto* bubbleRow = new QHBoxLayout();
         bubbleRow->setContentsMargins(12, 4, 12, 0);
@@ -154,8 +158,9 @@ public:
     void retext() {
         const auto texts = l10n::current();
         m_appName->setText(texts->appName());
-        const QString names[5] = {texts->homeTitle(), texts->scheduleTitle(), texts->homeTabTogether(),
-                                  texts->historyTitle(), texts->settingsTitle()};
+        const QString names[5] = {texts->homeTitle(), texts->scheduleTitle(),
+                                  texts->homeTabTogether(), texts->historyTitle(),
+                                  texts->settingsTitle()};
         for (int i = 0; i < 5; ++i) m_tabs[static_cast<size_t>(i)]->set(names[i], i == m_selected);
         m_shortcuts->setText(texts->desktopShortcuts());
     }
@@ -212,7 +217,8 @@ public:
         column->setContentsMargins(20, 24, 20, 24);
         column->setSpacing(8);
         m_name = new ui::KitLabel(QString(), theme::FocusType::title(), &theme::Palette::ink);
-        m_period = new ui::KitLabel(QString(), theme::FocusType::kindLabel(), &theme::Palette::focusInk);
+        m_period =
+            new ui::KitLabel(QString(), theme::FocusType::kindLabel(), &theme::Palette::focusInk);
         m_period->setObjectName(QStringLiteral("panelPeriodLine"));
         m_clock = new ui::KitLabel(QString(), theme::FocusType::numeralMd(), &theme::Palette::ink);
         m_strip = new ui::RhythmStrip();
@@ -274,11 +280,13 @@ private:
         m_tasks->setVisible(m_current && !m_done);
     }
 
-    void show(platform::Ref& ref, const run::RunPtr& run, const std::optional<engine::RunState>& state) {
+    void show(platform::Ref& ref, const run::RunPtr& run,
+              const std::optional<engine::RunState>& state) {
         const bool hadTasks = m_hasTasks;
         const engine::Period* period = run && state ? currentPeriod(*run, *state) : nullptr;
         m_current = period != nullptr;
-        m_done = state && (state->status == engine::Status::done || state->status == engine::Status::ended);
+        m_done = state &&
+                 (state->status == engine::Status::done || state->status == engine::Status::ended);
         m_hasTasks = false;
         // The lines change once a second: the ticks in between build no texts.
         SessionLinesKey key = sessionLinesKey(run, state);
@@ -305,7 +313,8 @@ private:
                 const auto& list = ref.watch(tasks::tasksProvider(*run->presetId()));
                 const tasks::TaskTicks* t = ticks.valueOrNull();
                 const std::vector<data::TaskRow>* l = list.valueOrNull();
-                m_hasTasks = l && !tasks::tasksFor(*l, *period, t ? *t : tasks::TaskTicks{}).empty();
+                m_hasTasks =
+                    l && !tasks::tasksFor(*l, *period, t ? *t : tasks::TaskTicks{}).empty();
             }
         }
         applyOnRun();
@@ -404,12 +413,16 @@ DesktopLayout::DesktopLayout(platform::ProviderContainer& container,
             if (auto r = weakRouter.lock()) r->push(QStringLiteral("/run"));
         },
         // Later, not inside the panel's own update.
-        [this] { QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection); },
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { relayout(); }, Qt::QueuedConnection);
+        },
         this);
     m_panel = panel;
     m_sidebar->hide();
     m_panel->hide();
-    if (m_router) connect(m_router.get(), &platform::Router::changed, this, &DesktopLayout::onRoute);
+    if (m_router)
+        connect(m_router.get(), &platform::Router::changed, this, &DesktopLayout::onRoute);
     platform::Consumer::attach(container, this, [this](platform::Ref& ref) {
         m_fullScreen = ref.watch(run::fullScreenProvider);
         m_running = ref.watch(run::runProvider) != nullptr;
@@ -434,11 +447,17 @@ DesktopLayout::DesktopLayout(platform::ProviderContainer& container,
 
 DesktopLayout::~DesktopLayout() = default;
 
-bool DesktopLayout::sidebarShowing() const { return m_wide && !m_fullScreen && !firstRun(); }
+bool DesktopLayout::sidebarShowing() const {
+    return m_wide && !m_fullScreen && !firstRun();
+}
 
-bool DesktopLayout::firstRun() const { return !m_onboarded || isFirstRunPath(m_path); }
+bool DesktopLayout::firstRun() const {
+    return !m_onboarded || isFirstRunPath(m_path);
+}
 
-bool DesktopLayout::panelShowing() const { return m_panel->isVisibleTo(this); }
+bool DesktopLayout::panelShowing() const {
+    return m_panel->isVisibleTo(this);
+}
 
 void DesktopLayout::onRoute() {
     m_path = topPath(m_router.get());
@@ -447,7 +466,9 @@ void DesktopLayout::onRoute() {
     update();
 }
 
-void DesktopLayout::resizeEvent(QResizeEvent*) { relayout(); }
+void DesktopLayout::resizeEvent(QResizeEvent*) {
+    relayout();
+}
 
 void DesktopLayout::relayout() {
     const int w = width();

@@ -60,7 +60,7 @@ public:
                   QWidget* parent = nullptr);
     ~DesktopLayout() override;
 
-    bool sidebarShowing() const;    // wide, full screen off, and not in the first run
+    bool sidebarShowing() const;  // wide, full screen off, and not in the first run
     // The profile is not onboarded yet, or a page of the first run is on top.
     bool firstRun() const;
     bool panelShowing() const;

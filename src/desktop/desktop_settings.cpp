@@ -36,11 +36,11 @@ using Change = std::function<void(state::AppSettings&)>;
 // Writes one field at once; a failure shows over `context`.
 void change(platform::ProviderContainer& container, QWidget* context, Change edit) {
     features::common::launch(context, container.read(state::settingsProvider.notifier())
-                                  .update([edit](const state::AppSettings& s) {
-                                      state::AppSettings next = s;
-                                      edit(next);
-                                      return next;
-                                  }));
+                                          .update([edit](const state::AppSettings& s) {
+                                              state::AppSettings next = s;
+                                              edit(next);
+                                              return next;
+                                          }));
 }
 
 // Deletes the children of `host`'s layout (a rebuild); widgets go later.
@@ -67,18 +67,19 @@ QList<QWidget*> shortcutRows(platform::ProviderContainer& container, QWidget* co
     const auto texts = l10n::current();
     QList<QWidget*> rows;
     for (HotkeyAction action : {HotkeyAction::start, HotkeyAction::pause}) {
-        const std::string& stored = action == HotkeyAction::start ? settings.hotkeyStart : settings.hotkeyPause;
+        const std::string& stored =
+            action == HotkeyAction::start ? settings.hotkeyStart : settings.hotkeyPause;
         const auto key = Hotkey::parse(stored);
         const bool refusedNow = settings.hotkeys && key && failed(refused, action);
         std::optional<QString> subtitle;
         if (refusedNow) subtitle = texts->hotkeyHeldElsewhere();
         platform::ProviderContainer* c = &container;
         QPointer<QWidget> where(context);
-        auto* row = new ui::NavRow(icons ? std::optional(ui::FocusIcons::keyboard) : std::nullopt,
-                                   labelOf(action, *texts), subtitle,
-                                   key ? key->label() : texts->desktopNotSet(), [c, where, action] {
-                                       if (where) features::common::launch(where, pickHotkey(where, *c, action));
-                                   });
+        auto* row = new ui::NavRow(
+            icons ? std::optional(ui::FocusIcons::keyboard) : std::nullopt, labelOf(action, *texts),
+            subtitle, key ? key->label() : texts->desktopNotSet(), [c, where, action] {
+                if (where) features::common::launch(where, pickHotkey(where, *c, action));
+            });
         row->setProperty("hotkeyProblem", refusedNow);
         rows << row;
     }
@@ -89,9 +90,10 @@ QWidget* hotkeysToggle(platform::ProviderContainer& container, QWidget* context,
     const auto texts = l10n::current();
     platform::ProviderContainer* c = &container;
     QPointer<QWidget> where(context);
-    return new ui::ToggleRow(texts->desktopShortcutsAnyApp(), texts->desktopShortcutsAnyAppCaption(), on,
-                             [c, where](bool value) {
-                                 if (where) change(*c, where, [value](auto& s) { s.hotkeys = value; });
+    return new ui::ToggleRow(texts->desktopShortcutsAnyApp(),
+                             texts->desktopShortcutsAnyAppCaption(), on, [c, where](bool value) {
+                                 if (where)
+                                     change(*c, where, [value](auto& s) { s.hotkeys = value; });
                              });
 }
 
@@ -124,25 +126,27 @@ DesktopSettings::DesktopSettings(platform::ProviderContainer& container, QWidget
         QVBoxLayout* column = resetColumn(this);
         QPointer<QWidget> self(this);
         column->addWidget(new ui::SectionLabel(texts->youThisComputer()));
-        auto* bubble = new ui::NavRow(ui::FocusIcons::pip, texts->desktopBubble(), texts->desktopBubbleRowCaption(),
-                                      std::nullopt, [c] {
-                                          c->read(app::routerProvider)->push(QStringLiteral("/settings/bubble"));
-                                      });
-        auto* login = new ui::ToggleRow(texts->desktopStartAtLogin(), texts->desktopStartAtLoginCaption(),
-                                        settings->startAtLogin, [c, self](bool v) {
-                                            if (self) change(*c, self, [v](auto& s) { s.startAtLogin = v; });
-                                        });
-        auto* breaks = new ui::ToggleRow(texts->desktopBreakScreen(), texts->desktopBreakScreenCaption(),
-                                         settings->breakScreen, [c, self](bool v) {
-                                             if (self) change(*c, self, [v](auto& s) { s.breakScreen = v; });
-                                         });
+        auto* bubble = new ui::NavRow(
+            ui::FocusIcons::pip, texts->desktopBubble(), texts->desktopBubbleRowCaption(),
+            std::nullopt,
+            [c] { c->read(app::routerProvider)->push(QStringLiteral("/settings/bubble")); });
+        auto* login =
+            new ui::ToggleRow(texts->desktopStartAtLogin(), texts->desktopStartAtLoginCaption(),
+                              settings->startAtLogin, [c, self](bool v) {
+                                  if (self) change(*c, self, [v](auto& s) { s.startAtLogin = v; });
+                              });
+        auto* breaks =
+            new ui::ToggleRow(texts->desktopBreakScreen(), texts->desktopBreakScreenCaption(),
+                              settings->breakScreen, [c, self](bool v) {
+                                  if (self) change(*c, self, [v](auto& s) { s.breakScreen = v; });
+                              });
         column->addWidget(new ui::ListGroup({bubble, login, breaks}));
         column->addSpacing(8);
         column->addWidget(new ui::SectionLabel(texts->desktopShortcuts()));
         QList<QWidget*> rows{hotkeysToggle(*c, this, settings->hotkeys)};
         if (settings->hotkeys) rows << shortcutRows(*c, this, *settings, refused, true);
-        rows << new ui::NavRow(std::nullopt, texts->shortcutsSeeAll(), texts->shortcutsPressQuestion(),
-                               std::nullopt, [c, self] {
+        rows << new ui::NavRow(std::nullopt, texts->shortcutsSeeAll(),
+                               texts->shortcutsPressQuestion(), std::nullopt, [c, self] {
                                    if (self) showKeyboardShortcuts(*c, self);
                                });
         column->addWidget(new ui::ListGroup(rows));
@@ -161,8 +165,9 @@ public:
         const auto texts = l10n::current();
         auto* caption = new ui::KitLabel(texts->desktopBubbleCaption(), theme::FocusType::caption(),
                                          &theme::Palette::inkSoft);
-        outer->addWidget(new features::common::ScreenWithFooter(new ui::TopBar(texts->desktopBubble(), {}, std::move(onBack)),
-                                                        {features::common::pageColumn({caption, body}, 16)}));
+        outer->addWidget(new features::common::ScreenWithFooter(
+            new ui::TopBar(texts->desktopBubble(), {}, std::move(onBack)),
+            {features::common::pageColumn({caption, body}, 16)}));
         platform::ProviderContainer* c = &container;
         platform::Consumer::attach(container, body, [body, c](platform::Ref& ref) {
             const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
@@ -170,22 +175,25 @@ public:
             const auto texts = l10n::current();
             QVBoxLayout* column = resetColumn(body);
             QPointer<QWidget> where(body);
-            const std::array<BubbleSize, 3> sizes = {BubbleSize::small, BubbleSize::medium, BubbleSize::large};
+            const std::array<BubbleSize, 3> sizes = {BubbleSize::small, BubbleSize::medium,
+                                                     BubbleSize::large};
             int selected = -1;
             for (int i = 0; i < 3; ++i)
                 if (sizes[static_cast<size_t>(i)] == settings->bubbleSize) selected = i;
-            auto* size = new ui::ChoiceRow(
-                texts->desktopBubbleSize(),
-                {texts->desktopBubbleSmall(), texts->desktopBubbleMedium(), texts->desktopBubbleLarge()}, selected,
-                [c, where, sizes](int i) {
-                    if (!where || i < 0 || i > 2) return;
-                    const BubbleSize value = sizes[static_cast<size_t>(i)];
-                    change(*c, where, [value](auto& s) { s.bubbleSize = value; });
+            auto* size =
+                new ui::ChoiceRow(texts->desktopBubbleSize(),
+                                  {texts->desktopBubbleSmall(), texts->desktopBubbleMedium(),
+                                   texts->desktopBubbleLarge()},
+                                  selected, [c, where, sizes](int i) {
+                                      if (!where || i < 0 || i > 2) return;
+                                      const BubbleSize value = sizes[static_cast<size_t>(i)];
+                                      change(*c, where, [value](auto& s) { s.bubbleSize = value; });
+                                  });
+            auto* minimise = new ui::ToggleRow(
+                texts->desktopBubbleOnMinimize(), texts->desktopBubbleOnMinimizeCaption(),
+                settings->bubbleOnMinimize, [c, where](bool v) {
+                    if (where) change(*c, where, [v](auto& s) { s.bubbleOnMinimize = v; });
                 });
-            auto* minimise = new ui::ToggleRow(texts->desktopBubbleOnMinimize(), texts->desktopBubbleOnMinimizeCaption(),
-                                               settings->bubbleOnMinimize, [c, where](bool v) {
-                                                   if (where) change(*c, where, [v](auto& s) { s.bubbleOnMinimize = v; });
-                                               });
             column->addWidget(new ui::ListGroup({size, minimise}));
         });
     }
@@ -208,15 +216,15 @@ UpdateRow::UpdateRow(platform::ProviderContainer& container, QWidget* parent) : 
         if (!has) return;
         const AppUpdate offer = *update.value();
         const auto texts = l10n::current();
-        column->addWidget(new ui::ListGroup({new ui::NavRow(ui::FocusIcons::download,
-                                                            texts->desktopGetUpdate(offer.label()),
-                                                            texts->desktopGetUpdateCaption(), std::nullopt,
-                                                            [offer] { openUpdate(offer); })}));
+        column->addWidget(new ui::ListGroup({new ui::NavRow(
+            ui::FocusIcons::download, texts->desktopGetUpdate(offer.label()),
+            texts->desktopGetUpdateCaption(), std::nullopt, [offer] { openUpdate(offer); })}));
     });
 }
 
-HotkeySheet::HotkeySheet(HotkeyAction action, std::optional<Hotkey> current, std::optional<Hotkey> other,
-                         std::function<void(Hotkey)> done, QWidget* parent)
+HotkeySheet::HotkeySheet(HotkeyAction action, std::optional<Hotkey> current,
+                         std::optional<Hotkey> other, std::function<void(Hotkey)> done,
+                         QWidget* parent)
     : QWidget(parent),
       m_action(action),
       m_current(std::move(current)),
@@ -225,14 +233,17 @@ HotkeySheet::HotkeySheet(HotkeyAction action, std::optional<Hotkey> current, std
     setObjectName(QStringLiteral("HotkeySheet"));
     setFocusPolicy(Qt::StrongFocus);
     const auto texts = l10n::current();
-    const Hotkey fallback = *Hotkey::parse(action == HotkeyAction::start ? "ctrl+alt+s" : "ctrl+alt+p");
+    const Hotkey fallback =
+        *Hotkey::parse(action == HotkeyAction::start ? "ctrl+alt+s" : "ctrl+alt+p");
     auto* shown = new ui::KitLabel(QString(), theme::FocusType::numeralMd(), &theme::Palette::ink);
     shown->setAlignment(Qt::AlignHCenter);
-    auto* problem = new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::error);
+    auto* problem =
+        new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::error);
     problem->setAlignment(Qt::AlignHCenter);
     QPointer<HotkeySheet> self(this);
     auto* useIt = new ui::PrimaryButton(texts->desktopUseIt(), [self] {
-        if (self && self->m_pressed && !self->m_problem && self->m_done) self->m_done(*self->m_pressed);
+        if (self && self->m_pressed && !self->m_problem && self->m_done)
+            self->m_done(*self->m_pressed);
     });
     auto* back = new ui::QuietButton(texts->desktopBackTo(fallback.label()), [self, fallback] {
         if (self && self->m_done) self->m_done(fallback);
@@ -262,11 +273,11 @@ void HotkeySheet::refresh() {
     static_cast<ui::KitLabel*>(m_shown)->setText(shownText());
     static_cast<ui::KitLabel*>(m_problemLabel)->setVisible(m_problem.has_value());
     if (m_problem) static_cast<ui::KitLabel*>(m_problemLabel)->setText(*m_problem);
-    static_cast<ui::PrimaryButton*>(m_useIt)->setOnTap(
-        m_pressed && !m_problem ? std::function<void()>([this] {
-            if (m_done) m_done(*m_pressed);
-        })
-                                : std::function<void()>());
+    static_cast<ui::PrimaryButton*>(m_useIt)->setOnTap(m_pressed && !m_problem
+                                                           ? std::function<void()>([this] {
+                                                                 if (m_done) m_done(*m_pressed);
+                                                             })
+                                                           : std::function<void()>());
 }
 
 void HotkeySheet::showEvent(QShowEvent* event) {
@@ -279,14 +290,16 @@ namespace {
 // The key word of a key event, the unshifted key for a shifted one.
 std::string keyWord(const QKeyEvent& e) {
     const int k = e.key();
-    if (k >= Qt::Key_A && k <= Qt::Key_Z) return std::string(1, static_cast<char>('a' + (k - Qt::Key_A)));
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return std::string(1, static_cast<char>('0' + (k - Qt::Key_0)));
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return std::string(1, static_cast<char>('a' + (k - Qt::Key_A)));
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return std::string(1, static_cast<char>('0' + (k - Qt::Key_0)));
     if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return "f" + std::to_string(k - Qt::Key_F1 + 1);
     // Shift turns the digits into symbols; the key underneath is what is stored.
     static const std::pair<int, char> shifted[] = {
-        {Qt::Key_Exclam, '1'},     {Qt::Key_At, '2'},         {Qt::Key_NumberSign, '3'},
-        {Qt::Key_Dollar, '4'},     {Qt::Key_Percent, '5'},    {Qt::Key_AsciiCircum, '6'},
-        {Qt::Key_Ampersand, '7'},  {Qt::Key_Asterisk, '8'},   {Qt::Key_ParenLeft, '9'},
+        {Qt::Key_Exclam, '1'},    {Qt::Key_At, '2'},       {Qt::Key_NumberSign, '3'},
+        {Qt::Key_Dollar, '4'},    {Qt::Key_Percent, '5'},  {Qt::Key_AsciiCircum, '6'},
+        {Qt::Key_Ampersand, '7'}, {Qt::Key_Asterisk, '8'}, {Qt::Key_ParenLeft, '9'},
         {Qt::Key_ParenRight, '0'}};
     for (const auto& [key, digit] : shifted)
         if (k == key) return std::string(1, digit);
@@ -314,28 +327,35 @@ bool HotkeySheet::event(QEvent* event) {
     return true;
 }
 
-QCoro::Task<> pickHotkey(QWidget* context, platform::ProviderContainer& container, HotkeyAction action) {
-    const HotkeyAction other = action == HotkeyAction::start ? HotkeyAction::pause : HotkeyAction::start;
+QCoro::Task<> pickHotkey(QWidget* context, platform::ProviderContainer& container,
+                         HotkeyAction action) {
+    const HotkeyAction other =
+        action == HotkeyAction::start ? HotkeyAction::pause : HotkeyAction::start;
     auto current = hotkeyOf(container, action);
     auto otherKey = hotkeyOf(container, other);
     // Made before the wait: this compiler destroys a temporary inside a co_await
     // expression twice.
-    const ui::SheetBuilder build = [action, current, otherKey](const ui::SheetHandle& handle) -> QWidget* {
-        return new HotkeySheet(action, current, otherKey, [handle](Hotkey key) { handle.close(key.stored()); });
+    const ui::SheetBuilder build = [action, current,
+                                    otherKey](const ui::SheetHandle& handle) -> QWidget* {
+        return new HotkeySheet(action, current, otherKey,
+                               [handle](Hotkey key) { handle.close(key.stored()); });
     };
     auto chosen = co_await ui::awaitFocusSheet<std::string>(context, build);
     if (!chosen) co_return;
     const std::string stored = *chosen;
     const state::SettingsNotifier::Change change = [action, stored](const state::AppSettings& s) {
         state::AppSettings next = s;
-        if (action == HotkeyAction::start) next.hotkeyStart = stored;
-        else next.hotkeyPause = stored;
+        if (action == HotkeyAction::start)
+            next.hotkeyStart = stored;
+        else
+            next.hotkeyPause = stored;
         return next;
     };
     co_await container.read(state::settingsProvider.notifier()).update(change);
 }
 
-QWidget* keyboardShortcutsContent(platform::ProviderContainer& container, std::function<void()> close) {
+QWidget* keyboardShortcutsContent(platform::ProviderContainer& container,
+                                  std::function<void()> close) {
     const auto texts = l10n::current();
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("KeyboardShortcutsSheet"));
@@ -344,10 +364,11 @@ QWidget* keyboardShortcutsContent(platform::ProviderContainer& container, std::f
     column->setSpacing(8);
     column->addWidget(new ui::SheetTitle(texts->desktopShortcuts()));
     column->addWidget(new ui::SectionLabel(texts->shortcutsInThisWindow()));
-    column->addWidget(new ui::ListGroup({keyRow(texts->hotkeyPauseResume(), QStringLiteral("Space")),
-                                         keyRow(texts->shortcutsCloseBreakScreen(), texts->shortcutsEscTwice()),
-                                         keyRow(texts->shortcutsShowList(), QStringLiteral("?"))},
-                                        true));
+    column->addWidget(
+        new ui::ListGroup({keyRow(texts->hotkeyPauseResume(), QStringLiteral("Space")),
+                           keyRow(texts->shortcutsCloseBreakScreen(), texts->shortcutsEscTwice()),
+                           keyRow(texts->shortcutsShowList(), QStringLiteral("?"))},
+                          true));
     column->addWidget(new ui::SectionLabel(texts->shortcutsFromAnyApp()));
     auto* anyApp = new QWidget();
     column->addWidget(anyApp);
@@ -370,9 +391,11 @@ QWidget* keyboardShortcutsContent(platform::ProviderContainer& container, std::f
 void showKeyboardShortcuts(platform::ProviderContainer& container, QWidget* context) {
     if (!context) return;
     platform::ProviderContainer* c = &container;
-    ui::showFocusSheetAny(
-        context, [c](const ui::SheetHandle& handle) { return keyboardShortcutsContent(*c, [handle] { handle.dismiss(); }); },
-        {});
+    ui::showFocusSheetAny(context,
+                          [c](const ui::SheetHandle& handle) {
+                              return keyboardShortcutsContent(*c, [handle] { handle.dismiss(); });
+                          },
+                          {});
 }
 
 }  // namespace quill::desktop

@@ -72,12 +72,14 @@ private:
 std::optional<Hotkey> hotkeyOf(platform::ProviderContainer& container, HotkeyAction action);
 
 // Lets the user choose the shortcut of `action`; completes when the sheet closed.
-QCoro::Task<> pickHotkey(QWidget* context, platform::ProviderContainer& container, HotkeyAction action);
+QCoro::Task<> pickHotkey(QWidget* context, platform::ProviderContainer& container,
+                         HotkeyAction action);
 
 // Opens the list of keyboard shortcuts over `context`'s window.
 void showKeyboardShortcuts(platform::ProviderContainer& container, QWidget* context);
 
 // The list's content (the sheet and the gallery build it).
-QWidget* keyboardShortcutsContent(platform::ProviderContainer& container, std::function<void()> close);
+QWidget* keyboardShortcutsContent(platform::ProviderContainer& container,
+                                  std::function<void()> close);
 
 }  // namespace quill::desktop

@@ -40,14 +40,23 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, QWidget* cont
     }
     std::weak_ptr<bool> alive = m_alive;
     m_layout = new DesktopLayout(container, m_hooks.router, content, m_hooks.showShortcuts, this);
-    run(m_host->init([this, alive](BubbleCorner c) { if (!alive.expired()) onBubbleMoved(c); },
-                     [this, alive] { if (!alive.expired()) onClose(); },
-                     [this, alive] { if (!alive.expired()) onMinimise(); },
-                     [this, alive](TrayAction a) { if (!alive.expired()) command(onTray(a)); }));
+    run(m_host->init(
+        [this, alive](BubbleCorner c) {
+            if (!alive.expired()) onBubbleMoved(c);
+        },
+        [this, alive] {
+            if (!alive.expired()) onClose();
+        },
+        [this, alive] {
+            if (!alive.expired()) onMinimise();
+        },
+        [this, alive](TrayAction a) {
+            if (!alive.expired()) command(onTray(a));
+        }));
     qApp->installEventFilter(this);
-    m_subs.push_back(container.listen(
-        run::runStateProvider, [this](const std::optional<engine::RunState>&) { refresh(); },
-        {.fireImmediately = true}));
+    m_subs.push_back(container.listen(run::runStateProvider,
+                                      [this](const std::optional<engine::RunState>&) { refresh(); },
+                                      {.fireImmediately = true}));
     m_subs.push_back(container.listen(run::runProvider, [this](const run::RunPtr&) {
         rebuildOverlay();
         refresh();
@@ -55,17 +64,16 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, QWidget* cont
     m_subs.push_back(container.listen(state::presetsProvider, [this](const auto&) { refresh(); }));
     m_subs.push_back(container.listen(state::historyProvider, [this](const auto&) { refresh(); }));
     m_subs.push_back(container.listen(updateProvider, [this](const auto&) { refresh(); }));
-    m_subs.push_back(container.listen(desktopModeProvider,
-                                      [this](const DesktopMode* previous, const DesktopMode& next) {
-                                          rebuildOverlay();
-                                          run(apply(previous ? *previous : DesktopMode::normal, next));
-                                      }));
     m_subs.push_back(container.listen(
-        state::settingsProvider,
-        [this](const state::AppSettingsPtr* previous, const state::AppSettingsPtr& next) {
-            onSettings(previous, next);
-        },
-        {.fireImmediately = true}));
+        desktopModeProvider, [this](const DesktopMode* previous, const DesktopMode& next) {
+            rebuildOverlay();
+            run(apply(previous ? *previous : DesktopMode::normal, next));
+        }));
+    m_subs.push_back(
+        container.listen(state::settingsProvider,
+                         [this](const state::AppSettingsPtr* previous,
+                                const state::AppSettingsPtr& next) { onSettings(previous, next); },
+                         {.fireImmediately = true}));
 }
 
 DesktopShell::~DesktopShell() {
@@ -94,9 +102,13 @@ void DesktopShell::command(QCoro::Task<> task) {
     features::common::launch(this, std::move(task));
 }
 
-DesktopMode DesktopShell::mode() const { return m_container.read(desktopModeProvider); }
+DesktopMode DesktopShell::mode() const {
+    return m_container.read(desktopModeProvider);
+}
 
-void DesktopShell::setMode(DesktopMode mode) { m_container.read(desktopModeProvider.notifier()).set(mode); }
+void DesktopShell::setMode(DesktopMode mode) {
+    m_container.read(desktopModeProvider.notifier()).set(mode);
+}
 
 void DesktopShell::resizeEvent(QResizeEvent*) {
     if (!m_host) {
@@ -108,7 +120,8 @@ void DesktopShell::resizeEvent(QResizeEvent*) {
     if (m_break) m_break->setGeometry(rect());
 }
 
-void DesktopShell::onSettings(const state::AppSettingsPtr* previous, const state::AppSettingsPtr& next) {
+void DesktopShell::onSettings(const state::AppSettingsPtr* previous,
+                              const state::AppSettingsPtr& next) {
     if (!next) return;
     const state::AppSettings* before = previous && *previous ? previous->get() : nullptr;
     if (!before || before->hotkeys != next->hotkeys || before->hotkeyStart != next->hotkeyStart ||
@@ -119,7 +132,8 @@ void DesktopShell::onSettings(const state::AppSettingsPtr* previous, const state
     } else if (before->startAtLogin != next->startAtLogin) {
         run(m_host->setStartAtLogin(next->startAtLogin));
     }
-    if (!before || before->bubbleSize != next->bubbleSize || before->bubbleCorner != next->bubbleCorner)
+    if (!before || before->bubbleSize != next->bubbleSize ||
+        before->bubbleCorner != next->bubbleCorner)
         run(m_host->setBubble(next->bubbleCorner, diameterOf(next->bubbleSize)));
     refresh();
 }
@@ -141,8 +155,10 @@ QCoro::Task<> DesktopShell::registerHotkeys() {
 }
 
 QCoro::Task<> DesktopShell::onHotkey(HotkeyAction action) {
-    if (action == HotkeyAction::pause) co_await pauseResume();
-    else co_await startLast();
+    if (action == HotkeyAction::pause)
+        co_await pauseResume();
+    else
+        co_await startLast();
 }
 
 std::optional<std::pair<std::string, QString>> DesktopShell::lastPreset() const {
@@ -234,7 +250,8 @@ QCoro::Task<> DesktopShell::enterBreak() {
 
 void DesktopShell::leaveBreak() {
     const bool running = m_container.read(run::runProvider) != nullptr;
-    setMode(m_modeBeforeBreak == DesktopMode::mini && running ? DesktopMode::mini : DesktopMode::normal);
+    setMode(m_modeBeforeBreak == DesktopMode::mini && running ? DesktopMode::mini
+                                                              : DesktopMode::normal);
 }
 
 void DesktopShell::skipBreak() {
@@ -250,18 +267,21 @@ void DesktopShell::onMinimise() {
 }
 
 void DesktopShell::onClose() {
-    if (m_container.read(run::runProvider)) run(m_host->hide());
-    else run(m_host->quit());
+    if (m_container.read(run::runProvider))
+        run(m_host->hide());
+    else
+        run(m_host->quit());
 }
 
 void DesktopShell::onBubbleMoved(BubbleCorner corner) {
     const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
     if (!settings || settings->bubbleCorner == corner) return;
-    run(m_container.read(state::settingsProvider.notifier()).update([corner](const state::AppSettings& s) {
-        state::AppSettings next = s;
-        next.bubbleCorner = corner;
-        return next;
-    }));
+    run(m_container.read(state::settingsProvider.notifier())
+            .update([corner](const state::AppSettings& s) {
+                state::AppSettings next = s;
+                next.bubbleCorner = corner;
+                return next;
+            }));
 }
 
 QCoro::Task<> DesktopShell::onTray(TrayAction action) {
@@ -284,7 +304,8 @@ QCoro::Task<> DesktopShell::onTray(TrayAction action) {
             if (alive.expired() || !id || !m_hooks.router) break;
             if (topPath(m_hooks.router.get()) == u"/run") {
                 m_hooks.router->pop();
-                m_hooks.router->push(platform::Location::of({QStringLiteral("done"), QString::fromStdString(*id)}));
+                m_hooks.router->push(
+                    platform::Location::of({QStringLiteral("done"), QString::fromStdString(*id)}));
             }
             break;
         }
@@ -385,7 +406,8 @@ bool DesktopShell::onKey(QKeyEvent* event) {
     if (!key) return false;
     if (*key == WindowKey::pauseResume) {
         const std::optional<engine::RunState> state = m_container.read(run::runStateProvider);
-        if (!state || (state->status != engine::Status::running && state->status != engine::Status::paused))
+        if (!state ||
+            (state->status != engine::Status::running && state->status != engine::Status::paused))
             return false;
         command(pauseResume());
         return true;
@@ -414,26 +436,38 @@ void DesktopShell::rebuildOverlay() {
     std::weak_ptr<bool> alive = m_alive;
     if (wantBubble && !m_bubble) {
         Bubble::Actions actions;
-        actions.pauseResume = [this, alive] { if (!alive.expired()) command(pauseResume()); };
-        actions.open = [this, alive] { if (!alive.expired()) setMode(DesktopMode::normal); };
-        actions.drag = [this, alive] { if (!alive.expired()) run(m_host->startDragging()); };
-        actions.menu = [this, alive] { if (!alive.expired()) run(m_host->showMenu()); };
+        actions.pauseResume = [this, alive] {
+            if (!alive.expired()) command(pauseResume());
+        };
+        actions.open = [this, alive] {
+            if (!alive.expired()) setMode(DesktopMode::normal);
+        };
+        actions.drag = [this, alive] {
+            if (!alive.expired()) run(m_host->startDragging());
+        };
+        actions.menu = [this, alive] {
+            if (!alive.expired()) run(m_host->showMenu());
+        };
         m_bubble = new Bubble(std::move(actions), this);
         m_bubble->setGeometry(rect());
         m_bubble->show();
     }
     if (wantBreak && !m_break) {
         BreakScreen::Actions actions;
-        actions.skip = [this, alive] { if (!alive.expired()) skipBreak(); };
+        actions.skip = [this, alive] {
+            if (!alive.expired()) skipBreak();
+        };
         actions.later = [this, alive] {
             if (alive.expired()) return;
-            m_gate.later(m_container.read(run::runProvider).get(), m_container.read(run::runStateProvider),
+            m_gate.later(m_container.read(run::runProvider).get(),
+                         m_container.read(run::runStateProvider),
                          m_container.read(state::clockProvider)());
             refresh();
         };
         actions.close = [this, alive] {
             if (alive.expired()) return;
-            m_gate.close(m_container.read(run::runProvider).get(), m_container.read(run::runStateProvider));
+            m_gate.close(m_container.read(run::runProvider).get(),
+                         m_container.read(run::runStateProvider));
             refresh();
         };
         m_break = new BreakScreen(std::move(actions), m_container.read(state::clockProvider), this);

@@ -17,7 +17,8 @@ const engine::Period* currentPeriod(const run::ActiveRun& run, const engine::Run
 }
 
 QString displayName(const engine::Period& period) {
-    return l10n::periodName(QString::fromStdString(period.kind), QString::fromStdString(period.label));
+    return l10n::periodName(QString::fromStdString(period.kind),
+                            QString::fromStdString(period.label));
 }
 
 namespace {
@@ -31,7 +32,8 @@ double clockValue(const run::ActiveRun& run, const engine::RunState& state) {
 
 }  // namespace
 
-SessionLinesKey sessionLinesKey(const run::RunPtr& run, const std::optional<engine::RunState>& state) {
+SessionLinesKey sessionLinesKey(const run::RunPtr& run,
+                                const std::optional<engine::RunState>& state) {
     SessionLinesKey key;
     key.run = run;
     key.texts = l10n::current();
@@ -41,8 +43,10 @@ SessionLinesKey sessionLinesKey(const run::RunPtr& run, const std::optional<engi
     if (run && state->periodIndex) {
         // Whole seconds as the clock rounds them (a countdown shows 1 until it is 0).
         const double value = clockValue(*run, *state);
-        if (!std::isfinite(value)) key.clockSeconds = value > 0 ? INT64_MAX : INT64_MIN;
-        else key.clockSeconds = value > 0 ? static_cast<int64_t>(std::ceil(value)) : 0;
+        if (!std::isfinite(value))
+            key.clockSeconds = value > 0 ? INT64_MAX : INT64_MIN;
+        else
+            key.clockSeconds = value > 0 ? static_cast<int64_t>(std::ceil(value)) : 0;
     }
     return key;
 }
@@ -88,10 +92,14 @@ TrayView trayView(const run::ActiveRun* run, const std::optional<engine::RunStat
         view.items.push_back(TrayItem{preset, std::nullopt});
         view.items.push_back(std::nullopt);
         QString pauseLabel;
-        if (paused) pauseLabel = texts->runResume();
-        else if (!waiting) pauseLabel = texts->runPause();
-        else if (!next) pauseLabel = texts->runFinish();
-        else pauseLabel = texts->alarmStartPeriod(displayName(*next).toLower());
+        if (paused)
+            pauseLabel = texts->runResume();
+        else if (!waiting)
+            pauseLabel = texts->runPause();
+        else if (!next)
+            pauseLabel = texts->runFinish();
+        else
+            pauseLabel = texts->alarmStartPeriod(displayName(*next).toLower());
         view.items.push_back(TrayItem{pauseLabel, TrayAction::pauseResume});
         if (!waiting) {
             view.items.push_back(TrayItem{
@@ -100,15 +108,16 @@ TrayView trayView(const run::ActiveRun* run, const std::optional<engine::RunStat
         }
         view.items.push_back(TrayItem{texts->runEndSession(), TrayAction::end});
         view.items.push_back(std::nullopt);
-        view.items.push_back(
-            TrayItem{miniShown ? texts->trayHideMini() : texts->runShowMiniWindow(), TrayAction::mini});
+        view.items.push_back(TrayItem{
+            miniShown ? texts->trayHideMini() : texts->runShowMiniWindow(), TrayAction::mini});
         view.items.push_back(TrayItem{texts->alarmOpenApp(), TrayAction::open});
     } else {
         view.tooltip = texts->appName();
         view.items.push_back(TrayItem{texts->trayNothingRunning(), std::nullopt});
         view.items.push_back(std::nullopt);
         if (lastPreset)
-            view.items.push_back(TrayItem{texts->alarmStartPeriod(*lastPreset), TrayAction::startLast});
+            view.items.push_back(
+                TrayItem{texts->alarmStartPeriod(*lastPreset), TrayAction::startLast});
         view.items.push_back(TrayItem{texts->alarmOpenApp(), TrayAction::open});
     }
     if (update) view.items.push_back(TrayItem{texts->trayUpdate(*update), TrayAction::update});

@@ -37,7 +37,8 @@ struct SessionLinesKey {
     std::shared_ptr<const l10n::AppLocalizations> texts;
     bool operator==(const SessionLinesKey&) const = default;
 };
-SessionLinesKey sessionLinesKey(const run::RunPtr& run, const std::optional<engine::RunState>& state);
+SessionLinesKey sessionLinesKey(const run::RunPtr& run,
+                                const std::optional<engine::RunState>& state);
 
 // The tooltip and menu. `lastPreset` is the preset offered for a new start (given
 // only without a session), `miniShown` whether the bubble shows, `update` the label

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/json.h"
 #include "editing/source_ref.h"
+#include "engine/json.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
 #include "editing/editor_model.h"
 
-#include "engine/duration.h"
-#include "engine/expand.h"
 #include "editing/document_access.h"
 #include "editing/state_error.h"
+#include "engine/duration.h"
+#include "engine/expand.h"
 
 #include <charconv>
 #include <string>

@@ -1,10 +1,10 @@
 #include "editing/fit.h"
 
+#include "editing/document_edits.h"
+#include "editing/state_error.h"
 #include "engine/duration.h"
 #include "engine/expand.h"
 #include "engine/target.h"
-#include "editing/document_edits.h"
-#include "editing/state_error.h"
 
 #include <algorithm>
 #include <array>

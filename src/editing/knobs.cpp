@@ -1,9 +1,9 @@
 #include "editing/knobs.h"
 
-#include "engine/duration.h"
 #include "editing/document_access.h"
 #include "editing/editor_model.h"
 #include "editing/state_error.h"
+#include "engine/duration.h"
 
 #include <algorithm>
 #include <functional>

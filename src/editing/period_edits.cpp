@@ -1,12 +1,12 @@
 #include "editing/document_edits.h"
 
-#include "engine/duration.h"
-#include "engine/utf16.h"
 #include "editing/document_access.h"
 #include "editing/editor_model.h"
 #include "editing/group_bookkeeping.h"
 #include "editing/knobs.h"
 #include "editing/state_error.h"
+#include "engine/duration.h"
+#include "engine/utf16.h"
 
 #include <array>
 #include <string>

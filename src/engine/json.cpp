@@ -4,7 +4,9 @@
 
 namespace quill::json {
 
-bool isWholeNumber(const Json& value) { return wholeNumber(value).has_value(); }
+bool isWholeNumber(const Json& value) {
+    return wholeNumber(value).has_value();
+}
 
 std::optional<int64_t> wholeNumber(const Json& value) {
     if (value.is_number_unsigned()) {

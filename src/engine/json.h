@@ -17,7 +17,9 @@ using Json = nlohmann::ordered_json;
 // same pointer, and unchanged subtrees can be shared between versions.
 using JsonPtr = std::shared_ptr<const Json>;
 
-inline JsonPtr makeJson(Json value) { return std::make_shared<const Json>(std::move(value)); }
+inline JsonPtr makeJson(Json value) {
+    return std::make_shared<const Json>(std::move(value));
+}
 
 namespace json {
 
@@ -40,7 +42,9 @@ Json optNumber(const std::optional<T>& v) {
 }
 
 // True for any number, whole or fractional.
-inline bool isNumber(const Json& value) { return value.is_number(); }
+inline bool isNumber(const Json& value) {
+    return value.is_number();
+}
 
 // The value of any number as a double, or nothing.
 std::optional<double> number(const Json& value);

@@ -43,8 +43,7 @@ std::string kindWord(const Json& kind) {
             return std::string(*word);
         }
     }
-    throw SeqError(kind.is_string()
-                                    ? "unknown kind \"" + kind.get<std::string>() + "\""
+    throw SeqError(kind.is_string() ? "unknown kind \"" + kind.get<std::string>() + "\""
                                     : std::string("a kind is not text"));
 }
 

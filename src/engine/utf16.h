@@ -29,6 +29,8 @@ std::string toUtf8(std::u16string_view units);
 bool isEcmaSpace(char32_t c);
 
 // True for ECMAScript's \d: the ASCII digits 0-9 only.
-inline bool isEcmaDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
+inline bool isEcmaDigit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 
 }  // namespace quill::utf16

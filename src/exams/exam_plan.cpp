@@ -43,9 +43,12 @@ std::map<std::string, std::string> textMap(const Json* value, const char* what) 
 
 const char* confidenceName(Confidence confidence) {
     switch (confidence) {
-        case Confidence::shaky: return "shaky";
-        case Confidence::okay: return "okay";
-        case Confidence::solid: return "solid";
+        case Confidence::shaky:
+            return "shaky";
+        case Confidence::okay:
+            return "okay";
+        case Confidence::solid:
+            return "solid";
     }
     return "okay";
 }

@@ -25,9 +25,12 @@ constexpr int kMaxSession = 60;
 QString labelOf(const PlannedSession& session) {
     const auto texts = l10n::current();
     switch (session.kind) {
-        case SessionKind::pastPaper: return texts->examPlanPastPaper();
-        case SessionKind::general: return texts->examPlanRevision();
-        case SessionKind::topic: return QString::fromStdString(session.topic.value_or(""));
+        case SessionKind::pastPaper:
+            return texts->examPlanPastPaper();
+        case SessionKind::general:
+            return texts->examPlanRevision();
+        case SessionKind::topic:
+            return QString::fromStdString(session.topic.value_or(""));
     }
     return {};
 }
@@ -123,9 +126,9 @@ QCoro::Task<> ExamPlanNotifier::apply() {
     AppliedPlan applied;
     for (size_t i = 0; i < state.exams.size(); ++i) {
         const Exam& exam = state.exams[i];
-        const bool planned = std::any_of(plan.begin(), plan.end(), [&exam](const PlannedSession& s) {
-            return s.examId == exam.id;
-        });
+        const bool planned =
+            std::any_of(plan.begin(), plan.end(),
+                        [&exam](const PlannedSession& s) { return s.examId == exam.id; });
         if (!planned) continue;
         std::optional<std::string> previous;
         if (state.applied) {

@@ -109,7 +109,8 @@ std::vector<PlannedSession> makePlan(const std::vector<Exam>& exams, const PlanO
         }
         const int count = minutesForDay(options, d) / len;
         std::vector<int64_t> starts;
-        for (int slot : placeSessions(count, len, options.startMinute, busy ? busy(day) : BusyMinutes{})) {
+        for (int slot :
+             placeSessions(count, len, options.startMinute, busy ? busy(day) : BusyMinutes{})) {
             const QDateTime at = schedule::localAt(day, slot);
             if (at.isValid() && at.toMSecsSinceEpoch() > nowMs) {
                 starts.push_back(at.toMSecsSinceEpoch());
@@ -225,9 +226,8 @@ Json revisionPreset(const QString& subject, int minutes) {
                                 {"label", label},
                                 {"duration", engine::formatDuration(int64_t{length} * 60)}});
     }
-    return Json{{"format", "seq/1"},
-                {"name", revisionName(subject).toStdString()},
-                {"sequence", sequence}};
+    return Json{
+        {"format", "seq/1"}, {"name", revisionName(subject).toStdString()}, {"sequence", sequence}};
 }
 
 }  // namespace quill::exams

@@ -30,8 +30,8 @@ struct PlannedSession {
     int minutes = 0;
     std::string examId;
     SessionKind kind = SessionKind::topic;
-    std::optional<std::string> topic;        // kind topic only
-    std::optional<Confidence> confidence;    // kind topic only, at planning time
+    std::optional<std::string> topic;      // kind topic only
+    std::optional<Confidence> confidence;  // kind topic only, at planning time
     bool operator==(const PlannedSession&) const = default;
 };
 

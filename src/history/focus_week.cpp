@@ -52,10 +52,9 @@ std::vector<Interruption> interruptionsOf(const state::SessionRecord& session, d
     std::vector<const engine::LogEvent*> events;
     events.reserve(session.session().log.size());
     for (const engine::LogEvent& event : session.session().log) events.push_back(&event);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const engine::LogEvent* a, const engine::LogEvent* b) {
-                         return a->at < b->at;
-                     });
+    std::stable_sort(
+        events.begin(), events.end(),
+        [](const engine::LogEvent* a, const engine::LogEvent* b) { return a->at < b->at; });
 
     std::vector<PauseRead> pauses;
     std::optional<const engine::LogEvent*> open;
@@ -112,11 +111,10 @@ std::vector<Interruption> interruptionsOf(const state::SessionRecord& session, d
     return found;
 }
 
-FocusWeek focusWeek(const std::vector<state::SessionRecord>& sessions,
-                    const QDateTime& weekStart, double now) {
+FocusWeek focusWeek(const std::vector<state::SessionRecord>& sessions, const QDateTime& weekStart,
+                    double now) {
     const double from = static_cast<double>(weekStart.toMSecsSinceEpoch()) / 1000.0;
-    const double to =
-        static_cast<double>(dayStartMs(weekStart.date().addDays(7))) / 1000.0;
+    const double to = static_cast<double>(dayStartMs(weekStart.date().addDays(7))) / 1000.0;
     std::vector<Interruption> week;
     for (const state::SessionRecord& session : sessions) {
         if (!(session.session().startedAt < to) || session.endedAt().value_or(now) < from) {

@@ -27,7 +27,7 @@ struct Interruption {
     double at = 0;  // epoch seconds: pause start, when the skipped period was left, or the end
     std::string sessionName;
     double seconds = 0;  // pause length, planned time left of a skip, 0 for an early end
-    std::optional<std::string> reason;   // a pause's reason code
+    std::optional<std::string> reason;     // a pause's reason code
     std::optional<engine::Period> period;  // the period it happened in
 
     // Where and how long ("7 min, in focus of Study").
@@ -89,8 +89,8 @@ std::vector<Interruption> interruptionsOf(const state::SessionRecord& session, d
 
 // The interruptions of the week starting at `weekStart` (a local Monday 00:00)
 // from every session that overlaps it.
-FocusWeek focusWeek(const std::vector<state::SessionRecord>& sessions,
-                    const QDateTime& weekStart, double now);
+FocusWeek focusWeek(const std::vector<state::SessionRecord>& sessions, const QDateTime& weekStart,
+                    double now);
 
 // The focus week of the week of `now`.
 FocusWeek thisFocusWeek(const std::vector<state::SessionRecord>& sessions, double now);

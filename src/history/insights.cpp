@@ -30,20 +30,28 @@ QString hh(int hour) {
 
 int startHourOf(DayPart part) {
     switch (part) {
-        case DayPart::morning: return 5;
-        case DayPart::afternoon: return 12;
-        case DayPart::evening: return 17;
-        case DayPart::night: return 22;
+        case DayPart::morning:
+            return 5;
+        case DayPart::afternoon:
+            return 12;
+        case DayPart::evening:
+            return 17;
+        case DayPart::night:
+            return 22;
     }
     return 0;
 }
 
 int endHourOf(DayPart part) {
     switch (part) {
-        case DayPart::morning: return 12;
-        case DayPart::afternoon: return 17;
-        case DayPart::evening: return 22;
-        case DayPart::night: return 5;
+        case DayPart::morning:
+            return 12;
+        case DayPart::afternoon:
+            return 17;
+        case DayPart::evening:
+            return 22;
+        case DayPart::night:
+            return 5;
     }
     return 0;
 }
@@ -62,10 +70,14 @@ DayPart dayPartOf(const QDateTime& time) {
 QString labelOf(DayPart part) {
     const auto texts = l10n::current();
     switch (part) {
-        case DayPart::morning: return texts->insightsMorning();
-        case DayPart::afternoon: return texts->insightsAfternoon();
-        case DayPart::evening: return texts->insightsEvening();
-        case DayPart::night: return texts->insightsNight();
+        case DayPart::morning:
+            return texts->insightsMorning();
+        case DayPart::afternoon:
+            return texts->insightsAfternoon();
+        case DayPart::evening:
+            return texts->insightsEvening();
+        case DayPart::night:
+            return texts->insightsNight();
     }
     return {};
 }
@@ -100,8 +112,7 @@ std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session,
     return named(session, state::focusSpansOf(session, replay, now));
 }
 
-std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionRecord>& sessions,
-                                    double now) {
+std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionRecord>& sessions, double now) {
     std::vector<FocusSpan> spans;
     for (const state::SessionRecord& session : sessions) {
         for (FocusSpan& span : focusSpansOf(session, now)) spans.push_back(std::move(span));
@@ -175,7 +186,8 @@ std::map<QDate, double> byDayWithin(const std::vector<FocusSpan>& spans, double 
                    [&ms](QDate date, int64_t length) { ms[date] += length; });
     }
     std::map<QDate, double> byDay;
-    for (const auto& [date, length] : ms) byDay.emplace_hint(byDay.end(), date, secondsOfMs(length));
+    for (const auto& [date, length] : ms)
+        byDay.emplace_hint(byDay.end(), date, secondsOfMs(length));
     return byDay;
 }
 
@@ -286,8 +298,7 @@ std::vector<BestTime> bestTimesByRating(const RatingsGrid& grid) {
     return cells;
 }
 
-std::optional<QString> bestTimeLine(const SecondsGrid& grid,
-                                    const std::optional<TopPreset>& top) {
+std::optional<QString> bestTimeLine(const SecondsGrid& grid, const std::optional<TopPreset>& top) {
     const std::array<double, 4> totals = partTotals(grid);
     size_t best = 0;
     for (size_t p = 1; p < 4; ++p) {
@@ -338,8 +349,7 @@ QString fmtRating(double value) {
     return QString::number(value, 'f', 1);
 }
 
-std::vector<double> perDay(const std::map<QDate, double>& byDay, const QDateTime& now,
-                           int count) {
+std::vector<double> perDay(const std::map<QDate, double>& byDay, const QDateTime& now, int count) {
     std::vector<double> days;
     days.reserve(static_cast<size_t>(std::max(count, 0)));
     const QDate today = now.date();

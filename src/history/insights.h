@@ -51,9 +51,7 @@ struct Ratings {
     int count = 0;
 
     Ratings plus(int rating) const { return {sum + rating, count + 1}; }
-    Ratings operator+(const Ratings& other) const {
-        return {sum + other.sum, count + other.count};
-    }
+    Ratings operator+(const Ratings& other) const { return {sum + other.sum, count + other.count}; }
     // sum / count; none while count is 0.
     std::optional<double> average() const;
     bool operator==(const Ratings&) const = default;
@@ -111,8 +109,7 @@ struct HistoryInsights {
 
 // The focus spans of the sessions in order; a session whose stored preset no
 // longer expands gives none.
-std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionRecord>& sessions,
-                                    double now);
+std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionRecord>& sessions, double now);
 // The spans of one session.
 std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session, double now);
 // The same from the session's replayUntil(now).

@@ -51,7 +51,8 @@ const std::array<int64_t, 6>& LocalCalendar::edges(QDate date) {
         // One reading of the zone around the date places all four hours.
         const schedule::LocalDay day(date);
         auto hour = [&](int h) { return day.msAt(h * 60).value_or(hourStartMs(date, h)); };
-        it->second = {dayStart(date), hour(5), hour(12), hour(17), hour(22), dayStart(date.addDays(1))};
+        it->second = {dayStart(date), hour(5),  hour(12),
+                      hour(17),       hour(22), dayStart(date.addDays(1))};
     }
     return it->second;
 }

@@ -87,10 +87,13 @@ ReviewCache::Entry& ReviewCache::build(const state::SessionRecord& record) {
         for (const FocusSpan& span : e.spans) {
             splitByDay(*m_calendar, std::max(msOf(span.start), from), msOf(span.end),
                        [&days = e.days](QDate date, int64_t length) {
-                           auto it = std::find_if(days.begin(), days.end(),
-                                                  [date](const auto& d) { return d.first == date; });
-                           if (it == days.end()) days.emplace_back(date, length);
-                           else it->second += length;
+                           auto it = std::find_if(days.begin(), days.end(), [date](const auto& d) {
+                               return d.first == date;
+                           });
+                           if (it == days.end())
+                               days.emplace_back(date, length);
+                           else
+                               it->second += length;
                        });
         }
         std::sort(e.days.begin(), e.days.end());
@@ -213,10 +216,9 @@ HistoryInsights ReviewCache::insights(const std::vector<state::SessionRecord>& h
 
     // Spans of the entries that reach into a window, in history order, with the
     // spans of records without an end time read at now.
-    const bool allEnded = std::all_of(m_order.begin(), m_order.end(),
-                                      [nowMs](const Entry* e) {
-                                          return e->stable && (e->spans.empty() || e->maxMs <= nowMs);
-                                      });
+    const bool allEnded = std::all_of(m_order.begin(), m_order.end(), [nowMs](const Entry* e) {
+        return e->stable && (e->spans.empty() || e->maxMs <= nowMs);
+    });
     auto spansSince = [&](int64_t fromMs) {
         std::vector<FocusSpan> spans;
         for (const Entry* e : m_order) {
@@ -252,8 +254,9 @@ HistoryInsights ReviewCache::insights(const std::vector<state::SessionRecord>& h
                 if (at >= ratedFrom && at <= nowMs) rated.push_back(r);
             }
         }
-        auto window = std::make_unique<Window>(
-            Window{m_version, today, focusByTime(recent, *m_calendar), topPreset(recent), ratingsByTime(rated)});
+        auto window =
+            std::make_unique<Window>(Window{m_version, today, focusByTime(recent, *m_calendar),
+                                            topPreset(recent), ratingsByTime(rated)});
         if (!allEnded) {
             // Values read at now are not kept.
             insights.byTime = window->byTime;
@@ -272,10 +275,9 @@ HistoryInsights ReviewCache::insights(const std::vector<state::SessionRecord>& h
 
     static const std::vector<PlannedSession> kNone;
     const std::vector<PlannedSession>& plannedList = planned ? *planned : kNone;
-    const bool sameStreak = allEnded && m_streakKey &&
-                            m_streakKey->totalsVersion == m_totalsVersion &&
-                            m_streakKey->planned == planned.get() && planned &&
-                            m_streakKey->today == today;
+    const bool sameStreak =
+        allEnded && m_streakKey && m_streakKey->totalsVersion == m_totalsVersion &&
+        m_streakKey->planned == planned.get() && planned && m_streakKey->today == today;
     if (sameStreak) {
         insights.streak = m_streak;
         insights.streak.now = nowDt;
@@ -291,7 +293,8 @@ HistoryInsights ReviewCache::insights(const std::vector<state::SessionRecord>& h
             insights.streak = weekStreak(insights.byDay, nowDt, plannedList);
         }
         if (allEnded && planned) {
-            m_streakKey = std::make_unique<StreakKey>(StreakKey{m_totalsVersion, planned.get(), today});
+            m_streakKey =
+                std::make_unique<StreakKey>(StreakKey{m_totalsVersion, planned.get(), today});
             m_streak = insights.streak;
         } else {
             m_streakKey.reset();

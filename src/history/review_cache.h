@@ -72,7 +72,7 @@ private:
     std::unique_ptr<LocalCalendar> m_calendar;
     std::string m_zone;  // the zoneStamp the calendar's answers hold for
     std::unordered_map<std::string, std::unique_ptr<Entry>> m_entries;
-    std::vector<Entry*> m_order;  // in history order
+    std::vector<Entry*> m_order;                    // in history order
     std::vector<std::unique_ptr<Entry>> m_retired;  // replaced during one update
     uint64_t m_version = 0;
     uint64_t m_seen = 0;

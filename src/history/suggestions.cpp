@@ -1,8 +1,8 @@
 #include "history/suggestions.h"
 
-#include "l10n/l10n.h"
 #include "editing/document_edits.h"
 #include "editing/state_error.h"
+#include "l10n/l10n.h"
 #include "util/format.h"
 
 #include <algorithm>
@@ -111,9 +111,9 @@ QString rhythm(int64_t focus, int64_t brk) {
 
 // The document with new lengths for the periods that pass `lengthOf`; none when
 // the editor refuses nested groups.
-std::optional<Json> withLengths(const state::StoredPreset& preset,
-                                const std::function<std::optional<int64_t>(
-                                    const engine::Period&)>& lengthOf) {
+std::optional<Json> withLengths(
+    const state::StoredPreset& preset,
+    const std::function<std::optional<int64_t>(const engine::Period&)>& lengthOf) {
     editing::Lengths lengths;
     for (const engine::Period& period : preset.timeline()->periods) {
         if (const auto length = lengthOf(period)) lengths.push_back({period.index, *length});
@@ -249,9 +249,12 @@ std::string sequenceOf(const Json& document) {
 
 const char* ruleName(SuggestionRule rule) {
     switch (rule) {
-        case SuggestionRule::shorterFocus: return "shorterFocus";
-        case SuggestionRule::longerFocus: return "longerFocus";
-        case SuggestionRule::fewerBreaks: return "fewerBreaks";
+        case SuggestionRule::shorterFocus:
+            return "shorterFocus";
+        case SuggestionRule::longerFocus:
+            return "longerFocus";
+        case SuggestionRule::fewerBreaks:
+            return "fewerBreaks";
     }
     return "";
 }
@@ -294,12 +297,11 @@ std::optional<FocusSuggestion> suggest(const std::vector<state::SessionRecord>& 
                          return a.sessions.size() > b.sessions.size();
                      });
 
-    using Rule = std::optional<FocusSuggestion> (*)(const state::StoredPreset&,
-                                                    const std::vector<Lived>&);
-    const std::pair<SuggestionRule, Rule> rules[] = {
-        {SuggestionRule::shorterFocus, shorterFocus},
-        {SuggestionRule::longerFocus, longerFocus},
-        {SuggestionRule::fewerBreaks, fewerBreaks}};
+    using Rule =
+        std::optional<FocusSuggestion> (*)(const state::StoredPreset&, const std::vector<Lived>&);
+    const std::pair<SuggestionRule, Rule> rules[] = {{SuggestionRule::shorterFocus, shorterFocus},
+                                                     {SuggestionRule::longerFocus, longerFocus},
+                                                     {SuggestionRule::fewerBreaks, fewerBreaks}};
     std::map<const state::SessionRecord*, std::vector<Lived>> livedBySession;
     for (const Candidate& candidate : candidates) {
         if (candidate.sessions.size() < kSessionsNeeded) break;

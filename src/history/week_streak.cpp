@@ -67,10 +67,9 @@ bool WeekStreak::thisWeekCounts() const {
 
 int WeekStreak::plannedSoFar() const {
     const int64_t nowMs = now.toMSecsSinceEpoch();
-    return static_cast<int>(std::count_if(planned.begin(), planned.end(),
-                                          [nowMs](const PlannedSession& p) {
-                                              return p.sessionId || !(p.ms > nowMs);
-                                          }));
+    return static_cast<int>(
+        std::count_if(planned.begin(), planned.end(),
+                      [nowMs](const PlannedSession& p) { return p.sessionId || !(p.ms > nowMs); }));
 }
 
 bool WeekStreak::planIsTheWay() const {
@@ -116,7 +115,8 @@ bool finishedSession(const state::SessionRecord& session, const engine::Replay& 
                      double now) {
     return finishedBy(session, [&] {
         double total = 0;
-        for (const auto& [start, end] : state::focusSpansOf(session, replay, now)) total += end - start;
+        for (const auto& [start, end] : state::focusSpansOf(session, replay, now))
+            total += end - start;
         return total;
     });
 }
@@ -151,11 +151,10 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
     // order read backwards.
     std::vector<uint32_t> order(candidates.size());
     std::iota(order.begin(), order.end(), 0u);
-    const bool falling =
-        std::adjacent_find(candidates.begin(), candidates.end(),
-                           [](const KeepCandidate& a, const KeepCandidate& b) {
-                               return !(a.start > b.start);
-                           }) == candidates.end();
+    const bool falling = std::adjacent_find(candidates.begin(), candidates.end(),
+                                            [](const KeepCandidate& a, const KeepCandidate& b) {
+                                                return !(a.start > b.start);
+                                            }) == candidates.end();
     if (falling) {
         std::reverse(order.begin(), order.end());
     } else {
@@ -190,8 +189,8 @@ std::vector<PlannedSession> plannedSessionsOf(const std::vector<data::ScheduleRo
             Pool& pool = found->second;
             // Candidates compare by their start in seconds; both bounds inclusive.
             const double t = static_cast<double>(atMs) / 1000.0;
-            auto it = std::lower_bound(pool.starts.begin(), pool.starts.end(),
-                                       atMs - kKeepBeforeMs - 1);
+            auto it =
+                std::lower_bound(pool.starts.begin(), pool.starts.end(), atMs - kKeepBeforeMs - 1);
             for (size_t i = static_cast<size_t>(it - pool.starts.begin()); i < pool.starts.size();
                  ++i) {
                 const double start = pool.items[i]->start;
@@ -343,10 +342,9 @@ QString streakLine(const WeekStreak& s) {
         if (s.freezes > 0) pieces << texts->insightsFreezes(s.freezes);
         return pieces.join(QLatin1Char(' '));
     }
-    const QString target =
-        s.hasPlan() ? texts->insightsStartPlan(neededOf(s.plan().planned), s.plan().planned,
-                                                kDaysNeeded)
-                    : texts->insightsStartDays(kDaysNeeded);
+    const QString target = s.hasPlan() ? texts->insightsStartPlan(neededOf(s.plan().planned),
+                                                                  s.plan().planned, kDaysNeeded)
+                                       : texts->insightsStartDays(kDaysNeeded);
     return texts->insightsStartRun(target, left);
 }
 

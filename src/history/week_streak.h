@@ -29,8 +29,7 @@ namespace quill::history {
 struct PlannedSession {
     PlannedSession() = default;
     // At the local date-time `at`.
-    PlannedSession(const QDateTime& at, std::string presetId,
-                   std::optional<std::string> sessionId);
+    PlannedSession(const QDateTime& at, std::string presetId, std::optional<std::string> sessionId);
     // At epoch milliseconds `ms`, whose local date is `date`.
     PlannedSession(int64_t ms, const QDate& date, std::string presetId,
                    std::optional<std::string> sessionId);
@@ -62,12 +61,12 @@ inline constexpr int kDaysNeeded = 3;
 
 // The run of weeks at a moment.
 struct WeekStreak {
-    int weeks = 0;         // weeks in a row that counted, this one once it counts
-    bool rested = false;   // last week was short and became the rest week
-    int freezes = 0;       // 0 to 2 streak freezes in hand
-    bool frozen = false;   // last week was short and a freeze covered it
+    int weeks = 0;               // weeks in a row that counted, this one once it counts
+    bool rested = false;         // last week was short and became the rest week
+    int freezes = 0;             // 0 to 2 streak freezes in hand
+    bool frozen = false;         // last week was short and a freeze covered it
     std::array<bool, 7> days{};  // focus days of this week, Monday first
-    int today = 1;         // weekday of now, 1 = Monday
+    int today = 1;               // weekday of now, 1 = Monday
     int daysNeeded = kDaysNeeded;
     std::vector<PlannedSession> planned;  // this week's, in time order
     QDateTime now;
@@ -127,9 +126,9 @@ std::map<QDate, WeekPlan> plansByWeek(const std::vector<PlannedSession>& planned
 // What the run of weeks reads of a list of planned sessions, worked out once per
 // list: a list of years holds thousands.
 struct PlannedWeeks {
-    std::map<QDate, WeekPlan> plans;      // as plansByWeek
-    std::optional<QDate> earliestKept;    // the Monday of the earliest kept session
-    std::vector<QDate> dates;             // the local date of each, in list order
+    std::map<QDate, WeekPlan> plans;    // as plansByWeek
+    std::optional<QDate> earliestKept;  // the Monday of the earliest kept session
+    std::vector<QDate> dates;           // the local date of each, in list order
 
     static PlannedWeeks of(const std::vector<PlannedSession>& planned);
 };

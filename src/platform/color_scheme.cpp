@@ -30,7 +30,7 @@ PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent)
     if (!m_bus.isConnected()) return;
     // Only the owner of the portal's name may change the preference.
     m_connected = m_bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                              SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+                                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 }
 
 bool PortalColorScheme::darkFromValue(const QVariant& value) {
@@ -52,8 +52,8 @@ void PortalColorScheme::ask(std::function<void()> done) {
         if (done) done();
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << kGroup << kKey;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kReadTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

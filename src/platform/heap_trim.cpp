@@ -57,7 +57,8 @@ int releaseIdleCode() {
     if (!file) return 0;
     int advised = 0;
     for (const Mapping& m : mappings) {
-        if (m.inode != file->inode || m.device != file->device || m.perms.size() < 2 || m.perms[1] == 'w')
+        if (m.inode != file->inode || m.device != file->device || m.perms.size() < 2 ||
+            m.perms[1] == 'w')
             continue;
         if (madvise(reinterpret_cast<void*>(m.from), m.to - m.from, MADV_PAGEOUT) == 0) ++advised;
     }

@@ -9,9 +9,8 @@ namespace {
 // The parsed pattern of a route: its segments, ":name" marking a parameter.
 bool matchPattern(const QString& pattern, const QStringList& segments,
                   QHash<QString, QString>* params) {
-    const QStringList parts = pattern == QLatin1String("/")
-                                  ? QStringList()
-                                  : pattern.mid(1).split(QLatin1Char('/'));
+    const QStringList parts =
+        pattern == QLatin1String("/") ? QStringList() : pattern.mid(1).split(QLatin1Char('/'));
     if (parts.size() != segments.size()) return false;
     QHash<QString, QString> found;
     for (qsizetype i = 0; i < parts.size(); ++i) {

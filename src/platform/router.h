@@ -68,9 +68,7 @@ struct RouteMatch {
     // A path parameter; an empty text when the route has no such parameter.
     QString param(const QString& name) const { return params.value(name); }
     // A query value by name, or nothing.
-    std::optional<QString> query(const QString& name) const {
-        return location.queryValue(name);
-    }
+    std::optional<QString> query(const QString& name) const { return location.queryValue(name); }
     bool notFound() const { return route < 0; }
 };
 

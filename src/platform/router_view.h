@@ -65,8 +65,8 @@ class RouterView : public QWidget {
     Q_OBJECT
 public:
     // `screens[i]` builds the page of route i (a missing or empty factory, or one that
-    // answers null, gives the not-found page); `shell` builds the shell's screen (empty: the branch area
-    // alone). The container and the router must outlive the view.
+    // answers null, gives the not-found page); `shell` builds the shell's screen (empty: the branch
+    // area alone). The container and the router must outlive the view.
     RouterView(ProviderContainer& container, Router& router, std::vector<ScreenFactory> screens,
                ShellFactory shell, QWidget* parent = nullptr);
     // The same, with `notFound` building the page of a location that matches no

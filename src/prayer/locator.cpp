@@ -4,8 +4,8 @@
 
 #include <QCoroFuture>
 #include <QGeoPositionInfoSource>
-#include <QPromise>
 #include <QPointer>
+#include <QPromise>
 
 #include <cmath>
 
@@ -21,7 +21,8 @@ double roundToHundredths(double value) {
 }
 
 QCoro::Task<PositionAnswer> SystemPositionSource::current() {
-    std::unique_ptr<QGeoPositionInfoSource> source(QGeoPositionInfoSource::createDefaultSource(nullptr));
+    std::unique_ptr<QGeoPositionInfoSource> source(
+        QGeoPositionInfoSource::createDefaultSource(nullptr));
     if (!source) co_return PositionAnswer{Kind::off};
     auto promise = std::make_shared<QPromise<PositionAnswer>>();
     QFuture<PositionAnswer> future = promise->future();
@@ -43,11 +44,17 @@ QCoro::Task<PositionAnswer> SystemPositionSource::current() {
     QObject::connect(source.get(), &QGeoPositionInfoSource::errorOccurred, source.get(),
                      [settle](QGeoPositionInfoSource::Error error) {
                          switch (error) {
-                             case QGeoPositionInfoSource::AccessError: settle({Kind::denied}); return;
-                             case QGeoPositionInfoSource::ClosedError: settle({Kind::off}); return;
+                             case QGeoPositionInfoSource::AccessError:
+                                 settle({Kind::denied});
+                                 return;
+                             case QGeoPositionInfoSource::ClosedError:
+                                 settle({Kind::off});
+                                 return;
                              case QGeoPositionInfoSource::UnknownSourceError:
                              case QGeoPositionInfoSource::UpdateTimeoutError:
-                             case QGeoPositionInfoSource::NoError: settle({Kind::failed}); return;
+                             case QGeoPositionInfoSource::NoError:
+                                 settle({Kind::failed});
+                                 return;
                          }
                          settle({Kind::failed});
                      });
@@ -67,15 +74,21 @@ QCoro::Task<LocateResult> locateWith(std::shared_ptr<PositionSource> source) {
     LocateResult result = NotLocated{texts->prayerLocationFailed()};
     switch (answer.kind) {
         case Kind::fix:
-            if (std::isfinite(answer.lat) && std::isfinite(answer.lng) && std::abs(answer.lat) <= 90 &&
-                std::abs(answer.lng) <= 180) {
-                result = Located{Place{texts->prayerYourLocation().toStdString(),
-                                       roundToHundredths(answer.lat), roundToHundredths(answer.lng)}};
+            if (std::isfinite(answer.lat) && std::isfinite(answer.lng) &&
+                std::abs(answer.lat) <= 90 && std::abs(answer.lng) <= 180) {
+                result =
+                    Located{Place{texts->prayerYourLocation().toStdString(),
+                                  roundToHundredths(answer.lat), roundToHundredths(answer.lng)}};
             }
             break;
-        case Kind::off: result = NotLocated{texts->prayerLocationOff()}; break;
-        case Kind::denied: result = NotLocated{texts->prayerLocationDenied()}; break;
-        case Kind::failed: break;
+        case Kind::off:
+            result = NotLocated{texts->prayerLocationOff()};
+            break;
+        case Kind::denied:
+            result = NotLocated{texts->prayerLocationDenied()};
+            break;
+        case Kind::failed:
+            break;
     }
     co_return result;
 }

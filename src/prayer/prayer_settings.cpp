@@ -17,27 +17,61 @@ struct MethodInfo {
 };
 
 const MethodInfo kMethods[] = {
-    {PrayerMethod::muslimWorldLeague, "muslimWorldLeague", "Muslim World League",
-     "Fajr 18°, Isha 17°", {18, 17, 0, 0, false, 1}},
-    {PrayerMethod::egyptian, "egyptian", "Egyptian General Authority", "Fajr 19.5°, Isha 17.5°",
+    {PrayerMethod::muslimWorldLeague,
+     "muslimWorldLeague",
+     "Muslim World League",
+     "Fajr 18°, Isha 17°",
+     {18, 17, 0, 0, false, 1}},
+    {PrayerMethod::egyptian,
+     "egyptian",
+     "Egyptian General Authority",
+     "Fajr 19.5°, Isha 17.5°",
      {19.5, 17.5, 0, 0, false, 1}},
-    {PrayerMethod::karachi, "karachi", "University of Islamic Sciences, Karachi",
-     "Fajr 18°, Isha 18°", {18, 18, 0, 0, false, 1}},
-    {PrayerMethod::ummAlQura, "ummAlQura", "Umm al-Qura, Makkah",
-     "Fajr 18.5°, Isha 90 min after Maghrib", {18.5, 0, 90, 0, false}},
-    {PrayerMethod::northAmerica, "northAmerica", "ISNA, North America", "Fajr 15°, Isha 15°",
+    {PrayerMethod::karachi,
+     "karachi",
+     "University of Islamic Sciences, Karachi",
+     "Fajr 18°, Isha 18°",
+     {18, 18, 0, 0, false, 1}},
+    {PrayerMethod::ummAlQura,
+     "ummAlQura",
+     "Umm al-Qura, Makkah",
+     "Fajr 18.5°, Isha 90 min after Maghrib",
+     {18.5, 0, 90, 0, false}},
+    {PrayerMethod::northAmerica,
+     "northAmerica",
+     "ISNA, North America",
+     "Fajr 15°, Isha 15°",
      {15, 15, 0, 0, false, 1}},
-    {PrayerMethod::moonsightingCommittee, "moonsightingCommittee", "Moonsighting Committee",
-     "Fajr 18°, Isha 18°, by season", {18, 18, 0, 0, true, 5, 0, 3}},
-    {PrayerMethod::dubai, "dubai", "Dubai", "Fajr 18.2°, Isha 18.2°", {18.2, 18.2, 0, 0, false, 3, 3, 3}},
+    {PrayerMethod::moonsightingCommittee,
+     "moonsightingCommittee",
+     "Moonsighting Committee",
+     "Fajr 18°, Isha 18°, by season",
+     {18, 18, 0, 0, true, 5, 0, 3}},
+    {PrayerMethod::dubai,
+     "dubai",
+     "Dubai",
+     "Fajr 18.2°, Isha 18.2°",
+     {18.2, 18.2, 0, 0, false, 3, 3, 3}},
     {PrayerMethod::kuwait, "kuwait", "Kuwait", "Fajr 18°, Isha 17.5°", {18, 17.5, 0, 0, false}},
-    {PrayerMethod::qatar, "qatar", "Qatar", "Fajr 18°, Isha 90 min after Maghrib",
+    {PrayerMethod::qatar,
+     "qatar",
+     "Qatar",
+     "Fajr 18°, Isha 90 min after Maghrib",
      {18, 0, 90, 0, false}},
-    {PrayerMethod::singapore, "singapore", "Singapore", "Fajr 20°, Isha 18°",
+    {PrayerMethod::singapore,
+     "singapore",
+     "Singapore",
+     "Fajr 20°, Isha 18°",
      {20, 18, 0, 0, false, 1}},
-    {PrayerMethod::turkiye, "turkiye", "Diyanet, Türkiye", "Fajr 18°, Isha 17°",
+    {PrayerMethod::turkiye,
+     "turkiye",
+     "Diyanet, Türkiye",
+     "Fajr 18°, Isha 17°",
      {18, 17, 0, 0, false, 5, 4, 7}},
-    {PrayerMethod::tehran, "tehran", "Institute of Geophysics, Tehran", "Fajr 17.7°, Isha 14°",
+    {PrayerMethod::tehran,
+     "tehran",
+     "Institute of Geophysics, Tehran",
+     "Fajr 17.7°, Isha 14°",
      {17.7, 14, 0, 4.5, false}},
 };
 
@@ -58,7 +92,8 @@ bool boolMember(const Json& json, const char* key, bool fallback) {
 
 double number(const Json& place, const char* key) {
     const auto found = place.find(key);
-    if (found == place.end() || !found->is_number()) fail(std::string("place needs a number ") + key);
+    if (found == place.end() || !found->is_number())
+        fail(std::string("place needs a number ") + key);
     return found->get<double>();
 }
 
@@ -98,8 +133,10 @@ std::optional<PrayerMethod> methodFromName(const std::string& name) {
 
 std::string madhabName(AsrMadhab madhab) {
     switch (madhab) {
-        case AsrMadhab::standard: return "standard";
-        case AsrMadhab::hanafi: return "hanafi";
+        case AsrMadhab::standard:
+            return "standard";
+        case AsrMadhab::hanafi:
+            return "hanafi";
     }
     return "standard";
 }
@@ -113,11 +150,16 @@ std::optional<AsrMadhab> madhabFromName(const std::string& name) {
 QString salahLabel(Salah salah) {
     const auto texts = l10n::current();
     switch (salah) {
-        case Salah::fajr: return texts->prayerFajr();
-        case Salah::dhuhr: return texts->prayerDhuhr();
-        case Salah::asr: return texts->prayerAsr();
-        case Salah::maghrib: return texts->prayerMaghrib();
-        case Salah::isha: return texts->prayerIsha();
+        case Salah::fajr:
+            return texts->prayerFajr();
+        case Salah::dhuhr:
+            return texts->prayerDhuhr();
+        case Salah::asr:
+            return texts->prayerAsr();
+        case Salah::maghrib:
+            return texts->prayerMaghrib();
+        case Salah::isha:
+            return texts->prayerIsha();
     }
     return {};
 }
@@ -164,7 +206,8 @@ PrayerSettings PrayerSettings::fromJson(const Json& json) {
     const auto method = json.find("method");
     if (method != json.end()) {
         if (!method->is_string()) fail("method is not a string");
-        out.method = methodFromName(method->get<std::string>()).value_or(PrayerMethod::muslimWorldLeague);
+        out.method =
+            methodFromName(method->get<std::string>()).value_or(PrayerMethod::muslimWorldLeague);
     }
     const auto madhab = json.find("madhab");
     if (madhab != json.end()) {

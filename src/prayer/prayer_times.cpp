@@ -55,24 +55,28 @@ struct SolarCoordinates {
         const double t = (jd - 2451545.0) / 36525.0;
         const double l0 = unwind(280.4664567 + 36000.76983 * t + 0.0003032 * t * t);
         const double lp = unwind(218.3165 + 481267.8813 * t);
-        const double omega = unwind(125.04452 - 1934.136261 * t + 0.0020708 * t * t + t * t * t / 450000);
+        const double omega =
+            unwind(125.04452 - 1934.136261 * t + 0.0020708 * t * t + t * t * t / 450000);
         const double m = unwind(357.52911 + 35999.05029 * t - 0.0001537 * t * t);
         const double c = (1.914602 - 0.004817 * t - 0.000014 * t * t) * std::sin(rad(m)) +
                          (0.019993 - 0.000101 * t) * std::sin(rad(2 * m)) +
                          0.000289 * std::sin(rad(3 * m));
         const double node = 125.04 - 1934.136 * t;
         const double lambda = unwind(l0 + c - 0.00569 - 0.00478 * std::sin(rad(node)));
-        const double eps0 = 23.439291 - 0.013004167 * t - 0.0000001639 * t * t + 0.0000005036 * t * t * t;
+        const double eps0 =
+            23.439291 - 0.013004167 * t - 0.0000001639 * t * t + 0.0000005036 * t * t * t;
         const double epsApparent = eps0 + 0.00256 * std::cos(rad(node));
         const double theta0 = unwind(280.46061837 + 360.98564736629 * (jd - 2451545.0) +
                                      0.000387933 * t * t - t * t * t / 38710000);
-        const double dPsi = (-17.2 / 3600) * std::sin(rad(omega)) - (1.32 / 3600) * std::sin(rad(2 * l0)) -
-                            (0.23 / 3600) * std::sin(rad(2 * lp)) + (0.21 / 3600) * std::sin(rad(2 * omega));
-        const double dEps = (9.2 / 3600) * std::cos(rad(omega)) + (0.57 / 3600) * std::cos(rad(2 * l0)) +
-                            (0.10 / 3600) * std::cos(rad(2 * lp)) - (0.09 / 3600) * std::cos(rad(2 * omega));
+        const double dPsi =
+            (-17.2 / 3600) * std::sin(rad(omega)) - (1.32 / 3600) * std::sin(rad(2 * l0)) -
+            (0.23 / 3600) * std::sin(rad(2 * lp)) + (0.21 / 3600) * std::sin(rad(2 * omega));
+        const double dEps =
+            (9.2 / 3600) * std::cos(rad(omega)) + (0.57 / 3600) * std::cos(rad(2 * l0)) +
+            (0.10 / 3600) * std::cos(rad(2 * lp)) - (0.09 / 3600) * std::cos(rad(2 * omega));
         declination = deg(std::asin(std::sin(rad(epsApparent)) * std::sin(rad(lambda))));
-        rightAscension =
-            unwind(deg(std::atan2(std::cos(rad(epsApparent)) * std::sin(rad(lambda)), std::cos(rad(lambda)))));
+        rightAscension = unwind(deg(
+            std::atan2(std::cos(rad(epsApparent)) * std::sin(rad(lambda)), std::cos(rad(lambda)))));
         siderealTime = theta0 + (dPsi * 3600 * std::cos(rad(eps0 + dEps))) / 3600;
     }
 };
@@ -108,8 +112,8 @@ public:
                                                       m_next.rightAscension, m_approxTransit));
         const double h = quadrantShift(theta + m_lng - alpha);
         transit = (m_approxTransit - h / 360.0) * 24;
-        m_noonDeclination = interpolate(m_solar.declination, m_prev.declination,
-                                        m_next.declination, transit / 24);
+        m_noonDeclination =
+            interpolate(m_solar.declination, m_prev.declination, m_next.declination, transit / 24);
         sunrise = hourAngle(-50.0 / 60.0, false);
         sunset = hourAngle(-50.0 / 60.0, true);
     }
@@ -123,7 +127,8 @@ public:
     double hourAngle(double altitude, bool afterTransit) const {
         const double top = transit / 24;
         const double bottom = top + (afterTransit ? 0.5 : -0.5);
-        if (!(altitudeAt(top) >= altitude) || !(altitudeAt(bottom) <= altitude)) return std::nan("");
+        if (!(altitudeAt(top) >= altitude) || !(altitudeAt(bottom) <= altitude))
+            return std::nan("");
         double above = top;
         double below = bottom;
         for (int step = 0; step < 32; ++step) {
@@ -162,10 +167,12 @@ private:
         const double theta = unwind(m_solar.siderealTime + 360.985647 * m);
         const double alpha = unwind(interpolateAngles(m_solar.rightAscension, m_prev.rightAscension,
                                                       m_next.rightAscension, m));
-        const double delta = interpolate(m_solar.declination, m_prev.declination, m_next.declination, m);
+        const double delta =
+            interpolate(m_solar.declination, m_prev.declination, m_next.declination, m);
         const double hourAngle = theta + m_lng - alpha;
-        return deg(std::asin(std::sin(rad(m_lat)) * std::sin(rad(delta)) +
-                             std::cos(rad(m_lat)) * std::cos(rad(delta)) * std::cos(rad(hourAngle))));
+        return deg(
+            std::asin(std::sin(rad(m_lat)) * std::sin(rad(delta)) +
+                      std::cos(rad(m_lat)) * std::cos(rad(delta)) * std::cos(rad(hourAngle))));
     }
 
     double m_lat;
@@ -280,7 +287,8 @@ SalahInstants salahTimesFor(const QDate& date, const Place& place, AsrMadhab mad
     // Where the sun barely clears the horizon at noon its shadow hardly grows
     // before it sets: Asr falls within minutes of the transit, and a method's
     // later Dhuhr could pass it. The prayers keep their order.
-    const int64_t asrAt = std::max(instantOf(midnight, asr + params.asrDelay / 60.0), dhuhrAt + 60'000);
+    const int64_t asrAt =
+        std::max(instantOf(midnight, asr + params.asrDelay / 60.0), dhuhrAt + 60'000);
     return {{Salah::fajr, instantOf(midnight, fajr)},
             {Salah::dhuhr, dhuhrAt},
             {Salah::asr, asrAt},
@@ -340,8 +348,8 @@ SalahTimes computeDay(const QDate& local, const Place& place, AsrMadhab madhab,
                      [](const auto& a, const auto& b) { return a.second < b.second; });
     SalahTimes out;
     for (const auto& [salah, ms] : kept) {
-        const bool seen =
-            std::any_of(out.begin(), out.end(), [salah](const auto& e) { return e.first == salah; });
+        const bool seen = std::any_of(out.begin(), out.end(),
+                                      [salah](const auto& e) { return e.first == salah; });
         if (!seen) out.emplace_back(salah, QDateTime::fromMSecsSinceEpoch(ms));
     }
     return out;
@@ -353,8 +361,8 @@ SalahTimes salahTimes(const QDateTime& day, const Place& place, AsrMadhab madhab
                       PrayerMethod method) {
     if (!day.isValid()) return {};
     const QDate local = day.date();
-    const CacheKey key{local,  place.lat, place.lng, madhab, method,
-                       QDateTime(local, QTime(12, 0)).offsetFromUtc()};
+    const CacheKey key{local,  place.lat, place.lng,
+                       madhab, method,    QDateTime(local, QTime(12, 0)).offsetFromUtc()};
     thread_local TimesCache cache;
     if (const SalahTimes* hit = cache.find(key)) return *hit;
     SalahTimes times = computeDay(local, place, madhab, method);
@@ -373,7 +381,8 @@ std::vector<std::pair<int64_t, int64_t>> prayerSpans(const SalahTimes& times, co
     return out;
 }
 
-std::optional<std::pair<Salah, QDateTime>> prayerNear(const SalahTimes& times, const QDateTime& now) {
+std::optional<std::pair<Salah, QDateTime>> prayerNear(const SalahTimes& times,
+                                                      const QDateTime& now) {
     const int64_t nowMs = now.toMSecsSinceEpoch();
     for (const auto& [salah, at] : times) {
         const int64_t ahead = at.toMSecsSinceEpoch() - nowMs;

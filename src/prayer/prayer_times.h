@@ -42,6 +42,7 @@ std::vector<std::pair<int64_t, int64_t>> prayerSpans(const SalahTimes& times, co
 
 // The first prayer whose time is at most 10 minutes ahead of `now` and less than
 // 15 minutes behind it; none otherwise.
-std::optional<std::pair<Salah, QDateTime>> prayerNear(const SalahTimes& times, const QDateTime& now);
+std::optional<std::pair<Salah, QDateTime>> prayerNear(const SalahTimes& times,
+                                                      const QDateTime& now);
 
 }  // namespace quill::prayer

@@ -105,8 +105,8 @@ std::shared_ptr<DeviceAmbient> deviceAmbient(platform::ProviderContainer& contai
                                              DeviceAmbient::Files files, SoundChoice sound,
                                              DeviceAmbient::Volume volume) {
     return std::make_shared<DeviceAmbient>(
-        std::move(sound), std::move(volume), container.read(state::clockProvider),
-        std::move(files), container.read(platform::ambientPlayerProvider), container.timers());
+        std::move(sound), std::move(volume), container.read(state::clockProvider), std::move(files),
+        container.read(platform::ambientPlayerProvider), container.timers());
 }
 
 }  // namespace quill::run

@@ -62,8 +62,7 @@ QCoro::Task<> LocalAlarms::scheduleRun(RunPtr run, LatestOnly::Superseded supers
     const bool sameRun = runKey && (!m_lastRunKey || *m_lastRunKey == *runKey);
     // The run's end takes its alerts off the screen, except the one saying that
     // the session is done: that one is for the person to see.
-    cancelRange(alarm_ids::runFirst, alarm_ids::runEnd, !sameRun,
-                run ? std::nullopt : m_doneId);
+    cancelRange(alarm_ids::runFirst, alarm_ids::runEnd, !sameRun, run ? std::nullopt : m_doneId);
     m_lastRunKey = runKey;
     m_doneId.reset();
     BackupEntries noted;

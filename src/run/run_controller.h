@@ -34,11 +34,10 @@ struct StepFailure {
 // the logging commands and setPauseReason publish, then save (and when the save
 // fails, publish the stored run again); end and completion save, then clear the
 // state, then release the followers. The sessions row and "activeRun" are written
-// in one transaction. A failing database write reaches the caller. Once a command has saved and published its run (or
-// cleared it), nothing after that fails the command: a follower that fails does
-// not keep the later ones from following, and only reschedule() reports it.
-// Reads the clock, settings, database and services from the container each time.
-// UI thread only.
+// in one transaction. A failing database write reaches the caller. Once a command has saved and
+// published its run (or cleared it), nothing after that fails the command: a follower that fails
+// does not keep the later ones from following, and only reschedule() reports it. Reads the clock,
+// settings, database and services from the container each time. UI thread only.
 class RunController : public platform::Notifier<RunPtr> {
 public:
     // Starts `preset` (parameters at their defaults, an end anchor fixed at the

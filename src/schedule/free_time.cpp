@@ -31,7 +31,8 @@ std::vector<FreeGap> freeGaps(const QDateTime& day, const std::vector<BusySpan>&
     for (const auto& span : busy) {
         if (!span.start.isValid() || !span.end.isValid()) continue;
         if (span.end > cursor && span.start < windowEnd) {
-            blocks.push_back({span.start.addSecs(-kMarginSeconds), span.end.addSecs(kMarginSeconds)});
+            blocks.push_back(
+                {span.start.addSecs(-kMarginSeconds), span.end.addSecs(kMarginSeconds)});
         }
     }
     std::stable_sort(blocks.begin(), blocks.end(),

@@ -1,6 +1,5 @@
 #include "schedule/local_time.h"
 
-
 #include <cstdio>
 #include <ctime>
 
@@ -12,7 +11,8 @@ constexpr int64_t kDayMs = 86'400'000;
 // The zone's offset at an instant. Read with localtime_r, which uses the zone
 // rules loaded by the last tzset instead of looking at the zone's file again.
 int offsetMsAt(int64_t epochMs) {
-    const time_t seconds = static_cast<time_t>(epochMs >= 0 ? epochMs / 1000 : (epochMs - 999) / 1000);
+    const time_t seconds =
+        static_cast<time_t>(epochMs >= 0 ? epochMs / 1000 : (epochMs - 999) / 1000);
     tm local{};
     if (!localtime_r(&seconds, &local))
         return QDateTime::fromMSecsSinceEpoch(epochMs).offsetFromUtc() * 1000;

@@ -32,9 +32,12 @@ StartMode startModeOf(const data::ScheduleRow& row) {
 
 std::string startModeName(StartMode mode) {
     switch (mode) {
-        case StartMode::ask: return "ask";
-        case StartMode::start: return "start";
-        case StartMode::ready: return "ready";
+        case StartMode::ask:
+            return "ask";
+        case StartMode::start:
+            return "start";
+        case StartMode::ready:
+            return "ready";
     }
     return "ask";
 }
@@ -137,8 +140,8 @@ std::vector<Occurrence> occurrences(const std::vector<data::ScheduleRow>& rows,
 QString describeSchedule(const data::ScheduleRow& row) {
     const auto texts = l10n::current();
     const int64_t minute = std::clamp<int64_t>(row.minute, 0, 1439);
-    const QString time = util::fmtTimeOfDay(
-        QDateTime(QDate(2024, 1, 1), QTime(static_cast<int>(minute / 60), static_cast<int>(minute % 60))));
+    const QString time = util::fmtTimeOfDay(QDateTime(
+        QDate(2024, 1, 1), QTime(static_cast<int>(minute / 60), static_cast<int>(minute % 60))));
     QString days;
     if (row.days == 0) {
         const auto date = oneOffDate(row);
@@ -152,9 +155,9 @@ QString describeSchedule(const data::ScheduleRow& row) {
         } else if (bits == 96) {
             days = texts->plannerWeekends();
         } else if (bits != 0 && (bits & (bits - 1)) == 0) {
-            const QString plural[] = {texts->plannerEveryMonday(),   texts->plannerEveryTuesday(),
+            const QString plural[] = {texts->plannerEveryMonday(),    texts->plannerEveryTuesday(),
                                       texts->plannerEveryWednesday(), texts->plannerEveryThursday(),
-                                      texts->plannerEveryFriday(),   texts->plannerEverySaturday(),
+                                      texts->plannerEveryFriday(),    texts->plannerEverySaturday(),
                                       texts->plannerEverySunday()};
             int index = 0;
             while (!(bits & (int64_t{1} << index))) ++index;
@@ -176,9 +179,14 @@ QString describeSchedule(const data::ScheduleRow& row) {
             util::fmtDuration(static_cast<double>(*row.remindMinutes) * 60));
     }
     switch (startModeOf(row)) {
-        case StartMode::ask: break;
-        case StartMode::ready: parts << texts->plannerReadyCheckFirst(); break;
-        case StartMode::start: parts << texts->plannerStartsByItself(); break;
+        case StartMode::ask:
+            break;
+        case StartMode::ready:
+            parts << texts->plannerReadyCheckFirst();
+            break;
+        case StartMode::start:
+            parts << texts->plannerStartsByItself();
+            break;
     }
     return parts.join(QStringLiteral(" · "));
 }
@@ -220,9 +228,8 @@ std::optional<QDateTime> nextFreeSlot(const Occurrence& occurrence,
         if (!candidate.isValid()) continue;
         const int64_t ms = candidate.toMSecsSinceEpoch();
         if (ms <= nowMs) continue;
-        const bool clear = std::all_of(taken.begin(), taken.end(), [ms](int64_t t) {
-            return std::abs(ms - t) >= 2 * kHourMs;
-        });
+        const bool clear = std::all_of(taken.begin(), taken.end(),
+                                       [ms](int64_t t) { return std::abs(ms - t) >= 2 * kHourMs; });
         if (clear) return candidate;
     }
     return std::nullopt;

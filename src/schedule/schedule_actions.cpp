@@ -24,7 +24,8 @@ constexpr size_t kDismissedLimit = 40;
 constexpr int64_t kMaxEpochMs = 8'640'000'000'000'000;
 
 QCoro::Task<PresetMap> presetMap(platform::ProviderContainer& container) {
-    const state::StoredPresets presets = co_await platform::awaitValue(container, state::presetsProvider);
+    const state::StoredPresets presets =
+        co_await platform::awaitValue(container, state::presetsProvider);
     PresetMap out;
     if (presets) {
         for (const auto& p : *presets) out.emplace(p.id(), p);
@@ -47,7 +48,8 @@ std::vector<std::string> splitColons(const std::string& text) {
     size_t begin = 0;
     while (true) {
         const size_t colon = text.find(':', begin);
-        parts.push_back(text.substr(begin, colon == std::string::npos ? std::string::npos : colon - begin));
+        parts.push_back(
+            text.substr(begin, colon == std::string::npos ? std::string::npos : colon - begin));
         if (colon == std::string::npos) return parts;
         begin = colon + 1;
     }
@@ -138,9 +140,9 @@ QCoro::Task<> ScheduleActions::saveWith(ScheduleActions self, std::optional<QDat
     options.remindMinutes = remindMinutes;
     options.skipUntil = std::optional<int64_t>();
     options.dirty = true;
-    auto companion = data::SchedulesCompanion::insert(rowId, std::move(presetId), days, minute,
-                                                      found ? found->createdAt : now, now,
-                                                      std::move(options));
+    auto companion =
+        data::SchedulesCompanion::insert(rowId, std::move(presetId), days, minute,
+                                         found ? found->createdAt : now, now, std::move(options));
     co_await db->saveSchedule(std::move(companion));
     co_await self.replan();
 }
@@ -301,8 +303,8 @@ QCoro::Task<> ScheduleActions::moveMissedWith(ScheduleActions self, Occurrence o
 const platform::StreamProvider<ScheduleRows> schedulesProvider{
     [](platform::Ref& ref) {
         auto db = ref.watch(state::databaseProvider);
-        auto rows = state::watchStream<std::vector<data::ScheduleRow>>(
-            [db](auto onRows, auto onError) {
+        auto rows =
+            state::watchStream<std::vector<data::ScheduleRow>>([db](auto onRows, auto onError) {
                 return db->watchSchedules(std::move(onRows), std::move(onError));
             });
         return rows.map([](const std::vector<data::ScheduleRow>& list) {
@@ -341,9 +343,8 @@ const platform::Provider<std::vector<Occurrence>> missedProvider{
             }
         }
         const std::set<std::string> dismissed(dismissedList.begin(), dismissedList.end());
-        return missedOccurrences(rows, sessions,
-                                 fromEpochMs(state::nowMsOf(ref.read(state::clockProvider))),
-                                 dismissed);
+        return missedOccurrences(
+            rows, sessions, fromEpochMs(state::nowMsOf(ref.read(state::clockProvider))), dismissed);
     },
     {.name = "missedProvider"}};
 

@@ -53,8 +53,8 @@ public:
     // Writes a schedule (a new one with a new id when `id` is none): the date only
     // for a one-off (days 0) given a date, the start mode by name, created-at kept
     // for an existing row, skip-until cleared, dirty; then re-plans.
-    QCoro::Task<> save(std::optional<QDate> date, int64_t days, int64_t minute, std::string presetId,
-                       std::optional<int64_t> remindMinutes, StartMode start,
+    QCoro::Task<> save(std::optional<QDate> date, int64_t days, int64_t minute,
+                       std::string presetId, std::optional<int64_t> remindMinutes, StartMode start,
                        std::optional<std::string> id = std::nullopt) const;
     // Soft-deletes the schedule, then re-plans.
     QCoro::Task<> remove(std::string id) const;

@@ -25,8 +25,9 @@ double secondsOf(const QDateTime& t) {
 }
 
 void sortByTime(std::vector<run::PlannedAlarm>& alarms) {
-    std::stable_sort(alarms.begin(), alarms.end(),
-                     [](const run::PlannedAlarm& a, const run::PlannedAlarm& b) { return a.at < b.at; });
+    std::stable_sort(
+        alarms.begin(), alarms.end(),
+        [](const run::PlannedAlarm& a, const run::PlannedAlarm& b) { return a.at < b.at; });
 }
 
 run::PlannedAlarm alarmAt(int64_t atMs, QString title, QString body, std::string channel,
@@ -44,9 +45,9 @@ run::PlannedAlarm alarmAt(int64_t atMs, QString title, QString body, std::string
 // would raise from its start on, without the first (the start alarm covers it).
 std::vector<run::PlannedAlarm> previewAlarms(const std::vector<Occurrence>& occurrences,
                                              const SchedulePlanInput& input) {
-    const auto first = std::find_if(occurrences.begin(), occurrences.end(), [](const Occurrence& o) {
-        return startModeOf(o.schedule) == StartMode::start;
-    });
+    const auto first = std::find_if(
+        occurrences.begin(), occurrences.end(),
+        [](const Occurrence& o) { return startModeOf(o.schedule) == StartMode::start; });
     if (first == occurrences.end() || input.running) return {};
     const auto preset = input.presets.find(first->schedule.presetId);
     if (preset == input.presets.end() || !preset->second.timeline()) return {};
@@ -78,8 +79,9 @@ std::vector<run::PlannedAlarm> planScheduleAlarms(const std::vector<Occurrence>&
             if (remindAt > nowMs) {
                 auto reminder = alarmAt(
                     remindAt,
-                    texts->plannerStartsIn(preset, util::fmtDuration(
-                                                       static_cast<double>(*o.schedule.remindMinutes) * 60)),
+                    texts->plannerStartsIn(
+                        preset,
+                        util::fmtDuration(static_cast<double>(*o.schedule.remindMinutes) * 60)),
                     texts->plannerAtTime(util::fmtTimeOfDay(o.at)), "cue", payload);
                 reminder.backupKey = "remind:" + o.schedule.id + ":" + std::to_string(o.ms());
                 out.push_back(std::move(reminder));
@@ -88,8 +90,8 @@ std::vector<run::PlannedAlarm> planScheduleAlarms(const std::vector<Occurrence>&
         run::PlannedAlarm start;
         switch (startModeOf(o.schedule)) {
             case StartMode::ask:
-                start = alarmAt(o.ms(), texts->plannerTimeFor(preset), texts->plannerStartWhenReady(),
-                                "focus", payload);
+                start = alarmAt(o.ms(), texts->plannerTimeFor(preset),
+                                texts->plannerStartWhenReady(), "focus", payload);
                 start.action = texts->plannerStart();
                 start.actionId = "start";
                 break;
@@ -98,8 +100,8 @@ std::vector<run::PlannedAlarm> planScheduleAlarms(const std::vector<Occurrence>&
                                 "focus", payload);
                 break;
             case StartMode::ready:
-                start = alarmAt(o.ms(), texts->plannerGetReadyFor(preset), texts->plannerReadyChecklist(),
-                                "focus", payload);
+                start = alarmAt(o.ms(), texts->plannerGetReadyFor(preset),
+                                texts->plannerReadyChecklist(), "focus", payload);
                 start.action = texts->plannerGetReadyAction();
                 start.actionId = "start";
                 break;
@@ -121,11 +123,10 @@ std::vector<run::PlannedAlarm> planRoomReminders(const std::vector<state::RoomRe
         const QDateTime starts = fromEpochMs(startsMs);
         const int64_t remindAt = startsMs - 600'000;
         if (now.toMSecsSinceEpoch() >= remindAt) continue;
-        out.push_back(alarmAt(remindAt,
-                              texts->plannerStartsIn(QString::fromStdString(r.name),
-                                                     util::fmtDuration(600)),
-                              texts->plannerAtTime(util::fmtTimeOfDay(starts)), "cue",
-                              "room:" + r.code));
+        out.push_back(
+            alarmAt(remindAt,
+                    texts->plannerStartsIn(QString::fromStdString(r.name), util::fmtDuration(600)),
+                    texts->plannerAtTime(util::fmtTimeOfDay(starts)), "cue", "room:" + r.code));
     }
     return out;
 }
@@ -144,20 +145,23 @@ std::vector<run::PlannedAlarm> planDigests(const std::vector<Occurrence>& occurr
         auto name = nameOf(o.schedule.presetId);
         if (!name) continue;
         const QDate day = o.at.date();
-        auto group = std::find_if(days.begin(), days.end(), [&](const auto& d) { return d.first == day; });
+        auto group =
+            std::find_if(days.begin(), days.end(), [&](const auto& d) { return d.first == day; });
         if (group == days.end()) group = days.insert(days.end(), {day, {}});
-        group->second.push_back({&o, std::move(*name), lengthOf ? lengthOf(o.schedule.presetId) : std::nullopt});
+        group->second.push_back(
+            {&o, std::move(*name), lengthOf ? lengthOf(o.schedule.presetId) : std::nullopt});
     }
     std::vector<run::PlannedAlarm> out;
     for (const auto& [day, lines] : days) {
         const auto digestAt = LocalDay(day.addDays(-1)).msAt(21 * 60 + 30);
         if (!digestAt || now.toMSecsSinceEpoch() >= *digestAt) continue;
-        const bool allKnown =
-            std::all_of(lines.begin(), lines.end(), [](const Line& l) { return l.length.has_value(); });
+        const bool allKnown = std::all_of(lines.begin(), lines.end(),
+                                          [](const Line& l) { return l.length.has_value(); });
         int64_t total = 0;
         QStringList body;
         for (const auto& l : lines) {
-            QString text = util::fmtTimeOfDay(l.occurrence->at) + " " + QString::fromStdString(l.name);
+            QString text =
+                util::fmtTimeOfDay(l.occurrence->at) + " " + QString::fromStdString(l.name);
             if (l.length) {
                 total += *l.length;
                 text += " · " + util::fmtShort(static_cast<double>(*l.length));
@@ -165,9 +169,9 @@ std::vector<run::PlannedAlarm> planDigests(const std::vector<Occurrence>& occurr
             body << text;
         }
         const auto count = static_cast<int64_t>(lines.size());
-        const QString title = allKnown
-                                  ? texts->plannerDigestTitleTotal(count, util::fmtShort(static_cast<double>(total)))
-                                  : texts->plannerDigestTitle(count);
+        const QString title = allKnown ? texts->plannerDigestTitleTotal(
+                                             count, util::fmtShort(static_cast<double>(total)))
+                                       : texts->plannerDigestTitle(count);
         out.push_back(alarmAt(*digestAt, title, body.join("\n"), "cue", "digest"));
     }
     return out;

@@ -45,8 +45,8 @@ public:
                 try {
                     entry.record.emplace(m_decode(row));
                 } catch (const std::exception& error) {
-                    qWarning("A stored row (%s) cannot be read and is left out: %s",
-                             row.id.c_str(), error.what());
+                    qWarning("A stored row (%s) cannot be read and is left out: %s", row.id.c_str(),
+                             error.what());
                 } catch (...) {
                     qWarning("A stored row (%s) cannot be read and is left out", row.id.c_str());
                 }
@@ -82,12 +82,12 @@ platform::Stream<typename RecordCache<Row, Record>::List> decodedList(
     using List = typename RecordCache<Row, Record>::List;
     return platform::Stream<List>([rows, decode](platform::StreamSink<List> sink) {
         auto cache = std::make_shared<RecordCache<Row, Record>>(decode);
-        return rows.listen(platform::StreamSink<std::vector<Row>>{
-            [cache, sink](const std::vector<Row>& list) {
-                List records = cache->map(list);
-                if (sink.onData) sink.onData(records);
-            },
-            sink.onError, sink.onDone});
+        return rows.listen(
+            platform::StreamSink<std::vector<Row>>{[cache, sink](const std::vector<Row>& list) {
+                                                       List records = cache->map(list);
+                                                       if (sink.onData) sink.onData(records);
+                                                   },
+                                                   sink.onError, sink.onDone});
     });
 }
 

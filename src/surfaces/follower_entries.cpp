@@ -24,15 +24,17 @@ SceneOf settingsSceneOf(std::function<state::AppSettingsPtr()> settings) {
 std::vector<platform::Override> followerBindings() {
     return {
         settingsScenesBinding(),
-        run::musicPauseProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::MusicPauser> {
-            return std::make_shared<NoMusicPause>();
-        }),
+        run::musicPauseProvider.overrideWith(
+            [](platform::Ref&) -> std::shared_ptr<run::MusicPauser> {
+                return std::make_shared<NoMusicPause>();
+            }),
         run::nudgesProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::Nudges> {
             return std::make_shared<NoNudges>();
         }),
-        run::appBlockerProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::AppBlocker> {
-            return std::make_shared<NoAppBlocker>();
-        }),
+        run::appBlockerProvider.overrideWith(
+            [](platform::Ref&) -> std::shared_ptr<run::AppBlocker> {
+                return std::make_shared<NoAppBlocker>();
+            }),
         widgetSyncBinding(),
         run::autoStartProvider.overrideWith([](platform::Ref&) -> std::shared_ptr<run::AutoStart> {
             return std::make_shared<NoAutoStart>();

@@ -92,8 +92,7 @@ void FocusContext::setScope(QWidget* widget, FocusTheme theme) {
     const bool known = scopes().count(widget) > 0;
     scopes()[widget] = theme;
     // The entry goes with the widget, before its address can be reused.
-    if (!known)
-        QObject::connect(widget, &QObject::destroyed, [widget] { scopes().erase(widget); });
+    if (!known) QObject::connect(widget, &QObject::destroyed, [widget] { scopes().erase(widget); });
     const FocusThemeData data = buildTheme(theme);
     widget->setPalette(data.qtPalette());
     widget->setStyleSheet(data.styleSheet());

@@ -230,8 +230,8 @@ const QPainterPath& SoraText::outline(Outlines& outlines, uint32_t id, double we
     }
     QPainterPath glyphPath;
     glyphPath.setFillRule(Qt::WindingFill);
-    if (FT_Load_Glyph(m_face->face, id, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ==
-            0 &&
+    if (FT_Load_Glyph(m_face->face, id,
+                      FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
         m_face->face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
         static const FT_Outline_Funcs funcs{moveTo, lineTo, conicTo, cubicTo, 0, 0};
         Decompose d{&glyphPath};

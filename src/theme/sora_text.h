@@ -4,8 +4,8 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPoint>
 #include <QPainterPath>
+#include <QPoint>
 #include <QPointF>
 #include <QString>
 

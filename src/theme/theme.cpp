@@ -163,12 +163,9 @@ KindStyle kind(const Palette& c, std::string_view k) {
     const QString name = kindDisplayName(k);
     const QColor accent = c.*accentRole(k);
     if (k == "focus") return {c.focus, c.onLamp, accent, c.focusTint, 1.0, name};
-    if (k == "short-break")
-        return {c.shortBreak, c.onSea, accent, c.shortBreakTint, 0.42, name};
-    if (k == "long-break")
-        return {c.longBreak, c.onDusk, accent, c.longBreakTint, 0.42, name};
-    if (k == "transition")
-        return {c.transition, c.onStone, accent, QColor(0, 0, 0, 0), 0.3, name};
+    if (k == "short-break") return {c.shortBreak, c.onSea, accent, c.shortBreakTint, 0.42, name};
+    if (k == "long-break") return {c.longBreak, c.onDusk, accent, c.longBreakTint, 0.42, name};
+    if (k == "transition") return {c.transition, c.onStone, accent, QColor(0, 0, 0, 0), 0.3, name};
     return {c.custom, c.onPlum, accent, c.focusTint, 0.8, name};
 }
 

@@ -6,9 +6,9 @@ namespace quill::theme {
 
 bool PlatformDarkNotifier::build() {
     auto scheme = ref().watch(colorSchemeProvider);
-    auto connection = std::make_shared<QMetaObject::Connection>(QObject::connect(
-        scheme.get(), &platform::ColorScheme::changed, scheme.get(),
-        [this](bool dark) { setState(dark); }));
+    auto connection = std::make_shared<QMetaObject::Connection>(
+        QObject::connect(scheme.get(), &platform::ColorScheme::changed, scheme.get(),
+                         [this](bool dark) { setState(dark); }));
     ref().onDispose([connection] { QObject::disconnect(*connection); });
     return scheme->dark();
 }

@@ -9,8 +9,8 @@
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
 #include <QVariantAnimation>
 
@@ -176,9 +176,13 @@ void Pressable::setFocusRingRadius(double radius) {
     if (m_ring) m_ring->update();
 }
 
-double Pressable::focusRingRadius() const { return m_ringRadius; }
+double Pressable::focusRingRadius() const {
+    return m_ringRadius;
+}
 
-bool Pressable::showsFocusRing() const { return m_ring && !m_ring->isHidden(); }
+bool Pressable::showsFocusRing() const {
+    return m_ring && !m_ring->isHidden();
+}
 
 void Pressable::focusInEvent(QFocusEvent* event) {
     // The ring marks focus that the keyboard moved here; focus that a window gives

@@ -261,8 +261,8 @@ QWidget* showFocusSheetAny(QWidget* context, const SheetBuilder& builder,
 bool sheetOpenOver(const QWidget* context) {
     if (!context) return false;
     const QWidget* window = context->window();
-    for (const QWidget* child :
-         window->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay"), Qt::FindDirectChildrenOnly))
+    for (const QWidget* child : window->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay"),
+                                                               Qt::FindDirectChildrenOnly))
         if (child->isVisible()) return true;
     return false;
 }

@@ -51,8 +51,7 @@ private:
 
 }  // namespace
 
-Surface::Surface(double radius, QWidget* parent)
-    : QWidget(parent), m_radius(radius) {
+Surface::Surface(double radius, QWidget* parent) : QWidget(parent), m_radius(radius) {
     connect(&FocusContext::instance(), &FocusContext::themeChanged, this, [this] { syncShadow(); });
 }
 
@@ -91,7 +90,8 @@ bool paintsNothing(const QWidget* w) {
 // The content widget of a scroll area: shadows go no further up than it.
 bool isScrollContent(const QWidget* w) {
     const QWidget* viewport = w->parentWidget();
-    auto* area = viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
+    auto* area =
+        viewport ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget()) : nullptr;
     return area && area->viewport() == viewport;
 }
 
@@ -104,7 +104,8 @@ QWidget* Surface::hostFor(const QRectF& area) const {
     QRectF placed = area.translated(at);
     // The host paints under all it holds, so it may paint itself; only the
     // containers the shadow passes over must paint nothing.
-    while (!QRectF(host->rect()).contains(placed) && !isScrollContent(host) && paintsNothing(host)) {
+    while (!QRectF(host->rect()).contains(placed) && !isScrollContent(host) &&
+           paintsNothing(host)) {
         QWidget* up = host->parentWidget();
         if (!up) break;
         placed.translate(host->pos());
@@ -149,7 +150,8 @@ bool Surface::eventFilter(QObject* watched, QEvent* e) {
 void Surface::syncShadow() {
     QWidget* parent = parentWidget();
     const bool shadows = parent && look().shadows;
-    const QRectF area = shadows ? surfaceShadowArea(size(), m_radius, devicePixelRatioF()) : QRectF();
+    const QRectF area =
+        shadows ? surfaceShadowArea(size(), m_radius, devicePixelRatioF()) : QRectF();
     QWidget* host = shadows ? hostFor(area) : nullptr;
     // Follow the containers between the surface and the host.
     QList<QPointer<QWidget>> chain;

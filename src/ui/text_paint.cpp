@@ -241,7 +241,8 @@ void drawWrapped(QPainter& painter, const TextStyle& style, const QString& text,
                  const QColor& color, int maxLines, Qt::Alignment align) {
     // No more lines than the box holds: the last one that fits ends in "…" rather
     // than a line cut through the middle.
-    const int fit = std::max(1, static_cast<int>(std::floor((rect.height() + 2) / style.lineHeight)));
+    const int fit =
+        std::max(1, static_cast<int>(std::floor((rect.height() + 2) / style.lineHeight)));
     if (maxLines <= 0 || maxLines > fit) maxLines = fit;
     const Lines l = breakLines(style, text, rect.width(), maxLines);
     for (size_t i = 0; i < l.lines.size(); ++i) {

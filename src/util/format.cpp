@@ -123,10 +123,11 @@ QStringList weekLetters() {
         letters << (end > 0 ? name.left(end) : name);
         shortNames << weekdayShort(QDateTime(QDate(2024, 1, day), QTime(12, 0)));
     }
-    const QStringList dayLetters{texts->scheduleDayLetterMonday(),   texts->scheduleDayLetterTuesday(),
-                                 texts->scheduleDayLetterWednesday(), texts->scheduleDayLetterThursday(),
-                                 texts->scheduleDayLetterFriday(),   texts->scheduleDayLetterSaturday(),
-                                 texts->scheduleDayLetterSunday()};
+    const QStringList dayLetters{
+        texts->scheduleDayLetterMonday(),    texts->scheduleDayLetterTuesday(),
+        texts->scheduleDayLetterWednesday(), texts->scheduleDayLetterThursday(),
+        texts->scheduleDayLetterFriday(),    texts->scheduleDayLetterSaturday(),
+        texts->scheduleDayLetterSunday()};
     const auto distinct = [](QStringList list) {
         list.removeDuplicates();
         return list.size();

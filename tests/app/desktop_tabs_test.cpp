@@ -11,10 +11,10 @@
 #include "features/onboarding/first_run.h"
 #include "features/presets/home_shell.h"
 #include "features/run/run_screen.h"
-#include "state/app_state.h"
 #include "l10n/l10n.h"
 #include "run/desktop_host.h"
 #include "run/run_controller.h"
+#include "state/app_state.h"
 #include "ui/buttons.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +34,8 @@ protected:
     void bindHost() {
         extraOverrides.push_back(desktop::desktopHostProvider.overrideWithValue(
             std::shared_ptr<desktop::DesktopHost>(host)));
-        extraOverrides.push_back(run::desktopHostProvider.overrideWithValue(
-            std::shared_ptr<run::DesktopHost>(host)));
+        extraOverrides.push_back(
+            run::desktopHostProvider.overrideWithValue(std::shared_ptr<run::DesktopHost>(host)));
         extraOverrides.push_back(desktop::updateProvider.overrideWithValue(std::nullopt));
     }
 
@@ -51,8 +51,8 @@ TEST_F(DesktopTabs, EitherTheSidebarOrTheTabBarShowsAtEveryWidth) {
         int width;
         bool sidebar;
     };
-    for (const Step& step : {Step{460, false}, Step{1240, true}, Step{879, false},
-                             Step{880, true}, Step{600, false}}) {
+    for (const Step& step : {Step{460, false}, Step{1240, true}, Step{879, false}, Step{880, true},
+                             Step{600, false}}) {
         app->resize(step.width, 820);
         featuretest::settle();
         EXPECT_EQ(layout->sidebar()->isVisibleTo(app.get()), step.sidebar) << step.width;
@@ -63,8 +63,10 @@ TEST_F(DesktopTabs, EitherTheSidebarOrTheTabBarShowsAtEveryWidth) {
 // With a desktop host the run screen offers the bubble, and its control turns the
 // window into the bubble.
 TEST_F(DesktopTabs, TheRunScreenOffersTheBubble) {
-    wait(container().read(run::runProvider.notifier())
-             .start("Deep work", std::make_shared<const Json>(engine::buildTemplate("pomodoro")), "p1"));
+    wait(container()
+             .read(run::runProvider.notifier())
+             .start("Deep work", std::make_shared<const Json>(engine::buildTemplate("pomodoro")),
+                    "p1"));
     app->router().push(QStringLiteral("/run"));
     auto* run = screen<features::run::RunScreen>();
     ASSERT_NE(run, nullptr);
@@ -91,12 +93,15 @@ protected:
     }
     int presetsNamed(const std::string& name) {
         const auto rows = wait(db->dirtyPresets());
-        return static_cast<int>(std::count_if(rows.begin(), rows.end(), [&](const data::PresetRow& r) {
-            return r.name == name && !r.deletedAt;
-        }));
+        return static_cast<int>(std::count_if(
+            rows.begin(), rows.end(),
+            [&](const data::PresetRow& r) { return r.name == name && !r.deletedAt; }));
     }
     QString startId() {
-        return app->router().currentLocation().queryValue(QStringLiteral("start")).value_or(QString());
+        return app->router()
+            .currentLocation()
+            .queryValue(QStringLiteral("start"))
+            .value_or(QString());
     }
 };
 

@@ -56,7 +56,8 @@ TEST_F(ExamsWalk, FromThePlanTabToAnExamItsTopicsAndThePlanOnTheSchedule) {
     topics->sections()[0]->add();
     ASSERT_TRUE(spin([&] {
         const auto& plan = container().read(exams::examPlanProvider);
-        return plan.hasValue() && plan.value().exams.size() == 1 && plan.value().exams[0].topics.size() == 1;
+        return plan.hasValue() && plan.value().exams.size() == 1 &&
+               plan.value().exams[0].topics.size() == 1;
     }));
 
     auto* make = topics->findChild<ui::PrimaryButton*>(QStringLiteral("makePlan"));

@@ -59,7 +59,8 @@ protected:
 
     LarkspenApp& app() {
         if (!m_app) {
-            m_app = std::make_unique<LarkspenApp>(container(), namedScreens(), &features::presets::homeShell);
+            m_app = std::make_unique<LarkspenApp>(container(), namedScreens(),
+                                                  &features::presets::homeShell);
             m_app->resize(460, 820);
             m_app->show();
         }
@@ -116,7 +117,8 @@ TEST_F(LarkspenAppTest, ThemeAndLanguageChangesKeepTheLocationAndTypedText) {
     auto* runField = run->findChild<QLineEdit*>(QStringLiteral("field"));
     runField->setText(QStringLiteral("typed on a pushed page"));
     runField->setFocus();
-    auto* tab = app().routerView()->shellWidget()->findChild<ui::Pressable*>(QStringLiteral("Tab0"));
+    auto* tab =
+        app().routerView()->shellWidget()->findChild<ui::Pressable*>(QStringLiteral("Tab0"));
 
     change([](const state::AppSettings& s) {
         return s.copyWith({.theme = state::ThemeChoice::sunlight, .language = std::string("yo")});

@@ -28,7 +28,8 @@ protected:
     }
     // Saves the preset and waits until the presets entry holds it.
     std::string savePreset() {
-        const std::string id = wait(container().read(state::presetActionsProvider)
+        const std::string id = wait(container()
+                                        .read(state::presetActionsProvider)
                                         .save(Json::parse(kTwoPeriods), "Walk preset"));
         spin([&] {
             const auto& presets = container().read(state::presetsProvider);
@@ -67,8 +68,9 @@ TEST_F(LinksWalk, ASharedPresetLinkOpensItsScreenOnTopOfTheCurrentPage) {
 
 TEST_F(LinksWalk, LinksThatMatchNoFormChangeNothing) {
     start();
-    for (const char* link : {"quillmere://start/a/b", "quillmere://elsewhere", "https://site.test/r#ABC",
-                             "file:///etc/passwd", "not a link", "https://site.test/presets/a%2F..%2Fb"}) {
+    for (const char* link :
+         {"quillmere://start/a/b", "quillmere://elsewhere", "https://site.test/r#ABC",
+          "file:///etc/passwd", "not a link", "https://site.test/presets/a%2F..%2Fb"}) {
         deliver(link);
         EXPECT_EQ(path(), QStringLiteral("/focus")) << link;
         EXPECT_TRUE(app->router().shellShown()) << link;

@@ -6,8 +6,8 @@
 #include "data/db_test_support.h"
 #include "platform/router_view.h"
 
-#include <QDir>
 #include <QAbstractButton>
+#include <QDir>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWidget>

@@ -1,5 +1,5 @@
-#include "app/router_provider.h"
 #include "app/routes.h"
+#include "app/router_provider.h"
 #include "state/settings_notifier.h"
 
 #include <gtest/gtest.h>
@@ -123,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{true, "/Focus", false, "not found"},
         RedirectCase{true, "/room/%zz", false, "not found"},
         RedirectCase{true, "/nowhere", false, "not found"},
-        RedirectCase{true, "/edit", false, "not found"},
-        RedirectCase{true, "/edit", true, "/edit"},
+        RedirectCase{true, "/edit", false, "not found"}, RedirectCase{true, "/edit", true, "/edit"},
         RedirectCase{true, "/text", false, "not found"},
         RedirectCase{true, "/save", false, "not found"},
         RedirectCase{true, "/scenes?tab=break", false, "not found"},

@@ -38,9 +38,10 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     // Start from the page on screen, as a start control does.
     QWidget* from = page();
     ASSERT_NE(from, nullptr);
-    const features::common::Navigation navigation =
-        features::common::routerNavigation(app->router(), std::make_shared<QPointer<QWidget>>(from));
-    features::common::launch(from, features::run::startSession(from, container(), navigation, pomodoro, "Pomodoro"));
+    const features::common::Navigation navigation = features::common::routerNavigation(
+        app->router(), std::make_shared<QPointer<QWidget>>(from));
+    features::common::launch(
+        from, features::run::startSession(from, container(), navigation, pomodoro, "Pomodoro"));
     spin([&] { return dynamic_cast<features::run::RunScreen*>(page()) != nullptr; });
     auto* run = screen<features::run::RunScreen>();
     ASSERT_NE(run, nullptr) << "the run screen is pushed after the start";
@@ -54,7 +55,9 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     spin([&] { return run->view() == features::run::RunScreen::View::paused; });
     ASSERT_EQ(run->view(), features::run::RunScreen::View::paused);
     run->pausedCard()->pills()[0]->activate();  // "Phone call"
-    spin([&] { return current()->session().log.back().reason == std::optional<std::string>("call"); });
+    spin([&] {
+        return current()->session().log.back().reason == std::optional<std::string>("call");
+    });
     step(30);
     EXPECT_EQ(run->pausedCard()->selected(), std::optional<std::string>("call"));
 

@@ -6,6 +6,7 @@
 
 #include "app/screen_hooks.h"
 #include "data/db_g.h"
+#include "editing/document_edits.h"
 #include "engine/templates.h"
 #include "features/editor/editor_screen.h"
 #include "features/presets/preset_card.h"
@@ -13,7 +14,6 @@
 #include "features/run/run_screen.h"
 #include "features/tasks/tasks_screen.h"
 #include "l10n/l10n.h"
-#include "editing/document_edits.h"
 #include "prayer/prayer_notifier.h"
 #include "run/run_controller.h"
 #include "state/preset_actions.h"
@@ -36,7 +36,8 @@ protected:
 };
 
 TEST_F(ScreenHooks, ThePresetScreenListsThePresetsTasksAndOpensThem) {
-    const std::string id = wait(container().read(state::presetActionsProvider)
+    const std::string id = wait(container()
+                                    .read(state::presetActionsProvider)
                                     .save(engine::buildTemplate("pomodoro"), "Deep work"));
     wait(db->saveTask(data::TasksCompanion::insert("t1", id, "Read chapter 5", 1, 1)));
     app->router().push(QStringLiteral("/preset/%1").arg(QString::fromStdString(id)));
@@ -108,10 +109,13 @@ protected:
 
 TEST_F(PrayerWalk, AgreeingToThePromptPausesForPrayer) {
     const prayer::PrayerSettings settings = kano;
-    wait(container().read(prayer::prayerProvider.notifier())
+    wait(container()
+             .read(prayer::prayerProvider.notifier())
              .change([settings](const prayer::PrayerSettings&) { return settings; }));
-    wait(container().read(run::runProvider.notifier())
-             .start("Deep work", std::make_shared<const Json>(engine::buildTemplate("pomodoro")), "p1"));
+    wait(container()
+             .read(run::runProvider.notifier())
+             .start("Deep work", std::make_shared<const Json>(engine::buildTemplate("pomodoro")),
+                    "p1"));
     app->router().push(QStringLiteral("/run"));
     ASSERT_NE(screen<features::run::RunScreen>(), nullptr);
     const QString yes = l10n::current()->prayerPauseFor(prayer::salahLabel(prayer::Salah::dhuhr));
@@ -127,7 +131,8 @@ TEST_F(PrayerWalk, AgreeingToThePromptPausesForPrayer) {
         const auto run = current();
         if (!run || run->session().log.empty()) return false;
         const auto& last = run->session().log.back();
-        return last.type == engine::LogType::pause && last.reason == std::optional<std::string>("Prayer");
+        return last.type == engine::LogType::pause &&
+               last.reason == std::optional<std::string>("Prayer");
     }));
 }
 

@@ -72,7 +72,8 @@ TEST_F(SettingsWalk, ThemeAndLanguageKeepTheRouteAndTypedText) {
     auto* text = screen<features::text::TextModeScreen>();
     ASSERT_NE(text, nullptr);
     text->editor()->setPlainText(QStringLiteral("focus 25m, break 5m"));
-    act(container().read(state::settingsProvider.notifier())
+    act(container()
+            .read(state::settingsProvider.notifier())
             .update([](const state::AppSettings& s) {
                 state::AppSettings next = s;
                 next.language = "yo";
@@ -91,7 +92,8 @@ TEST_F(SettingsWalk, ThemeAndLanguageKeepTheRouteAndTypedText) {
 // same page at the same scroll position.
 TEST_F(SettingsWalk, ALanguageChangeReachesTheKeptTabAndASheet) {
     for (int i = 0; i < 12; ++i) {
-        wait(container().read(state::presetActionsProvider)
+        wait(container()
+                 .read(state::presetActionsProvider)
                  .save(engine::buildTemplate("pomodoro"), "Mine " + std::to_string(i)));
     }
     app->router().go(QStringLiteral("/focus"));
@@ -112,7 +114,8 @@ TEST_F(SettingsWalk, ALanguageChangeReachesTheKeptTabAndASheet) {
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->startLabel(), en->runPause());
 
-    act(container().read(state::settingsProvider.notifier())
+    act(container()
+            .read(state::settingsProvider.notifier())
             .update([](const state::AppSettings& s) {
                 state::AppSettings next = s;
                 next.language = "yo";
@@ -140,7 +143,8 @@ TEST_F(SettingsWalk, ALanguageChangeReachesTheKeptTabAndASheet) {
 }
 
 TEST_F(SettingsWalk, DeleteEverythingEndsTheRunWipesAndStartsTheFirstRunAgain) {
-    const std::string id = wait(container().read(state::presetActionsProvider)
+    const std::string id = wait(container()
+                                    .read(state::presetActionsProvider)
                                     .save(engine::buildTemplate("pomodoro"), "Mine"));
     act([](platform::ProviderContainer* c, std::string id) -> QCoro::Task<> {
         auto preset = std::make_shared<const Json>(engine::buildTemplate("pomodoro"));
@@ -149,7 +153,8 @@ TEST_F(SettingsWalk, DeleteEverythingEndsTheRunWipesAndStartsTheFirstRunAgain) {
     }(&container(), id));
     ASSERT_NE(current(), nullptr);
     const std::string sessionId = current()->id();
-    act(container().read(state::settingsProvider.notifier())
+    act(container()
+            .read(state::settingsProvider.notifier())
             .update([](const state::AppSettings& s) {
                 state::AppSettings next = s;
                 next.theme = state::ThemeChoice::sunlight;

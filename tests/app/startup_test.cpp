@@ -24,7 +24,9 @@ namespace {
 
 using Log = std::shared_ptr<std::vector<std::string>>;
 
-std::string runName(const run::RunPtr& run) { return run ? run->id() : std::string("none"); }
+std::string runName(const run::RunPtr& run) {
+    return run ? run->id() : std::string("none");
+}
 
 class FakeAlarms final : public run::Alarms {
 public:
@@ -210,15 +212,16 @@ public:
         m_log->push_back("crashReports.apply");
         co_return;
     }
-    QCoro::Task<run::RunPtr> loadRunningSession(std::shared_ptr<data::AppDatabase>, double) override {
+    QCoro::Task<run::RunPtr> loadRunningSession(std::shared_ptr<data::AppDatabase>,
+                                                double) override {
         m_log->push_back("loadRunningSession");
         co_return runToLoad;
     }
     StartupServices buildServices(const ServiceRoutines& r) override {
         m_log->push_back("buildServices");
         routines = r;
-        return {std::make_shared<FakeAlarms>(m_log), std::make_shared<FakeScenes>(m_log),
-                std::make_shared<FakeNudges>(m_log), std::make_shared<FakeMusic>(m_log),
+        return {std::make_shared<FakeAlarms>(m_log),  std::make_shared<FakeScenes>(m_log),
+                std::make_shared<FakeNudges>(m_log),  std::make_shared<FakeMusic>(m_log),
                 std::make_shared<FakeBlocker>(m_log), std::make_shared<FakeAutoStart>(m_log),
                 std::make_shared<FakeWatch>(m_log)};
     }
@@ -240,12 +243,10 @@ public:
                         return std::shared_ptr<ScheduleService>(
                             std::make_shared<PresetSchedules>(ref.container(), log, fail));
                     }),
-                    run::usageCountsProvider.overrideWithValue(
-                        std::make_shared<FakeUsage>(m_log))};
+                    run::usageCountsProvider.overrideWithValue(std::make_shared<FakeUsage>(m_log))};
         }
         return {scheduleServiceProvider.overrideWithValue(schedules),
-                run::usageCountsProvider.overrideWithValue(
-                    std::make_shared<FakeUsage>(m_log))};
+                run::usageCountsProvider.overrideWithValue(std::make_shared<FakeUsage>(m_log))};
     }
     void attachOnBlocked(std::function<void(const QString&)>) override {
         m_log->push_back("appBlocker.attachOnBlocked");
@@ -353,7 +354,9 @@ TEST_F(StartupTest, AFirstStartRunsEveryStepInOrder) {
 }
 
 TEST_F(StartupTest, ARunningSessionReachesOnlyTheFollowersItsSettingsAllow) {
-    store({{"onboarded", "true"}, {"phoneDownNudge", "false"}, {"blockApps", "false"},
+    store({{"onboarded", "true"},
+           {"phoneDownNudge", "false"},
+           {"blockApps", "false"},
            {"blockedApps", R"(["x.exe"])"}});
     platform->runToLoad = std::make_shared<const run::ActiveRun>(
         runtest::runOf(R"([{"kind":"focus","duration":"PT25M"}])"));
@@ -388,14 +391,14 @@ TEST_P(StartupArgsTest, OnlyAnExactAtLoginStartsHidden) {
     EXPECT_EQ(log->front(), GetParam().prepared);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Args, StartupArgsTest,
-    testing::Values(ArgsCase{{}, "prepareHost(shown)"},
-                    ArgsCase{{"--at-login"}, "prepareHost(at login)"},
-                    ArgsCase{{"--verbose", "--at-login"}, "prepareHost(at login)"},
-                    ArgsCase{{"--at-login=1"}, "prepareHost(shown)"},
-                    ArgsCase{{"--at-loginx"}, "prepareHost(shown)"},
-                    ArgsCase{{"-at-login"}, "prepareHost(shown)"}));
+INSTANTIATE_TEST_SUITE_P(Args, StartupArgsTest,
+                         testing::Values(ArgsCase{{}, "prepareHost(shown)"},
+                                         ArgsCase{{"--at-login"}, "prepareHost(at login)"},
+                                         ArgsCase{{"--verbose", "--at-login"},
+                                                  "prepareHost(at login)"},
+                                         ArgsCase{{"--at-login=1"}, "prepareHost(shown)"},
+                                         ArgsCase{{"--at-loginx"}, "prepareHost(shown)"},
+                                         ArgsCase{{"-at-login"}, "prepareHost(shown)"}));
 
 TEST_F(StartupTest, ALaunchTapSkipsTheCatchUpAndIsRoutedAfterTheFirstFrame) {
     store({{"onboarded", "true"}});
@@ -430,8 +433,10 @@ TEST_F(StartupTest, EveryPresetsListRePlansTheSchedules) {
 TEST_F(StartupTest, RoutinesReadTheSettingsWhenCalled) {
     start();
     EXPECT_FALSE(platform->routines.quiet());
-    QCoro::waitFor(startup->container()->read(state::settingsProvider.notifier()).update(
-        [](const state::AppSettings& s) { return s.copyWith({.libraryMode = true}); }));
+    QCoro::waitFor(
+        startup->container()
+            ->read(state::settingsProvider.notifier())
+            .update([](const state::AppSettings& s) { return s.copyWith({.libraryMode = true}); }));
     EXPECT_TRUE(platform->routines.quiet());
 }
 

@@ -32,10 +32,10 @@ struct TapCase {
     std::optional<std::string> payload;
     std::optional<std::string> action;
     bool running;
-    bool pushedFirst;       // a page ("/techniques") is pushed before the tap
-    const char* location;   // the current location afterwards
-    std::size_t overlay;    // pages above the tabs afterwards
-    bool raises = true;     // the window comes forward (the bubble gives way to it)
+    bool pushedFirst;      // a page ("/techniques") is pushed before the tap
+    const char* location;  // the current location afterwards
+    std::size_t overlay;   // pages above the tabs afterwards
+    bool raises = true;    // the window comes forward (the bubble gives way to it)
 };
 
 class TapRulesTest : public StoreFixture, public testing::WithParamInterface<TapCase> {
@@ -48,8 +48,8 @@ protected:
         extraOverrides.push_back(scheduleServiceProvider.overrideWithValue(schedules));
         if (GetParam().running) {
             now = runtest::kStart + 10;
-            extraOverrides.push_back(run::initialRunProvider.overrideWithValue(
-                std::make_shared<const run::ActiveRun>(
+            extraOverrides.push_back(
+                run::initialRunProvider.overrideWithValue(std::make_shared<const run::ActiveRun>(
                     runtest::runOf(R"([{"kind":"focus","duration":"PT25M"}])"))));
         }
         taps.setContainer(&container());
@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                 false, "/groups/g%201%2Fx?asking=1", 1},
         TapCase{"EmptyGroupRequestOnlyOpensTheRun", "group-request:", std::nullopt, true, false,
                 "/run", 1},
-        TapCase{"EmptyGroupRequestWithoutARunChangesNothing", "group-request:", std::nullopt,
-                false, false, "/focus", 0},
+        TapCase{"EmptyGroupRequestWithoutARunChangesNothing", "group-request:", std::nullopt, false,
+                false, "/focus", 0},
         TapCase{"GroupJoinedGoesToTogether", "group-joined:g1", std::nullopt, false, true,
                 "/together", 0},
         TapCase{"ReadyCheckPushesTheReadyPage", "schedule:s1:1800000000000", "start", true, false,
@@ -113,8 +113,8 @@ protected:
         now = runtest::kStart + 10;
         extraOverrides.push_back(state::initialSettingsProvider.overrideWithValue(
             std::make_shared<const state::AppSettings>(settings)));
-        extraOverrides.push_back(run::initialRunProvider.overrideWithValue(
-            std::make_shared<const run::ActiveRun>(
+        extraOverrides.push_back(
+            run::initialRunProvider.overrideWithValue(std::make_shared<const run::ActiveRun>(
                 runtest::runOf(R"([{"kind":"focus","duration":"PT25M"}])"))));
         taps.setContainer(&container());
         taps.ready();

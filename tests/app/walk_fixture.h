@@ -48,9 +48,9 @@ protected:
     QString path() { return app->router().currentLocation().path(); }
     // A draft of the stored preset "p1": the pomodoro template named "Deep work".
     static features::common::Draft pomodoroDraft() {
-        return features::common::Draft(std::string("p1"), "Deep work",
-                               std::make_shared<const Json>(engine::buildTemplate("pomodoro")),
-                               "sea", "book");
+        return features::common::Draft(
+            std::string("p1"), "Deep work",
+            std::make_shared<const Json>(engine::buildTemplate("pomodoro")), "sea", "book");
     }
 
     std::unique_ptr<LarkspenApp> app;

@@ -75,12 +75,14 @@ const LinkCase kLinks[] = {
      "/published/deep-work_2"},
     {"PublishedPresetTrailingSlash", "https://site.test/presets/deep-work_2/", Kind::route,
      "/published/deep-work_2"},
-    {"PublishedPreset80", "https://site.test/presets/"
-                          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+    {"PublishedPreset80",
+     "https://site.test/presets/"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
      Kind::route,
      "/published/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
-    {"PublishedPreset81", "https://site.test/presets/"
-                          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+    {"PublishedPreset81",
+     "https://site.test/presets/"
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
      Kind::nothing},
     {"PublishedPresetEscapedSlash", "https://site.test/presets/a%2Fb", Kind::nothing},
     {"PublishedPresetDotDot", "https://site.test/presets/../settings", Kind::nothing},
@@ -138,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CodeCase{"", std::nullopt},
                     // Blanks that pasting brings: no-break, thin, ideographic and narrow
                     // no-break spaces, tabs and line ends, and a byte-order mark.
-                    CodeCase{"ABCD\u00A02345", "ABCD2345"}, CodeCase{"\u2009ab-cd\u30002345", "ABCD2345"},
+                    CodeCase{"ABCD\u00A02345", "ABCD2345"},
+                    CodeCase{"\u2009ab-cd\u30002345", "ABCD2345"},
                     CodeCase{"\uFEFFABCD\u202F2345\t\r\n", "ABCD2345"},
                     CodeCase{"ABCD\u200B2345", std::nullopt}));
 

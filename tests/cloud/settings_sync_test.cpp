@@ -1,5 +1,5 @@
-#include "cloud/api_errors.h"
 #include "cloud/settings_sync.h"
+#include "cloud/api_errors.h"
 
 #include "state/settings_notifier.h"
 

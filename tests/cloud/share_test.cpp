@@ -91,8 +91,8 @@ class SharePayloadRefused : public testing::TestWithParam<BadPayload> {};
 
 TEST_P(SharePayloadRefused, AnswersNone) {
     EXPECT_FALSE(decodeShare(GetParam().make()).has_value());
-    EXPECT_FALSE(presetFromLink(QStringLiteral("https://example.test/p#") + GetParam().make())
-                     .has_value());
+    EXPECT_FALSE(
+        presetFromLink(QStringLiteral("https://example.test/p#") + GetParam().make()).has_value());
 }
 
 const BadPayload kBadPayloads[] = {
@@ -108,11 +108,17 @@ const BadPayload kBadPayloads[] = {
      }},
     {"BytesAfterTheStream",
      [] { return base64url(unbase64url(encodeShare(pomodoro())) + QByteArray("\x03\x00", 2)); }},
-    {"InvalidUtf8", [] { return payloadOfBytes(R"({"format":"seq/1","name":")" + QByteArray("\xff\xfe") + R"("})"); }},
+    {"InvalidUtf8",
+     [] {
+         return payloadOfBytes(R"({"format":"seq/1","name":")" + QByteArray("\xff\xfe") + R"("})");
+     }},
     {"JsonThatDoesNotParse", [] { return payloadOfBytes(R"({"format":)"); }},
     {"AJsonList", [] { return encodeShare(Json::array({pomodoro()})); }},
     {"AJsonText", [] { return encodeShare(Json("abc")); }},
-    {"ADocumentWithoutSequence", [] { return encodeShare(Json{{"format", "seq/1"}, {"name", "x"}}); }},
+    {"ADocumentWithoutSequence",
+     [] {
+         return encodeShare(Json{{"format", "seq/1"}, {"name", "x"}});
+     }},
     {"ADocumentTheEngineRefuses",
      [] {
          return encodeShare(Json::parse(
@@ -121,7 +127,8 @@ const BadPayload kBadPayloads[] = {
     {"ABombPastTheInflatedBound",
      [] {
          // 8 MiB of blanks inside a valid document compress to a few KiB.
-         QByteArray text = R"({"format":"seq/1","name":"x","sequence":[{"kind":"focus","duration":"PT25M"}]})";
+         QByteArray text =
+             R"({"format":"seq/1","name":"x","sequence":[{"kind":"focus","duration":"PT25M"}]})";
          text.insert(1, QByteArray(8 * 1024 * 1024, ' '));
          return payloadOfBytes(text);
      }},
@@ -154,8 +161,8 @@ TEST(SharePayload, PresetFromLinkReadsAWholeLinkOrItsPayloadAlike) {
     const Json document = pomodoro();
     const QString payload = encodeShare(document);
     for (const QString& text :
-         {QStringLiteral("https://example.test/p#") + payload, QStringLiteral("  ") + payload + "\n",
-          QStringLiteral("/p#") + payload}) {
+         {QStringLiteral("https://example.test/p#") + payload,
+          QStringLiteral("  ") + payload + "\n", QStringLiteral("/p#") + payload}) {
         EXPECT_EQ(presetFromLink(text), document) << text.toStdString();
     }
 }
@@ -214,14 +221,14 @@ TEST_P(TokenFromSignInLink, FindsTheToken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TokenFromSignInLink,
-    testing::Values(
-        TokenCase{"WholeLink", "https://e.test/signin/verify#token=Ab_9-xY", "Ab_9-xY"},
-        TokenCase{"InASentence", "open token=abc_DEF-12 and then more", "abc_DEF-12"},
-        TokenCase{"StopsAtALetterOutsideAToZ", "token=abcé123", "abc"},
-        TokenCase{"FirstMatchWins", "token=first&token=second", "first"},
-        TokenCase{"Bare19", "abcdefghij_-1234567", std::nullopt},
-        TokenCase{"Bare20", "abcdefghij_-12345678", "abcdefghij_-12345678"},
-        TokenCase{"Bare20WithBlanksAround", "  abcdefghij_-12345678\n", "abcdefghij_-12345678"},
-        TokenCase{"BareWithABlankInside", "abcdefghij 12345678901", std::nullopt},
-        TokenCase{"NothingAfterTokenEquals", "token=", std::nullopt}),
+    testing::Values(TokenCase{"WholeLink", "https://e.test/signin/verify#token=Ab_9-xY", "Ab_9-xY"},
+                    TokenCase{"InASentence", "open token=abc_DEF-12 and then more", "abc_DEF-12"},
+                    TokenCase{"StopsAtALetterOutsideAToZ", "token=abcé123", "abc"},
+                    TokenCase{"FirstMatchWins", "token=first&token=second", "first"},
+                    TokenCase{"Bare19", "abcdefghij_-1234567", std::nullopt},
+                    TokenCase{"Bare20", "abcdefghij_-12345678", "abcdefghij_-12345678"},
+                    TokenCase{"Bare20WithBlanksAround", "  abcdefghij_-12345678\n",
+                              "abcdefghij_-12345678"},
+                    TokenCase{"BareWithABlankInside", "abcdefghij 12345678901", std::nullopt},
+                    TokenCase{"NothingAfterTokenEquals", "token=", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });

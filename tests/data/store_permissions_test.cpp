@@ -54,14 +54,14 @@ TEST_P(StorePermissions, FolderAndFileAreTheUsersAlone) {
     EXPECT_EQ(modeOf(file), c.fileAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Store, StorePermissions,
-    ::testing::Values(PermissionCase{"New", std::nullopt, std::nullopt, 0700, 0600},
-                    PermissionCase{"OpenToOthers", 0755, 0644, 0700, 0600},
-                    PermissionCase{"WritableByAll", 0777, 0666, 0700, 0600},
-                    // What the user denied themselves stays denied.
-                    PermissionCase{"ReadOnlyFile", 0755, 0444, 0700, 0400}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Store, StorePermissions,
+                         ::testing::Values(PermissionCase{"New", std::nullopt, std::nullopt, 0700,
+                                                          0600},
+                                           PermissionCase{"OpenToOthers", 0755, 0644, 0700, 0600},
+                                           PermissionCase{"WritableByAll", 0777, 0666, 0700, 0600},
+                                           // What the user denied themselves stays denied.
+                                           PermissionCase{"ReadOnlyFile", 0755, 0444, 0700, 0400}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quill::data

@@ -295,10 +295,9 @@ TEST_F(HostTest, NormalMinimisedLeavesTheBubbleWithoutShowingTheWindow) {
     window->calls.clear();
     run(host->setNormalMinimised());
     EXPECT_EQ(host->mode(), DesktopMode::normal);
-    EXPECT_EQ(window->calls,
-              QStringList({"clearShape", "transparent off", "skipTaskbar off", "onTop off",
-                           "frameless off", "resizable on", "minSize 360x600",
-                           "bounds 50,60 1000x700", "minimise"}));
+    EXPECT_EQ(window->calls, QStringList({"clearShape", "transparent off", "skipTaskbar off",
+                                          "onTop off", "frameless off", "resizable on",
+                                          "minSize 360x600", "bounds 50,60 1000x700", "minimise"}));
     window->calls.clear();
     run(host->setNormalMinimised());
     EXPECT_TRUE(window->calls.isEmpty());

@@ -6,18 +6,18 @@
 #include "desktop/desktop_layout.h"
 #include "desktop/desktop_settings.h"
 #include "desktop/desktop_shell.h"
-#include "desktop/update_check.h"
 #include "desktop/fake_host.h"
+#include "desktop/update_check.h"
+#include "features/tasks/run_tasks.h"
 #include "platform/router.h"
 #include "run/controller_fixture.h"
 #include "run/full_screen.h"
 #include "state/app_settings.h"
 #include "state/settings_notifier.h"
-#include "features/tasks/run_tasks.h"
 #include "tasks/task_providers.h"
 #include "theme/focus_context.h"
-#include "ui/label.h"
 #include "ui/buttons.h"
+#include "ui/label.h"
 #include "ui/motion.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
@@ -37,12 +37,13 @@ namespace {
 void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, QPoint at) {
     const QPointF local(at);
     const QPointF global = w->mapToGlobal(local);
-    QMouseEvent e(type, local, global, button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
-                  Qt::NoModifier);
+    QMouseEvent e(type, local, global, button,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
 }
 
-void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton, std::optional<QPoint> at = std::nullopt) {
+void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton,
+           std::optional<QPoint> at = std::nullopt) {
     const QPoint p = at.value_or(w->rect().center());
     mouse(w, QEvent::MouseButtonPress, button, p);
     mouse(w, QEvent::MouseButtonRelease, button, p);
@@ -89,7 +90,8 @@ protected:
             routes.push_back({.path = QString::fromLatin1(p), .branch = branch++});
         routes.push_back({.path = QStringLiteral("/run")});
         routes.push_back({.path = QStringLiteral("/done/:id")});
-        router = std::make_shared<quill::platform::Router>(routes, nullptr, QStringLiteral("/focus"));
+        router =
+            std::make_shared<quill::platform::Router>(routes, nullptr, QStringLiteral("/focus"));
         quill::desktop::DesktopShellHooks hooks;
         hooks.router = router;
         hooks.showShortcuts = [this] { ++shortcutsShown; };
@@ -116,11 +118,13 @@ protected:
         settle();
     }
     void updateSettings(std::function<void(quill::state::AppSettings&)> edit) {
-        wait(container().read(quill::state::settingsProvider.notifier()).update([edit](const auto& s) {
-            quill::state::AppSettings next = s;
-            edit(next);
-            return next;
-        }));
+        wait(container()
+                 .read(quill::state::settingsProvider.notifier())
+                 .update([edit](const auto& s) {
+                     quill::state::AppSettings next = s;
+                     edit(next);
+                     return next;
+                 }));
         settle();
     }
     quill::engine::Status status() {
@@ -370,7 +374,8 @@ TEST_F(ShellTest, AHotKeyPauseThatCannotBeStoredSaysSoAndKeepsTheRunAsStored) {
     refuseWrites("sessions");
     auto shownError = [this]() -> bool {
         auto hosts = shell->window()->findChildren<quill::ui::ToastHost*>();
-        if (quill::ui::ToastHost::applicationHost()) hosts << quill::ui::ToastHost::applicationHost();
+        if (quill::ui::ToastHost::applicationHost())
+            hosts << quill::ui::ToastHost::applicationHost();
         for (auto* h : hosts) {
             if (h->current() && h->current()->error) return true;
         }
@@ -433,8 +438,8 @@ TEST_F(ShellTest, SpaceOnAFocusedControlActivatesItInsteadOfPausing) {
     settle();
     router->push(QStringLiteral("/run"));
     int taps = 0;
-    auto* button = new quill::ui::SecondaryButton("Add a task", [&] { ++taps; },
-                                                  std::nullopt, shell->layoutWidget()->content());
+    auto* button = new quill::ui::SecondaryButton(
+        "Add a task", [&] { ++taps; }, std::nullopt, shell->layoutWidget()->content());
     button->show();
     QApplication::setActiveWindow(shell);
     button->setFocus(Qt::TabFocusReason);
@@ -567,7 +572,8 @@ TEST_F(ShellTest, BubbleActionsAndClockSizes) {
                                    .drag = [&] { did << "drag"; },
                                    .menu = [&] { did << "menu"; }});
     bubble.resize(176, 176);
-    bubble.setValues(current(), *container().read(quill::run::runStateProvider), QStringLiteral("3 here"));
+    bubble.setValues(current(), *container().read(quill::run::runStateProvider),
+                     QStringLiteral("3 here"));
     EXPECT_DOUBLE_EQ(bubble.clockSize(), 0.17 * 176);
     doubleClick(&bubble, QPoint(88, 88));
     click(&bubble, Qt::RightButton, QPoint(88, 88));
@@ -595,7 +601,8 @@ class BubbleButtons : public ShellTest, public ::testing::WithParamInterface<Bub
 TEST_P(BubbleButtons, MadeInAnyStateShowTheirIconsAndLabels) {
     const BubbleButtonsCase& c = GetParam();
     make();
-    startRun(R"([{"kind":"focus","duration":"PT2M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])");
+    startRun(
+        R"([{"kind":"focus","duration":"PT2M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])");
     advanceClock(c.advance);
     if (c.pause) tray(TrayAction::pauseResume);
     for (quill::theme::FocusTheme theme : quill::theme::kAllThemes) {
@@ -616,10 +623,10 @@ TEST_P(BubbleButtons, MadeInAnyStateShowTheirIconsAndLabels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shell, BubbleButtons,
-    ::testing::Values(BubbleButtonsCase{"running", 10, false, quill::ui::FocusIcons::pause, "Pause"},
-                      BubbleButtonsCase{"paused", 10, true, quill::ui::FocusIcons::play, "Resume"},
-                      BubbleButtonsCase{"waiting", 130, false, quill::ui::FocusIcons::play,
-                                        "Open Quillmere"}),
+    ::testing::Values(
+        BubbleButtonsCase{"running", 10, false, quill::ui::FocusIcons::pause, "Pause"},
+        BubbleButtonsCase{"paused", 10, true, quill::ui::FocusIcons::play, "Resume"},
+        BubbleButtonsCase{"waiting", 130, false, quill::ui::FocusIcons::play, "Open Quillmere"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, BubbleRepaintsOnlyWhenAnInputChanged) {
@@ -648,7 +655,8 @@ class BreakEscape : public ::testing::TestWithParam<EscCase> {};
 TEST_P(BreakEscape, ClosesOnTwoPressesWithinTwoSeconds) {
     double now = 0;
     int closes = 0;
-    quill::desktop::BreakScreen page({.skip = {}, .later = {}, .close = [&] { ++closes; }}, [&] { return now; });
+    quill::desktop::BreakScreen page({.skip = {}, .later = {}, .close = [&] { ++closes; }},
+                                     [&] { return now; });
     for (double t : GetParam().presses) {
         now = t;
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -665,7 +673,8 @@ INSTANTIATE_TEST_SUITE_P(Presses, BreakEscape,
 
 TEST(BreakEscapeKeys, RepeatsAndOtherKeysDoNothing) {
     int closes = 0;
-    quill::desktop::BreakScreen page({.skip = {}, .later = {}, .close = [&] { ++closes; }}, [] { return 0.0; });
+    quill::desktop::BreakScreen page({.skip = {}, .later = {}, .close = [&] { ++closes; }},
+                                     [] { return 0.0; });
     QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);

@@ -159,14 +159,14 @@ TEST_P(PackagedStart, WritesADebugLineOnlyWhenEnablingIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PackagedStart,
-    testing::Values(
-        PackagedCase{"enabled", true, "enabled", false, nullptr},
-        PackagedCase{"byPolicy", true, "enabledByPolicy", false, nullptr},
-        PackagedCase{"userSaidNo", true, "disabledByUser", false,
-                     "Start at log-in: disabledByUser"},
-        PackagedCase{"disablingAnyAnswer", false, "unavailable", false, nullptr},
-        PackagedCase{"errorAnswer", true, "", true,
-                     "Start at log-in: StartupChannelError(bad-arguments, set takes a bool)"}),
+    testing::Values(PackagedCase{"enabled", true, "enabled", false, nullptr},
+                    PackagedCase{"byPolicy", true, "enabledByPolicy", false, nullptr},
+                    PackagedCase{"userSaidNo", true, "disabledByUser", false,
+                                 "Start at log-in: disabledByUser"},
+                    PackagedCase{"disablingAnyAnswer", false, "unavailable", false, nullptr},
+                    PackagedCase{
+                        "errorAnswer", true, "", true,
+                        "Start at log-in: StartupChannelError(bad-arguments, set takes a bool)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -31,7 +31,8 @@ constexpr const char* kConfirmThenBreak =
 constexpr const char* kConfirmLast = R"([{"kind":"focus","duration":"PT5M","advance":"confirm"}])";
 constexpr const char* kOpen = R"([{"kind":"focus","duration":"PT5M","open":{}}])";
 constexpr const char* kRounds = R"([{"repeat":4,"body":[{"kind":"focus","duration":"PT10M"}]}])";
-constexpr const char* kSingleRound = R"([{"repeat":1,"body":[{"kind":"focus","duration":"PT10M"}]}])";
+constexpr const char* kSingleRound =
+    R"([{"repeat":1,"body":[{"kind":"focus","duration":"PT10M"}]}])";
 
 struct Labelled {
     QString label;
@@ -42,10 +43,13 @@ struct Labelled {
 QStringList itemsOf(const TrayView& view) {
     QStringList out;
     for (const auto& item : view.items) {
-        if (!item) out << QStringLiteral("-");
-        else if (!item->action) out << QStringLiteral("(") + item->label + QStringLiteral(")");
-        else out << item->label + QStringLiteral(" [") + QString::fromLatin1(nameOf(*item->action).data()) +
-                        QStringLiteral("]");
+        if (!item)
+            out << QStringLiteral("-");
+        else if (!item->action)
+            out << QStringLiteral("(") + item->label + QStringLiteral(")");
+        else
+            out << item->label + QStringLiteral(" [") +
+                       QString::fromLatin1(nameOf(*item->action).data()) + QStringLiteral("]");
     }
     return out;
 }
@@ -101,14 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"(00:00  Focus done)", "(Deep work)", "-", "Start short break [pauseResume]",
                   "End session [end]", "-", "Show the bubble [mini]", "Open Quillmere [open]", "-",
                   "Quit [quit]"}},
-        TrayCase{"WaitingAtTheLastPeriod",
-                 kConfirmLast,
-                 {},
-                 301,
-                 false,
-                 "Focus done\nWaiting for you · Deep work",
-                 {"(00:00  Focus done)", "(Deep work)", "-", "Finish [pauseResume]", "End session [end]",
-                  "-", "Show the bubble [mini]", "Open Quillmere [open]", "-", "Quit [quit]"}},
+        TrayCase{
+            "WaitingAtTheLastPeriod",
+            kConfirmLast,
+            {},
+            301,
+            false,
+            "Focus done\nWaiting for you · Deep work",
+            {"(00:00  Focus done)", "(Deep work)", "-", "Finish [pauseResume]", "End session [end]",
+             "-", "Show the bubble [mini]", "Open Quillmere [open]", "-", "Quit [quit]"}},
         TrayCase{"OpenEndedCountsUp",
                  kOpen,
                  {},
@@ -139,25 +144,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TrayView, PausedItemResumes) {
     // The paused row above names its action "pauseResume"; its label is Resume.
     const auto run = runOf(kFocusBreak, {ev(LogType::pause, 30)});
-    const auto view = quill::desktop::trayView(&run, run.stateAt(kStart + 60), std::nullopt, false, std::nullopt);
+    const auto view =
+        quill::desktop::trayView(&run, run.stateAt(kStart + 60), std::nullopt, false, std::nullopt);
     ASSERT_TRUE(view.items[3].has_value());
     EXPECT_EQ(view.items[3]->label, QStringLiteral("Resume"));
     EXPECT_EQ(view.items[3]->action, TrayAction::pauseResume);
 }
 
 TEST(TrayView, IdleOffersTheLastPresetAndTheUpdate) {
-    const auto view = quill::desktop::trayView(nullptr, std::nullopt, QStringLiteral("Deep Work"), false,
-                                               QStringLiteral("0.2.0 (12)"));
-    EXPECT_EQ(itemsOf(view), (QStringList{"(Nothing running)", "-", "Start Deep Work [startLast]",
-                                          "Open Quillmere [open]", "Get the update (0.2.0 (12)) [update]",
-                                          "-", "Quit [quit]"}));
+    const auto view = quill::desktop::trayView(nullptr, std::nullopt, QStringLiteral("Deep Work"),
+                                               false, QStringLiteral("0.2.0 (12)"));
+    EXPECT_EQ(itemsOf(view),
+              (QStringList{"(Nothing running)", "-", "Start Deep Work [startLast]",
+                           "Open Quillmere [open]", "Get the update (0.2.0 (12)) [update]", "-",
+                           "Quit [quit]"}));
 }
 
 TEST(TrayView, EqualInputsGiveEqualViewsAndASecondChangesThem) {
     const auto run = runOf(kFocusBreak);
-    const auto a = quill::desktop::trayView(&run, run.stateAt(kStart + 60), std::nullopt, false, std::nullopt);
-    const auto b = quill::desktop::trayView(&run, run.stateAt(kStart + 60.2), std::nullopt, false, std::nullopt);
-    const auto c = quill::desktop::trayView(&run, run.stateAt(kStart + 61), std::nullopt, false, std::nullopt);
+    const auto a =
+        quill::desktop::trayView(&run, run.stateAt(kStart + 60), std::nullopt, false, std::nullopt);
+    const auto b = quill::desktop::trayView(&run, run.stateAt(kStart + 60.2), std::nullopt, false,
+                                            std::nullopt);
+    const auto c =
+        quill::desktop::trayView(&run, run.stateAt(kStart + 61), std::nullopt, false, std::nullopt);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_NE(a.tooltip, c.tooltip);
@@ -183,7 +193,8 @@ TEST_P(SessionLinesKeyTable, EqualKeysShowEqualTextsAndEachSecondHasItsKey) {
     for (int tick = 0; tick < 16; ++tick) {
         const auto state = run->stateAt(kStart + c.from + tick * 0.25);
         const auto key = quill::desktop::sessionLinesKey(run, state);
-        const auto view = quill::desktop::trayView(run.get(), state, std::nullopt, false, std::nullopt);
+        const auto view =
+            quill::desktop::trayView(run.get(), state, std::nullopt, false, std::nullopt);
         if (previousKey && *previousKey == key) {
             EXPECT_EQ(*previousView, view) << "tick " << tick;
         } else {
@@ -239,7 +250,9 @@ TEST(TrayLines, AnHourOrMoreShowsHours) {
 class Gate : public ::testing::Test {
 protected:
     quill::run::ActiveRun run = runOf(kFocusBreak);
-    std::optional<quill::engine::RunState> at(double offset) { return run.stateAt(kStart + offset); }
+    std::optional<quill::engine::RunState> at(double offset) {
+        return run.stateAt(kStart + offset);
+    }
     BreakScreenGate gate;
     static constexpr double kInBreak = 25 * 60 + 10;
 };
@@ -291,17 +304,20 @@ struct TabCase {
 class TabFor : public ::testing::TestWithParam<TabCase> {};
 
 TEST_P(TabFor, FindsTheTab) {
-    EXPECT_EQ(quill::desktop::tabFor(QString::fromUtf8(GetParam().path)), GetParam().tab) << GetParam().path;
+    EXPECT_EQ(quill::desktop::tabFor(QString::fromUtf8(GetParam().path)), GetParam().tab)
+        << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, TabFor,
-    ::testing::Values(TabCase{"", 0}, TabCase{"/run", 0}, TabCase{"/focus", 0}, TabCase{"/preset/p1", 0},
-                      TabCase{"/preset/p1/tasks", 0}, TabCase{"/trips", 0}, TabCase{"/plan", 1},
-                      TabCase{"/tasks/backlog", 1}, TabCase{"/exams/e1", 1}, TabCase{"/room/abc", 2},
-                      TabCase{"/t/code", 2}, TabCase{"/together", 2}, TabCase{"/done/s1", 3},
-                      TabCase{"/history", 3}, TabCase{"/settings/bubble", 4}, TabCase{"/you", 4},
-                      TabCase{"/signin", 4}, TabCase{"/plans", 0}));
+INSTANTIATE_TEST_SUITE_P(Paths, TabFor,
+                         ::testing::Values(TabCase{"", 0}, TabCase{"/run", 0}, TabCase{"/focus", 0},
+                                           TabCase{"/preset/p1", 0}, TabCase{"/preset/p1/tasks", 0},
+                                           TabCase{"/trips", 0}, TabCase{"/plan", 1},
+                                           TabCase{"/tasks/backlog", 1}, TabCase{"/exams/e1", 1},
+                                           TabCase{"/room/abc", 2}, TabCase{"/t/code", 2},
+                                           TabCase{"/together", 2}, TabCase{"/done/s1", 3},
+                                           TabCase{"/history", 3}, TabCase{"/settings/bubble", 4},
+                                           TabCase{"/you", 4}, TabCase{"/signin", 4},
+                                           TabCase{"/plans", 0}));
 
 struct WidthCase {
     const char* path;
@@ -316,10 +332,11 @@ TEST_P(PageWidth, HoldsPagesToTheirWidth) {
     EXPECT_EQ(quill::desktop::pageWidthFor(QString::fromUtf8(c.path), c.sidebar), c.width);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PageWidth,
-                         ::testing::Values(WidthCase{"/focus", true, 720}, WidthCase{"/plan", true, 1200},
-                                           WidthCase{"/insights", true, 1200}, WidthCase{"/edit", true, 1200},
-                                           WidthCase{"/run", true, 720}, WidthCase{"/plan", false, 0},
-                                           WidthCase{"/focus", false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PageWidth,
+    ::testing::Values(WidthCase{"/focus", true, 720}, WidthCase{"/plan", true, 1200},
+                      WidthCase{"/insights", true, 1200}, WidthCase{"/edit", true, 1200},
+                      WidthCase{"/run", true, 720}, WidthCase{"/plan", false, 0},
+                      WidthCase{"/focus", false, 0}));
 
 }  // namespace

@@ -125,8 +125,9 @@ private:
             case Mode::silent:
                 break;
             case Mode::stream: {
-                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                         "Connection: close\r\n\r\n");
+                s->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                    "Connection: close\r\n\r\n");
                 auto sent = std::make_shared<qsizetype>(0);
                 auto* pump = new QTimer(s);
                 QObject::connect(pump, &QTimer::timeout, s, [s, pump, sent, body = route.body] {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/json.h"
-#include "engine/types.h"
 #include "editing/source_ref.h"
 #include "editing/state_error.h"
+#include "engine/json.h"
+#include "engine/types.h"
 
 #include <gtest/gtest.h>
 

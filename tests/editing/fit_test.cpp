@@ -1,8 +1,8 @@
 #include "editing/fit.h"
 
+#include "editing_test_support.h"
 #include "engine/duration.h"
 #include "engine/expand.h"
-#include "editing_test_support.h"
 
 #include <QByteArray>
 #include <QDate>

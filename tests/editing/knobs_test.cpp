@@ -1,7 +1,7 @@
 #include "editing/knobs.h"
 
-#include "engine/expand.h"
 #include "editing_test_support.h"
+#include "engine/expand.h"
 
 #include <gtest/gtest.h>
 

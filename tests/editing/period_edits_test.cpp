@@ -1,7 +1,7 @@
 #include "editing/document_edits.h"
 
-#include "engine/utf16.h"
 #include "editing_test_support.h"
+#include "engine/utf16.h"
 
 #include <gtest/gtest.h>
 

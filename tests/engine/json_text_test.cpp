@@ -123,7 +123,8 @@ TEST(Json, ParseRefusesValuesNestedTooDeep) {
     // A million levels would overflow the stack when copied; it is refused up front.
     EXPECT_FALSE(json::parse(std::string(1000000, '{')).has_value());
     // Brackets inside texts, escaped quotes included, do not count.
-    const std::string quoted = "[\"" + std::string(2000, '[') + "\\\"" + std::string(10, '{') + "\"]";
+    const std::string quoted =
+        "[\"" + std::string(2000, '[') + "\\\"" + std::string(10, '{') + "\"]";
     EXPECT_TRUE(json::parse(quoted).has_value());
 }
 

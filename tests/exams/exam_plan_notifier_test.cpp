@@ -44,7 +44,8 @@ protected:
 
     ExamPlanState loaded() {
         auto& c = container();
-        EXPECT_TRUE(data::testing::spinUntil([&] { return !c.read(examPlanProvider).isLoading(); }));
+        EXPECT_TRUE(
+            data::testing::spinUntil([&] { return !c.read(examPlanProvider).isLoading(); }));
         return c.read(examPlanProvider).value();
     }
     ExamPlanNotifier& plan() {
@@ -69,7 +70,10 @@ protected:
     std::shared_ptr<PlanCounter> counter;
 };
 
-const Exam kMaths{"e1", "Maths", QDate(2025, 3, 6), {{"Algebra", Confidence::shaky}, {"Sets", Confidence::solid}}};
+const Exam kMaths{"e1",
+                  "Maths",
+                  QDate(2025, 3, 6),
+                  {{"Algebra", Confidence::shaky}, {"Sets", Confidence::solid}}};
 const Exam kArt{"e2", "Art", QDate(2025, 3, 5), {}};
 
 }  // namespace
@@ -123,9 +127,15 @@ TEST_F(ExamActions, ApplyWritesAPresetPerExamAndAScheduleRowPerSession) {
         EXPECT_TRUE(row->dirty);
         const std::string label = state.applied->labels.at(row->id);
         switch (expected[i].kind) {
-            case SessionKind::pastPaper: EXPECT_EQ(label, "Past paper"); break;
-            case SessionKind::general: EXPECT_EQ(label, "Revision"); break;
-            case SessionKind::topic: EXPECT_EQ(label, *expected[i].topic); break;
+            case SessionKind::pastPaper:
+                EXPECT_EQ(label, "Past paper");
+                break;
+            case SessionKind::general:
+                EXPECT_EQ(label, "Revision");
+                break;
+            case SessionKind::topic:
+                EXPECT_EQ(label, *expected[i].topic);
+                break;
         }
     }
     // Art comes first by date: it takes the first swatch.
@@ -192,8 +202,8 @@ TEST_F(ExamActions, ApplyWithoutSessionsClearsAndStoresAnEmptyPlan) {
 TEST_F(ExamActions, TheTenthExamTakesTheSecondSwatch) {
     runtest::wait(plan().setOptions(PlanOptions{120, false, false, 1140}));
     for (int i = 0; i < 10; ++i) {
-        runtest::wait(plan().saveExam(
-            Exam{"e" + std::to_string(i), "Subject " + std::to_string(i), QDate(2025, 4, 1 + i), {}}));
+        runtest::wait(plan().saveExam(Exam{
+            "e" + std::to_string(i), "Subject " + std::to_string(i), QDate(2025, 4, 1 + i), {}}));
     }
     runtest::wait(plan().apply());
     const ExamPlanState state = loaded();

@@ -9,18 +9,23 @@ using namespace quill::exams;
 
 TEST(ExamPlanJson, RoundTripKeepsKeysInOrder) {
     ExamPlanState state;
-    state.exams = {{"e1", "Maths", QDate(2025, 6, 3), {{"Algebra", Confidence::shaky}, {"Sets", Confidence::solid}}},
+    state.exams = {{"e1",
+                    "Maths",
+                    QDate(2025, 6, 3),
+                    {{"Algebra", Confidence::shaky}, {"Sets", Confidence::solid}}},
                    {"e2", "Art", QDate(2025, 6, 9), {}}};
     state.options = PlanOptions{60, false, true, 1020};
-    state.applied = AppliedPlan{{"s1", "s2"}, {{"e1", "p1"}}, {{"s1", "Algebra"}, {"s2", "Past paper"}}};
+    state.applied =
+        AppliedPlan{{"s1", "s2"}, {{"e1", "p1"}}, {{"s1", "Algebra"}, {"s2", "Past paper"}}};
     const Json json = state.toJson();
-    EXPECT_EQ(json.dump(),
-              R"({"exams":[{"id":"e1","subject":"Maths","date":"2025-06-03","topics":[)"
-              R"({"name":"Algebra","confidence":"shaky"},{"name":"Sets","confidence":"solid"}]},)"
-              R"({"id":"e2","subject":"Art","date":"2025-06-09","topics":[]}],)"
-              R"("options":{"dailyMinutes":60,"buildUp":false,"sundaysFree":true,"startMinute":1020},)"
-              R"("applied":{"scheduleIds":["s1","s2"],"presetIds":{"e1":"p1"},)"
-              R"("labels":{"s1":"Algebra","s2":"Past paper"}}})");
+    EXPECT_EQ(
+        json.dump(),
+        R"({"exams":[{"id":"e1","subject":"Maths","date":"2025-06-03","topics":[)"
+        R"({"name":"Algebra","confidence":"shaky"},{"name":"Sets","confidence":"solid"}]},)"
+        R"({"id":"e2","subject":"Art","date":"2025-06-09","topics":[]}],)"
+        R"("options":{"dailyMinutes":60,"buildUp":false,"sundaysFree":true,"startMinute":1020},)"
+        R"("applied":{"scheduleIds":["s1","s2"],"presetIds":{"e1":"p1"},)"
+        R"("labels":{"s1":"Algebra","s2":"Past paper"}}})");
     EXPECT_EQ(ExamPlanState::fromJson(json), state);
     state.applied.reset();
     EXPECT_FALSE(state.toJson().contains("applied"));
@@ -53,12 +58,13 @@ TEST_P(OptionRanges, OutOfRangeValuesReadAsDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, OptionRanges,
-    ::testing::Values(OptionsCase{R"({"dailyMinutes":0})", {45, true, true, 1140}},
-                      OptionsCase{R"({"dailyMinutes":-30,"buildUp":false})", {45, false, true, 1140}},
-                      OptionsCase{R"({"dailyMinutes":1,"startMinute":1439})", {1, true, true, 1439}},
-                      OptionsCase{R"({"dailyMinutes":120,"startMinute":1440})", {120, true, true, 1140}},
-                      OptionsCase{R"({"startMinute":-1})", {45, true, true, 1140}},
-                      OptionsCase{R"({"dailyMinutes":99999999999})", {45, true, true, 1140}}));
+    ::testing::Values(
+        OptionsCase{R"({"dailyMinutes":0})", {45, true, true, 1140}},
+        OptionsCase{R"({"dailyMinutes":-30,"buildUp":false})", {45, false, true, 1140}},
+        OptionsCase{R"({"dailyMinutes":1,"startMinute":1439})", {1, true, true, 1439}},
+        OptionsCase{R"({"dailyMinutes":120,"startMinute":1440})", {120, true, true, 1140}},
+        OptionsCase{R"({"startMinute":-1})", {45, true, true, 1140}},
+        OptionsCase{R"({"dailyMinutes":99999999999})", {45, true, true, 1140}}));
 
 TEST(ExamPlanJson, BrokenExamsMakeTheDocumentUnreadable) {
     const char* broken[] = {

@@ -50,8 +50,9 @@ TEST_P(WorkedValues, MinutesAndSessionsADay) {
         EXPECT_EQ(minutesForDay(options(row.daily), days[i]), minutes) << days[i];
         // The first day of a plan for one exam `d` days ahead holds that many sessions.
         const QDateTime now = local(2025, 3, 3, 8, 0);
-        const auto plan = makePlan({exam("e", now.date().addDays(days[i]), {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}})},
-                                   options(row.daily), now, noBusy());
+        const auto plan =
+            makePlan({exam("e", now.date().addDays(days[i]), {{"A"}, {"B"}, {"C"}, {"D"}, {"E"}})},
+                     options(row.daily), now, noBusy());
         EXPECT_EQ(static_cast<int>(on(plan, now.date()).size()), sessions) << days[i];
     }
 }
@@ -61,10 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::ValuesIn(kZones),
         ::testing::Values(
-            WorkedRow{30, {{30, 1}, {43, 1}, {56, 1}, {69, 2}, {81, 2}, {94, 3}, {107, 3}, {120, 4}}},
-            WorkedRow{45, {{45, 1}, {56, 1}, {66, 1}, {77, 1}, {88, 1}, {99, 2}, {109, 2}, {120, 2}}},
-            WorkedRow{60, {{60, 1}, {69, 1}, {77, 1}, {86, 1}, {94, 1}, {103, 1}, {111, 1}, {120, 2}}},
-            WorkedRow{120, {{120, 2}, {120, 2}, {120, 2}, {120, 2}, {120, 2}, {120, 2}, {120, 2}, {120, 2}}})));
+            WorkedRow{30,
+                      {{30, 1}, {43, 1}, {56, 1}, {69, 2}, {81, 2}, {94, 3}, {107, 3}, {120, 4}}},
+            WorkedRow{45,
+                      {{45, 1}, {56, 1}, {66, 1}, {77, 1}, {88, 1}, {99, 2}, {109, 2}, {120, 2}}},
+            WorkedRow{60,
+                      {{60, 1}, {69, 1}, {77, 1}, {86, 1}, {94, 1}, {103, 1}, {111, 1}, {120, 2}}},
+            WorkedRow{120,
+                      {{120, 2},
+                       {120, 2},
+                       {120, 2},
+                       {120, 2},
+                       {120, 2},
+                       {120, 2},
+                       {120, 2},
+                       {120, 2}}})));
 
 TEST(Spacing, DueDaysByConfidence) {
     const std::pair<Confidence, std::vector<int>> rows[] = {
@@ -148,8 +160,8 @@ TEST_P(PlanInZone, NothingToPlan) {
 
 TEST_P(PlanInZone, PastPaperTheDayBeforeAndNothingOnTheDay) {
     const QDateTime now = local(2025, 3, 3, 8);  // Monday
-    const auto plan = makePlan({exam("a", QDate(2025, 3, 5), {{"A"}})}, options(60, false), now,
-                               noBusy());
+    const auto plan =
+        makePlan({exam("a", QDate(2025, 3, 5), {{"A"}})}, options(60, false), now, noBusy());
     ASSERT_EQ(plan.size(), 2u);
     EXPECT_EQ(plan[0], (PlannedSession{local(2025, 3, 3, 19), 60, "a", SessionKind::topic,
                                        std::string("A"), Confidence::okay}));
@@ -159,12 +171,13 @@ TEST_P(PlanInZone, PastPaperTheDayBeforeAndNothingOnTheDay) {
 
 TEST_P(PlanInZone, SlotsThatBeganAreDropped) {
     // At 19:50 the 19:00 and 19:45 slots have begun; 20:30 and 21:15 have not.
-    const auto plan = makePlan({exam("a", QDate(2025, 3, 4))}, options(30), local(2025, 3, 3, 19, 50),
-                               noBusy());
+    const auto plan =
+        makePlan({exam("a", QDate(2025, 3, 4))}, options(30), local(2025, 3, 3, 19, 50), noBusy());
     std::vector<QDateTime> times;
     for (const auto& s : plan) times.push_back(s.at);
     // 120 minutes the day before the exam: 4 slots, 19:00 to 21:15, of which two remain.
-    EXPECT_EQ(times, (std::vector<QDateTime>{local(2025, 3, 3, 20, 30), local(2025, 3, 3, 21, 15)}));
+    EXPECT_EQ(times,
+              (std::vector<QDateTime>{local(2025, 3, 3, 20, 30), local(2025, 3, 3, 21, 15)}));
     EXPECT_EQ(plan[0].kind, SessionKind::pastPaper);
     EXPECT_EQ(plan[1].kind, SessionKind::general);
 }
@@ -206,11 +219,11 @@ TEST_P(PlanInZone, FallbackSkipsYesterdaysTopicUnlessItsExamIsTomorrow) {
 
 TEST_P(PlanInZone, TopicsOrderedByConfidenceThenExamDate) {
     const QDateTime now = local(2025, 3, 3, 8);
-    const auto plan =
-        makePlan({exam("late", QDate(2025, 3, 20), {{"L1", Confidence::shaky}}),
-                  exam("soon", QDate(2025, 3, 15),
-                       {{"S1", Confidence::solid}, {"S2", Confidence::shaky}, {"S3", Confidence::okay}})},
-                 options(120, false), now, noBusy());
+    const auto plan = makePlan(
+        {exam("late", QDate(2025, 3, 20), {{"L1", Confidence::shaky}}),
+         exam("soon", QDate(2025, 3, 15),
+              {{"S1", Confidence::solid}, {"S2", Confidence::shaky}, {"S3", Confidence::okay}})},
+        options(120, false), now, noBusy());
     const auto monday = on(plan, now.date());
     ASSERT_EQ(monday.size(), 2u);
     EXPECT_EQ(monday[0].topic, "S2");
@@ -221,11 +234,10 @@ TEST_P(PlanInZone, TopicsOrderedByConfidenceThenExamDate) {
 
 TEST_P(PlanInZone, BusySpansComeFromTheDay) {
     const QDateTime now = local(2025, 3, 3, 8);
-    const auto plan = makePlan({exam("a", QDate(2025, 3, 5))}, options(45, false), now,
-                               [](QDate day) {
-                                   return day.dayOfWeek() == 1 ? BusyMinutes{{1130, 1190}}
-                                                               : BusyMinutes{};
-                               });
+    const auto plan =
+        makePlan({exam("a", QDate(2025, 3, 5))}, options(45, false), now, [](QDate day) {
+            return day.dayOfWeek() == 1 ? BusyMinutes{{1130, 1190}} : BusyMinutes{};
+        });
     ASSERT_EQ(plan.size(), 2u);
     EXPECT_EQ(plan[0].at, local(2025, 3, 3, 19, 50));
     EXPECT_EQ(plan[1].at, local(2025, 3, 4, 19));

@@ -4,12 +4,12 @@
 #include "features/editor/editor_views.h"
 #include "features/editor/period_card.h"
 
+#include "editing/document_edits.h"
 #include "engine/duration.h"
 #include "engine/expand.h"
+#include "features_support.h"
 #include "ui/choice.h"
 #include "ui/input.h"
-#include "features_support.h"
-#include "editing/document_edits.h"
 #include "ui/sheet.h"
 #include "util/format.h"
 
@@ -23,8 +23,8 @@
 
 using namespace quill;
 using namespace quill::features::editor;
-using features::common::Draft;
 using editing::SourceRef;
+using features::common::Draft;
 
 namespace {
 
@@ -41,7 +41,9 @@ constexpr const char* kPlain = R"({"format":"seq/1","sequence":[
 constexpr const char* kOnlyGroup = R"({"format":"seq/1","sequence":[
     {"repeat":3,"body":[{"kind":"focus","duration":"PT25M"}]}]})";
 
-JsonPtr docOf(const char* text) { return makeJson(Json::parse(text)); }
+JsonPtr docOf(const char* text) {
+    return makeJson(Json::parse(text));
+}
 
 Draft draftOf(const char* text, std::optional<std::string> id = std::string("p1")) {
     return Draft(std::move(id), "Deep work", docOf(text));
@@ -61,7 +63,7 @@ std::vector<std::string> kinds(const JsonPtr& doc) {
 
 JsonPtr withLength(const JsonPtr& doc, int64_t seconds) {
     return editing::setPeriodField(doc, {1, std::nullopt, std::nullopt}, "duration",
-                                engine::formatDuration(seconds));
+                                   engine::formatDuration(seconds));
 }
 
 }  // namespace
@@ -72,7 +74,8 @@ TEST(EditorState, ThreeChangesAndThreeUndosGiveBackTheOpenedDocument) {
     EditorState state(draftOf(kPlain));
     const JsonPtr opened = state.draft().definitionPtr();
     EXPECT_FALSE(state.canUndo());
-    for (int64_t s : {600, 900, 1200}) ASSERT_TRUE(state.change(withLength(state.draft().definitionPtr(), s)));
+    for (int64_t s : {600, 900, 1200})
+        ASSERT_TRUE(state.change(withLength(state.draft().definitionPtr(), s)));
     EXPECT_EQ(state.undoDepth(), 3u);
     state.undo();
     state.undo();
@@ -106,9 +109,13 @@ TEST(EditorState, ARefusedEditChangesNothingSelectionIncluded) {
         {"document the engine refuses",
          [](const JsonPtr&) { return docOf(R"({"format":"seq/1","sequence":[]})"); }},
         {"engine error while building",
-         [](const JsonPtr& d) { return editing::setPeriodField(d, {0, {}, {}}, "duration", "soon"); }},
+         [](const JsonPtr& d) {
+             return editing::setPeriodField(d, {0, {}, {}}, "duration", "soon");
+         }},
         {"state error of the operation",
-         [](const JsonPtr& d) { return editing::removePeriod(d, {5, {}, {}}); }},
+         [](const JsonPtr& d) {
+             return editing::removePeriod(d, {5, {}, {}});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +191,8 @@ TEST_P(RemoveRule, OffersRemoveOnlyWhereItCanWork) {
     // Where it is not offered the operation would refuse; the edit path drops that.
     EditorState state(Draft(std::string("p"), "n", doc));
     const SourceRef ref = c.ref;
-    EXPECT_EQ(state.edit([ref](const JsonPtr& d) { return editing::removePeriod(d, ref); }), c.offered);
+    EXPECT_EQ(state.edit([ref](const JsonPtr& d) { return editing::removePeriod(d, ref); }),
+              c.offered);
     if (!c.offered) {
         EXPECT_EQ(state.draft().definitionPtr(), doc);
     }
@@ -192,12 +200,14 @@ TEST_P(RemoveRule, OffersRemoveOnlyWhereItCanWork) {
 
 INSTANTIATE_TEST_SUITE_P(
     Editor, RemoveRule,
-    ::testing::Values(
-        RemoveCase{"OnlyGroupOneBodyPeriod", kOnlyGroup, {0, 0, 2}, false},
-        RemoveCase{"OnlyGroupTwoBodyPeriods", kThree, {0, 1, 1}, true},
-        RemoveCase{"TopLevelOfTwo", kPlain, {1, {}, {}}, true},
-        RemoveCase{"SinglePeriod", R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT5M"}]})",
-                   {0, {}, {}}, false}),
+    ::testing::Values(RemoveCase{"OnlyGroupOneBodyPeriod", kOnlyGroup, {0, 0, 2}, false},
+                      RemoveCase{"OnlyGroupTwoBodyPeriods", kThree, {0, 1, 1}, true},
+                      RemoveCase{"TopLevelOfTwo", kPlain, {1, {}, {}}, true},
+                      RemoveCase{
+                          "SinglePeriod",
+                          R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT5M"}]})",
+                          {0, {}, {}},
+                          false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Layout and sheet height
@@ -351,7 +361,8 @@ TEST_F(EditorScreenTest, NamingAfterTextModeKeepsTheNewDocument) {
     ASSERT_EQ(s.state().draft().definitionPtr(), typed);
     QLineEdit* name = nullptr;
     for (auto* input : s.findChildren<ui::FocusInput*>()) {
-        if (input->text() == QLatin1String("Deep work")) name = qobject_cast<QLineEdit*>(input->editor());
+        if (input->text() == QLatin1String("Deep work"))
+            name = qobject_cast<QLineEdit*>(input->editor());
     }
     ASSERT_NE(name, nullptr);
     name->setText(QStringLiteral("Walk"));
@@ -365,7 +376,8 @@ TEST_F(EditorScreenTest, NamingAfterTextModeKeepsTheNewDocument) {
 
 TEST_F(EditorScreenTest, NestedGroupsShowTheBannerAndTakeNoTaps) {
     auto& s = open(R"({"format":"seq/1","sequence":[{"repeat":2,"body":[
-        {"repeat":2,"body":[{"kind":"focus","duration":"PT10M"}]}]}]})", 1000);
+        {"repeat":2,"body":[{"kind":"focus","duration":"PT10M"}]}]}]})",
+                   1000);
     EXPECT_TRUE(s.nestedBanner()->isVisible());
     EXPECT_FALSE(s.toolbar()->isVisible());
     s.tapBlock(0);
@@ -400,12 +412,24 @@ const std::string F = "focus", B = "short-break", L = "long-break", C = "custom"
 INSTANTIATE_TEST_SUITE_P(
     Editor, PeriodCardWrites,
     ::testing::Values(
-        WriteCase{"KindTopLevel", [](const JsonPtr& d) { return writeKind(d, {1, {}, {}}, C, false); },
-                  {}, {F, B, F, B, F, B, C}},
-        WriteCase{"KindEveryRound", [](const JsonPtr& d) { return writeKind(d, {0, 0, 2}, C, false); },
-                  {}, {C, B, C, B, C, B, L}},
-        WriteCase{"KindThisRound", [](const JsonPtr& d) { return writeKind(d, {0, 0, 2}, C, true); },
-                  {}, {F, B, C, B, F, B, L}},
+        WriteCase{"KindTopLevel",
+                  [](const JsonPtr& d) {
+                      return writeKind(d, {1, {}, {}}, C, false);
+                  },
+                  {},
+                  {F, B, F, B, F, B, C}},
+        WriteCase{"KindEveryRound",
+                  [](const JsonPtr& d) {
+                      return writeKind(d, {0, 0, 2}, C, false);
+                  },
+                  {},
+                  {C, B, C, B, C, B, L}},
+        WriteCase{"KindThisRound",
+                  [](const JsonPtr& d) {
+                      return writeKind(d, {0, 0, 2}, C, true);
+                  },
+                  {},
+                  {F, B, C, B, F, B, L}},
         WriteCase{"KindBackToTheBodysRemovesTheOverride",
                   [](const JsonPtr& d) {
                       const JsonPtr once = writeKind(d, {0, 0, 2}, C, true);
@@ -413,19 +437,27 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_FALSE(back->at("sequence")[0].contains("overrides"));
                       return back;
                   },
-                  {}, {F, B, F, B, F, B, L}},
+                  {},
+                  {F, B, F, B, F, B, L}},
         WriteCase{"LengthThisRound",
-                  [](const JsonPtr& d) { return stepPeriodLength(d, {0, 0, 2}, 1500, +1, true); },
-                  {1500, 300, 1800, 300, 1500, 300, 900}, {}},
+                  [](const JsonPtr& d) {
+                      return stepPeriodLength(d, {0, 0, 2}, 1500, +1, true);
+                  },
+                  {1500, 300, 1800, 300, 1500, 300, 900},
+                  {}},
         WriteCase{"LengthEveryRoundDropsRoundLengths",
                   [](const JsonPtr& d) {
                       const JsonPtr one = stepPeriodLength(d, {0, 0, 2}, 1500, +1, true);
                       return stepPeriodLength(one, {0, 0, 3}, 1500, -1, false);
                   },
-                  {1200, 300, 1200, 300, 1200, 300, 900}, {}},
+                  {1200, 300, 1200, 300, 1200, 300, 900},
+                  {}},
         WriteCase{"LengthTopLevel",
-                  [](const JsonPtr& d) { return stepPeriodLength(d, {1, {}, {}}, 900, -1, false); },
-                  {1500, 300, 1500, 300, 1500, 300, 720}, {}},
+                  [](const JsonPtr& d) {
+                      return stepPeriodLength(d, {1, {}, {}}, 900, -1, false);
+                  },
+                  {1500, 300, 1500, 300, 1500, 300, 720},
+                  {}},
         WriteCase{"LabelThisRoundSameAsBodyWritesNothing",
                   [](const JsonPtr& d) {
                       const JsonPtr named = writeLabel(d, {0, 0, 1}, std::string("Write"), false);
@@ -435,7 +467,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_FALSE(empty->at("sequence")[0]["body"][0].contains("label"));
                       return same;
                   },
-                  {}, {F, B, F, B, F, B, L}}),
+                  {},
+                  {F, B, F, B, F, B, L}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The add-period sheet
@@ -503,7 +536,8 @@ TEST(CueSheet, DefaultsAndTheSavedMap) {
 }
 
 TEST(CueSheet, RemovingTheOnlyCueRemovesTheList) {
-    const JsonPtr doc = editing::addCue(docOf(kPlain), {0, {}, {}}, CueForm::fresh(1500, "x").toCue());
+    const JsonPtr doc =
+        editing::addCue(docOf(kPlain), {0, {}, {}}, CueForm::fresh(1500, "x").toCue());
     const JsonPtr removed = editing::setCue(doc, {0, {}, {}}, 0, Json(nullptr));
     EXPECT_FALSE(removed->at("sequence")[0].contains("cues"));
 }
@@ -522,7 +556,8 @@ class RoundsResult : public ::testing::TestWithParam<RoundsCase> {};
 TEST_P(RoundsResult, OneSheetResultIsOneDocument) {
     const RoundsCase& c = GetParam();
     const JsonPtr doc = docOf(kThree);
-    RoundsForm form = RoundsForm::of(doc, SourceRef{1, {}, {}}, [](const std::string& k) { return k; });
+    RoundsForm form =
+        RoundsForm::of(doc, SourceRef{1, {}, {}}, [](const std::string& k) { return k; });
     ASSERT_EQ(form.group, std::optional<int>(0));
     EXPECT_EQ(form.times, 3);
     EXPECT_FALSE(form.endOnFocus);
@@ -536,12 +571,19 @@ INSTANTIATE_TEST_SUITE_P(
     Editor, RoundsResult,
     ::testing::Values(
         RoundsCase{"Unchanged", [](RoundsForm&) {}, false, {1500, 300, 1500, 300, 1500, 300, 900}},
-        RoundsCase{"TwoRounds", [](RoundsForm& f) { f.times = 2; }, false, {1500, 300, 1500, 300, 900}},
-        RoundsCase{"EndOnFocus", [](RoundsForm& f) { f.endOnFocus = true; }, false,
+        RoundsCase{
+            "TwoRounds", [](RoundsForm& f) { f.times = 2; }, false, {1500, 300, 1500, 300, 900}},
+        RoundsCase{"EndOnFocus",
+                   [](RoundsForm& f) { f.endOnFocus = true; },
+                   false,
                    {1500, 300, 1500, 300, 1500, 900}},
-        RoundsCase{"FocusGrows", [](RoundsForm& f) { f.ramps[0] = 60; }, false,
+        RoundsCase{"FocusGrows",
+                   [](RoundsForm& f) { f.ramps[0] = 60; },
+                   false,
                    {1500, 300, 1560, 300, 1620, 300, 900}},
-        RoundsCase{"AskedKeepsTheCount", [](RoundsForm& f) { f.ask = true; }, false,
+        RoundsCase{"AskedKeepsTheCount",
+                   [](RoundsForm& f) { f.ask = true; },
+                   false,
                    {1500, 300, 1500, 300, 1500, 300, 900}},
         RoundsCase{"PlayOnce", [](RoundsForm&) {}, true, {1500, 300, 900}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -647,13 +689,16 @@ std::vector<std::string> partsOf(QWidget* card) {
         const QPoint at = w->mapTo(card, QPoint(0, 0));
         std::string part = std::to_string(at.x()) + ',' + std::to_string(at.y()) + ' ' +
                            std::to_string(w->width()) + 'x' + std::to_string(w->height()) + ' ' +
-                           w->metaObject()->className() + " \"" + w->accessibleName().toStdString() + '"';
-        if (auto* toggle = qobject_cast<ui::FocusToggle*>(w)) part += toggle->value() ? " on" : " off";
+                           w->metaObject()->className() + " \"" +
+                           w->accessibleName().toStdString() + '"';
+        if (auto* toggle = qobject_cast<ui::FocusToggle*>(w))
+            part += toggle->value() ? " on" : " off";
         if (auto* chip = qobject_cast<KindChip*>(w)) part += chip->isChosen() ? " chosen" : "";
         if (auto* pill = qobject_cast<ui::Pill*>(w)) part += pill->isSelected() ? " selected" : "";
         if (auto* pressable = qobject_cast<ui::Pressable*>(w))
             part += pressable->isTapEnabled() ? " tappable" : " off";
-        if (auto* line = qobject_cast<QLineEdit*>(w)) part += " text \"" + line->text().toStdString() + '"';
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            part += " text \"" + line->text().toStdString() + '"';
         parts.push_back({{at.y(), at.x()}, part});
     }
     std::sort(parts.begin(), parts.end());
@@ -736,7 +781,8 @@ TEST_F(EditorScreenTest, TheCardChangedInPlaceShowsWhatANewCardShows) {
          [](EditorScreen& s, PeriodCard& c) {
              c.inputs().onToggleTiming();
              const SourceRef ref = *s.state().selectedRef();
-             s.state().edit([ref](const JsonPtr& d) { return editing::setAdvance(d, ref, true, 30); });
+             s.state().edit(
+                 [ref](const JsonPtr& d) { return editing::setAdvance(d, ref, true, 30); });
          }},
         {"timing open, then no flex", 2,
          [](EditorScreen& s, PeriodCard& c) {
@@ -754,7 +800,8 @@ TEST_F(EditorScreenTest, TheCardChangedInPlaceShowsWhatANewCardShows) {
                  return editing::setPeriodField(d, ref, "sound", Json("none"));
              });
          }},
-        {"another period selected", 2, [](EditorScreen& s, PeriodCard&) { s.state().setSelected(6); }},
+        {"another period selected", 2,
+         [](EditorScreen& s, PeriodCard&) { s.state().setSelected(6); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

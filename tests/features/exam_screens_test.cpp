@@ -1,6 +1,6 @@
+#include "features/common/pickers.h"
 #include "features/exams/exam_plan_screen.h"
 #include "features/exams/exams_screen.h"
-#include "features/common/pickers.h"
 #include "features/plan/schedule_screen.h"
 
 #include "exams/exam_plan_notifier.h"
@@ -18,7 +18,6 @@
 #include "util/format.h"
 #include "util/zone_guard.h"
 
-
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -29,7 +28,9 @@ namespace qe = quill::exams;
 
 namespace {
 
-const l10n::AppLocalizations& en() { return *l10n::current(); }
+const l10n::AppLocalizations& en() {
+    return *l10n::current();
+}
 
 class CountingUsage final : public run::UsageCounts {
 public:
@@ -48,7 +49,8 @@ struct NavLog {
 class ExamFixture : public StoreFixture {
 protected:
     ExamFixture() {
-        extraOverrides.push_back(run::usageCountsProvider.overrideWithValue(std::shared_ptr<run::UsageCounts>(usage)));
+        extraOverrides.push_back(
+            run::usageCountsProvider.overrideWithValue(std::shared_ptr<run::UsageCounts>(usage)));
     }
     ~ExamFixture() override {
         for (int round = 0; round < 4; ++round) {
@@ -65,7 +67,8 @@ protected:
         EXPECT_TRUE(spinUntil([&] { return container().read(qe::examPlanProvider).hasValue(); }));
         return container().read(qe::examPlanProvider).value();
     }
-    void addExam(const std::string& id, const std::string& subject, QDate date, std::vector<qe::Topic> topics = {}) {
+    void addExam(const std::string& id, const std::string& subject, QDate date,
+                 std::vector<qe::Topic> topics = {}) {
         stored();
         wait(notifier().saveExam({id, subject, date, std::move(topics)}));
     }
@@ -87,7 +90,8 @@ protected:
     }
     static bool hasLabel(QWidget* root, const QString& text) {
         const auto labels = root->window()->findChildren<ui::KitLabel*>();
-        return std::any_of(labels.begin(), labels.end(), [&](ui::KitLabel* l) { return l->text() == text; });
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](ui::KitLabel* l) { return l->text() == text; });
     }
 
     ZoneGuard zone{"Europe/Berlin"};
@@ -104,11 +108,13 @@ QDateTime local(int y, int m, int d, int h = 9, int min = 30) {
 
 TEST(ExamSwatch, FollowsTheListPositionRoundTheEightSwatches) {
     std::vector<qe::Exam> exams;
-    for (int i = 0; i < 9; ++i) exams.push_back({"e" + std::to_string(i), "S", QDate(2027, 1, 1 + i), {}});
+    for (int i = 0; i < 9; ++i)
+        exams.push_back({"e" + std::to_string(i), "S", QDate(2027, 1, 1 + i), {}});
     struct Case {
         std::string id;
         std::string swatch;
-    } cases[] = {{"e0", "lamp"}, {"e1", "clay"}, {"e7", "stone"}, {"e8", "lamp"}, {"missing", "lamp"}};
+    } cases[] = {
+        {"e0", "lamp"}, {"e1", "clay"}, {"e7", "stone"}, {"e8", "lamp"}, {"missing", "lamp"}};
     for (const auto& c : cases) EXPECT_EQ(examSwatch(exams, c.id), c.swatch) << c.id;
 }
 
@@ -136,7 +142,8 @@ TEST_F(ExamFixture, TheSheetNeedsASubjectAndSavesItTrimmedAndCountsOnlyNewExams)
     EXPECT_EQ(usage->names, std::vector<std::string>{"feature_used|exams"});
 
     // Changing it keeps the id and the topics and counts nothing.
-    qe::Exam existing = state.exams[0].copyWith(std::nullopt, std::nullopt, std::vector<qe::Topic>{{"Algebra"}});
+    qe::Exam existing =
+        state.exams[0].copyWith(std::nullopt, std::nullopt, std::vector<qe::Topic>{{"Algebra"}});
     wait(notifier().saveExam(existing));
     closed = false;
     ExamSheet change(container(), existing, local(2026, 12, 14), [&] { closed = true; });
@@ -159,7 +166,8 @@ TEST_F(ExamFixture, TheDatePickerOffersTomorrowToAYearOnAndAPastExamOpensOnTomor
     QWidget host;
     host.resize(460, 900);
     bool closed = false;
-    auto* sheet = new ExamSheet(container(), past, local(2026, 12, 14), [&] { closed = true; }, &host);
+    auto* sheet = new ExamSheet(
+        container(), past, local(2026, 12, 14), [&] { closed = true; }, &host);
     host.show();
     EXPECT_EQ(sheet->firstDate(), QDate(2026, 12, 15));
     EXPECT_EQ(sheet->lastDate(), QDate(2027, 12, 15));
@@ -172,7 +180,8 @@ TEST_F(ExamFixture, TheDatePickerOffersTomorrowToAYearOnAndAPastExamOpensOnTomor
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 15));
     sheet->save();
     ASSERT_TRUE(spinUntil([&] { return closed; }));
-    EXPECT_EQ(stored().exams.at(0).date, QDate(2026, 12, 1)) << "saving without picking keeps the date";
+    EXPECT_EQ(stored().exams.at(0).date, QDate(2026, 12, 1))
+        << "saving without picking keeps the date";
 }
 
 TEST_F(ExamFixture, WithNoExamsTheListIsAbsentAndTopicsWaitButOptionsStillChange) {
@@ -214,10 +223,12 @@ TEST_F(ExamFixture, RemovingAsksWithTheTopicsBodyOnlyWhenThereAreTopics) {
         std::string id;
         QString title;
         bool body;
-    } cases[] = {{"bare", en().examsRemoveTitle("Biology"), false}, {"full", en().examsRemoveTitle("Chemistry"), true}};
+    } cases[] = {{"bare", en().examsRemoveTitle("Biology"), false},
+                 {"full", en().examsRemoveTitle("Chemistry"), true}};
     for (const auto& c : cases) {
         const auto exams = stored().exams;
-        const auto exam = *std::find_if(exams.begin(), exams.end(), [&](const qe::Exam& e) { return e.id == c.id; });
+        const auto exam = *std::find_if(exams.begin(), exams.end(),
+                                        [&](const qe::Exam& e) { return e.id == c.id; });
         screen->askRemove(exam);
         featuretest::settle();
         EXPECT_TRUE(ui::sheetOpenOver(screen.get()));
@@ -230,7 +241,8 @@ TEST_F(ExamFixture, RemovingAsksWithTheTopicsBodyOnlyWhenThereAreTopics) {
         featuretest::tap(confirm);
         ASSERT_TRUE(spinUntil([&] {
             const auto left = stored().exams;
-            return std::none_of(left.begin(), left.end(), [&](const qe::Exam& e) { return e.id == c.id; });
+            return std::none_of(left.begin(), left.end(),
+                                [&](const qe::Exam& e) { return e.id == c.id; });
         }));
         featuretest::settle();
     }
@@ -240,11 +252,13 @@ TEST_F(ExamFixture, ThePrayerRowReadsOnOnlyWithAPlaceAndPlanningAround) {
     setNow(local(2026, 12, 14));
     auto screen = make<ExamsScreen>();
     auto value = [&] {
-        const auto labels = screen->findChild<QWidget*>("aroundPrayer")->findChildren<ui::KitLabel*>();
+        const auto labels =
+            screen->findChild<QWidget*>("aroundPrayer")->findChildren<ui::KitLabel*>();
         return labels.isEmpty() ? QString() : labels.last()->text();
     };
     EXPECT_EQ(value(), en().commonOff());
-    wait(db->writeSetting("prayer", R"({"planAround":true,"place":{"name":"Kano","lat":12.0,"lng":8.52}})"));
+    wait(db->writeSetting("prayer",
+                          R"({"planAround":true,"place":{"name":"Kano","lat":12.0,"lng":8.52}})"));
     container().invalidate(quill::prayer::prayerProvider);
     ASSERT_TRUE(spinUntil([&] { return value() == en().commonOn(); }));
     featuretest::tap(screen->findChild<QWidget*>("aroundPrayer"));
@@ -306,13 +320,15 @@ TEST_F(ExamFixture, TopicsAreAddedTrimmedRemovedAtOnceAndRated) {
     ASSERT_EQ(pills.size(), 2);
     EXPECT_EQ(pills[0]->accessibleName(), en().examsHowSureFor("Algebra"));
     featuretest::tap(pills[1]->pills()[0]);
-    ASSERT_TRUE(spinUntil([&] { return stored().exams[0].topics[1].confidence == qe::Confidence::shaky; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return stored().exams[0].topics[1].confidence == qe::Confidence::shaky; }));
     featuretest::tap(section->findChildren<ui::IconAction*>("removeTopic")[0]);
     ASSERT_TRUE(spinUntil([&] { return stored().exams[0].topics.size() == 1; }));
     featuretest::settle();
     EXPECT_EQ(stored().exams[0].topics[0].name, "Geometry");
     EXPECT_EQ(screen->sections()[0]->input(), "half typed") << "typing survives the redraw";
-    EXPECT_EQ(screen->findChild<ui::QuietButton*>(), nullptr) << "no syllabus button without the assistant";
+    EXPECT_EQ(screen->findChild<ui::QuietButton*>(), nullptr)
+        << "no syllabus button without the assistant";
 }
 
 // A second click where "+" was, as a quick double click gives, never removes the
@@ -323,7 +339,8 @@ TEST_F(ExamFixture, ASecondClickOnAddNeverRemovesTheNewTopic) {
     auto screen = make<TopicsScreen>();
     TopicSection* section = screen->sections()[0];
     section->setInput("Geometry");
-    const QPoint point = section->addButton()->mapTo(screen.get(), section->addButton()->rect().center());
+    const QPoint point =
+        section->addButton()->mapTo(screen.get(), section->addButton()->rect().center());
     featuretest::tap(section->addButton());
     ASSERT_TRUE(spinUntil([&] { return stored().exams[0].topics.size() == 2; }));
     featuretest::settle();
@@ -352,11 +369,13 @@ TEST_F(ExamFixture, WithOnlyPastExamsThePlanHasNothingToAdd) {
 // most four.
 TEST(PlanGrid, LaysOutTheWeeksOfTheNextTwoWeeksFromMonday) {
     const QDate sunday(2026, 12, 20);
-    const std::vector<qe::Exam> exams{{"a", "Art", QDate(2026, 12, 24), {}}, {"b", "Bio", QDate(2027, 1, 30), {}}};
+    const std::vector<qe::Exam> exams{{"a", "Art", QDate(2026, 12, 24), {}},
+                                      {"b", "Bio", QDate(2027, 1, 30), {}}};
     std::vector<qe::PlannedSession> plan;
     auto at = [](QDate d, int h) { return QDateTime(d, QTime(h, 0)); };
     plan.push_back({at(QDate(2026, 12, 18), 19), 30, "a"});  // before today: no bar
-    for (int i = 0; i < 5; ++i) plan.push_back({at(QDate(2026, 12, 23), 17 + i), 30, i % 2 ? "b" : "a"});
+    for (int i = 0; i < 5; ++i)
+        plan.push_back({at(QDate(2026, 12, 23), 17 + i), 30, i % 2 ? "b" : "a"});
     plan.push_back({at(QDate(2027, 1, 2), 19), 30, "b"});  // the 14th day from today
     plan.push_back({at(QDate(2027, 1, 3), 19), 30, "b"});  // after the two weeks
     PlanGrid grid(plan, exams, sunday);
@@ -386,8 +405,9 @@ TEST(PlanGrid, TheLastRevisionDayOfTheNextTwoWeeksIsShown) {
         PlanGrid grid(plan, exams, today);
         const auto& cells = grid.cells();
         EXPECT_EQ(cells.size(), offset == 0 ? 14u : 21u) << offset;
-        const auto last = std::find_if(cells.begin(), cells.end(),
-                                       [&](const PlanGrid::Cell& c) { return c.date == exam.addDays(-1); });
+        const auto last = std::find_if(cells.begin(), cells.end(), [&](const PlanGrid::Cell& c) {
+            return c.date == exam.addDays(-1);
+        });
         ASSERT_NE(last, cells.end()) << offset;
         EXPECT_EQ(last->bars.size(), 4u) << offset;
         EXPECT_EQ(grid.sessionsShown(), 4) << offset;
@@ -403,7 +423,8 @@ TEST(PlanDayName, ComparesCalendarDatesAcrossAClockChange) {
     } cases[] = {
         {QDateTime(QDate(2026, 3, 28), QTime(23, 30)), en().dayToday()},
         {QDateTime(QDate(2026, 3, 29), QTime(0, 30)), en().dayTomorrow()},
-        {QDateTime(QDate(2026, 3, 30), QTime(0, 30)), en().examPlanDayDate(util::weekdayName(1), 30)},
+        {QDateTime(QDate(2026, 3, 30), QTime(0, 30)),
+         en().examPlanDayDate(util::weekdayName(1), 30)},
     };
     for (const auto& c : cases) EXPECT_EQ(planDayName(c.at, today), c.expected);
 }
@@ -415,7 +436,8 @@ TEST_F(ExamFixture, ThePlanListsThirtySessionsAndCountsTheRest) {
     const size_t total = screen->plan().size();
     ASSERT_GT(total, 31u) << "the fixture plans more than a page";
     EXPECT_EQ(screen->findChild<QWidget*>("sessions")->findChildren<ui::ListRow*>().size(), 30);
-    EXPECT_EQ(screen->findChild<ui::KitLabel*>("more")->text(), en().examPlanMore(static_cast<int>(total) - 30));
+    EXPECT_EQ(screen->findChild<ui::KitLabel*>("more")->text(),
+              en().examPlanMore(static_cast<int>(total) - 30));
     const auto& first = screen->plan()[0];
     EXPECT_EQ(sessionTitle(first, stored().exams).left(7), "Maths: ");
 }

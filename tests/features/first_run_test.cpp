@@ -3,11 +3,11 @@
 
 #include "engine/templates.h"
 #include "features/run_fixture.h"
-#include "ui/rows.h"
 #include "state/preset_actions.h"
 #include "state/settings_notifier.h"
 #include "ui/buttons.h"
 #include "ui/motion.h"
+#include "ui/rows.h"
 #include "ui/toast.h"
 
 #include <QPointer>
@@ -38,16 +38,16 @@ protected:
         return n;
     }
     std::string savePreset(const char* name) {
-        return wait(container().read(state::presetActionsProvider)
+        return wait(container()
+                        .read(state::presetActionsProvider)
                         .save(engine::buildTemplate("pomodoro"), name));
     }
     void finish(std::optional<QString> next, std::optional<QString> start, bool canPop = false) {
         QWidget screen;
         QPointer<QWidget> alive(&screen);
         SetupNavigation navigation = setupNavigation(canPop);
-        act(features::onboarding::finishSetup(std::move(alive), &container(),
-                                              std::move(navigation), std::move(next),
-                                              std::move(start)));
+        act(features::onboarding::finishSetup(std::move(alive), &container(), std::move(navigation),
+                                              std::move(next), std::move(start)));
     }
     bool onboarded() { return container().read(state::settingsProvider)->onboarded; }
 };
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         FinishCase{"NothingNothingBelow", std::nullopt, false, {"go:/focus"}},
         FinishCase{"NothingWithAPageBelow", std::nullopt, true, {"pop"}},
         FinishCase{"Techniques", "/techniques", false, {"go:/focus", "push:/techniques"}},
-        FinishCase{"TechniquesWithAPageBelow", "/techniques", true,
-                   {"go:/focus", "push:/techniques"}},
+        FinishCase{
+            "TechniquesWithAPageBelow", "/techniques", true, {"go:/focus", "push:/techniques"}},
         FinishCase{"FocusItself", "/focus", false, {"go:/focus"}},
         // A next that is no location of this program counts as none.
         FinishCase{"OutsideAddress", "https://example.org/x", false, {"go:/focus"}},
@@ -117,9 +117,8 @@ TEST_F(FirstRunTest, NothingNavigatesOnceTheScreenIsGone) {
     QPointer<QWidget> alive(screen);
     SetupNavigation navigation = setupNavigation(true);
     std::optional<QString> start = QString::fromStdString(id);
-    auto task = features::onboarding::finishSetup(std::move(alive), &container(),
-                                                  std::move(navigation), std::nullopt,
-                                                  std::move(start));
+    auto task = features::onboarding::finishSetup(
+        std::move(alive), &container(), std::move(navigation), std::nullopt, std::move(start));
     delete screen;
     act(std::move(task));
     EXPECT_NE(current(), nullptr) << "the session still starts";
@@ -210,7 +209,8 @@ TEST_F(FirstRunTest, AFailedSaveShowsTheErrorToastAndStays) {
     // Another connection forbids new presets: the save fails in the store.
     sqlite3* raw = nullptr;
     wait(db->readSettings());  // the store file exists with its schema
-    ASSERT_EQ(sqlite3_open((dir.path() + "/larkspen.sqlite").toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open((dir.path() + "/larkspen.sqlite").toUtf8().constData(), &raw),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw,
                            "CREATE TRIGGER no_presets BEFORE INSERT ON presets "
                            "BEGIN SELECT RAISE(ABORT, 'full'); END;",
@@ -237,8 +237,7 @@ TEST_F(FirstRunTest, BuildMyOwnFinishesTheFirstRunFirst) {
     welcome.buildOwnButton()->activate();
     spin([&] { return !nav->calls.empty(); });
     EXPECT_TRUE(onboarded());
-    EXPECT_EQ(nav->calls,
-              (std::vector<std::string>{"go:/setup/permissions?next=%2Ftechniques"}));
+    EXPECT_EQ(nav->calls, (std::vector<std::string>{"go:/setup/permissions?next=%2Ftechniques"}));
 }
 
 // ---- Permissions
@@ -264,7 +263,7 @@ TEST_F(FirstRunTest, NotNowDoesWhatContinueDoes) {
 // ---- Set-up progress
 
 TEST(SetupProgressTest, PercentRoundsHalvesUp) {
-    const std::pair<int, int> cases[] = {{0, 0}, {1, 13}, {2, 25}, {3, 38}, {4, 50},
+    const std::pair<int, int> cases[] = {{0, 0},  {1, 13}, {2, 25}, {3, 38}, {4, 50},
                                          {5, 63}, {6, 75}, {7, 88}, {8, 100}};
     for (const auto& [n, percent] : cases) {
         SetupProgress p;

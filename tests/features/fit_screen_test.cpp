@@ -17,7 +17,8 @@ using namespace quill::features::plan;
 
 namespace {
 
-constexpr const char* kHour = R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT60M"}]})";
+constexpr const char* kHour =
+    R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT60M"}]})";
 
 // A calendar that grants access and answers the spans it holds.
 class FakeReader final : public schedule::CalendarReader {
@@ -26,7 +27,8 @@ public:
     std::vector<schedule::BusySpan> spans;
     QCoro::Task<bool> hasAccess() override { co_return granted; }
     QCoro::Task<bool> requestAccess() override { co_return granted; }
-    QCoro::Task<std::vector<schedule::BusySpan>> busyBetween(QDateTime from, QDateTime to) override {
+    QCoro::Task<std::vector<schedule::BusySpan>> busyBetween(QDateTime from,
+                                                             QDateTime to) override {
         std::vector<schedule::BusySpan> out;
         for (const auto& s : spans)
             if (s.end > from && s.start < to) out.push_back(s);
@@ -62,10 +64,10 @@ TEST(DayBlock, GeometryOfTheDayView) {
     } cases[] = {
         {at(14, 8), at(14, 9), 0.0, 28.0},
         {at(14, 12, 30), at(14, 13), 126.0, 14.0},
-        {at(14, 21), at(14, 23), 364.0, 28.0},                   // cut at the bottom
-        {at(14, 6), at(14, 9), 0.0, 28.0},                       // drawn from the top
-        {at(13, 22), at(14, 9), 0.0, 28.0},                      // across midnight: its morning part
-        {at(14, 22), at(15, 9), std::nullopt, std::nullopt},     // starts when the view ends
+        {at(14, 21), at(14, 23), 364.0, 28.0},                // cut at the bottom
+        {at(14, 6), at(14, 9), 0.0, 28.0},                    // drawn from the top
+        {at(13, 22), at(14, 9), 0.0, 28.0},                   // across midnight: its morning part
+        {at(14, 22), at(15, 9), std::nullopt, std::nullopt},  // starts when the view ends
         {at(14, 5), at(14, 7), std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -85,7 +87,8 @@ TEST_F(FitFixture, SuggestionsAvoidEventsAndPlannedSessionsAndAddOneOffs) {
     screen.resize(460, 900);
     screen.show();
     ASSERT_TRUE(spinUntil([&] { return screen.suggestions().size() == 2; }));
-    for (const auto& s : screen.suggestions()) EXPECT_GE(s, at(14, 12, 10)) << "after the event and its margin";
+    for (const auto& s : screen.suggestions())
+        EXPECT_GE(s, at(14, 12, 10)) << "after the event and its margin";
     EXPECT_EQ(screen.findChild<ui::PrimaryButton*>("add")->label(), l10n::current()->fitAdd(2));
     screen.setCount(1);
     EXPECT_EQ(screen.suggestions().size(), 1u);
@@ -131,8 +134,9 @@ TEST(DayViewPaint, LabelsWholeBlocksOpaqueAndOutlinedWithoutTints) {
         // Some pixel of the first label's ink in its top rows shows it starts below the
         // view's top edge, and the view's top row itself is blank.
         bool topRowBlank = true;
-        for (int x = 0; x < 44; ++x) topRowBlank = topRowBlank && qAlpha(shot.pixel(x, 0)) == 255 &&
-                                                   QColor(shot.pixel(x, 0)) == QColor(shot.pixel(0, 0));
+        for (int x = 0; x < 44; ++x)
+            topRowBlank = topRowBlank && qAlpha(shot.pixel(x, 0)) == 255 &&
+                          QColor(shot.pixel(x, 0)) == QColor(shot.pixel(0, 0));
         EXPECT_TRUE(topRowBlank) << theme::themeName(look);
         // The 10:00 line (y = 10 + 2 h × 28) runs under the block: inside it the
         // line's row looks like the rows beside it.

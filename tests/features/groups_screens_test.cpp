@@ -464,8 +464,8 @@ TEST_F(GroupsScreensTest, FocusTogetherOpensAnOpenRoomAtOnceAndAsksOtherwise) {
 
     // No room yet: the sheet asks, the group's presets first.
     auto* screen = show(new QWidget());
-    common::launch(screen,
-           focusTogether(QPointer<QWidget>(screen), container(), navigation(), group, {shared}));
+    common::launch(screen, focusTogether(QPointer<QWidget>(screen), container(), navigation(),
+                                         group, {shared}));
     GroupRoomSheet* roomSheet = sheet<GroupRoomSheet>();
     ASSERT_NE(roomSheet, nullptr);
     spin([&] { return roomSheet->choices().size() == 2; });

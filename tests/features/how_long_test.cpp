@@ -1,8 +1,8 @@
 #include "features/presets/how_long.h"
 
+#include "editing/fit.h"
 #include "engine/templates.h"
 #include "l10n/l10n.h"
-#include "editing/fit.h"
 #include "state/try_expand.h"
 #include "util/format.h"
 
@@ -163,8 +163,10 @@ TEST(HowLongModelTest, PresetsWithParametersOrOpenPeriodsGetNoSheet) {
 }
 
 TEST(HowLongModelTest, TimeFormatFollowsTheLocale) {
-    EXPECT_EQ(features::presets::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedStates)), "h:mm AP");
-    EXPECT_EQ(features::presets::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedKingdom)), "HH:mm");
+    EXPECT_EQ(features::presets::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedStates)),
+              "h:mm AP");
+    EXPECT_EQ(features::presets::endTimeFormat(QLocale(QLocale::English, QLocale::UnitedKingdom)),
+              "HH:mm");
     EXPECT_EQ(features::presets::pad2(7), "07");
     EXPECT_EQ(features::presets::pad2(12), "12");
 }

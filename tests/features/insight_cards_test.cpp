@@ -1,5 +1,5 @@
-#include "features/common/draft.h"
 #include "features/history/insight_cards.h"
+#include "features/common/draft.h"
 #include "features/history/insights_screen.h"
 
 #include "features_support.h"
@@ -45,8 +45,8 @@ TEST(InsightCardValues, Opacities) {
     struct Case {
         double cell, max, opacity;
     } const cells[] = {
-        {0, 3600, 0},       {30, 3600, 0.15},  // a little focus next to a lot stays visible
-        {1800, 3600, 0.5},  {3600, 3600, 1.0}, {10, 0, 0},
+        {0, 3600, 0},      {30, 3600, 0.15},  // a little focus next to a lot stays visible
+        {1800, 3600, 0.5}, {3600, 3600, 1.0}, {10, 0, 0},
     };
     for (const auto& c : cells)
         EXPECT_DOUBLE_EQ(timeCellOpacity(c.cell, c.max), c.opacity) << c.cell << " of " << c.max;
@@ -54,7 +54,8 @@ TEST(InsightCardValues, Opacities) {
     struct Tile {
         double average, opacity;
     } const tiles[] = {{1.0, 0.15}, {1.4, 0.15}, {3.0, 0.5}, {4.5, 0.875}, {5.0, 1.0}};
-    for (const auto& t : tiles) EXPECT_DOUBLE_EQ(ratingTileOpacity(t.average), t.opacity) << t.average;
+    for (const auto& t : tiles)
+        EXPECT_DOUBLE_EQ(ratingTileOpacity(t.average), t.opacity) << t.average;
 }
 
 TEST(InsightCardValues, RatingTexts) {
@@ -102,8 +103,9 @@ TEST(InsightCards, BestTimeShowsANoteUntilAPartHasAMinute) {
     card.set(grid, qh::TopPreset{"Deep work", 120});
     ASSERT_FALSE(card.isEmptyNote());
     ASSERT_NE(card.grid(), nullptr);
-    EXPECT_EQ(*card.line(),
-              "Most of your focus is in the morning, 05:00 to 12:00. Deep work gets the most: 2 min.");
+    EXPECT_EQ(
+        *card.line(),
+        "Most of your focus is in the morning, 05:00 to 12:00. Deep work gets the most: 2 min.");
     // Cells against the largest (50 s): a third stays at its share, an empty one is bare.
     EXPECT_DOUBLE_EQ(card.grid()->opacityAt(2, qh::DayPart::afternoon), 1.0);
     EXPECT_DOUBLE_EQ(card.grid()->opacityAt(1, qh::DayPart::morning), 0.6);
@@ -307,9 +309,8 @@ TEST_F(InsightCardsFixture, ASuggestionIsOfferedAndPutAside) {
 
     now = kWednesdayNoon + 60;
     s->suggestionCard()->dismiss();
-    ASSERT_TRUE(spinUntil([&] {
-        return !container().read(state::settingsProvider)->dismissedSuggestions.empty();
-    }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return !container().read(state::settingsProvider)->dismissedSuggestions.empty(); }));
     settleStore();
     const auto& dismissed = container().read(state::settingsProvider)->dismissedSuggestions;
     ASSERT_EQ(dismissed.size(), 1u);

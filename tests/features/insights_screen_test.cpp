@@ -1,5 +1,5 @@
-#include "features/history/insights_model.h"
 #include "features/history/insights_screen.h"
+#include "features/history/insights_model.h"
 #include "history/week_streak.h"
 
 #include "features_support.h"
@@ -41,9 +41,9 @@ protected:
 
     void addSession(const std::string& id, double start, const char* status = "done",
                     double length = 1500) {
-        wait(db->saveSession(data::SessionsCompanion::insert(
-            id, "Deep work " + id, kFocus25, start, "[]", status, 1,
-            {.endedAt = std::optional<double>(start + length)})));
+        wait(db->saveSession(
+            data::SessionsCompanion::insert(id, "Deep work " + id, kFocus25, start, "[]", status, 1,
+                                            {.endedAt = std::optional<double>(start + length)})));
     }
 
     std::unique_ptr<HistoryScreen> screen(int width = 460) {
@@ -110,7 +110,8 @@ TEST(InsightsRanges, StartAtLocalMidnightByCalendarDays) {
          QDateTime(QDate(2026, 1, 31), QTime(0, 0))},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rangeStartOf(c.today, c.range), c.start) << c.today.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(rangeStartOf(c.today, c.range), c.start)
+            << c.today.toString(Qt::ISODate).toStdString();
     }
     EXPECT_EQ(rangeDays(InsightsRange::week), 7);
     EXPECT_EQ(rangeDays(InsightsRange::month), 30);
@@ -155,7 +156,8 @@ TEST(WeekCard, OneCircleADayAndFiguresThatAgreeAcrossAWeek) {
                 std::vector<quill::history::KeepCandidate> candidates;
                 std::map<QDate, double> byDay;
                 for (size_t i = 0; i < scenario.starts.size(); ++i) {
-                    const QDateTime start(monday.addDays(scenario.starts[i].first), scenario.starts[i].second);
+                    const QDateTime start(monday.addDays(scenario.starts[i].first),
+                                          scenario.starts[i].second);
                     if (start.addSecs(1500) > now) continue;
                     candidates.push_back({static_cast<double>(start.toSecsSinceEpoch()), "p1",
                                           "s" + std::to_string(i)});
@@ -166,7 +168,8 @@ TEST(WeekCard, OneCircleADayAndFiguresThatAgreeAcrossAWeek) {
                     quill::history::weekOf(now).addDays(7), {"p1"});
                 const auto streak = quill::history::weekStreak(byDay, now, planned);
                 const WeekCardView view = weekCardView(streak);
-                const std::string at = std::string(scenario.name) + " " + now.toString(Qt::ISODate).toStdString();
+                const std::string at =
+                    std::string(scenario.name) + " " + now.toString(Qt::ISODate).toStdString();
                 modes.insert(view.planMode);
 
                 ASSERT_EQ(view.dots.size(), 7u) << at;
@@ -177,8 +180,8 @@ TEST(WeekCard, OneCircleADayAndFiguresThatAgreeAcrossAWeek) {
                     const WeekDot& dot = view.dots[static_cast<size_t>(d - 1)];
                     EXPECT_EQ(dot.weekday, d) << at;
                     EXPECT_EQ(dot.future, d > now.date().dayOfWeek()) << at;
-                    const bool shown =
-                        view.planMode ? keptDays.contains(d) : streak.days[static_cast<size_t>(d - 1)];
+                    const bool shown = view.planMode ? keptDays.contains(d)
+                                                     : streak.days[static_cast<size_t>(d - 1)];
                     EXPECT_EQ(dot.filled, shown) << at << " day " << d;
                 }
                 EXPECT_LE(view.done, view.soFar) << at;
@@ -190,7 +193,8 @@ TEST(WeekCard, OneCircleADayAndFiguresThatAgreeAcrossAWeek) {
                     EXPECT_EQ(view.soFar, now.date().dayOfWeek()) << at;
                 }
                 if (!streak.thisWeekCounts()) {
-                    const int need = std::max(1, streak.plan().planned * 4 / 5) - streak.plannedDone();
+                    const int need =
+                        std::max(1, streak.plan().planned * 4 / 5) - streak.plannedDone();
                     const QString left = view.planMode ? en->insightsPlannedSessions(need)
                                                        : en->insightsDays(3 - streak.focusDays());
                     const QString line = quill::history::streakLine(streak);
@@ -268,9 +272,8 @@ TEST_F(InsightsFixture, TheListShowsTheNewest100AndOpensASession) {
 
     // Choosing the calendar is stored and leaves the list.
     s->chooseCalendar(true);
-    ASSERT_TRUE(spinUntil([&] {
-        return container().read(state::settingsProvider)->sessionsCalendar;
-    }));
+    ASSERT_TRUE(
+        spinUntil([&] { return container().read(state::settingsProvider)->sessionsCalendar; }));
     settleStore();
     EXPECT_EQ(s->sessionRowCount(), 0);
 }
@@ -298,11 +301,8 @@ TEST_F(InsightsFixture, TheLayoutFollowsTheBodyWidth) {
         int width;
         InsightsLayout layout;
     } const cases[] = {
-        {759, InsightsLayout::column},
-        {760, InsightsLayout::side},
-        {1079, InsightsLayout::side},
-        {1080, InsightsLayout::wide},
-        {459, InsightsLayout::column},
+        {759, InsightsLayout::column}, {760, InsightsLayout::side},   {1079, InsightsLayout::side},
+        {1080, InsightsLayout::wide},  {459, InsightsLayout::column},
     };
     auto s = screen(460);
     for (const auto& c : cases) {

@@ -17,13 +17,16 @@ using namespace quill::features::plan;
 
 namespace {
 
-const l10n::AppLocalizations& en() { return *l10n::current(); }
+const l10n::AppLocalizations& en() {
+    return *l10n::current();
+}
 
 QDateTime local(int y, int m, int d, int h, int min, int s = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min, s));
 }
 
-constexpr const char* kFocus = R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})";
+constexpr const char* kFocus =
+    R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})";
 constexpr const char* kAsks = R"({"format":"seq/1","params":[{"key":"len","label":"Focus length",
     "type":"duration","default":"PT25M"}],"sequence":[{"kind":"focus","duration":"{len}"}]})";
 
@@ -39,10 +42,14 @@ TEST(NextUpHeading, FollowsCalendarDatesAcrossAClockChange) {
         QString heading;
         QString skip;
     } cases[] = {
-        {local(2026, 3, 28, 9, 0), local(2026, 3, 28, 16, 59), en().nextUpTodayAt("16:59"), en().nextUpSkipToday()},
-        {local(2026, 3, 28, 9, 0), local(2026, 3, 28, 17, 0), en().nextUpTonightAt("17:00"), en().nextUpSkipTonight()},
-        {local(2026, 3, 28, 15, 0), local(2026, 3, 29, 8, 0), en().nextUpTomorrowAt("08:00"), en().nextUpSkipTomorrow()},
-        {local(2026, 3, 28, 23, 30), local(2026, 3, 29, 0, 15), en().nextUpTomorrowAt("00:15"), en().nextUpSkipTomorrow()},
+        {local(2026, 3, 28, 9, 0), local(2026, 3, 28, 16, 59), en().nextUpTodayAt("16:59"),
+         en().nextUpSkipToday()},
+        {local(2026, 3, 28, 9, 0), local(2026, 3, 28, 17, 0), en().nextUpTonightAt("17:00"),
+         en().nextUpSkipTonight()},
+        {local(2026, 3, 28, 15, 0), local(2026, 3, 29, 8, 0), en().nextUpTomorrowAt("08:00"),
+         en().nextUpSkipTomorrow()},
+        {local(2026, 3, 28, 23, 30), local(2026, 3, 29, 0, 15), en().nextUpTomorrowAt("00:15"),
+         en().nextUpSkipTomorrow()},
         // Less than 48 wall-clock hours on, but two calendar days: the weekday.
         {local(2026, 3, 28, 23, 30), local(2026, 3, 30, 8, 0),
          en().missedAt(util::weekdayName(1), "08:00"), en().runSkip()},
@@ -63,7 +70,8 @@ TEST(NextUpCaption, WholeMinutesAndOnlyAReminderStillAhead) {
         std::optional<int64_t> remind;
         QString expected;
     } cases[] = {
-        {local(2026, 12, 14, 9, 30, 59), std::nullopt, en().nextUpStartsIn(util::fmtDuration(30 * 60))},
+        {local(2026, 12, 14, 9, 30, 59), std::nullopt,
+         en().nextUpStartsIn(util::fmtDuration(30 * 60))},
         {local(2026, 12, 14, 10, 0), 15,
          en().nextUpStartsIn(util::fmtDuration(3600)) + " " + en().nextUpReminderAt("09:45")},
         {local(2026, 12, 14, 9, 10), 15, en().nextUpStartsIn(util::fmtDuration(600))},
@@ -93,7 +101,8 @@ TEST(NextUpOccurrence, EighteenRealHoursAndOnlyKnownPresets) {
     } cases[] = {
         {{occurrence("p1", local(2026, 3, 29, 9, 0))}, std::nullopt},
         {{occurrence("p1", local(2026, 3, 29, 8, 59))}, local(2026, 3, 29, 8, 59)},
-        {{occurrence("gone", local(2026, 3, 28, 15, 0)), occurrence("p1", local(2026, 3, 28, 16, 0))},
+        {{occurrence("gone", local(2026, 3, 28, 15, 0)),
+          occurrence("p1", local(2026, 3, 28, 16, 0))},
          local(2026, 3, 28, 16, 0)},
     };
     for (const auto& c : cases) {
@@ -109,12 +118,14 @@ protected:
     }
     void plan(const char* definition) {
         wait(db->savePreset(data::PresetsCompanion::insert("p1", "Study", definition, 1, 1)));
-        wait(db->saveSchedule(data::SchedulesCompanion::insert(
-            "s1", "p1", 0, 10 * 60, 1, 1,
-            {.date = std::optional<std::string>("2026-12-14"), .remindMinutes = std::optional<int64_t>(10)})));
+        wait(db->saveSchedule(
+            data::SchedulesCompanion::insert("s1", "p1", 0, 10 * 60, 1, 1,
+                                             {.date = std::optional<std::string>("2026-12-14"),
+                                              .remindMinutes = std::optional<int64_t>(10)})));
     }
     void dismissSheets(QWidget* host) {
-        for (QWidget* overlay : host->window()->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay"))) {
+        for (QWidget* overlay :
+             host->window()->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay"))) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QApplication::sendEvent(overlay, &esc);
         }
@@ -132,7 +143,8 @@ TEST_F(NextUpCardTest, ThePresetsTabShowsItOnlyWhileNothingRuns) {
     ASSERT_TRUE(spin([&] { return card->showing(); }));
     EXPECT_EQ(card->lines()[0], en().nextUpTodayAt("10:00"));
     EXPECT_EQ(card->lines()[1], "Study");
-    EXPECT_EQ(card->lines()[2], en().nextUpStartsIn(util::fmtDuration(1800)) + " " + en().nextUpReminderAt("09:50"));
+    EXPECT_EQ(card->lines()[2],
+              en().nextUpStartsIn(util::fmtDuration(1800)) + " " + en().nextUpReminderAt("09:50"));
     EXPECT_TRUE(card->canStart());
     startRun(R"([{"kind":"focus","duration":"PT25M"}])");
     ASSERT_TRUE(spin([&] { return card->isHidden(); }));
@@ -147,7 +159,9 @@ TEST_F(NextUpCardTest, TheCaptionFollowsTheClock) {
     auto* card = new NextUpCard(container(), navigation(), &host);
     host.show();
     ASSERT_TRUE(spin([&] { return card->showing(); }));
-    const auto startsIn = [](int minutes) { return en().nextUpStartsIn(util::fmtDuration(minutes * 60)); };
+    const auto startsIn = [](int minutes) {
+        return en().nextUpStartsIn(util::fmtDuration(minutes * 60));
+    };
     EXPECT_EQ(card->lines()[2], startsIn(30) + " " + en().nextUpReminderAt("09:50"));
     auto* body = card->findChild<QWidget*>(QStringLiteral("nextUp"));
     ASSERT_NE(body, nullptr);
@@ -157,10 +171,10 @@ TEST_F(NextUpCardTest, TheCaptionFollowsTheClock) {
     } steps[] = {
         {0.5, startsIn(29) + " " + en().nextUpReminderAt("09:50")},  // 09:30:00.5
         {59.5, startsIn(29) + " " + en().nextUpReminderAt("09:50")},
-        {1, startsIn(28) + " " + en().nextUpReminderAt("09:50")},   // 09:31:01
-        {19 * 60, startsIn(9)},                                     // 09:50:01
-        {6 * 60, startsIn(3)},                                      // 09:56:01
-        {4 * 60 - 2, startsIn(0)},                                  // 09:59:59
+        {1, startsIn(28) + " " + en().nextUpReminderAt("09:50")},  // 09:31:01
+        {19 * 60, startsIn(9)},                                    // 09:50:01
+        {6 * 60, startsIn(3)},                                     // 09:56:01
+        {4 * 60 - 2, startsIn(0)},                                 // 09:59:59
     };
     for (const auto& step : steps) {
         tick(step.seconds);
@@ -180,7 +194,11 @@ TEST_F(NextUpCardTest, StartNowSkipsTheOccurrenceEvenWhenTheStartIsCancelled) {
     ASSERT_TRUE(spin([&] { return card->showing(); }));
     card->startNow();
     featuretest::settle();
-    ASSERT_TRUE(spin([&] { return !host.window()->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay")).isEmpty(); }));
+    ASSERT_TRUE(spin([&] {
+        return !host.window()
+                    ->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay"))
+                    .isEmpty();
+    }));
     dismissSheets(&host);
     ASSERT_TRUE(spin([&] { return !card->occurrence().has_value(); }));
     EXPECT_EQ(current(), nullptr) << "nothing started";

@@ -28,9 +28,12 @@ using namespace quill::features::plan;
 
 namespace {
 
-const l10n::AppLocalizations& en() { return *l10n::current(); }
+const l10n::AppLocalizations& en() {
+    return *l10n::current();
+}
 
-constexpr const char* kFocus = R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})";
+constexpr const char* kFocus =
+    R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})";
 
 QDateTime local(int y, int m, int d, int h, int min) {
     return QDateTime(QDate(y, m, d), QTime(h, min));
@@ -92,7 +95,8 @@ TEST(DayLabel, ComparesCalendarDatesAcrossAClockChange) {
         {QDate(2026, 3, 30), longDate(2026, 3, 30)},
         {QDate(2026, 3, 27), longDate(2026, 3, 27)},
     };
-    for (const auto& c : cases) EXPECT_EQ(dayLabel(c.day, now), c.expected) << c.day.toString().toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(dayLabel(c.day, now), c.expected) << c.day.toString().toStdString();
 }
 
 TEST(OccurrenceCaption, LabelReminderAndMode) {
@@ -103,7 +107,8 @@ TEST(OccurrenceCaption, LabelReminderAndMode) {
     } cases[] = {
         {row(31, 600, "ask"), std::nullopt, "Asks first"},
         {row(31, 600, "start", 15), std::nullopt, "Reminder 15 min before · Starts by itself"},
-        {row(31, 600, "ready", 60), QString("Maths"), "Maths · Reminder 1 h before · Ready check first"},
+        {row(31, 600, "ready", 60), QString("Maths"),
+         "Maths · Reminder 1 h before · Ready check first"},
         {row(31, 600, "bogus"), std::nullopt, "Asks first"},
     };
     for (const auto& c : cases) EXPECT_EQ(occurrenceCaption(c.schedule, c.label), c.expected);
@@ -125,7 +130,8 @@ TEST(ScheduleDraft, InitialValues) {
          std::nullopt},
         {row(0, 600, "ready", 30, "2027-01-05"), false, 31, QDate(2027, 1, 5), 600,
          schedule::StartMode::ready, 30},
-        {row(0, 600, "ask", 7, "not a date"), false, 31, now.date(), 600, schedule::StartMode::ask, 7},
+        {row(0, 600, "ask", 7, "not a date"), false, 31, now.date(), 600, schedule::StartMode::ask,
+         7},
     };
     for (const auto& c : cases) {
         const auto d = ScheduleDraft::initial(c.existing, now);
@@ -173,11 +179,12 @@ TEST_F(PlanFixture, LayoutSwitchesAt760AndTheEmptyStateFollowsIt) {
         featuretest::settle();
         EXPECT_EQ(screen.wide(), c.wide) << c.width;
         ASSERT_NE(byName<QWidget>(&screen, "empty"), nullptr);
-        EXPECT_EQ(byName<QWidget>(&screen, "digest"), nullptr) << "nothing planned: no digest switch";
+        EXPECT_EQ(byName<QWidget>(&screen, "digest"), nullptr)
+            << "nothing planned: no digest switch";
         const auto buttons = screen.findChildren<ui::QuietButton*>();
-        const bool tasksButton = std::any_of(buttons.begin(), buttons.end(), [](ui::QuietButton* b) {
-            return b->accessibleName() == en().planTasksNotFinished();
-        });
+        const bool tasksButton = std::any_of(
+            buttons.begin(), buttons.end(),
+            [](ui::QuietButton* b) { return b->accessibleName() == en().planTasksNotFinished(); });
         EXPECT_EQ(tasksButton, !c.wide) << c.width;
     }
 }
@@ -233,7 +240,8 @@ TEST_F(PlanFixture, TheSheetSavesANewRepeatingScheduleWithItsDefaults) {
     setNow(local(2026, 12, 14, 9, 30));
     addPreset("p1", "Study");
     bool closed = false;
-    ScheduleSheet sheet(container(), featuretest::preset(kFocus), std::nullopt, [&] { closed = true; });
+    ScheduleSheet sheet(container(), featuretest::preset(kFocus), std::nullopt,
+                        [&] { closed = true; });
     EXPECT_EQ(byName<QWidget>(&sheet, "remove"), nullptr) << "nothing to remove yet";
     auto pills = sheet.findChildren<ui::Pill*>();
     QStringList labels;
@@ -258,7 +266,8 @@ TEST_F(PlanFixture, DayTogglesGateSavingAndOnceKeepsTheDaySet) {
     EXPECT_FALSE(byName<ui::PrimaryButton>(&sheet, "save")->isTapEnabled());
     d.repeats = false;
     sheet.setDraft(d);
-    EXPECT_TRUE(byName<ui::PrimaryButton>(&sheet, "save")->isTapEnabled()) << "a one-off needs no day";
+    EXPECT_TRUE(byName<ui::PrimaryButton>(&sheet, "save")->isTapEnabled())
+        << "a one-off needs no day";
     d.repeats = true;
     d.days = 1 << 6;
     sheet.setDraft(d);
@@ -270,7 +279,8 @@ TEST_F(PlanFixture, OnceSavesDaysZeroWithTheDateAndNoReminderAsAbsent) {
     addPreset("p1", "Study");
     addSchedule("s1", "p1", 31, 600, {.remindMinutes = std::optional<int64_t>(15)});
     bool closed = false;
-    ScheduleSheet sheet(container(), featuretest::preset(kFocus), rows()[0], [&] { closed = true; });
+    ScheduleSheet sheet(container(), featuretest::preset(kFocus), rows()[0],
+                        [&] { closed = true; });
     EXPECT_NE(byName<QWidget>(&sheet, "remove"), nullptr);
     auto d = sheet.draft();
     d.repeats = false;
@@ -308,8 +318,9 @@ TEST_F(PlanFixture, TheDatePickerOffersTodayToOneYearAhead) {
     setNow(local(2026, 12, 14, 9, 30));
     QWidget host;
     host.resize(460, 900);
-    auto* sheet = new ScheduleSheet(container(), featuretest::preset(kFocus),
-                                    row(0, 600, "ask", std::nullopt, "2026-12-01"), [] {}, &host);
+    auto* sheet = new ScheduleSheet(
+        container(), featuretest::preset(kFocus), row(0, 600, "ask", std::nullopt, "2026-12-01"),
+        [] {}, &host);
     host.show();
     sheet->pickDate();
     featuretest::settle();

@@ -1,5 +1,5 @@
-#include "features/prayer/prayer_prompt.h"
 #include "features/prayer/prayer_screen.h"
+#include "features/prayer/prayer_prompt.h"
 
 #include "features_support.h"
 #include "l10n/l10n.h"
@@ -18,12 +18,15 @@ using quill::prayer::PrayerSettings;
 
 namespace {
 
-const l10n::AppLocalizations& en() { return *l10n::current(); }
+const l10n::AppLocalizations& en() {
+    return *l10n::current();
+}
 
 class PrayerFixture : public StoreFixture {
 protected:
     void set(PrayerSettings::Changes changes) {
-        wait(container().read(quill::prayer::prayerProvider.notifier())
+        wait(container()
+                 .read(quill::prayer::prayerProvider.notifier())
                  .change([changes](const PrayerSettings& s) { return s.copyWith(changes); }));
     }
     PrayerSettings stored() {
@@ -33,7 +36,8 @@ protected:
     std::unique_ptr<PrayerScreen> make() {
         auto screen = std::make_unique<PrayerScreen>(container(), [] {});
         screen->resize(460, 900);
-        EXPECT_TRUE(spinUntil([&] { return container().read(quill::prayer::prayerProvider).hasValue(); }));
+        EXPECT_TRUE(
+            spinUntil([&] { return container().read(quill::prayer::prayerProvider).hasValue(); }));
         featuretest::settle();
         return screen;
     }
@@ -47,16 +51,16 @@ protected:
 
 TEST(FixedCities, AreTheThirtyInOrder) {
     const std::vector<Place> expected{
-        {"Lagos", 6.52, 3.38},        {"Abuja", 9.08, 7.4},          {"Kano", 12.0, 8.52},
-        {"Ibadan", 7.38, 3.95},       {"Kaduna", 10.52, 7.44},       {"Ilorin", 8.5, 4.55},
-        {"Sokoto", 13.06, 5.24},      {"Maiduguri", 11.85, 13.16},   {"Zaria", 11.09, 7.71},
-        {"Port Harcourt", 4.82, 7.03}, {"Accra", 5.6, -0.19},        {"Dakar", 14.72, -17.47},
-        {"Nairobi", -1.29, 36.82},    {"Cairo", 30.04, 31.24},       {"Makkah", 21.42, 39.83},
-        {"Madinah", 24.47, 39.61},    {"Riyadh", 24.71, 46.68},      {"Dubai", 25.2, 55.27},
-        {"Doha", 25.29, 51.53},       {"Istanbul", 41.01, 28.98},    {"Karachi", 24.86, 67.0},
-        {"Lahore", 31.55, 74.34},     {"Dhaka", 23.81, 90.41},       {"Kuala Lumpur", 3.14, 101.69},
-        {"Jakarta", -6.21, 106.85},   {"London", 51.51, -0.13},      {"Birmingham", 52.49, -1.89},
-        {"Paris", 48.86, 2.35},       {"New York", 40.71, -74.01},   {"Toronto", 43.65, -79.38},
+        {"Lagos", 6.52, 3.38},         {"Abuja", 9.08, 7.4},        {"Kano", 12.0, 8.52},
+        {"Ibadan", 7.38, 3.95},        {"Kaduna", 10.52, 7.44},     {"Ilorin", 8.5, 4.55},
+        {"Sokoto", 13.06, 5.24},       {"Maiduguri", 11.85, 13.16}, {"Zaria", 11.09, 7.71},
+        {"Port Harcourt", 4.82, 7.03}, {"Accra", 5.6, -0.19},       {"Dakar", 14.72, -17.47},
+        {"Nairobi", -1.29, 36.82},     {"Cairo", 30.04, 31.24},     {"Makkah", 21.42, 39.83},
+        {"Madinah", 24.47, 39.61},     {"Riyadh", 24.71, 46.68},    {"Dubai", 25.2, 55.27},
+        {"Doha", 25.29, 51.53},        {"Istanbul", 41.01, 28.98},  {"Karachi", 24.86, 67.0},
+        {"Lahore", 31.55, 74.34},      {"Dhaka", 23.81, 90.41},     {"Kuala Lumpur", 3.14, 101.69},
+        {"Jakarta", -6.21, 106.85},    {"London", 51.51, -0.13},    {"Birmingham", 52.49, -1.89},
+        {"Paris", 48.86, 2.35},        {"New York", 40.71, -74.01}, {"Toronto", 43.65, -79.38},
     };
     EXPECT_EQ(fixedCities(), expected);
 }
@@ -136,7 +140,8 @@ TEST_F(PrayerFixture, ThePromptAsksEachPrayerInstantOnceInItsWindow) {
     const QDateTime asr = times[2].second;
     auto at = [&](qint64 seconds) { now = static_cast<double>(asr.toSecsSinceEpoch() + seconds); };
     features::prayer::PrayerBreakPrompt prompt(container(), {});
-    ASSERT_TRUE(spinUntil([&] { return container().read(quill::prayer::prayerProvider).hasValue(); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return container().read(quill::prayer::prayerProvider).hasValue(); }));
     at(-11 * 60);
     prompt.setActive(true);
     EXPECT_FALSE(prompt.check()) << "11 minutes ahead is not yet near";

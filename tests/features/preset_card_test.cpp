@@ -159,8 +159,9 @@ TEST(PresetCardTest, InlineTheCardIsAFoldThatOpensAndCloses) {
         EXPECT_EQ(card.nameField()->isVisibleTo(&card), open);
         bool summary = false;
         for (auto* label : card.findChildren<ui::KitLabel*>())
-            summary = summary || (label->isVisibleTo(&card) &&
-                                  label->text() == "Name, colour, icon, description, target and scenes");
+            summary =
+                summary || (label->isVisibleTo(&card) &&
+                            label->text() == "Name, colour, icon, description, target and scenes");
         EXPECT_EQ(summary, !open);
         head->activate();
         featuretest::settle();

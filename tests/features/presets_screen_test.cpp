@@ -49,12 +49,13 @@ TEST_P(PresetsTabCardsTest, ShowsTheCardsForTheState) {
     QWidget* setup = nullptr;
     QWidget* continueHere = nullptr;
     extraOverrides.push_back(features::presets::presetsTabPartsProvider.overrideWithValue(
-        features::presets::PresetsTabParts{.setupCard = [&](platform::ProviderContainer&, features::common::Navigation) {
-                                      return setup = new QWidget();
-                                  },
-                                  .continueHere = [&](platform::ProviderContainer&, features::common::Navigation) {
-                                      return continueHere = new QWidget();
-                                  }}));
+        features::presets::PresetsTabParts{
+            .setupCard = [&](platform::ProviderContainer&,
+                             features::common::Navigation) { return setup = new QWidget(); },
+            .continueHere =
+                [&](platform::ProviderContainer&, features::common::Navigation) {
+                    return continueHere = new QWidget();
+                }}));
     PresetsScreen screen(container(), navigation());
     screen.resize(460, 820);
     screen.show();

@@ -46,14 +46,13 @@ TEST_P(ReachStoredValue, ShowsTheSwitchAsTheSettingReadsIt) {
     EXPECT_TRUE((starredKey ? s.repeatRow() : s.starredRow())->toggle()->value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ReachStoredValue,
-    ::testing::Values(std::make_tuple("fresh", "", true),
-                      std::make_tuple("reachStarred", "maybe", true),
-                      std::make_tuple("reachStarred", "false", false),
-                      std::make_tuple("reachStarred", "", true),
-                      std::make_tuple("reachRepeatCallers", "1", true),
-                      std::make_tuple("reachRepeatCallers", "false", false)));
+INSTANTIATE_TEST_SUITE_P(Values, ReachStoredValue,
+                         ::testing::Values(std::make_tuple("fresh", "", true),
+                                           std::make_tuple("reachStarred", "maybe", true),
+                                           std::make_tuple("reachStarred", "false", false),
+                                           std::make_tuple("reachStarred", "", true),
+                                           std::make_tuple("reachRepeatCallers", "1", true),
+                                           std::make_tuple("reachRepeatCallers", "false", false)));
 
 TEST_F(ReachScreenTest, TurningRepeatCallersOffStoresFalseAndLeavesStarredAlone) {
     auto& s = open({{"reachStarred", "maybe"}});

@@ -13,9 +13,11 @@ using namespace quill::features::plan;
 
 namespace {
 
-constexpr const char* kFocus = R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})";
+constexpr const char* kFocus =
+    R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})";
 
-data::ScheduleRow readyRow(int64_t days, int64_t minute, std::optional<std::string> date = std::nullopt) {
+data::ScheduleRow readyRow(int64_t days, int64_t minute,
+                           std::optional<std::string> date = std::nullopt) {
     data::ScheduleRow r{};
     r.id = "r";
     r.presetId = "p";
@@ -30,10 +32,11 @@ class ReadyTest : public featuretest::RunFixture {
 protected:
     void SetUp() override {
         wait(db->savePreset(data::PresetsCompanion::insert("p", "Study", kFocus, 1, 1)));
-        wait(db->saveSchedule(data::SchedulesCompanion::insert(
-            "r", "p", 127, 600, 1, 1, {.start = std::string("ready")})));
-        at = QDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(clock.nowSeconds())).date(),
-                       QTime(10, 0));
+        wait(db->saveSchedule(data::SchedulesCompanion::insert("r", "p", 127, 600, 1, 1,
+                                                               {.start = std::string("ready")})));
+        at =
+            QDateTime(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(clock.nowSeconds())).date(),
+                      QTime(10, 0));
     }
     std::unique_ptr<ReadyScreen> make(const std::string& preset = "p") {
         auto screen = std::make_unique<ReadyScreen>(container(), "r", preset, at, navigation(),

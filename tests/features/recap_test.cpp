@@ -14,12 +14,13 @@ namespace {
 
 constexpr const char* kFourRounds = R"({"format":"seq/1","sequence":[{"repeat":4,"body":[
     {"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}]}]})";
-constexpr const char* kOneFocus = R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})";
+constexpr const char* kOneFocus =
+    R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})";
 constexpr double kStart = 1'797'200'000.0;
 
 // A session of `definition`; ended after `seconds` when given, else done.
 features::run::SessionSummary summaryOf(const char* definition, std::optional<double> endedAfter,
-                                   std::optional<std::string> review = std::nullopt) {
+                                        std::optional<std::string> review = std::nullopt) {
     data::SessionRow row{};
     row.id = "s1";
     row.presetName = "Exam study";
@@ -62,16 +63,31 @@ TEST(RecapValues, RoundsFactsAndText) {
         QStringList factLabels;
         QString text;
     } const cases[] = {
-        {"one focus", kOneFocus, std::nullopt, std::nullopt, std::nullopt,
-         "a session of Exam study", {"Focused"},
+        {"one focus",
+         kOneFocus,
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         "a session of Exam study",
+         {"Focused"},
          "Did a session of Exam study: 25 min of focus. Made with Quillmere."},
-        {"two of four", kFourRounds, 57 * 60.0, std::nullopt, std::pair<int, int>{0, 0},
-         "2 of 4 rounds of Exam study", {"Focused", "Rounds"},
+        {"two of four",
+         kFourRounds,
+         57 * 60.0,
+         std::nullopt,
+         std::pair<int, int>{0, 0},
+         "2 of 4 rounds of Exam study",
+         {"Focused", "Rounds"},
          "Did 2 of 4 rounds of Exam study: 50 min of focus. Made with Quillmere."},
-        {"all four facts apply", kFourRounds, std::nullopt, std::string(R"({"ratings":{"0":4}})"),
-         std::pair<int, int>{2, 3}, "4 of 4 rounds of Exam study",
+        {"all four facts apply",
+         kFourRounds,
+         std::nullopt,
+         std::string(R"({"ratings":{"0":4}})"),
+         std::pair<int, int>{2, 3},
+         "4 of 4 rounds of Exam study",
          {"Focused", "Rounds", "Tasks"},
-         "Did 4 of 4 rounds of Exam study: 1 h 40 of focus, 2 of 3 tasks done. Made with Quillmere."},
+         "Did 4 of 4 rounds of Exam study: 1 h 40 of focus, 2 of 3 tasks done. Made with "
+         "Quillmere."},
     };
     for (const auto& c : cases) {
         const Recap recap{summaryOf(c.definition, c.endedAfter, c.review), c.tally};
@@ -109,7 +125,8 @@ TEST_F(RecapSheetFixture, TheSharerGetsThePictureNamedAndTypedAndTheSheetCloses)
         Sharer::Way way;
         bool fail;
         int closes;
-    } const cases[] = {{Sharer::Way::saveImage, false, 1}, {Sharer::Way::copy, false, 1},
+    } const cases[] = {{Sharer::Way::saveImage, false, 1},
+                       {Sharer::Way::copy, false, 1},
                        {Sharer::Way::saveImage, true, 0}};
     for (const auto& c : cases) {
         sharer->received.clear();

@@ -131,10 +131,10 @@ TEST(RoomViewCard, TheRoomsOwnRunOpensTheTimer) {
     const RoomCopy copy(room);
     auto timeline = std::make_shared<const engine::Timeline>(engine::expand(kPreset));
     const quill::run::ActiveRun own("s1", std::nullopt, "Maths", makeJson(kPreset), timeline,
-                             engine::Session{*room.startedAt + 0.8, {}});
+                                    engine::Session{*room.startedAt + 0.8, {}});
     EXPECT_EQ(roomView(copy, kNow, &own).primary, RoomPrimary::openTimer);
     const quill::run::ActiveRun other("s2", std::nullopt, "Maths", makeJson(kPreset), timeline,
-                               engine::Session{*room.startedAt + 1.5, {}});
+                                      engine::Session{*room.startedAt + 1.5, {}});
     EXPECT_EQ(roomView(copy, kNow, &other).primary, RoomPrimary::joinSession);
 }
 

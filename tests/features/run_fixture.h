@@ -31,8 +31,8 @@ protected:
         links = std::make_shared<std::vector<std::string>>();
         settings = std::make_shared<quill::state::AppSettings>();
         auto opened = links;
-        extraOverrides.push_back(quill::run::voiceProvider.overrideWithValue(
-            std::shared_ptr<quill::run::Voice>(voice)));
+        extraOverrides.push_back(
+            quill::run::voiceProvider.overrideWithValue(std::shared_ptr<quill::run::Voice>(voice)));
         extraOverrides.push_back(quill::run::keepAwakeProvider.overrideWithValue(
             std::shared_ptr<quill::run::KeepAwake>(keepAwake)));
         extraOverrides.push_back(quill::run::openLinkProvider.overrideWithValue(
@@ -66,15 +66,14 @@ protected:
         quill::features::common::Navigation n;
         n.go = [log](const QString& l) { log->calls.push_back("go:" + l.toStdString()); };
         n.push = [log](const QString& l) { log->calls.push_back("push:" + l.toStdString()); };
-        n.replace = [log](const QString& l) {
-            log->calls.push_back("replace:" + l.toStdString());
-        };
+        n.replace = [log](const QString& l) { log->calls.push_back("replace:" + l.toStdString()); };
         return n;
     }
 
-    std::unique_ptr<quill::features::run::RunScreen> makeScreen(quill::features::run::RunScreenHooks hooks = {}) {
+    std::unique_ptr<quill::features::run::RunScreen> makeScreen(
+        quill::features::run::RunScreenHooks hooks = {}) {
         auto screen = std::make_unique<quill::features::run::RunScreen>(container(), navigation(),
-                                                                   std::move(hooks));
+                                                                        std::move(hooks));
         screen->resize(460, 820);
         screen->show();
         settle();
@@ -87,7 +86,10 @@ protected:
         settle();
     }
 
-    void act(QCoro::Task<> task) { wait(std::move(task)); settle(); }
+    void act(QCoro::Task<> task) {
+        wait(std::move(task));
+        settle();
+    }
 
     InstantKit instant;
     std::shared_ptr<quill::run::NoVoice> voice;

@@ -51,14 +51,16 @@ INSTANTIATE_TEST_SUITE_P(
         ListenerCase{"SamePeriodOnlyAnnounces",
                      {{st(Status::running, 0), {ann, {K::keepScreen, 0}, {K::music, 0}}},
                       {st(Status::running, 0), {ann}}}},
-        ListenerCase{"NextPeriodPulsesAndReviewsTheOld",
-                     {{st(Status::running, 0), {ann, {K::keepScreen, 0}, {K::music, 0}}},
-                      {st(Status::running, 1),
-                       {ann, {K::pulse, std::nullopt}, {K::keepScreen, 1}, {K::music, 1}, {K::review, 0}}}}},
-        ListenerCase{"JumpOfTwoReviewsOnlyTheOneBefore",
-                     {{st(Status::running, 0), {ann, {K::keepScreen, 0}, {K::music, 0}}},
-                      {st(Status::running, 2),
-                       {ann, {K::pulse, std::nullopt}, {K::keepScreen, 2}, {K::music, 2}, {K::review, 0}}}}},
+        ListenerCase{
+            "NextPeriodPulsesAndReviewsTheOld",
+            {{st(Status::running, 0), {ann, {K::keepScreen, 0}, {K::music, 0}}},
+             {st(Status::running, 1),
+              {ann, {K::pulse, std::nullopt}, {K::keepScreen, 1}, {K::music, 1}, {K::review, 0}}}}},
+        ListenerCase{
+            "JumpOfTwoReviewsOnlyTheOneBefore",
+            {{st(Status::running, 0), {ann, {K::keepScreen, 0}, {K::music, 0}}},
+             {st(Status::running, 2),
+              {ann, {K::pulse, std::nullopt}, {K::keepScreen, 2}, {K::music, 2}, {K::review, 0}}}}},
         ListenerCase{"WaitingReviewsAtOnceOnlyOnEntry",
                      {{st(Status::running, 0), {ann, {K::keepScreen, 0}, {K::music, 0}}},
                       {st(Status::waiting, 0), {ann, {K::review, 0}}},
@@ -130,17 +132,16 @@ TEST_F(LifecycleTest, CompletesAFinishedSessionAndRunsOnceMoreAfterABurst) {
     const std::string id = startRun(R"([{"kind":"focus","duration":"PT1M"}])")->id();
     advanceClock(61);
     int catchUps = 0, replans = 0, opened = 0;
-    RunLifecycle life(
-        container(),
-        {.catchUp = [&]() -> QCoro::Task<bool> {
-             ++catchUps;
-             co_return catchUps == 1;
-         },
-         .replan = [&]() -> QCoro::Task<> {
-             ++replans;
-             co_return;
-         }},
-        [&] { ++opened; });
+    RunLifecycle life(container(),
+                      {.catchUp = [&]() -> QCoro::Task<bool> {
+                           ++catchUps;
+                           co_return catchUps == 1;
+                       },
+                       .replan = [&]() -> QCoro::Task<> {
+                           ++replans;
+                           co_return;
+                       }},
+                      [&] { ++opened; });
     life.resumed();
     life.resumed();
     life.resumed();

@@ -1,5 +1,5 @@
-#include "features/run/run_parts.h"
 #include "features/run/run_screen.h"
+#include "features/run/run_parts.h"
 #include "run_fixture.h"
 
 #include "run/full_screen.h"
@@ -38,8 +38,7 @@ constexpr const char* kPauseCue =
     R"([{"kind":"focus","duration":"PT25M","cues":[{"at":"PT1M","duration":"PT2M","mode":"pause","label":"Stretch"}]}])";
 constexpr const char* kConfirm =
     R"([{"kind":"focus","duration":"PT1M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])";
-constexpr const char* kTwoHours =
-    R"([{"kind":"focus","duration":"PT2H"}])";
+constexpr const char* kTwoHours = R"([{"kind":"focus","duration":"PT2H"}])";
 
 class RunScreenTest : public RunFixture {};
 
@@ -106,7 +105,8 @@ TEST_F(RunScreenTest, StartButtonFollowsTheState) {
 TEST_F(RunScreenTest, HeadlineAndAmbientFollowThePeriod) {
     settings->ambient = quill::state::Sound::rain;
     useSettings();
-    startRun(R"([{"kind":"focus","duration":"PT25M","color":"rose"},{"kind":"short-break","duration":"PT5M"}])");
+    startRun(
+        R"([{"kind":"focus","duration":"PT25M","color":"rose"},{"kind":"short-break","duration":"PT5M"}])");
     auto screen = makeScreen();
     const theme::Palette& c = theme::FocusContext::c(screen.get());
     EXPECT_EQ(screen->headlineColor(), c.focusInk);
@@ -180,12 +180,14 @@ TEST_F(RunScreenTest, SnoozeNearTheEndOfFocus) {
     EXPECT_FALSE(screen->snoozeShown());
     tick(1450);
     ASSERT_TRUE(screen->snoozeShown());
-    EXPECT_EQ(screen->snooze()->caption(), QStringLiteral("You can keep going twice per focus period."));
+    EXPECT_EQ(screen->snooze()->caption(),
+              QStringLiteral("You can keep going twice per focus period."));
     screen->keepGoing();
     featuretest::settle();
     tick(300);
     ASSERT_TRUE(screen->snoozeShown());
-    EXPECT_EQ(screen->snooze()->caption(), QStringLiteral("You can keep going once more this time."));
+    EXPECT_EQ(screen->snooze()->caption(),
+              QStringLiteral("You can keep going once more this time."));
 }
 
 TEST_F(RunScreenTest, PausedCardPicksAndClearsTheReason) {
@@ -198,8 +200,10 @@ TEST_F(RunScreenTest, PausedCardPicksAndClearsTheReason) {
     featuretest::settle();
     EXPECT_EQ(screen->pausedCard()->selected(), std::optional<std::string>("visitor"));
     screen->pausedCard()->pills()[1]->activate();  // again: cleared
-    spin([&] { return !current()->session().log.back().reason.has_value() ||
-                      current()->session().log.back().reason->empty(); });
+    spin([&] {
+        return !current()->session().log.back().reason.has_value() ||
+               current()->session().log.back().reason->empty();
+    });
     featuretest::settle();
     EXPECT_EQ(screen->pausedCard()->selected(), std::nullopt);
 }
@@ -316,12 +320,13 @@ TEST(OpenBarTest, Geometry) {
         // Without a maximum the scale is twice the planned length: the mark in the middle.
         {R"({"kind":"focus","duration":"PT25M","open":{}})", 750, 200, 100, 160, false},
         // Beyond the scale the bar is full; the label box stays inside.
-        {R"({"kind":"focus","duration":"PT25M","open":{"max":"PT25M"}})", 5000, 400, 400, 320, true},
+        {R"({"kind":"focus","duration":"PT25M","open":{"max":"PT25M"}})", 5000, 400, 400, 320,
+         true},
         {R"({"kind":"focus","duration":"PT1M","open":{"max":"PT100M"}})", 0, 4, 0, 0, true},
     };
     for (const Case& c : cases) {
-        const engine::Timeline t = engine::expand(
-            Json::parse(std::string(R"({"format":"seq/1","name":"T","sequence":[)") + c.period + "]}"));
+        const engine::Timeline t = engine::expand(Json::parse(
+            std::string(R"({"format":"seq/1","name":"T","sequence":[)") + c.period + "]}"));
         const parts::OpenBarGeometry g = parts::layoutOpenBar(t.periods[0], c.elapsed, 400);
         EXPECT_NEAR(g.plannedX, c.plannedX, 0.01) << c.period;
         EXPECT_NEAR(g.progress.width(), c.progress, 0.01) << c.period;
@@ -379,9 +384,11 @@ TEST(RunPartsTest, TheTimeRowPlacesItsLabelsAsABoxLayoutDoes) {
         auto* reference = new QWidget();
         auto* box = new QHBoxLayout(reference);
         box->setContentsMargins(0, 0, 0, 0);
-        auto* left = new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft);
+        auto* left =
+            new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft);
         left->setMaxLines(1);
-        auto* right = new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft);
+        auto* right =
+            new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::inkSoft);
         right->setMaxLines(1);
         right->setAlignment(Qt::AlignRight);
         box->addWidget(left, 1);
@@ -420,8 +427,8 @@ TEST(RunPartsTest, TheTimeRowPlacesItsLabelsAsABoxLayoutDoes) {
 // or in pieces, is the gradient over the whole screen, to the pixel.
 TEST(RunPartsTest, TheGlowPaintsTheWholeGradientFromItsKeptPart) {
     ui::setReducedMotion(true);
-    for (const QSize size : {QSize(460, 820), QSize(1240, 700), QSize(640, 980), QSize(300, 300),
-                             QSize(1600, 500)}) {
+    for (const QSize size :
+         {QSize(460, 820), QSize(1240, 700), QSize(640, 980), QSize(300, 300), QSize(1600, 500)}) {
         QWidget stage;
         stage.resize(size);
         auto* glow = new parts::Glow(&stage);

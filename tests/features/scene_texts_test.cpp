@@ -8,11 +8,11 @@
 using namespace quill::features::scenes;
 using quill::Json;
 using quill::engine::PeriodTarget;
+using quill::features::common::pickRound;
+using quill::features::common::RoundPick;
 using quill::surfaces::PresetScenes;
 using quill::surfaces::Ringer;
 using quill::surfaces::Scene;
-using quill::features::common::pickRound;
-using quill::features::common::RoundPick;
 
 namespace {
 
@@ -85,11 +85,11 @@ TEST(PickRound, TransitionsTable) {
         int64_t tap;
         RoundPick after;
     } const cases[] = {
-        {{}, 2, {2, 2}},         // all → single
-        {{2, 2}, 4, {2, 4}},     // single → range with a later round
-        {{2, 4}, 3, {3, 3}},     // range → single
-        {{3, 3}, 3, {}},         // the chosen round again → all
-        {{3, 3}, 1, {1, 1}},     // an earlier round → that round alone
+        {{}, 2, {2, 2}},      // all → single
+        {{2, 2}, 4, {2, 4}},  // single → range with a later round
+        {{2, 4}, 3, {3, 3}},  // range → single
+        {{3, 3}, 3, {}},      // the chosen round again → all
+        {{3, 3}, 1, {1, 1}},  // an earlier round → that round alone
     };
     for (const Case& c : cases) EXPECT_EQ(pickRound(c.before, c.tap), c.after);
 }

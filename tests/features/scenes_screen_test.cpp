@@ -60,7 +60,8 @@ TEST_F(ScenesScreenTest, SavingWritesTheScenesAndEmptyScenesRemoveTheKey) {
     EXPECT_EQ((*saved)["scenes"], Json::parse(R"({"focus":{"keepScreenOn":true}})"));
     EXPECT_EQ((*saved)["sequence"], Json::parse(kThreeRounds)["sequence"]);
 
-    ScenesScreen again(draftOf(*saved), false, [this](const Json& d) { saved = d; }, [] {});
+    ScenesScreen again(
+        draftOf(*saved), false, [this](const Json& d) { saved = d; }, [] {});
     again.setScreenChoice(ScreenChoice::asSettings);
     again.save();
     EXPECT_FALSE(saved->contains("scenes")) << saved->dump();
@@ -138,9 +139,8 @@ TEST(OverrideSheet, RoundLabelsFollowThePicks) {
 }
 
 TEST(OverrideSheet, OneRoundShowsNoRoundField) {
-    OverrideSheet sheet(engine::expandSequence(Json::parse(
-                            R"([{"kind":"focus","duration":"PT25M"}])")),
-                        {});
+    OverrideSheet sheet(
+        engine::expandSequence(Json::parse(R"([{"kind":"focus","duration":"PT25M"}])")), {});
     EXPECT_FALSE(sheet.showsRounds());
 }
 
@@ -150,7 +150,6 @@ TEST(PresetScenesSection, CountsTheOverridesAfterTheFocusScene) {
         {"target":{"period":"f"},"scene":{"keepScreenOn":true}},
         {"target":{"rounds":{"from":1,"to":1}},"scene":{"keepScreenOn":true}}]})");
     const features::scenes::PresetScenesSection section(featuretest::preset(def.dump()));
-    EXPECT_EQ(section.focusLine(),
-              QString::fromUtf8("As the app’s settings · 2 for some periods"));
+    EXPECT_EQ(section.focusLine(), QString::fromUtf8("As the app’s settings · 2 for some periods"));
     EXPECT_EQ(section.breakLine(), QStringLiteral("Screen may sleep"));
 }

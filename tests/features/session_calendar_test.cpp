@@ -10,8 +10,8 @@
 #include "ui/sheet.h"
 #include "util/zone_guard.h"
 
-#include <QCoroTask>
 #include <gtest/gtest.h>
+#include <QCoroTask>
 
 using namespace quill;
 using namespace quill::features::history;
@@ -88,7 +88,8 @@ protected:
     }
     // Every day at `minute` past midnight.
     void addSchedule(const std::string& id, const std::string& preset, int64_t minute) {
-        wait(db->saveSchedule(data::SchedulesCompanion::insert(id, preset, 0b1111111, minute, 1000, 1000)));
+        wait(db->saveSchedule(
+            data::SchedulesCompanion::insert(id, preset, 0b1111111, minute, 1000, 1000)));
     }
 
     // The calendar fed as the insights tab feeds it.
@@ -124,9 +125,8 @@ protected:
     }
     // Keeps the entries loaded that the calendar reads.
     void keepLoaded() {
-        keep = std::make_unique<platform::Consumer>(container(), [](platform::Ref& ref) {
-            ref.watch(state::historyProvider);
-        });
+        keep = std::make_unique<platform::Consumer>(
+            container(), [](platform::Ref& ref) { ref.watch(state::historyProvider); });
         settleStore();
     }
 

@@ -33,8 +33,8 @@ protected:
 
     std::unique_ptr<SessionScreen> screen(const std::string& id, SessionScreenHooks hooks = {}) {
         features::common::Navigation nav;
-        auto s = std::make_unique<SessionScreen>(container(), nav, id, [this] { ++pops; },
-                                                 std::move(hooks));
+        auto s = std::make_unique<SessionScreen>(
+            container(), nav, id, [this] { ++pops; }, std::move(hooks));
         settleStore();
         return s;
     }

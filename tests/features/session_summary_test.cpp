@@ -1,5 +1,5 @@
-#include "features/run/done_screen.h"
 #include "features/run/session_summary.h"
+#include "features/run/done_screen.h"
 #include "run_fixture.h"
 
 #include "ui/pressable.h"
@@ -41,7 +41,8 @@ state::SessionRecord record(const char* doc, const std::string& log, std::option
 }
 
 std::string ev(const char* type, double offset, const char* extra = "") {
-    return std::string(R"({"type":")") + type + R"(","at":)" + std::to_string(T0 + offset) + extra + "}";
+    return std::string(R"({"type":")") + type + R"(","at":)" + std::to_string(T0 + offset) + extra +
+           "}";
 }
 
 struct NotesCase {
@@ -67,32 +68,53 @@ TEST_P(SummaryNotes, NotesFollowTheLog) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SummaryNotes,
     ::testing::Values(
-        NotesCase{"AsPlanned", kPlain, {}, 3300, "done", {QStringLiteral("Ran exactly as planned.")}},
+        NotesCase{
+            "AsPlanned", kPlain, {}, 3300, "done", {QStringLiteral("Ran exactly as planned.")}},
         // Too short for a pause note, yet the strip shows it: not "as planned" either.
         NotesCase{"ShortPause", kPlain, {ev("pause", 60), ev("resume", 119)}, 3359, "done", {}},
-        NotesCase{"SixSecondPause", kPlain, {ev("pause", 600), ev("resume", 606)}, 3306, "done", {}},
-        NotesCase{"PauseRoundsToMinutes", kPlain, {ev("pause", 60), ev("resume", 150)}, 3390, "done",
-                  {QStringLiteral("Paused %1 in all.").arg(util::fmtDuration(120))}},
-        NotesCase{"ReasonsOnceInOrder",
+        NotesCase{
+            "SixSecondPause", kPlain, {ev("pause", 600), ev("resume", 606)}, 3306, "done", {}},
+        NotesCase{"PauseRoundsToMinutes",
                   kPlain,
-                  {ev("pause", 60, R"(,"reason":"visitor")"), ev("resume", 120),
-                   ev("pause", 200, R"(,"reason":"call")"), ev("resume", 260),
-                   ev("pause", 300, R"(,"reason":"visitor")"), ev("resume", 360)},
-                  3480, "done",
-                  {QStringLiteral("Paused %1 in all: visitor, phone call.").arg(util::fmtDuration(180))}},
-        NotesCase{"OpenPauseCountsToTheEnd", kPlain, {ev("pause", 60), ev("end", 160)}, 160, "ended",
-                  {QStringLiteral("Paused %1 in all.").arg(util::fmtDuration(120)),
-                   QStringLiteral("Ended early. %1 of focus still counts.").arg(util::fmtDuration(60))}},
-        NotesCase{"Kept", kPlain, {ev("extend", 1450, R"(,"seconds":300)")}, 3600, "done",
-                  {QStringLiteral("Kept focusing %1 longer than planned.").arg(util::fmtDuration(300))}},
-        NotesCase{"FourSkipsThreeLines", kThree,
-                  {ev("advance", 10), ev("advance", 20), ev("advance", 30), ev("advance", 40),
-                   ev("end", 50)},
-                  50, "ended",
-                  {QStringLiteral("Moved on from focus in round 1 early."),
-                   QStringLiteral("Moved on from short break in round 1 early."),
-                   QStringLiteral("Moved on from focus in round 2 early."),
-                   QStringLiteral("Ended early. %1 of focus still counts.").arg(util::fmtDuration(30))}}),
+                  {ev("pause", 60), ev("resume", 150)},
+                  3390,
+                  "done",
+                  {QStringLiteral("Paused %1 in all.").arg(util::fmtDuration(120))}},
+        NotesCase{
+            "ReasonsOnceInOrder",
+            kPlain,
+            {ev("pause", 60, R"(,"reason":"visitor")"), ev("resume", 120),
+             ev("pause", 200, R"(,"reason":"call")"), ev("resume", 260),
+             ev("pause", 300, R"(,"reason":"visitor")"), ev("resume", 360)},
+            3480,
+            "done",
+            {QStringLiteral("Paused %1 in all: visitor, phone call.").arg(util::fmtDuration(180))}},
+        NotesCase{
+            "OpenPauseCountsToTheEnd",
+            kPlain,
+            {ev("pause", 60), ev("end", 160)},
+            160,
+            "ended",
+            {QStringLiteral("Paused %1 in all.").arg(util::fmtDuration(120)),
+             QStringLiteral("Ended early. %1 of focus still counts.").arg(util::fmtDuration(60))}},
+        NotesCase{
+            "Kept",
+            kPlain,
+            {ev("extend", 1450, R"(,"seconds":300)")},
+            3600,
+            "done",
+            {QStringLiteral("Kept focusing %1 longer than planned.").arg(util::fmtDuration(300))}},
+        NotesCase{
+            "FourSkipsThreeLines",
+            kThree,
+            {ev("advance", 10), ev("advance", 20), ev("advance", 30), ev("advance", 40),
+             ev("end", 50)},
+            50,
+            "ended",
+            {QStringLiteral("Moved on from focus in round 1 early."),
+             QStringLiteral("Moved on from short break in round 1 early."),
+             QStringLiteral("Moved on from focus in round 2 early."),
+             QStringLiteral("Ended early. %1 of focus still counts.").arg(util::fmtDuration(30))}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SessionSummaryTest, EndedEarlyInTheFirstBreak) {
@@ -142,7 +164,10 @@ protected:
 };
 
 TEST_F(DoneScreenTest, LoadingThenSummaryOfAnEndedSession) {
-    const std::string id = startRun(R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])")->id();
+    const std::string id =
+        startRun(
+            R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])")
+            ->id();
     advanceClock(600);
     wait(controller().end());
     auto screen = std::make_unique<DoneScreen>(container(), navigation(), id);

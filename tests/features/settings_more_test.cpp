@@ -2,21 +2,21 @@
 #include "engine/templates.h"
 #include "features/onboarding/focus_guide.h"
 #include "features/onboarding/phone_steps.h"
-#include "features/settings/auto_start.h"
-#include "state/app_state.h"
-#include "state/preset_actions.h"
-#include "ui/toast.h"
 #include "features/onboarding/setup_checklist.h"
 #include "features/settings/ambient_sheet.h"
+#include "features/settings/auto_start.h"
 #include "features/settings/block_apps.h"
 #include "features/settings/privacy_about.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/sound_screen.h"
+#include "state/app_state.h"
+#include "state/preset_actions.h"
+#include "ui/toast.h"
 
 #include "features/run_fixture.h"
 #include "run/sound_library.h"
-#include "state/store_fixture.h"
 #include "state/settings_notifier.h"
+#include "state/store_fixture.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
@@ -68,10 +68,10 @@ protected:
         blocker->listed = programs(listed);
         auto s = std::make_shared<state::AppSettings>();
         s->blockApps = blockApps;
-        extraOverrides.push_back(state::initialSettingsProvider.overrideWithValue(
-            state::AppSettingsPtr(s)));
-        extraOverrides.push_back(run::appBlockerProvider.overrideWithValue(
-            std::shared_ptr<run::AppBlocker>(blocker)));
+        extraOverrides.push_back(
+            state::initialSettingsProvider.overrideWithValue(state::AppSettingsPtr(s)));
+        extraOverrides.push_back(
+            run::appBlockerProvider.overrideWithValue(std::shared_ptr<run::AppBlocker>(blocker)));
     }
     featuretest::InstantKit instant;
     std::shared_ptr<ListedBlocker> blocker = std::make_shared<ListedBlocker>();
@@ -88,9 +88,10 @@ protected:
 // ---- Block apps
 
 TEST(BlockAppsRules, GridColumns) {
-    const std::pair<double, int> cases[] = {{200, 4}, {328, 4}, {412, 5}, {460, 5},
-                                            {664, 8}, {1240, 8}};
-    for (const auto& [width, columns] : cases) EXPECT_EQ(features::settings::blockGridColumns(width), columns) << width;
+    const std::pair<double, int> cases[] = {{200, 4}, {328, 4}, {412, 5},
+                                            {460, 5}, {664, 8}, {1240, 8}};
+    for (const auto& [width, columns] : cases)
+        EXPECT_EQ(features::settings::blockGridColumns(width), columns) << width;
 }
 
 TEST(BlockAppsRules, SearchFromThirteenListed) {
@@ -204,9 +205,10 @@ TEST_P(AmbientSource, TracksAreOfferedOnlyWhereTheyCanBeDownloaded) {
         if (s != state::Sound::rain) return run::trackOf(s);
         return run::Track{1, 1271791, QString(64, QLatin1Char('a'))};
     };
-    extraOverrides.push_back(run::soundStoreProvider.overrideWithValue(std::make_shared<run::SoundStore>(
-        [path = folder.path()] { return path; }, std::make_shared<QNetworkAccessManager>(), c.source,
-        timers, tracks)));
+    extraOverrides.push_back(
+        run::soundStoreProvider.overrideWithValue(std::make_shared<run::SoundStore>(
+            [path = folder.path()] { return path; }, std::make_shared<QNetworkAccessManager>(),
+            c.source, timers, tracks)));
     begin();
     features::settings::AmbientSheet sheet(container());
     sheet.resize(600, 800);
@@ -226,7 +228,8 @@ TEST_P(AmbientSource, TracksAreOfferedOnlyWhereTheyCanBeDownloaded) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, AmbientSource,
     ::testing::Values(AmbientSourceCase{"None", std::nullopt, "Rain, Not available yet.", false},
-                      AmbientSourceCase{"Published", QStringLiteral("https://sounds.example/sounds"),
+                      AmbientSourceCase{"Published",
+                                        QStringLiteral("https://sounds.example/sounds"),
                                         "Rain: 1 MB to download", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -256,10 +259,11 @@ TEST_P(SetupCardTable, TitleCaptionAndButtons) {
     EXPECT_NE(card.hideButton(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SetupCardTable,
-                         ::testing::Values(CardCase{1, "Your set-up is 13% done", "7 steps left", true},
-                                           CardCase{3, "Your set-up is 38% done", "5 steps left", true},
-                                           CardCase{5, "Your set-up is 63% done", "3 steps left", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetupCardTable,
+    ::testing::Values(CardCase{1, "Your set-up is 13% done", "7 steps left", true},
+                      CardCase{3, "Your set-up is 38% done", "5 steps left", true},
+                      CardCase{5, "Your set-up is 63% done", "3 steps left", true}));
 
 TEST_F(MoreSettingsTest, ChecklistListsOpenStepsFirstAndHideHidesTheCard) {
     settings->setupDone = {"task"};
@@ -291,9 +295,10 @@ TEST_F(MoreSettingsTest, DoItWithoutPresetsOpensTheTechniques) {
     nav.push = [&](const QString& l, std::any) { calls.push_back("push:" + l.toStdString()); };
     for (SetupStep s : features::onboarding::kSetupSteps)
         features::onboarding::goToStep(container(), nav, s);
-    EXPECT_EQ(calls, (std::vector<std::string>{"go:/focus", "push:/techniques", "push:/techniques",
-                                               "go:/plan", "push:/setup/battery", "push:/techniques",
-                                               "push:/signin", "go:/together"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"go:/focus", "push:/techniques", "push:/techniques",
+                                        "go:/plan", "push:/setup/battery", "push:/techniques",
+                                        "push:/signin", "go:/together"}));
 }
 
 // ---- Sound screen
@@ -304,8 +309,7 @@ TEST_F(MoreSettingsTest, SoundSwitchesStoreTheirFieldAndBlockRowCounts) {
         std::shared_ptr<run::AppBlocker>(std::make_shared<ListedBlocker>())));
     begin();
     QStringList pushed;
-    features::settings::SoundScreen screen(container(), {},
-                                           [&](const QString& l) { pushed << l; });
+    features::settings::SoundScreen screen(container(), {}, [&](const QString& l) { pushed << l; });
     screen.show();
     featuretest::settle();
     ASSERT_EQ(screen.switches().size(), 6u);
@@ -331,7 +335,8 @@ TEST_F(MoreSettingsTest, BatteryStepsFollowTheBrand) {
     EXPECT_TRUE(screen.hasBackBar());
     ASSERT_EQ(screen.steps().size(), 3u);
     EXPECT_TRUE(screen.steps()[0]->done());
-    EXPECT_EQ(screen.alsoText(), QStringLiteral("Also: Settings › Apps › Quillmere › Battery: Unrestricted"));
+    EXPECT_EQ(screen.alsoText(),
+              QStringLiteral("Also: Settings › Apps › Quillmere › Battery: Unrestricted"));
     EXPECT_EQ(screen.mainButton()->label(), QStringLiteral("Done"));
     screen.notBrandButton()->activate();
     spin([&] { return !container().read(state::settingsProvider)->phoneBrand.has_value(); });
@@ -360,7 +365,8 @@ TEST_F(MoreSettingsTest, DndWithoutAccessOffersNotNow) {
 
 TEST_F(MoreSettingsTest, AutoStartOffersOnlyAnExistingPresetThatExpands) {
     begin();
-    const std::string id = wait(container().read(state::presetActionsProvider)
+    const std::string id = wait(container()
+                                    .read(state::presetActionsProvider)
                                     .save(engine::buildTemplate("pomodoro"), "Deep"));
     featuretest::settle();
     spin([&] {
@@ -406,7 +412,8 @@ struct PrivacyAiCase {
     bool shown;
 };
 
-class PrivacyAiTable : public MoreSettingsTest, public ::testing::WithParamInterface<PrivacyAiCase> {};
+class PrivacyAiTable : public MoreSettingsTest,
+                       public ::testing::WithParamInterface<PrivacyAiCase> {};
 
 TEST_P(PrivacyAiTable, TheAssistantParagraphShowsOnlyWhileItIsOnForTheAccount) {
     extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(GetParam().account));

@@ -50,9 +50,9 @@ protected:
 
 TEST_F(SettingsScreenTest, EveryRowOpensItsRoute) {
     auto& s = open();
-    const QStringList expected = {"/signin",           "/setup-checklist",  "/settings/sound",
-                                  "/settings/theme",   "/settings/language", "/settings/privacy",
-                                  "/setup/battery",    "/settings/about"};
+    const QStringList expected = {"/signin",         "/setup-checklist",   "/settings/sound",
+                                  "/settings/theme", "/settings/language", "/settings/privacy",
+                                  "/setup/battery",  "/settings/about"};
     QStringList shown;
     for (const auto& [location, row] : s.rows()) shown << location;
     QStringList sortedExpected = expected;
@@ -140,7 +140,8 @@ TEST_F(SettingsScreenTest, LanguageRowsStoreTheTagAndNoneForTheDevice) {
     EXPECT_EQ(s.chosenIndex(), 0) << "a language not offered shows the device's as chosen";
     s.choiceRows()[5]->activate();  // Yorùbá
     spinUntil([&] { return s.chosenIndex() == 5; });
-    EXPECT_EQ(container().read(state::settingsProvider)->language, std::optional<std::string>("yo"));
+    EXPECT_EQ(container().read(state::settingsProvider)->language,
+              std::optional<std::string>("yo"));
     s.choiceRows()[0]->activate();
     spinUntil([&] { return s.chosenIndex() == 0; });
     EXPECT_EQ(container().read(state::settingsProvider)->language, std::nullopt);

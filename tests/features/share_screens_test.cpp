@@ -31,7 +31,9 @@ constexpr const char* kRounds =
     R"({"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}]}]})";
 constexpr const char* kNoSequence = R"({"format":"seq/1","name":"Empty"})";
 
-QString payloadOf(const char* document) { return cloud::encodeShare(Json::parse(document)); }
+QString payloadOf(const char* document) {
+    return cloud::encodeShare(Json::parse(document));
+}
 
 // The texts of the facts a widget shows ("Total 30m", ...).
 QStringList factsIn(QWidget* root) {
@@ -85,8 +87,7 @@ struct BadCode {
     std::function<QString()> code;
 };
 
-class SharedPresetBadLink : public SharedPresetTest,
-                            public testing::WithParamInterface<BadCode> {};
+class SharedPresetBadLink : public SharedPresetTest, public testing::WithParamInterface<BadCode> {};
 
 TEST_P(SharedPresetBadLink, ShowsOnlyTheBadLinkState) {
     auto screen = open(GetParam().code());
@@ -174,7 +175,8 @@ TEST_F(ShareSheetTest, OffersTheLinkOfTheStoredPresetAndFollowsItsChanges) {
     EXPECT_TRUE(showsText(&sheet, l10n::current()->accountSignInToPublish()));
 
     save(kRounds, "Four rounds", {.id = id});
-    ASSERT_TRUE(spinUntil([&] { return cloud::presetFromLink(sheet.link())->at("name") == "Four rounds"; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return cloud::presetFromLink(sheet.link())->at("name") == "Four rounds"; }));
     EXPECT_EQ(sheet.findChildren<ui::ShareQr*>().size(), 1);
 }
 
@@ -194,7 +196,8 @@ TEST_F(ShareSheetTest, TheCopyButtonsFillTheClipboardAndCloseTheSheet) {
 
     shown = features::account::showShareSheet(&page, container(), preset);
     shown->findChild<ShareSheet*>()->copyAsText();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), features::presets::sequenceText(Json::parse(kRounds)));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              features::presets::sequenceText(Json::parse(kRounds)));
 }
 
 TEST_F(ShareSheetTest, SignedInItShowsThePublishRowInsteadOfTheSignInCaption) {

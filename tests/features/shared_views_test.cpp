@@ -75,14 +75,16 @@ TEST(SequenceTextTest, PrintsDefaultsNotPlaceholders) {
 
 TEST(PresetRowTest, ExpandingPresetWithBadgeAndGroup) {
     int taps = 0, plays = 0;
-    PresetRow row(featuretest::preset(kFocus25, "timer", "g1", std::nullopt), [&] { ++taps; },
-                  [&] { ++plays; });
+    PresetRow row(
+        featuretest::preset(kFocus25, "timer", "g1", std::nullopt), [&] { ++taps; },
+        [&] { ++plays; });
     row.resize(460, row.sizeHint().height());
     EXPECT_NE(row.badge(), nullptr);
     EXPECT_NE(row.strip(), nullptr);
     ASSERT_NE(row.groupCaption(), nullptr);
     EXPECT_EQ(row.totalText(), util::fmtShort(1500));
-    EXPECT_EQ(row.rowTarget()->accessibleName(), QStringLiteral("Deep work, ") + util::fmtShort(1500));
+    EXPECT_EQ(row.rowTarget()->accessibleName(),
+              QStringLiteral("Deep work, ") + util::fmtShort(1500));
     EXPECT_EQ(row.playButton()->tooltipText(), QStringLiteral("Start Deep work"));
     ASSERT_TRUE(row.playButton()->isTapEnabled());
     row.playButton()->activate();
@@ -93,7 +95,8 @@ TEST(PresetRowTest, ExpandingPresetWithBadgeAndGroup) {
 
 TEST(PresetRowTest, BrokenPresetStillOpensButCannotStart) {
     int taps = 0;
-    PresetRow row(featuretest::preset(kBad), [&] { ++taps; }, [] { FAIL(); });
+    PresetRow row(
+        featuretest::preset(kBad), [&] { ++taps; }, [] { FAIL(); });
     EXPECT_EQ(row.badge(), nullptr);
     EXPECT_EQ(row.strip(), nullptr);
     EXPECT_EQ(row.groupCaption(), nullptr);

@@ -1,6 +1,6 @@
+#include "features/run/start_session.h"
 #include "features/presets/how_long_sheet.h"
 #include "features/run/run_with_sheet.h"
-#include "features/run/start_session.h"
 #include "run_fixture.h"
 
 #include "engine/duration.h"
@@ -37,7 +37,8 @@ protected:
         auto flow = [](StartSessionTest* self, Json d, std::string n,
                        std::optional<double> at) -> QCoro::Task<> {
             try {
-                co_await startSession(&self->host, self->container(), self->navigation(), d, n, "p2", at);
+                co_await startSession(&self->host, self->container(), self->navigation(), d, n,
+                                      "p2", at);
             } catch (...) {
                 self->error = std::current_exception();
             }
@@ -51,7 +52,8 @@ protected:
     void beginWithLength(state::StoredPreset preset) {
         auto flow = [](StartSessionTest* self, state::StoredPreset p) -> QCoro::Task<> {
             try {
-                co_await presets::startWithLength(&self->host, self->container(), self->navigation(), p);
+                co_await presets::startWithLength(&self->host, self->container(),
+                                                  self->navigation(), p);
             } catch (...) {
                 self->error = std::current_exception();
             }
@@ -76,7 +78,9 @@ protected:
         featuretest::settle();
     }
 
-    void finishFlow() { spin([&] { return ended; }); }
+    void finishFlow() {
+        spin([&] { return ended; });
+    }
 
     QWidget host;
     std::exception_ptr error;
@@ -174,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, StartWhileRunning,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartSessionTest, AStartInThePastOpensOnTheCurrentPeriod) {
-    begin(runtest::docOf(R"([{"kind":"focus","duration":"PT10M"},{"kind":"short-break","duration":"PT5M"}])"),
+    begin(runtest::docOf(
+              R"([{"kind":"focus","duration":"PT10M"},{"kind":"short-break","duration":"PT5M"}])"),
           "Room", runtest::kStart - 700);
     finishFlow();
     ASSERT_NE(current(), nullptr);
@@ -226,7 +231,8 @@ TEST_F(StartSessionTest, AStartErrorReachesTheCallerWithoutARunScreen) {
 }
 
 TEST_F(StartSessionTest, LaunchShowsTheEngineMessage) {
-    common::launch(&host, startSession(&host, container(), navigation(), runtest::docOf("[]"), "Bad"));
+    common::launch(&host,
+                   startSession(&host, container(), navigation(), runtest::docOf("[]"), "Bad"));
     spin([&] { return !host.window()->findChildren<ui::Toast*>().isEmpty(); }, 1000);
     EXPECT_FALSE(host.window()->findChildren<ui::Toast*>().isEmpty());
 }
@@ -238,10 +244,12 @@ Json knobDoc(const std::string& param) {
 }
 
 TEST(RunWithSheetTest, RangesAndLadder) {
-    const auto dur = engine::paramsOf(knobDoc(R"({"key":"a","label":"A","type":"duration","default":"PT25M"})"));
+    const auto dur =
+        engine::paramsOf(knobDoc(R"({"key":"a","label":"A","type":"duration","default":"PT25M"})"));
     EXPECT_EQ(durationRange(dur[0]).min, 60);
     EXPECT_EQ(durationRange(dur[0]).max, 86400);
-    const auto cnt = engine::paramsOf(knobDoc(R"({"key":"n","label":"N","type":"count","default":3})"));
+    const auto cnt =
+        engine::paramsOf(knobDoc(R"({"key":"n","label":"N","type":"count","default":3})"));
     EXPECT_EQ(countRange(cnt[0]).min, 1);
     EXPECT_EQ(countRange(cnt[0]).max, 100);
     // A default between two ladder steps moves to the step below or above.

@@ -19,7 +19,9 @@ using quill::tasks::TaskState;
 
 namespace {
 
-const l10n::AppLocalizations& en() { return *l10n::current(); }
+const l10n::AppLocalizations& en() {
+    return *l10n::current();
+}
 
 data::TaskRow taskRow(std::optional<std::string> period, std::optional<int64_t> round,
                       std::optional<int64_t> roundTo, bool every) {
@@ -47,12 +49,13 @@ protected:
         wait(db->savePreset(data::PresetsCompanion::insert(id, name, definition, 1, updatedAt)));
     }
     void addSession(const std::string& id) {
-        wait(db->saveSession(data::SessionsCompanion::insert(
-            id, "A", kTwoRounds, 1, "[]", "running", 1)));
+        wait(db->saveSession(
+            data::SessionsCompanion::insert(id, "A", kTwoRounds, 1, "[]", "running", 1)));
     }
     std::string addTask(const std::string& preset, const std::string& title,
                         quill::tasks::TaskActions::AddOptions options = {}) {
-        return wait(container().read(quill::tasks::taskActionsProvider).add(preset, title, options));
+        return wait(
+            container().read(quill::tasks::taskActionsProvider).add(preset, title, options));
     }
     std::vector<data::TaskRow> allTasks() { return wait(db->allTasks()); }
     engine::Period period(int index) {
@@ -85,7 +88,8 @@ TEST(DescribeTarget, Table) {
         {taskRow("gone", std::nullopt, std::nullopt, false), "A removed period"},
         {taskRow("gone", 1, 1, true), "A removed period, round 1, every session"},
     };
-    for (const Case& c : cases) EXPECT_EQ(describeTarget(c.task, namer, en()), QString::fromUtf8(c.text));
+    for (const Case& c : cases)
+        EXPECT_EQ(describeTarget(c.task, namer, en()), QString::fromUtf8(c.text));
 }
 
 TEST(TaskablePeriods, FocusAndCustomPeriodsOnceEach) {
@@ -135,7 +139,8 @@ TEST_F(TasksFixture, TheTasksScreenShowsWhatThePresetNeedsAndAddsWithItsChoices)
 }
 
 TEST_F(TasksFixture, APlainPresetShowsNeitherPeriodsNorRounds) {
-    addPreset("p", "Plain", R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})");
+    addPreset("p", "Plain",
+              R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})");
     TasksScreen screen(container(), "p", {}, {});
     ASSERT_TRUE(spinUntil([&] { return screen.intro() == en().tasksIntroPlain(); }));
     EXPECT_FALSE(screen.showsDuring());
@@ -180,7 +185,8 @@ TEST_F(TasksFixture, ThePeriodOfAReviewFirstFiltersWhatIsAskedAgain) {
     tasks[0].id = "a";
     tasks[1].id = "b";
     tasks[2].id = "c";
-    const auto asked = reviewTasks(tasks, focus, {{"a", TaskState::done}, {"b", TaskState::partly}});
+    const auto asked =
+        reviewTasks(tasks, focus, {{"a", TaskState::done}, {"b", TaskState::partly}});
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].id, "b");
     EXPECT_EQ(asked[1].id, "c");
@@ -207,8 +213,8 @@ TEST_F(TasksFixture, SavingAReviewWritesAnswersInOrderThenTheRating) {
     review.save();
     ASSERT_TRUE(spinUntil([&] { return closed; }));
     const data::SessionRow session = *wait(db->session("s"));
-    EXPECT_EQ(session.tasks, std::optional<std::string>(
-                                 R"({")" + a + R"(":true,")" + b + R"(":"partly",")" + c + R"(":"not"})"));
+    EXPECT_EQ(session.tasks, std::optional<std::string>(R"({")" + a + R"(":true,")" + b +
+                                                        R"(":"partly",")" + c + R"(":"not"})"));
     ASSERT_TRUE(session.review.has_value());
     EXPECT_NE(session.review->find(R"("ratings":{"3":4})"), std::string::npos) << *session.review;
     EXPECT_TRUE(wait(db->task(a))->doneAt.has_value());
@@ -243,7 +249,8 @@ TEST_F(TasksFixture, TheBacklogGroupsByPresetAndMovesTasksWithoutTheirTarget) {
     addTask("gone", "Orphan");
     BacklogScreen screen(container(), {});
     ASSERT_TRUE(spinUntil([&] { return screen.groups().size() == 2; }));
-    EXPECT_EQ(screen.groups()[0].preset.id(), "q") << "the preset with the oldest waiting task first";
+    EXPECT_EQ(screen.groups()[0].preset.id(), "q")
+        << "the preset with the oldest waiting task first";
     ASSERT_EQ(screen.groups()[0].tasks.size(), 2u);
     EXPECT_EQ(screen.groups()[0].tasks[0].title, "Outline");
     EXPECT_EQ(screen.groups()[1].tasks.size(), 1u) << "every-session tasks never wait here";

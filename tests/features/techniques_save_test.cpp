@@ -160,8 +160,9 @@ TEST_F(TemplateScreensTest, SavingATemplateStoresItWithTheChosenLookAndOpensIt) 
 
 TEST_F(TemplateScreensTest, SavingADraftWithAnIdSavesOverItAndCountsNothing) {
     const std::string id = save(kTwoPeriods, "Deep work", {.color = "rose", .icon = "none"});
-    features::presets::SaveScreen screen(container(), navigation(),
-                                Draft(id, "Deep work", makeJson(Json::parse(kTwoPeriods)), "rose"));
+    features::presets::SaveScreen screen(
+        container(), navigation(),
+        Draft(id, "Deep work", makeJson(Json::parse(kTwoPeriods)), "rose"));
     screen.nameField()->setText("Deeper");
     wait(screen.save());
     EXPECT_EQ(wait(db->preset(id))->name, "Deeper");

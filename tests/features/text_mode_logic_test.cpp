@@ -32,8 +32,7 @@ QString parserMessage(const QString& text) {
 
 TEST(SuggestFix, Table) {
     const FixCase cases[] = {
-        {"misspelt focus", "focsu 25m", "unknown word at column 1",
-         TypoFix{"focsu", "focus", 0}},
+        {"misspelt focus", "focsu 25m", "unknown word at column 1", TypoFix{"focsu", "focus", 0}},
         {"typed case kept", "Brek 5m", "unknown word at column 1", TypoFix{"Brek", "break", 0}},
         {"later word", "focus 25m, brk 5m", "x at column 12", TypoFix{"brk", "break", 11}},
         {"exact period word", "focus 25m", "bad at column 1", std::nullopt},
@@ -45,10 +44,8 @@ TEST(SuggestFix, Table) {
         {"column zero", "focsu", "bad at column 0", std::nullopt},
         {"tie keeps the earlier word", "lon 5m", "bad at column 1", TypoFix{"lon", "long", 0}},
         // Columns count UTF-16 units: "é" is one unit, "𝄞" two.
-        {"after accented label", "\"é\" focsu 5m", "bad at column 5",
-         TypoFix{"focsu", "focus", 4}},
-        {"after astral character", "\"𝄞\" brek 5m", "bad at column 6",
-         TypoFix{"brek", "break", 5}},
+        {"after accented label", "\"é\" focsu 5m", "bad at column 5", TypoFix{"focsu", "focus", 4}},
+        {"after astral character", "\"𝄞\" brek 5m", "bad at column 6", TypoFix{"brek", "break", 5}},
     };
     for (const FixCase& c : cases) {
         EXPECT_EQ(suggestFix(c.text, c.message), c.fix) << c.name;
@@ -87,11 +84,12 @@ TEST(EditDistance, Table) {
         QString a, b;
         int distance;
     } const cases[] = {
-        {"", "", 0},        {"focus", "focus", 0}, {"focsu", "focus", 2}, {"brek", "break", 1},
-        {"", "long", 4},    {"long", "", 4},       {"kitten", "sitting", 3},
+        {"", "", 0},     {"focus", "focus", 0}, {"focsu", "focus", 2},    {"brek", "break", 1},
+        {"", "long", 4}, {"long", "", 4},       {"kitten", "sitting", 3},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(editDistance(c.a, c.b), c.distance) << c.a.toStdString() << "/" << c.b.toStdString();
+        EXPECT_EQ(editDistance(c.a, c.b), c.distance)
+            << c.a.toStdString() << "/" << c.b.toStdString();
     }
 }
 
@@ -124,7 +122,11 @@ TEST(QuickInsert, SelectionAndCaretTable) {
     } const cases[] = {
         {"no selection appends", "focus 25m", -1, -1, ", ", {"focus 25m, ", 11}},
         {"caret inserts", "4x ()", 4, 4, "focus 25m ", {"4x (focus 25m )", 14}},
-        {"range replaced", "focus 25m, break 5m", 11, 19, "break 10m ",
+        {"range replaced",
+         "focus 25m, break 5m",
+         11,
+         19,
+         "break 10m ",
          {"focus 25m, break 10m ", 21}},
         {"reversed range", "abcdef", 4, 1, "X", {"aXef", 2}},
         {"range past the end clamps", "abc", 1, 99, "X", {"aX", 2}},

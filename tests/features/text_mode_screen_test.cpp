@@ -113,7 +113,8 @@ TEST_F(TextModeScreenTest, AnErrorAfterASuccessKeepsTheEarlierPreview) {
 TEST_F(TextModeScreenTest, CuesAreCountedInTheSummary) {
     auto& s = open(kClassic);
     type(QStringLiteral("focus 25m cue at 15m for 20s pause"));
-    EXPECT_EQ(s.summaryText(), QStringLiteral("Reads as 1 period, 1 cue, ") + util::fmtDuration(1520));
+    EXPECT_EQ(s.summaryText(),
+              QStringLiteral("Reads as 1 period, 1 cue, ") + util::fmtDuration(1520));
 }
 
 TEST_F(TextModeScreenTest, SnippetsGoOverTheSelectionOrAtTheEndWithTheCaretAfterThem) {

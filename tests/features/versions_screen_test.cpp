@@ -61,9 +61,10 @@ protected:
         extraOverrides.push_back(cloud::presetVersionsProvider.overrideWith(
             [h = history](platform::Ref&, const std::string&) { return askHistory(h); }));
         extraOverrides.push_back(features::presets::versionsScreenPartsProvider.overrideWithValue(
-            features::presets::VersionsScreenParts{.syncNow = [h = history](platform::ProviderContainer&) {
-                return syncHistory(h);
-            }}));
+            features::presets::VersionsScreenParts{
+                .syncNow = [h = history](platform::ProviderContainer&) {
+                    return syncHistory(h);
+                }}));
     }
 
     // The preset "Deep work" as stored, in plum with the book icon.

@@ -50,20 +50,20 @@ QUILL_GALLERY_SHOT(calendarLinked, {
                                        },
                                    });
 
-QUILL_GALLERY_SHOT(describeSheet, {
-                                      .name = "sheet-describe",
-                                      .widths = {460, 1240},
-                                      .build = [](GalleryEnv& env, int) -> QWidget* {
-                                          cast(env, false);
-                                          auto* container = &env.container();
-                                          return withSheet(
-                                              new quill::features::presets::TechniquesScreen(*container, {}),
-                                              [container](const quill::ui::SheetHandle& handle) {
-                                                  return new assistant::DescribeSheet(*container,
-                                                                                      {}, handle);
-                                              });
-                                      },
-                                  });
+QUILL_GALLERY_SHOT(describeSheet,
+                   {
+                       .name = "sheet-describe",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           cast(env, false);
+                           auto* container = &env.container();
+                           return withSheet(
+                               new quill::features::presets::TechniquesScreen(*container, {}),
+                               [container](const quill::ui::SheetHandle& handle) {
+                                   return new assistant::DescribeSheet(*container, {}, handle);
+                               });
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(syllabusSheet,
                    {
@@ -125,7 +125,9 @@ QUILL_GALLERY_SHOT(calendarTurnOffSheet,
                                env.container(), {}, std::nullopt, std::nullopt);
                            return whenReady(
                                env, screen, [screen] { return !screen->footerButtons().isEmpty(); },
-                               [screen] { quill::features::common::launch(screen, screen->turnOff()); });
+                               [screen] {
+                                   quill::features::common::launch(screen, screen->turnOff());
+                               });
                        },
                    });
 

@@ -44,7 +44,8 @@ std::shared_ptr<const quill::state::AppSettings> settingsWith(bool hotkeys) {
 }
 
 void desktopEnv(GalleryEnv& env, bool hotkeys = true) {
-    env.extraOverrides.push_back(quill::state::initialSettingsProvider.overrideWithValue(settingsWith(hotkeys)));
+    env.extraOverrides.push_back(
+        quill::state::initialSettingsProvider.overrideWithValue(settingsWith(hotkeys)));
     env.extraOverrides.push_back(desktop::updateProvider.overrideWithValue(std::nullopt));
 }
 
@@ -52,21 +53,29 @@ void desktopEnv(GalleryEnv& env, bool hotkeys = true) {
 QWidget* bubbleShot(GalleryEnv& env, int size, const char* state, bool hover) {
     desktopEnv(env);
     const std::string which(state);
-    if (which == "running") startAt(env, kPomodoro, 7 * 60 + 12);
-    else if (which == "warning") startAt(env, kPomodoro, 24 * 60 + 25);
+    if (which == "running")
+        startAt(env, kPomodoro, 7 * 60 + 12);
+    else if (which == "warning")
+        startAt(env, kPomodoro, 24 * 60 + 25);
     else if (which == "paused") {
         startAt(env, kPomodoro, 10 * 60);
         pauseAt(env, 60);
-    } else if (which == "waiting") startAt(env, kConfirm, 25 * 60 + 20);
-    else if (which == "hour") startAt(env, kHour, 5 * 60);
-    else if (which == "break") startAt(env, kPomodoro, 27 * 60);
+    } else if (which == "waiting")
+        startAt(env, kConfirm, 25 * 60 + 20);
+    else if (which == "hour")
+        startAt(env, kHour, 5 * 60);
+    else if (which == "break")
+        startAt(env, kPomodoro, 27 * 60);
     auto* frame = new QWidget();
     frame->setFixedSize(size, size);
     auto* bubble = new desktop::Bubble({}, frame);
     bubble->setGeometry(0, 0, size, size);
     const auto runPtr = env.container().read(run::runProvider);
     const auto s = env.container().read(run::runStateProvider);
-    if (runPtr && s) bubble->setValues(runPtr, *s, which == "running" ? std::optional(QStringLiteral("4 here")) : std::nullopt);
+    if (runPtr && s)
+        bubble->setValues(
+            runPtr, *s,
+            which == "running" ? std::optional(QStringLiteral("4 here")) : std::nullopt);
     // Only the hover shot hovers, wherever the renderer's pointer is.
     if (!hover) bubble->setAttribute(Qt::WA_TransparentForMouseEvents);
     bubble->setHovering(hover);
@@ -80,31 +89,35 @@ QWidget* bubbleShot(GalleryEnv& env, int size, const char* state, bool hover) {
                 .name = QStringLiteral("bubble-%1-%2").arg(QString::fromLatin1(state)).arg(size),
                 .widths = {size},
                 .height = size,
-                .build = [size, state](GalleryEnv& env, int) { return bubbleShot(env, size, state, false); },
+                .build = [size, state](GalleryEnv& env,
+                                       int) { return bubbleShot(env, size, state, false); },
             });
         }
         registerGalleryShot(GalleryShot{
             .name = QStringLiteral("bubble-hover-%1").arg(size),
             .widths = {size},
             .height = size,
-            .build = [size](GalleryEnv& env, int) { return bubbleShot(env, size, "running", true); },
+            .build = [size](GalleryEnv& env,
+                            int) { return bubbleShot(env, size, "running", true); },
         });
     }
     return 0;
 }();
 
-QUILL_GALLERY_SHOT(breakScreen, {
-    .name = "desktop-break-screen",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        desktopEnv(env);
-        startAt(env, kPomodoro, 26 * 60 + 40);
-        auto* page = new desktop::BreakScreen({}, [] { return 0.0; });
-        page->setValues(env.container().read(run::runProvider), *env.container().read(run::runStateProvider));
-        return page;
-    },
-});
+QUILL_GALLERY_SHOT(breakScreen,
+                   {
+                       .name = "desktop-break-screen",
+                       .widths = {460, 1240},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           desktopEnv(env);
+                           startAt(env, kPomodoro, 26 * 60 + 40);
+                           auto* page = new desktop::BreakScreen({}, [] { return 0.0; });
+                           page->setValues(env.container().read(run::runProvider),
+                                           *env.container().read(run::runStateProvider));
+                           return page;
+                       },
+                   });
 
 // The whole program in its wide layout with the desktop host bound.
 QWidget* layoutShot(GalleryEnv& env, bool running, const char* path) {
@@ -118,25 +131,31 @@ QWidget* layoutShot(GalleryEnv& env, bool running, const char* path) {
 }
 
 QUILL_GALLERY_SHOT(desktopLayout, {
-    .name = "desktop-layout",
-    .widths = {880, 1180},
-    .height = 760,
-    .build = [](GalleryEnv& env, int) -> QWidget* { return layoutShot(env, false, nullptr); },
-});
+                                      .name = "desktop-layout",
+                                      .widths = {880, 1180},
+                                      .height = 760,
+                                      .build = [](GalleryEnv& env, int) -> QWidget* {
+                                          return layoutShot(env, false, nullptr);
+                                      },
+                                  });
 
 QUILL_GALLERY_SHOT(desktopLayoutRunning, {
-    .name = "desktop-layout-running",
-    .widths = {880, 1180},
-    .height = 760,
-    .build = [](GalleryEnv& env, int) -> QWidget* { return layoutShot(env, true, nullptr); },
-});
+                                             .name = "desktop-layout-running",
+                                             .widths = {880, 1180},
+                                             .height = 760,
+                                             .build = [](GalleryEnv& env, int) -> QWidget* {
+                                                 return layoutShot(env, true, nullptr);
+                                             },
+                                         });
 
 QUILL_GALLERY_SHOT(desktopLayoutYou, {
-    .name = "desktop-layout-you",
-    .widths = {880, 1180},
-    .height = 760,
-    .build = [](GalleryEnv& env, int) -> QWidget* { return layoutShot(env, true, "/you"); },
-});
+                                         .name = "desktop-layout-you",
+                                         .widths = {880, 1180},
+                                         .height = 760,
+                                         .build = [](GalleryEnv& env, int) -> QWidget* {
+                                             return layoutShot(env, true, "/you");
+                                         },
+                                     });
 
 // A settings view on the page background, padded like a screen.
 QWidget* onPage(QWidget* content) {
@@ -152,76 +171,89 @@ QWidget* onPage(QWidget* content) {
     return page;
 }
 
-QUILL_GALLERY_SHOT(desktopSettings, {
-    .name = "desktop-settings",
-    .widths = {460},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        desktopEnv(env);
-        return onPage(new desktop::DesktopSettings(env.container()));
-    },
-});
+QUILL_GALLERY_SHOT(desktopSettings,
+                   {
+                       .name = "desktop-settings",
+                       .widths = {460},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           desktopEnv(env);
+                           return onPage(new desktop::DesktopSettings(env.container()));
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(desktopSettingsRefused, {
-    .name = "desktop-settings-refused-shortcut",
-    .widths = {460},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        desktopEnv(env);
-        env.container().read(desktop::failedHotkeysProvider.notifier()).set({desktop::HotkeyAction::pause});
-        return onPage(new desktop::DesktopSettings(env.container()));
-    },
-});
+QUILL_GALLERY_SHOT(desktopSettingsRefused,
+                   {
+                       .name = "desktop-settings-refused-shortcut",
+                       .widths = {460},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           desktopEnv(env);
+                           env.container()
+                               .read(desktop::failedHotkeysProvider.notifier())
+                               .set({desktop::HotkeyAction::pause});
+                           return onPage(new desktop::DesktopSettings(env.container()));
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(bubbleSettings, {
-    .name = "desktop-bubble-settings",
-    .widths = {460},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        desktopEnv(env);
-        auto* router = new quill::platform::Router({{.path = "/settings/bubble"}}, nullptr,
-                                                   QStringLiteral("/settings/bubble"));
-        const quill::platform::RouteMatch match =
-            router->resolve(*quill::platform::Location::parse(u"/settings/bubble"));
-        QWidget* screen = desktop::bubbleSettingsScreen({env.container(), *router, match});
-        router->setParent(screen);
-        return screen;
-    },
-});
+QUILL_GALLERY_SHOT(
+    bubbleSettings,
+    {
+        .name = "desktop-bubble-settings",
+        .widths = {460},
+        .height = 820,
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            desktopEnv(env);
+            auto* router = new quill::platform::Router({{.path = "/settings/bubble"}}, nullptr,
+                                                       QStringLiteral("/settings/bubble"));
+            const quill::platform::RouteMatch match =
+                router->resolve(*quill::platform::Location::parse(u"/settings/bubble"));
+            QWidget* screen = desktop::bubbleSettingsScreen({env.container(), *router, match});
+            router->setParent(screen);
+            return screen;
+        },
+    });
 
-QUILL_GALLERY_SHOT(shortcutsSheet, {
-    .name = "desktop-keyboard-shortcuts",
-    .widths = {460},
-    .height = 0,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        desktopEnv(env);
-        return onPage(desktop::keyboardShortcutsContent(env.container(), {}));
-    },
-});
+QUILL_GALLERY_SHOT(shortcutsSheet,
+                   {
+                       .name = "desktop-keyboard-shortcuts",
+                       .widths = {460},
+                       .height = 0,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           desktopEnv(env);
+                           return onPage(desktop::keyboardShortcutsContent(env.container(), {}));
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(hotkeySheet, {
-    .name = "desktop-hotkey-sheet",
-    .widths = {460},
-    .height = 0,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        desktopEnv(env);
-        return onPage(new desktop::HotkeySheet(desktop::HotkeyAction::pause, desktop::Hotkey::parse("ctrl+alt+p"),
-                                               desktop::Hotkey::parse("ctrl+alt+s"), {}));
-    },
-});
+QUILL_GALLERY_SHOT(hotkeySheet,
+                   {
+                       .name = "desktop-hotkey-sheet",
+                       .widths = {460},
+                       .height = 0,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           desktopEnv(env);
+                           return onPage(new desktop::HotkeySheet(
+                               desktop::HotkeyAction::pause, desktop::Hotkey::parse("ctrl+alt+p"),
+                               desktop::Hotkey::parse("ctrl+alt+s"), {}));
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(updateRow, {
-    .name = "desktop-update-row",
-    .widths = {460},
-    .height = 0,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        env.extraOverrides.push_back(quill::state::initialSettingsProvider.overrideWithValue(settingsWith(false)));
-        env.extraOverrides.push_back(desktop::updateProvider.overrideWithValue(
-            desktop::AppUpdate{QStringLiteral("0.2.0"), 12, QUrl(QStringLiteral("https://example.org/q.exe"))}));
-        auto* row = new desktop::UpdateRow(env.container());
-        env.settle();
-        return onPage(row);
-    },
-});
+QUILL_GALLERY_SHOT(
+    updateRow,
+    {
+        .name = "desktop-update-row",
+        .widths = {460},
+        .height = 0,
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            env.extraOverrides.push_back(
+                quill::state::initialSettingsProvider.overrideWithValue(settingsWith(false)));
+            env.extraOverrides.push_back(desktop::updateProvider.overrideWithValue(
+                desktop::AppUpdate{QStringLiteral("0.2.0"), 12,
+                                   QUrl(QStringLiteral("https://example.org/q.exe"))}));
+            auto* row = new desktop::UpdateRow(env.container());
+            env.settle();
+            return onPage(row);
+        },
+    });
 
 }  // namespace

@@ -37,7 +37,8 @@ constexpr const char* kNested = R"({"format":"seq/1","sequence":[
 
 features::common::Draft draftOf(const char* definition) {
     return features::common::Draft(std::string("p1"), "Deep work",
-                           std::make_shared<const Json>(Json::parse(definition)), "sea", "book");
+                                   std::make_shared<const Json>(Json::parse(definition)), "sea",
+                                   "book");
 }
 
 // The editor as the route table builds it: with the presets area's card.
@@ -66,146 +67,163 @@ protected:
 }  // namespace
 
 QUILL_GALLERY_SHOT(editorLayouts, {
-    .name = "editor",
-    .widths = {460, 1240},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        auto* screen = editor(env);
-        return screen;
-    },
-});
+                                      .name = "editor",
+                                      .widths = {460, 1240},
+                                      .height = 900,
+                                      .build = [](GalleryEnv& env, int) -> QWidget* {
+                                          auto* screen = editor(env);
+                                          return screen;
+                                      },
+                                  });
 
 QUILL_GALLERY_SHOT(editorSelected, {
-    .name = "editor-selected",
-    .widths = {1240},
-    .height = 1300,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        auto* screen = editor(env);
-        screen->state().setSelected(3);
-        screen->state().setRoundOnly(true);
-        return screen;
-    },
-});
+                                       .name = "editor-selected",
+                                       .widths = {1240},
+                                       .height = 1300,
+                                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                                           auto* screen = editor(env);
+                                           screen->state().setSelected(3);
+                                           screen->state().setRoundOnly(true);
+                                           return screen;
+                                       },
+                                   });
 
-QUILL_GALLERY_SHOT(editorFoldsOpen, {
-    .name = "editor-card-folds",
-    .widths = {1240},
-    .height = 1800,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        auto* screen = editor(env);
-        screen->state().setSelected(2);
-        QTimer::singleShot(0, screen, [screen] {
-            if (auto* card = qobject_cast<PeriodCard*>(screen->periodCard())) {
-                card->inputs().onToggleTiming();
-            }
-            if (auto* card = qobject_cast<PeriodCard*>(screen->periodCard())) {
-                card->inputs().onToggleLook();
-            }
-        });
-        return screen;
-    },
-});
+QUILL_GALLERY_SHOT(editorFoldsOpen,
+                   {
+                       .name = "editor-card-folds",
+                       .widths = {1240},
+                       .height = 1800,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           auto* screen = editor(env);
+                           screen->state().setSelected(2);
+                           QTimer::singleShot(0, screen, [screen] {
+                               if (auto* card = qobject_cast<PeriodCard*>(screen->periodCard())) {
+                                   card->inputs().onToggleTiming();
+                               }
+                               if (auto* card = qobject_cast<PeriodCard*>(screen->periodCard())) {
+                                   card->inputs().onToggleLook();
+                               }
+                           });
+                           return screen;
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(editorNested, {
-    .name = "editor-nested",
-    .widths = {460},
-    .height = 700,
-    .build = [](GalleryEnv& env, int) -> QWidget* { return editor(env, kNested); },
-});
+                                     .name = "editor-nested",
+                                     .widths = {460},
+                                     .height = 700,
+                                     .build = [](GalleryEnv& env, int) -> QWidget* {
+                                         return editor(env, kNested);
+                                     },
+                                 });
 
 QUILL_GALLERY_SHOT(editorPeriodSheet, {
-    .name = "editor-period-sheet",
-    .widths = {460},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        auto* screen = editor(env);
-        QTimer::singleShot(0, screen, [screen] { screen->openPeriod(1); });
-        return screen;
-    },
-});
+                                          .name = "editor-period-sheet",
+                                          .widths = {460},
+                                          .height = 900,
+                                          .build = [](GalleryEnv& env, int) -> QWidget* {
+                                              auto* screen = editor(env);
+                                              QTimer::singleShot(
+                                                  0, screen, [screen] { screen->openPeriod(1); });
+                                              return screen;
+                                          },
+                                      });
 
 QUILL_GALLERY_SHOT(editorPresetSheet, {
-    .name = "editor-preset-sheet",
-    .widths = {460},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        auto* screen = editor(env);
-        QTimer::singleShot(0, screen, [screen] { screen->openPreset(); });
-        return screen;
-    },
-});
+                                          .name = "editor-preset-sheet",
+                                          .widths = {460},
+                                          .height = 900,
+                                          .build = [](GalleryEnv& env, int) -> QWidget* {
+                                              auto* screen = editor(env);
+                                              QTimer::singleShot(
+                                                  0, screen, [screen] { screen->openPreset(); });
+                                              return screen;
+                                          },
+                                      });
 
-QUILL_GALLERY_SHOT(editorAddPeriodSheet, {
-    .name = "editor-add-period-sheet",
-    .widths = {460},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return withSheet(editor(env), [](const ui::SheetHandle&) -> QWidget* {
-            return new AddPeriodSheet({});
-        });
-    },
-});
+QUILL_GALLERY_SHOT(editorAddPeriodSheet,
+                   {
+                       .name = "editor-add-period-sheet",
+                       .widths = {460},
+                       .height = 900,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           return withSheet(editor(env), [](const ui::SheetHandle&) -> QWidget* {
+                               return new AddPeriodSheet({});
+                           });
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(editorCueSheetNew, {
-    .name = "editor-cue-sheet-new",
-    .widths = {460},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        const auto timeline = engine::expand(Json::parse(kRounds));
-        return withSheet(editor(env), [timeline](const ui::SheetHandle&) -> QWidget* {
-            return new CueSheet(timeline.periods[1], std::nullopt, {});
-        });
-    },
-});
+QUILL_GALLERY_SHOT(editorCueSheetNew,
+                   {
+                       .name = "editor-cue-sheet-new",
+                       .widths = {460},
+                       .height = 900,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           const auto timeline = engine::expand(Json::parse(kRounds));
+                           return withSheet(
+                               editor(env), [timeline](const ui::SheetHandle&) -> QWidget* {
+                                   return new CueSheet(timeline.periods[1], std::nullopt, {});
+                               });
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(editorCueSheetEdit, {
-    .name = "editor-cue-sheet-edit",
-    .widths = {460},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        const auto timeline = engine::expand(Json::parse(kRounds));
-        return withSheet(editor(env), [timeline](const ui::SheetHandle&) -> QWidget* {
-            const Json cue = Json::parse(
-                R"({"every":"PT10M","duration":"PT30S","mode":"along","label":"Water"})");
-            return new CueSheet(timeline.periods[1], cue, {});
-        });
-    },
-});
+QUILL_GALLERY_SHOT(
+    editorCueSheetEdit,
+    {
+        .name = "editor-cue-sheet-edit",
+        .widths = {460},
+        .height = 900,
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            const auto timeline = engine::expand(Json::parse(kRounds));
+            return withSheet(editor(env), [timeline](const ui::SheetHandle&) -> QWidget* {
+                const Json cue = Json::parse(
+                    R"({"every":"PT10M","duration":"PT30S","mode":"along","label":"Water"})");
+                return new CueSheet(timeline.periods[1], cue, {});
+            });
+        },
+    });
 
-QUILL_GALLERY_SHOT(editorRoundsSheet, {
-    .name = "editor-rounds-sheet",
-    .widths = {460},
-    .height = 1100,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        const JsonPtr doc = makeJson(Json::parse(kRounds));
-        const RoundsForm form = RoundsForm::of(doc, std::nullopt, [](const std::string& k) { return k; });
-        return withSheet(editor(env), [form](const ui::SheetHandle&) -> QWidget* {
-            return new RoundsSheet(form, {});
-        });
-    },
-});
+QUILL_GALLERY_SHOT(editorRoundsSheet,
+                   {
+                       .name = "editor-rounds-sheet",
+                       .widths = {460},
+                       .height = 1100,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           const JsonPtr doc = makeJson(Json::parse(kRounds));
+                           const RoundsForm form = RoundsForm::of(
+                               doc, std::nullopt, [](const std::string& k) { return k; });
+                           return withSheet(editor(env),
+                                            [form](const ui::SheetHandle&) -> QWidget* {
+                                                return new RoundsSheet(form, {});
+                                            });
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(editorTargetSheet, {
-    .name = "editor-target-sheet",
-    .widths = {460},
-    .height = 700,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return withSheet(editor(env), [](const ui::SheetHandle&) -> QWidget* {
-            return new TargetSheet(7200, {});
-        });
-    },
-});
+QUILL_GALLERY_SHOT(editorTargetSheet,
+                   {
+                       .name = "editor-target-sheet",
+                       .widths = {460},
+                       .height = 700,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           return withSheet(editor(env), [](const ui::SheetHandle&) -> QWidget* {
+                               return new TargetSheet(7200, {});
+                           });
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(editorTargetFixSheet, {
-    .name = "editor-target-fix-sheet",
-    .widths = {460},
-    .height = 800,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        const JsonPtr doc = makeJson(Json::parse(kRounds));
-        const auto timeline = engine::expand(*doc);
-        const auto check = engine::checkTarget(timeline, 7200);
-        return withSheet(editor(env), [doc, timeline, check](const ui::SheetHandle&) -> QWidget* {
-            return new TargetFixSheet(doc, timeline, check, {});
-        });
-    },
-});
+QUILL_GALLERY_SHOT(editorTargetFixSheet,
+                   {
+                       .name = "editor-target-fix-sheet",
+                       .widths = {460},
+                       .height = 800,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           const JsonPtr doc = makeJson(Json::parse(kRounds));
+                           const auto timeline = engine::expand(*doc);
+                           const auto check = engine::checkTarget(timeline, 7200);
+                           return withSheet(
+                               editor(env),
+                               [doc, timeline, check](const ui::SheetHandle&) -> QWidget* {
+                                   return new TargetFixSheet(doc, timeline, check, {});
+                               });
+                       },
+                   });

@@ -65,214 +65,250 @@ QWidget* planTab(GalleryEnv& env) {
 }  // namespace
 
 QUILL_GALLERY_SHOT(examsList, {
-    .name = "exams",
-    .widths = {460, 1240},
-    .height = 1100,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedExams(env);
-        return new features::exams::ExamsScreen(env.container(), {});
-    },
-});
+                                  .name = "exams",
+                                  .widths = {460, 1240},
+                                  .height = 1100,
+                                  .build = [](GalleryEnv& env, int) -> QWidget* {
+                                      seedExams(env);
+                                      return new features::exams::ExamsScreen(env.container(), {});
+                                  },
+                              });
 
 QUILL_GALLERY_SHOT(examsEmpty, {
-    .name = "exams-empty",
-    .widths = {460, 1240},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return new features::exams::ExamsScreen(env.container(), {});
-    },
-});
+                                   .name = "exams-empty",
+                                   .widths = {460, 1240},
+                                   .height = 900,
+                                   .build = [](GalleryEnv& env, int) -> QWidget* {
+                                       return new features::exams::ExamsScreen(env.container(), {});
+                                   },
+                               });
 
-QUILL_GALLERY_SHOT(examSheetNew, {
-    .name = "exam-sheet",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedExams(env);
-        auto* screen = new features::exams::ExamsScreen(env.container(), {});
-        auto* c = &env.container();
-        return withSheet(screen, [c](const ui::SheetHandle&) -> QWidget* {
-            return new features::exams::ExamSheet(*c, std::nullopt, features::exams::examNow(*c), {});
-        });
-    },
-});
+QUILL_GALLERY_SHOT(examSheetNew,
+                   {
+                       .name = "exam-sheet",
+                       .widths = {460, 1240},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           seedExams(env);
+                           auto* screen = new features::exams::ExamsScreen(env.container(), {});
+                           auto* c = &env.container();
+                           return withSheet(screen, [c](const ui::SheetHandle&) -> QWidget* {
+                               return new features::exams::ExamSheet(
+                                   *c, std::nullopt, features::exams::examNow(*c), {});
+                           });
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(examSheetChange, {
-    .name = "exam-sheet-change",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedExams(env);
-        auto* screen = new features::exams::ExamsScreen(env.container(), {});
-        auto* c = &env.container();
-        return withSheet(screen, [c](const ui::SheetHandle&) -> QWidget* {
-            const quill::exams::Exam exam{"e2", "Chemistry", QDate(2026, 12, 29), {}};
-            return new features::exams::ExamSheet(*c, exam, features::exams::examNow(*c), {});
-        });
-    },
-});
+QUILL_GALLERY_SHOT(
+    examSheetChange,
+    {
+        .name = "exam-sheet-change",
+        .widths = {460, 1240},
+        .height = 820,
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            seedExams(env);
+            auto* screen = new features::exams::ExamsScreen(env.container(), {});
+            auto* c = &env.container();
+            return withSheet(screen, [c](const ui::SheetHandle&) -> QWidget* {
+                const quill::exams::Exam exam{"e2", "Chemistry", QDate(2026, 12, 29), {}};
+                return new features::exams::ExamSheet(*c, exam, features::exams::examNow(*c), {});
+            });
+        },
+    });
 
 QUILL_GALLERY_SHOT(examTopics, {
-    .name = "exam-topics",
-    .widths = {460, 1240},
-    .height = 1300,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedExams(env);
-        return new features::exams::TopicsScreen(env.container(), {});
-    },
-});
+                                   .name = "exam-topics",
+                                   .widths = {460, 1240},
+                                   .height = 1300,
+                                   .build = [](GalleryEnv& env, int) -> QWidget* {
+                                       seedExams(env);
+                                       return new features::exams::TopicsScreen(env.container(),
+                                                                                {});
+                                   },
+                               });
 
 QUILL_GALLERY_SHOT(examPlan, {
-    .name = "exam-plan",
-    .widths = {460, 1240},
-    .height = 1400,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedExams(env);
-        return new features::exams::ExamPlanScreen(env.container(), {});
-    },
-});
+                                 .name = "exam-plan",
+                                 .widths = {460, 1240},
+                                 .height = 1400,
+                                 .build = [](GalleryEnv& env, int) -> QWidget* {
+                                     seedExams(env);
+                                     return new features::exams::ExamPlanScreen(env.container(),
+                                                                                {});
+                                 },
+                             });
 
 QUILL_GALLERY_SHOT(examPlanApplied, {
-    .name = "exam-plan-applied",
-    .widths = {460, 1240},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedExams(env, true);
-        return new features::exams::ExamPlanScreen(env.container(), {});
-    },
-});
+                                        .name = "exam-plan-applied",
+                                        .widths = {460, 1240},
+                                        .height = 900,
+                                        .build = [](GalleryEnv& env, int) -> QWidget* {
+                                            seedExams(env, true);
+                                            return new features::exams::ExamPlanScreen(
+                                                env.container(), {});
+                                        },
+                                    });
 
-QUILL_GALLERY_SHOT(examPlanNothing, {
-    .name = "exam-plan-nothing",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        env.db->writeSetting("examPlan", R"({"exams":[{"id":"e0","subject":"Literature","date":"2026-12-01"}]})");
-        return new features::exams::ExamPlanScreen(env.container(), {});
-    },
-});
+QUILL_GALLERY_SHOT(
+    examPlanNothing,
+    {
+        .name = "exam-plan-nothing",
+        .widths = {460, 1240},
+        .height = 820,
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            env.db->writeSetting(
+                "examPlan",
+                R"({"exams":[{"id":"e0","subject":"Literature","date":"2026-12-01"}]})");
+            return new features::exams::ExamPlanScreen(env.container(), {});
+        },
+    });
 
 QUILL_GALLERY_SHOT(planTabExamCard, {
-    .name = "plan-exam-card",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedExams(env);
-        const int64_t now = static_cast<int64_t>(env.now * 1000);
-        env.db->savePreset(data::PresetsCompanion::insert("study", "Exam study", kStudy, now, now));
-        env.db->saveSchedule(data::SchedulesCompanion::insert("s1", "study", 31, 19 * 60, now, now));
-        return planTab(env);
-    },
-});
+                                        .name = "plan-exam-card",
+                                        .widths = {460, 1240},
+                                        .height = 820,
+                                        .build = [](GalleryEnv& env, int) -> QWidget* {
+                                            seedExams(env);
+                                            const int64_t now =
+                                                static_cast<int64_t>(env.now * 1000);
+                                            env.db->savePreset(data::PresetsCompanion::insert(
+                                                "study", "Exam study", kStudy, now, now));
+                                            env.db->saveSchedule(data::SchedulesCompanion::insert(
+                                                "s1", "study", 31, 19 * 60, now, now));
+                                            return planTab(env);
+                                        },
+                                    });
 
 QUILL_GALLERY_SHOT(presetsNextUp, {
-    .name = "presets-next-up",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        const int64_t now = static_cast<int64_t>(env.now * 1000);
-        env.db->savePreset(data::PresetsCompanion::insert("study", "Exam study", kStudy, now, now));
-        env.db->saveSchedule(data::SchedulesCompanion::insert(
-            "s1", "study", 0, 16 * 60 + 30, now, now,
-            {.date = std::optional<std::string>("2026-12-14"), .remindMinutes = std::optional<int64_t>(15)}));
-        return new features::presets::PresetsScreen(env.container(), {});
-    },
-});
+                                      .name = "presets-next-up",
+                                      .widths = {460, 1240},
+                                      .height = 820,
+                                      .build = [](GalleryEnv& env, int) -> QWidget* {
+                                          const int64_t now = static_cast<int64_t>(env.now * 1000);
+                                          env.db->savePreset(data::PresetsCompanion::insert(
+                                              "study", "Exam study", kStudy, now, now));
+                                          env.db->saveSchedule(data::SchedulesCompanion::insert(
+                                              "s1", "study", 0, 16 * 60 + 30, now, now,
+                                              {.date = std::optional<std::string>("2026-12-14"),
+                                               .remindMinutes = std::optional<int64_t>(15)}));
+                                          return new features::presets::PresetsScreen(
+                                              env.container(), {});
+                                      },
+                                  });
 
-QUILL_GALLERY_SHOT(scheduleSheetOver, {
-    .name = "schedule-sheet-over",
-    .widths = {460, 1240},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        auto* c = &env.container();
-        return withSheet(planTab(env), [c](const ui::SheetHandle&) -> QWidget* {
-            return new features::plan::ScheduleSheet(*c, studyPreset(), std::nullopt, {});
-        });
-    },
-});
+QUILL_GALLERY_SHOT(scheduleSheetOver,
+                   {
+                       .name = "schedule-sheet-over",
+                       .widths = {460, 1240},
+                       .height = 900,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           auto* c = &env.container();
+                           return withSheet(planTab(env), [c](const ui::SheetHandle&) -> QWidget* {
+                               return new features::plan::ScheduleSheet(*c, studyPreset(),
+                                                                        std::nullopt, {});
+                           });
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(groupPlanSheet, {
-    .name = "schedule-group-plan",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return withSheet(planTab(env), [](const ui::SheetHandle& handle) -> QWidget* {
-            return features::plan::groupPlanSheet(handle);
-        });
-    },
-});
+                                       .name = "schedule-group-plan",
+                                       .widths = {460, 1240},
+                                       .height = 820,
+                                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                                           return withSheet(
+                                               planTab(env),
+                                               [](const ui::SheetHandle& handle) -> QWidget* {
+                                                   return features::plan::groupPlanSheet(handle);
+                                               });
+                                       },
+                                   });
 
-QUILL_GALLERY_SHOT(prayerMethodSheet, {
-    .name = "prayer-method-sheet",
-    .widths = {460, 1240},
-    .height = 1000,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        auto* screen = new features::prayer::PrayerScreen(env.container(), {});
-        return withSheet(screen, [](const ui::SheetHandle& handle) -> QWidget* {
-            return features::prayer::methodSheet(quill::prayer::PrayerMethod{}, handle);
-        });
-    },
-});
+QUILL_GALLERY_SHOT(prayerMethodSheet,
+                   {
+                       .name = "prayer-method-sheet",
+                       .widths = {460, 1240},
+                       .height = 1000,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           auto* screen = new features::prayer::PrayerScreen(env.container(), {});
+                           return withSheet(screen, [](const ui::SheetHandle& handle) -> QWidget* {
+                               return features::prayer::methodSheet(quill::prayer::PrayerMethod{},
+                                                                    handle);
+                           });
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(prayerPlaceSheetOver, {
-    .name = "prayer-place-sheet-over",
-    .widths = {460, 1240},
-    .height = 1000,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        auto* screen = new features::prayer::PrayerScreen(env.container(), {});
-        auto* c = &env.container();
-        return withSheet(screen, [c](const ui::SheetHandle&) -> QWidget* {
-            return new features::prayer::PlaceSheet(*c, {});
-        });
-    },
-});
+QUILL_GALLERY_SHOT(prayerPlaceSheetOver,
+                   {
+                       .name = "prayer-place-sheet-over",
+                       .widths = {460, 1240},
+                       .height = 1000,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           auto* screen = new features::prayer::PrayerScreen(env.container(), {});
+                           auto* c = &env.container();
+                           return withSheet(screen, [c](const ui::SheetHandle&) -> QWidget* {
+                               return new features::prayer::PlaceSheet(*c, {});
+                           });
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(prayerBreakPrompt, {
-    .name = "prayer-break-prompt",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        // A focus period running for 20 minutes when the prompt asks.
-        finish(env.container().read(run::runProvider.notifier())
-                   .start("Exam study", quill::makeJson(quill::Json::parse(kStudy)), std::string("study"), env.now - 1200));
-        auto* screen = static_cast<features::run::RunScreen*>(quill::app::makeRunScreen(env.container(), {}));
-        return withSheet(screen, [](const ui::SheetHandle& handle) -> QWidget* {
-            const QDateTime at(QDate(2026, 12, 14), QTime(12, 41));
-            return features::prayer::prayerPromptSheet(
-                features::prayer::prayerPromptLine(quill::prayer::Salah::dhuhr, at, at.addSecs(-300)),
-                quill::prayer::Salah::dhuhr, handle);
-        });
-    },
-});
+QUILL_GALLERY_SHOT(prayerBreakPrompt,
+                   {
+                       .name = "prayer-break-prompt",
+                       .widths = {460, 1240},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           // A focus period running for 20 minutes when the prompt asks.
+                           finish(env.container()
+                                      .read(run::runProvider.notifier())
+                                      .start("Exam study",
+                                             quill::makeJson(quill::Json::parse(kStudy)),
+                                             std::string("study"), env.now - 1200));
+                           auto* screen = static_cast<features::run::RunScreen*>(
+                               quill::app::makeRunScreen(env.container(), {}));
+                           return withSheet(screen, [](const ui::SheetHandle& handle) -> QWidget* {
+                               const QDateTime at(QDate(2026, 12, 14), QTime(12, 41));
+                               return features::prayer::prayerPromptSheet(
+                                   features::prayer::prayerPromptLine(quill::prayer::Salah::dhuhr,
+                                                                      at, at.addSecs(-300)),
+                                   quill::prayer::Salah::dhuhr, handle);
+                           });
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(examDatePicker, {
-    .name = "exam-date-picker",
-    .widths = {460, 1240},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedExams(env);
-        auto* screen = new features::exams::ExamsScreen(env.container(), {});
-        auto* c = &env.container();
-        QTimer::singleShot(0, screen, [screen, c] {
-            QPointer<features::exams::ExamSheet> sheet;
-            ui::showFocusSheetAny(screen, [c, &sheet](const ui::SheetHandle&) -> QWidget* {
-                sheet = new features::exams::ExamSheet(*c, std::nullopt, features::exams::examNow(*c), {});
-                return sheet;
-            }, {});
-            if (sheet) sheet->pickDate();
-        });
-        return screen;
-    },
-});
+QUILL_GALLERY_SHOT(examDatePicker,
+                   {
+                       .name = "exam-date-picker",
+                       .widths = {460, 1240},
+                       .height = 900,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           seedExams(env);
+                           auto* screen = new features::exams::ExamsScreen(env.container(), {});
+                           auto* c = &env.container();
+                           QTimer::singleShot(0, screen, [screen, c] {
+                               QPointer<features::exams::ExamSheet> sheet;
+                               ui::showFocusSheetAny(
+                                   screen,
+                                   [c, &sheet](const ui::SheetHandle&) -> QWidget* {
+                                       sheet = new features::exams::ExamSheet(
+                                           *c, std::nullopt, features::exams::examNow(*c), {});
+                                       return sheet;
+                                   },
+                                   {});
+                               if (sheet) sheet->pickDate();
+                           });
+                           return screen;
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(examStartTime, {
-    .name = "exam-start-time",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedExams(env);
-        auto* screen = new features::exams::ExamsScreen(env.container(), {});
-        QTimer::singleShot(0, screen, [screen] { screen->pickStartTime(); });
-        return screen;
-    },
-});
+QUILL_GALLERY_SHOT(examStartTime,
+                   {
+                       .name = "exam-start-time",
+                       .widths = {460, 1240},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           seedExams(env);
+                           auto* screen = new features::exams::ExamsScreen(env.container(), {});
+                           QTimer::singleShot(0, screen, [screen] { screen->pickStartTime(); });
+                           return screen;
+                       },
+                   });

@@ -100,8 +100,8 @@ void GalleryEnv::seedProfile() {
             double length = p.seconds;
             if (paused) {
                 log += R"({"type":"pause","at":)" + std::to_string(start + 600) +
-                       R"(,"reason":"break"},{"type":"resume","at":)" + std::to_string(start + 780) +
-                       "}";
+                       R"(,"reason":"break"},{"type":"resume","at":)" +
+                       std::to_string(start + 780) + "}";
                 length += 180;
             }
             if (ended) {
@@ -116,16 +116,15 @@ void GalleryEnv::seedProfile() {
                 static_cast<int64_t>((start + length) * 1000),
                 {.presetId = std::string(p.id), .endedAt = start + length}));
             if (day < 20 && next() % 2 == 0) {
-                db->setSessionReview(id, std::string(R"({"ratings":{"0":)") +
-                                             std::to_string(3 + next() % 3) + "}}");
+                db->setSessionReview(
+                    id, std::string(R"({"ratings":{"0":)") + std::to_string(3 + next() % 3) + "}}");
             }
         }
     }
     db->saveTask(quill::data::TasksCompanion::insert("t1", "study", "Read chapter 5",
                                                      nowMs - 9 * 86'400'000LL, nowMs));
-    db->saveTask(quill::data::TasksCompanion::insert("t2", "study", "20 flashcards",
-                                                     nowMs - 8 * 86'400'000LL, nowMs,
-                                                     {.every = true}));
+    db->saveTask(quill::data::TasksCompanion::insert(
+        "t2", "study", "20 flashcards", nowMs - 8 * 86'400'000LL, nowMs, {.every = true}));
     db->saveTask(quill::data::TasksCompanion::insert("t3", "deep", "Outline section 3",
                                                      nowMs - 5 * 86'400'000LL, nowMs));
 }
@@ -144,4 +143,6 @@ int registerGalleryShot(GalleryShot shot) {
     return static_cast<int>(shots().size()) - 1;
 }
 
-const std::vector<GalleryShot>& galleryShots() { return shots(); }
+const std::vector<GalleryShot>& galleryShots() {
+    return shots();
+}

@@ -80,5 +80,6 @@ int registerGalleryShot(GalleryShot shot);
 // Every registered shot, in registration order.
 const std::vector<GalleryShot>& galleryShots();
 
-#define QUILL_GALLERY_SHOT(id, ...) \
-    [[maybe_unused]] static const int quill_gallery_shot_##id = registerGalleryShot(GalleryShot __VA_ARGS__)
+#define QUILL_GALLERY_SHOT(id, ...)                             \
+    [[maybe_unused]] static const int quill_gallery_shot_##id = \
+        registerGalleryShot(GalleryShot __VA_ARGS__)

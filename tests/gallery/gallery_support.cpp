@@ -46,7 +46,8 @@ void pauseAt(GalleryEnv& env, double secondsAgo, std::optional<std::string> reas
 }
 
 QWidget* withSheet(QWidget* under, quill::ui::SheetBuilder builder) {
-    QTimer::singleShot(0, under, [under, builder] { quill::ui::showFocusSheetAny(under, builder, {}); });
+    QTimer::singleShot(0, under,
+                       [under, builder] { quill::ui::showFocusSheetAny(under, builder, {}); });
     return under;
 }
 

@@ -40,7 +40,8 @@ void finish(QCoro::Task<T> task) {
     auto driver = drive(std::move(task), &done);
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Four rounds of 25 minutes' focus and a 5 minutes' break, then a 20 minutes' break.

@@ -1,8 +1,8 @@
 // Renders every registered screen, sheet and desktop page in the three themes at
 // each of its widths into PNG files, so reviewers can look at the whole program.
 // The folder is QUILL_GALLERY_DIR, or "gallery" in the build folder.
-#include "gallery_registry.h"
 #include "cloud_fixture.h"
+#include "gallery_registry.h"
 
 #include "platform/await_value.h"
 #include "state/app_state.h"
@@ -102,8 +102,7 @@ TEST(ScreenGallery, RendersEveryShotInEveryThemeAndWidth) {
                 ASSERT_FALSE(image.isNull()) << shot.name.toStdString();
                 EXPECT_EQ(image.width(), width * image.devicePixelRatio());
                 const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(dir, shot.name,
-                                              QString::fromLatin1(themeName(theme)))
+                                         .arg(dir, shot.name, QString::fromLatin1(themeName(theme)))
                                          .arg(width);
                 EXPECT_TRUE(image.save(file)) << file.toStdString();
             }
@@ -116,8 +115,8 @@ TEST(ScreenGallery, TheFixtureProfileHoldsMonthsOfReadableHistory) {
     GalleryEnv env;
     env.seedProfile();
     env.settle();
-    const quill::state::SessionRecords history = QCoro::waitFor(
-        quill::platform::awaitValue(env.container(), quill::state::historyProvider));
+    const quill::state::SessionRecords history =
+        QCoro::waitFor(quill::platform::awaitValue(env.container(), quill::state::historyProvider));
     ASSERT_TRUE(history);
     EXPECT_GT(history->size(), 60u);
     int ended = 0;

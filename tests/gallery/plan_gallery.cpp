@@ -1,12 +1,13 @@
 // The planning screens: the plan tab (planned, empty), the schedule sheet (new and
-// editing a one-off) with its date and time pickers, the preset picker, the fit screen, the ready check, and the prayer times screen with its place sheet.
+// editing a one-off) with its date and time pickers, the preset picker, the fit screen, the ready
+// check, and the prayer times screen with its place sheet.
 #include "gallery_registry.h"
 
 #include "features/plan/fit_screen.h"
 #include "features/plan/ready_screen.h"
 #include "features/plan/schedule_screen.h"
-#include "features/prayer/prayer_screen.h"
 #include "features/plan/schedule_sheet.h"
+#include "features/prayer/prayer_screen.h"
 #include "schedule/calendar_reader.h"
 #include "state/stored_preset.h"
 #include "ui/sheet.h"
@@ -34,9 +35,9 @@ void seedPlan(GalleryEnv& env) {
         "write", "Thesis writing",
         R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT50M"}]})", now, now - 1));
     const int64_t created = now - 10 * 86'400'000LL;
-    env.db->saveSchedule(data::SchedulesCompanion::insert(
-        "s1", "study", 31, 19 * 60, created, created,
-        {.remindMinutes = std::optional<int64_t>(15)}));
+    env.db->saveSchedule(
+        data::SchedulesCompanion::insert("s1", "study", 31, 19 * 60, created, created,
+                                         {.remindMinutes = std::optional<int64_t>(15)}));
     env.db->saveSchedule(data::SchedulesCompanion::insert(
         "s2", "write", 1 | 4 | 16, 8 * 60 + 30, created, created, {.start = std::string("start")}));
     env.db->saveSchedule(data::SchedulesCompanion::insert(
@@ -64,7 +65,7 @@ QWidget* padded(QWidget* content) {
 }
 
 data::ScheduleRow scheduleRow(int64_t days, std::optional<std::string> date,
-                           std::optional<std::string> group) {
+                              std::optional<std::string> group) {
     data::ScheduleRow r{};
     r.id = "s9";
     r.presetId = "study";
@@ -114,152 +115,179 @@ QWidget* opening(QWidget* page, std::function<void()> open) {
 
 }  // namespace
 
-QUILL_GALLERY_SHOT(planPickPreset, {
-    .name = "plan-pick-preset",
-    .widths = {460, 1240},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedPlan(env);
-        return pickingPreset(new features::plan::ScheduleScreen(env.container(), {}), true);
-    },
-});
+QUILL_GALLERY_SHOT(planPickPreset,
+                   {
+                       .name = "plan-pick-preset",
+                       .widths = {460, 1240},
+                       .height = 900,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           seedPlan(env);
+                           return pickingPreset(
+                               new features::plan::ScheduleScreen(env.container(), {}), true);
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(planPickPresetEmpty, {
-    .name = "plan-pick-preset-empty",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return pickingPreset(new features::plan::ScheduleScreen(env.container(), {}), false);
-    },
-});
+QUILL_GALLERY_SHOT(planPickPresetEmpty,
+                   {
+                       .name = "plan-pick-preset-empty",
+                       .widths = {460, 1240},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           return pickingPreset(
+                               new features::plan::ScheduleScreen(env.container(), {}), false);
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(scheduleDatePicker, {
-    .name = "schedule-date-picker",
-    .widths = {460, 1240},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        auto* sheet = new features::plan::ScheduleSheet(
-            env.container(), studyPreset(), scheduleRow(0, std::string("2026-12-18"), std::nullopt), {});
-        return opening(padded(sheet), [sheet] { sheet->pickDate(); });
-    },
-});
+QUILL_GALLERY_SHOT(scheduleDatePicker,
+                   {
+                       .name = "schedule-date-picker",
+                       .widths = {460, 1240},
+                       .height = 900,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           auto* sheet = new features::plan::ScheduleSheet(
+                               env.container(), studyPreset(),
+                               scheduleRow(0, std::string("2026-12-18"), std::nullopt), {});
+                           return opening(padded(sheet), [sheet] { sheet->pickDate(); });
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(scheduleTimePicker, {
-    .name = "schedule-time-picker",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        auto* sheet = new features::plan::ScheduleSheet(env.container(), studyPreset(), std::nullopt, {});
-        return opening(padded(sheet), [sheet] { sheet->pickTime(); });
-    },
-});
+QUILL_GALLERY_SHOT(scheduleTimePicker,
+                   {
+                       .name = "schedule-time-picker",
+                       .widths = {460, 1240},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           auto* sheet = new features::plan::ScheduleSheet(
+                               env.container(), studyPreset(), std::nullopt, {});
+                           return opening(padded(sheet), [sheet] { sheet->pickTime(); });
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(fitFreeTime, {
-    .name = "fit",
-    .widths = {460, 1240},
-    .height = 1000,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedPlan(env);
-        env.extraOverrides.push_back(schedule::calendarReaderProvider.overrideWithValue(
-            std::shared_ptr<schedule::CalendarReader>(std::make_shared<GalleryCalendar>())));
-        auto* screen = new features::plan::FitScreen(env.container(), std::string("study"), {});
-        screen->setAttribute(Qt::WA_DontShowOnScreen);
-        screen->show();
-        return screen;
-    },
-});
+QUILL_GALLERY_SHOT(
+    fitFreeTime,
+    {
+        .name = "fit",
+        .widths = {460, 1240},
+        .height = 1000,
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            seedPlan(env);
+            env.extraOverrides.push_back(schedule::calendarReaderProvider.overrideWithValue(
+                std::shared_ptr<schedule::CalendarReader>(std::make_shared<GalleryCalendar>())));
+            auto* screen = new features::plan::FitScreen(env.container(), std::string("study"), {});
+            screen->setAttribute(Qt::WA_DontShowOnScreen);
+            screen->show();
+            return screen;
+        },
+    });
 
 QUILL_GALLERY_SHOT(planTab, {
-    .name = "plan",
-    .widths = {460, 1240},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedPlan(env);
-        return new features::plan::ScheduleScreen(env.container(), {});
-    },
-});
+                                .name = "plan",
+                                .widths = {460, 1240},
+                                .height = 900,
+                                .build = [](GalleryEnv& env, int) -> QWidget* {
+                                    seedPlan(env);
+                                    return new features::plan::ScheduleScreen(env.container(), {});
+                                },
+                            });
 
 QUILL_GALLERY_SHOT(planTabEmpty, {
-    .name = "plan-empty",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return new features::plan::ScheduleScreen(env.container(), {});
-    },
-});
+                                     .name = "plan-empty",
+                                     .widths = {460, 1240},
+                                     .height = 820,
+                                     .build = [](GalleryEnv& env, int) -> QWidget* {
+                                         return new features::plan::ScheduleScreen(env.container(),
+                                                                                   {});
+                                     },
+                                 });
 
 QUILL_GALLERY_SHOT(scheduleSheetNew, {
-    .name = "schedule-sheet",
-    .widths = {460},
-    .height = 0,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return padded(new features::plan::ScheduleSheet(env.container(), studyPreset(), std::nullopt, {}));
-    },
-});
+                                         .name = "schedule-sheet",
+                                         .widths = {460},
+                                         .height = 0,
+                                         .build = [](GalleryEnv& env, int) -> QWidget* {
+                                             return padded(new features::plan::ScheduleSheet(
+                                                 env.container(), studyPreset(), std::nullopt, {}));
+                                         },
+                                     });
 
-QUILL_GALLERY_SHOT(scheduleSheetOnce, {
-    .name = "schedule-sheet-once",
-    .widths = {460},
-    .height = 0,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return padded(new features::plan::ScheduleSheet(
-            env.container(), studyPreset(), scheduleRow(0, std::string("2026-12-18"), std::nullopt), {}));
-    },
-});
+QUILL_GALLERY_SHOT(scheduleSheetOnce,
+                   {
+                       .name = "schedule-sheet-once",
+                       .widths = {460},
+                       .height = 0,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           return padded(new features::plan::ScheduleSheet(
+                               env.container(), studyPreset(),
+                               scheduleRow(0, std::string("2026-12-18"), std::nullopt), {}));
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(scheduleSheetOnceOver, {
-    .name = "schedule-sheet-once-over",
-    .widths = {460, 1240},
-    .height = 1000,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedPlan(env);
-        auto* screen = new features::plan::ScheduleScreen(env.container(), {});
-        auto* c = &env.container();
-        QTimer::singleShot(0, screen, [screen, c] {
-            ui::showFocusSheetAny(screen, [c](const ui::SheetHandle&) -> QWidget* {
-                return new features::plan::ScheduleSheet(
-                    *c, studyPreset(), scheduleRow(0, std::string("2026-12-18"), std::nullopt), {});
-            }, {});
-        });
-        return screen;
-    },
-});
+QUILL_GALLERY_SHOT(scheduleSheetOnceOver,
+                   {
+                       .name = "schedule-sheet-once-over",
+                       .widths = {460, 1240},
+                       .height = 1000,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           seedPlan(env);
+                           auto* screen = new features::plan::ScheduleScreen(env.container(), {});
+                           auto* c = &env.container();
+                           QTimer::singleShot(0, screen, [screen, c] {
+                               ui::showFocusSheetAny(
+                                   screen,
+                                   [c](const ui::SheetHandle&) -> QWidget* {
+                                       return new features::plan::ScheduleSheet(
+                                           *c, studyPreset(),
+                                           scheduleRow(0, std::string("2026-12-18"), std::nullopt),
+                                           {});
+                                   },
+                                   {});
+                           });
+                           return screen;
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(readyCheck, {
-    .name = "ready",
-    .widths = {460, 1240},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedPlan(env);
-        return new features::plan::ReadyScreen(env.container(), "s3", "write",
-                                               QDateTime(QDate(2026, 12, 16), QTime(14, 0)), {});
-    },
-});
+                                   .name = "ready",
+                                   .widths = {460, 1240},
+                                   .height = 820,
+                                   .build = [](GalleryEnv& env, int) -> QWidget* {
+                                       seedPlan(env);
+                                       return new features::plan::ReadyScreen(
+                                           env.container(), "s3", "write",
+                                           QDateTime(QDate(2026, 12, 16), QTime(14, 0)), {});
+                                   },
+                               });
 
 QUILL_GALLERY_SHOT(prayerUnset, {
-    .name = "prayer",
-    .widths = {460, 1240},
-    .height = 1000,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return new features::prayer::PrayerScreen(env.container(), {});
-    },
-});
+                                    .name = "prayer",
+                                    .widths = {460, 1240},
+                                    .height = 1000,
+                                    .build = [](GalleryEnv& env, int) -> QWidget* {
+                                        return new features::prayer::PrayerScreen(env.container(),
+                                                                                  {});
+                                    },
+                                });
 
-QUILL_GALLERY_SHOT(prayerPlace, {
-    .name = "prayer-place",
-    .widths = {460, 1240},
-    .height = 1100,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        env.db->writeSetting("prayer", R"({"planAround":true,"place":{"name":"Kano","lat":12.0,"lng":8.52},"method":"muslimWorldLeague","madhab":"standard","minutes":20,"suggestBreak":true})");
-        return new features::prayer::PrayerScreen(env.container(), {});
-    },
-});
+QUILL_GALLERY_SHOT(
+    prayerPlace,
+    {
+        .name = "prayer-place",
+        .widths = {460, 1240},
+        .height = 1100,
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            env.db->writeSetting(
+                "prayer",
+                R"({"planAround":true,"place":{"name":"Kano","lat":12.0,"lng":8.52},"method":"muslimWorldLeague","madhab":"standard","minutes":20,"suggestBreak":true})");
+            return new features::prayer::PrayerScreen(env.container(), {});
+        },
+    });
 
-QUILL_GALLERY_SHOT(prayerPlaceSheet, {
-    .name = "prayer-place-sheet",
-    .widths = {460},
-    .height = 0,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return padded(new features::prayer::PlaceSheet(env.container(), {}));
-    },
-});
+QUILL_GALLERY_SHOT(prayerPlaceSheet,
+                   {
+                       .name = "prayer-place-sheet",
+                       .widths = {460},
+                       .height = 0,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           return padded(new features::prayer::PlaceSheet(env.container(), {}));
+                       },
+                   });

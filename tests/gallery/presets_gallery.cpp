@@ -3,8 +3,8 @@
 // end time dialog, the techniques and template screens, the save screen and the
 // editor's preset card.
 
-#include "gallery_registry.h"
 #include "cloud_fixture.h"
+#include "gallery_registry.h"
 
 #include "app/screen_hooks.h"
 #include "cloud/account.h"
@@ -164,15 +164,16 @@ QWidget* homeShellAround(GalleryEnv& env, QWidget* content) {
 
 // ---- The presets tab
 
-QUILL_GALLERY_SHOT(presetsTab, {
-                                   .name = "presets-tab",
-                                   .widths = {460, 1240},
-                                   .build = [](GalleryEnv& env, int) -> QWidget* {
-                                       seedPresets(env);
-                                       return homeShellAround(env, new features::presets::PresetsScreen(
-                                                                       env.container(), still()));
-                                   },
-                               });
+QUILL_GALLERY_SHOT(presetsTab,
+                   {
+                       .name = "presets-tab",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           seedPresets(env);
+                           return homeShellAround(
+                               env, new features::presets::PresetsScreen(env.container(), still()));
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(presetsTabRunning,
                    {
@@ -202,9 +203,11 @@ QUILL_GALLERY_SHOT(presetsTabContinueHere,
                                {"id", "elsewhere"},
                                {"presetId", "p-deep"},
                                {"preset", document("Deep work", kDeep)},
-                               {"run", {{"startedAt", env.now - 600}, {"log", quill::Json::array()}}}};
-                           env.extraOverrides.push_back(quill::cloud::remoteLiveProvider.overrideWithValue(
-                               std::optional<quill::Json>(live)));
+                               {"run",
+                                {{"startedAt", env.now - 600}, {"log", quill::Json::array()}}}};
+                           env.extraOverrides.push_back(
+                               quill::cloud::remoteLiveProvider.overrideWithValue(
+                                   std::optional<quill::Json>(live)));
                            seedPresets(env);
                            return homeShellAround(
                                env, new features::presets::PresetsScreen(env.container(), still()));
@@ -233,7 +236,8 @@ QUILL_GALLERY_SHOT(
                         return quill::platform::StreamSubscription();
                     });
                 }));
-            return homeShellAround(env, new features::presets::PresetsScreen(env.container(), still()));
+            return homeShellAround(env,
+                                   new features::presets::PresetsScreen(env.container(), still()));
         },
     });
 
@@ -279,7 +283,8 @@ QUILL_GALLERY_SHOT(presetMoreSheet,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            const std::string id = save(env, document("Deep work", kDeep),
                                                        "Deep work", "dusk", "typing");
-                           auto* screen = static_cast<features::presets::PresetScreen*>(quill::app::makePresetScreen(env.container(), still(), id));
+                           auto* screen = static_cast<features::presets::PresetScreen*>(
+                               quill::app::makePresetScreen(env.container(), still(), id));
                            QTimer::singleShot(0, screen, [screen] { screen->openMore(); });
                            return screen;
                        },
@@ -304,7 +309,8 @@ QUILL_GALLERY_SHOT(presetMoreSheetGroup,
                                auto saving = e->db->savePreset(std::move(companion));
                                co_await std::move(saving);
                            }(&env, id));
-                           auto* screen = static_cast<features::presets::PresetScreen*>(quill::app::makePresetScreen(env.container(), still(), id));
+                           auto* screen = static_cast<features::presets::PresetScreen*>(
+                               quill::app::makePresetScreen(env.container(), still(), id));
                            QTimer::singleShot(0, screen, [screen] { screen->openMore(); });
                            return screen;
                        },
@@ -327,7 +333,8 @@ QWidget* howLong(GalleryEnv& env, std::function<void(features::presets::HowLongS
     const double now = env.now;
     return withSheet(new Page(), [preset, now, then](const quill::ui::SheetHandle&) -> QWidget* {
         auto* sheet = new features::presets::HowLongSheet(
-            preset, features::presets::offeredLengths(preset.definitionPtr()), [now] { return now; }, {});
+            preset, features::presets::offeredLengths(preset.definitionPtr()),
+            [now] { return now; }, {});
         if (then) then(sheet);
         return sheet;
     });
@@ -342,27 +349,30 @@ QUILL_GALLERY_SHOT(howLongSheet,
 QUILL_GALLERY_SHOT(howLongLonger, {
                                       .name = "sheet-how-long-longer",
                                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                                          return howLong(env, [](features::presets::HowLongSheet* s) {
-                                              s->pickLength(s->model().lengths().back());
-                                          });
+                                          return howLong(
+                                              env, [](features::presets::HowLongSheet* s) {
+                                                  s->pickLength(s->model().lengths().back());
+                                              });
                                       },
                                   });
 
 QUILL_GALLERY_SHOT(howLongEndBy, {
                                      .name = "sheet-how-long-end-by",
                                      .build = [](GalleryEnv& env, int) -> QWidget* {
-                                         return howLong(env, [](features::presets::HowLongSheet* s) {
-                                             s->applyEnd(QTime(13, 5));
-                                         });
+                                         return howLong(env,
+                                                        [](features::presets::HowLongSheet* s) {
+                                                            s->applyEnd(QTime(13, 5));
+                                                        });
                                      },
                                  });
 
 QUILL_GALLERY_SHOT(howLongTooLate, {
                                        .name = "sheet-how-long-too-little-time",
                                        .build = [](GalleryEnv& env, int) -> QWidget* {
-                                           return howLong(env, [](features::presets::HowLongSheet* s) {
-                                               s->applyEnd(QTime(7, 0));
-                                           });
+                                           return howLong(env,
+                                                          [](features::presets::HowLongSheet* s) {
+                                                              s->applyEnd(QTime(7, 0));
+                                                          });
                                        },
                                    });
 
@@ -385,28 +395,29 @@ QUILL_GALLERY_SHOT(techniques, {
                                    .name = "techniques",
                                    .widths = {460, 1240},
                                    .build = [](GalleryEnv& env, int) -> QWidget* {
-                                       return new features::presets::TechniquesScreen(env.container(),
-                                                                             still());
+                                       return new features::presets::TechniquesScreen(
+                                           env.container(), still());
                                    },
                                });
 
-QUILL_GALLERY_SHOT(techniqueSheet,
-                   {
-                       .name = "sheet-technique-how-it-works",
-                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                           auto* screen = new features::presets::TechniquesScreen(env.container(), still());
-                           QTimer::singleShot(0, screen,
-                                              [screen] { screen->openHowItWorks("pomodoro"); });
-                           return screen;
-                       },
-                   });
+QUILL_GALLERY_SHOT(techniqueSheet, {
+                                       .name = "sheet-technique-how-it-works",
+                                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                                           auto* screen = new features::presets::TechniquesScreen(
+                                               env.container(), still());
+                                           QTimer::singleShot(0, screen, [screen] {
+                                               screen->openHowItWorks("pomodoro");
+                                           });
+                                           return screen;
+                                       },
+                                   });
 
 QUILL_GALLERY_SHOT(templateScreen, {
                                        .name = "template",
                                        .widths = {460, 1240},
                                        .build = [](GalleryEnv& env, int) -> QWidget* {
-                                           return new features::presets::TemplateScreen(env.container(),
-                                                                               still(), "pomodoro");
+                                           return new features::presets::TemplateScreen(
+                                               env.container(), still(), "pomodoro");
                                        },
                                    });
 
@@ -429,7 +440,8 @@ QUILL_GALLERY_SHOT(saveScreen,
                                std::nullopt, "Pomodoro",
                                quill::makeJson(quill::engine::buildTemplate("pomodoro")), "sea",
                                "timer");
-                           return new features::presets::SaveScreen(env.container(), still(), draft);
+                           return new features::presets::SaveScreen(env.container(), still(),
+                                                                    draft);
                        },
                    });
 
@@ -442,29 +454,29 @@ features::presets::PresetCard::Inputs cardInputs(bool editable) {
             .editable = editable};
 }
 
-QUILL_GALLERY_SHOT(presetCardInline, {
-                                         .name = "preset-card",
-                                         .widths = {460, 1240},
-                                         .height = 0,
-                                         .build = [](GalleryEnv&, int) -> QWidget* {
-                                             auto* page = new Page();
-                                             auto* column = new QWidget();
-                                             auto* l = new QVBoxLayout(column);
-                                             l->setContentsMargins(20, 16, 20, 16);
-                                             l->setSpacing(16);
-                                             features::presets::PresetCard::Inputs closed = cardInputs(true);
-                                             closed.onOpen = [] {};
-                                             l->addWidget(new features::presets::PresetCard(closed));
-                                             // The wide editor's fold, closed and open.
-                                             l->addWidget(new features::presets::PresetCard(cardInputs(true)));
-                                             auto* open =
-                                                 new features::presets::PresetCard(cardInputs(true));
-                                             open->setOpen(true);
-                                             l->addWidget(open);
-                                             page->add(column);
-                                             return page;
-                                         },
-                                     });
+QUILL_GALLERY_SHOT(presetCardInline,
+                   {
+                       .name = "preset-card",
+                       .widths = {460, 1240},
+                       .height = 0,
+                       .build = [](GalleryEnv&, int) -> QWidget* {
+                           auto* page = new Page();
+                           auto* column = new QWidget();
+                           auto* l = new QVBoxLayout(column);
+                           l->setContentsMargins(20, 16, 20, 16);
+                           l->setSpacing(16);
+                           features::presets::PresetCard::Inputs closed = cardInputs(true);
+                           closed.onOpen = [] {};
+                           l->addWidget(new features::presets::PresetCard(closed));
+                           // The wide editor's fold, closed and open.
+                           l->addWidget(new features::presets::PresetCard(cardInputs(true)));
+                           auto* open = new features::presets::PresetCard(cardInputs(true));
+                           open->setOpen(true);
+                           l->addWidget(open);
+                           page->add(column);
+                           return page;
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(presetCardSheet,
                    {

@@ -75,187 +75,224 @@ quill::state::StoredPreset stored(std::string id, std::string name, const char* 
 // ---- The run screen
 
 QUILL_GALLERY_SHOT(runFocus, {
-    .name = "run-focus",
-    .widths = {460, 1240},
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, kPomodoro, 612);
-        return runScreen(env);
-    },
-});
+                                 .name = "run-focus",
+                                 .widths = {460, 1240},
+                                 .build = [](GalleryEnv& env, int) -> QWidget* {
+                                     startAt(env, kPomodoro, 612);
+                                     return runScreen(env);
+                                 },
+                             });
 
 QUILL_GALLERY_SHOT(runBreak, {
-    .name = "run-break",
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, kPomodoro, 1500 + 95);
-        return runScreen(env);
-    },
-});
+                                 .name = "run-break",
+                                 .build = [](GalleryEnv& env, int) -> QWidget* {
+                                     startAt(env, kPomodoro, 1500 + 95);
+                                     return runScreen(env);
+                                 },
+                             });
 
 QUILL_GALLERY_SHOT(runPaused, {
-    .name = "run-paused",
-    .widths = {460, 1240},
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, kPomodoro, 900);
-        pauseAt(env, 134, "visitor");
-        return runScreen(env);
-    },
-});
+                                  .name = "run-paused",
+                                  .widths = {460, 1240},
+                                  .build = [](GalleryEnv& env, int) -> QWidget* {
+                                      startAt(env, kPomodoro, 900);
+                                      pauseAt(env, 134, "visitor");
+                                      return runScreen(env);
+                                  },
+                              });
 
 QUILL_GALLERY_SHOT(runSnooze, {
-    .name = "run-keep-going",
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, kPomodoro, 1500 - 42);
-        return runScreen(env);
-    },
-});
+                                  .name = "run-keep-going",
+                                  .build = [](GalleryEnv& env, int) -> QWidget* {
+                                      startAt(env, kPomodoro, 1500 - 42);
+                                      return runScreen(env);
+                                  },
+                              });
 
-QUILL_GALLERY_SHOT(runOpen, {
-    .name = "run-open",
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, R"([{"kind":"focus","duration":"PT50M","open":{"max":"PT90M"}},
-                         {"kind":"long-break","duration":"PT15M"}])", 1980);
-        return runScreen(env);
-    },
-});
+QUILL_GALLERY_SHOT(runOpen,
+                   {
+                       .name = "run-open",
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           startAt(env,
+                                   R"([{"kind":"focus","duration":"PT50M","open":{"max":"PT90M"}},
+                         {"kind":"long-break","duration":"PT15M"}])",
+                                   1980);
+                           return runScreen(env);
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(runCue, {
-    .name = "run-cue",
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, R"([{"kind":"focus","duration":"PT45M","cues":[
+                               .name = "run-cue",
+                               .build = [](GalleryEnv& env, int) -> QWidget* {
+                                   startAt(env, R"([{"kind":"focus","duration":"PT45M","cues":[
                          {"at":"PT20M","duration":"PT3M","mode":"pause","label":"Stand and stretch"}]},
-                         {"kind":"short-break","duration":"PT10M"}])", 1270);
-        return runScreen(env);
-    },
-});
+                         {"kind":"short-break","duration":"PT10M"}])",
+                                           1270);
+                                   return runScreen(env);
+                               },
+                           });
 
-QUILL_GALLERY_SHOT(runWaiting, {
-    .name = "run-waiting",
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, R"([{"kind":"focus","duration":"PT25M","advance":"confirm","grace":"PT2M"},
-                         {"kind":"short-break","duration":"PT5M"}])", 1500 + 50);
-        return runScreen(env);
-    },
-});
+QUILL_GALLERY_SHOT(
+    runWaiting,
+    {
+        .name = "run-waiting",
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            startAt(env, R"([{"kind":"focus","duration":"PT25M","advance":"confirm","grace":"PT2M"},
+                         {"kind":"short-break","duration":"PT5M"}])",
+                    1500 + 50);
+            return runScreen(env);
+        },
+    });
 
-QUILL_GALLERY_SHOT(runLong, {
-    .name = "run-long-clock",
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, R"([{"kind":"custom","label":"Revision","duration":"PT3H"}])", 600, "Exam day");
-        return runScreen(env);
-    },
-});
+QUILL_GALLERY_SHOT(runLong,
+                   {
+                       .name = "run-long-clock",
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           startAt(env,
+                                   R"([{"kind":"custom","label":"Revision","duration":"PT3H"}])",
+                                   600, "Exam day");
+                           return runScreen(env);
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(runFullScreen, {
-    .name = "run-full-screen",
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, kPomodoro, 300);
-        finish(env.container().read(run::fullScreenProvider.notifier()).set(true));
-        return runScreen(env);
-    },
-});
+QUILL_GALLERY_SHOT(runFullScreen,
+                   {
+                       .name = "run-full-screen",
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           startAt(env, kPomodoro, 300);
+                           finish(
+                               env.container().read(run::fullScreenProvider.notifier()).set(true));
+                           return runScreen(env);
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(runNothing, {
-    .name = "run-nothing",
-    .build = [](GalleryEnv& env, int) -> QWidget* { return runScreen(env); },
-});
+QUILL_GALLERY_SHOT(runNothing,
+                   {
+                       .name = "run-nothing",
+                       .build = [](GalleryEnv& env, int) -> QWidget* { return runScreen(env); },
+                   });
 
 QUILL_GALLERY_SHOT(runEndSheet, {
-    .name = "sheet-end-session",
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, kPomodoro, 612);
-        auto* screen = static_cast<features::run::RunScreen*>(quill::app::makeRunScreen(env.container(), {}));
-        QTimer::singleShot(0, screen, [screen] { screen->askEnd(); });
-        return screen;
-    },
-});
+                                    .name = "sheet-end-session",
+                                    .build = [](GalleryEnv& env, int) -> QWidget* {
+                                        startAt(env, kPomodoro, 612);
+                                        auto* screen = static_cast<features::run::RunScreen*>(
+                                            quill::app::makeRunScreen(env.container(), {}));
+                                        QTimer::singleShot(0, screen,
+                                                           [screen] { screen->askEnd(); });
+                                        return screen;
+                                    },
+                                });
 
 // ---- The done screen
 
-QUILL_GALLERY_SHOT(doneEarly, {
-    .name = "done-ended-early",
-    .widths = {460, 1240},
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, kPomodoro, 3000);
-        pauseAt(env, 2000, "call");
-        const double now = env.now;
-        env.now = now - 1800;
-        finish(controller(env).resume());
-        env.now = now;
-        std::optional<std::string> id;
-        auto end = [](run::RunController& c, std::optional<std::string>* out) -> QCoro::Task<> {
-            *out = co_await c.end();
-        };
-        finish(end(controller(env), &id));
-        return quill::app::makeDoneScreen(env.container(), {}, id.value_or(""));
-    },
-});
+QUILL_GALLERY_SHOT(doneEarly,
+                   {
+                       .name = "done-ended-early",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           startAt(env, kPomodoro, 3000);
+                           pauseAt(env, 2000, "call");
+                           const double now = env.now;
+                           env.now = now - 1800;
+                           finish(controller(env).resume());
+                           env.now = now;
+                           std::optional<std::string> id;
+                           auto end = [](run::RunController& c,
+                                         std::optional<std::string>* out) -> QCoro::Task<> {
+                               *out = co_await c.end();
+                           };
+                           finish(end(controller(env), &id));
+                           return quill::app::makeDoneScreen(env.container(), {}, id.value_or(""));
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(doneFinished, {
-    .name = "done-finished",
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        startAt(env, R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])",
+QUILL_GALLERY_SHOT(
+    doneFinished,
+    {
+        .name = "done-finished",
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            startAt(
+                env,
+                R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])",
                 1900);
-        std::optional<std::string> id;
-        auto complete = [](run::RunController& c, std::optional<std::string>* out) -> QCoro::Task<> {
-            *out = co_await c.completeIfDone();
-        };
-        finish(complete(controller(env), &id));
-        return quill::app::makeDoneScreen(env.container(), {}, id.value_or(""));
-    },
-});
+            std::optional<std::string> id;
+            auto complete = [](run::RunController& c,
+                               std::optional<std::string>* out) -> QCoro::Task<> {
+                *out = co_await c.completeIfDone();
+            };
+            finish(complete(controller(env), &id));
+            return quill::app::makeDoneScreen(env.container(), {}, id.value_or(""));
+        },
+    });
 
 QUILL_GALLERY_SHOT(doneCannotShow, {
-    .name = "done-cannot-show",
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return quill::app::makeDoneScreen(env.container(), {}, "missing");
-    },
-});
+                                       .name = "done-cannot-show",
+                                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                                           return quill::app::makeDoneScreen(env.container(), {},
+                                                                             "missing");
+                                       },
+                                   });
 
 // ---- The start flow's sheets
 
-QUILL_GALLERY_SHOT(runWithSheet, {
-    .name = "sheet-run-with",
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        const Json document = Json::parse(R"({"format":"seq/1","name":"Revision","params":[
+QUILL_GALLERY_SHOT(runWithSheet,
+                   {
+                       .name = "sheet-run-with",
+                       .build = [](GalleryEnv&, int) -> QWidget* {
+                           const Json document =
+                               Json::parse(R"({"format":"seq/1","name":"Revision","params":[
             {"key":"len","label":"Focus length","type":"duration","default":"PT40M","min":"PT20M","max":"PT90M"},
             {"key":"n","label":"Rounds","type":"count","default":3,"min":1,"max":6},
             {"key":"subject","label":"Subject","type":"text","default":"Maths","choices":["Maths","Physics","History"]},
             {"key":"goal","label":"Goal for today","type":"text","default":"Past paper 2019"}],
             "sequence":[{"repeat":"{n}","body":[{"kind":"focus","label":"{subject}","duration":"{len}"},
                         {"kind":"short-break","duration":"PT10M"}]}]})");
-        return withSheet(new Page({}), [document](const quill::ui::SheetHandle&) -> QWidget* {
-            return new features::run::RunWithSheet(QStringLiteral("Revision"), document, {});
-        });
-    },
-});
+                           return withSheet(new Page({}),
+                                            [document](const quill::ui::SheetHandle&) -> QWidget* {
+                                                return new features::run::RunWithSheet(
+                                                    QStringLiteral("Revision"), document, {});
+                                            });
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(stillRunningSheet, {
-    .name = "sheet-still-running",
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        return withSheet(new Page({}), [](const quill::ui::SheetHandle&) -> QWidget* {
-            return new features::run::StillRunningSheet(QStringLiteral("Deep work"),
-                                                   QStringLiteral("Evening reading"), {});
-        });
-    },
-});
+                                          .name = "sheet-still-running",
+                                          .build = [](GalleryEnv&, int) -> QWidget* {
+                                              return withSheet(
+                                                  new Page({}),
+                                                  [](const quill::ui::SheetHandle&) -> QWidget* {
+                                                      return new features::run::StillRunningSheet(
+                                                          QStringLiteral("Deep work"),
+                                                          QStringLiteral("Evening reading"), {});
+                                                  });
+                                          },
+                                      });
 
 // ---- The shared preset views
 
-QUILL_GALLERY_SHOT(presetViews, {
-    .name = "preset-shared-views",
-    .widths = {460, 1240},
-    .height = 0,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        auto* rows = new quill::ui::ListGroup(
-            {new features::common::PresetRow(stored("a", "Pomodoro", kPomodoro, "timer", "lamp"), {}, [] {}),
-             new features::common::PresetRow(stored("b", "Reading hour", R"([{"kind":"focus","duration":"PT1H","open":{}}])",
-                                            "none", "sea", std::string("Book club")),
-                                     {}, [] {}),
-             new features::common::PresetRow(stored("c", "Broken", "[]", "edit", "rose"), {}, [] {})});
-        const JsonPtr document = doc(kPomodoro);
-        return new Page({rows, new features::common::SequenceFacts(quill::engine::expand(*document)),
-                         new features::common::SequenceText(*document)});
-    },
-});
+QUILL_GALLERY_SHOT(presetViews,
+                   {
+                       .name = "preset-shared-views",
+                       .widths = {460, 1240},
+                       .height = 0,
+                       .build = [](GalleryEnv&, int) -> QWidget* {
+                           auto* rows = new quill::ui::ListGroup(
+                               {new features::common::PresetRow(
+                                    stored("a", "Pomodoro", kPomodoro, "timer", "lamp"), {}, [] {}),
+                                new features::common::PresetRow(
+                                    stored("b", "Reading hour",
+                                           R"([{"kind":"focus","duration":"PT1H","open":{}}])",
+                                           "none", "sea", std::string("Book club")),
+                                    {}, [] {}),
+                                new features::common::PresetRow(
+                                    stored("c", "Broken", "[]", "edit", "rose"), {}, [] {})});
+                           const JsonPtr document = doc(kPomodoro);
+                           return new Page({rows,
+                                            new features::common::SequenceFacts(
+                                                quill::engine::expand(*document)),
+                                            new features::common::SequenceText(*document)});
+                       },
+                   });
 
 }  // namespace

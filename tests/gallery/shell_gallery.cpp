@@ -20,27 +20,29 @@ std::shared_ptr<const quill::state::AppSettings> onboarded() {
 }
 
 QUILL_GALLERY_SHOT(appShell, {
-    .name = "app-shell",
-    .widths = {460},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        env.extraOverrides.push_back(
-            quill::state::initialSettingsProvider.overrideWithValue(onboarded()));
-        return new quill::app::LarkspenApp(env.container());
-    },
-});
+                                 .name = "app-shell",
+                                 .widths = {460},
+                                 .height = 820,
+                                 .build = [](GalleryEnv& env, int) -> QWidget* {
+                                     env.extraOverrides.push_back(
+                                         quill::state::initialSettingsProvider.overrideWithValue(
+                                             onboarded()));
+                                     return new quill::app::LarkspenApp(env.container());
+                                 },
+                             });
 
-QUILL_GALLERY_SHOT(notFound, {
-    .name = "not-found",
-    .widths = {460},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        env.extraOverrides.push_back(
-            quill::state::initialSettingsProvider.overrideWithValue(onboarded()));
-        auto* app = new quill::app::LarkspenApp(env.container());
-        app->router().push(QStringLiteral("/nowhere/at%2Fall?token=never-shown"));
-        return app;
-    },
-});
+QUILL_GALLERY_SHOT(
+    notFound, {
+                  .name = "not-found",
+                  .widths = {460},
+                  .height = 820,
+                  .build = [](GalleryEnv& env, int) -> QWidget* {
+                      env.extraOverrides.push_back(
+                          quill::state::initialSettingsProvider.overrideWithValue(onboarded()));
+                      auto* app = new quill::app::LarkspenApp(env.container());
+                      app->router().push(QStringLiteral("/nowhere/at%2Fall?token=never-shown"));
+                      return app;
+                  },
+              });
 
 }  // namespace

@@ -31,12 +31,14 @@ void seedTasks(GalleryEnv& env) {
         R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT50M"}]})", now, now - 1));
     auto task = [&](const char* id, const char* preset, const char* title, int64_t age,
                     data::TasksInsertOptions options = {}) {
-        env.db->saveTask(data::TasksCompanion::insert(id, preset, title, now - age, now - age, options));
+        env.db->saveTask(
+            data::TasksCompanion::insert(id, preset, title, now - age, now - age, options));
     };
     task("t1", "study", "Read chapter 5", 9 * kDay);
     task("t2", "study", "20 flashcards", 8 * kDay, {.every = true});
     task("t3", "study", "Past paper, question 2", 3 * kDay,
-         {.period = std::optional<std::string>("f"), .round = std::optional<int64_t>(2),
+         {.period = std::optional<std::string>("f"),
+          .round = std::optional<int64_t>(2),
           .roundTo = std::optional<int64_t>(3)});
     task("t4", "study", "Summarise the lecture", 1 * kDay,
          {.period = std::optional<std::string>("r")});
@@ -50,91 +52,101 @@ void seedTasks(GalleryEnv& env) {
 }  // namespace
 
 QUILL_GALLERY_SHOT(tasksOfAPreset, {
-    .name = "tasks",
-    .widths = {460},
-    .height = 900,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedTasks(env);
-        return new features::tasks::TasksScreen(env.container(), "study", {}, {});
-    },
-});
+                                       .name = "tasks",
+                                       .widths = {460},
+                                       .height = 900,
+                                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                                           seedTasks(env);
+                                           return new features::tasks::TasksScreen(env.container(),
+                                                                                   "study", {}, {});
+                                       },
+                                   });
 
 QUILL_GALLERY_SHOT(tasksBacklog, {
-    .name = "tasks-backlog",
-    .widths = {460},
-    .height = 820,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedTasks(env);
-        return new features::tasks::BacklogScreen(env.container(), {});
-    },
-});
+                                     .name = "tasks-backlog",
+                                     .widths = {460},
+                                     .height = 820,
+                                     .build = [](GalleryEnv& env, int) -> QWidget* {
+                                         seedTasks(env);
+                                         return new features::tasks::BacklogScreen(env.container(),
+                                                                                   {});
+                                     },
+                                 });
 
 QUILL_GALLERY_SHOT(tasksBacklogEmpty, {
-    .name = "tasks-backlog-empty",
-    .widths = {460},
-    .height = 600,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return new features::tasks::BacklogScreen(env.container(), {});
-    },
-});
+                                          .name = "tasks-backlog-empty",
+                                          .widths = {460},
+                                          .height = 600,
+                                          .build = [](GalleryEnv& env, int) -> QWidget* {
+                                              return new features::tasks::BacklogScreen(
+                                                  env.container(), {});
+                                          },
+                                      });
 
-QUILL_GALLERY_SHOT(tasksRoundReview, {
-    .name = "tasks-round-review",
-    .widths = {460},
-    .height = 0,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        const auto timeline = engine::expandSequence(Json::parse(kStudy)["sequence"]);
-        std::vector<data::TaskRow> tasks(2);
-        tasks[0].id = "t1";
-        tasks[0].title = "Read chapter 5";
-        tasks[1].id = "t3";
-        tasks[1].title = "Past paper, question 2";
-        auto* review = new features::tasks::RoundReview(env.container(), "s1", timeline.periods[2],
-                                                        tasks, {});
-        review->answer(0, quill::tasks::TaskState::done);
-        review->rate(4);
-        return padded(review);
-    },
-});
+QUILL_GALLERY_SHOT(tasksRoundReview,
+                   {
+                       .name = "tasks-round-review",
+                       .widths = {460},
+                       .height = 0,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           const auto timeline =
+                               engine::expandSequence(Json::parse(kStudy)["sequence"]);
+                           std::vector<data::TaskRow> tasks(2);
+                           tasks[0].id = "t1";
+                           tasks[0].title = "Read chapter 5";
+                           tasks[1].id = "t3";
+                           tasks[1].title = "Past paper, question 2";
+                           auto* review = new features::tasks::RoundReview(
+                               env.container(), "s1", timeline.periods[2], tasks, {});
+                           review->answer(0, quill::tasks::TaskState::done);
+                           review->rate(4);
+                           return padded(review);
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(tasksAddSheet, {
-    .name = "tasks-add-sheet",
-    .widths = {460},
-    .height = 0,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        const auto timeline = engine::expandSequence(Json::parse(kStudy)["sequence"]);
-        return padded(new features::tasks::AddTaskSheet(env.container(), "study",
-                                                        timeline.periods[2], std::nullopt, {}));
-    },
-});
+QUILL_GALLERY_SHOT(tasksAddSheet,
+                   {
+                       .name = "tasks-add-sheet",
+                       .widths = {460},
+                       .height = 0,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           const auto timeline =
+                               engine::expandSequence(Json::parse(kStudy)["sequence"]);
+                           return padded(new features::tasks::AddTaskSheet(
+                               env.container(), "study", timeline.periods[2], std::nullopt, {}));
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(tasksSessionList, {
-    .name = "tasks-session-list",
-    .widths = {460},
-    .height = 520,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedTasks(env);
-        auto* page = new QWidget();
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(20, 24, 20, 24);
-        layout->addWidget(new features::tasks::SessionTasksFact(env.container(), "s1",
-                                                                std::string("study")));
-        layout->addWidget(new features::tasks::SessionTasks(env.container(), "s1",
-                                                            std::string("study")));
-        layout->addStretch(1);
-        return page;
-    },
-});
+QUILL_GALLERY_SHOT(tasksSessionList,
+                   {
+                       .name = "tasks-session-list",
+                       .widths = {460},
+                       .height = 520,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           seedTasks(env);
+                           auto* page = new QWidget();
+                           auto* layout = new QVBoxLayout(page);
+                           layout->setContentsMargins(20, 24, 20, 24);
+                           layout->addWidget(new features::tasks::SessionTasksFact(
+                               env.container(), "s1", std::string("study")));
+                           layout->addWidget(new features::tasks::SessionTasks(
+                               env.container(), "s1", std::string("study")));
+                           layout->addStretch(1);
+                           return page;
+                       },
+                   });
 
-QUILL_GALLERY_SHOT(tasksRunChecklist, {
-    .name = "tasks-run-checklist",
-    .widths = {460},
-    .height = 420,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        seedTasks(env);
-        const auto timeline = engine::expandSequence(Json::parse(kStudy)["sequence"]);
-        auto* list = new features::tasks::RunTasks(env.container());
-        list->follow("s1", std::string("study"), timeline.periods[2]);
-        return padded(list);
-    },
-});
+QUILL_GALLERY_SHOT(tasksRunChecklist,
+                   {
+                       .name = "tasks-run-checklist",
+                       .widths = {460},
+                       .height = 420,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           seedTasks(env);
+                           const auto timeline =
+                               engine::expandSequence(Json::parse(kStudy)["sequence"]);
+                           auto* list = new features::tasks::RunTasks(env.container());
+                           list->follow("s1", std::string("study"), timeline.periods[2]);
+                           return padded(list);
+                       },
+                   });

@@ -18,7 +18,8 @@ namespace {
 
 features::common::Draft galleryDraft(const char* definition) {
     return features::common::Draft(std::string("p1"), "Deep work",
-                           std::make_shared<const Json>(Json::parse(definition)), "sea", "book");
+                                   std::make_shared<const Json>(Json::parse(definition)), "sea",
+                                   "book");
 }
 
 constexpr const char* kPomodoro = R"({"format":"seq/1","params":[
@@ -30,33 +31,36 @@ constexpr const char* kPomodoro = R"({"format":"seq/1","params":[
 }  // namespace
 
 QUILL_GALLERY_SHOT(textMode, {
-    .name = "text-mode",
-    .widths = {460},
-    .height = 900,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        return new features::text::TextModeScreen(galleryDraft(kPomodoro), {}, {});
-    },
-});
+                                 .name = "text-mode",
+                                 .widths = {460},
+                                 .height = 900,
+                                 .build = [](GalleryEnv&, int) -> QWidget* {
+                                     return new features::text::TextModeScreen(
+                                         galleryDraft(kPomodoro), {}, {});
+                                 },
+                             });
 
 QUILL_GALLERY_SHOT(textModeError, {
-    .name = "text-mode-error",
-    .widths = {460},
-    .height = 900,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        auto* screen = new features::text::TextModeScreen(galleryDraft(kPomodoro), {}, {});
-        screen->editor()->setPlainText(QStringLiteral("4x (focus 25m, brek 5m), long-break 15m"));
-        return screen;
-    },
-});
+                                      .name = "text-mode-error",
+                                      .widths = {460},
+                                      .height = 900,
+                                      .build = [](GalleryEnv&, int) -> QWidget* {
+                                          auto* screen = new features::text::TextModeScreen(
+                                              galleryDraft(kPomodoro), {}, {});
+                                          screen->editor()->setPlainText(QStringLiteral(
+                                              "4x (focus 25m, brek 5m), long-break 15m"));
+                                          return screen;
+                                      },
+                                  });
 
 QUILL_GALLERY_SHOT(reach, {
-    .name = "reach",
-    .widths = {460},
-    .height = 600,
-    .build = [](GalleryEnv& env, int) -> QWidget* {
-        return new features::settings::ReachScreen(env.container(), {});
-    },
-});
+                              .name = "reach",
+                              .widths = {460},
+                              .height = 600,
+                              .build = [](GalleryEnv& env, int) -> QWidget* {
+                                  return new features::settings::ReachScreen(env.container(), {});
+                              },
+                          });
 
 namespace {
 
@@ -71,38 +75,41 @@ constexpr const char* kScenesPreset = R"({"format":"seq/1","sequence":[{"repeat"
 }  // namespace
 
 QUILL_GALLERY_SHOT(scenes, {
-    .name = "scenes",
-    .widths = {460},
-    .height = 860,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        return new features::scenes::ScenesScreen(galleryDraft(kScenesPreset), false, {}, {});
-    },
-});
+                               .name = "scenes",
+                               .widths = {460},
+                               .height = 860,
+                               .build = [](GalleryEnv&, int) -> QWidget* {
+                                   return new features::scenes::ScenesScreen(
+                                       galleryDraft(kScenesPreset), false, {}, {});
+                               },
+                           });
 
 QUILL_GALLERY_SHOT(scenesBreak, {
-    .name = "scenes-break",
-    .widths = {460},
-    .height = 700,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        return new features::scenes::ScenesScreen(galleryDraft(kScenesPreset), true, {}, {});
-    },
-});
+                                    .name = "scenes-break",
+                                    .widths = {460},
+                                    .height = 700,
+                                    .build = [](GalleryEnv&, int) -> QWidget* {
+                                        return new features::scenes::ScenesScreen(
+                                            galleryDraft(kScenesPreset), true, {}, {});
+                                    },
+                                });
 
-QUILL_GALLERY_SHOT(scenesOverrideSheet, {
-    .name = "scenes-override-sheet",
-    .widths = {460},
-    .height = 0,
-    .build = [](GalleryEnv&, int) -> QWidget* {
-        auto* sheet = new features::scenes::OverrideSheet(
-            engine::expandSequence(Json::parse(kScenesPreset)["sequence"]), {});
-        sheet->choosePeriod("f");
-        sheet->tapRound(2);
-        sheet->tapRound(3);
-        sheet->setScene({.keepScreenOn = true});
-        auto* page = new QWidget();
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(20, 24, 20, 24);
-        layout->addWidget(sheet);
-        return page;
-    },
-});
+QUILL_GALLERY_SHOT(scenesOverrideSheet,
+                   {
+                       .name = "scenes-override-sheet",
+                       .widths = {460},
+                       .height = 0,
+                       .build = [](GalleryEnv&, int) -> QWidget* {
+                           auto* sheet = new features::scenes::OverrideSheet(
+                               engine::expandSequence(Json::parse(kScenesPreset)["sequence"]), {});
+                           sheet->choosePeriod("f");
+                           sheet->tapRound(2);
+                           sheet->tapRound(3);
+                           sheet->setScene({.keepScreenOn = true});
+                           auto* page = new QWidget();
+                           auto* layout = new QVBoxLayout(page);
+                           layout->setContentsMargins(20, 24, 20, 24);
+                           layout->addWidget(sheet);
+                           return page;
+                       },
+                   });

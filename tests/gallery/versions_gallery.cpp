@@ -54,12 +54,13 @@ cloud::Versions threeVersions(double now) {
 
 // The versions screen of the stored study block with the server answering `versions`.
 features::presets::VersionsScreen* screenWith(GalleryEnv& env,
-                                     std::function<QCoro::Task<cloud::Versions>()> ask) {
+                                              std::function<QCoro::Task<cloud::Versions>()> ask) {
     gallery::signInFixture(env);
     env.extraOverrides.push_back(cloud::presetVersionsProvider.overrideWith(
         [ask](quill::platform::Ref&, const std::string&) { return ask(); }));
     const auto preset = savePreset(env, kStudyBlock, "Study block");
-    return new features::presets::VersionsScreen(env.container(), {}, preset ? preset->id() : "none");
+    return new features::presets::VersionsScreen(env.container(), {},
+                                                 preset ? preset->id() : "none");
 }
 
 QUILL_GALLERY_SHOT(versions, {
@@ -100,8 +101,8 @@ QUILL_GALLERY_SHOT(versionsSignedOut,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            gallery::signOutFixture(env);
                            const auto preset = savePreset(env, kStudyBlock, "Study block");
-                           return new features::presets::VersionsScreen(env.container(), {},
-                                                               preset ? preset->id() : "none");
+                           return new features::presets::VersionsScreen(
+                               env.container(), {}, preset ? preset->id() : "none");
                        },
                    });
 

@@ -13,11 +13,9 @@ namespace {
 // Focus 600 s, short break 300 s, focus 600 s, from 10:00 on 15 January 2025.
 const double T0 = 1'736'935'200;  // 2025-01-15T10:00:00Z
 
-state::SessionRecord withLog(std::vector<Event> log, std::optional<double> endedAt,
-                             const std::string& status = "done",
-                             const std::string& preset = document({{"focus", 600},
-                                                                   {"short-break", 300},
-                                                                   {"focus", 600}})) {
+state::SessionRecord withLog(
+    std::vector<Event> log, std::optional<double> endedAt, const std::string& status = "done",
+    const std::string& preset = document({{"focus", 600}, {"short-break", 300}, {"focus", 600}})) {
     SessionSpec spec;
     spec.preset = preset;
     spec.startedAt = T0;
@@ -53,8 +51,8 @@ class Pauses : public ::testing::TestWithParam<PauseCase> {};
 
 TEST_P(Pauses, AreReadFromTheLog) {
     const PauseCase& c = GetParam();
-    const auto found = only(interruptionsOf(withLog(c.log, c.endedAt, "done"), c.now),
-                            InterruptionKind::pause);
+    const auto found =
+        only(interruptionsOf(withLog(c.log, c.endedAt, "done"), c.now), InterruptionKind::pause);
     ASSERT_EQ(found.size(), c.pauses.size());
     for (size_t i = 0; i < found.size(); ++i) {
         EXPECT_EQ(found[i].at, T0 + c.pauses[i].first);
@@ -65,10 +63,13 @@ TEST_P(Pauses, AreReadFromTheLog) {
 INSTANTIATE_TEST_SUITE_P(
     Logs, Pauses,
     ::testing::Values(
-        PauseCase{"Resumed", {{"pause", T0 + 0}, {"resume", T0 + 420}}, T0 + 5000, T0 + 9000,
-                  {{0, 420}}},
-        PauseCase{"ClosedByTheEnd", {{"pause", T0 + 100}, {"end", T0 + 1800}}, T0 + 1800,
-                  T0 + 9000, {{100, 1700}}},
+        PauseCase{
+            "Resumed", {{"pause", T0 + 0}, {"resume", T0 + 420}}, T0 + 5000, T0 + 9000, {{0, 420}}},
+        PauseCase{"ClosedByTheEnd",
+                  {{"pause", T0 + 100}, {"end", T0 + 1800}},
+                  T0 + 1800,
+                  T0 + 9000,
+                  {{100, 1700}}},
         PauseCase{"OpenAtTheEndTime", {{"pause", T0 + 100}}, T0 + 1800, T0 + 9000, {{100, 1700}}},
         PauseCase{"OpenWhileRunning", {{"pause", T0 + 100}}, std::nullopt, T0 + 400, {{100, 300}}},
         PauseCase{"TwoPausesInARow",
@@ -82,12 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                   T0 + 9000,
                   {{10, 60}}},
         // Appended out of order: the resume was written before the pause it ends.
-        PauseCase{"OutOfOrder",
-                  {{"resume", T0 + 420}, {"pause", T0 + 0}, {"resume", T0 + 900},
-                   {"pause", T0 + 800}},
-                  T0 + 5000,
-                  T0 + 9000,
-                  {{0, 420}, {800, 100}}}),
+        PauseCase{
+            "OutOfOrder",
+            {{"resume", T0 + 420}, {"pause", T0 + 0}, {"resume", T0 + 900}, {"pause", T0 + 800}},
+            T0 + 5000,
+            T0 + 9000,
+            {{0, 420}, {800, 100}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SkipCase {
@@ -101,9 +102,8 @@ class Skips : public ::testing::TestWithParam<SkipCase> {};
 
 TEST_P(Skips, PlannedTimeLeft) {
     const SkipCase& c = GetParam();
-    const auto found =
-        only(interruptionsOf(withLog(c.log, T0 + 5000, "done", c.preset), T0 + 9000),
-             InterruptionKind::skip);
+    const auto found = only(interruptionsOf(withLog(c.log, T0 + 5000, "done", c.preset), T0 + 9000),
+                            InterruptionKind::skip);
     std::vector<double> left;
     for (const auto& i : found) left.push_back(i.seconds);
     EXPECT_EQ(left, c.left);
@@ -111,17 +111,22 @@ TEST_P(Skips, PlannedTimeLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, Skips,
-    ::testing::Values(
-        SkipCase{"HalfASecondLeft", {{"advance", T0 + 599.5}},
-                 document({{"focus", 600}, {"focus", 600}}), {}},
-        SkipCase{"OneSecondLeft", {{"advance", T0 + 599}}, document({{"focus", 600}, {"focus", 600}}),
-                 {1}},
-        SkipCase{"PausedTimeIsLeft",
-                 {{"pause", T0 + 100}, {"resume", T0 + 400}, {"advance", T0 + 700}},
-                 document({{"focus", 600}, {"focus", 600}}),
-                 {200}},
-        SkipCase{"OpenPeriodsAreNeverSkipped", {{"advance", T0 + 10}},
-                 document({{"open", 600}, {"focus", 600}}), {}}),
+    ::testing::Values(SkipCase{"HalfASecondLeft",
+                               {{"advance", T0 + 599.5}},
+                               document({{"focus", 600}, {"focus", 600}}),
+                               {}},
+                      SkipCase{"OneSecondLeft",
+                               {{"advance", T0 + 599}},
+                               document({{"focus", 600}, {"focus", 600}}),
+                               {1}},
+                      SkipCase{"PausedTimeIsLeft",
+                               {{"pause", T0 + 100}, {"resume", T0 + 400}, {"advance", T0 + 700}},
+                               document({{"focus", 600}, {"focus", 600}}),
+                               {200}},
+                      SkipCase{"OpenPeriodsAreNeverSkipped",
+                               {{"advance", T0 + 10}},
+                               document({{"open", 600}, {"focus", 600}}),
+                               {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FocusWeek, EarlyEndsNameThePeriodBeforeTheEnd) {
@@ -173,8 +178,11 @@ TEST_P(FocusWeekInZone, ASessionAcrossTwoWeeks) {
     SessionSpec spec;
     spec.preset = document({{"focus", 1800}});
     spec.startedAt = start;
-    spec.log = {{"pause", start + 300}, {"resume", start + 360}, {"pause", start + 900},
-                {"resume", start + 1000}, {"end", start + 1800}};
+    spec.log = {{"pause", start + 300},
+                {"resume", start + 360},
+                {"pause", start + 900},
+                {"resume", start + 1000},
+                {"end", start + 1800}};
     spec.endedAt = start + 1800;
     spec.status = "ended";
     const auto session = record(spec);
@@ -216,18 +224,22 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{{"call", "call", "visitor", "visitor"}, std::nullopt},
         PatternCase{{"call", "call"}, std::nullopt},
         PatternCase{{"call", "call", std::nullopt, std::nullopt}, std::nullopt},
-        PatternCase{{"visitor", "visitor", "break"},
-                    QString("Most pauses were visitors. A sign on the door during focus can help.")},
+        PatternCase{
+            {"visitor", "visitor", "break"},
+            QString("Most pauses were visitors. A sign on the door during focus can help.")},
         PatternCase{{"break", "break", "break"},
                     QString("Most pauses were for a break. Shorter focus periods or longer breaks "
                             "might suit you better.")},
         PatternCase{{"dog", "dog", "call"}, QString("Most pauses were for \"dog\".")}));
 
 TEST(FocusWeek, TalliesAndReasonOrder) {
-    const FocusWeek week({pauseOf(T0 + 1, 60, "visitor"), pauseOf(T0 + 2, 60, "call"),
-                          pauseOf(T0 + 3, 10, std::nullopt), pauseOf(T0 + 4, 10, "dog"),
-                          pauseOf(T0 + 5, 10, "other"),
-                          {InterruptionKind::skip, T0 + 6, "Study", 90, std::nullopt, std::nullopt}});
+    const FocusWeek week(
+        {pauseOf(T0 + 1, 60, "visitor"),
+         pauseOf(T0 + 2, 60, "call"),
+         pauseOf(T0 + 3, 10, std::nullopt),
+         pauseOf(T0 + 4, 10, "dog"),
+         pauseOf(T0 + 5, 10, "other"),
+         {InterruptionKind::skip, T0 + 6, "Study", 90, std::nullopt, std::nullopt}});
     std::vector<ReasonKey> order;
     for (const auto& [reason, tally] : week.reasons()) order.push_back(reason);
     EXPECT_EQ(order, (std::vector<ReasonKey>{"call", "visitor", "other", "dog", std::nullopt}));

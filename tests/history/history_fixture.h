@@ -10,8 +10,8 @@
 #include <QTime>
 
 #include <map>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,10 +103,9 @@ inline state::SessionRecord record(const SessionSpec& spec) {
         for (const auto& [index, stars] : spec.ratings) ratings[std::to_string(index)] = stars;
         review = Json{{"ratings", ratings}}.dump();
     }
-    data::SessionRow row{spec.id,        spec.presetId, spec.name,   spec.preset,
-                         spec.startedAt, log.dump(),    spec.endedAt, spec.status,
-                         std::nullopt,   review,        1,            std::nullopt,
-                         true};
+    data::SessionRow row{spec.id,    spec.presetId, spec.name,   spec.preset,  spec.startedAt,
+                         log.dump(), spec.endedAt,  spec.status, std::nullopt, review,
+                         1,          std::nullopt,  true};
     return state::SessionRecord::fromRow(row);
 }
 
@@ -128,10 +127,9 @@ inline state::SessionRecord focusSession(const std::string& id, double start, in
 inline data::ScheduleRow scheduleRow(const std::string& id, const std::string& presetId,
                                      int64_t days, int64_t minute, int64_t createdAt,
                                      std::optional<std::string> date = std::nullopt) {
-    return data::ScheduleRow{id,        presetId,  days,         std::move(date),
-                             minute,    "ask",     std::nullopt, std::nullopt,
-                             std::nullopt, createdAt, createdAt,  std::nullopt,
-                             true};
+    return data::ScheduleRow{id,        presetId,     days,         std::move(date), minute,
+                             "ask",     std::nullopt, std::nullopt, std::nullopt,    createdAt,
+                             createdAt, std::nullopt, true};
 }
 
 }  // namespace quill::history::testing

@@ -28,8 +28,9 @@ protected:
 
 TEST_P(InsightsInZone, SpansAreCutAtMidnightAndAtTheEdgesOfTheDayParts) {
     // A Wednesday night into Thursday, and a late morning into the afternoon.
-    const std::vector<FocusSpan> spans{span(local(2025, 1, 15, 23, 30), local(2025, 1, 16, 0, 45)),
-                                       span(local(2025, 1, 17, 11, 50), local(2025, 1, 17, 12, 20))};
+    const std::vector<FocusSpan> spans{
+        span(local(2025, 1, 15, 23, 30), local(2025, 1, 16, 0, 45)),
+        span(local(2025, 1, 17, 11, 50), local(2025, 1, 17, 12, 20))};
     const auto byDay = focusByDay(spans);
     EXPECT_EQ(dayOf(byDay, QDate(2025, 1, 15)), 1800);
     EXPECT_EQ(dayOf(byDay, QDate(2025, 1, 16)), 2700);
@@ -65,36 +66,41 @@ TEST_P(ClockChange, DaysAreCutAtLocalMidnights) {
     const QDateTime to(c.to.date, c.to.time);
     const auto byDay = focusByDay({{secs(from), secs(to), "Study"}});
     ASSERT_EQ(byDay.size(), c.days.size());
-    for (const auto& [date, seconds] : c.days) EXPECT_EQ(dayOf(byDay, date), seconds) << date.toString().toStdString();
+    for (const auto& [date, seconds] : c.days)
+        EXPECT_EQ(dayOf(byDay, date), seconds) << date.toString().toStdString();
     // The parts of the day add up to the same time.
     const auto totals = partTotals(focusByTime({{secs(from), secs(to), "Study"}}));
     EXPECT_EQ(totals[0] + totals[1] + totals[2] + totals[3], secs(to) - secs(from));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zones, ClockChange,
-    ::testing::Values(
-        // London springs forward at 01:00: 31 March has 23 hours.
-        DstCase{"Europe/London", Wall{QDate(2024, 3, 30), QTime(22, 0)},
-                Wall{QDate(2024, 4, 1), QTime(1, 0)},
-                {{QDate(2024, 3, 30), 7200}, {QDate(2024, 3, 31), 82800}, {QDate(2024, 4, 1), 3600}}},
-        // ... and falls back on 27 October: 25 hours.
-        DstCase{"Europe/London", Wall{QDate(2024, 10, 27), QTime(0, 0)},
-                Wall{QDate(2024, 10, 28), QTime(0, 0)},
-                {{QDate(2024, 10, 27), 90000}}},
-        // Santiago springs forward at midnight: 8 September starts at 01:00.
-        DstCase{"America/Santiago", Wall{QDate(2024, 9, 7), QTime(22, 0)},
-                Wall{QDate(2024, 9, 8), QTime(2, 0)},
-                {{QDate(2024, 9, 7), 7200}, {QDate(2024, 9, 8), 3600}}},
-        // ... and falls back at midnight to 23:00: 6 April has 25 hours.
-        DstCase{"America/Santiago", Wall{QDate(2024, 4, 6), QTime(22, 0)},
-                Wall{QDate(2024, 4, 7), QTime(1, 0)},
-                {{QDate(2024, 4, 6), 10800}, {QDate(2024, 4, 7), 3600}}}));
+INSTANTIATE_TEST_SUITE_P(Zones, ClockChange,
+                         ::testing::Values(
+                             // London springs forward at 01:00: 31 March has 23 hours.
+                             DstCase{"Europe/London",
+                                     Wall{QDate(2024, 3, 30), QTime(22, 0)},
+                                     Wall{QDate(2024, 4, 1), QTime(1, 0)},
+                                     {{QDate(2024, 3, 30), 7200},
+                                      {QDate(2024, 3, 31), 82800},
+                                      {QDate(2024, 4, 1), 3600}}},
+                             // ... and falls back on 27 October: 25 hours.
+                             DstCase{"Europe/London",
+                                     Wall{QDate(2024, 10, 27), QTime(0, 0)},
+                                     Wall{QDate(2024, 10, 28), QTime(0, 0)},
+                                     {{QDate(2024, 10, 27), 90000}}},
+                             // Santiago springs forward at midnight: 8 September starts at 01:00.
+                             DstCase{"America/Santiago",
+                                     Wall{QDate(2024, 9, 7), QTime(22, 0)},
+                                     Wall{QDate(2024, 9, 8), QTime(2, 0)},
+                                     {{QDate(2024, 9, 7), 7200}, {QDate(2024, 9, 8), 3600}}},
+                             // ... and falls back at midnight to 23:00: 6 April has 25 hours.
+                             DstCase{"America/Santiago",
+                                     Wall{QDate(2024, 4, 6), QTime(22, 0)},
+                                     Wall{QDate(2024, 4, 7), QTime(1, 0)},
+                                     {{QDate(2024, 4, 6), 10800}, {QDate(2024, 4, 7), 3600}}}));
 
 TEST_P(InsightsInZone, EdgesAlwaysMoveForward) {
     // Walk a whole year in hour steps: every next edge lies after its point.
-    for (QDateTime t = local(2024, 1, 1); t < local(2025, 1, 1);
-         t = t.addSecs(3600 + 37)) {
+    for (QDateTime t = local(2024, 1, 1); t < local(2025, 1, 1); t = t.addSecs(3600 + 37)) {
         EXPECT_GT(nextMidnightMs(t), t.toMSecsSinceEpoch()) << t.toString().toStdString();
         EXPECT_GT(nextPartEdgeMs(t), t.toMSecsSinceEpoch()) << t.toString().toStdString();
     }
@@ -144,8 +150,8 @@ TEST_P(InsightsInZone, CompareWeeksUpToTheSameMoment) {
 }
 
 TEST_P(InsightsInZone, PerDayAlwaysGivesCountDaysEndingToday) {
-    const std::map<QDate, double> byDay{{QDate(2025, 1, 13), 60}, {QDate(2025, 1, 15), 120},
-                                        {QDate(2025, 1, 16), 999}};
+    const std::map<QDate, double> byDay{
+        {QDate(2025, 1, 13), 60}, {QDate(2025, 1, 15), 120}, {QDate(2025, 1, 16), 999}};
     EXPECT_EQ(perDay(byDay, local(2025, 1, 15, 23, 0), 7),
               (std::vector<double>{0, 0, 0, 0, 60, 0, 120}));
     EXPECT_EQ(perDay({}, local(2025, 1, 15), 30).size(), 30u);
@@ -203,8 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CompareCase{30, 0, std::nullopt}, CompareCase{59, 59, std::nullopt},
         CompareCase{600, 30, QString("10 min of focus so far this week.")},
-        CompareCase{125, 100, QString("2 min of focus so far, about the same as by now last week.")},
-        CompareCase{3900, 600, QString("1 h 05 of focus so far, 55 min more than by now last week.")},
+        CompareCase{125, 100,
+                    QString("2 min of focus so far, about the same as by now last week.")},
+        CompareCase{3900, 600,
+                    QString("1 h 05 of focus so far, 55 min more than by now last week.")},
         CompareCase{0, 600, QString("0 s of focus so far. By now last week: 10 min.")}));
 
 TEST(Insights, BestTimeLineNamesTheFirstLargestPart) {
@@ -233,11 +241,11 @@ TEST(Insights, RatingsLinesAndBestTimes) {
     EXPECT_FALSE(ratingLine(RatingsGrid{}));
 
     RatingsGrid cells{};
-    cells[0][0] = Ratings{9, 2};    // 4.5 from 2
-    cells[1][1] = Ratings{18, 4};   // 4.5 from 4
-    cells[2][2] = Ratings{10, 2};   // 5.0
-    cells[3][3] = Ratings{6, 2};    // 3.0
-    cells[5][0] = Ratings{5, 1};    // too few
+    cells[0][0] = Ratings{9, 2};   // 4.5 from 2
+    cells[1][1] = Ratings{18, 4};  // 4.5 from 4
+    cells[2][2] = Ratings{10, 2};  // 5.0
+    cells[3][3] = Ratings{6, 2};   // 3.0
+    cells[5][0] = Ratings{5, 1};   // too few
     const auto best = bestTimesByRating(cells);
     ASSERT_EQ(best.size(), 3u);
     EXPECT_EQ(best[0], (BestTime{3, DayPart::evening, {10, 2}}));
@@ -254,14 +262,13 @@ TEST(Insights, SessionRatingAndItsText) {
 }
 
 TEST(Insights, DayPartsByHour) {
-    const DayPart expected[24] = {DayPart::night,     DayPart::night,     DayPart::night,
-                                  DayPart::night,     DayPart::night,     DayPart::morning,
-                                  DayPart::morning,   DayPart::morning,   DayPart::morning,
-                                  DayPart::morning,   DayPart::morning,   DayPart::morning,
-                                  DayPart::afternoon, DayPart::afternoon, DayPart::afternoon,
-                                  DayPart::afternoon, DayPart::afternoon, DayPart::evening,
-                                  DayPart::evening,   DayPart::evening,   DayPart::evening,
-                                  DayPart::evening,   DayPart::night,     DayPart::night};
+    const DayPart expected[24] = {
+        DayPart::night,     DayPart::night,     DayPart::night,     DayPart::night,
+        DayPart::night,     DayPart::morning,   DayPart::morning,   DayPart::morning,
+        DayPart::morning,   DayPart::morning,   DayPart::morning,   DayPart::morning,
+        DayPart::afternoon, DayPart::afternoon, DayPart::afternoon, DayPart::afternoon,
+        DayPart::afternoon, DayPart::evening,   DayPart::evening,   DayPart::evening,
+        DayPart::evening,   DayPart::evening,   DayPart::night,     DayPart::night};
     for (int h = 0; h < 24; ++h) EXPECT_EQ(dayPartOfHour(h), expected[h]) << h;
     EXPECT_EQ(labelOf(DayPart::evening), "Evening");
 }
@@ -271,8 +278,9 @@ TEST(Insights, TheSameMomentLastWeekMayFallInAClockGap) {
     // from 00:00 to 01:00, so last week's same moment is read as 01:30.
     ZoneScope zone("America/Santiago");
     const QDateTime now = local(2024, 9, 15, 0, 30);
-    const std::vector<FocusSpan> spans{{secs(local(2024, 9, 8, 1, 0)), secs(local(2024, 9, 8, 1, 20)), "A"},
-                                       {secs(local(2024, 9, 8, 1, 40)), secs(local(2024, 9, 8, 2, 0)), "A"},
-                                       {secs(local(2024, 9, 15, 0, 0)), secs(local(2024, 9, 15, 0, 10)), "A"}};
+    const std::vector<FocusSpan> spans{
+        {secs(local(2024, 9, 8, 1, 0)), secs(local(2024, 9, 8, 1, 20)), "A"},
+        {secs(local(2024, 9, 8, 1, 40)), secs(local(2024, 9, 8, 2, 0)), "A"},
+        {secs(local(2024, 9, 15, 0, 0)), secs(local(2024, 9, 15, 0, 10)), "A"}};
     EXPECT_EQ(compareWeeks(spans, now), (WeekCompare{600, 1200}));
 }

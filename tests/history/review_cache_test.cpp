@@ -30,8 +30,8 @@ std::vector<state::SessionRecord> makeHistory(int count, const QDateTime& end, u
         spec.startedAt = t;
         double at = t;
         if (random() % 3 == 0) {
-            spec.log.push_back({"pause", at + 200, random() % 2 ? std::optional<std::string>("call")
-                                                                : std::nullopt});
+            spec.log.push_back({"pause", at + 200,
+                                random() % 2 ? std::optional<std::string>("call") : std::nullopt});
             spec.log.push_back({"resume", at + 200 + random() % 400});
         }
         if (random() % 4 == 0) spec.log.push_back({"advance", at + 900});

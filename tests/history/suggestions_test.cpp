@@ -15,9 +15,9 @@ const double kDay = 86'400;
 
 state::StoredPreset presetOf(const std::string& id, const std::string& definition,
                              const std::string& name = "Study") {
-    data::PresetRow row{id,           name,         definition,   "lamp",       "none",
-                        1,            1,            std::nullopt, std::nullopt, std::nullopt,
-                        std::nullopt, std::nullopt, true};
+    data::PresetRow row{id,  name,         definition,   "lamp",       "none",       1,
+                        1,   std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                        true};
     return state::StoredPreset::fromRow(row);
 }
 
@@ -51,8 +51,7 @@ std::vector<state::SessionRecord> movingOnAfter(double seconds, int count = 3,
     std::vector<state::SessionRecord> sessions;
     for (int i = 0; i < count; ++i) {
         sessions.push_back(sessionOf("s" + std::to_string(i) + presetId, presetId, definition,
-                                     1 + i, {seconds, seconds + 300 + seconds},
-                                     2 * seconds + 300));
+                                     1 + i, {seconds, seconds + 300 + seconds}, 2 * seconds + 300));
     }
     return sessions;
 }
@@ -88,7 +87,8 @@ struct MedianCase {
 class ShorterMedian : public ::testing::TestWithParam<MedianCase> {};
 
 TEST_P(ShorterMedian, ProposesWholeFiveMinutesFromTen) {
-    const auto found = suggest(movingOnAfter(GetParam().seconds), {presetOf("p1", kStudy)}, {}, kNow);
+    const auto found =
+        suggest(movingOnAfter(GetParam().seconds), {presetOf("p1", kStudy)}, {}, kNow);
     if (!GetParam().proposed) {
         EXPECT_FALSE(found);
         return;
@@ -123,8 +123,7 @@ TEST_P(Longer, ProposesTheMedianOverrunUpToTheMaximum) {
     std::vector<state::SessionRecord> sessions;
     for (int i = 0; i < 3; ++i) {
         sessions.push_back(sessionOf("s" + std::to_string(i), "p1", definition, 1 + i,
-                                     {c.openAt, c.openAt + c.confirmAt},
-                                     c.openAt + c.confirmAt));
+                                     {c.openAt, c.openAt + c.confirmAt}, c.openAt + c.confirmAt));
     }
     const auto found = suggest(sessions, {presetOf("p1", definition)}, {}, kNow);
     ASSERT_EQ(found.has_value(), c.text.has_value());
@@ -250,8 +249,8 @@ TEST(Suggestions, BrokenDocumentsAreSkippedAndNestedGroupsGiveNoDefinition) {
         R"({"format":"seq/1","name":"Nested","sequence":[{"repeat":1,"body":[{"repeat":1,)"
         R"("body":[{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"},)"
         R"({"kind":"focus","duration":"PT25M"}]}]}]})";
-    const auto found = suggest(movingOnAfter(1020, 3, "p1", nested),
-                               {presetOf("p1", nested, "Nested")}, {}, kNow);
+    const auto found =
+        suggest(movingOnAfter(1020, 3, "p1", nested), {presetOf("p1", nested, "Nested")}, {}, kNow);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->rule, SuggestionRule::shorterFocus);
     EXPECT_FALSE(found->definition);

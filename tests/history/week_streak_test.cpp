@@ -1,5 +1,5 @@
-#include "history/local_days.h"
 #include "history/week_streak.h"
+#include "history/local_days.h"
 #include "history_fixture.h"
 #include "schedule/occurrences.h"
 
@@ -109,9 +109,9 @@ TEST_P(StreakInZone, AWeekOfKeptPlansCounts) {
     std::map<QDate, double> byDay{{QDate(2025, 1, 6), 600}, {QDate(2025, 1, 7), 600}};
     std::vector<PlannedSession> planned;
     for (int d = 0; d < 5; ++d) {
-        planned.push_back({local(2025, 1, 6 + d, 9), "p1",
-                           d < 4 ? std::optional<std::string>("s" + std::to_string(d))
-                                 : std::nullopt});
+        planned.push_back(
+            {local(2025, 1, 6 + d, 9), "p1",
+             d < 4 ? std::optional<std::string>("s" + std::to_string(d)) : std::nullopt});
     }
     EXPECT_EQ(weekStreak(byDay, now(), planned).weeks, 1);
     planned[3].sessionId.reset();
@@ -126,8 +126,9 @@ TEST_P(StreakInZone, PlannedWeeksWorkedOutOnceReadAsTheList) {
     for (int i = 0; i < 24; ++i) {
         const QDate day = QDate(2025, 1, 17).addDays(-((i * 5) % 29));
         const QDateTime at = local(day.year(), day.month(), day.day(), (i * 7) % 24, 30);
-        planned.push_back({at, "p1", i % 3 == 0 ? std::optional<std::string>("s" + std::to_string(i))
-                                                : std::nullopt});
+        planned.push_back(
+            {at, "p1",
+             i % 3 == 0 ? std::optional<std::string>("s" + std::to_string(i)) : std::nullopt});
     }
     const PlannedWeeks weeks = PlannedWeeks::of(planned);
     EXPECT_EQ(weeks.plans, plansByWeek(planned));
@@ -145,8 +146,8 @@ TEST_P(StreakInZone, PlannedWeeksWorkedOutOnceReadAsTheList) {
 INSTANTIATE_TEST_SUITE_P(Zones, StreakInZone, ::testing::ValuesIn(kZones));
 
 TEST(WeekPlan, Kept) {
-    const std::pair<int, int> needed[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 4},
-                                          {6, 4}, {7, 5}, {10, 8}};
+    const std::pair<int, int> needed[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3},
+                                          {5, 4}, {6, 4}, {7, 5}, {10, 8}};
     for (const auto& [planned, done] : needed) {
         EXPECT_TRUE((WeekPlan{planned, done}.kept())) << planned;
         EXPECT_FALSE((WeekPlan{planned, done - 1}.kept())) << planned;
@@ -208,22 +209,21 @@ TEST_P(MatchWindow, ThirtyMinutesBeforeToTwoHoursAfter) {
     EXPECT_EQ(planned[0].sessionId.has_value(), c.kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, MatchWindow,
-                         ::testing::Combine(::testing::ValuesIn(kZones),
-                                            ::testing::Values(WindowCase{-1800, true},
-                                                              WindowCase{-1860, false},
-                                                              WindowCase{0, true},
-                                                              WindowCase{7200, true},
-                                                              WindowCase{7201, false})));
+INSTANTIATE_TEST_SUITE_P(
+    Zones, MatchWindow,
+    ::testing::Combine(::testing::ValuesIn(kZones),
+                       ::testing::Values(WindowCase{-1800, true}, WindowCase{-1860, false},
+                                         WindowCase{0, true}, WindowCase{7200, true},
+                                         WindowCase{7201, false})));
 
 TEST(PlannedSessions, EachSessionKeepsOneOccurrence) {
     ZoneScope zone("America/Santiago");
     const auto rows = {scheduleRow("a", "p1", 0, 540, 0, "2025-01-14"),
                        scheduleRow("b", "p1", 0, 600, 0, "2025-01-14"),
                        scheduleRow("c", "p2", 0, 600, 0, "2025-01-14")};
-    const auto planned = plannedSessions(
-        rows, {focusSession("s", secs(local(2025, 1, 14, 9, 5)), 1500)}, local(2025, 1, 13),
-        local(2025, 1, 20), {"p1", "p2"}, secs(now()));
+    const auto planned =
+        plannedSessions(rows, {focusSession("s", secs(local(2025, 1, 14, 9, 5)), 1500)},
+                        local(2025, 1, 13), local(2025, 1, 20), {"p1", "p2"}, secs(now()));
     ASSERT_EQ(planned.size(), 3u);
     EXPECT_EQ(planned[0].sessionId, "s");
     EXPECT_FALSE(planned[1].sessionId);
@@ -263,10 +263,11 @@ namespace {
 // kept by the first unused candidate of its preset, in start order (ties in the
 // order given), that started from 30 minutes before to 2 hours after it.
 std::vector<PlannedSession> plainMatch(const std::vector<data::ScheduleRow>& rows,
-                                       std::vector<KeepCandidate> candidates,
-                                       const QDateTime& from, const QDateTime& to) {
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const KeepCandidate& a, const KeepCandidate& b) { return a.start < b.start; });
+                                       std::vector<KeepCandidate> candidates, const QDateTime& from,
+                                       const QDateTime& to) {
+    std::stable_sort(
+        candidates.begin(), candidates.end(),
+        [](const KeepCandidate& a, const KeepCandidate& b) { return a.start < b.start; });
     std::vector<bool> used(candidates.size(), false);
     std::vector<PlannedSession> out;
     for (const auto& o : schedule::occurrences(rows, from.addMSecs(-1), to)) {
@@ -296,10 +297,10 @@ TEST(PlannedSessions, CandidateOrdersMatchTheRule) {
         const char* zone;
         QDate from;
     };
-    for (const Window& window : {Window{"Europe/London", QDate(2025, 1, 6)},
-                                 Window{"Europe/London", QDate(2025, 3, 17)},
-                                 Window{"America/Santiago", QDate(2024, 8, 26)},
-                                 Window{"America/Santiago", QDate(2024, 3, 25)}}) {
+    for (const Window& window :
+         {Window{"Europe/London", QDate(2025, 1, 6)}, Window{"Europe/London", QDate(2025, 3, 17)},
+          Window{"America/Santiago", QDate(2024, 8, 26)},
+          Window{"America/Santiago", QDate(2024, 3, 25)}}) {
         SCOPED_TRACE(window.zone);
         ZoneScope zone(window.zone);
         const auto rows = {scheduleRow("a", "p1", 127, 540, 0), scheduleRow("b", "p1", 21, 570, 0),
@@ -318,7 +319,8 @@ TEST(PlannedSessions, CandidateOrdersMatchTheRule) {
         std::vector<KeepCandidate> ties = falling;
         for (size_t i = 1; i < ties.size(); i += 4) ties[i].start = ties[i - 1].start;
         std::vector<KeepCandidate> shuffled;
-        for (size_t i = 0; i < rising.size(); ++i) shuffled.push_back(rising[(i * 23) % rising.size()]);
+        for (size_t i = 0; i < rising.size(); ++i)
+            shuffled.push_back(rising[(i * 23) % rising.size()]);
         const std::pair<const char*, std::vector<KeepCandidate>> cases[] = {
             {"rising", rising}, {"falling", falling}, {"ties", ties}, {"shuffled", shuffled}};
         for (const auto& [name, candidates] : cases) {

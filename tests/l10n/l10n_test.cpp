@@ -1,5 +1,5 @@
-#include "l10n/catalogue_data.h"
 #include "l10n/l10n.h"
+#include "l10n/catalogue_data.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@ namespace {
 AppLocale loc(const char* language, const char* country = "") {
     return {QString::fromLatin1(language), QString::fromLatin1(country)};
 }
-
 
 // Restores the current catalogue after a test that changes it.
 class CurrentGuard {
@@ -216,6 +215,7 @@ TEST(PeriodName, TranslatesOnlyAnUntouchedDefaultLabel) {
 // reading would give.
 TEST(CatalogueDataTest, WhetherACatalogueExistsAgreesWithReadingIt) {
     for (const char* name : {"en", "en_XA", "ha", "ig", "pcm", "yo", "fr", "xx_XA", ""}) {
-        EXPECT_EQ(quill::l10n::hasCatalogue(name), quill::l10n::catalogueData(name) != nullptr) << name;
+        EXPECT_EQ(quill::l10n::hasCatalogue(name), quill::l10n::catalogueData(name) != nullptr)
+            << name;
     }
 }

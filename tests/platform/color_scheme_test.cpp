@@ -45,13 +45,13 @@ TEST_P(PortalValueTest, OnlyOneMeansDark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, PortalValueTest,
-    testing::Values(ValueCase{QVariant(uint(1)), true}, ValueCase{QVariant(uint(2)), false},
-                    ValueCase{QVariant(uint(0)), false},
-                    ValueCase{QVariant::fromValue(QDBusVariant(uint(1))), true},
-                    ValueCase{QVariant::fromValue(QDBusVariant(QVariant::fromValue(
-                                  QDBusVariant(uint(1))))),
-                              true},
-                    ValueCase{QVariant(QStringLiteral("dark")), false}, ValueCase{QVariant(), false}));
+    testing::Values(
+        ValueCase{QVariant(uint(1)), true}, ValueCase{QVariant(uint(2)), false},
+        ValueCase{QVariant(uint(0)), false},
+        ValueCase{QVariant::fromValue(QDBusVariant(uint(1))), true},
+        ValueCase{QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(uint(1))))),
+                  true},
+        ValueCase{QVariant(QStringLiteral("dark")), false}, ValueCase{QVariant(), false}));
 
 QDBusMessage changeSignal(uint scheme) {
     QDBusMessage signal = QDBusMessage::createSignal(
@@ -112,6 +112,5 @@ TEST(PortalColorSchemeTest, WithoutABusTheAnswerIsLightAtOnce) {
 
 }  // namespace
 }  // namespace quill::platform
-
 
 #include "color_scheme_test.moc"

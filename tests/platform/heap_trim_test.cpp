@@ -1,5 +1,5 @@
-#include "platform/fake_timers.h"
 #include "platform/heap_trim.h"
+#include "platform/fake_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@ TEST(HeapTrimTest, ReleasesOnceTheProgramIsQuietAfterTheLastChange) {
     FakeClock clock{100};
     FakeTimers timers{clock};
     int released = 0;
-    HeapTrim trim(timers, [&released] { ++released; }, 3.0);
+    HeapTrim trim(
+        timers, [&released] { ++released; }, 3.0);
     timers.advance(10);
     EXPECT_EQ(released, 0);  // nothing changed yet
     trim.settled();

@@ -29,8 +29,7 @@ TEST_P(LocationParseTest, ReadsSegmentsAndQuery) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocationParseTest,
     testing::Values(
-        ParseCase{"/", true, {}, nullptr, {}},
-        ParseCase{"/focus", true, {"focus"}, nullptr, {}},
+        ParseCase{"/", true, {}, nullptr, {}}, ParseCase{"/focus", true, {"focus"}, nullptr, {}},
         ParseCase{"/room/", true, {"room", ""}, nullptr, {}},
         ParseCase{"//focus", true, {"", "focus"}, nullptr, {}},
         ParseCase{"/groups/a%2Fb?asking=1", true, {"groups", "a/b"}, "asking", QString("1")},
@@ -39,17 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"/directory?tag", true, {"directory"}, "tag", QString("")},
         ParseCase{"/directory?x=1", true, {"directory"}, "tag", std::nullopt},
         ParseCase{"/a#frag?x=1", true, {"a"}, "x", std::nullopt},
-        ParseCase{"/a%zz", false, {}, nullptr, {}},
-        ParseCase{"/a%4", false, {}, nullptr, {}},
-        ParseCase{"/a?x=%", false, {}, nullptr, {}},
-        ParseCase{"/a%FF", false, {}, nullptr, {}},
-        ParseCase{"focus", false, {}, nullptr, {}},
-        ParseCase{"", false, {}, nullptr, {}}));
+        ParseCase{"/a%zz", false, {}, nullptr, {}}, ParseCase{"/a%4", false, {}, nullptr, {}},
+        ParseCase{"/a?x=%", false, {}, nullptr, {}}, ParseCase{"/a%FF", false, {}, nullptr, {}},
+        ParseCase{"focus", false, {}, nullptr, {}}, ParseCase{"", false, {}, nullptr, {}}));
 
 TEST(LocationTest, EachValueStaysOneSegmentOrValue) {
     const QString tricky = QStringLiteral("a/b?c#d%e f&g=h");
-    const Location built = Location::of({QStringLiteral("groups"), tricky},
-                                        {{QStringLiteral("asking"), tricky}});
+    const Location built =
+        Location::of({QStringLiteral("groups"), tricky}, {{QStringLiteral("asking"), tricky}});
     EXPECT_EQ(built.path(), QStringLiteral("/groups/a%2Fb%3Fc%23d%25e%20f%26g%3Dh"));
     auto back = Location::parse(built.toString());
     ASSERT_TRUE(back);

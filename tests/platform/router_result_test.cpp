@@ -1,5 +1,5 @@
-#include "platform/router.h"
 #include "platform/router_result.h"
+#include "platform/router.h"
 
 #include <QCoroTask>
 

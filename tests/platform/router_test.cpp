@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace quill::platform {
 namespace {
 
@@ -108,23 +107,23 @@ TEST_P(RouterResolveTest, MatchesOrShowsNotFound) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RouterResolveTest,
-    testing::Values(ResolveCase{"/a", false, 0, "/a"}, ResolveCase{"/b?x=1", false, 1, "/b"},
-                    ResolveCase{"/item/1", false, 2, "/item/1"},
-                    ResolveCase{"/item/1/more", false, 3, "/item/1/more"},
-                    ResolveCase{"/item/", false, -1, "/item/"},
-                    ResolveCase{"/item//more", false, -1, "/item//more"},
-                    ResolveCase{"/item/1/", false, -1, "/item/1/"},
-                    ResolveCase{"/ITEM/1", false, -1, "/ITEM/1"},
-                    ResolveCase{"/", false, -1, "/"},
-                    ResolveCase{"/edit", false, -1, "/edit"},
-                    ResolveCase{"/edit", true, 4, "/edit"},
-                    ResolveCase{"/ready/s", false, -1, "/ready/s"},
-                    ResolveCase{"/ready/s?at=5", false, 5, "/ready/s"},
-                    ResolveCase{"/old", false, 1, "/b"},
-                    ResolveCase{"/gate", false, 2, "/item/gated"},
-                    ResolveCase{"/a%zz", false, -1, ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, RouterResolveTest,
+                         testing::Values(ResolveCase{"/a", false, 0, "/a"},
+                                         ResolveCase{"/b?x=1", false, 1, "/b"},
+                                         ResolveCase{"/item/1", false, 2, "/item/1"},
+                                         ResolveCase{"/item/1/more", false, 3, "/item/1/more"},
+                                         ResolveCase{"/item/", false, -1, "/item/"},
+                                         ResolveCase{"/item//more", false, -1, "/item//more"},
+                                         ResolveCase{"/item/1/", false, -1, "/item/1/"},
+                                         ResolveCase{"/ITEM/1", false, -1, "/ITEM/1"},
+                                         ResolveCase{"/", false, -1, "/"},
+                                         ResolveCase{"/edit", false, -1, "/edit"},
+                                         ResolveCase{"/edit", true, 4, "/edit"},
+                                         ResolveCase{"/ready/s", false, -1, "/ready/s"},
+                                         ResolveCase{"/ready/s?at=5", false, 5, "/ready/s"},
+                                         ResolveCase{"/old", false, 1, "/b"},
+                                         ResolveCase{"/gate", false, 2, "/item/gated"},
+                                         ResolveCase{"/a%zz", false, -1, ""}));
 
 TEST(RouterNotFoundTest, ABadLocationOpensTheNotFoundPageAboveTheShell) {
     Router router(table(), gate, QStringLiteral("/a"));

@@ -1,6 +1,6 @@
+#include "prayer/prayer_settings.h"
 #include "prayer/locator.h"
 #include "prayer/prayer_notifier.h"
-#include "prayer/prayer_settings.h"
 #include "run/controller_fixture.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +46,13 @@ const ReadCase kReads[] = {
      })},
     {"UnknownNamesFallBack", R"({"method":"moon","madhab":"maliki","planAround":true})",
      with([](PrayerSettings& s) { s.planAround = true; })},
-    {"IntegerLatitude", R"({"place":{"name":"X","lat":12,"lng":-3}})",
-     with([](PrayerSettings& s) { s.place = Place{"X", 12.0, -3.0}; })},
+    {"IntegerLatitude", R"({"place":{"name":"X","lat":12,"lng":-3}})", with([](PrayerSettings& s) {
+         s.place = Place{"X", 12.0, -3.0};
+     })},
     {"NullPlace", R"({"place":null,"minutes":5})", with([](PrayerSettings& s) { s.minutes = 5; })},
     {"MinutesAsTextFailsAll",
-     R"({"place":{"name":"X","lat":1,"lng":2},"minutes":"20","planAround":true})", {}},
+     R"({"place":{"name":"X","lat":1,"lng":2},"minutes":"20","planAround":true})",
+     {}},
     {"PlaceWithoutLng", R"({"place":{"name":"X","lat":1},"planAround":true})", {}},
     {"PlaceNameNotText", R"({"place":{"name":5,"lat":1,"lng":2}})", {}},
     {"BooleanAsNumber", R"({"planAround":1})", {}},

@@ -41,51 +41,282 @@ struct Reference {
 };
 
 const Reference kReferences[] = {
-    {"Makkah", 21.4225, 39.8262, {2026, 3, 20}, PrayerMethod::ummAlQura, {1773972433, 1773998786, 1774011069, 1774014495, 1774020600, 1774026000}},  // twilight angles
-    {"Makkah", 21.4225, 39.8262, {2026, 6, 21}, PrayerMethod::ummAlQura, {1782004176, 1782033646, 1782045635, 1782050384, 1782057841, 1782063241}},  // twilight angles
-    {"Makkah", 21.4225, 39.8262, {2026, 12, 21}, PrayerMethod::ummAlQura, {1797820230, 1797844619, 1797855658, 1797858361, 1797864115, 1797869515}},  // twilight angles
-    {"Cairo", 30.0444, 31.2357, {2026, 3, 20}, PrayerMethod::egyptian, {1773973845, 1774000848, 1774013265, 1774016493, 1774022680, 1774027285}},  // twilight angles
-    {"Cairo", 30.0444, 31.2357, {2026, 6, 21}, PrayerMethod::egyptian, {1782003993, 1782035708, 1782048637, 1782053301, 1782061060, 1782066668}},  // twilight angles
-    {"Cairo", 30.0444, 31.2357, {2026, 12, 21}, PrayerMethod::egyptian, {1797822738, 1797846681, 1797856751, 1797859246, 1797865065, 1797870045}},  // twilight angles
-    {"Karachi", 24.8607, 67.0011, {2026, 3, 20}, PrayerMethod::karachi, {1773965925, 1773992265, 1774004626, 1774007963, 1774014082, 1774018606}},  // twilight angles
-    {"Karachi", 24.8607, 67.0011, {2026, 6, 21}, PrayerMethod::karachi, {1781997148, 1782027123, 1782039208, 1782044083, 1782051756, 1782057097}},  // twilight angles
-    {"Karachi", 24.8607, 67.0011, {2026, 12, 21}, PrayerMethod::karachi, {1797814140, 1797838094, 1797848782, 1797851401, 1797857168, 1797862049}},  // twilight angles
-    {"Jakarta", -6.2088, 106.8456, {2026, 3, 20}, PrayerMethod::singapore, {1773956265, 1773982705, 1773994113, 1773998172, 1774004506, 1774008661}},  // twilight angles
-    {"Jakarta", -6.2088, 106.8456, {2026, 6, 21}, PrayerMethod::singapore, {1781991366, 1782017559, 1782029673, 1782032820, 1782038735, 1782043228}},  // twilight angles
-    {"Jakarta", -6.2088, 106.8456, {2026, 12, 21}, PrayerMethod::singapore, {1797800936, 1797828529, 1797840966, 1797844644, 1797851007, 1797855577}},  // twilight angles
-    {"London", 51.5074, -0.1278, {2026, 3, 20}, PrayerMethod::muslimWorldLeague, {1773980412, 1774008373, 1774020181, 1774023161, 1774030310, 1774036394}},  // Fajr 1/7 night, Isha 1/7 night
-    {"London", 51.5074, -0.1278, {2026, 6, 21}, PrayerMethod::muslimWorldLeague, {1782009493, 1782043236, 1782059005, 1782063488, 1782073195, 1782076978}},  // Fajr 1/7 night, Isha 1/7 night
-    {"London", 51.5074, -0.1278, {2026, 12, 21}, PrayerMethod::muslimWorldLeague, {1797832666, 1797854211, 1797860148, 1797861923, 1797868306, 1797875355}},  // Fajr angle, Isha angle
-    {"London", 51.5074, -0.1278, {2026, 3, 20}, PrayerMethod::moonsightingCommittee, {1773980916, 1774008673, 1774020181, 1774023161, 1774030490, 1774034990}},  // seasonal
-    {"London", 51.5074, -0.1278, {2026, 6, 21}, PrayerMethod::moonsightingCommittee, {1782006136, 1782043536, 1782059005, 1782063488, 1782073375, 1782078055}},  // seasonal
-    {"London", 51.5074, -0.1278, {2026, 12, 21}, PrayerMethod::moonsightingCommittee, {1797834055, 1797854511, 1797860148, 1797861923, 1797868486, 1797874246}},  // seasonal
-    {"Oslo", 59.9139, 10.7522, {2026, 3, 20}, PrayerMethod::muslimWorldLeague, {1773977764, 1774005763, 1774016875, 1774019801, 1774027780, 1774033844}},  // Fajr 1/7 night, Isha 1/7 night
-    {"Oslo", 59.9139, 10.7522, {2026, 6, 21}, PrayerMethod::muslimWorldLeague, {1782004058, 1782040624, 1782057521, 1782062261, 1782074536, 1782077190}},  // Fajr 1/7 night, Isha 1/7 night
-    {"Oslo", 59.9139, 10.7522, {2026, 12, 21}, PrayerMethod::muslimWorldLeague, {1797831667, 1797851599, 1797854741, 1797855838, 1797862223, 1797871530}},  // Fajr 1/7 night, Isha 1/7 night
-    {"Toronto", 43.6532, -79.3832, {2026, 3, 20}, PrayerMethod::northAmerica, {1774000804, 1774027390, 1774039599, 1774042644, 1774049298, 1774053977}},  // twilight angles
-    {"Toronto", 43.6532, -79.3832, {2026, 6, 21}, PrayerMethod::northAmerica, {1782027830, 1782062260, 1782077050, 1782081478, 1782090064, 1782096691}},  // twilight angles
-    {"Toronto", 43.6532, -79.3832, {2026, 12, 21}, PrayerMethod::northAmerica, {1797851965, 1797873239, 1797881060, 1797883179, 1797889314, 1797894513}},  // twilight angles
-    {"Toronto", 43.6532, -79.3832, {2026, 3, 20}, PrayerMethod::moonsightingCommittee, {1774000128, 1774027690, 1774039599, 1774042644, 1774049478, 1774053978}},  // seasonal
-    {"Toronto", 43.6532, -79.3832, {2026, 6, 21}, PrayerMethod::moonsightingCommittee, {1782027736, 1782062560, 1782077050, 1782081478, 1782090244, 1782094864}},  // seasonal
-    {"Toronto", 43.6532, -79.3832, {2026, 12, 21}, PrayerMethod::moonsightingCommittee, {1797851343, 1797873539, 1797881060, 1797883179, 1797889494, 1797895074}},  // seasonal
-    {"Tehran", 35.6892, 51.3890, {2026, 3, 20}, PrayerMethod::tehran, {1773969192, 1773996012, 1774008399, 1774011533, 1774018890, 1774021716}},  // twilight angles
-    {"Tehran", 35.6892, 51.3890, {2026, 6, 21}, PrayerMethod::tehran, {1781998230, 1782030870, 1782044618, 1782049132, 1782058380, 1782061949}},  // twilight angles
-    {"Tehran", 35.6892, 51.3890, {2026, 12, 21}, PrayerMethod::tehran, {1797818912, 1797841843, 1797851104, 1797853459, 1797860589, 1797863626}},  // twilight angles
-    {"Dubai", 25.2048, 55.2708, {2026, 3, 20}, PrayerMethod::dubai, {1773968671, 1773995080, 1774007447, 1774010777, 1774016899, 1774021490}},  // twilight angles
-    {"Dubai", 25.2048, 55.2708, {2026, 6, 21}, PrayerMethod::dubai, {1781999826, 1782029938, 1782042083, 1782046942, 1782054617, 1782060051}},  // twilight angles
-    {"Dubai", 25.2048, 55.2708, {2026, 12, 21}, PrayerMethod::dubai, {1797816930, 1797840911, 1797851561, 1797854171, 1797859940, 1797864891}},  // twilight angles
-    {"Kuwait", 29.3759, 47.9774, {2026, 3, 20}, PrayerMethod::kuwait, {1773970288, 1773996830, 1774009244, 1774012484, 1774018659, 1774023233}},  // twilight angles
-    {"Kuwait", 29.3759, 47.9774, {2026, 6, 21}, PrayerMethod::kuwait, {1782000708, 1782031689, 1782044516, 1782049202, 1782056945, 1782062487}},  // twilight angles
-    {"Kuwait", 29.3759, 47.9774, {2026, 12, 21}, PrayerMethod::kuwait, {1797819096, 1797842662, 1797852818, 1797855328, 1797861139, 1797866084}},  // twilight angles
-    {"Doha", 25.2854, 51.5310, {2026, 3, 20}, PrayerMethod::qatar, {1773969617, 1773995978, 1774008347, 1774011675, 1774017797, 1774023197}},  // twilight angles
-    {"Doha", 25.2854, 51.5310, {2026, 6, 21}, PrayerMethod::qatar, {1782000774, 1782030836, 1782042995, 1782047849, 1782055526, 1782060926}},  // twilight angles
-    {"Doha", 25.2854, 51.5310, {2026, 12, 21}, PrayerMethod::qatar, {1797817891, 1797841809, 1797852450, 1797855058, 1797860828, 1797866228}},  // twilight angles
-    {"Istanbul", 41.0082, 28.9784, {2026, 3, 20}, PrayerMethod::turkiye, {1773974054, 1774001389, 1774013667, 1774016734, 1774023258, 1774028394}},  // twilight angles
-    {"Istanbul", 41.0082, 28.9784, {2026, 6, 21}, PrayerMethod::turkiye, {1782001351, 1782036250, 1782050703, 1782055144, 1782063485, 1782070582}},  // twilight angles
-    {"Istanbul", 41.0082, 28.9784, {2026, 12, 21}, PrayerMethod::turkiye, {1797824668, 1797847223, 1797855567, 1797857773, 1797863828, 1797869447}},  // twilight angles
-    {"Singapore", 1.3521, 103.8198, {2026, 3, 20}, PrayerMethod::singapore, {1773957031, 1773983431, 1773994428, 1773998733, 1774005228, 1774009350}},  // twilight angles
-    {"Singapore", 1.3521, 103.8198, {2026, 6, 21}, PrayerMethod::singapore, {1781991279, 1782018285, 1782030659, 1782034102, 1782040250, 1782044760}},  // twilight angles
-    {"Singapore", 1.3521, 103.8198, {2026, 12, 21}, PrayerMethod::singapore, {1797802552, 1797829255, 1797841557, 1797844887, 1797850942, 1797855431}},  // twilight angles
+    {"Makkah",
+     21.4225,
+     39.8262,
+     {2026, 3, 20},
+     PrayerMethod::ummAlQura,
+     {1773972433, 1773998786, 1774011069, 1774014495, 1774020600, 1774026000}},  // twilight angles
+    {"Makkah",
+     21.4225,
+     39.8262,
+     {2026, 6, 21},
+     PrayerMethod::ummAlQura,
+     {1782004176, 1782033646, 1782045635, 1782050384, 1782057841, 1782063241}},  // twilight angles
+    {"Makkah",
+     21.4225,
+     39.8262,
+     {2026, 12, 21},
+     PrayerMethod::ummAlQura,
+     {1797820230, 1797844619, 1797855658, 1797858361, 1797864115, 1797869515}},  // twilight angles
+    {"Cairo",
+     30.0444,
+     31.2357,
+     {2026, 3, 20},
+     PrayerMethod::egyptian,
+     {1773973845, 1774000848, 1774013265, 1774016493, 1774022680, 1774027285}},  // twilight angles
+    {"Cairo",
+     30.0444,
+     31.2357,
+     {2026, 6, 21},
+     PrayerMethod::egyptian,
+     {1782003993, 1782035708, 1782048637, 1782053301, 1782061060, 1782066668}},  // twilight angles
+    {"Cairo",
+     30.0444,
+     31.2357,
+     {2026, 12, 21},
+     PrayerMethod::egyptian,
+     {1797822738, 1797846681, 1797856751, 1797859246, 1797865065, 1797870045}},  // twilight angles
+    {"Karachi",
+     24.8607,
+     67.0011,
+     {2026, 3, 20},
+     PrayerMethod::karachi,
+     {1773965925, 1773992265, 1774004626, 1774007963, 1774014082, 1774018606}},  // twilight angles
+    {"Karachi",
+     24.8607,
+     67.0011,
+     {2026, 6, 21},
+     PrayerMethod::karachi,
+     {1781997148, 1782027123, 1782039208, 1782044083, 1782051756, 1782057097}},  // twilight angles
+    {"Karachi",
+     24.8607,
+     67.0011,
+     {2026, 12, 21},
+     PrayerMethod::karachi,
+     {1797814140, 1797838094, 1797848782, 1797851401, 1797857168, 1797862049}},  // twilight angles
+    {"Jakarta",
+     -6.2088,
+     106.8456,
+     {2026, 3, 20},
+     PrayerMethod::singapore,
+     {1773956265, 1773982705, 1773994113, 1773998172, 1774004506, 1774008661}},  // twilight angles
+    {"Jakarta",
+     -6.2088,
+     106.8456,
+     {2026, 6, 21},
+     PrayerMethod::singapore,
+     {1781991366, 1782017559, 1782029673, 1782032820, 1782038735, 1782043228}},  // twilight angles
+    {"Jakarta",
+     -6.2088,
+     106.8456,
+     {2026, 12, 21},
+     PrayerMethod::singapore,
+     {1797800936, 1797828529, 1797840966, 1797844644, 1797851007, 1797855577}},  // twilight angles
+    {"London",
+     51.5074,
+     -0.1278,
+     {2026, 3, 20},
+     PrayerMethod::muslimWorldLeague,
+     {1773980412, 1774008373, 1774020181, 1774023161, 1774030310,
+      1774036394}},  // Fajr 1/7 night, Isha 1/7 night
+    {"London",
+     51.5074,
+     -0.1278,
+     {2026, 6, 21},
+     PrayerMethod::muslimWorldLeague,
+     {1782009493, 1782043236, 1782059005, 1782063488, 1782073195,
+      1782076978}},  // Fajr 1/7 night, Isha 1/7 night
+    {"London",
+     51.5074,
+     -0.1278,
+     {2026, 12, 21},
+     PrayerMethod::muslimWorldLeague,
+     {1797832666, 1797854211, 1797860148, 1797861923, 1797868306,
+      1797875355}},  // Fajr angle, Isha angle
+    {"London",
+     51.5074,
+     -0.1278,
+     {2026, 3, 20},
+     PrayerMethod::moonsightingCommittee,
+     {1773980916, 1774008673, 1774020181, 1774023161, 1774030490, 1774034990}},  // seasonal
+    {"London",
+     51.5074,
+     -0.1278,
+     {2026, 6, 21},
+     PrayerMethod::moonsightingCommittee,
+     {1782006136, 1782043536, 1782059005, 1782063488, 1782073375, 1782078055}},  // seasonal
+    {"London",
+     51.5074,
+     -0.1278,
+     {2026, 12, 21},
+     PrayerMethod::moonsightingCommittee,
+     {1797834055, 1797854511, 1797860148, 1797861923, 1797868486, 1797874246}},  // seasonal
+    {"Oslo",
+     59.9139,
+     10.7522,
+     {2026, 3, 20},
+     PrayerMethod::muslimWorldLeague,
+     {1773977764, 1774005763, 1774016875, 1774019801, 1774027780,
+      1774033844}},  // Fajr 1/7 night, Isha 1/7 night
+    {"Oslo",
+     59.9139,
+     10.7522,
+     {2026, 6, 21},
+     PrayerMethod::muslimWorldLeague,
+     {1782004058, 1782040624, 1782057521, 1782062261, 1782074536,
+      1782077190}},  // Fajr 1/7 night, Isha 1/7 night
+    {"Oslo",
+     59.9139,
+     10.7522,
+     {2026, 12, 21},
+     PrayerMethod::muslimWorldLeague,
+     {1797831667, 1797851599, 1797854741, 1797855838, 1797862223,
+      1797871530}},  // Fajr 1/7 night, Isha 1/7 night
+    {"Toronto",
+     43.6532,
+     -79.3832,
+     {2026, 3, 20},
+     PrayerMethod::northAmerica,
+     {1774000804, 1774027390, 1774039599, 1774042644, 1774049298, 1774053977}},  // twilight angles
+    {"Toronto",
+     43.6532,
+     -79.3832,
+     {2026, 6, 21},
+     PrayerMethod::northAmerica,
+     {1782027830, 1782062260, 1782077050, 1782081478, 1782090064, 1782096691}},  // twilight angles
+    {"Toronto",
+     43.6532,
+     -79.3832,
+     {2026, 12, 21},
+     PrayerMethod::northAmerica,
+     {1797851965, 1797873239, 1797881060, 1797883179, 1797889314, 1797894513}},  // twilight angles
+    {"Toronto",
+     43.6532,
+     -79.3832,
+     {2026, 3, 20},
+     PrayerMethod::moonsightingCommittee,
+     {1774000128, 1774027690, 1774039599, 1774042644, 1774049478, 1774053978}},  // seasonal
+    {"Toronto",
+     43.6532,
+     -79.3832,
+     {2026, 6, 21},
+     PrayerMethod::moonsightingCommittee,
+     {1782027736, 1782062560, 1782077050, 1782081478, 1782090244, 1782094864}},  // seasonal
+    {"Toronto",
+     43.6532,
+     -79.3832,
+     {2026, 12, 21},
+     PrayerMethod::moonsightingCommittee,
+     {1797851343, 1797873539, 1797881060, 1797883179, 1797889494, 1797895074}},  // seasonal
+    {"Tehran",
+     35.6892,
+     51.3890,
+     {2026, 3, 20},
+     PrayerMethod::tehran,
+     {1773969192, 1773996012, 1774008399, 1774011533, 1774018890, 1774021716}},  // twilight angles
+    {"Tehran",
+     35.6892,
+     51.3890,
+     {2026, 6, 21},
+     PrayerMethod::tehran,
+     {1781998230, 1782030870, 1782044618, 1782049132, 1782058380, 1782061949}},  // twilight angles
+    {"Tehran",
+     35.6892,
+     51.3890,
+     {2026, 12, 21},
+     PrayerMethod::tehran,
+     {1797818912, 1797841843, 1797851104, 1797853459, 1797860589, 1797863626}},  // twilight angles
+    {"Dubai",
+     25.2048,
+     55.2708,
+     {2026, 3, 20},
+     PrayerMethod::dubai,
+     {1773968671, 1773995080, 1774007447, 1774010777, 1774016899, 1774021490}},  // twilight angles
+    {"Dubai",
+     25.2048,
+     55.2708,
+     {2026, 6, 21},
+     PrayerMethod::dubai,
+     {1781999826, 1782029938, 1782042083, 1782046942, 1782054617, 1782060051}},  // twilight angles
+    {"Dubai",
+     25.2048,
+     55.2708,
+     {2026, 12, 21},
+     PrayerMethod::dubai,
+     {1797816930, 1797840911, 1797851561, 1797854171, 1797859940, 1797864891}},  // twilight angles
+    {"Kuwait",
+     29.3759,
+     47.9774,
+     {2026, 3, 20},
+     PrayerMethod::kuwait,
+     {1773970288, 1773996830, 1774009244, 1774012484, 1774018659, 1774023233}},  // twilight angles
+    {"Kuwait",
+     29.3759,
+     47.9774,
+     {2026, 6, 21},
+     PrayerMethod::kuwait,
+     {1782000708, 1782031689, 1782044516, 1782049202, 1782056945, 1782062487}},  // twilight angles
+    {"Kuwait",
+     29.3759,
+     47.9774,
+     {2026, 12, 21},
+     PrayerMethod::kuwait,
+     {1797819096, 1797842662, 1797852818, 1797855328, 1797861139, 1797866084}},  // twilight angles
+    {"Doha",
+     25.2854,
+     51.5310,
+     {2026, 3, 20},
+     PrayerMethod::qatar,
+     {1773969617, 1773995978, 1774008347, 1774011675, 1774017797, 1774023197}},  // twilight angles
+    {"Doha",
+     25.2854,
+     51.5310,
+     {2026, 6, 21},
+     PrayerMethod::qatar,
+     {1782000774, 1782030836, 1782042995, 1782047849, 1782055526, 1782060926}},  // twilight angles
+    {"Doha",
+     25.2854,
+     51.5310,
+     {2026, 12, 21},
+     PrayerMethod::qatar,
+     {1797817891, 1797841809, 1797852450, 1797855058, 1797860828, 1797866228}},  // twilight angles
+    {"Istanbul",
+     41.0082,
+     28.9784,
+     {2026, 3, 20},
+     PrayerMethod::turkiye,
+     {1773974054, 1774001389, 1774013667, 1774016734, 1774023258, 1774028394}},  // twilight angles
+    {"Istanbul",
+     41.0082,
+     28.9784,
+     {2026, 6, 21},
+     PrayerMethod::turkiye,
+     {1782001351, 1782036250, 1782050703, 1782055144, 1782063485, 1782070582}},  // twilight angles
+    {"Istanbul",
+     41.0082,
+     28.9784,
+     {2026, 12, 21},
+     PrayerMethod::turkiye,
+     {1797824668, 1797847223, 1797855567, 1797857773, 1797863828, 1797869447}},  // twilight angles
+    {"Singapore",
+     1.3521,
+     103.8198,
+     {2026, 3, 20},
+     PrayerMethod::singapore,
+     {1773957031, 1773983431, 1773994428, 1773998733, 1774005228, 1774009350}},  // twilight angles
+    {"Singapore",
+     1.3521,
+     103.8198,
+     {2026, 6, 21},
+     PrayerMethod::singapore,
+     {1781991279, 1782018285, 1782030659, 1782034102, 1782040250, 1782044760}},  // twilight angles
+    {"Singapore",
+     1.3521,
+     103.8198,
+     {2026, 12, 21},
+     PrayerMethod::singapore,
+     {1797802552, 1797829255, 1797841557, 1797844887, 1797850942, 1797855431}},  // twilight angles
 };
 
 // Each method's published minutes added to the transit, the shadow's time and
@@ -116,23 +347,125 @@ const MinuteAdjustments kLibitlAdjustments[] = {
 // adjustments. Epoch seconds of Fajr, Dhuhr, Asr (shadow 1), Asr (shadow 2),
 // Maghrib and Isha.
 const Reference kPublished[] = {
-    {"Dubai", 25.2048, 55.2708, {2026, 3, 20}, PrayerMethod::dubai, {1773968760, 1773995340, 1774007760, 1774011060, 1774017180, 1774021620}},  // Dhuhr, Asr and Maghrib 3 min later
-    {"Istanbul", 41.0082, 28.9784, {2026, 6, 21}, PrayerMethod::turkiye, {1782001440, 1782036660, 1782051060, 1782055500, 1782064020, 1782070680}},  // Dhuhr 5, Asr 4, Maghrib 7 min later
-    {"London", 51.5074, -0.1278, {2026, 3, 20}, PrayerMethod::muslimWorldLeague, {1773980520, 1774008540, 1774020300, 1774023300, 1774030440, 1774036500}},  // Dhuhr 1 min later
-    {"Cairo", 30.0444, 31.2357, {2026, 12, 21}, PrayerMethod::egyptian, {1797822840, 1797846840, 1797856860, 1797859320, 1797865140, 1797870180}},  // Dhuhr 1 min later
-    {"Karachi", 24.8607, 67.0011, {2026, 6, 21}, PrayerMethod::karachi, {1781997240, 1782027300, 1782039300, 1782044160, 1782051840, 1782057180}},  // Dhuhr 1 min later
-    {"Toronto", 43.6532, -79.3832, {2026, 3, 20}, PrayerMethod::northAmerica, {1774000860, 1774027560, 1774039740, 1774042800, 1774049400, 1774054140}},  // Dhuhr 1 min later
-    {"Singapore", 1.3521, 103.8198, {2026, 12, 21}, PrayerMethod::singapore, {1797802620, 1797829440, 1797841680, 1797844980, 1797851040, 1797855540}},  // Dhuhr 1 min later
-    {"Stockholm", 59.3293, 18.0686, {2026, 12, 21}, PrayerMethod::moonsightingCommittee, {1797832620, 1797850260, 1797853320, 1797854460, 1797861060, 1797867060}},  // seasonal bound after 1/7 night
-    {"Stockholm", 59.3293, 18.0686, {2027, 1, 15}, PrayerMethod::moonsightingCommittee, {1799992080, 1800010920, 1800014940, 1800016380, 1800023220, 1800028740}},  // seasonal bound after 1/7 night
-    {"Reykjavik", 64.1466, -21.9426, {2026, 12, 10}, PrayerMethod::moonsightingCommittee, {1796894460, 1796909160, 1796910360, 1796910960, 1796916960, 1796922840}},  // seasonal bound after 1/7 night
-    {"Moscow", 55.7558, 37.6173, {2026, 12, 21}, PrayerMethod::moonsightingCommittee, {1797826380, 1797845580, 1797849900, 1797851400, 1797858060, 1797863940}},  // seasonal bound after 1/7 night
-    {"Reykjavik", 64.1466, -21.9426, {2026, 12, 10}, PrayerMethod::muslimWorldLeague, {1796890800, 1796908920, 1796910360, 1796910960, 1796916780, 1796926860}},  // Asr near the pole in winter
-    {"Anchorage", 61.2181, -149.9003, {2026, 12, 15}, PrayerMethod::northAmerica, {1797352860, 1797371760, 1797374340, 1797375300, 1797381600, 1797390540}},  // Asr near the pole in winter
-    {"Edinburgh", 55.9533, -3.1883, {2026, 12, 1}, PrayerMethod::karachi, {1796104860, 1796126580, 1796131680, 1796133300, 1796139840, 1796148120}},  // Asr near the pole in winter
-    {"Arkhangelsk", 64.5399, 40.5158, {2027, 1, 20}, PrayerMethod::ummAlQura, {1800417720, 1800437340, 1800440040, 1800441000, 1800447600, 1800453000}},  // Asr near the pole in winter
-    {"Fairbanks", 64.8378, -147.7164, {2026, 12, 30}, PrayerMethod::northAmerica, {1798650240, 1798667700, 1798668720, 1798669140, 1798674660, 1798684980}},  // Asr near the pole in winter
-    {"Fairbanks", 64.8378, -147.7164, {2027, 1, 5}, PrayerMethod::northAmerica, {1799168340, 1799186220, 1799187540, 1799188080, 1799193900, 1799204040}},  // Asr near the pole in winter
+    {"Dubai",
+     25.2048,
+     55.2708,
+     {2026, 3, 20},
+     PrayerMethod::dubai,
+     {1773968760, 1773995340, 1774007760, 1774011060, 1774017180,
+      1774021620}},  // Dhuhr, Asr and Maghrib 3 min later
+    {"Istanbul",
+     41.0082,
+     28.9784,
+     {2026, 6, 21},
+     PrayerMethod::turkiye,
+     {1782001440, 1782036660, 1782051060, 1782055500, 1782064020,
+      1782070680}},  // Dhuhr 5, Asr 4, Maghrib 7 min later
+    {"London",
+     51.5074,
+     -0.1278,
+     {2026, 3, 20},
+     PrayerMethod::muslimWorldLeague,
+     {1773980520, 1774008540, 1774020300, 1774023300, 1774030440,
+      1774036500}},  // Dhuhr 1 min later
+    {"Cairo",
+     30.0444,
+     31.2357,
+     {2026, 12, 21},
+     PrayerMethod::egyptian,
+     {1797822840, 1797846840, 1797856860, 1797859320, 1797865140,
+      1797870180}},  // Dhuhr 1 min later
+    {"Karachi",
+     24.8607,
+     67.0011,
+     {2026, 6, 21},
+     PrayerMethod::karachi,
+     {1781997240, 1782027300, 1782039300, 1782044160, 1782051840,
+      1782057180}},  // Dhuhr 1 min later
+    {"Toronto",
+     43.6532,
+     -79.3832,
+     {2026, 3, 20},
+     PrayerMethod::northAmerica,
+     {1774000860, 1774027560, 1774039740, 1774042800, 1774049400,
+      1774054140}},  // Dhuhr 1 min later
+    {"Singapore",
+     1.3521,
+     103.8198,
+     {2026, 12, 21},
+     PrayerMethod::singapore,
+     {1797802620, 1797829440, 1797841680, 1797844980, 1797851040,
+      1797855540}},  // Dhuhr 1 min later
+    {"Stockholm",
+     59.3293,
+     18.0686,
+     {2026, 12, 21},
+     PrayerMethod::moonsightingCommittee,
+     {1797832620, 1797850260, 1797853320, 1797854460, 1797861060,
+      1797867060}},  // seasonal bound after 1/7 night
+    {"Stockholm",
+     59.3293,
+     18.0686,
+     {2027, 1, 15},
+     PrayerMethod::moonsightingCommittee,
+     {1799992080, 1800010920, 1800014940, 1800016380, 1800023220,
+      1800028740}},  // seasonal bound after 1/7 night
+    {"Reykjavik",
+     64.1466,
+     -21.9426,
+     {2026, 12, 10},
+     PrayerMethod::moonsightingCommittee,
+     {1796894460, 1796909160, 1796910360, 1796910960, 1796916960,
+      1796922840}},  // seasonal bound after 1/7 night
+    {"Moscow",
+     55.7558,
+     37.6173,
+     {2026, 12, 21},
+     PrayerMethod::moonsightingCommittee,
+     {1797826380, 1797845580, 1797849900, 1797851400, 1797858060,
+      1797863940}},  // seasonal bound after 1/7 night
+    {"Reykjavik",
+     64.1466,
+     -21.9426,
+     {2026, 12, 10},
+     PrayerMethod::muslimWorldLeague,
+     {1796890800, 1796908920, 1796910360, 1796910960, 1796916780,
+      1796926860}},  // Asr near the pole in winter
+    {"Anchorage",
+     61.2181,
+     -149.9003,
+     {2026, 12, 15},
+     PrayerMethod::northAmerica,
+     {1797352860, 1797371760, 1797374340, 1797375300, 1797381600,
+      1797390540}},  // Asr near the pole in winter
+    {"Edinburgh",
+     55.9533,
+     -3.1883,
+     {2026, 12, 1},
+     PrayerMethod::karachi,
+     {1796104860, 1796126580, 1796131680, 1796133300, 1796139840,
+      1796148120}},  // Asr near the pole in winter
+    {"Arkhangelsk",
+     64.5399,
+     40.5158,
+     {2027, 1, 20},
+     PrayerMethod::ummAlQura,
+     {1800417720, 1800437340, 1800440040, 1800441000, 1800447600,
+      1800453000}},  // Asr near the pole in winter
+    {"Fairbanks",
+     64.8378,
+     -147.7164,
+     {2026, 12, 30},
+     PrayerMethod::northAmerica,
+     {1798650240, 1798667700, 1798668720, 1798669140, 1798674660,
+      1798684980}},  // Asr near the pole in winter
+    {"Fairbanks",
+     64.8378,
+     -147.7164,
+     {2027, 1, 5},
+     PrayerMethod::northAmerica,
+     {1799168340, 1799186220, 1799187540, 1799188080, 1799193900,
+      1799204040}},  // Asr near the pole in winter
 };
 
 struct Check {
@@ -172,16 +505,20 @@ TEST_P(AgainstReference, WithinTolerance) {
     const std::array<int64_t, 6> got = {standard[0].second, standard[1].second, standard[2].second,
                                         hanafi[2].second,   standard[3].second, standard[4].second};
     std::array<int64_t, 6> minutes{};
-    if (adjusted) minutes = {0, adjusted->dhuhr, adjusted->asr, adjusted->asr, adjusted->maghrib, 0};
+    if (adjusted)
+        minutes = {0, adjusted->dhuhr, adjusted->asr, adjusted->asr, adjusted->maghrib, 0};
     const char* names[] = {"Fajr", "Dhuhr", "Asr", "Asr (Hanafi)", "Maghrib", "Isha"};
     for (size_t i = 0; i < 6; ++i) {
         const int64_t expected = r.times[i] + lead + minutes[i] * 60;
         EXPECT_LE(std::abs(got[i] / 1000 - expected), tolerance)
-            << names[i] << ": " << QDateTime::fromSecsSinceEpoch(got[i] / 1000, QTimeZone::utc())
-                                        .toString(Qt::ISODate)
-                                        .toStdString()
+            << names[i] << ": "
+            << QDateTime::fromSecsSinceEpoch(got[i] / 1000, QTimeZone::utc())
+                   .toString(Qt::ISODate)
+                   .toStdString()
             << " against "
-            << QDateTime::fromSecsSinceEpoch(expected, QTimeZone::utc()).toString(Qt::ISODate).toStdString();
+            << QDateTime::fromSecsSinceEpoch(expected, QTimeZone::utc())
+                   .toString(Qt::ISODate)
+                   .toStdString();
         EXPECT_EQ(got[i] % 60000, 0) << names[i] << " is on a whole minute";
     }
     EXPECT_EQ(standard[1].second, hanafi[1].second);
@@ -190,24 +527,26 @@ TEST_P(AgainstReference, WithinTolerance) {
 
 std::string caseName(const testing::TestParamInfo<Check>& info) {
     const auto& r = info.param.row;
-    return std::string(r.city) + "_" + methodName(r.method) + "_" + std::to_string(r.date[0]) + "_" +
-           std::to_string(r.date[1]) + "_" + std::to_string(r.date[2]);
+    return std::string(r.city) + "_" + methodName(r.method) + "_" + std::to_string(r.date[0]) +
+           "_" + std::to_string(r.date[1]) + "_" + std::to_string(r.date[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libitl, AgainstReference, testing::ValuesIn(libitlChecks()), caseName);
-INSTANTIATE_TEST_SUITE_P(Published, AgainstReference, testing::ValuesIn(publishedChecks()), caseName);
+INSTANTIATE_TEST_SUITE_P(Published, AgainstReference, testing::ValuesIn(publishedChecks()),
+                         caseName);
 
 // Each method's published minutes: its Dhuhr, Asr and Maghrib against those of
 // Kuwait, which adds none and shares the transit, the shadow and sunset.
 TEST(SalahTimesFor, MethodsAddTheirPublishedMinutes) {
     const MinuteAdjustments cases[] = {
-        {PrayerMethod::muslimWorldLeague, 1, 0, 0},     {PrayerMethod::egyptian, 1, 0, 0},
-        {PrayerMethod::karachi, 1, 0, 0},               {PrayerMethod::northAmerica, 1, 0, 0},
-        {PrayerMethod::singapore, 1, 0, 0},             {PrayerMethod::dubai, 3, 3, 3},
-        {PrayerMethod::turkiye, 5, 4, 7},               {PrayerMethod::moonsightingCommittee, 5, 0, 3},
-        {PrayerMethod::ummAlQura, 0, 0, 0},             {PrayerMethod::qatar, 0, 0, 0},
+        {PrayerMethod::muslimWorldLeague, 1, 0, 0}, {PrayerMethod::egyptian, 1, 0, 0},
+        {PrayerMethod::karachi, 1, 0, 0},           {PrayerMethod::northAmerica, 1, 0, 0},
+        {PrayerMethod::singapore, 1, 0, 0},         {PrayerMethod::dubai, 3, 3, 3},
+        {PrayerMethod::turkiye, 5, 4, 7},           {PrayerMethod::moonsightingCommittee, 5, 0, 3},
+        {PrayerMethod::ummAlQura, 0, 0, 0},         {PrayerMethod::qatar, 0, 0, 0},
     };
-    for (const Place& place : {Place{"Dubai", 25.2048, 55.2708}, Place{"Istanbul", 41.0082, 28.9784}}) {
+    for (const Place& place :
+         {Place{"Dubai", 25.2048, 55.2708}, Place{"Istanbul", 41.0082, 28.9784}}) {
         for (const QDate& date : {QDate(2026, 3, 20), QDate(2026, 12, 21)}) {
             const auto base = salahTimesFor(date, place, AsrMadhab::standard, PrayerMethod::kuwait);
             ASSERT_EQ(base.size(), 5u);
@@ -231,11 +570,12 @@ TEST(SalahTimesFor, SunTransit) {
                                                    {QDate(2026, 12, 21), "11:58:05"},
                                                    {QDate(2000, 1, 1), "12:03:18"}};
     for (const auto& [date, noon] : cases) {
-        const auto t = salahTimesFor(date, {"Null Island", 0, 0}, AsrMadhab::standard,
-                                     PrayerMethod::kuwait);
+        const auto t =
+            salahTimesFor(date, {"Null Island", 0, 0}, AsrMadhab::standard, PrayerMethod::kuwait);
         ASSERT_EQ(t.size(), 5u);
         const int64_t expected =
-            QDateTime(date, QTime::fromString(noon, "HH:mm:ss"), QTimeZone::utc()).toMSecsSinceEpoch();
+            QDateTime(date, QTime::fromString(noon, "HH:mm:ss"), QTimeZone::utc())
+                .toMSecsSinceEpoch();
         EXPECT_LE(std::abs(t[1].second - expected), 30'000) << noon;
     }
 }
@@ -243,21 +583,25 @@ TEST(SalahTimesFor, SunTransit) {
 TEST(SalahTimesFor, PolarDatesAndBadPlacesGiveNothing) {
     const Place tromso{"Tromsø", 69.65, 18.96};
     EXPECT_TRUE(salahTimesFor(QDate(2026, 6, 21), tromso, AsrMadhab::standard,
-                              PrayerMethod::muslimWorldLeague).empty());
+                              PrayerMethod::muslimWorldLeague)
+                    .empty());
     EXPECT_TRUE(salahTimesFor(QDate(2026, 12, 21), tromso, AsrMadhab::standard,
-                              PrayerMethod::muslimWorldLeague).empty());
+                              PrayerMethod::muslimWorldLeague)
+                    .empty());
     EXPECT_TRUE(salahTimesFor(QDate(2026, 12, 21), {"South", -78.0, 0}, AsrMadhab::standard,
-                              PrayerMethod::egyptian).empty());
+                              PrayerMethod::egyptian)
+                    .empty());
     const double nan = std::nan("");
-    for (const Place& bad : {Place{"x", 90.5, 0}, Place{"x", -91, 0}, Place{"x", 10, 180.5},
-                             Place{"x", 10, -200}, Place{"x", nan, 0}, Place{"x", 0, nan},
-                             Place{"x", INFINITY, 0}}) {
-        EXPECT_TRUE(salahTimesFor(QDate(2026, 3, 20), bad, AsrMadhab::standard,
-                                  PrayerMethod::karachi).empty())
+    for (const Place& bad :
+         {Place{"x", 90.5, 0}, Place{"x", -91, 0}, Place{"x", 10, 180.5}, Place{"x", 10, -200},
+          Place{"x", nan, 0}, Place{"x", 0, nan}, Place{"x", INFINITY, 0}}) {
+        EXPECT_TRUE(
+            salahTimesFor(QDate(2026, 3, 20), bad, AsrMadhab::standard, PrayerMethod::karachi)
+                .empty())
             << bad.lat << " " << bad.lng;
     }
-    EXPECT_TRUE(salahTimesFor(QDate(), {"x", 10, 10}, AsrMadhab::standard, PrayerMethod::karachi)
-                    .empty());
+    EXPECT_TRUE(
+        salahTimesFor(QDate(), {"x", 10, 10}, AsrMadhab::standard, PrayerMethod::karachi).empty());
 }
 
 // Polar edge of the rule: the sun sets at 66° on the solstice, so there are
@@ -267,7 +611,8 @@ TEST(SalahTimesFor, EveryDayIsWholeOrEmpty) {
     for (const auto method : allMethods()) {
         for (int lat = -85; lat <= 85; lat += 10) {
             for (QDate d(2026, 1, 1); d.year() == 2026; d = d.addDays(7)) {
-                const auto times = salahTimesFor(d, {"x", double(lat), 25.0}, AsrMadhab::hanafi, method);
+                const auto times =
+                    salahTimesFor(d, {"x", double(lat), 25.0}, AsrMadhab::hanafi, method);
                 ASSERT_TRUE(times.empty() || times.size() == 5u);
                 for (size_t i = 1; i < times.size(); ++i) {
                     ASSERT_LT(times[i - 1].second, times[i].second)
@@ -283,10 +628,10 @@ TEST(SalahTimesFor, EveryDayIsWholeOrEmpty) {
 // seventh of the night is later than the angle and takes its place.
 TEST(SalahTimesFor, HighLatitudeRuleStartsAbove48) {
     const QDate june(2026, 6, 21);
-    const auto at48 = salahTimesFor(june, {"a", 48.0, 2.0}, AsrMadhab::standard,
-                                    PrayerMethod::muslimWorldLeague);
-    const auto at481 = salahTimesFor(june, {"b", 48.1, 2.0}, AsrMadhab::standard,
-                                     PrayerMethod::muslimWorldLeague);
+    const auto at48 =
+        salahTimesFor(june, {"a", 48.0, 2.0}, AsrMadhab::standard, PrayerMethod::muslimWorldLeague);
+    const auto at481 =
+        salahTimesFor(june, {"b", 48.1, 2.0}, AsrMadhab::standard, PrayerMethod::muslimWorldLeague);
     ASSERT_EQ(at48.size(), 5u);
     ASSERT_EQ(at481.size(), 5u);
     // Moving 0.1° north changes the angle times by a minute or two, the rule by
@@ -368,7 +713,8 @@ TEST(SalahTimes, CachedAnswersMatchAndFollowTheZone) {
     ASSERT_EQ(local.size(), 5u);
     EXPECT_EQ(local[0].second.toMSecsSinceEpoch(), utcFajr);
     EXPECT_NE(salahTimes(QDateTime(QDate(2026, 6, 21), QTime(9, 0)), cairo, AsrMadhab::hanafi,
-                         PrayerMethod::egyptian)[2].second,
+                         PrayerMethod::egyptian)[2]
+                  .second,
               local[2].second);
 }
 
@@ -388,9 +734,9 @@ TEST(PrayerNear, Window) {
     const SalahTimes times = {{Salah::dhuhr, QDateTime(d, QTime(12, 30))},
                               {Salah::asr, QDateTime(d, QTime(15, 30))}};
     const std::pair<QTime, std::optional<Salah>> cases[] = {
-        {QTime(15, 20), Salah::asr},         {QTime(15, 19, 59), std::nullopt},
-        {QTime(15, 44, 59), Salah::asr},     {QTime(15, 45), std::nullopt},
-        {QTime(12, 40), Salah::dhuhr},       {QTime(14, 0), std::nullopt},
+        {QTime(15, 20), Salah::asr},     {QTime(15, 19, 59), std::nullopt},
+        {QTime(15, 44, 59), Salah::asr}, {QTime(15, 45), std::nullopt},
+        {QTime(12, 40), Salah::dhuhr},   {QTime(14, 0), std::nullopt},
     };
     for (const auto& [now, expected] : cases) {
         const auto near = prayerNear(times, QDateTime(d, now));

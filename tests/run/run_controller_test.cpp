@@ -339,8 +339,9 @@ protected:
 // run active leaves no running row that no start-up would ever restore.
 TEST_F(RefusingStore, AStartThatCannotBeMarkedActiveLeavesNoRunningRow) {
     refuseWrites("key_values");
-    EXPECT_THROW(wait(controller().start("Deep work", quill::makeJson(docOf(kFocusThenBreak)), "p1")),
-                 quill::data::DbError);
+    EXPECT_THROW(
+        wait(controller().start("Deep work", quill::makeJson(docOf(kFocusThenBreak)), "p1")),
+        quill::data::DbError);
     EXPECT_EQ(current(), nullptr);
     EXPECT_EQ(runningRows(), 0);
     EXPECT_EQ(activeRunKey(), "");

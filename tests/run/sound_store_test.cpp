@@ -1,7 +1,7 @@
 #include "run/sound_store.h"
 
-#include "platform/fake_timers.h"
 #include "delete_watch.h"
+#include "platform/fake_timers.h"
 #include "settle.h"
 #include "sound_server.h"
 

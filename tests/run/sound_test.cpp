@@ -41,8 +41,8 @@ TEST(SoundCatalogue, EachSoundIsATrackANoiseOrOwnMusic) {
         EXPECT_FALSE(labelOf(c.sound, *english).isEmpty());
     }
     EXPECT_EQ(labelOf(Sound::pink, *english), english->ambientPink());
-    EXPECT_EQ(tracks(), (std::vector<Sound>{Sound::rain, Sound::stream, Sound::ocean,
-                                            Sound::forest, Sound::piano}));
+    EXPECT_EQ(tracks(), (std::vector<Sound>{Sound::rain, Sound::stream, Sound::ocean, Sound::forest,
+                                            Sound::piano}));
     EXPECT_FALSE(soundSource().has_value());
 }
 

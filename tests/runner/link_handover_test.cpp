@@ -53,8 +53,7 @@ struct Requests {
     explicit Requests(SingleInstance& instance) {
         QObject::connect(&instance, &SingleInstance::linkRequested, &instance,
                          [this](const QString& link) { links.push_back(link); });
-        QObject::connect(&instance, &SingleInstance::showRequested, &instance,
-                         [this] { ++shows; });
+        QObject::connect(&instance, &SingleInstance::showRequested, &instance, [this] { ++shows; });
     }
     QStringList links;
     int shows = 0;

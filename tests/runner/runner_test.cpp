@@ -68,7 +68,8 @@ TEST(Runner, MissingLibraryEndsWithOneAndSaysWhy) {
     ASSERT_TRUE(run.waitForFinished(10000));
     EXPECT_EQ(run.exitCode(), 1);
     const QString err = QString::fromUtf8(run.readAllStandardError());
-    EXPECT_TRUE(err.contains(QStringLiteral("application library is missing"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("application library is missing")))
+        << err.toStdString();
 }
 
 TEST(Runner, BrokenLibraryEndsWithOne) {
@@ -86,7 +87,8 @@ TEST(Runner, BrokenLibraryEndsWithOne) {
     run.start(copy, {});
     ASSERT_TRUE(run.waitForFinished(10000));
     EXPECT_EQ(run.exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(run.readAllStandardError()).contains(QStringLiteral("cannot be loaded")));
+    EXPECT_TRUE(
+        QString::fromUtf8(run.readAllStandardError()).contains(QStringLiteral("cannot be loaded")));
 }
 
 }  // namespace

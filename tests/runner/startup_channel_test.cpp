@@ -4,20 +4,20 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <algorithm>
-#include <functional>
 #include <atomic>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -76,15 +76,15 @@ TEST_P(StartupChannelCallTest, AnswersAnUnpackagedInstall) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, StartupChannelCallTest,
-    testing::Values(CallCase{"get", QVariant(), true, "unavailable", ""},
-                    CallCase{"set", QVariant(true), true, "unavailable", ""},
-                    CallCase{"set", QVariant(false), true, "unavailable", ""},
-                    CallCase{"set", QVariant(1), false, "", "bad-arguments"},
-                    CallCase{"set", QVariant(QStringLiteral("true")), false, "", "bad-arguments"},
-                    CallCase{"set", QVariant(), false, "", "bad-arguments"},
-                    CallCase{"remove", QVariant(true), false, "", ""}));
+INSTANTIATE_TEST_SUITE_P(Calls, StartupChannelCallTest,
+                         testing::Values(CallCase{"get", QVariant(), true, "unavailable", ""},
+                                         CallCase{"set", QVariant(true), true, "unavailable", ""},
+                                         CallCase{"set", QVariant(false), true, "unavailable", ""},
+                                         CallCase{"set", QVariant(1), false, "", "bad-arguments"},
+                                         CallCase{"set", QVariant(QStringLiteral("true")), false,
+                                                  "", "bad-arguments"},
+                                         CallCase{"set", QVariant(), false, "", "bad-arguments"},
+                                         CallCase{"remove", QVariant(true), false, "", ""}));
 
 TEST(StartupChannelTest, OverlappingCallsEachGetTheirOwnAnswer) {
     StartupTaskChannel channel(nullptr, [](bool isSet, bool enable) {
@@ -156,8 +156,10 @@ class EnvGuard {
 public:
     ~EnvGuard() {
         for (const auto& [name, value] : m_saved) {
-            if (value) qputenv(name.constData(), *value);
-            else qunsetenv(name.constData());
+            if (value)
+                qputenv(name.constData(), *value);
+            else
+                qunsetenv(name.constData());
         }
     }
     void set(const char* name, const std::optional<QString>& value) {
@@ -166,8 +168,10 @@ public:
                                 ? std::optional<QByteArray>(qgetenv(name))
                                 : std::nullopt;
         }
-        if (value) qputenv(name, QFile::encodeName(*value));
-        else qunsetenv(name);
+        if (value)
+            qputenv(name, QFile::encodeName(*value));
+        else
+            qunsetenv(name);
     }
 
 private:
@@ -192,8 +196,7 @@ TEST(SingleInstanceTest, WithoutARuntimeFolderTheLockStaysInAFolderOfTheUsersOwn
         << instance.lockPath().toStdString();
     EXPECT_TRUE(QDir(shared.path()).isEmpty());
     const QFileInfo folder(QFileInfo(instance.lockPath()).absolutePath());
-    EXPECT_EQ(folder.permissions().toInt() & 0x0077, 0)
-        << "the folder is the user's alone";
+    EXPECT_EQ(folder.permissions().toInt() & 0x0077, 0) << "the folder is the user's alone";
 }
 
 class SingleInstanceSocketTest : public testing::Test {

@@ -1,6 +1,6 @@
-#include "schedule/calendar_reader.h"
 #include "schedule/free_time.h"
 #include "run/controller_fixture.h"
+#include "schedule/calendar_reader.h"
 #include "util/zone_guard.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,8 @@ namespace {
 // Times of 4 May 2026 ("HH:mm" or "HH:mm:ss").
 QDateTime t(const char* hm) {
     const QString text = QString::fromLatin1(hm);
-    return QDateTime(QDate(2026, 5, 4), QTime::fromString(text, text.size() > 5 ? "HH:mm:ss" : "HH:mm"));
+    return QDateTime(QDate(2026, 5, 4),
+                     QTime::fromString(text, text.size() > 5 ? "HH:mm:ss" : "HH:mm"));
 }
 
 std::vector<std::string> texts(const std::vector<FreeGap>& gaps) {
@@ -52,7 +53,9 @@ const GapCase kGaps[] = {
     {"EmptyMorning", {}, "06:00", {"08:00:00-22:00"}},
     {"EmptyAfternoon", {}, "13:07", {"13:07:00-22:00"}},
     {"OneMeeting", {busy("10:00", "11:00")}, "06:00", {"08:00:00-09:50", "11:10:00-22:00"}},
-    {"MarginsMerge", {busy("11:15", "12:00"), busy("10:00", "11:00")}, "06:00",
+    {"MarginsMerge",
+     {busy("11:15", "12:00"), busy("10:00", "11:00")},
+     "06:00",
      {"08:00:00-09:50", "12:10:00-22:00"}},
     {"EndedSpanIsNoBlock", {busy("12:00", "12:55")}, "13:00", {"13:00:00-22:00"}},
     {"LateSpan", {busy("21:55", "23:00")}, "06:00", {"08:00:00-21:45"}},
@@ -60,7 +63,9 @@ const GapCase kGaps[] = {
     {"AllDayBusy", {busy("07:00", "23:00")}, "06:00", {}},
     {"AfterTheWindow", {}, "22:30", {}},
     {"SpanAfterWindowIgnored", {busy("22:00", "23:00")}, "06:00", {"08:00:00-22:00"}},
-    {"InvalidSpanIgnored", {{QDateTime(), t("10:00"), std::nullopt, BusyKind::prayer}}, "06:00",
+    {"InvalidSpanIgnored",
+     {{QDateTime(), t("10:00"), std::nullopt, BusyKind::prayer}},
+     "06:00",
      {"08:00:00-22:00"}},
 };
 INSTANTIATE_TEST_SUITE_P(FreeTime, Gaps, testing::ValuesIn(kGaps),
@@ -93,9 +98,15 @@ TEST_P(Fit, Places) {
 
 const FitCase kFits[] = {
     {"ThreeInOneGap", {{t("08:00"), t("09:50")}}, 25, 3, {"08:00", "08:40", "09:20"}},
-    {"OnePerGapFirst", {{t("08:00"), t("09:00")}, {t("11:10"), t("22:00")}}, 50, 2,
+    {"OnePerGapFirst",
+     {{t("08:00"), t("09:00")}, {t("11:10"), t("22:00")}},
+     50,
+     2,
      {"08:00", "11:10"}},
-    {"SecondRoundInterleaves", {{t("08:00"), t("09:00")}, {t("11:10"), t("22:00")}}, 25, 4,
+    {"SecondRoundInterleaves",
+     {{t("08:00"), t("09:00")}, {t("11:10"), t("22:00")}},
+     25,
+     4,
      {"08:00", "11:10", "11:50", "12:30"}},
     {"RoundsUpOddStart", {{t("13:07:30"), t("22:00")}}, 25, 1, {"13:10"}},
     {"KeepsExactFive", {{t("13:10:00"), t("22:00")}}, 25, 1, {"13:10"}},

@@ -1,5 +1,5 @@
-#include "schedule/local_time.h"
 #include "schedule/occurrences.h"
+#include "schedule/local_time.h"
 #include "util/zone_guard.h"
 
 #include <algorithm>
@@ -11,8 +11,8 @@ using quill::data::ScheduleRow;
 
 namespace {
 
-ScheduleRow row(int64_t days, std::optional<std::string> date, int64_t minute,
-                std::string id = "s", std::string start = "ask") {
+ScheduleRow row(int64_t days, std::optional<std::string> date, int64_t minute, std::string id = "s",
+                std::string start = "ask") {
     ScheduleRow r{};
     r.id = std::move(id);
     r.presetId = "p";
@@ -78,61 +78,145 @@ ScheduleRow deleted() {
 const OccurrenceCase kCases[] = {
     // 2026: London moves to summer time on 29 March at 01:00 and back on 25
     // October at 02:00; New York on 8 March and 1 November at 02:00.
-    {"LondonSpringDailyKeepsWallTime", "Europe/London", row(127, std::nullopt, 540),
-     "2026-03-27T00:00:00", "2026-03-31T00:00:00",
+    {"LondonSpringDailyKeepsWallTime",
+     "Europe/London",
+     row(127, std::nullopt, 540),
+     "2026-03-27T00:00:00",
+     "2026-03-31T00:00:00",
      {"2026-03-27T09:00:00Z", "2026-03-28T09:00:00Z", "2026-03-29T09:00:00+01:00",
       "2026-03-30T09:00:00+01:00"}},
-    {"LondonSpringGapMovesForward", "Europe/London", row(127, std::nullopt, 90),
-     "2026-03-28T00:00:00", "2026-03-31T00:00:00",
+    {"LondonSpringGapMovesForward",
+     "Europe/London",
+     row(127, std::nullopt, 90),
+     "2026-03-28T00:00:00",
+     "2026-03-31T00:00:00",
      {"2026-03-28T01:30:00Z", "2026-03-29T02:30:00+01:00", "2026-03-30T01:30:00+01:00"}},
-    {"LondonAutumnRepeatTakesTheEarlier", "Europe/London", row(127, std::nullopt, 90),
-     "2026-10-24T00:00:00", "2026-10-27T00:00:00",
+    {"LondonAutumnRepeatTakesTheEarlier",
+     "Europe/London",
+     row(127, std::nullopt, 90),
+     "2026-10-24T00:00:00",
+     "2026-10-27T00:00:00",
      {"2026-10-24T01:30:00+01:00", "2026-10-25T01:30:00+01:00", "2026-10-26T01:30:00Z"}},
-    {"LondonAutumnWeekly", "Europe/London", row(64 | 1, std::nullopt, 1200),
-     "2026-10-18T00:00:00", "2026-11-03T00:00:00",
+    {"LondonAutumnWeekly",
+     "Europe/London",
+     row(64 | 1, std::nullopt, 1200),
+     "2026-10-18T00:00:00",
+     "2026-11-03T00:00:00",
      {"2026-10-18T20:00:00+01:00", "2026-10-19T20:00:00+01:00", "2026-10-25T20:00:00Z",
       "2026-10-26T20:00:00Z", "2026-11-01T20:00:00Z", "2026-11-02T20:00:00Z"}},
-    {"NewYorkSpringSundayGap", "America/New_York", row(64, std::nullopt, 150),
-     "2026-03-01T00:00:00", "2026-03-16T00:00:00",
+    {"NewYorkSpringSundayGap",
+     "America/New_York",
+     row(64, std::nullopt, 150),
+     "2026-03-01T00:00:00",
+     "2026-03-16T00:00:00",
      {"2026-03-01T02:30:00-05:00", "2026-03-08T03:30:00-04:00", "2026-03-15T02:30:00-04:00"}},
-    {"NewYorkAutumnSundayRepeat", "America/New_York", row(64, std::nullopt, 90),
-     "2026-10-25T00:00:00", "2026-11-09T00:00:00",
+    {"NewYorkAutumnSundayRepeat",
+     "America/New_York",
+     row(64, std::nullopt, 90),
+     "2026-10-25T00:00:00",
+     "2026-11-09T00:00:00",
      {"2026-10-25T01:30:00-04:00", "2026-11-01T01:30:00-04:00", "2026-11-08T01:30:00-05:00"}},
-    {"NewYorkWeekdaysAcrossSpring", "America/New_York", row(31, std::nullopt, 480),
-     "2026-03-06T00:00:00", "2026-03-10T00:00:00",
+    {"NewYorkWeekdaysAcrossSpring",
+     "America/New_York",
+     row(31, std::nullopt, 480),
+     "2026-03-06T00:00:00",
+     "2026-03-10T00:00:00",
      {"2026-03-06T08:00:00-05:00", "2026-03-09T08:00:00-04:00"}},
-    {"OneOffInTheGap", "Europe/London", row(0, "2026-03-29", 60), "2026-03-28T00:00:00",
-     "2026-03-30T00:00:00", {"2026-03-29T02:00:00+01:00"}},
-    {"OneOffOnItsDate", "America/New_York", row(0, "2026-11-01", 630), "2026-10-30T00:00:00",
-     "2026-11-03T00:00:00", {"2026-11-01T10:30:00-05:00"}},
-    {"OneOffLastMinute", "UTC", row(0, "2026-05-04", 1439), "2026-05-04T00:00:00",
-     "2026-05-06T00:00:00", {"2026-05-04T23:59:00Z"}},
-    {"OneOffOutsideWindow", "UTC", row(0, "2026-05-04", 600), "2026-05-05T00:00:00",
-     "2026-05-06T00:00:00", {}},
-    {"OneOffWithoutDate", "UTC", row(0, std::nullopt, 600), "2026-05-01T00:00:00",
-     "2026-05-09T00:00:00", {}},
-    {"OneOffUnreadableDate", "UTC", row(0, "04/05/2026", 600), "2026-05-01T00:00:00",
-     "2026-05-09T00:00:00", {}},
-    {"MondayAndWednesday", "UTC", row(5, std::nullopt, 450), "2026-05-04T00:00:00",
-     "2026-05-11T00:00:00", {"2026-05-04T07:30:00Z", "2026-05-06T07:30:00Z"}},
-    {"BitsAboveSundayIgnored", "UTC", row(128 | 2, std::nullopt, 450), "2026-05-04T00:00:00",
-     "2026-05-11T00:00:00", {"2026-05-05T07:30:00Z"}},
-    {"OnlyHighBits", "UTC", row(256, std::nullopt, 450), "2026-05-04T00:00:00",
-     "2026-05-11T00:00:00", {}},
-    {"BoundsExcluded", "UTC", row(127, std::nullopt, 540), "2026-05-04T09:00:00",
-     "2026-05-06T09:00:00", {"2026-05-05T09:00:00Z"}},
-    {"SkipUntilIsInclusive", "UTC", skipped("2026-05-04T09:00:00Z"), "2026-05-03T00:00:00",
-     "2026-05-12T00:00:00", {"2026-05-11T09:00:00Z"}},
-    {"SkipUntilAMinuteEarlier", "UTC", skipped("2026-05-04T08:59:00Z"), "2026-05-03T00:00:00",
-     "2026-05-05T00:00:00", {"2026-05-04T09:00:00Z"}},
+    {"OneOffInTheGap",
+     "Europe/London",
+     row(0, "2026-03-29", 60),
+     "2026-03-28T00:00:00",
+     "2026-03-30T00:00:00",
+     {"2026-03-29T02:00:00+01:00"}},
+    {"OneOffOnItsDate",
+     "America/New_York",
+     row(0, "2026-11-01", 630),
+     "2026-10-30T00:00:00",
+     "2026-11-03T00:00:00",
+     {"2026-11-01T10:30:00-05:00"}},
+    {"OneOffLastMinute",
+     "UTC",
+     row(0, "2026-05-04", 1439),
+     "2026-05-04T00:00:00",
+     "2026-05-06T00:00:00",
+     {"2026-05-04T23:59:00Z"}},
+    {"OneOffOutsideWindow",
+     "UTC",
+     row(0, "2026-05-04", 600),
+     "2026-05-05T00:00:00",
+     "2026-05-06T00:00:00",
+     {}},
+    {"OneOffWithoutDate",
+     "UTC",
+     row(0, std::nullopt, 600),
+     "2026-05-01T00:00:00",
+     "2026-05-09T00:00:00",
+     {}},
+    {"OneOffUnreadableDate",
+     "UTC",
+     row(0, "04/05/2026", 600),
+     "2026-05-01T00:00:00",
+     "2026-05-09T00:00:00",
+     {}},
+    {"MondayAndWednesday",
+     "UTC",
+     row(5, std::nullopt, 450),
+     "2026-05-04T00:00:00",
+     "2026-05-11T00:00:00",
+     {"2026-05-04T07:30:00Z", "2026-05-06T07:30:00Z"}},
+    {"BitsAboveSundayIgnored",
+     "UTC",
+     row(128 | 2, std::nullopt, 450),
+     "2026-05-04T00:00:00",
+     "2026-05-11T00:00:00",
+     {"2026-05-05T07:30:00Z"}},
+    {"OnlyHighBits",
+     "UTC",
+     row(256, std::nullopt, 450),
+     "2026-05-04T00:00:00",
+     "2026-05-11T00:00:00",
+     {}},
+    {"BoundsExcluded",
+     "UTC",
+     row(127, std::nullopt, 540),
+     "2026-05-04T09:00:00",
+     "2026-05-06T09:00:00",
+     {"2026-05-05T09:00:00Z"}},
+    {"SkipUntilIsInclusive",
+     "UTC",
+     skipped("2026-05-04T09:00:00Z"),
+     "2026-05-03T00:00:00",
+     "2026-05-12T00:00:00",
+     {"2026-05-11T09:00:00Z"}},
+    {"SkipUntilAMinuteEarlier",
+     "UTC",
+     skipped("2026-05-04T08:59:00Z"),
+     "2026-05-03T00:00:00",
+     "2026-05-05T00:00:00",
+     {"2026-05-04T09:00:00Z"}},
     {"Deleted", "UTC", deleted(), "2026-05-03T00:00:00", "2026-05-12T00:00:00", {}},
-    {"MinutePastTheDay", "UTC", row(127, std::nullopt, 1440), "2026-05-03T00:00:00",
-     "2026-05-06T00:00:00", {}},
-    {"NegativeMinute", "UTC", row(0, "2026-05-04", -1), "2026-05-03T00:00:00",
-     "2026-05-06T00:00:00", {}},
-    {"EmptyWindow", "UTC", row(127, std::nullopt, 540), "2026-05-06T00:00:00",
-     "2026-05-03T00:00:00", {}},
-    {"SantiagoMidnightGap", "America/Santiago", row(127, std::nullopt, 0), "2026-09-04T12:00:00",
+    {"MinutePastTheDay",
+     "UTC",
+     row(127, std::nullopt, 1440),
+     "2026-05-03T00:00:00",
+     "2026-05-06T00:00:00",
+     {}},
+    {"NegativeMinute",
+     "UTC",
+     row(0, "2026-05-04", -1),
+     "2026-05-03T00:00:00",
+     "2026-05-06T00:00:00",
+     {}},
+    {"EmptyWindow",
+     "UTC",
+     row(127, std::nullopt, 540),
+     "2026-05-06T00:00:00",
+     "2026-05-03T00:00:00",
+     {}},
+    {"SantiagoMidnightGap",
+     "America/Santiago",
+     row(127, std::nullopt, 0),
+     "2026-09-04T12:00:00",
      "2026-09-08T00:00:00",
      {"2026-09-05T00:00:00-04:00", "2026-09-06T01:00:00-03:00", "2026-09-07T00:00:00-03:00"}},
 };
@@ -141,12 +225,12 @@ INSTANTIATE_TEST_SUITE_P(Schedule, Occurrences, testing::ValuesIn(kCases),
 
 TEST(Occurrences, TwoRowsAtOneMinuteBothAppearSorted) {
     ZoneGuard zone("UTC");
-    const auto got = occurrences(
-        {row(0, "2026-05-05", 600, "b"), row(127, std::nullopt, 540, "a"),
-         row(0, "2026-05-04", 600, "c")},
-        at("2026-05-04T00:00:00"), at("2026-05-06T00:00:00"));
+    const auto got = occurrences({row(0, "2026-05-05", 600, "b"), row(127, std::nullopt, 540, "a"),
+                                  row(0, "2026-05-04", 600, "c")},
+                                 at("2026-05-04T00:00:00"), at("2026-05-06T00:00:00"));
     std::vector<std::string> ids;
-    for (const auto& o : got) ids.push_back(o.schedule.id + "@" + o.at.toString("dd HH").toStdString());
+    for (const auto& o : got)
+        ids.push_back(o.schedule.id + "@" + o.at.toString("dd HH").toStdString());
     EXPECT_EQ(ids, (std::vector<std::string>{"a@04 09", "c@04 10", "a@05 09", "b@05 10"}));
 }
 
@@ -171,7 +255,8 @@ std::vector<OccurrenceTime> plainTimes(const std::vector<ScheduleRow>& rows, con
                 r.date ? QDate::fromString(QString::fromStdString(*r.date), "yyyy-MM-dd") : QDate();
             if (date.isValid()) dates.push_back(date);
         } else {
-            for (QDate d = from.date(); startOfDay(d).toMSecsSinceEpoch() < toMs; d = d.addDays(1)) {
+            for (QDate d = from.date(); startOfDay(d).toMSecsSinceEpoch() < toMs;
+                 d = d.addDays(1)) {
                 if (r.days & (int64_t{1} << (d.dayOfWeek() - 1))) dates.push_back(d);
             }
         }
@@ -216,14 +301,22 @@ std::vector<ScheduleRow> walkRows(const WalkCase& c) {
     const QDate first = at(c.from).date();
     const auto dayOf = [&](int days) { return ymd(first.addDays(days)); };
     std::vector<ScheduleRow> rows = {
-        row(127, std::nullopt, 0, "midnight"),  row(127, std::nullopt, 1439, "last"),
-        row(127, std::nullopt, 30, "early"),    row(127, std::nullopt, 90, "gap"),
-        row(31, std::nullopt, 150, "weekdays"), row(96, std::nullopt, 1410, "weekends"),
-        row(5, std::nullopt, 90, "tie"),        row(0, dayOf(3), 90, "once-tie"),
-        row(0, dayOf(1), 0, "once-midnight"),   row(0, dayOf(-2), 600, "once-before"),
-        row(0, dayOf(900), 600, "once-after"),  row(0, std::nullopt, 600, "once-none"),
-        row(127, std::nullopt, 1440, "past"),   row(256, std::nullopt, 600, "high"),
-        row(64, std::nullopt, 720, "sundays"),  row(127, std::nullopt, 540, "deleted"),
+        row(127, std::nullopt, 0, "midnight"),
+        row(127, std::nullopt, 1439, "last"),
+        row(127, std::nullopt, 30, "early"),
+        row(127, std::nullopt, 90, "gap"),
+        row(31, std::nullopt, 150, "weekdays"),
+        row(96, std::nullopt, 1410, "weekends"),
+        row(5, std::nullopt, 90, "tie"),
+        row(0, dayOf(3), 90, "once-tie"),
+        row(0, dayOf(1), 0, "once-midnight"),
+        row(0, dayOf(-2), 600, "once-before"),
+        row(0, dayOf(900), 600, "once-after"),
+        row(0, std::nullopt, 600, "once-none"),
+        row(127, std::nullopt, 1440, "past"),
+        row(256, std::nullopt, 600, "high"),
+        row(64, std::nullopt, 720, "sundays"),
+        row(127, std::nullopt, 540, "deleted"),
         row(127, std::nullopt, 600, "skipped"),
         // After a one-hour gap at 01:00 its instant comes before the gap row's.
         row(127, std::nullopt, 120, "two"),
@@ -280,8 +373,8 @@ TEST(Occurrences, PayloadAndStartModes) {
 // Walking day starts forward in zones whose clocks jump at midnight, and a long
 // weekly walk ends.
 TEST(LocalTime, DayStartsAlwaysMoveForward) {
-    for (const char* name :
-         {"America/Santiago", "America/Havana", "Europe/London", "America/New_York", "Asia/Tehran"}) {
+    for (const char* name : {"America/Santiago", "America/Havana", "Europe/London",
+                             "America/New_York", "Asia/Tehran"}) {
         ZoneGuard zone(name);
         QDate day(2010, 1, 1);
         int64_t previous = startOfDay(day).toMSecsSinceEpoch();
@@ -289,7 +382,8 @@ TEST(LocalTime, DayStartsAlwaysMoveForward) {
             day = day.addDays(1);
             const QDateTime start = startOfDay(day);
             ASSERT_TRUE(start.isValid()) << name << " " << day.toString().toStdString();
-            ASSERT_GT(start.toMSecsSinceEpoch(), previous) << name << " " << day.toString().toStdString();
+            ASSERT_GT(start.toMSecsSinceEpoch(), previous)
+                << name << " " << day.toString().toStdString();
             previous = start.toMSecsSinceEpoch();
         }
         const auto all = occurrences({row(127, std::nullopt, 0)}, at("2010-01-01T00:00:00"),
@@ -324,9 +418,9 @@ TEST(LocalTime, RulesForUnrealTimes) {
 // Wall times that exist once read as Qt reads them, on dates before and after
 // 1970 and around clock changes.
 TEST(LocalTime, PlainWallTimesReadAsQtReadsThem) {
-    const QDate dates[] = {QDate(1900, 1, 1),   QDate(1969, 12, 31), QDate(1970, 1, 1),
-                           QDate(2024, 2, 29),  QDate(2025, 3, 30),  QDate(2025, 10, 26),
-                           QDate(2026, 3, 8),   QDate(2038, 1, 19),  QDate(2100, 6, 15)};
+    const QDate dates[] = {QDate(1900, 1, 1),  QDate(1969, 12, 31), QDate(1970, 1, 1),
+                           QDate(2024, 2, 29), QDate(2025, 3, 30),  QDate(2025, 10, 26),
+                           QDate(2026, 3, 8),  QDate(2038, 1, 19),  QDate(2100, 6, 15)};
     for (const char* name : {"UTC", "Europe/London", "America/New_York", "Australia/Lord_Howe"}) {
         ZoneGuard zone(name);
         for (const QDate& date : dates) {
@@ -375,8 +469,8 @@ TEST_P(Missed, LastThreeDays) {
     ZoneGuard zone("Europe/London");
     auto r = row(127, std::nullopt, 540);
     r.createdAt = at("2026-01-01T00:00:00Z").toMSecsSinceEpoch();
-    const auto got = missedOccurrences({r}, GetParam().sessions, at(GetParam().now),
-                                       GetParam().dismissed);
+    const auto got =
+        missedOccurrences({r}, GetParam().sessions, at(GetParam().now), GetParam().dismissed);
     EXPECT_EQ(instants(got), times(GetParam().expected));
 }
 
@@ -385,22 +479,45 @@ SessionStart session(const char* when, std::optional<std::string> preset = "p") 
 }
 
 const MissedCase kMissed[] = {
-    {"JustUnder72HoursBack", "2026-05-07T08:59:00", {}, {},
+    {"JustUnder72HoursBack",
+     "2026-05-07T08:59:00",
+     {},
+     {},
      {"2026-05-04T09:00:00+01:00", "2026-05-05T09:00:00+01:00", "2026-05-06T09:00:00+01:00"}},
-    {"JustOver72HoursBackAndUnder2Hours", "2026-05-07T10:59:00", {}, {},
+    {"JustOver72HoursBackAndUnder2Hours",
+     "2026-05-07T10:59:00",
+     {},
+     {},
      {"2026-05-05T09:00:00+01:00", "2026-05-06T09:00:00+01:00"}},
-    {"TwoHoursAfterItCounts", "2026-05-07T11:01:00", {}, {},
+    {"TwoHoursAfterItCounts",
+     "2026-05-07T11:01:00",
+     {},
+     {},
      {"2026-05-05T09:00:00+01:00", "2026-05-06T09:00:00+01:00", "2026-05-07T09:00:00+01:00"}},
-    {"KeptHalfAnHourEarly", "2026-05-07T10:00:00", {session("2026-05-06T08:30:00")}, {},
+    {"KeptHalfAnHourEarly",
+     "2026-05-07T10:00:00",
+     {session("2026-05-06T08:30:00")},
+     {},
      {"2026-05-05T09:00:00+01:00"}},
-    {"NotKept31MinutesEarly", "2026-05-07T10:00:00", {session("2026-05-06T08:29:00")}, {},
+    {"NotKept31MinutesEarly",
+     "2026-05-07T10:00:00",
+     {session("2026-05-06T08:29:00")},
+     {},
      {"2026-05-05T09:00:00+01:00", "2026-05-06T09:00:00+01:00"}},
-    {"KeptTwoHoursLate", "2026-05-07T10:00:00", {session("2026-05-06T11:00:00")}, {},
+    {"KeptTwoHoursLate",
+     "2026-05-07T10:00:00",
+     {session("2026-05-06T11:00:00")},
+     {},
      {"2026-05-05T09:00:00+01:00"}},
-    {"OtherPresetDoesNotKeep", "2026-05-07T10:00:00",
-     {session("2026-05-06T09:00:00", "q"), session("2026-05-06T09:00:00", std::nullopt)}, {},
+    {"OtherPresetDoesNotKeep",
+     "2026-05-07T10:00:00",
+     {session("2026-05-06T09:00:00", "q"), session("2026-05-06T09:00:00", std::nullopt)},
+     {},
      {"2026-05-05T09:00:00+01:00", "2026-05-06T09:00:00+01:00"}},
-    {"Dismissed", "2026-05-07T10:00:00", {}, {"schedule:s:1778054400000"},
+    {"Dismissed",
+     "2026-05-07T10:00:00",
+     {},
+     {"schedule:s:1778054400000"},
      {"2026-05-05T09:00:00+01:00"}},
 };
 INSTANTIATE_TEST_SUITE_P(Schedule, Missed, testing::ValuesIn(kMissed),
@@ -440,11 +557,17 @@ TEST_P(FreeSlot, Found) {
 const SlotCase kSlots[] = {
     {"TodayWhenAhead", "2026-05-07T12:00:00", {}, "2026-05-07T18:00:00"},
     {"TomorrowWhenTodayPassed", "2026-05-07T18:00:00", {}, "2026-05-08T18:00:00"},
-    {"DailyAt1900BlocksEveryDay", "2026-05-07T12:00:00", {row(127, std::nullopt, 1140, "o")},
+    {"DailyAt1900BlocksEveryDay",
+     "2026-05-07T12:00:00",
+     {row(127, std::nullopt, 1140, "o")},
      std::nullopt},
-    {"DailyAt2000LeavesRoom", "2026-05-07T12:00:00", {row(127, std::nullopt, 1200, "o")},
+    {"DailyAt2000LeavesRoom",
+     "2026-05-07T12:00:00",
+     {row(127, std::nullopt, 1200, "o")},
      "2026-05-07T18:00:00"},
-    {"BusyThursdayGivesFriday", "2026-05-07T12:00:00", {row(8, std::nullopt, 1140, "o")},
+    {"BusyThursdayGivesFriday",
+     "2026-05-07T12:00:00",
+     {row(8, std::nullopt, 1140, "o")},
      "2026-05-08T18:00:00"},
 };
 INSTANTIATE_TEST_SUITE_P(Schedule, FreeSlot, testing::ValuesIn(kSlots),
@@ -453,7 +576,8 @@ INSTANTIATE_TEST_SUITE_P(Schedule, FreeSlot, testing::ValuesIn(kSlots),
 TEST(FreeSlot, DailyScheduleMeetsItself) {
     ZoneGuard zone("UTC");
     const ScheduleRow daily = row(127, std::nullopt, 1080);
-    EXPECT_FALSE(nextFreeSlot({daily, at("2026-05-06T18:00:00")}, {daily}, at("2026-05-07T12:00:00")));
+    EXPECT_FALSE(
+        nextFreeSlot({daily, at("2026-05-06T18:00:00")}, {daily}, at("2026-05-07T12:00:00")));
 }
 
 // Due to start, with a 25-minute preset "p" and a 10:00 "start" schedule.

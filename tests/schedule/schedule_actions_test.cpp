@@ -1,6 +1,6 @@
+#include "schedule/schedule_actions.h"
 #include "run/controller_fixture.h"
 #include "schedule/local_time.h"
-#include "schedule/schedule_actions.h"
 #include "schedule_support.h"
 #include "state/settings_notifier.h"
 
@@ -15,10 +15,10 @@ class ScheduleActionsTest : public runtest::ControllerFixture {
 protected:
     ScheduleActionsTest() {
         clock.set(secondsAt("2026-05-04T10:20:00Z"));
-        wait(db->savePreset(quill::data::PresetsCompanion::insert(
-            "p", "Deep", kFocusDoc, 1, 1, {.color = std::string("lamp")})));
-        wait(db->savePreset(quill::data::PresetsCompanion::insert(
-            "b", "Broken", kBrokenDoc, 1, 1, {.color = std::string("lamp")})));
+        wait(db->savePreset(quill::data::PresetsCompanion::insert("p", "Deep", kFocusDoc, 1, 1,
+                                                                  {.color = std::string("lamp")})));
+        wait(db->savePreset(quill::data::PresetsCompanion::insert("b", "Broken", kBrokenDoc, 1, 1,
+                                                                  {.color = std::string("lamp")})));
         wait(db->savePreset(quill::data::PresetsCompanion::insert(
             "x", "Gone", kFocusDoc, 1, 1, {.deletedAt = std::optional<int64_t>(5)})));
     }
@@ -103,8 +103,8 @@ TEST_F(ScheduleActionsTest, ReplanPostsThePlanAndRefreshesTheFrames) {
 TEST_F(ScheduleActionsTest, NewestReplanWins) {
     put(schedule("s", "p", 0, "2026-05-04", 700));
     auto first = actions().replan();
-    auto write = db->saveSchedule(quill::data::SchedulesCompanion::insert("t", "p", 0, 720, 1, 1,
-                                                                          {.date = "2026-05-04"}));
+    auto write = db->saveSchedule(
+        quill::data::SchedulesCompanion::insert("t", "p", 0, 720, 1, 1, {.date = "2026-05-04"}));
     auto second = actions().replan();
     wait(std::move(write));
     wait(std::move(first));
@@ -143,7 +143,7 @@ struct TapCase {
     const char* name;
     std::string payload;
     std::optional<std::string> actionId;
-    const char* expected;           // "none", "ready" or "started"
+    const char* expected;                  // "none", "ready" or "started"
     std::optional<const char*> startedAt;  // when started
 };
 
@@ -161,7 +161,7 @@ TEST_P(Taps, Answer) {
     wait(actions().remove("deleted"));
     const auto& c = GetParam();
     const auto tap = wait(actions().handleTap(c.payload, c.actionId));
-    const std::string kind = !tap                                   ? "none"
+    const std::string kind = !tap                                       ? "none"
                              : std::holds_alternative<ReadyCheck>(*tap) ? "ready"
                                                                         : "started";
     EXPECT_EQ(kind, c.expected);
@@ -178,8 +178,7 @@ TEST_P(Taps, Answer) {
 }
 
 std::string p(const char* id, const char* when) {
-    return std::string("schedule:") + id + ":" +
-           std::to_string(at(when).toMSecsSinceEpoch());
+    return std::string("schedule:") + id + ":" + std::to_string(at(when).toMSecsSinceEpoch());
 }
 
 const TapCase kTaps[] = {
@@ -193,8 +192,8 @@ const TapCase kTaps[] = {
      "2026-05-04T10:20:00Z"},
     {"EarlyPlainTap", p("later", "2026-05-04T10:30:00Z"), std::nullopt, "none", std::nullopt},
     {"Ready", p("ready", "2026-05-04T10:00:00Z"), std::nullopt, "ready", std::nullopt},
-    {"PreviewPayloadHasFourParts", p("start", "2026-05-04T10:00:00Z") + ":1", std::nullopt,
-     "none", std::nullopt},
+    {"PreviewPayloadHasFourParts", p("start", "2026-05-04T10:00:00Z") + ":1", std::nullopt, "none",
+     std::nullopt},
     {"TwoParts", "schedule:ask", std::nullopt, "none", std::nullopt},
     {"WrongPrefix", "room:ask:1", std::nullopt, "none", std::nullopt},
     {"Empty", "", std::nullopt, "none", std::nullopt},

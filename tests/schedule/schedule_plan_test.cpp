@@ -73,8 +73,8 @@ TEST_F(SchedulePlan, WordingByStartMode) {
 }
 
 TEST_F(SchedulePlan, PassedReminderIsLeftOutStartStays) {
-    const auto coming = upcoming({schedule("a", "p", 0, "2026-05-04", 600, "ask", 30)},
-                                 at("2026-05-04T09:40:00"));
+    const auto coming =
+        upcoming({schedule("a", "p", 0, "2026-05-04", 600, "ask", 30)}, at("2026-05-04T09:40:00"));
     const auto alarms = planScheduleAlarms(coming, at("2026-05-04T09:40:00"), nameOf());
     ASSERT_EQ(alarms.size(), 1u);
     EXPECT_EQ(alarms[0].channel, "focus");
@@ -111,19 +111,18 @@ TEST_F(SchedulePlan, RoomReminders) {
 
 TEST_F(SchedulePlan, DigestsFromTheNextEvening) {
     const QDateTime now = at("2026-05-04T21:45:00");
-    const auto coming = upcoming({schedule("a", "p", 0, "2026-05-05", 540),
-                                  schedule("b", "p", 0, "2026-05-06", 540),
-                                  schedule("c", "p", 0, "2026-05-06", 1020),
-                                  schedule("d", "b", 0, "2026-05-07", 480),
-                                  schedule("e", "p", 0, "2026-05-07", 600),
-                                  schedule("f", "gone", 0, "2026-05-07", 660)},
-                                 now);
-    EXPECT_EQ(lines(planDigests(coming, now, nameOf(), lengthOf())),
-              (std::vector<std::string>{
-                  "05 21:30 [cue] Tomorrow: 2 sessions, 1 h | 09:00 Deep · 30 min\n17:00 Deep · "
-                  "30 min | digest",
-                  "06 21:30 [cue] Tomorrow: 2 sessions | 08:00 Broken\n10:00 Deep · 30 min | digest",
-              }));
+    const auto coming = upcoming(
+        {schedule("a", "p", 0, "2026-05-05", 540), schedule("b", "p", 0, "2026-05-06", 540),
+         schedule("c", "p", 0, "2026-05-06", 1020), schedule("d", "b", 0, "2026-05-07", 480),
+         schedule("e", "p", 0, "2026-05-07", 600), schedule("f", "gone", 0, "2026-05-07", 660)},
+        now);
+    EXPECT_EQ(
+        lines(planDigests(coming, now, nameOf(), lengthOf())),
+        (std::vector<std::string>{
+            "05 21:30 [cue] Tomorrow: 2 sessions, 1 h | 09:00 Deep · 30 min\n17:00 Deep · "
+            "30 min | digest",
+            "06 21:30 [cue] Tomorrow: 2 sessions | 08:00 Broken\n10:00 Deep · 30 min | digest",
+        }));
 }
 
 TEST_F(SchedulePlan, OneSessionDigest) {

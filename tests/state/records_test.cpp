@@ -212,16 +212,14 @@ TEST(SessionRecord, FromRow) {
     EXPECT_THROW(SessionRecord::fromRow(sessionRow("[]", "[]", 0, {})), data::DbError);
     EXPECT_THROW(SessionRecord::fromRow(sessionRow(kOneFocus, "{}", 0, {})), data::DbError);
     EXPECT_THROW(SessionRecord::fromRow(sessionRow(kOneFocus, "nope", 0, {})), data::DbError);
-    EXPECT_THROW(SessionRecord::fromRow(sessionRow(kOneFocus, "[1]", 0, {})),
-                 engine::SeqError);
+    EXPECT_THROW(SessionRecord::fromRow(sessionRow(kOneFocus, "[1]", 0, {})), engine::SeqError);
 }
 
 // Records of rows that store the same preset text share its decoded document and
 // timeline; every record still answers as one decoded alone.
 TEST(SessionRecord, SameDocumentTextsShareOneTimeline) {
-    const char* other =
-        R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT10M"},)"
-        R"({"kind":"short-break","duration":"PT2M"}]})";
+    const char* other = R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT10M"},)"
+                        R"({"kind":"short-break","duration":"PT2M"}]})";
     const auto a = SessionRecord::fromRow(sessionRow(kOneFocus, "[]", 0, 600));
     const auto b = SessionRecord::fromRow(sessionRow(kOneFocus, "[]", 900, 1500));
     const auto c = SessionRecord::fromRow(sessionRow(other, "[]", 0, 720));

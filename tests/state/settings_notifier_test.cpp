@@ -173,7 +173,8 @@ TEST_F(SettingsNotifierTest, AChangeWritesOnlyTheKeysThatChanged) {
             return keys;
         }));
     };
-    wait(notifier().update([](const AppSettings& s) { return s.copyWith({.ambientVolume = 0.6}); }));
+    wait(
+        notifier().update([](const AppSettings& s) { return s.copyWith({.ambientVolume = 0.6}); }));
     EXPECT_EQ(written(), (std::vector<std::string>{"ambientVolume", "settingStamps"}));
     wait(notifier().update([](const AppSettings& s) { return s.copyWith({}); }));
     EXPECT_EQ(written().size(), 2u) << "an unchanged state writes nothing";

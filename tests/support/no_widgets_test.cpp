@@ -13,8 +13,8 @@ TEST(Layering, LoadsNoWidgetsAndNoDevices) {
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString loaded = QString::fromUtf8(maps.readAll());
     ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Core")));
-    for (const char* library : {"libQt6Gui", "libQt6Widgets", "libQt6Multimedia",
-                                "libQt6TextToSpeech", "libX11"}) {
+    for (const char* library :
+         {"libQt6Gui", "libQt6Widgets", "libQt6Multimedia", "libQt6TextToSpeech", "libX11"}) {
         EXPECT_FALSE(loaded.contains(QString::fromLatin1(library))) << library;
     }
 }

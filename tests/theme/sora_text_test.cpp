@@ -108,9 +108,9 @@ Difference compare(const Drawn& d) {
         for (int x = 0; x < d.drawn.width(); ++x) {
             const QRgb a = d.drawn.pixel(x, y);
             const QRgb b = d.filled.pixel(x, y);
-            out.largest = std::max({out.largest, std::abs(qAlpha(a) - qAlpha(b)),
-                                    std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                    std::abs(qBlue(a) - qBlue(b))});
+            out.largest =
+                std::max({out.largest, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                          std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
             out.inkDrawn += qAlpha(a);
             out.inkFilled += qAlpha(b);
         }

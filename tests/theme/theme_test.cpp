@@ -1,5 +1,5 @@
-#include "theme/focus_context.h"
 #include "theme/theme.h"
+#include "theme/focus_context.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -142,9 +142,9 @@ const A11yCase kA11yCases[] = {
      }},
     {"StartButton",
      [](bool a, QWidget** n) {
-         return own(new StartButton(FocusIcons::play, "Start",
-                                    a ? std::function<void()>([] {}) : nullptr),
-                    n);
+         return own(
+             new StartButton(FocusIcons::play, "Start", a ? std::function<void()>([] {}) : nullptr),
+             n);
      }},
     {"PlayButton",
      [](bool a, QWidget** n) {
@@ -152,9 +152,9 @@ const A11yCase kA11yCases[] = {
      }},
     {"IconAction",
      [](bool a, QWidget** n) {
-         return own(new IconAction(FocusIcons::more, "More",
-                                   a ? std::function<void()>([] {}) : nullptr),
-                    n);
+         return own(
+             new IconAction(FocusIcons::more, "More", a ? std::function<void()>([] {}) : nullptr),
+             n);
      }},
     {"Pill",
      [](bool a, QWidget** n) {
@@ -162,8 +162,7 @@ const A11yCase kA11yCases[] = {
      }},
     {"FocusToggle",
      [](bool a, QWidget** n) {
-         return own(
-             new FocusToggle(true, a ? std::function<void(bool)>([](bool) {}) : nullptr), n);
+         return own(new FocusToggle(true, a ? std::function<void(bool)>([](bool) {}) : nullptr), n);
      }},
     {"ToggleRow",
      [](bool a, QWidget** n) {
@@ -224,7 +223,8 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
 
 const KeyCase kKeyCases[] = {
     {"PrimaryButton", [](auto t, QWidget** n) { return own(new PrimaryButton("Save", t), n); }},
-    {"SecondaryButton", [](auto t, QWidget** n) { return own(new SecondaryButton("Share", t), n); }},
+    {"SecondaryButton",
+     [](auto t, QWidget** n) { return own(new SecondaryButton("Share", t), n); }},
     {"QuietButton", [](auto t, QWidget** n) { return own(new QuietButton("Not now", t), n); }},
     {"StartButton",
      [](auto t, QWidget** n) { return own(new StartButton(FocusIcons::play, "Start", t), n); }},
@@ -235,9 +235,7 @@ const KeyCase kKeyCases[] = {
     {"FocusToggle",
      [](auto t, QWidget** n) { return own(new FocusToggle(false, [t](bool) { t(); }), n); }},
     {"ListRow",
-     [](auto t, QWidget** n) {
-         return own(new ListRow({new TextCol("Sounds")}, t), n);
-     }},
+     [](auto t, QWidget** n) { return own(new ListRow({new TextCol("Sounds")}, t), n); }},
     {"FocusStepper",
      [](auto t, QWidget** n) {
          auto* stepper = new FocusStepper("25 min", t, t, "Focus");
@@ -309,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(Kit, KitKeyboard, testing::ValuesIn(kKeyCases),
 
 TEST_F(ButtonsTest, ATargetWithoutAnActionTakesNoFocusAndLosesIt) {
     QWidget window;
-    auto* button = new PrimaryButton("Save", [] {}, std::nullopt, &window);
+    auto* button = new PrimaryButton(
+        "Save", [] {}, std::nullopt, &window);
     window.show();
     QApplication::setActiveWindow(&window);
     button->setFocus(Qt::TabFocusReason);
@@ -324,11 +323,12 @@ TEST_F(ButtonsTest, ATargetWithoutAnActionTakesNoFocusAndLosesIt) {
 // program sets, shows no ring; only the keyboard's Tab does.
 TEST_F(ButtonsTest, OnlyKeyboardFocusShowsTheRing) {
     QWidget window;
-    auto* button = new PrimaryButton("Save", [] {}, std::nullopt, &window);
+    auto* button = new PrimaryButton(
+        "Save", [] {}, std::nullopt, &window);
     window.show();
     QApplication::setActiveWindow(&window);
-    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason,
-                                   Qt::MouseFocusReason}) {
+    for (Qt::FocusReason reason :
+         {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason, Qt::MouseFocusReason}) {
         button->clearFocus();
         button->setFocus(reason);
         ASSERT_TRUE(button->hasFocus());

@@ -77,8 +77,8 @@ TEST(Contrast, EveryKitPairReadsInEveryTheme) {
             const double ratio = quill::theme::contrastRatio(c.*(pair.ink), c.*(pair.behind));
             const double needed = pair.use == Use::text ? 4.5 : 3.0;
             if (ratio < needed)
-                low << "\n  " << quill::theme::themeName(theme) << ": " << pair.what << " "
-                    << ratio << ":1, needs " << needed << ":1";
+                low << "\n  " << quill::theme::themeName(theme) << ": " << pair.what << " " << ratio
+                    << ":1, needs " << needed << ":1";
         }
     }
     EXPECT_TRUE(low.str().empty()) << "pairs below their contrast:" << low.str();

@@ -329,11 +329,16 @@ void typePage(QWidget* page) {
     const struct {
         const char* name;
         const TextStyle& style;
-    } styles[] = {{"titleLg", type::titleLg()},     {"title", type::title()},
-                  {"body", type::body()},           {"bodyStrong", type::bodyStrong()},
-                  {"label", type::label()},         {"labelStrong", type::labelStrong()},
-                  {"caption", type::caption()},     {"kindLabel", type::kindLabel()},
-                  {"micro", type::micro()},         {"stripLabel", type::stripLabel()},
+    } styles[] = {{"titleLg", type::titleLg()},
+                  {"title", type::title()},
+                  {"body", type::body()},
+                  {"bodyStrong", type::bodyStrong()},
+                  {"label", type::label()},
+                  {"labelStrong", type::labelStrong()},
+                  {"caption", type::caption()},
+                  {"kindLabel", type::kindLabel()},
+                  {"micro", type::micro()},
+                  {"stripLabel", type::stripLabel()},
                   {"stripSmall", type::stripSmall()}};
     for (const auto& s : styles) {
         auto* line = new KitLabel(QStringLiteral("%1 %2/%3 · %4 · Deep work")
@@ -356,9 +361,9 @@ void typePage(QWidget* page) {
 
 std::vector<GalleryPage> galleryPages() {
     return {
-        {"icons", 420, iconsPage}, {"strip", 520, stripPage},     {"buttons", 420, buttonsPage},
-        {"rows", 420, rowsPage},   {"choice", 420, choicePage},   {"states", 460, statesPage},
-        {"brand", 420, brandPage}, {"presets", 420, presetsPage}, {"toasts", 460, toastPage},
+        {"icons", 420, iconsPage}, {"strip", 520, stripPage},       {"buttons", 420, buttonsPage},
+        {"rows", 420, rowsPage},   {"choice", 420, choicePage},     {"states", 460, statesPage},
+        {"brand", 420, brandPage}, {"presets", 420, presetsPage},   {"toasts", 460, toastPage},
         {"sheet", 420, sheetPage}, {"numerals", 460, numeralsPage}, {"type", 460, typePage},
     };
 }

@@ -192,8 +192,8 @@ TEST(RhythmStripTest, BracketsNeverRunAcrossTheTargetLabel) {
     }
     EXPECT_LE(label.bottom(), g.base + g.metrics.bottom);
     // Without a bracket in the way it stays beside the target line.
-    const StripGeometry plain = layoutStrip(*overTarget(false),
-                                            {.size = StripSize::editor, .showTarget = true}, 480);
+    const StripGeometry plain =
+        layoutStrip(*overTarget(false), {.size = StripSize::editor, .showTarget = true}, 480);
     EXPECT_DOUBLE_EQ(plain.target->label->topLeft.y(), plain.base + 6);
 
     // A run strip has no such room: the label is drawn over the bracket, on its

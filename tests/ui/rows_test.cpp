@@ -68,7 +68,8 @@ TEST(SurfaceTest, TheShadowLivesWhereNoContainerCutsItOff) {
     auto* row = new QWidget();
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
-    auto* card = new FocusCard({new KitLabel("Fit", quill::theme::FocusType::body(), &Palette::ink)});
+    auto* card =
+        new FocusCard({new KitLabel("Fit", quill::theme::FocusType::body(), &Palette::ink)});
     rowLayout->addWidget(card);
     column->addWidget(row);
     auto* outer = new FocusCard(QList<QWidget*>{});
@@ -90,8 +91,10 @@ TEST(SurfaceTest, TheShadowLivesWhereNoContainerCutsItOff) {
     EXPECT_EQ(card->mapTo(content, QPoint(0, 0)).y(), before + 30);
     bool follows = false;
     for (QWidget* layer : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (layer != row && layer != outer && layer->testAttribute(Qt::WA_TransparentForMouseEvents))
-            follows = follows || layer->geometry().contains(QRect(card->mapTo(content, QPoint(0, 0)), card->size()));
+        if (layer != row && layer != outer &&
+            layer->testAttribute(Qt::WA_TransparentForMouseEvents))
+            follows = follows || layer->geometry().contains(
+                                     QRect(card->mapTo(content, QPoint(0, 0)), card->size()));
     EXPECT_TRUE(follows);
 }
 

@@ -153,8 +153,10 @@ TEST_F(SheetTest, EnterInAOneLineFieldRunsTheSheetsOneMainAction) {
             &window,
             [&field, mains](const SheetHandle& handle) {
                 field = new FocusInput({});
-                QList<QWidget*> children{field, new PrimaryButton("Add", [handle] { handle.close(1); })};
-                if (mains == 2) children << new PrimaryButton("Add and start", [handle] { handle.close(2); });
+                QList<QWidget*> children{field,
+                                         new PrimaryButton("Add", [handle] { handle.close(1); })};
+                if (mains == 2)
+                    children << new PrimaryButton("Add and start", [handle] { handle.close(2); });
                 return new Gap(children);
             },
             [&got](std::optional<int> v) { got = v; });

@@ -1,9 +1,9 @@
 // Measuring and drawing one line of text: what is kept from one drawing to the next
 // draws the same pixels as drawing the text afresh, and measures what the font does.
 
+#include "ui/text_paint.h"
 #include "theme/fonts.h"
 #include "theme/tokens.h"
-#include "ui/text_paint.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -54,7 +54,8 @@ TEST_P(TextLineTable, EveryDrawingMatchesTheTextDrawnAfresh) {
     EXPECT_DOUBLE_EQ(quill::ui::textWidth(style, text),
                      QFontMetricsF(style.font()).horizontalAdvance(text));
     // The first drawing, the one that keeps the glyphs, and those that reuse them.
-    for (const QPointF at : {QPointF(4, 6), QPointF(4.3, 6.5), QPointF(10.75, 3.2), QPointF(4, 6)}) {
+    for (const QPointF at :
+         {QPointF(4, 6), QPointF(4.3, 6.5), QPointF(10.75, 3.2), QPointF(4, 6)}) {
         EXPECT_EQ(drawn(style, text, at), reference(style, text, at)) << at.x() << "," << at.y();
     }
     EXPECT_DOUBLE_EQ(quill::ui::textWidth(style, text),
@@ -68,8 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"Strong", &type::bodyStrong, "Ends at 09:09 · Deep work"},
                       LineCase{"Spaced", &type::kindLabel, "FOCUS · ROUND 2 OF 4"},
                       LineCase{"Accents", &type::label, "Ìsinmi kúkúrú — Ọ̀sẹ̀ yìí"},
-                      LineCase{"Tab", &type::body, "a\tb"},
-                      LineCase{"Spaces", &type::body, "   "}),
+                      LineCase{"Tab", &type::body, "a\tb"}, LineCase{"Spaces", &type::body, "   "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Wrapped texts are broken once per width: measuring at other widths and coming

@@ -1,8 +1,8 @@
 #include "ui/toast.h"
-#include "kit_test_util.h"
-#include "ui/buttons.h"
 #include "engine/types.h"
+#include "kit_test_util.h"
 #include "l10n/l10n.h"
+#include "ui/buttons.h"
 
 #include <QPointer>
 #include <QVariantAnimation>
@@ -140,7 +140,6 @@ TEST_F(ToastTest, RootOverlayKeepsOneEntry) {
     EXPECT_TRUE(window.findChildren<Toast*>().isEmpty());
     for (ToastHost* host : window.findChildren<ToastHost*>()) EXPECT_FALSE(host->isVisible());
 }
-
 
 namespace {
 

@@ -173,7 +173,8 @@ TEST(WeekLetters, TellTheDaysApartInEveryCatalogue) {
     };
     const auto before = quill::l10n::current();
     for (const Case& c : cases) {
-        quill::l10n::setCurrent(quill::l10n::lookupAppLocalizations({QString::fromLatin1(c.language), {}}));
+        quill::l10n::setCurrent(
+            quill::l10n::lookupAppLocalizations({QString::fromLatin1(c.language), {}}));
         const QStringList letters = weekLetters();
         quill::l10n::setCurrent(before);
         EXPECT_EQ(letters.join(QLatin1Char(' ')), QString::fromUtf8(c.letters)) << c.language;

@@ -20,13 +20,15 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace {
 
-void endWithParent() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+void endWithParent() {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
 
 // One HTTP/1.1 exchange on 127.0.0.1: the status and the body, or none when nothing
 // came back in time. The walk plays the browser and the mailbox with it.
@@ -35,16 +37,18 @@ struct HttpReply {
     QByteArray head;
     QByteArray body;
 };
-std::optional<HttpReply> httpExchange(quint16 port, const QByteArray& method, const QByteArray& target,
-                                      const QByteArray& json = {}) {
+std::optional<HttpReply> httpExchange(quint16 port, const QByteArray& method,
+                                      const QByteArray& target, const QByteArray& json = {}) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     if (!socket.waitForConnected(10000)) return std::nullopt;
-    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                         QByteArray::number(port) + "\r\nConnection: close\r\n";
+    QByteArray request = method + ' ' + target +
+                         " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                         "\r\nConnection: close\r\n";
     if (!json.isEmpty()) {
-        request += "Content-Type: application/json\r\nContent-Length: " +
-                   QByteArray::number(json.size()) + "\r\n";
+        request +=
+            "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(json.size()) +
+            "\r\n";
     }
     request += "\r\n" + json;
     socket.write(request);
@@ -159,7 +163,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     // Starts the program in use and takes it through its first run.
     auto firstRun = [&](const QRect& at) -> ::testing::AssertionResult {
         QString failure;
-        if (!desk.startProgram(&failure)) return ::testing::AssertionFailure() << failure.toStdString();
+        if (!desk.startProgram(&failure))
+            return ::testing::AssertionFailure() << failure.toStdString();
         if (auto shown = shows("intro", QStringLiteral("A session is a score"), 90000); !shown)
             return shown;
         desk.placeProgramWindow(at);
@@ -177,7 +182,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         if (auto tapped = tap("build-own", QStringLiteral("Build my own")); !tapped) return tapped;
         if (auto shown = shows("permissions", QStringLiteral("Let the timer reach you")); !shown)
             return shown;
-        if (auto tapped = tap("permissions-continue", QStringLiteral("Continue")); !tapped) return tapped;
+        if (auto tapped = tap("permissions-continue", QStringLiteral("Continue")); !tapped)
+            return tapped;
         return shows("techniques", QStringLiteral("Techniques"));
     };
 
@@ -188,7 +194,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         if (auto shown = shows("techniques", QStringLiteral("Techniques")); !shown) return shown;
         const QRect window = desk.programWindow();
         desk.scrollDown(window.center(), 40);
-        if (auto tapped = tap("techniques-build-own", QStringLiteral("Build my own")); !tapped) return tapped;
+        if (auto tapped = tap("techniques-build-own", QStringLiteral("Build my own")); !tapped)
+            return tapped;
         // The editor's top bar sits 59 px above its row of add buttons; its actions
         // stand at the window's right edge: save last, text mode before it.
         const auto addPeriod = desk.waitFor(QStringLiteral("Period"));
@@ -202,7 +209,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         desk.click(QPoint(field->center().x() + 200, field->bottom() + 40));
         desk.key(QStringLiteral("ctrl+a"));
         desk.type(sequence);
-        if (auto tapped = tap("use-sequence", QStringLiteral("Use this sequence")); !tapped) return tapped;
+        if (auto tapped = tap("use-sequence", QStringLiteral("Use this sequence")); !tapped)
+            return tapped;
         if (auto blocks = shows("editor-blocks", length); !blocks) return blocks;
         // Saved, it is named on the save screen: its name field stands under "Name".
         desk.click(QPoint(right - 29, barY));
@@ -225,7 +233,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
                                          QStringLiteral("You")};
         const QRect window = desk.programWindow();
         if (window.isEmpty()) return failed(step, "no window");
-        desk.click(QPoint(window.left() + 70, window.top() + 77 + 42 * static_cast<int>(tabs.indexOf(name))));
+        desk.click(QPoint(window.left() + 70,
+                          window.top() + 77 + 42 * static_cast<int>(tabs.indexOf(name))));
         return ::testing::AssertionSuccess();
     };
 
@@ -233,8 +242,10 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     auto firstRunAfterWipe = [&]() -> ::testing::AssertionResult {
         if (auto shown = shows("wiped-welcome", QStringLiteral("Pick a rhythm."), 60000); !shown)
             return shown;
-        if (auto tapped = tap("wiped-build-own", QStringLiteral("Build my own")); !tapped) return tapped;
-        if (auto shown = shows("wiped-permissions", QStringLiteral("Let the timer reach you")); !shown)
+        if (auto tapped = tap("wiped-build-own", QStringLiteral("Build my own")); !tapped)
+            return tapped;
+        if (auto shown = shows("wiped-permissions", QStringLiteral("Let the timer reach you"));
+            !shown)
             return shown;
         if (auto tapped = tap("wiped-continue", QStringLiteral("Continue")); !tapped) return tapped;
         return shows("wiped-techniques", QStringLiteral("Techniques"));
@@ -250,10 +261,12 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
             server.post("/walk/mail", {{"email", email}}).value(QStringLiteral("token")).toString();
         if (token.isEmpty()) return failed(step, "the server sent no sign-in mail");
         QString refused;
-        if (!desk.startAgainWith({QString::fromLatin1(kSite) + QStringLiteral("/signin/verify#token=") + token},
-                                 &refused))
+        if (!desk.startAgainWith(
+                {QString::fromLatin1(kSite) + QStringLiteral("/signin/verify#token=") + token},
+                &refused))
             return failed(step, refused.toStdString());
-        if (auto shown = shows(step, QStringLiteral("Sign in with this link?")); !shown) return shown;
+        if (auto shown = shows(step, QStringLiteral("Sign in with this link?")); !shown)
+            return shown;
         // The sheet's "Sign in" stands on a red button the reader does not read: it is
         // the button above "Cancel".
         const auto cancel = desk.waitFor(QStringLiteral("Cancel"));
@@ -278,9 +291,11 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     QUrl signInPage;
     for (QElapsedTimer waited; signInPage.isEmpty();) {
         if (!waited.isValid()) waited.start();
-        ASSERT_LT(waited.elapsed(), 30000) << failed("a-browser-opened", "no address opened").message();
+        ASSERT_LT(waited.elapsed(), 30000)
+            << failed("a-browser-opened", "no address opened").message();
         QFile log(desk.browserLog());
-        if (log.open(QIODevice::ReadOnly)) signInPage = QUrl(QString::fromUtf8(log.readLine()).trimmed());
+        if (log.open(QIODevice::ReadOnly))
+            signInPage = QUrl(QString::fromUtf8(log.readLine()).trimmed());
         QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     }
     ASSERT_EQ(signInPage.scheme() + "://" + signInPage.host() + signInPage.path(),
@@ -288,8 +303,10 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         << signInPage.toString().toStdString();
     const QUrlQuery page(signInPage);
     const QString code =
-        server.post("/walk/handoff", {{"email", QString::fromLatin1(kEmail)},
-                                      {"challenge", page.queryItemValue(QStringLiteral("challenge"))}})
+        server
+            .post("/walk/handoff",
+                  {{"email", QString::fromLatin1(kEmail)},
+                   {"challenge", page.queryItemValue(QStringLiteral("challenge"))}})
             .value(QStringLiteral("code"))
             .toString();
     ASSERT_FALSE(code.isEmpty());
@@ -297,8 +314,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     back.addQueryItem(QStringLiteral("state"), page.queryItemValue(QStringLiteral("state")));
     back.addQueryItem(QStringLiteral("code"), code);
     const auto handedBack =
-        httpExchange(static_cast<quint16>(page.queryItemValue(QStringLiteral("app")).toInt()), "GET",
-                     "/done?" + back.toString(QUrl::FullyEncoded).toUtf8());
+        httpExchange(static_cast<quint16>(page.queryItemValue(QStringLiteral("app")).toInt()),
+                     "GET", "/done?" + back.toString(QUrl::FullyEncoded).toUtf8());
     ASSERT_TRUE(handedBack);
     EXPECT_EQ(handedBack->status, 302) << handedBack->head.toStdString();
     // A new account is asked its age band once; rooms need 13 and over.
@@ -319,8 +336,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(shows("a-backed-up", QStringLiteral("Last backed up")));
     ASSERT_TRUE(openTab("a-focus", QStringLiteral("Focus")));
     ASSERT_TRUE(tap("a-techniques", QStringLiteral("Browse techniques")));
-    ASSERT_TRUE(makePreset(QStringLiteral("Walk preset"), QStringLiteral("2x (focus 20s, break 10s)"),
-                           QStringLiteral("20s")));
+    ASSERT_TRUE(makePreset(QStringLiteral("Walk preset"),
+                           QStringLiteral("2x (focus 20s, break 10s)"), QStringLiteral("20s")));
     desk.saveScreenshot(failureShot("cloud-a-preset"));
     desk.use(b);
     ASSERT_TRUE(tap("b-sync", QStringLiteral("Sync now")));
@@ -358,7 +375,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         desk.use(a);
         ASSERT_TRUE(openTab("a-focus-again", QStringLiteral("Focus")));
         if (desk.waitFor(QStringLiteral("Shared rhythm"), 8000)) break;
-        ASSERT_LT(waited.elapsed(), 90000) << failed("a-renamed", "the rename never reached A").message();
+        ASSERT_LT(waited.elapsed(), 90000)
+            << failed("a-renamed", "the rename never reached A").message();
     }
 
     // A room between them. The maker's API keeps a room's members by account (each
@@ -397,7 +415,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
                     return ::testing::AssertionSuccess();
                 }
             }
-            if (waited.elapsed() > timeoutMs) return failed(step, "\"" + phrases.first().toStdString() + "\" never showed");
+            if (waited.elapsed() > timeoutMs)
+                return failed(step, "\"" + phrases.first().toStdString() + "\" never showed");
         }
     };
     ASSERT_TRUE(tapEither("a-make-room", {QStringLiteral("Make a room"), QStringLiteral("Make")}));
@@ -420,15 +439,21 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         }
     };
     ASSERT_TRUE(shows("a-about-you", QStringLiteral("Before you use rooms")));
-    ASSERT_TRUE(fill("a-name-in-rooms", {{QStringLiteral("Before you use rooms"), 100}, {QStringLiteral("Continue"), -102}}, QStringLiteral("Ada")));
+    ASSERT_TRUE(
+        fill("a-name-in-rooms",
+             {{QStringLiteral("Before you use rooms"), 100}, {QStringLiteral("Continue"), -102}},
+             QStringLiteral("Ada")));
     ASSERT_TRUE(tap("a-about-you-continue", QStringLiteral("Continue")));
     ASSERT_TRUE(gone("a-about-you-saved", QStringLiteral("Before you use rooms")));
     ASSERT_TRUE(fill("a-room-name",
-                     {{QStringLiteral("Room name"), 41}, {QStringLiteral("Room rhythm"), -81},
-                      {QStringLiteral("Other time"), -157}}, QStringLiteral("Walk room")));
+                     {{QStringLiteral("Room name"), 41},
+                      {QStringLiteral("Room rhythm"), -81},
+                      {QStringLiteral("Other time"), -157}},
+                     QStringLiteral("Walk room")));
     // The sheet's pills, read or else found from its button (the reader may miss
     // a pill's small text).
-    auto tapPill = [&](const char* step, const QString& pill, QPoint fromButton) -> ::testing::AssertionResult {
+    auto tapPill = [&](const char* step, const QString& pill,
+                       QPoint fromButton) -> ::testing::AssertionResult {
         for (QElapsedTimer waited;;) {
             if (!waited.isValid()) waited.start();
             if (const auto box = desk.find(pill)) {
@@ -444,7 +469,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     };
     ASSERT_TRUE(tapPill("a-room-preset", QStringLiteral("Room rhythm"), QPoint(-243, -215)));
     ASSERT_TRUE(tapPill("a-only-link", QStringLiteral("Only with the link"), QPoint(-139, -62)));
-    ASSERT_TRUE(tapEither("a-make-the-room", {QStringLiteral("Make the room"), QStringLiteral("Make the")}));
+    ASSERT_TRUE(tapEither("a-make-the-room",
+                          {QStringLiteral("Make the room"), QStringLiteral("Make the")}));
     ASSERT_TRUE(shows("a-room", QStringLiteral("Study room")));
     desk.saveScreenshot(failureShot("cloud-a-room"));
     // The top bar's one action invites; its sheet copies the room's link.
@@ -453,7 +479,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     for (QElapsedTimer waited;;) {
         if (!waited.isValid()) waited.start();
         if (!desk.find(QStringLiteral("Invite to"))) break;
-        ASSERT_LT(waited.elapsed(), 30000) << failed("a-copy-invite", "the invitation was not copied").message();
+        ASSERT_LT(waited.elapsed(), 30000)
+            << failed("a-copy-invite", "the invitation was not copied").message();
         // The button is the lowest "the link" (the sheet's text names it too).
         std::optional<QRect> copy;
         for (const QRect& box : desk.findAll(QStringLiteral("the link")))
@@ -472,7 +499,10 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(shows("b-invited", QStringLiteral("You are invited to a study room")));
     ASSERT_TRUE(tapEither("b-join", {QStringLiteral("Join the room"), QStringLiteral("Join the")}));
     ASSERT_TRUE(shows("b-about-you", QStringLiteral("Before you use rooms")));
-    ASSERT_TRUE(fill("b-name-in-rooms", {{QStringLiteral("Before you use rooms"), 100}, {QStringLiteral("Continue"), -102}}, QStringLiteral("Grace")));
+    ASSERT_TRUE(
+        fill("b-name-in-rooms",
+             {{QStringLiteral("Before you use rooms"), 100}, {QStringLiteral("Continue"), -102}},
+             QStringLiteral("Grace")));
     ASSERT_TRUE(tap("b-about-you-continue", QStringLiteral("Continue")));
     ASSERT_TRUE(gone("b-about-you-saved", QStringLiteral("Before you use rooms")));
     ASSERT_TRUE(shows("b-in-room", QStringLiteral("Grace (you)")));
@@ -498,10 +528,13 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
             if (left && *left > 60) return ::testing::AssertionSuccess();
         }
     };
-    ASSERT_TRUE(tapEither("a-start-everyone", {QStringLiteral("Start for everyone"), QStringLiteral("for everyone")}));
+    ASSERT_TRUE(tapEither("a-start-everyone",
+                          {QStringLiteral("Start for everyone"), QStringLiteral("for everyone")}));
     ASSERT_TRUE(runs("a-room-run"));
     desk.use(b);
-    ASSERT_TRUE(tapEither("b-join-session", {QStringLiteral("Join the session"), QStringLiteral("the session")}, 60000));
+    ASSERT_TRUE(tapEither("b-join-session",
+                          {QStringLiteral("Join the session"), QStringLiteral("the session")},
+                          60000));
     ASSERT_TRUE(runs("b-room-run"));
     {
         // Both windows read from one picture of the screen.
@@ -524,7 +557,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     // before.
     auto backToRoom = [&](const char* step) -> ::testing::AssertionResult {
         QString refused;
-        if (!desk.startAgainWith({invitation}, &refused)) return failed(step, refused.toStdString());
+        if (!desk.startAgainWith({invitation}, &refused))
+            return failed(step, refused.toStdString());
         return shows(step, QStringLiteral("the timer"));
     };
     ASSERT_TRUE(backToRoom("b-back-to-room"));
@@ -534,16 +568,16 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     for (const QRect& box : desk.findAll(QStringLiteral("Grace")))
         if (!bRow || box.top() > bRow->top()) bRow = box;
     ASSERT_TRUE(bRow) << failed("a-b-row", "no row of B").message();
-    const QRect beside(bRow->left() + 100, bRow->top() - 14, aRoomWindow.right() - 10 - (bRow->left() + 100),
-                       bRow->height() + 44);
+    const QRect beside(bRow->left() + 100, bRow->top() - 14,
+                       aRoomWindow.right() - 10 - (bRow->left() + 100), bRow->height() + 44);
     const int before = vividPixels(desk.grab(beside));
     desk.use(b);
     const auto report = desk.waitFor(QStringLiteral("Report"));
     ASSERT_TRUE(report) << failed("b-report", "no reactions").message();
     const auto own = desk.waitFor(QStringLiteral("Grace (you)"));
     ASSERT_TRUE(own) << failed("b-own-row", "no own row").message();
-    const QRect ownBeside(own->left() + 100, own->top() - 14, bWindow.right() - 10 - (own->left() + 100),
-                          own->height() + 44);
+    const QRect ownBeside(own->left() + 100, own->top() - 14,
+                          bWindow.right() - 10 - (own->left() + 100), own->height() + 44);
     const int ownBefore = vividPixels(desk.grab(ownBeside));
     // The reactions stand in a row of 48 px buttons above the row of "Report", the
     // wave first; the sender's own row shows it at once.
@@ -551,7 +585,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     bool sent = false;
     QElapsedTimer sending;
     sending.start();
-    while (!sent && sending.elapsed() < 8000) sent = vividPixels(desk.grab(ownBeside)) > ownBefore + 80;
+    while (!sent && sending.elapsed() < 8000)
+        sent = vividPixels(desk.grab(ownBeside)) > ownBefore + 80;
     desk.saveScreenshot(failureShot("cloud-room-reacted"));
     ASSERT_TRUE(sent) << failed("b-react", "the reaction did not float on B").message();
     desk.use(a);
@@ -587,7 +622,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(tap("b-account-back", QStringLiteral("Account and backup")));
     ASSERT_TRUE(tap("b-sign-out-back", QStringLiteral("Sign out")));
     ASSERT_TRUE(shows("b-signed-out-back", QStringLiteral("Back up and")));
-    ASSERT_TRUE(signInByMail("b-shared-account", QString::fromLatin1(kEmail), false, QStringLiteral("Ada")));
+    ASSERT_TRUE(signInByMail("b-shared-account", QString::fromLatin1(kEmail), false,
+                             QStringLiteral("Ada")));
     desk.use(a);
     ASSERT_TRUE(openTab("a-focus-after-room", QStringLiteral("Focus")));
 
@@ -604,7 +640,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         const auto copy = desk.find(QStringLiteral("Copy link"));
         if (!copy) break;
         desk.click(copy->center());
-        ASSERT_LT(waited.elapsed(), 30000) << failed("a-copy-link", "the link was not copied").message();
+        ASSERT_LT(waited.elapsed(), 30000)
+            << failed("a-copy-link", "the link was not copied").message();
         desk.waitGone(QStringLiteral("Copy link"), 3000);
     }
     const QString sharedLink = desk.clipboard();
@@ -623,7 +660,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     std::size_t copies = 0;
     for (QElapsedTimer waited; copies < 2;) {
         if (!waited.isValid()) waited.start();
-        ASSERT_LT(waited.elapsed(), 30000) << failed("b-added", "the shared preset is not in the list").message();
+        ASSERT_LT(waited.elapsed(), 30000)
+            << failed("b-added", "the shared preset is not in the list").message();
         std::vector<QRect> shown = desk.findAll(QStringLiteral("Shared rhythm"));
         // Each of the two readings may find the same card.
         std::vector<int> rows;
@@ -652,7 +690,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     while (idle.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     ASSERT_TRUE(openTab("b-focus-wiped", QStringLiteral("Focus")));
     ASSERT_TRUE(shows("b-empty", QStringLiteral("No presets yet")));
-    EXPECT_FALSE(desk.find(QStringLiteral("Shared rhythm"))) << failed("b-came-back", "a preset came back").message();
+    EXPECT_FALSE(desk.find(QStringLiteral("Shared rhythm")))
+        << failed("b-came-back", "a preset came back").message();
     ASSERT_TRUE(openTab("b-you-wiped", QStringLiteral("You")));
     ASSERT_TRUE(shows("b-signed-out", QStringLiteral("Back up and")));
     // A keeps its preset and its account.

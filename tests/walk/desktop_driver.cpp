@@ -13,9 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <utility>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
+#include <utility>
 
 #ifndef QUILL_PROGRAM
 #error "QUILL_PROGRAM names the program under test"
@@ -23,7 +23,9 @@
 
 namespace {
 
-void endWithParent() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+void endWithParent() {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
 
 QString bare(const QString& word) {
     static const QRegularExpression edges(QStringLiteral("^[^\\w]+|[^\\w]+$"));
@@ -89,7 +91,8 @@ bool DesktopDriver::start(QString* error) {
     QByteArray address;
     while (!address.contains('\n')) {
         if (clock.elapsed() > 10000 || m_bus.state() == QProcess::NotRunning) {
-            *error = QStringLiteral("no session bus: ") + QString::fromLocal8Bit(m_bus.readAllStandardError());
+            *error = QStringLiteral("no session bus: ") +
+                     QString::fromLocal8Bit(m_bus.readAllStandardError());
             return false;
         }
         m_bus.waitForReadyRead(100);
@@ -253,11 +256,13 @@ bool DesktopDriver::startAgainWith(const QStringList& args, QString* error, int 
     if (!again.waitForFinished(timeoutMs)) {
         again.kill();
         again.waitForFinished(5000);
-        *error = QStringLiteral("the second start did not end: ") + QString::fromLocal8Bit(again.readAll());
+        *error = QStringLiteral("the second start did not end: ") +
+                 QString::fromLocal8Bit(again.readAll());
         return false;
     }
     if (again.exitStatus() != QProcess::NormalExit || again.exitCode() != 0) {
-        *error = QStringLiteral("the second start failed: ") + QString::fromLocal8Bit(again.readAll());
+        *error =
+            QStringLiteral("the second start failed: ") + QString::fromLocal8Bit(again.readAll());
         return false;
     }
     return true;
@@ -266,8 +271,8 @@ bool DesktopDriver::startAgainWith(const QStringList& args, QString* error, int 
 QString DesktopDriver::clipboard() {
     QByteArray out;
     if (!run(QStringLiteral("xclip"),
-             {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}, &out,
-             10000))
+             {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
+             &out, 10000))
         return {};
     return QString::fromUtf8(out);
 }
@@ -294,8 +299,7 @@ bool DesktopDriver::openLink(const QString& link, QString* error) {
     for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
                              "GNOME_DESKTOP_SESSION_ID", "XDG_SESSION_DESKTOP"})
         env.remove(QString::fromLatin1(name));
-    for (const auto& [program, args] :
-         std::vector<std::pair<QString, QStringList>>{
+    for (const auto& [program, args] : std::vector<std::pair<QString, QStringList>>{
              {QStringLiteral("update-desktop-database"), {apps}},
              {QStringLiteral("xdg-open"), {link}}}) {
         QProcess step;
@@ -333,7 +337,9 @@ bool DesktopDriver::programRunning() const {
     return program().process.state() != QProcess::NotRunning;
 }
 
-QString DesktopDriver::programOutput() { return QString::fromLocal8Bit(program().process.readAll()); }
+QString DesktopDriver::programOutput() {
+    return QString::fromLocal8Bit(program().process.readAll());
+}
 
 bool DesktopDriver::run(const QString& program, const QStringList& args, QByteArray* out,
                         int timeoutMs) {
@@ -375,11 +381,12 @@ std::vector<DesktopDriver::Word> DesktopDriver::readArea(const QRect& area) {
     const QRect window = area.intersected(QRect(0, 0, 1920, 1080));
     QStringList crop;
     if (!window.isEmpty()) {
-        crop = {QStringLiteral("-crop"), QStringLiteral("%1x%2+%3+%4")
-                                             .arg(window.width())
-                                             .arg(window.height())
-                                             .arg(window.x())
-                                             .arg(window.y()),
+        crop = {QStringLiteral("-crop"),
+                QStringLiteral("%1x%2+%3+%4")
+                    .arg(window.width())
+                    .arg(window.height())
+                    .arg(window.x())
+                    .arg(window.y()),
                 QStringLiteral("+repage")};
     }
     const QPoint origin = window.isEmpty() ? QPoint() : window.topLeft();
@@ -422,7 +429,11 @@ DesktopDriver::Pixels DesktopDriver::grab(const QRect& area) {
     const QString file = m_scratch.filePath(QStringLiteral("grab.ppm"));
     if (!run(QStringLiteral("import"),
              {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-              QStringLiteral("%1x%2+%3+%4").arg(box.width()).arg(box.height()).arg(box.x()).arg(box.y()),
+              QStringLiteral("%1x%2+%3+%4")
+                  .arg(box.width())
+                  .arg(box.height())
+                  .arg(box.x())
+                  .arg(box.y()),
               QStringLiteral("+repage"), QStringLiteral("-depth"), QStringLiteral("8"), file}))
         return {};
     QFile in(file);
@@ -501,7 +512,8 @@ QString DesktopDriver::screenText() {
     QString text;
     int lastY = -1000;
     for (const Word& w : readScreen()) {
-        text += (std::abs(w.box.center().y() - lastY) > 6 ? QStringLiteral("\n") : QStringLiteral(" ")) +
+        text += (std::abs(w.box.center().y() - lastY) > 6 ? QStringLiteral("\n")
+                                                          : QStringLiteral(" ")) +
                 w.text;
         lastY = w.box.center().y();
     }
@@ -509,9 +521,9 @@ QString DesktopDriver::screenText() {
 }
 
 void DesktopDriver::click(QPoint at) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                    QString::number(at.x()), QString::number(at.y()),
-                                    QStringLiteral("click"), QStringLiteral("1")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 // The program's window: its name, and its process when the program runs (a second
@@ -550,7 +562,8 @@ void DesktopDriver::closeProgramWindow() {
 }
 
 void DesktopDriver::activateProgramWindow() {
-    run(QStringLiteral("xdotool"), programWindowSearch(false) + QStringList{QStringLiteral("windowactivate")});
+    run(QStringLiteral("xdotool"),
+        programWindowSearch(false) + QStringList{QStringLiteral("windowactivate")});
 }
 
 QString DesktopDriver::programWindowStates() {
@@ -560,8 +573,9 @@ QString DesktopDriver::programWindowStates() {
     for (const QByteArray& id : ids.split('\n')) {
         if (id.trimmed().isEmpty()) continue;
         QByteArray out;
-        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()),
-                                      QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_STATE")},
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), QString::fromLatin1(id.trimmed()),
+             QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_STATE")},
             &out);
         states += QString::fromUtf8(out);
     }
@@ -576,9 +590,9 @@ bool DesktopDriver::clickText(const QString& phrase, int timeoutMs) {
 }
 
 void DesktopDriver::hold(QPoint at, int ms) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                    QString::number(at.x()), QString::number(at.y()),
-                                    QStringLiteral("mousedown"), QStringLiteral("1")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+         QString::number(at.y()), QStringLiteral("mousedown"), QStringLiteral("1")});
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -586,11 +600,11 @@ void DesktopDriver::hold(QPoint at, int ms) {
 }
 
 void DesktopDriver::scrollDown(QPoint at, int clicks) {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                    QString::number(at.x()), QString::number(at.y()),
-                                    QStringLiteral("click"), QStringLiteral("--repeat"),
-                                    QString::number(clicks), QStringLiteral("--delay"),
-                                    QStringLiteral("40"), QStringLiteral("5")});
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()),
+         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+         QString::number(clicks), QStringLiteral("--delay"), QStringLiteral("40"),
+         QStringLiteral("5")});
 }
 
 void DesktopDriver::type(const QString& text) {

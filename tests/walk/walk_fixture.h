@@ -50,11 +50,13 @@ protected:
                << desk.programOutput().toStdString();
     }
     // Waits for the phrase; on failure keeps a screenshot and says what was shown.
-    ::testing::AssertionResult shows(const char* step, const QString& phrase, int timeoutMs = 30000) {
+    ::testing::AssertionResult shows(const char* step, const QString& phrase,
+                                     int timeoutMs = 30000) {
         if (desk.waitFor(phrase, timeoutMs)) return ::testing::AssertionSuccess();
         return failed(step, "\"" + phrase.toStdString() + "\" never showed");
     }
-    ::testing::AssertionResult gone(const char* step, const QString& phrase, int timeoutMs = 30000) {
+    ::testing::AssertionResult gone(const char* step, const QString& phrase,
+                                    int timeoutMs = 30000) {
         if (desk.waitGone(phrase, timeoutMs)) return ::testing::AssertionSuccess();
         return failed(step, "\"" + phrase.toStdString() + "\" stayed");
     }
@@ -70,4 +72,3 @@ protected:
 
     DesktopDriver desk;
 };
-

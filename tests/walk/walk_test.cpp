@@ -99,11 +99,13 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     QElapsedTimer waiting;
     waiting.start();
     while (!desk.find(QStringLiteral("Paused"))) {
-        ASSERT_LT(waiting.elapsed(), 45000) << failed("break-pause", "no break notification paused the run").message();
+        ASSERT_LT(waiting.elapsed(), 45000)
+            << failed("break-pause", "no break notification paused the run").message();
         offered += desk.pickNotificationAction(QStringLiteral("#Pause (Short break"));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
     }
-    EXPECT_FALSE(offered.filter(QStringLiteral("#Skip (Short break")).isEmpty()) << offered.join('\n').toStdString();
+    EXPECT_FALSE(offered.filter(QStringLiteral("#Skip (Short break")).isEmpty())
+        << offered.join('\n').toStdString();
 
     // The pause hot key resumes it from outside the window's keys.
     desk.key(QStringLiteral("ctrl+alt+p"));
@@ -128,8 +130,8 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     const auto after = countdown();
     ASSERT_TRUE(after) << failed("run-again-clock", "no count-down").message();
     const int expected = *before - static_cast<int>(elapsed / 1000);
-    EXPECT_LE(std::abs(*after - expected), 4) << "before " << *before << " s, " << elapsed
-                                             << " ms later " << *after << " s";
+    EXPECT_LE(std::abs(*after - expected), 4)
+        << "before " << *before << " s, " << elapsed << " ms later " << *after << " s";
 
     // Holding the end control ends the session; the done screen, then the history.
     // Its small label reads whole or only in part.

@@ -254,10 +254,11 @@ void AccountScreen::build(platform::Ref& ref) {
             ui::FocusIcons::account);
         m_host->layout()->addWidget(new common::ScreenWithFooter(
             new ui::TopBar(texts->settingsBackUpAndSignIn(), {}, back),
-            {common::pageColumn({new ui::KitLabel(texts->accountNotSignedIn(), theme::FocusType::body(),
-                                          &theme::Palette::inkSoft),
-                         signIn},
-                        16)}));
+            {common::pageColumn(
+                {new ui::KitLabel(texts->accountNotSignedIn(), theme::FocusType::body(),
+                                  &theme::Palette::inkSoft),
+                 signIn},
+                16)}));
         return;
     }
 

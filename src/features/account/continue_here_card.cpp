@@ -56,8 +56,8 @@ std::optional<RemoteNow> remoteNow(const state::SessionRecord& record, double no
                      .left = state.remaining};
 }
 
-ContinueHereCard::ContinueHereCard(platform::ProviderContainer& container, common::Navigation navigation,
-                                   QWidget* parent)
+ContinueHereCard::ContinueHereCard(platform::ProviderContainer& container,
+                                   common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -57,7 +57,9 @@ ShareSheet::ShareSheet(platform::ProviderContainer& container, state::StoredPres
     });
 }
 
-ShareSheet::~ShareSheet() { m_watch.reset(); }
+ShareSheet::~ShareSheet() {
+    m_watch.reset();
+}
 
 void ShareSheet::show(const state::StoredPreset& preset, bool signedIn) {
     m_shown = preset;
@@ -75,19 +77,25 @@ void ShareSheet::show(const state::StoredPreset& preset, bool signedIn) {
     row->addWidget(new ui::ShareQr(m_link, kQrSize), 0, Qt::AlignTop);
     auto* linkText = new ui::KitLabel(m_link, monoCaption(), &Palette::ink);
     linkText->setMaxLines(3);
-    auto* scanOrSend = new ui::KitLabel(texts->accountScanOrSend(), type::caption(),
-                                        &Palette::inkSoft);
+    auto* scanOrSend =
+        new ui::KitLabel(texts->accountScanOrSend(), type::caption(), &Palette::inkSoft);
     auto* linkColumn = new ui::Gap({linkText, scanOrSend}, 8);
     row->addWidget(linkColumn, 1, Qt::AlignVCenter);
 
     QPointer<ShareSheet> self(this);
-    auto* copyLink = new ui::SecondaryButton(texts->calendarCopy(), [self] {
-        if (self) common::guarded(self, [&] { self->copyLink(); });
-    }, ui::FocusIcons::copy);
+    auto* copyLink = new ui::SecondaryButton(
+        texts->calendarCopy(),
+        [self] {
+            if (self) common::guarded(self, [&] { self->copyLink(); });
+        },
+        ui::FocusIcons::copy);
     copyLink->setExpand(true);
-    auto* copyText = new ui::SecondaryButton(texts->accountCopyAsText(), [self] {
-        if (self) common::guarded(self, [&] { self->copyAsText(); });
-    }, ui::FocusIcons::share);
+    auto* copyText = new ui::SecondaryButton(
+        texts->accountCopyAsText(),
+        [self] {
+            if (self) common::guarded(self, [&] { self->copyAsText(); });
+        },
+        ui::FocusIcons::share);
     copyText->setExpand(true);
     auto* buttons = new QWidget();
     auto* buttonRow = new QHBoxLayout(buttons);
@@ -101,8 +109,8 @@ void ShareSheet::show(const state::StoredPreset& preset, bool signedIn) {
                            texts->accountShareSubtitle()),
         qrRow, buttons};
     if (!signedIn) {
-        children.push_back(new ui::KitLabel(texts->accountSignInToPublish(), type::caption(),
-                                            &Palette::inkSoft));
+        children.push_back(
+            new ui::KitLabel(texts->accountSignInToPublish(), type::caption(), &Palette::inkSoft));
     } else if (const auto publishRow = m_container.read(publishRowProvider)) {
         children.push_back(publishRow(m_container, preset));
     }
@@ -124,12 +132,11 @@ void ShareSheet::copyAsText() {
 QWidget* showShareSheet(QWidget* context, platform::ProviderContainer& container,
                         const state::StoredPreset& preset) {
     platform::ProviderContainer* c = &container;
-    return ui::showFocusSheetAny(
-        context,
-        [c, preset](const ui::SheetHandle& handle) -> QWidget* {
-            return new ShareSheet(*c, preset, handle);
-        },
-        {});
+    return ui::showFocusSheetAny(context,
+                                 [c, preset](const ui::SheetHandle& handle) -> QWidget* {
+                                     return new ShareSheet(*c, preset, handle);
+                                 },
+                                 {});
 }
 
 }  // namespace quill::features::account

@@ -53,7 +53,8 @@ QWidget* factsOf(const engine::Timeline& timeline) {
 }  // namespace
 
 SharedPresetScreen::SharedPresetScreen(platform::ProviderContainer& container,
-                                       common::Navigation navigation, const QString& code, QWidget* parent)
+                                       common::Navigation navigation, const QString& code,
+                                       QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     const auto texts = l10n::current();
     auto* page = new QVBoxLayout(this);
@@ -85,14 +86,14 @@ SharedPresetScreen::SharedPresetScreen(platform::ProviderContainer& container,
                  : texts->accountSharedPreset().toStdString();
 
     auto* strip = new ui::RhythmStrip();
-    strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
+    strip->setModel(
+        std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
     strip->setOptions({.size = ui::StripSize::run});
     auto* name = new ui::KitLabel(QString::fromStdString(m_name), type::title(), &Palette::ink);
-    auto* card = new ui::FocusCard({name,
-                                    new ui::KitLabel(state::describe(*m_document), type::caption(),
-                                                     &Palette::inkSoft),
-                                    strip, factsOf(*timeline)},
-                                   12);
+    auto* card = new ui::FocusCard(
+        {name, new ui::KitLabel(state::describe(*m_document), type::caption(), &Palette::inkSoft),
+         strip, factsOf(*timeline)},
+        12);
 
     QList<QWidget*> children = {
         new ui::HeroIcon(ui::FocusIcons::share),
@@ -101,12 +102,12 @@ SharedPresetScreen::SharedPresetScreen(platform::ProviderContainer& container,
         card,
     };
 
-    auto* add = new ui::PrimaryButton(texts->accountAddToPresets(), [this] {
-        common::launch(this, addToPresets());
-    }, ui::FocusIcons::add);
-    auto* start = new ui::SecondaryButton(texts->accountStartNow(), [this] {
-        common::launch(this, startNow());
-    }, ui::FocusIcons::play);
+    auto* add = new ui::PrimaryButton(
+        texts->accountAddToPresets(), [this] { common::launch(this, addToPresets()); },
+        ui::FocusIcons::add);
+    auto* start = new ui::SecondaryButton(
+        texts->accountStartNow(), [this] { common::launch(this, startNow()); },
+        ui::FocusIcons::play);
     start->setExpand(true);
     auto* change = new ui::QuietButton(texts->accountChangeThenSave(), [this] {
         common::guarded(this, [&] { changeThenSave(); });
@@ -114,7 +115,7 @@ SharedPresetScreen::SharedPresetScreen(platform::ProviderContainer& container,
     change->setExpand(true);
     auto* footer = new ui::Footer({add, start, change});
     page->addWidget(new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
-                                         {common::pageColumn(children, 12)}, footer));
+                                                 {common::pageColumn(children, 12)}, footer));
 }
 
 QCoro::Task<> SharedPresetScreen::addToPresets() {
@@ -135,13 +136,15 @@ QCoro::Task<> SharedPresetScreen::startNow() {
     if (!m_document) co_return;
     Json definition = *m_document;
     std::string name = m_name;
-    co_await run::startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
+    co_await run::startSession(this, m_container, m_navigation, std::move(definition),
+                               std::move(name));
 }
 
 void SharedPresetScreen::changeThenSave() {
     if (!m_document) return;
-    m_navigation.pushWith(QStringLiteral("/edit"),
-                          common::Draft(std::nullopt, m_name, makeJson(*m_document), "lamp", "none"));
+    m_navigation.pushWith(
+        QStringLiteral("/edit"),
+        common::Draft(std::nullopt, m_name, makeJson(*m_document), "lamp", "none"));
 }
 
 QWidget* sharedPresetScreen(const platform::ScreenContext& ctx) {

@@ -3,8 +3,8 @@
 #include "engine/json.h"
 #include "engine/types.h"
 #include "features/common/screen_actions.h"
-#include "platform/state.h"
 #include "platform/router_view.h"
+#include "platform/state.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -82,7 +82,8 @@ SignInScreen::SignInScreen(platform::ProviderContainer& container, common::Navig
     if (m_token) {
         // After the first frame, so the question opens over the screen.
         const QString linkToken = *m_token;
-        QTimer::singleShot(0, this, [this, linkToken] { common::launch(this, fromLink(linkToken)); });
+        QTimer::singleShot(0, this,
+                           [this, linkToken] { common::launch(this, fromLink(linkToken)); });
     }
 }
 
@@ -216,9 +217,9 @@ void SignInScreen::rebuild() {
     }
     m_email->setHint(t.accountEmailHint());
     m_link->setHint(t.accountSignInLinkHint());
-    m_host->layout()->addWidget(
-        new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
-                             {common::pageColumn(children, 16)}));
+    m_host->layout()->addWidget(new common::ScreenWithFooter(
+        new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
+        {common::pageColumn(children, 16)}));
 }
 
 void SignInScreen::setBusy(bool busy) {

@@ -100,7 +100,8 @@ QCoro::Task<> AskSheet::ask() {
     try {
         co_await answer(text);
     } catch (...) {
-        common::showCloudFailure(self, std::current_exception(), l10n::current()->aiCouldNotReach());
+        common::showCloudFailure(self, std::current_exception(),
+                                 l10n::current()->aiCouldNotReach());
     }
     if (!self) co_return;
     m_busy = false;
@@ -140,7 +141,8 @@ QCoro::Task<> DescribeSheet::answer(QString text) {
     const auto name = preset.find("name");
     if (name == preset.end() || !name->is_string())
         throw cloud::BadReplyError("the preset has no name");
-    common::Draft draft(std::nullopt, name->get<std::string>(), makeJson(Json(preset)), "lamp", "none");
+    common::Draft draft(std::nullopt, name->get<std::string>(), makeJson(Json(preset)), "lamp",
+                        "none");
     if (navigation.pushForResult) {
         const QString location = QStringLiteral("/edit");
         std::any extra = std::move(draft);
@@ -250,7 +252,8 @@ QCoro::Task<> CoachCard::ask() {
         const std::vector<QString> ideas = co_await ai.coach();
         if (self) self->m_ideas = QStringList(ideas.begin(), ideas.end());
     } catch (...) {
-        common::showCloudFailure(self, std::current_exception(), l10n::current()->aiCouldNotReach());
+        common::showCloudFailure(self, std::current_exception(),
+                                 l10n::current()->aiCouldNotReach());
     }
     if (!self) co_return;
     m_busy = false;

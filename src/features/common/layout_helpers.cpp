@@ -2,8 +2,8 @@
 
 #include "theme/tokens.h"
 #include "ui/choice.h"
-#include "ui/layout_builder.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 
 #include <QBoxLayout>
 #include <QLayout>

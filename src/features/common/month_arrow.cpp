@@ -24,7 +24,8 @@ void MonthArrow::paintEvent(QPaintEvent*) {
         p.translate(width(), 0);
         p.scale(-1, 1);
     }
-    ui::paintIcon(p, ui::FocusIcons::chevron, QPointF(12, 12), 24, theme::FocusContext::c(this).ink);
+    ui::paintIcon(p, ui::FocusIcons::chevron, QPointF(12, 12), 24,
+                  theme::FocusContext::c(this).ink);
 }
 
 }  // namespace quill::features::common

@@ -60,7 +60,9 @@ private:
     bool m_chosen;
 };
 
-QDate monthOf(QDate date) { return QDate(date.year(), date.month(), 1); }
+QDate monthOf(QDate date) {
+    return QDate(date.year(), date.month(), 1);
+}
 
 }  // namespace
 
@@ -93,8 +95,9 @@ DatePicker::DatePicker(QDate first, QDate last, QDate initial, QWidget* parent)
     names->setSpacing(0);
     for (int d = 1; d <= 7; ++d) {
         // 1 January 2024 was a Monday.
-        auto* name = new ui::KitLabel(util::weekdayShort(QDateTime(QDate(2024, 1, d), QTime(12, 0))),
-                                      theme::FocusType::caption(), &Palette::inkSoft);
+        auto* name =
+            new ui::KitLabel(util::weekdayShort(QDateTime(QDate(2024, 1, d), QTime(12, 0))),
+                             theme::FocusType::caption(), &Palette::inkSoft);
         name->setMaxLines(1);
         name->setAlignment(Qt::AlignHCenter);
         name->setMinimumWidth(1);
@@ -156,8 +159,7 @@ void DatePicker::showMonth() {
         auto* target = new DayTarget(date, date == m_selected);
         target->setProperty("date", date);
         // Days outside the range are drawn dimmed and take no taps.
-        if (date >= m_first && date <= m_last)
-            target->setOnTap([this, date] { pick(date); });
+        if (date >= m_first && date <= m_last) target->setOnTap([this, date] { pick(date); });
         const int cell = lead + day - 1;
         m_grid->addWidget(target, cell / 7, cell % 7);
         if (date == m_selected) chosen = target;
@@ -174,16 +176,18 @@ QTimeEdit* themedTimeField(QWidget* context, QTime initial) {
     edit->setAlignment(Qt::AlignCenter);
     edit->setMinimumHeight(64);
     edit->setStyleSheet(
-        QStringLiteral("QTimeEdit { background: %1; color: %2; border: 1.5px solid %3; border-radius: 12px;"
-                       " padding: 8px 12px; font-size: 28px; selection-background-color: %4;"
-                       " selection-color: %5; }"
-                       "QTimeEdit:focus { border: 2px solid %2; }")
-            .arg(c.sunken.name(), c.ink.name(), c.lineStrong.name(), c.lamp.name(), c.onLamp.name()));
+        QStringLiteral(
+            "QTimeEdit { background: %1; color: %2; border: 1.5px solid %3; border-radius: 12px;"
+            " padding: 8px 12px; font-size: 28px; selection-background-color: %4;"
+            " selection-color: %5; }"
+            "QTimeEdit:focus { border: 2px solid %2; }")
+            .arg(c.sunken.name(), c.ink.name(), c.lineStrong.name(), c.lamp.name(),
+                 c.onLamp.name()));
     return edit;
 }
 
-void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate last, QDate initial,
-                      std::function<void(QDate)> picked) {
+void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate last,
+                      QDate initial, std::function<void(QDate)> picked) {
     QPointer<QWidget> guard(context);
     ui::showFocusSheet<QDate>(
         context,
@@ -198,7 +202,8 @@ void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate
             column->addWidget(calendar);
             column->addWidget(new ui::PrimaryButton(
                 l10n::current()->scheduleOk(),
-                [handle, calendar] { handle.close(calendar->selectedDate()); }, ui::FocusIcons::check));
+                [handle, calendar] { handle.close(calendar->selectedDate()); },
+                ui::FocusIcons::check));
             return body;
         },
         [picked = std::move(picked)](std::optional<QDate> date) {
@@ -206,7 +211,8 @@ void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate
         });
 }
 
-void pickTimeOfDay(QWidget* context, const QString& title, QTime initial, std::function<void(QTime)> picked) {
+void pickTimeOfDay(QWidget* context, const QString& title, QTime initial,
+                   std::function<void(QTime)> picked) {
     QPointer<QWidget> guard(context);
     ui::showFocusSheet<QTime>(
         context,

@@ -58,8 +58,8 @@ QTimeEdit* themedTimeField(QWidget* context, QTime initial);
 
 // A sheet with a calendar from `first` to `last` (both inclusive), opening on
 // `initial`. `picked` runs only when a date is confirmed.
-void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate last, QDate initial,
-                      std::function<void(QDate)> picked);
+void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate last,
+                      QDate initial, std::function<void(QDate)> picked);
 
 // A sheet with a time field opening on `initial`. `picked` runs only when confirmed.
 void pickTimeOfDay(QWidget* context, const QString& title, QTime initial,

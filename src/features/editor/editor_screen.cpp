@@ -1,5 +1,8 @@
 #include "features/editor/editor_screen.h"
 
+#include "editing/document_edits.h"
+#include "editing/editor_model.h"
+#include "editing/state_error.h"
 #include "engine/duration.h"
 #include "engine/prepare.h"
 #include "features/common/router_navigation.h"
@@ -12,9 +15,6 @@
 #include "features/run/start_session.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
-#include "editing/document_edits.h"
-#include "editing/editor_model.h"
-#include "editing/state_error.h"
 #include "platform/consumer.h"
 #include "platform/router.h"
 #include "platform/router_result.h"
@@ -49,7 +49,9 @@ using theme::Palette;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // The raised, rounded panel around the strip.
 class StripPanel : public QWidget {
@@ -70,8 +72,7 @@ protected:
 // A sheet's content that is rebuilt whenever the editor's revision moves on.
 class LiveSheet : public QWidget {
 public:
-    LiveSheet(EditorScreen* screen, std::function<QWidget*()> build)
-        : m_build(std::move(build)) {
+    LiveSheet(EditorScreen* screen, std::function<QWidget*()> build) : m_build(std::move(build)) {
         m_column = new QVBoxLayout(this);
         m_column->setContentsMargins(0, 0, 0, 0);
         rebuild();
@@ -97,7 +98,8 @@ private:
 };
 
 // `current` with the name, colour and icon that `edited` changed from `built`.
-common::Draft takeLook(const common::Draft& current, const common::Draft& built, const common::Draft& edited) {
+common::Draft takeLook(const common::Draft& current, const common::Draft& built,
+                       const common::Draft& edited) {
     common::Draft::Changes changes;
     if (edited.name() != built.name()) changes.name = edited.name();
     if (edited.color() != built.color()) changes.color = edited.color();
@@ -110,9 +112,9 @@ common::Draft takeLook(const common::Draft& current, const common::Draft& built,
 QWidget* basicPresetCard(const PresetCardInputs& in, QWidget* context) {
     const auto* t = l10n::current().get();
     if (in.onOpen) {
-        return new ui::ListGroup({new ui::NavRow(std::nullopt, t->editorPresetSection(),
-                                                 t->editorPresetSectionCaption(), std::nullopt,
-                                                 in.onOpen)});
+        return new ui::ListGroup(
+            {new ui::NavRow(std::nullopt, t->editorPresetSection(), t->editorPresetSectionCaption(),
+                            std::nullopt, in.onOpen)});
     }
     QList<QWidget*> rows;
     if (in.inSheet) rows << new ui::SheetTitle(t->editorPresetSection());
@@ -138,24 +140,27 @@ QWidget* basicPresetCard(const PresetCardInputs& in, QWidget* context) {
         [ctx, target, onChange, definition] {
             if (!ctx) return;
             QWidget* c = ctx;
-            common::launch(c, [](QPointer<QWidget> ctx, std::optional<int64_t> target,
-                         std::function<void(const JsonPtr&)> onChange,
-                         JsonPtr definition) -> QCoro::Task<> {
-                const auto picked = co_await pickTarget(ctx, target);
-                if (!ctx || !picked || !onChange) co_return;
-                const std::optional<int64_t> value =
-                    *picked < 0 ? std::nullopt : std::optional<int64_t>(*picked);
-                onChange(editing::setTarget(definition, value));
-            }(ctx, target, onChange, definition));
+            common::launch(c,
+                           [](QPointer<QWidget> ctx, std::optional<int64_t> target,
+                              std::function<void(const JsonPtr&)> onChange,
+                              JsonPtr definition) -> QCoro::Task<> {
+                               const auto picked = co_await pickTarget(ctx, target);
+                               if (!ctx || !picked || !onChange) co_return;
+                               const std::optional<int64_t> value =
+                                   *picked < 0 ? std::nullopt : std::optional<int64_t>(*picked);
+                               onChange(editing::setTarget(definition, value));
+                           }(ctx, target, onChange, definition));
         })});
     return makeCard(in.inSheet, rows);
 }
 
 }  // namespace
 
-
 EditorScreen::EditorScreen(common::Draft draft, EditorHooks hooks, QWidget* parent)
-    : QWidget(parent), m_state(std::move(draft)), m_hooks(std::move(hooks)), m_texts(l10n::current()) {
+    : QWidget(parent),
+      m_state(std::move(draft)),
+      m_hooks(std::move(hooks)),
+      m_texts(l10n::current()) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
@@ -166,7 +171,9 @@ EditorScreen::EditorScreen(common::Draft draft, EditorHooks hooks, QWidget* pare
     buildBody(false);
 }
 
-EditorScreen::~EditorScreen() { m_state.onChanged = nullptr; }
+EditorScreen::~EditorScreen() {
+    m_state.onChanged = nullptr;
+}
 
 void EditorScreen::setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
     if (!texts || texts == m_texts) return;
@@ -194,8 +201,9 @@ void EditorScreen::refreshTopBar() {
     QList<QWidget*> actions;
     m_undoAction = nullptr;
     if (m_state.canUndo()) {
-        auto* undoAction = new ui::IconAction(ui::FocusIcons::repeat, t->editorUndo(),
-                                              [this] { common::guarded(this, [this] { undo(); }); });
+        auto* undoAction = new ui::IconAction(ui::FocusIcons::repeat, t->editorUndo(), [this] {
+            common::guarded(this, [this] { undo(); });
+        });
         m_undoAction = undoAction;
         actions << undoAction;
     }
@@ -240,14 +248,18 @@ void EditorScreen::buildBody(bool wide) {
         auto* row = new QHBoxLayout(m_toolbar);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        auto button = [this](const QString& label, ui::FocusIcons icon, std::function<void()> action) {
-            auto* b = new ui::SecondaryButton(label, [this, action] { common::guarded(this, action); }, icon);
+        auto button = [this](const QString& label, ui::FocusIcons icon,
+                             std::function<void()> action) {
+            auto* b = new ui::SecondaryButton(
+                label, [this, action] { common::guarded(this, action); }, icon);
             b->setExpand(true);
             return b;
         };
-        row->addWidget(button(t->editorAddPeriodButton(), ui::FocusIcons::add, [this] { addPeriod(); }), 1);
+        row->addWidget(
+            button(t->editorAddPeriodButton(), ui::FocusIcons::add, [this] { addPeriod(); }), 1);
         row->addWidget(button(t->editorCue(), ui::FocusIcons::add, [this] { addCue(); }), 1);
-        row->addWidget(button(t->editorRounds(), ui::FocusIcons::repeat, [this] { openRounds(); }), 1);
+        row->addWidget(button(t->editorRounds(), ui::FocusIcons::repeat, [this] { openRounds(); }),
+                       1);
     }
     m_banner = new ui::AlertBanner(t->editorNestedGroups(), ui::FocusIcons::keyboard);
     m_stripPanel = new StripPanel();
@@ -279,8 +291,8 @@ void EditorScreen::buildBody(bool wide) {
     leftScroll->viewport()->setAutoFillBackground(false);
     left->setAutoFillBackground(false);
 
-    m_start = new ui::PrimaryButton(QString(), [this] { common::guarded(this, [this] { start(); }); },
-                                    ui::FocusIcons::play);
+    m_start = new ui::PrimaryButton(
+        QString(), [this] { common::guarded(this, [this] { start(); }); }, ui::FocusIcons::play);
     auto* footer = new ui::Footer({m_start});
 
     if (wide) {
@@ -308,9 +320,11 @@ void EditorScreen::buildBody(bool wide) {
         m_cardSlot->setContentsMargins(0, 0, 0, 0);
         surface->addChild(holder);
         rightColumn->addWidget(surface);
-        m_noCard = new ui::FocusCard(
-            {new ui::KitLabel(t->editorNoPeriodSelected(), theme::FocusType::bodyStrong(), &Palette::ink),
-             new ui::KitLabel(t->editorNoPeriodSelectedBody(), theme::FocusType::body(), &Palette::inkSoft)});
+        m_noCard =
+            new ui::FocusCard({new ui::KitLabel(t->editorNoPeriodSelected(),
+                                                theme::FocusType::bodyStrong(), &Palette::ink),
+                               new ui::KitLabel(t->editorNoPeriodSelectedBody(),
+                                                theme::FocusType::body(), &Palette::inkSoft)});
         rightColumn->addWidget(m_noCard);
         rightColumn->addStretch(1);
         auto* rightScroll = new ui::ScrollArea();
@@ -371,12 +385,11 @@ void EditorScreen::refreshOnce() {
         }
         m_strip->setModel(std::make_shared<const ui::StripModel>(
             ui::StripModel::fromTimeline(e->timeline, target)));
-        m_strip->setOptions({.size = ui::StripSize::editor,
-                             .selected = m_state.selected(),
-                             .showTarget = true});
-        m_strip->setSemanticLabel(t->editorTimelineLabel(
-            static_cast<int64_t>(e->timeline.periods.size()),
-            util::fmtDuration(static_cast<double>(e->timeline.total))));
+        m_strip->setOptions(
+            {.size = ui::StripSize::editor, .selected = m_state.selected(), .showTarget = true});
+        m_strip->setSemanticLabel(
+            t->editorTimelineLabel(static_cast<int64_t>(e->timeline.periods.size()),
+                                   util::fmtDuration(static_cast<double>(e->timeline.total))));
         if (editable)
             m_strip->setOnTap([this](int i) { common::guarded(this, [this, i] { tapBlock(i); }); });
         else
@@ -405,8 +418,9 @@ void EditorScreen::refreshCard() {
     if (m_sheetPresetCard && parts.factory && parts.update)
         parts.update(m_sheetPresetCard, presetCardInputs(true, {}));
     if (!m_presetCard) {
-        QWidget* preset = m_wide ? makePresetCard(false, {})
-                                 : makePresetCard(false, [this] { common::guarded(this, [this] { openPreset(); }); });
+        QWidget* preset = m_wide ? makePresetCard(false, {}) : makePresetCard(false, [this] {
+            common::guarded(this, [this] { openPreset(); });
+        });
         if (preset) {
             m_presetSlot->addWidget(preset);
             m_presetCard = preset;
@@ -442,7 +456,8 @@ QWidget* EditorScreen::makePeriodCard(std::function<void()> close, bool bare) {
     return new PeriodCard(std::move(*inputs));
 }
 
-std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<void()> close, bool bare) {
+std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<void()> close,
+                                                               bool bare) {
     const Expanded* e = m_state.expanded();
     const auto selected = m_state.selected();
     const auto ref = m_state.selectedRef();
@@ -464,9 +479,15 @@ std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<voi
     in.roundOnly = m_state.roundOnly();
     in.timingOpen = m_timingOpen;
     in.lookOpen = m_lookOpen;
-    in.onRoundOnly = [this](bool on) { common::guarded(this, [this, on] { m_state.setRoundOnly(on); }); };
-    in.onChange = [this](const DocEdit& build) { common::guarded(this, [this, build] { edit(build); }); };
-    in.onMove = [this](int offset) { common::guarded(this, [this, offset] { moveSelected(offset); }); };
+    in.onRoundOnly = [this](bool on) {
+        common::guarded(this, [this, on] { m_state.setRoundOnly(on); });
+    };
+    in.onChange = [this](const DocEdit& build) {
+        common::guarded(this, [this, build] { edit(build); });
+    };
+    in.onMove = [this](int offset) {
+        common::guarded(this, [this, offset] { moveSelected(offset); });
+    };
     in.onSkip = [this, close] {
         common::guarded(this, [this, close] {
             if (close) close();
@@ -478,7 +499,8 @@ std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<voi
         const Expanded* e = m_state.expanded();
         const auto selected = m_state.selected();
         if (!ref || !e || !selected) return;
-        common::launch(this, cueFlow(*ref, e->timeline.periods.at(static_cast<size_t>(*selected)), index));
+        common::launch(
+            this, cueFlow(*ref, e->timeline.periods.at(static_cast<size_t>(*selected)), index));
     };
     if (canRemove(*e->doc, e->timeline, *ref)) {
         in.onRemove = [this, close] {
@@ -516,16 +538,22 @@ PresetCardInputs EditorScreen::presetCardInputs(bool inSheet, std::function<void
     // scenes, rounds, another field of the card) have moved on from: only what the
     // card itself changed is taken into the current draft.
     in.onDraft = [this, built = in.draft](const common::Draft& edited) {
-        common::guarded(this, [this, &built, &edited] { m_state.setDraft(takeLook(m_state.draft(), built, edited)); });
+        common::guarded(this, [this, &built, &edited] {
+            m_state.setDraft(takeLook(m_state.draft(), built, edited));
+        });
     };
-    in.onChange = [this](const JsonPtr& doc) { common::guarded(this, [this, doc] { m_state.change(doc); }); };
+    in.onChange = [this](const JsonPtr& doc) {
+        common::guarded(this, [this, doc] { m_state.change(doc); });
+    };
     in.onScenes = [this] { common::guarded(this, [this] { openScenes(); }); };
     return in;
 }
 
 // ---- Actions
 
-void EditorScreen::undo() { m_state.undo(); }
+void EditorScreen::undo() {
+    m_state.undo();
+}
 
 void EditorScreen::tapBlock(int index) {
     if (!m_state.editable()) return;
@@ -538,7 +566,8 @@ void EditorScreen::tapBlock(int index) {
 double EditorScreen::sheetFraction() const {
     const QWidget* win = window();
     std::optional<double> bottom;
-    if (m_stripPanel && m_stripPanel->isVisible() && m_stripPanel->height() > 0 && m_stripPanel->width() > 0)
+    if (m_stripPanel && m_stripPanel->isVisible() && m_stripPanel->height() > 0 &&
+        m_stripPanel->width() > 0)
         bottom = m_stripPanel->mapTo(win, QPoint(0, m_stripPanel->height())).y();
     return sheetHeight(win->height(), bottom);
 }
@@ -586,8 +615,8 @@ void EditorScreen::addCue() {
     if (!e || !e->refs || e->timeline.periods.empty()) return;
     const auto selected = m_state.selected();
     const int i = selected ? *selected : 0;
-    common::launch(this, cueFlow((*e->refs)[static_cast<size_t>(i)], e->timeline.periods[static_cast<size_t>(i)],
-                         std::nullopt));
+    common::launch(this, cueFlow((*e->refs)[static_cast<size_t>(i)],
+                                 e->timeline.periods[static_cast<size_t>(i)], std::nullopt));
 }
 
 void EditorScreen::openRounds() {
@@ -595,9 +624,15 @@ void EditorScreen::openRounds() {
     common::launch(this, roundsFlow(m_state.selectedRef()));
 }
 
-void EditorScreen::openTextMode() { common::launch(this, textModeFlow()); }
-void EditorScreen::openScenes() { common::launch(this, scenesFlow()); }
-void EditorScreen::save() { common::launch(this, saveFlow()); }
+void EditorScreen::openTextMode() {
+    common::launch(this, textModeFlow());
+}
+void EditorScreen::openScenes() {
+    common::launch(this, scenesFlow());
+}
+void EditorScreen::save() {
+    common::launch(this, saveFlow());
+}
 
 void EditorScreen::start() {
     if (m_hooks.start) m_hooks.start(m_state.draft());
@@ -630,21 +665,25 @@ void EditorScreen::moveSelected(int offset) {
 
 QCoro::Task<> EditorScreen::addPeriodFlow(std::optional<editing::SourceRef> ref) {
     QPointer<EditorScreen> self(this);
-    const auto result = co_await ui::awaitFocusSheet<Json>(this, [](const ui::SheetHandle& h) -> QWidget* {
-        return new AddPeriodSheet([h](const Json& period) { h.close(period); });
-    });
+    const auto result =
+        co_await ui::awaitFocusSheet<Json>(this, [](const ui::SheetHandle& h) -> QWidget* {
+            return new AddPeriodSheet([h](const Json& period) { h.close(period); });
+        });
     if (!self || !result) co_return;
     const Json period = *result;
-    m_state.edit([period, ref](const JsonPtr& doc) { return editing::addPeriod(doc, period, ref); });
+    m_state.edit(
+        [period, ref](const JsonPtr& doc) { return editing::addPeriod(doc, period, ref); });
 }
 
-QCoro::Task<> EditorScreen::cueFlow(editing::SourceRef ref, engine::Period period, std::optional<int> index) {
+QCoro::Task<> EditorScreen::cueFlow(editing::SourceRef ref, engine::Period period,
+                                    std::optional<int> index) {
     QPointer<EditorScreen> self(this);
     std::optional<Json> cue;
     if (index) {
         const Json map = editing::periodAt(m_state.draft().definition(), ref);
         const auto cues = map.find("cues");
-        if (cues == map.end() || !cues->is_array() || *index >= static_cast<int>(cues->size())) co_return;
+        if (cues == map.end() || !cues->is_array() || *index >= static_cast<int>(cues->size()))
+            co_return;
         cue = (*cues)[static_cast<size_t>(*index)];
     }
     // Made before the wait: this compiler destroys a temporary inside a co_await
@@ -723,7 +762,8 @@ QCoro::Task<> EditorScreen::saveFlow() {
 namespace {
 
 // The hand-offs as plain coroutines: their values live in their own frames.
-QCoro::Task<std::optional<common::Draft>> textModeVia(platform::Router* router, common::Draft draft) {
+QCoro::Task<std::optional<common::Draft>> textModeVia(platform::Router* router,
+                                                      common::Draft draft) {
     const platform::Location location = platform::Location::of({QStringLiteral("text")});
     std::any extra(std::move(draft));
     const std::any result = co_await platform::pushForResult(*router, location, std::move(extra));
@@ -745,7 +785,8 @@ QCoro::Task<> saveVia(platform::Router* router, common::Draft draft) {
     co_await platform::pushForResult(*router, location, std::move(extra));
 }
 
-QCoro::Task<> storeVia(platform::ProviderContainer* container, common::Draft draft, std::string name) {
+QCoro::Task<> storeVia(platform::ProviderContainer* container, common::Draft draft,
+                       std::string name) {
     state::PresetActions::SaveOptions options;
     options.id = draft.id();
     options.color = draft.color();
@@ -773,12 +814,14 @@ QWidget* editorScreen(const platform::ScreenContext& ctx) {
     hooks.leave = [router] { router->pop(); };
     hooks.presetCard = ctx.container.read(presetCardPartsProvider);
     auto* screen = new EditorScreen(*draft, std::move(hooks));
-    common::Navigation navigation = common::routerNavigation(*router, std::make_shared<QPointer<QWidget>>(screen));
+    common::Navigation navigation =
+        common::routerNavigation(*router, std::make_shared<QPointer<QWidget>>(screen));
     QPointer<EditorScreen> guard(screen);
     // Start from the current draft through the shared start flow.
     auto startHook = [guard, container, navigation](common::Draft d) {
         if (!guard) return;
-        common::launch(guard, run::startSession(guard, *container, navigation, d.definition(), d.name(), d.id()));
+        common::launch(guard, run::startSession(guard, *container, navigation, d.definition(),
+                                                d.name(), d.id()));
     };
     screen->setStartHook(startHook);
     platform::Consumer::attach(ctx.container, screen, [screen](platform::Ref& ref) {

@@ -1,13 +1,12 @@
 #include "features/editor/editor_sheets.h"
 
+#include "editing/document_edits.h"
 #include "engine/duration.h"
 #include "features/common/layout_helpers.h"
 #include "features/editor/editor_views.h"
 #include "l10n/l10n.h"
-#include "editing/document_edits.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
-#include "ui/layout_builder.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
@@ -15,6 +14,7 @@
 #include "ui/input.h"
 #include "ui/kit_paint.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/pressable.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
@@ -34,7 +34,9 @@ using theme::Palette;
 
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 using ui::flow;
 
@@ -42,7 +44,9 @@ std::function<void()> when(bool enabled, std::function<void()> action) {
     return enabled ? std::move(action) : std::function<void()>();
 }
 
-QString len(int64_t seconds) { return util::fmtDuration(static_cast<double>(seconds)); }
+QString len(int64_t seconds) {
+    return util::fmtDuration(static_cast<double>(seconds));
+}
 
 }  // namespace
 
@@ -81,7 +85,8 @@ AddPeriodSheet::AddPeriodSheet(std::function<void(const Json&)> done, QWidget* p
     : RebuildingSheet(parent), m_done(std::move(done)) {
     const auto* t = l10n::current().get();
     m_name = new ui::FocusInput({.hint = l10n::kindName(q(m_kind), t)});
-    auto* button = new ui::PrimaryButton(t->editorAddPeriod(), [this] { add(); }, ui::FocusIcons::add);
+    auto* button = new ui::PrimaryButton(
+        t->editorAddPeriod(), [this] { add(); }, ui::FocusIcons::add);
     setUp(2, {new ui::Field(t->editorNameOptional(), m_name), button});
 }
 
@@ -92,8 +97,9 @@ QList<QWidget*> AddPeriodSheet::section(int part) {
     for (const std::string& kind : periodKinds())
         chips << new KindChip(kind, l10n::kindName(q(kind), t), kind == m_kind,
                               [this, kind] { chooseKind(kind); });
-    auto* stepper = new ui::FocusStepper(len(m_length), when(canLower(), [this] { step(-1); }),
-                                         [this] { step(+1); }, t->editorLength());
+    auto* stepper = new ui::FocusStepper(
+        len(m_length), when(canLower(), [this] { step(-1); }), [this] { step(+1); },
+        t->editorLength());
     return {new ui::SheetTitle(t->editorAddPeriodTitle(), t->editorAddPeriodSubtitle()),
             new ui::Field(t->editorKind(), flow(chips, 8)),
             titledRow(t->editorLength(), std::nullopt, stepper)};
@@ -112,7 +118,9 @@ void AddPeriodSheet::step(int direction) {
     rebuild();
 }
 
-Json AddPeriodSheet::result() const { return newPeriod(m_kind, m_length, m_name->text().toStdString()); }
+Json AddPeriodSheet::result() const {
+    return newPeriod(m_kind, m_length, m_name->text().toStdString());
+}
 
 void AddPeriodSheet::add() {
     if (m_done) m_done(result());
@@ -124,7 +132,8 @@ CueSheet::CueSheet(engine::Period period, std::optional<Json> cue,
                    std::function<void(const CueResult&)> done, QWidget* parent)
     : RebuildingSheet(parent), m_period(std::move(period)), m_new(!cue), m_done(std::move(done)) {
     const auto* t = l10n::current().get();
-    m_form = cue ? CueForm::of(*cue) : CueForm::fresh(m_period.base, t->editorCueDefaultName().toStdString());
+    m_form = cue ? CueForm::of(*cue)
+                 : CueForm::fresh(m_period.base, t->editorCueDefaultName().toStdString());
     m_name = new ui::FocusInput({});
     m_name->setText(q(m_form.name));
     setUp(2, {new ui::Field(t->commonName(), m_name), nullptr});
@@ -140,27 +149,32 @@ QList<QWidget*> CueSheet::section(int part) {
     const auto* t = l10n::current().get();
     if (part == 0) {
         const QString p = l10n::periodName(q(m_period.kind), q(m_period.label), t).toLower();
-        return {new ui::SheetTitle(titleText(), m_period.of ? t->editorCueInEveryRound(p) : t->editorCueIn(p))};
+        return {new ui::SheetTitle(titleText(),
+                                   m_period.of ? t->editorCueInEveryRound(p) : t->editorCueIn(p))};
     }
     QList<QWidget*> rows;
-    rows << new ui::Field(t->editorWhatHappens(),
-                          new ui::PillGroup({t->editorCuePauses(), t->editorCueAlong()},
-                                            m_form.pause ? 0 : 1, [this](int i) { setPause(i == 0); }));
-    rows << new ui::Field(t->editorWhen(),
-                          new ui::PillGroup({t->editorOnce(), t->editorAgainAndAgain()},
-                                            m_form.repeat ? 1 : 0, [this](int i) { setRepeat(i == 1); }));
+    rows << new ui::Field(
+        t->editorWhatHappens(),
+        new ui::PillGroup({t->editorCuePauses(), t->editorCueAlong()}, m_form.pause ? 0 : 1,
+                          [this](int i) { setPause(i == 0); }));
+    rows << new ui::Field(
+        t->editorWhen(),
+        new ui::PillGroup({t->editorOnce(), t->editorAgainAndAgain()}, m_form.repeat ? 1 : 0,
+                          [this](int i) { setRepeat(i == 1); }));
     const QString atTitle = m_form.repeat ? t->editorEvery() : t->editorAt();
     rows << titledRow(atTitle, std::nullopt,
-                      new ui::FocusStepper(len(m_form.at), when(m_form.canLowerAt(), [this] { stepAt(-1); }),
-                                           when(m_form.canRaiseAt(m_period.base), [this] { stepAt(+1); }),
-                                           atTitle));
-    rows << titledRow(t->editorLength(), std::nullopt,
-                      new ui::FocusStepper(len(m_form.length),
-                                           when(m_form.canLowerLength(), [this] { stepLength(-1); }),
-                                           when(m_form.canRaiseLength(), [this] { stepLength(+1); }),
-                                           t->editorCueLength()));
-    rows << (m_new ? new ui::PrimaryButton(t->editorAddCue(), [this] { save(); }, ui::FocusIcons::add)
-                   : new ui::PrimaryButton(t->editorSaveCue(), [this] { save(); }, ui::FocusIcons::check));
+                      new ui::FocusStepper(
+                          len(m_form.at), when(m_form.canLowerAt(), [this] { stepAt(-1); }),
+                          when(m_form.canRaiseAt(m_period.base), [this] { stepAt(+1); }), atTitle));
+    rows << titledRow(
+        t->editorLength(), std::nullopt,
+        new ui::FocusStepper(
+            len(m_form.length), when(m_form.canLowerLength(), [this] { stepLength(-1); }),
+            when(m_form.canRaiseLength(), [this] { stepLength(+1); }), t->editorCueLength()));
+    rows << (m_new ? new ui::PrimaryButton(
+                         t->editorAddCue(), [this] { save(); }, ui::FocusIcons::add)
+                   : new ui::PrimaryButton(
+                         t->editorSaveCue(), [this] { save(); }, ui::FocusIcons::check));
     if (!m_new) {
         auto* remove = new ui::QuietButton(t->editorRemoveCue(), [this] { this->remove(); });
         remove->setIcon(ui::FocusIcons::close);
@@ -231,14 +245,16 @@ QList<QWidget*> RoundsSheet::section(int) {
                                            when(m_form.canLowerTimes(), [this] { stepTimes(-1); }),
                                            when(m_form.canRaiseTimes(), [this] { stepTimes(+1); }),
                                            t->editorRounds()));
-    rows << titledRow(t->editorEndOnFocus(), t->editorEndOnFocusCaption(),
-                      new ui::FocusToggle(m_form.endOnFocus, [this](bool on) { setEndOnFocus(on); },
-                                          t->editorEndOnFocus()),
-                      56);
-    rows << titledRow(t->editorAskEachTime(), t->editorAskRoundsCaption(),
-                      new ui::FocusToggle(m_form.ask, [this](bool on) { setAsk(on); },
-                                          t->editorAskRoundsSemantics()),
-                      56);
+    rows << titledRow(
+        t->editorEndOnFocus(), t->editorEndOnFocusCaption(),
+        new ui::FocusToggle(
+            m_form.endOnFocus, [this](bool on) { setEndOnFocus(on); }, t->editorEndOnFocus()),
+        56);
+    rows << titledRow(
+        t->editorAskEachTime(), t->editorAskRoundsCaption(),
+        new ui::FocusToggle(
+            m_form.ask, [this](bool on) { setAsk(on); }, t->editorAskRoundsSemantics()),
+        56);
     if (!m_form.periods.empty()) {
         rows << new ui::TextCol(t->editorGrows(), t->editorGrowsCaption());
         for (size_t i = 0; i < m_form.periods.size(); ++i) {
@@ -266,16 +282,19 @@ QList<QWidget*> RoundsSheet::section(int) {
             layout->addWidget(new ui::KitLabel(t->editorSkippedRow(name, skip.round),
                                                theme::FocusType::body(), &Palette::ink),
                               1);
-            layout->addWidget(new ui::QuietButton(t->editorBringBack(), [this, skip] { bringBack(skip); }));
+            layout->addWidget(
+                new ui::QuietButton(t->editorBringBack(), [this, skip] { bringBack(skip); }));
             rows << row;
         }
     }
-    rows << new ui::PrimaryButton(t->editorSaveRounds(), [this] { save(false); }, ui::FocusIcons::check);
+    rows << new ui::PrimaryButton(
+        t->editorSaveRounds(), [this] { save(false); }, ui::FocusIcons::check);
     if (!m_form.periods.empty()) {
         auto* once = new ui::QuietButton(t->editorPlayOnce(), [this] { save(true); });
         once->setExpand(true);
         rows << once;
-        rows << new ui::KitLabel(t->editorPlayOnceCaption(), theme::FocusType::caption(), &Palette::inkSoft);
+        rows << new ui::KitLabel(t->editorPlayOnceCaption(), theme::FocusType::caption(),
+                                 &Palette::inkSoft);
     }
     return rows;
 }
@@ -340,10 +359,11 @@ TargetSheet::TargetSheet(std::optional<int64_t> current, std::function<void(int6
     const auto& choices = targetChoices();
     for (size_t i = 0; i < choices.size(); ++i) {
         const auto choice = choices[i];
-        pills << new ui::Pill(choice ? util::fmtShort(static_cast<double>(*choice)) : t->templatesNone(),
-                              chosen && *chosen == static_cast<int>(i), [done, choice] {
-                                  if (done) done(choice.value_or(-1));
-                              });
+        pills << new ui::Pill(
+            choice ? util::fmtShort(static_cast<double>(*choice)) : t->templatesNone(),
+            chosen && *chosen == static_cast<int>(i), [done, choice] {
+                if (done) done(choice.value_or(-1));
+            });
     }
     column->addWidget(flow(pills, 8));
 }
@@ -367,7 +387,8 @@ protected:
         const auto& c = theme::FocusContext::c(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        ui::paintBox(p, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, c.surface, c.line, 1.5);
+        ui::paintBox(p, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 12, c.surface, c.line,
+                     1.5);
     }
 };
 
@@ -376,7 +397,8 @@ protected:
 JsonPtr TargetFixSheet::answer(const JsonPtr& definition, const engine::Suggestion& suggestion) {
     if (const auto* scale = dynamic_cast<const engine::ScaleFocus*>(&suggestion)) {
         editing::Lengths lengths;
-        for (const auto& entry : scale->periods()) lengths.emplace_back(entry.index, entry.duration);
+        for (const auto& entry : scale->periods())
+            lengths.emplace_back(entry.index, entry.duration);
         return editing::applyLengths(definition, lengths);
     }
     if (const auto* trim = dynamic_cast<const engine::TrimLongestBreak*>(&suggestion))
@@ -387,12 +409,16 @@ JsonPtr TargetFixSheet::answer(const JsonPtr& definition, const engine::Suggesti
 TargetFixSheet::TargetFixSheet(JsonPtr definition, const engine::Timeline& timeline,
                                const engine::TargetCheck& check, std::function<void(JsonPtr)> done,
                                QWidget* parent)
-    : QWidget(parent), m_definition(std::move(definition)), m_check(check), m_done(std::move(done)) {
+    : QWidget(parent),
+      m_definition(std::move(definition)),
+      m_check(check),
+      m_done(std::move(done)) {
     const auto* t = l10n::current().get();
     const int64_t diff = check.total - check.target;
     const QString amount = len(diff < 0 ? -diff : diff);
     const QString target = util::fmtShort(static_cast<double>(check.target));
-    m_title = diff < 1 ? t->templatesFixesUnder(amount, target) : t->templatesFixesOver(amount, target);
+    m_title =
+        diff < 1 ? t->templatesFixesUnder(amount, target) : t->templatesFixesOver(amount, target);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
@@ -431,9 +457,10 @@ void TargetFixSheet::pick(int i) {
 }
 
 QCoro::Task<std::optional<int64_t>> pickTarget(QWidget* context, std::optional<int64_t> current) {
-    co_return co_await ui::awaitFocusSheet<int64_t>(context, [current](const ui::SheetHandle& h) -> QWidget* {
-        return new TargetSheet(current, [h](int64_t v) { h.close(v); });
-    });
+    co_return co_await ui::awaitFocusSheet<int64_t>(
+        context, [current](const ui::SheetHandle& h) -> QWidget* {
+            return new TargetSheet(current, [h](int64_t v) { h.close(v); });
+        });
 }
 
 QCoro::Task<std::optional<JsonPtr>> pickTargetFix(QWidget* context, JsonPtr definition,
@@ -441,7 +468,8 @@ QCoro::Task<std::optional<JsonPtr>> pickTargetFix(QWidget* context, JsonPtr defi
                                                   engine::TargetCheck check) {
     // Made before the wait: this compiler destroys a temporary inside a co_await
     // expression twice.
-    const ui::SheetBuilder build = [definition, timeline, check](const ui::SheetHandle& h) -> QWidget* {
+    const ui::SheetBuilder build = [definition, timeline,
+                                    check](const ui::SheetHandle& h) -> QWidget* {
         return new TargetFixSheet(definition, timeline, check, [h](JsonPtr doc) { h.close(doc); });
     };
     co_return co_await ui::awaitFocusSheet<JsonPtr>(context, build);

@@ -77,8 +77,8 @@ struct CueResult {
 class CueSheet : public RebuildingSheet {
     Q_OBJECT
 public:
-    CueSheet(engine::Period period, std::optional<Json> cue, std::function<void(const CueResult&)> done,
-             QWidget* parent = nullptr);
+    CueSheet(engine::Period period, std::optional<Json> cue,
+             std::function<void(const CueResult&)> done, QWidget* parent = nullptr);
 
     const CueForm& form() const { return m_form; }
     QString titleText() const;

@@ -1,14 +1,14 @@
 #include "features/editor/editor_state.h"
 
-#include "engine/duration.h"
-#include "engine/expand.h"
-#include "engine/prepare.h"
 #include "editing/document_access.h"
 #include "editing/document_edits.h"
 #include "editing/editor_model.h"
 #include "editing/knobs.h"
 #include "editing/period_ids.h"
 #include "editing/state_error.h"
+#include "engine/duration.h"
+#include "engine/expand.h"
+#include "engine/prepare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,8 @@ double sheetHeight(double windowHeight, std::optional<double> stripBottom) {
 
 // ---- EditorState
 
-EditorState::EditorState(common::Draft draft) : m_draft(std::move(draft)), m_openedName(m_draft.name()) {
+EditorState::EditorState(common::Draft draft)
+    : m_draft(std::move(draft)), m_openedName(m_draft.name()) {
     try {
         m_expanded = Expanded::of(m_draft.definitionPtr());
     } catch (const engine::SeqError&) {
@@ -200,7 +201,7 @@ JsonPtr writeKind(const JsonPtr& doc, const editing::SourceRef& ref, const std::
     if (thisRoundOnly) {
         const Json body = editing::periodAt(*doc, ref);
         return editing::setInRound(doc, ref, "kind",
-                                kind == textAt(body, "kind") ? Json(nullptr) : Json(kind));
+                                   kind == textAt(body, "kind") ? Json(nullptr) : Json(kind));
     }
     return editing::setPeriodField(doc, ref, "kind", kind);
 }
@@ -274,7 +275,9 @@ Json CueForm::toCue() const {
     return cue;
 }
 
-bool CueForm::canRaiseAt(int64_t base) const { return editing::stepLength(at, +1) < base; }
+bool CueForm::canRaiseAt(int64_t base) const {
+    return editing::stepLength(at, +1) < base;
+}
 
 // ---- The rounds sheet
 

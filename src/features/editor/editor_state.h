@@ -1,9 +1,9 @@
 #pragma once
 
+#include "editing/source_ref.h"
 #include "engine/json.h"
 #include "engine/types.h"
 #include "features/common/draft.h"
-#include "editing/source_ref.h"
 
 #include <QString>
 
@@ -170,7 +170,7 @@ struct RoundsForm {
     bool endOnFocus = true;
     bool ask = false;
     std::vector<RoundsBody> periods;
-    std::vector<int64_t> ramps;     // per body index, signed seconds
+    std::vector<int64_t> ramps;      // per body index, signed seconds
     std::vector<int64_t> readRamps;  // as read, to write only what changed
     std::vector<RoundsSkip> skips;
     std::vector<RoundsSkip> broughtBack;

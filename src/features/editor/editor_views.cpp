@@ -71,8 +71,9 @@ void PeriodRow::setPeriod(const engine::Period& period, bool selected) {
     QString name = l10n::periodName(QString::fromStdString(period.kind),
                                     QString::fromStdString(period.label), texts);
     if (period.of) name += texts->editorRoundSuffix(period.round.value_or(1), *period.of);
-    const QString cues =
-        period.cues.empty() ? QString() : texts->editorCueCount(static_cast<int64_t>(period.cues.size()));
+    const QString cues = period.cues.empty()
+                             ? QString()
+                             : texts->editorCueCount(static_cast<int64_t>(period.cues.size()));
     const QString length = util::fmtDuration(static_cast<double>(period.duration));
     const bool same = name == m_name && cues == m_cues && length == m_length &&
                       m_kind == period.kind && m_color == period.color && m_selected == selected;
@@ -103,7 +104,8 @@ void PeriodRow::paintEvent(QPaintEvent*) {
     const auto& numeral = theme::FocusType::numeralSm();
     const double lengthWidth = textWidth(m_length, numeral) + 2;
     double end = right - lengthWidth;
-    ui::drawTextLine(p, numeral, m_length, QPointF(end, (height() - numeral.lineHeight) / 2.0), c.ink);
+    ui::drawTextLine(p, numeral, m_length, QPointF(end, (height() - numeral.lineHeight) / 2.0),
+                     c.ink);
     end -= 12;
     if (!m_cues.isEmpty()) {
         const auto& caption = theme::FocusType::caption();

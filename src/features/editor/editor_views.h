@@ -119,9 +119,8 @@ class CommitField : public QWidget {
     Q_OBJECT
 public:
     CommitField(const QString& label, const std::optional<QString>& value,
-                std::function<void(const std::optional<QString>&)> onCommit,
-                const QString& hint, int lines = 1,
-                std::function<std::optional<QString>(const QString&)> validate = {},
+                std::function<void(const std::optional<QString>&)> onCommit, const QString& hint,
+                int lines = 1, std::function<std::optional<QString>(const QString&)> validate = {},
                 QWidget* parent = nullptr);
     ui::FocusInput* input() const { return m_input; }
     // Runs the commit with the field's current text.

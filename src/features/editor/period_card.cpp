@@ -1,13 +1,13 @@
 #include "features/editor/period_card.h"
 
-#include "engine/duration.h"
-#include "features/editor/editor_state.h"
-#include "features/editor/editor_views.h"
-#include "l10n/l10n.h"
 #include "editing/document_access.h"
 #include "editing/document_edits.h"
 #include "editing/editor_model.h"
 #include "editing/knobs.h"
+#include "engine/duration.h"
+#include "features/editor/editor_state.h"
+#include "features/editor/editor_views.h"
+#include "l10n/l10n.h"
 #include "theme/focus_context.h"
 #include "theme/theme.h"
 #include "theme/tokens.h"
@@ -65,7 +65,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const QColor accent = theme::PaletteKinds::period(FocusContext::c(this), m_kind, m_color).accent;
+        const QColor accent =
+            theme::PaletteKinds::period(FocusContext::c(this), m_kind, m_color).accent;
         ui::drawWrapped(p, theme::FocusType::kindLabel(), m_text, rect(), accent);
     }
 
@@ -80,7 +81,9 @@ std::string textAt(const Json& map, const char* key) {
     return it != map.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QWidget* wrapRow(const QList<QWidget*>& items, int spacing) {
     return ui::flow(items, spacing);
@@ -120,7 +123,9 @@ std::string refKey(const editing::SourceRef& ref) {
            (ref.round ? std::to_string(*ref.round) : "-");
 }
 
-std::string optKey(const std::optional<std::string>& value) { return value ? '=' + *value : "-"; }
+std::string optKey(const std::optional<std::string>& value) {
+    return value ? '=' + *value : "-";
+}
 
 std::string optKey(const std::optional<int64_t>& value) {
     return value ? std::to_string(*value) : "-";
@@ -136,7 +141,9 @@ bool holdsTyping(QWidget* row) {
 }
 
 // The part of a key before its first '|': the row's place in the card.
-std::string slotOf(const std::string& key) { return key.substr(0, key.find('|')); }
+std::string slotOf(const std::string& key) {
+    return key.substr(0, key.find('|'));
+}
 
 // Moves the focus from a row that goes to the control at the same place in the row
 // that replaces it (or the row's first control), with the keyboard's focus ring
@@ -220,7 +227,8 @@ void PeriodCard::update(PeriodCardInputs inputs) {
             moveFocus(old, row.widget);
             break;
         }
-        for (QWidget** part : {&m_roundChoice, &m_skipRow, &m_remove, &m_length, &m_timing, &m_look})
+        for (QWidget** part :
+             {&m_roundChoice, &m_skipRow, &m_remove, &m_length, &m_timing, &m_look})
             if (*part && (*part == old || old->isAncestorOf(*part))) *part = nullptr;
         m_column->removeWidget(old);
         old->hide();
@@ -245,7 +253,8 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
         const Json& nodes = editing::detail::nodesOf(*m_in.definition);
         if (m_inGroup) {
             position = *ref.body;
-            siblings = static_cast<int>(editing::detail::groupAt(*m_in.definition, ref.node).at("body").size());
+            siblings = static_cast<int>(
+                editing::detail::groupAt(*m_in.definition, ref.node).at("body").size());
         } else {
             position = ref.node;
             siblings = static_cast<int>(nodes.size());
@@ -258,7 +267,8 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
     std::vector<RowSpec> rows;
     // The title.
     m_title = l10n::periodName(q(period.kind), q(period.label), t);
-    if (m_inGroup && period.of) m_title += t->editorRoundSuffix(period.round.value_or(1), *period.of);
+    if (m_inGroup && period.of)
+        m_title += t->editorRoundSuffix(period.round.value_or(1), *period.of);
     rows.push_back({"title|" + m_title.toStdString() + '|' + period.kind + optKey(period.color),
                     [title = m_title, kind = period.kind, color = period.color] {
                         return new KindTitle(title, kind, color);
@@ -270,12 +280,12 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
                             auto* head = new QWidget();
                             auto* headRow = new QHBoxLayout(head);
                             headRow->setContentsMargins(0, 0, 0, 0);
-                            headRow->addWidget(new ui::KitLabel(t->editorChangeAppliesTo(),
-                                                                theme::FocusType::caption(),
-                                                                &Palette::inkSoft),
-                                               1);
                             headRow->addWidget(
-                                new ui::InfoButton(t->infoRoundOnlyTitle(), t->infoRoundOnlyBody()));
+                                new ui::KitLabel(t->editorChangeAppliesTo(),
+                                                 theme::FocusType::caption(), &Palette::inkSoft),
+                                1);
+                            headRow->addWidget(new ui::InfoButton(t->infoRoundOnlyTitle(),
+                                                                  t->infoRoundOnlyBody()));
                             return head;
                         }});
         rows.push_back({"round|" + std::to_string(round) + (m_in.roundOnly ? "|only" : "|every"),
@@ -311,8 +321,9 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
                             return new CommitField(
                                 t->commonName(), q(start),
                                 [this](const std::optional<QString>& value) {
-                                    setLabel(value ? std::optional<std::string>(value->toStdString())
-                                                   : std::nullopt);
+                                    setLabel(value
+                                                 ? std::optional<std::string>(value->toStdString())
+                                                 : std::nullopt);
                                 },
                                 hint);
                         }});
@@ -322,40 +333,44 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
     {
         const QString shown = util::fmtDuration(static_cast<double>(period.base));
         const bool lower = period.base > 10;
-        rows.push_back({"length|" + shown.toStdString() + (lower ? "|less" : ""), [this, t, shown, lower] {
-                            auto* stepper = new ui::FocusStepper(
-                                shown,
-                                lower ? std::function<void()>([this] { stepLength(-1); })
-                                      : std::function<void()>(),
-                                [this] { stepLength(+1); }, t->editorLength());
-                            m_length = stepper;
-                            return titledRow(t->editorLength(), std::nullopt, stepper);
-                        }});
+        rows.push_back(
+            {"length|" + shown.toStdString() + (lower ? "|less" : ""), [this, t, shown, lower] {
+                 auto* stepper = new ui::FocusStepper(
+                     shown,
+                     lower ? std::function<void()>([this] { stepLength(-1); })
+                           : std::function<void()>(),
+                     [this] { stepLength(+1); }, t->editorLength());
+                 m_length = stepper;
+                 return titledRow(t->editorLength(), std::nullopt, stepper);
+             }});
     }
 
     // Ask each time.
     {
         const bool asks = editing::asksLength(*m_in.definition, ref);
-        rows.push_back({std::string("ask|") + (asks ? "on" : "off"), [this, t, asks] {
-                            auto* toggle = new ui::FocusToggle(asks, [this](bool on) { setAsk(on); },
-                                                               t->editorAskLengthSemantics());
-                            return titledRow(t->editorAskEachTime(),
-                                             asks ? std::optional<QString>(t->editorAskLengthCaption())
-                                                  : std::nullopt,
-                                             toggle, 56,
-                                             new ui::InfoButton(t->infoAskTitle(), t->infoAskBody()));
-                        }});
+        rows.push_back(
+            {std::string("ask|") + (asks ? "on" : "off"), [this, t, asks] {
+                 auto* toggle = new ui::FocusToggle(
+                     asks, [this](bool on) { setAsk(on); }, t->editorAskLengthSemantics());
+                 return titledRow(
+                     t->editorAskEachTime(),
+                     asks ? std::optional<QString>(t->editorAskLengthCaption()) : std::nullopt,
+                     toggle, 56, new ui::InfoButton(t->infoAskTitle(), t->infoAskBody()));
+             }});
     }
 
     // Skip in this round.
     if (m_thisRoundOnly) {
         rows.push_back({"skip|" + std::to_string(round), [this, t, round] {
                             auto onSkip = m_in.onSkip;
-                            auto* toggle = new ui::FocusToggle(false, [onSkip](bool) {
-                                if (onSkip) onSkip();
-                            }, t->editorSkipInRound(round));
-                            m_skipRow = titledRow(t->editorSkipInRound(round), t->editorSkipCaption(),
-                                                  toggle, 56);
+                            auto* toggle = new ui::FocusToggle(
+                                false,
+                                [onSkip](bool) {
+                                    if (onSkip) onSkip();
+                                },
+                                t->editorSkipInRound(round));
+                            m_skipRow = titledRow(t->editorSkipInRound(round),
+                                                  t->editorSkipCaption(), toggle, 56);
                             return m_skipRow;
                         }});
     }
@@ -364,18 +379,19 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
     {
         const bool earlier = position >= 1;
         const bool later = position < siblings - 1;
-        rows.push_back({std::string("moves|") + (earlier ? "e" : "") + (later ? "l" : ""),
-                        [this, t, earlier, later] {
-                            auto onMove = m_in.onMove;
-                            auto* earlierButton = new ui::QuietButton(
-                                t->editorMoveEarlier(),
-                                earlier ? std::function<void()>([onMove] { onMove(-1); })
-                                        : std::function<void()>());
-                            auto* laterButton = new ui::QuietButton(
-                                t->editorMoveLater(), later ? std::function<void()>([onMove] { onMove(+1); })
-                                                            : std::function<void()>());
-                            return wrapRow({earlierButton, laterButton}, 8);
-                        }});
+        rows.push_back(
+            {std::string("moves|") + (earlier ? "e" : "") + (later ? "l" : ""),
+             [this, t, earlier, later] {
+                 auto onMove = m_in.onMove;
+                 auto* earlierButton =
+                     new ui::QuietButton(t->editorMoveEarlier(),
+                                         earlier ? std::function<void()>([onMove] { onMove(-1); })
+                                                 : std::function<void()>());
+                 auto* laterButton = new ui::QuietButton(
+                     t->editorMoveLater(), later ? std::function<void()>([onMove] { onMove(+1); })
+                                                 : std::function<void()>());
+                 return wrapRow({earlierButton, laterButton}, 8);
+             }});
     }
 
     // Cues.
@@ -383,34 +399,35 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
     {
         const auto cues = m_periodMap.find("cues");
         if (cues != m_periodMap.end() && cues->is_array() && !cues->empty()) {
-            rows.push_back({"cues|" + cues->dump(), [this, t, list = *cues] {
-                                auto* group = new ui::ListGroup();
-                                for (size_t i = 0; i < list.size(); ++i) {
-                                    const Json& cue = list[i];
-                                    QString title = q(textAt(cue, "label"));
-                                    if (title.isEmpty())
-                                        title = textAt(cue, "mode") == "pause" ? t->editorCuePauses()
-                                                                               : t->editorCueAlong();
-                                    QString subtitle;
-                                    try {
-                                        if (cue.contains("every"))
-                                            subtitle = t->editorCueEveryShort(util::fmtDuration(
-                                                static_cast<double>(engine::parseDuration(cue.at("every")))));
-                                        else
-                                            subtitle = t->editorCueAtShort(util::fmtDuration(
-                                                static_cast<double>(engine::parseDuration(
-                                                    cue.value("at", Json("PT0S"))))));
-                                    } catch (const engine::SeqError&) {
-                                    }
-                                    auto onCue = m_in.onCue;
-                                    const int index = static_cast<int>(i);
-                                    group->addRow(new ui::NavRow(std::nullopt, title, subtitle, std::nullopt,
-                                                                 [onCue, index] {
-                                                                     if (onCue) onCue(index);
-                                                                 }));
-                                }
-                                return group;
-                            }});
+            rows.push_back(
+                {"cues|" + cues->dump(), [this, t, list = *cues] {
+                     auto* group = new ui::ListGroup();
+                     for (size_t i = 0; i < list.size(); ++i) {
+                         const Json& cue = list[i];
+                         QString title = q(textAt(cue, "label"));
+                         if (title.isEmpty())
+                             title = textAt(cue, "mode") == "pause" ? t->editorCuePauses()
+                                                                    : t->editorCueAlong();
+                         QString subtitle;
+                         try {
+                             if (cue.contains("every"))
+                                 subtitle = t->editorCueEveryShort(util::fmtDuration(
+                                     static_cast<double>(engine::parseDuration(cue.at("every")))));
+                             else
+                                 subtitle =
+                                     t->editorCueAtShort(util::fmtDuration(static_cast<double>(
+                                         engine::parseDuration(cue.value("at", Json("PT0S"))))));
+                         } catch (const engine::SeqError&) {
+                         }
+                         auto onCue = m_in.onCue;
+                         const int index = static_cast<int>(i);
+                         group->addRow(new ui::NavRow(std::nullopt, title, subtitle, std::nullopt,
+                                                      [onCue, index] {
+                                                          if (onCue) onCue(index);
+                                                      }));
+                     }
+                     return group;
+                 }});
         }
         rows.push_back({"addCue", [this, t] {
                             auto onCue = m_in.onCue;
@@ -424,10 +441,10 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
 
     // The folds. An open fold's rows keep the period's values they write from.
     {
-        const QString summary = timingSummary(
-            period, m_periodMap,
-            {t->editorTimingOpen(), t->editorTimingWaits(), t->editorTimingFlex(),
-             t->editorTimingNoFlex(), t->editorTimingFixed()});
+        const QString summary =
+            timingSummary(period, m_periodMap,
+                          {t->editorTimingOpen(), t->editorTimingWaits(), t->editorTimingFlex(),
+                           t->editorTimingNoFlex(), t->editorTimingFixed()});
         std::string timingKey = "timing|" + summary.toStdString();
         if (m_in.timingOpen) {
             timingKey += "|open|" + refKey(ref) + '|' + std::to_string(period.base) + '|' +
@@ -438,10 +455,11 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
                          (m_periodMap.contains("flex") ? m_periodMap.at("flex").dump() : "-");
         }
         rows.push_back({timingKey, [this, t, summary] {
-                            auto* info = new ui::InfoButton(t->infoTimingTitle(), t->infoTimingBody());
-                            auto* timing = new Fold(t->editorTiming(), summary, m_in.timingOpen,
-                                                    m_in.onToggleTiming,
-                                                    m_in.timingOpen ? timingRows() : QList<QWidget*>(), info);
+                            auto* info =
+                                new ui::InfoButton(t->infoTimingTitle(), t->infoTimingBody());
+                            auto* timing = new Fold(
+                                t->editorTiming(), summary, m_in.timingOpen, m_in.onToggleTiming,
+                                m_in.timingOpen ? timingRows() : QList<QWidget*>(), info);
                             m_timing = timing;
                             return timing;
                         }});
@@ -462,9 +480,10 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
     // Remove.
     if (m_in.onRemove) {
         rows.push_back({std::string("remove|") + (m_inGroup ? "group" : "top"), [this, t] {
-                            auto* remove = new ui::QuietButton(
-                                m_inGroup ? t->editorRemoveFromEveryRound() : t->editorRemovePeriod(),
-                                m_in.onRemove);
+                            auto* remove =
+                                new ui::QuietButton(m_inGroup ? t->editorRemoveFromEveryRound()
+                                                              : t->editorRemovePeriod(),
+                                                    m_in.onRemove);
                             remove->setIcon(ui::FocusIcons::close);
                             m_remove = remove;
                             return leftAligned(remove);
@@ -480,7 +499,9 @@ void PeriodCard::change(const DocEdit& edit) {
 void PeriodCard::setKind(const std::string& kind) {
     const editing::SourceRef ref = m_in.ref;
     const bool roundOnly = m_thisRoundOnly;
-    change([ref, kind, roundOnly](const JsonPtr& doc) { return writeKind(doc, ref, kind, roundOnly); });
+    change([ref, kind, roundOnly](const JsonPtr& doc) {
+        return writeKind(doc, ref, kind, roundOnly);
+    });
 }
 
 void PeriodCard::setLabel(const std::optional<std::string>& label) {
@@ -495,7 +516,8 @@ void PeriodCard::stepLength(int direction) {
     const editing::SourceRef ref = m_in.ref;
     const bool roundOnly = m_thisRoundOnly;
     const int64_t base = m_in.period.base;
-    change([=](const JsonPtr& doc) { return stepPeriodLength(doc, ref, base, direction, roundOnly); });
+    change(
+        [=](const JsonPtr& doc) { return stepPeriodLength(doc, ref, base, direction, roundOnly); });
 }
 
 void PeriodCard::setAsk(bool ask) {
@@ -512,11 +534,12 @@ QList<QWidget*> PeriodCard::timingRows() {
     const editing::SourceRef ref = m_in.ref;
     QList<QWidget*> rows;
     const bool open = period.open.has_value();
-    rows << new ui::ToggleRow(t->editorOpenTitle(), t->editorOpenCaption(), open, [this, ref](bool on) {
-        change([ref, on](const JsonPtr& doc) {
-            return editing::setOpen(doc, ref, on, std::nullopt, std::nullopt);
+    rows << new ui::ToggleRow(
+        t->editorOpenTitle(), t->editorOpenCaption(), open, [this, ref](bool on) {
+            change([ref, on](const JsonPtr& doc) {
+                return editing::setOpen(doc, ref, on, std::nullopt, std::nullopt);
+            });
         });
-    });
     if (open) {
         const auto min = period.open->min;
         const auto max = period.open->max;
@@ -527,23 +550,25 @@ QList<QWidget*> PeriodCard::timingRows() {
                 const int64_t next = editing::stepLength(*max, -1);
                 const std::optional<int64_t> value =
                     next > base ? std::optional<int64_t>(next) : std::nullopt;
-                change([=](const JsonPtr& doc) { return editing::setOpen(doc, ref, true, min, value); });
+                change([=](const JsonPtr& doc) {
+                    return editing::setOpen(doc, ref, true, min, value);
+                });
             })
                 : std::function<void()>(),
             [this, ref, min, max, base] {
                 const int64_t next = editing::stepLength(max ? *max : base, +1);
-                change([=](const JsonPtr& doc) { return editing::setOpen(doc, ref, true, min, next); });
+                change([=](const JsonPtr& doc) {
+                    return editing::setOpen(doc, ref, true, min, next);
+                });
             },
             t->editorOpenMax());
         rows << titledRow(t->editorOpenMax(), std::nullopt, stepper);
     }
     const auto grace = period.grace;
-    rows << new ui::ToggleRow(t->editorWaitTitle(), t->editorWaitCaption(), period.confirm,
-                              [this, ref, grace](bool on) {
-                                  change([=](const JsonPtr& doc) {
-                                      return editing::setAdvance(doc, ref, on, grace);
-                                  });
-                              });
+    rows << new ui::ToggleRow(
+        t->editorWaitTitle(), t->editorWaitCaption(), period.confirm, [this, ref, grace](bool on) {
+            change([=](const JsonPtr& doc) { return editing::setAdvance(doc, ref, on, grace); });
+        });
     if (period.confirm) {
         auto* stepper = new ui::FocusStepper(
             grace ? util::fmtDuration(static_cast<double>(*grace)) : t->editorNever(),
@@ -551,12 +576,14 @@ QList<QWidget*> PeriodCard::timingRows() {
                 const int64_t next = editing::stepLength(*grace, -1);
                 const std::optional<int64_t> value =
                     next == *grace ? std::nullopt : std::optional<int64_t>(next);
-                change([=](const JsonPtr& doc) { return editing::setAdvance(doc, ref, true, value); });
+                change(
+                    [=](const JsonPtr& doc) { return editing::setAdvance(doc, ref, true, value); });
             })
                   : std::function<void()>(),
             [this, ref, grace] {
                 const int64_t next = grace ? editing::stepLength(*grace, +1) : 10;
-                change([=](const JsonPtr& doc) { return editing::setAdvance(doc, ref, true, next); });
+                change(
+                    [=](const JsonPtr& doc) { return editing::setAdvance(doc, ref, true, next); });
             },
             t->editorGrace());
         rows << titledRow(t->editorGrace(), std::nullopt, stepper);
@@ -564,15 +591,15 @@ QList<QWidget*> PeriodCard::timingRows() {
     if (!open) {
         const bool flexDefault = textAt(m_periodMap, "kind") == "focus";
         const auto flex = m_periodMap.find("flex");
-        const bool on = flex != m_periodMap.end() && flex->is_boolean() ? flex->get<bool>() : flexDefault;
-        rows << new ui::ToggleRow(t->editorFlexTitle(), t->editorFlexCaption(), on,
-                                  [this, ref, flexDefault](bool value) {
-                                      change([=](const JsonPtr& doc) {
-                                          return editing::setPeriodField(
-                                              doc, ref, "flex",
-                                              value == flexDefault ? Json(nullptr) : Json(value));
-                                      });
-                                  });
+        const bool on =
+            flex != m_periodMap.end() && flex->is_boolean() ? flex->get<bool>() : flexDefault;
+        rows << new ui::ToggleRow(
+            t->editorFlexTitle(), t->editorFlexCaption(), on, [this, ref, flexDefault](bool value) {
+                change([=](const JsonPtr& doc) {
+                    return editing::setPeriodField(
+                        doc, ref, "flex", value == flexDefault ? Json(nullptr) : Json(value));
+                });
+            });
     }
     return rows;
 }
@@ -588,7 +615,8 @@ QList<QWidget*> PeriodCard::lookRows() {
         period.color ? std::optional<QString>(q(*period.color)) : std::nullopt;
     rows << new ui::SwatchRow(color, [this, ref, color](const QString& picked) {
         const Json value = color && *color == picked ? Json(nullptr) : Json(picked.toStdString());
-        change([=](const JsonPtr& doc) { return editing::setPeriodField(doc, ref, "color", value); });
+        change(
+            [=](const JsonPtr& doc) { return editing::setPeriodField(doc, ref, "color", value); });
     });
     if (period.color) {
         auto* use = new ui::QuietButton(
@@ -599,17 +627,19 @@ QList<QWidget*> PeriodCard::lookRows() {
             });
         rows << leftAligned(use);
     }
-    rows << new ui::KitLabel(t->editorSoundAtStart(), theme::FocusType::caption(), &Palette::inkSoft);
+    rows << new ui::KitLabel(t->editorSoundAtStart(), theme::FocusType::caption(),
+                             &Palette::inkSoft);
     const std::vector<std::pair<std::optional<std::string>, QString>> sounds = {
-        {std::nullopt, t->editorSoundUsual()},  {"focus", t->editorSoundFocusChime()},
-        {"break", t->editorSoundBreakChime()},  {"cue", t->editorSoundTick()},
-        {"done", t->editorSoundBells()},        {"none", t->editorSoundSilent()}};
+        {std::nullopt, t->editorSoundUsual()}, {"focus", t->editorSoundFocusChime()},
+        {"break", t->editorSoundBreakChime()}, {"cue", t->editorSoundTick()},
+        {"done", t->editorSoundBells()},       {"none", t->editorSoundSilent()}};
     QList<QWidget*> pills;
     for (const auto& [value, label] : sounds) {
         const bool chosen = value == period.sound;
         pills << new ui::Pill(label, chosen, [this, ref, value] {
             const Json v = value ? Json(*value) : Json(nullptr);
-            change([=](const JsonPtr& doc) { return editing::setPeriodField(doc, ref, "sound", v); });
+            change(
+                [=](const JsonPtr& doc) { return editing::setPeriodField(doc, ref, "sound", v); });
         });
     }
     rows << wrapRow(pills, 8);
@@ -618,9 +648,11 @@ QList<QWidget*> PeriodCard::lookRows() {
         period.music ? std::optional<QString>(q(*period.music)) : std::nullopt,
         [this, ref](const std::optional<QString>& value) {
             const Json v = value ? Json(value->toStdString()) : Json(nullptr);
-            change([=](const JsonPtr& doc) { return editing::setPeriodField(doc, ref, "music", v); });
+            change(
+                [=](const JsonPtr& doc) { return editing::setPeriodField(doc, ref, "music", v); });
         },
-        t->editorPlaylistHint(), 1, [t](const QString& link) -> std::optional<QString> {
+        t->editorPlaylistHint(), 1,
+        [t](const QString& link) -> std::optional<QString> {
             if (isMusicLink(link)) return std::nullopt;
             return t->editorPlaylistNeedsHttps();
         });

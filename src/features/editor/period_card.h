@@ -1,8 +1,8 @@
 #pragma once
 
+#include "editing/source_ref.h"
 #include "engine/json.h"
 #include "engine/types.h"
-#include "editing/source_ref.h"
 
 #include <QWidget>
 

@@ -43,9 +43,12 @@ constexpr double kCellHeight = 86;
 QString confidenceTopic(qe::Confidence confidence) {
     const auto t = l10n::current();
     switch (confidence) {
-        case qe::Confidence::shaky: return t->examsShakyTopic();
-        case qe::Confidence::okay: return t->examsOkayTopic();
-        case qe::Confidence::solid: return t->examsSolidTopic();
+        case qe::Confidence::shaky:
+            return t->examsShakyTopic();
+        case qe::Confidence::okay:
+            return t->examsOkayTopic();
+        case qe::Confidence::solid:
+            return t->examsSolidTopic();
     }
     return {};
 }
@@ -105,9 +108,15 @@ QString sessionTitle(const qe::PlannedSession& session, const std::vector<qe::Ex
     }
     QString what;
     switch (session.kind) {
-        case qe::SessionKind::pastPaper: what = t->examPlanPastPaper(); break;
-        case qe::SessionKind::general: what = t->examPlanRevision(); break;
-        case qe::SessionKind::topic: what = QString::fromStdString(session.topic.value_or("")); break;
+        case qe::SessionKind::pastPaper:
+            what = t->examPlanPastPaper();
+            break;
+        case qe::SessionKind::general:
+            what = t->examPlanRevision();
+            break;
+        case qe::SessionKind::topic:
+            what = QString::fromStdString(session.topic.value_or(""));
+            break;
     }
     return t->examPlanSessionTitle(subject, what);
 }
@@ -115,7 +124,8 @@ QString sessionTitle(const qe::PlannedSession& session, const std::vector<qe::Ex
 QString sessionCaption(const qe::PlannedSession& session) {
     const auto t = l10n::current();
     QStringList parts;
-    if (session.kind == qe::SessionKind::topic && session.confidence) parts << confidenceTopic(*session.confidence);
+    if (session.kind == qe::SessionKind::topic && session.confidence)
+        parts << confidenceTopic(*session.confidence);
     parts << t->missedWhen(util::fmtShort(session.minutes * 60.0), util::fmtTimeOfDay(session.at));
     return parts.join(QStringLiteral(" · "));
 }
@@ -137,17 +147,20 @@ TopicSection::TopicSection(platform::ProviderContainer& container, qe::Exam exam
     auto* line = new QHBoxLayout(addRow);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    m_input = new ui::FocusInput({.hint = t->examsAddTopicHint()},
-                                 [this](const QString&) { common::guarded(this, [&] { refreshAdd(); }); });
+    m_input = new ui::FocusInput({.hint = t->examsAddTopicHint()}, [this](const QString&) {
+        common::guarded(this, [&] { refreshAdd(); });
+    });
     m_input->setObjectName(QStringLiteral("topicInput"));
     line->addWidget(m_input, 1);
-    m_add = new ui::IconAction(ui::FocusIcons::add, t->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
+    m_add = new ui::IconAction(ui::FocusIcons::add,
+                               t->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
     m_add->setObjectName(QStringLiteral("addTopic"));
     line->addWidget(m_add);
     column->addWidget(addRow);
     if (m_container.read(features::assistant::aiOnProvider)) {
         auto* paste = new ui::QuietButton(t->aiPasteSyllabus(), [this] {
-            common::guarded(this, [&] { features::assistant::showSyllabusSheet(this, m_container, m_exam); });
+            common::guarded(
+                this, [&] { features::assistant::showSyllabusSheet(this, m_container, m_exam); });
         });
         paste->setIcon(ui::FocusIcons::keyboard);
         paste->setObjectName(QStringLiteral("pasteSyllabus"));
@@ -167,7 +180,8 @@ void TopicSection::setExam(qe::Exam exam) {
     m_exam = std::move(exam);
     if (renamed) {
         m_title->setText(QString::fromStdString(m_exam.subject));
-        m_add->setSemanticLabel(l10n::current()->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
+        m_add->setSemanticLabel(
+            l10n::current()->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
     }
     rebuildList();
 }
@@ -225,7 +239,9 @@ void TopicSection::rebuildList() {
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    if (m_exam.topics.empty()) column->addWidget(new ui::EmptyNote(ui::FocusIcons::flag, std::nullopt, t->examsNoTopics(subject)));
+    if (m_exam.topics.empty())
+        column->addWidget(
+            new ui::EmptyNote(ui::FocusIcons::flag, std::nullopt, t->examsNoTopics(subject)));
     for (size_t i = 0; i < m_exam.topics.size(); ++i) {
         const qe::Topic& topic = m_exam.topics[i];
         const QString name = QString::fromStdString(topic.name);
@@ -236,14 +252,16 @@ void TopicSection::rebuildList() {
         // The name on the close icon's middle line.
         row->addWidget(new ui::KitLabel(name, theme::FocusType::bodyStrong(), &Palette::ink), 1,
                        Qt::AlignVCenter);
-        auto* remove = new ui::IconAction(ui::FocusIcons::close, t->tasksRemove(name),
-                                          [this, i] { common::guarded(this, [&] { this->remove(i); }); });
+        auto* remove = new ui::IconAction(ui::FocusIcons::close, t->tasksRemove(name), [this, i] {
+            common::guarded(this, [&] { this->remove(i); });
+        });
         remove->setObjectName(QStringLiteral("removeTopic"));
         row->addWidget(remove);
         column->addWidget(head);
-        auto* pills = new ui::PillGroup(confidenceNames(), static_cast<int>(topic.confidence), [this, i](int k) {
-            common::guarded(this, [&] { setConfidence(i, static_cast<qe::Confidence>(k)); });
-        });
+        auto* pills = new ui::PillGroup(
+            confidenceNames(), static_cast<int>(topic.confidence), [this, i](int k) {
+                common::guarded(this, [&] { setConfidence(i, static_cast<qe::Confidence>(k)); });
+            });
         pills->setAccessibleName(t->examsHowSureFor(name));
         pills->setObjectName(QStringLiteral("confidence"));
         column->addWidget(pills);
@@ -253,14 +271,16 @@ void TopicSection::rebuildList() {
 
 // ---- Topics screen ----
 
-TopicsScreen::TopicsScreen(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent)
+TopicsScreen::TopicsScreen(platform::ProviderContainer& container, common::Navigation navigation,
+                           QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(qe::examPlanProvider);
-        std::vector<qe::Exam> exams = value.valueOrNull() ? value.valueOrNull()->exams : std::vector<qe::Exam>{};
+        std::vector<qe::Exam> exams =
+            value.valueOrNull() ? value.valueOrNull()->exams : std::vector<qe::Exam>{};
         if (texts != m_texts || !m_frame) {
             m_texts = texts;
             build();
@@ -284,13 +304,18 @@ void TopicsScreen::build() {
     m_sectionsBox = new QVBoxLayout(sectionsHost);
     m_sectionsBox->setContentsMargins(0, 0, 0, 0);
     m_sectionsBox->setSpacing(24);
-    auto* intro = new ui::KitLabel(t->examsTopicsIntro(), theme::FocusType::caption(), &Palette::inkSoft);
-    auto* make = new ui::PrimaryButton(t->examsMakePlan(), [this] {
-        common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams/plan")); });
-    }, ui::FocusIcons::check);
+    auto* intro =
+        new ui::KitLabel(t->examsTopicsIntro(), theme::FocusType::caption(), &Palette::inkSoft);
+    auto* make = new ui::PrimaryButton(
+        t->examsMakePlan(),
+        [this] {
+            common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams/plan")); });
+        },
+        ui::FocusIcons::check);
     make->setObjectName(QStringLiteral("makePlan"));
     auto* bar = new ui::TopBar(t->examsTopicsTitle(), {}, [this] { m_navigation.back(); });
-    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn({intro, sectionsHost}, 16)}, new ui::Footer({make}));
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn({intro, sectionsHost}, 16)},
+                                               new ui::Footer({make}));
     common::replaceFrame(m_root, m_frame, frame);
 }
 
@@ -300,7 +325,8 @@ void TopicsScreen::showExams(const std::vector<qe::Exam>& exams) {
     for (int i = m_sectionsBox->count() - 1; i >= 0; --i) delete m_sectionsBox->takeAt(i);
     for (const qe::Exam& exam : exams) {
         QPointer<TopicSection> section;
-        if (const auto found = m_sections.find(exam.id); found != m_sections.end() && found->second) {
+        if (const auto found = m_sections.find(exam.id);
+            found != m_sections.end() && found->second) {
             section = found->second;
             section->setExam(exam);
         } else {
@@ -320,8 +346,8 @@ void TopicsScreen::showExams(const std::vector<qe::Exam>& exams) {
 
 // ---- Plan grid ----
 
-PlanGrid::PlanGrid(const std::vector<qe::PlannedSession>& plan, const std::vector<qe::Exam>& exams, QDate today,
-                   QWidget* parent)
+PlanGrid::PlanGrid(const std::vector<qe::PlannedSession>& plan, const std::vector<qe::Exam>& exams,
+                   QDate today, QWidget* parent)
     : QWidget(parent) {
     // The next two weeks are today and the 13 days after it; the grid shows every
     // week (from Monday) that holds one of them, so the last of those days, often
@@ -342,13 +368,15 @@ PlanGrid::PlanGrid(const std::vector<qe::PlannedSession>& plan, const std::vecto
         if (day >= today && day < twoWeeks) ++m_count;
         if (day < start || day >= end || day < today) continue;
         Cell& cell = m_cells[static_cast<size_t>(start.daysTo(day))];
-        if (static_cast<int>(cell.bars.size()) < kBarsPerDay) cell.bars.push_back(examSwatch(exams, session.examId));
+        if (static_cast<int>(cell.bars.size()) < kBarsPerDay)
+            cell.bars.push_back(examSwatch(exams, session.examId));
     }
     setFixedHeight(static_cast<int>(kHeader + weeks * (kCellHeight + kGap)));
     setMinimumWidth(7 * 28 + 6 * static_cast<int>(kGap));
     setAccessibleName(l10n::current()->examPlanNextTwoWeeks(m_count));
     setObjectName(QStringLiteral("planGrid"));
-    connect(&theme::FocusContext::instance(), &theme::FocusContext::themeChanged, this, [this] { update(); });
+    connect(&theme::FocusContext::instance(), &theme::FocusContext::themeChanged, this,
+            [this] { update(); });
 }
 
 QRectF PlanGrid::cellRect(int index) const {
@@ -363,9 +391,9 @@ void PlanGrid::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const auto& c = theme::FocusContext::c(this);
     const auto t = l10n::current();
-    const QStringList letters{t->scheduleDayLetterMonday(),   t->scheduleDayLetterTuesday(),
+    const QStringList letters{t->scheduleDayLetterMonday(),    t->scheduleDayLetterTuesday(),
                               t->scheduleDayLetterWednesday(), t->scheduleDayLetterThursday(),
-                              t->scheduleDayLetterFriday(),   t->scheduleDayLetterSaturday(),
+                              t->scheduleDayLetterFriday(),    t->scheduleDayLetterSaturday(),
                               t->scheduleDayLetterSunday()};
     const QFont micro = theme::FocusType::micro().font();
     p.setFont(micro);
@@ -387,9 +415,11 @@ void PlanGrid::paintEvent(QPaintEvent*) {
         }
         p.setPen(c.inkSoft);
         p.setFont(micro);
-        p.drawText(QRectF(r.left() + 6, r.top() + 4, r.width() - 12, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::number(cell.date.day()));
-        if (cell.exam) ui::paintIcon(p, ui::FocusIcons::flag, QPointF(r.right() - 6 - 16, r.top() + 4), 16, c.ink);
+        p.drawText(QRectF(r.left() + 6, r.top() + 4, r.width() - 12, 14),
+                   Qt::AlignLeft | Qt::AlignVCenter, QString::number(cell.date.day()));
+        if (cell.exam)
+            ui::paintIcon(p, ui::FocusIcons::flag, QPointF(r.right() - 6 - 16, r.top() + 4), 16,
+                          c.ink);
         double y = r.top() + 26;
         for (const std::string& swatch : cell.bars) {
             p.setPen(Qt::NoPen);
@@ -402,7 +432,8 @@ void PlanGrid::paintEvent(QPaintEvent*) {
 
 // ---- Plan screen ----
 
-ExamPlanScreen::ExamPlanScreen(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent)
+ExamPlanScreen::ExamPlanScreen(platform::ProviderContainer& container,
+                               common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -438,13 +469,15 @@ void ExamPlanScreen::apply() {
 void ExamPlanScreen::askUnapply() {
     if (m_busyAction) return;
     QPointer<ExamPlanScreen> self(this);
-    common::launch(this, [](platform::ProviderContainer* c, QPointer<ExamPlanScreen> self) -> QCoro::Task<> {
-        const auto t = l10n::current();
-        const bool confirmed = co_await ui::awaitConfirmSheet(self, t->examPlanRemove(), t->settingsKeepIt(),
-                                                              t->examPlanRemoveTitle(), t->examPlanRemoveBody(), true);
-        if (!confirmed || !self) co_return;
-        co_await c->read(qe::examPlanProvider.notifier()).unapply();
-    }(&m_container, self));
+    common::launch(
+        this, [](platform::ProviderContainer* c, QPointer<ExamPlanScreen> self) -> QCoro::Task<> {
+            const auto t = l10n::current();
+            const bool confirmed = co_await ui::awaitConfirmSheet(
+                self, t->examPlanRemove(), t->settingsKeepIt(), t->examPlanRemoveTitle(),
+                t->examPlanRemoveBody(), true);
+            if (!confirmed || !self) co_return;
+            co_await c->read(qe::examPlanProvider.notifier()).unapply();
+        }(&m_container, self));
 }
 
 void ExamPlanScreen::rebuild() {
@@ -453,9 +486,9 @@ void ExamPlanScreen::rebuild() {
     const QDateTime now = examNow(m_container);
     const QDate today = now.date();
     const auto& exams = m_state.exams;
-    m_sessions = qe::makePlan(exams, m_state.options, now, m_busy ? m_busy : qe::BusyFn([](QDate) {
-        return qe::BusyMinutes{};
-    }));
+    m_sessions =
+        qe::makePlan(exams, m_state.options, now,
+                     m_busy ? m_busy : qe::BusyFn([](QDate) { return qe::BusyMinutes{}; }));
     const auto next = qe::nextExam(exams, now);
     QList<QWidget*> children;
     auto* head = new QWidget();
@@ -466,8 +499,8 @@ void ExamPlanScreen::rebuild() {
                                        theme::FocusType::title(), &Palette::ink);
     countdown->setObjectName(QStringLiteral("countdown"));
     headColumn->addWidget(countdown);
-    headColumn->addWidget(new ui::KitLabel(qe::describeOptions(m_state.options), theme::FocusType::caption(),
-                                           &Palette::inkSoft));
+    headColumn->addWidget(new ui::KitLabel(qe::describeOptions(m_state.options),
+                                           theme::FocusType::caption(), &Palette::inkSoft));
     children << head;
     m_grid = nullptr;
     if (m_sessions.empty()) {
@@ -481,7 +514,8 @@ void ExamPlanScreen::rebuild() {
         auto* keys = new QWidget();
         auto* flow = new ui::FlowLayout(12, 6, false, keys);
         for (const auto& exam : exams)
-            flow->addWidget(keyEntry(examSwatch(exams, exam.id), QString::fromStdString(exam.subject)));
+            flow->addWidget(
+                keyEntry(examSwatch(exams, exam.id), QString::fromStdString(exam.subject)));
         card->addChild(keys);
         children << card;
         auto* group = new ui::ListGroup();
@@ -489,34 +523,39 @@ void ExamPlanScreen::rebuild() {
         const size_t listed = std::min(m_sessions.size(), static_cast<size_t>(kListed));
         for (size_t i = 0; i < listed; ++i) {
             const auto& session = m_sessions[i];
-            auto* day = new ui::KitLabel(planDayName(session.at, today), theme::FocusType::bodyStrong(), &Palette::ink);
+            auto* day = new ui::KitLabel(planDayName(session.at, today),
+                                         theme::FocusType::bodyStrong(), &Palette::ink);
             day->setFixedWidth(84);
             const QString title = sessionTitle(session, exams);
             const QString caption = sessionCaption(session);
             auto* row = new ui::ListRow({day, new ui::TextCol(title, caption)}, {}, std::nullopt,
-                                        planDayName(session.at, today) + QStringLiteral(", ") + title +
-                                            QStringLiteral(". ") + caption);
+                                        planDayName(session.at, today) + QStringLiteral(", ") +
+                                            title + QStringLiteral(". ") + caption);
             row->row()->setStretch(1, 1);
             group->addRow(row);
         }
         children << group;
         if (m_sessions.size() > static_cast<size_t>(kListed)) {
-            auto* more = new ui::KitLabel(t.examPlanMore(static_cast<int>(m_sessions.size()) - kListed),
-                                          theme::FocusType::caption(), &Palette::inkSoft);
+            auto* more =
+                new ui::KitLabel(t.examPlanMore(static_cast<int>(m_sessions.size()) - kListed),
+                                 theme::FocusType::caption(), &Palette::inkSoft);
             more->setObjectName(QStringLiteral("more"));
             children << more;
         }
     }
     const bool applied = m_state.applied.has_value();
     std::function<void()> onApply;
-    if (!m_sessions.empty() && !m_busyAction) onApply = [this] { common::guarded(this, [&] { apply(); }); };
-    m_apply = new ui::PrimaryButton(applied ? t.examPlanUpdate() : t.examPlanAdd(), onApply, ui::FocusIcons::calendar);
+    if (!m_sessions.empty() && !m_busyAction)
+        onApply = [this] { common::guarded(this, [&] { apply(); }); };
+    m_apply = new ui::PrimaryButton(applied ? t.examPlanUpdate() : t.examPlanAdd(), onApply,
+                                    ui::FocusIcons::calendar);
     m_apply->setObjectName(QStringLiteral("apply"));
     QList<QWidget*> footer{m_apply};
     if (applied) {
-        auto* remove = new ui::QuietButton(t.examPlanRemove(), m_busyAction ? std::function<void()>() : [this] {
-            common::guarded(this, [&] { askUnapply(); });
-        });
+        auto* remove = new ui::QuietButton(
+            t.examPlanRemove(), m_busyAction ? std::function<void()>() : [this] {
+                common::guarded(this, [&] { askUnapply(); });
+            });
         remove->setExpand(true);
         remove->setObjectName(QStringLiteral("unapply"));
         footer << remove;
@@ -525,7 +564,8 @@ void ExamPlanScreen::rebuild() {
         common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams")); });
     });
     auto* bar = new ui::TopBar(t.examPlanTitle(), {change}, [this] { m_navigation.back(); });
-    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)}, new ui::Footer(footer));
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)},
+                                               new ui::Footer(footer));
     common::replaceFrame(m_root, m_frame, frame);
 }
 

@@ -112,8 +112,8 @@ public:
         std::vector<std::string> bars;  // swatch names, plan order
     };
 
-    PlanGrid(const std::vector<qe::PlannedSession>& plan, const std::vector<qe::Exam>& exams, QDate today,
-             QWidget* parent = nullptr);
+    PlanGrid(const std::vector<qe::PlannedSession>& plan, const std::vector<qe::Exam>& exams,
+             QDate today, QWidget* parent = nullptr);
 
     const std::vector<Cell>& cells() const { return m_cells; }
     // Sessions of the next two weeks: from today to 13 days after it.

@@ -4,9 +4,9 @@
 #include "exams/revision_planner.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
+#include "features/common/pickers.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
-#include "features/common/pickers.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
@@ -51,7 +51,8 @@ QCoro::Task<> storeOptions(platform::ProviderContainer* c, qe::PlanOptions optio
 }  // namespace
 
 std::string examSwatch(const std::vector<qe::Exam>& exams, const std::string& id) {
-    const auto found = std::find_if(exams.begin(), exams.end(), [&id](const qe::Exam& e) { return e.id == id; });
+    const auto found =
+        std::find_if(exams.begin(), exams.end(), [&id](const qe::Exam& e) { return e.id == id; });
     const size_t position = found == exams.end() ? 0 : static_cast<size_t>(found - exams.begin());
     return qe::swatchOf(position);
 }
@@ -84,7 +85,8 @@ void SwatchIcon::paintEvent(QPaintEvent*) {
 
 // ---- Exams screen ----
 
-ExamsScreen::ExamsScreen(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent)
+ExamsScreen::ExamsScreen(platform::ProviderContainer& container, common::Navigation navigation,
+                         QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -105,16 +107,19 @@ void ExamsScreen::editExam(std::optional<qe::Exam> exam) {
 
 void ExamsScreen::askRemove(const qe::Exam& exam) {
     QPointer<ExamsScreen> self(this);
-    common::launch(this, [](platform::ProviderContainer* c, QPointer<ExamsScreen> self, qe::Exam exam) -> QCoro::Task<> {
-        const auto t = l10n::current();
-        const QString subject = QString::fromStdString(exam.subject);
-        std::optional<QString> body;
-        if (!exam.topics.empty()) body = t->examsRemoveBody();
-        const bool confirmed = co_await ui::awaitConfirmSheet(self, t->commonRemove(), t->settingsKeepIt(),
-                                                              t->examsRemoveTitle(subject), body, true);
-        if (!confirmed || !self) co_return;
-        co_await c->read(qe::examPlanProvider.notifier()).removeExam(exam.id);
-    }(&m_container, self, exam));
+    common::launch(this,
+                   [](platform::ProviderContainer* c, QPointer<ExamsScreen> self,
+                      qe::Exam exam) -> QCoro::Task<> {
+                       const auto t = l10n::current();
+                       const QString subject = QString::fromStdString(exam.subject);
+                       std::optional<QString> body;
+                       if (!exam.topics.empty()) body = t->examsRemoveBody();
+                       const bool confirmed = co_await ui::awaitConfirmSheet(
+                           self, t->commonRemove(), t->settingsKeepIt(),
+                           t->examsRemoveTitle(subject), body, true);
+                       if (!confirmed || !self) co_return;
+                       co_await c->read(qe::examPlanProvider.notifier()).removeExam(exam.id);
+                   }(&m_container, self, exam));
 }
 
 void ExamsScreen::setOptions(const qe::PlanOptions& options) {
@@ -124,13 +129,13 @@ void ExamsScreen::setOptions(const qe::PlanOptions& options) {
 void ExamsScreen::pickStartTime() {
     QPointer<ExamsScreen> self(this);
     const int minute = m_plan.options.startMinute;
-    common::pickTimeOfDay(this, l10n::current()->examsSessionsStartAt(), QTime(minute / 60, minute % 60),
-                  [self](QTime picked) {
-                      if (!self) return;
-                      const int value = picked.hour() * 60 + picked.minute();
-                      self->setOptions(self->m_plan.options.copyWith(std::nullopt, std::nullopt,
-                                                                     std::nullopt, value));
-                  });
+    common::pickTimeOfDay(this, l10n::current()->examsSessionsStartAt(),
+                          QTime(minute / 60, minute % 60), [self](QTime picked) {
+                              if (!self) return;
+                              const int value = picked.hour() * 60 + picked.minute();
+                              self->setOptions(self->m_plan.options.copyWith(
+                                  std::nullopt, std::nullopt, std::nullopt, value));
+                          });
 }
 
 void ExamsScreen::rebuild() {
@@ -146,9 +151,9 @@ void ExamsScreen::rebuild() {
         for (const qe::Exam& exam : exams) {
             const QString subject = QString::fromStdString(exam.subject);
             const QString date = longDate(exam.date);
-            auto* remove = new ui::IconAction(ui::FocusIcons::close, t.tasksRemove(subject), [this, exam] {
-                common::guarded(this, [&] { askRemove(exam); });
-            });
+            auto* remove = new ui::IconAction(
+                ui::FocusIcons::close, t.tasksRemove(subject),
+                [this, exam] { common::guarded(this, [&] { askRemove(exam); }); });
             remove->setObjectName(QStringLiteral("remove"));
             auto* row = new ui::ListRow(
                 {new SwatchIcon(ui::FocusIcons::flag, examSwatch(exams, exam.id), 24),
@@ -160,8 +165,9 @@ void ExamsScreen::rebuild() {
         }
         children << group;
     }
-    auto* add = new ui::SecondaryButton(t.examsAdd(), [this] { common::guarded(this, [&] { editExam(std::nullopt); }); },
-                                        ui::FocusIcons::add);
+    auto* add = new ui::SecondaryButton(
+        t.examsAdd(), [this] { common::guarded(this, [&] { editExam(std::nullopt); }); },
+        ui::FocusIcons::add);
     add->setExpand(true);
     add->setObjectName(QStringLiteral("add"));
     children << add;
@@ -180,47 +186,50 @@ void ExamsScreen::rebuild() {
     daily->setObjectName(QStringLiteral("daily"));
     children << common::labelledField(t.examsDailyTime(), daily);
 
-    auto* startAt = new ui::NavRow(std::nullopt, t.examsSessionsStartAt(), std::nullopt,
-                                   util::fmtTimeOfDay(QDateTime(QDate(2000, 1, 3),
-                                                                QTime(options.startMinute / 60,
-                                                                      options.startMinute % 60))),
-                                   [this] { common::guarded(this, [&] { pickStartTime(); }); });
+    auto* startAt = new ui::NavRow(
+        std::nullopt, t.examsSessionsStartAt(), std::nullopt,
+        util::fmtTimeOfDay(QDateTime(QDate(2000, 1, 3),
+                                     QTime(options.startMinute / 60, options.startMinute % 60))),
+        [this] { common::guarded(this, [&] { pickStartTime(); }); });
     startAt->setObjectName(QStringLiteral("startAt"));
-    auto* buildUp = new ui::ToggleRow(t.examsBuildUp(), t.examsBuildUpCaption(util::fmtShort(7200)),
-                                      options.buildUp, [this](bool on) {
-                                          common::guarded(this, [&] {
-                                              setOptions(m_plan.options.copyWith(std::nullopt, on));
-                                          });
-                                      });
+    auto* buildUp = new ui::ToggleRow(
+        t.examsBuildUp(), t.examsBuildUpCaption(util::fmtShort(7200)), options.buildUp,
+        [this](bool on) {
+            common::guarded(this, [&] { setOptions(m_plan.options.copyWith(std::nullopt, on)); });
+        });
     buildUp->setObjectName(QStringLiteral("buildUp"));
-    auto* sundays = new ui::ToggleRow(t.examsSundaysFree(), std::nullopt, options.sundaysFree, [this](bool on) {
-        common::guarded(this, [&] { setOptions(m_plan.options.copyWith(std::nullopt, std::nullopt, on)); });
-    });
+    auto* sundays =
+        new ui::ToggleRow(t.examsSundaysFree(), std::nullopt, options.sundaysFree, [this](bool on) {
+            common::guarded(
+                this, [&] { setOptions(m_plan.options.copyWith(std::nullopt, std::nullopt, on)); });
+        });
     sundays->setObjectName(QStringLiteral("sundaysFree"));
-    auto* prayer = new ui::NavRow(std::nullopt, t.examsAroundPrayer(), std::nullopt,
-                                  m_aroundPrayer ? t.commonOn() : t.commonOff(), [this] {
-                                      common::guarded(this, [&] {
-                                          m_navigation.pushTo(QStringLiteral("/settings/prayer"));
-                                      });
-                                  });
+    auto* prayer = new ui::NavRow(
+        std::nullopt, t.examsAroundPrayer(), std::nullopt,
+        m_aroundPrayer ? t.commonOn() : t.commonOff(), [this] {
+            common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/settings/prayer")); });
+        });
     prayer->setObjectName(QStringLiteral("aroundPrayer"));
     children << new ui::ListGroup({startAt, buildUp, sundays, prayer});
 
     std::function<void()> next;
     if (!exams.empty()) {
-        next = [this] { common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams/topics")); }); };
+        next = [this] {
+            common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams/topics")); });
+        };
     }
     m_next = new ui::PrimaryButton(t.examsNextTopics(), next);
     m_next->setObjectName(QStringLiteral("nextTopics"));
     auto* bar = new ui::TopBar(t.examsTitle(), {}, [this] { m_navigation.back(); });
-    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)}, new ui::Footer({m_next}));
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)},
+                                               new ui::Footer({m_next}));
     common::replaceFrame(m_root, m_frame, frame);
 }
 
 // ---- Exam sheet ----
 
-ExamSheet::ExamSheet(platform::ProviderContainer& container, std::optional<qe::Exam> exam, QDateTime now,
-                     std::function<void()> close, QWidget* parent)
+ExamSheet::ExamSheet(platform::ProviderContainer& container, std::optional<qe::Exam> exam,
+                     QDateTime now, std::function<void()> close, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_exam(std::move(exam)),
@@ -232,8 +241,9 @@ ExamSheet::ExamSheet(platform::ProviderContainer& container, std::optional<qe::E
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addWidget(new ui::SheetTitle(m_exam ? t->examsChange() : t->examsAdd()));
-    m_subject = new ui::FocusInput({.hint = t->examsSubjectHint(), .autofocus = !m_exam},
-                                   [this](const QString&) { common::guarded(this, [&] { refreshSave(); }); });
+    m_subject = new ui::FocusInput(
+        {.hint = t->examsSubjectHint(), .autofocus = !m_exam},
+        [this](const QString&) { common::guarded(this, [&] { refreshSave(); }); });
     m_subject->setObjectName(QStringLiteral("subject"));
     if (m_exam) m_subject->setText(QString::fromStdString(m_exam->subject));
     column->addWidget(new ui::Field(t->examsSubject(), m_subject));
@@ -279,13 +289,15 @@ QDate ExamSheet::pickerInitial() const {
 }
 
 void ExamSheet::refreshSave() {
-    m_save->setOnTap(canSave() && !m_saving ? std::function<void()>([this] { common::guarded(this, [&] { save(); }); })
-                                            : std::function<void()>());
+    m_save->setOnTap(canSave() && !m_saving
+                         ? std::function<void()>([this] { common::guarded(this, [&] { save(); }); })
+                         : std::function<void()>());
 }
 
 void ExamSheet::refresh() {
-    auto* button = new ui::SecondaryButton(longDate(m_date), [this] { common::guarded(this, [&] { pickDate(); }); },
-                                           ui::FocusIcons::calendar);
+    auto* button = new ui::SecondaryButton(
+        longDate(m_date), [this] { common::guarded(this, [&] { pickDate(); }); },
+        ui::FocusIcons::calendar);
     button->setExpand(true);
     button->setObjectName(QStringLiteral("date"));
     common::replaceFrame(m_dateBox, m_dateButton, button);
@@ -294,10 +306,10 @@ void ExamSheet::refresh() {
 
 void ExamSheet::pickDate() {
     QPointer<ExamSheet> self(this);
-    common::pickCalendarDate(this, l10n::current()->scheduleOnDate(), firstDate(), lastDate(), pickerInitial(),
-                     [self](QDate picked) {
-                         if (self) self->setDate(picked);
-                     });
+    common::pickCalendarDate(this, l10n::current()->scheduleOnDate(), firstDate(), lastDate(),
+                             pickerInitial(), [self](QDate picked) {
+                                 if (self) self->setDate(picked);
+                             });
 }
 
 void ExamSheet::save() {
@@ -314,7 +326,9 @@ void ExamSheet::save() {
         [](platform::ProviderContainer* c, qe::Exam exam, bool fresh,
            QPointer<ExamSheet> self) -> QCoro::Task<> {
             co_await c->read(qe::examPlanProvider.notifier()).saveExam(std::move(exam));
-            if (fresh) co_await c->read(quill::run::usageCountsProvider)->feature(quill::run::Feature::exams);
+            if (fresh)
+                co_await c->read(quill::run::usageCountsProvider)
+                    ->feature(quill::run::Feature::exams);
             if (self && self->m_close) self->m_close();
         }(&m_container, std::move(exam), fresh, self),
         [self] {
@@ -325,20 +339,21 @@ void ExamSheet::save() {
         });
 }
 
-void showExamSheet(QWidget* context, platform::ProviderContainer& container, std::optional<qe::Exam> exam) {
+void showExamSheet(QWidget* context, platform::ProviderContainer& container,
+                   std::optional<qe::Exam> exam) {
     platform::ProviderContainer* c = &container;
     const QDateTime now = examNow(container);
-    ui::showFocusSheetAny(
-        context,
-        [c, exam, now](const ui::SheetHandle& handle) -> QWidget* {
-            return new ExamSheet(*c, exam, now, [handle] { handle.close(true); });
-        },
-        {});
+    ui::showFocusSheetAny(context,
+                          [c, exam, now](const ui::SheetHandle& handle) -> QWidget* {
+                              return new ExamSheet(*c, exam, now, [handle] { handle.close(true); });
+                          },
+                          {});
 }
 
 // ---- Exam plan card ----
 
-ExamPlanCard::ExamPlanCard(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent)
+ExamPlanCard::ExamPlanCard(platform::ProviderContainer& container, common::Navigation navigation,
+                           QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -362,13 +377,14 @@ void ExamPlanCard::rebuild(const platform::AsyncValue<qe::ExamPlanState>& value)
     if (!next) {
         m_target = QStringLiteral("/exams");
         m_lines = {t->schedulePlanForExams(), t->examPlanCardCaption()};
-        body = new ui::ListGroup({new ui::NavRow(ui::FocusIcons::flag, t->schedulePlanForExams(),
-                                                 t->examPlanCardCaption(), std::nullopt,
-                                                 [this] { common::guarded(this, [&] { open(); }); })});
+        body = new ui::ListGroup({new ui::NavRow(
+            ui::FocusIcons::flag, t->schedulePlanForExams(), t->examPlanCardCaption(), std::nullopt,
+            [this] { common::guarded(this, [&] { open(); }); })});
     } else {
         m_target = QStringLiteral("/exams/plan");
         const QString countdown = qe::countdown(*next, now);
-        const QString caption = plan->applied ? qe::describeOptions(plan->options) : t->examPlanNotScheduled();
+        const QString caption =
+            plan->applied ? qe::describeOptions(plan->options) : t->examPlanNotScheduled();
         m_lines = {t->examsTitle(), countdown, caption};
         auto* card = new ui::Pressable();
         card->setOnTap([this] { common::guarded(this, [&] { open(); }); });
@@ -381,10 +397,12 @@ void ExamPlanCard::rebuild(const platform::AsyncValue<qe::ExamPlanState>& value)
         auto* flag = new ui::FocusIcon(ui::FocusIcons::flag, 18);
         flag->setColorRole(&Palette::inkSoft);
         headRow->addWidget(flag);
-        headRow->addWidget(new ui::KitLabel(t->examsTitle(), theme::FocusType::kindLabel(), &Palette::inkSoft), 1);
+        headRow->addWidget(
+            new ui::KitLabel(t->examsTitle(), theme::FocusType::kindLabel(), &Palette::inkSoft), 1);
         surface->addChild(head);
         surface->addChild(new ui::KitLabel(countdown, theme::FocusType::title(), &Palette::ink));
-        surface->addChild(new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft));
+        surface->addChild(
+            new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft));
         surface->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* layout = new QVBoxLayout(card);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -2,8 +2,8 @@
 
 #include "exams/exam_plan.h"
 #include "features/common/screen_actions.h"
-#include "platform/consumer.h"
 #include "platform/async_value.h"
+#include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "ui/focus_icons.h"
 
@@ -41,7 +41,8 @@ const std::vector<int>& dailyChoices();
 class SwatchIcon : public QWidget {
     Q_OBJECT
 public:
-    SwatchIcon(ui::FocusIcons icon, const std::string& swatch, double size, QWidget* parent = nullptr);
+    SwatchIcon(ui::FocusIcons icon, const std::string& swatch, double size,
+               QWidget* parent = nullptr);
     std::string swatch() const { return m_swatch; }
 
 protected:

@@ -194,12 +194,12 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, common::Nav
             m_action = new ui::SecondaryButton(texts->findGroupsFull());
             break;
         case CardAction::ask:
-            m_action =
-                new ui::SecondaryButton(texts->findGroupsAsk(), [this] { common::launch(this, join()); });
+            m_action = new ui::SecondaryButton(texts->findGroupsAsk(),
+                                               [this] { common::launch(this, join()); });
             break;
         case CardAction::join:
-            m_action =
-                new ui::PrimaryButton(texts->togetherJoin(), [this] { common::launch(this, join()); });
+            m_action = new ui::PrimaryButton(texts->togetherJoin(),
+                                             [this] { common::launch(this, join()); });
             break;
     }
     auto* actionHost = new QWidget();
@@ -295,8 +295,8 @@ void GroupCardView::more() {
 
 // ---- FindGroupsView ----
 
-FindGroupsView::FindGroupsView(platform::ProviderContainer& container, common::Navigation navigation,
-                               QWidget* parent)
+FindGroupsView::FindGroupsView(platform::ProviderContainer& container,
+                               common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     auto* column = ui::columnLayout(this, 12);
     auto* title = new ui::SectionLabel(l10n::current()->findGroups());
@@ -378,8 +378,8 @@ void FindGroupsView::render(const cloud::GroupFeedState& state) {
             break;
         }
         case Below::failed: {
-            auto* retry = new ui::SecondaryButton(texts->commonTryAgain(),
-                                                  [this] { common::guarded(this, [&] { loadMore(); }); });
+            auto* retry = new ui::SecondaryButton(
+                texts->commonTryAgain(), [this] { common::guarded(this, [&] { loadMore(); }); });
             m_belowColumn->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                                         texts->findGroupsFailed(), std::nullopt,
                                                         {retry}, false));

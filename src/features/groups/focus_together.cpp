@@ -59,7 +59,8 @@ GroupRoomSheet::GroupRoomSheet(platform::ProviderContainer& container, cloud::Jo
     auto* pillColumn = new QVBoxLayout(m_pillHost);
     pillColumn->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_pillHost);
-    m_open = new ui::PrimaryButton(texts->groupsOpenRoom(), [this] { common::launch(this, open()); });
+    m_open =
+        new ui::PrimaryButton(texts->groupsOpenRoom(), [this] { common::launch(this, open()); });
     column->addWidget(m_open);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         m_choices = groupRoomChoices(ref, m_group.id, m_groupPresets);

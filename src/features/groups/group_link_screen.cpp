@@ -98,13 +98,15 @@ QWidget* peekCard(const cloud::GroupPeek& peek) {
 
 }  // namespace
 
-void openTogetherGroups(platform::ProviderContainer& container, const common::Navigation& navigation) {
-    container.read(common::togetherSegmentProvider.notifier()).show(common::TogetherSegment::groups);
+void openTogetherGroups(platform::ProviderContainer& container,
+                        const common::Navigation& navigation) {
+    container.read(common::togetherSegmentProvider.notifier())
+        .show(common::TogetherSegment::groups);
     navigation.goTo(QStringLiteral("/together"));
 }
 
-GroupLinkScreen::GroupLinkScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                                 QString code, QWidget* parent)
+GroupLinkScreen::GroupLinkScreen(platform::ProviderContainer& container,
+                                 common::Navigation navigation, QString code, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
@@ -251,8 +253,8 @@ void GroupLinkScreen::rebuild() {
         children << new ui::EmptyState(ui::FocusIcons::people, ui::FocusIcons::close,
                                        texts->groupLinkNotFound(), std::nullopt, {}, false);
     } else if (m_error) {
-        auto* retry =
-            new ui::SecondaryButton(texts->commonTryAgain(), [this] { common::launch(this, peek()); });
+        auto* retry = new ui::SecondaryButton(texts->commonTryAgain(),
+                                              [this] { common::launch(this, peek()); });
         children << new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close, *m_error,
                                        std::nullopt, {retry}, false);
     } else if (!m_peek) {
@@ -287,9 +289,9 @@ void GroupLinkScreen::rebuild() {
             secondary->setExpand(true);
         footer = new ui::Footer({m_button});
     }
-    auto* page =
-        new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
-                             {common::pageColumn(children, 12)}, footer);
+    auto* page = new common::ScreenWithFooter(
+        new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
+        {common::pageColumn(children, 12)}, footer);
     if (m_page) {
         m_page->hide();
         m_page->deleteLater();

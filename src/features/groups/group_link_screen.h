@@ -25,14 +25,15 @@ namespace quill::features::groups {
 
 // Shows the together tab on its groups segment: picks the segment, then goes to
 // "/together" (the tab's own openTogetherGroups, through this screen's navigation).
-void openTogetherGroups(platform::ProviderContainer& container, const common::Navigation& navigation);
+void openTogetherGroups(platform::ProviderContainer& container,
+                        const common::Navigation& navigation);
 
 class GroupLinkScreen : public QWidget {
     Q_OBJECT
 public:
     // `code` as it came in the link.
-    GroupLinkScreen(platform::ProviderContainer& container, common::Navigation navigation, QString code,
-                    QWidget* parent = nullptr);
+    GroupLinkScreen(platform::ProviderContainer& container, common::Navigation navigation,
+                    QString code, QWidget* parent = nullptr);
     ~GroupLinkScreen() override;
 
     const std::optional<cloud::GroupPeek>& peeked() const { return m_peek; }

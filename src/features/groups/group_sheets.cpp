@@ -202,9 +202,9 @@ void AddPresetSheet::rebuild() {
     auto* list = new ui::ListGroup();
     for (const state::StoredPreset& preset : m_candidates) {
         const std::string id = preset.id();
-        auto* row =
-            new ui::PickRow(QString::fromStdString(preset.name()), common::totalLabel(preset.timeline()),
-                            m_selected == id, [this, id] { select(id); });
+        auto* row = new ui::PickRow(QString::fromStdString(preset.name()),
+                                    common::totalLabel(preset.timeline()), m_selected == id,
+                                    [this, id] { select(id); });
         m_rows.push_back(row);
         list->addRow(row);
     }
@@ -359,10 +359,12 @@ void AskingSheet::rebuild() {
                               : std::nullopt,
             request.displayName || !request.handle ? name : QString::fromStdString(*request.handle),
             40);
-        auto* down = new ui::IconAction(ui::FocusIcons::close, texts->groupsTurnDown(name),
-                                        [this, request] { common::launch(this, answer(request, false)); });
-        auto* in = new ui::IconAction(ui::FocusIcons::check, texts->groupsLetIn(name),
-                                      [this, request] { common::launch(this, answer(request, true)); });
+        auto* down =
+            new ui::IconAction(ui::FocusIcons::close, texts->groupsTurnDown(name),
+                               [this, request] { common::launch(this, answer(request, false)); });
+        auto* in =
+            new ui::IconAction(ui::FocusIcons::check, texts->groupsLetIn(name),
+                               [this, request] { common::launch(this, answer(request, true)); });
         in->setColor(ui::kCheckMarkRole);
         if (m_answering) {
             down->setOnTap({});

@@ -94,7 +94,8 @@ void GroupsScreen::buildPage() {
         children.push_back(
             new ui::KitLabel(texts->groupsOrganiserSees(), type::caption(), &Palette::inkSoft));
         children.push_back(new ui::Field(texts->groupsCode(), m_code));
-        m_join = new ui::PrimaryButton(texts->togetherJoin(), [this] { common::launch(this, join()); });
+        m_join =
+            new ui::PrimaryButton(texts->togetherJoin(), [this] { common::launch(this, join()); });
         children.push_back(m_join);
         auto* listHost = new QWidget();
         m_list = new QVBoxLayout(listHost);
@@ -102,7 +103,8 @@ void GroupsScreen::buildPage() {
         m_list->setSpacing(8);
         children.push_back(listHost);
         auto* make = new ui::SecondaryButton(
-            texts->groupsNewGroup(), [this] { common::launch(this, makeGroup()); }, ui::FocusIcons::add);
+            texts->groupsNewGroup(), [this] { common::launch(this, makeGroup()); },
+            ui::FocusIcons::add);
         children.push_back(make);
     }
     auto* page = new common::ScreenWithFooter(

@@ -197,7 +197,8 @@ void OrganiseGroupScreen::rebuild() {
 
         // 4. Focus together.
         auto* focusButton = new ui::SecondaryButton(
-            texts->introTogetherTitle(), [this] { common::launch(this, focus()); }, ui::FocusIcons::play);
+            texts->introTogetherTitle(), [this] { common::launch(this, focus()); },
+            ui::FocusIcons::play);
         if (m_busy) focusButton->setOnTap({});
         auto* focusHost = new QWidget();
         auto* focusRow = ui::rowLayout(focusHost, 0);
@@ -271,9 +272,9 @@ void OrganiseGroupScreen::rebuild() {
                                                  QString::fromStdString(*member.handle))
                         : std::nullopt;
                 auto* text = new ui::TextCol(shown, under);
-                auto* remove =
-                    new ui::IconAction(ui::FocusIcons::close, texts->groupsRemoveNamed(shown),
-                                       [this, member] { common::launch(this, removeMember(member)); });
+                auto* remove = new ui::IconAction(
+                    ui::FocusIcons::close, texts->groupsRemoveNamed(shown),
+                    [this, member] { common::launch(this, removeMember(member)); });
                 if (m_busy) remove->setOnTap({});
                 std::function<void()> open;
                 if (member.handle) {
@@ -303,8 +304,8 @@ void OrganiseGroupScreen::rebuild() {
         children << new ui::Field(texts->editorKind(), kinds);
 
         // 11. About it.
-        auto* save = new ui::SecondaryButton(texts->commonSave(),
-                                             [this] { common::guarded(this, [&] { saveAbout(); }); });
+        auto* save = new ui::SecondaryButton(
+            texts->commonSave(), [this] { common::guarded(this, [&] { saveAbout(); }); });
         m_save = save;
         followAbout();
         auto* aboutHost = new QWidget();
@@ -349,8 +350,8 @@ void OrganiseGroupScreen::rebuild() {
         children << new ui::ListGroup({newCodeRow});
 
         // 15. Deleting it.
-        auto* remove =
-            new ui::QuietButton(texts->groupsDelete(), [this] { common::launch(this, this->remove()); });
+        auto* remove = new ui::QuietButton(texts->groupsDelete(),
+                                           [this] { common::launch(this, this->remove()); });
         remove->setContentColor(&Palette::error);
         if (m_busy) remove->setOnTap({});
         m_delete = remove;
@@ -361,7 +362,7 @@ void OrganiseGroupScreen::rebuild() {
         if (m_busy) renameAction->setOnTap({});
         m_rename = renameAction;
         page = new common::ScreenWithFooter(new ui::TopBar(name, {renameAction}, back),
-                                    {common::pageColumn(children, 16)});
+                                            {common::pageColumn(children, 16)});
     }
     // The page is swapped whole; the new one keeps the scroll position of the one before.
     common::replaceFrame(m_layout, m_page, page);
@@ -441,7 +442,7 @@ void OrganiseGroupScreen::saveAbout() {
     const QString about = m_about->text().trimmed();
     if (about == QString::fromStdString(g->about.value_or(""))) return;
     common::launch(this, act(settingsChange(&m_container, m_id, {.about = about.toStdString()}),
-                     l10n::current()->groupsSaved()));
+                             l10n::current()->groupsSaved()));
 }
 
 QCoro::Task<> OrganiseGroupScreen::rename() {
@@ -535,7 +536,8 @@ QCoro::Task<> OrganiseGroupScreen::focus() {
 
 void OrganiseGroupScreen::askingSheet() {
     if (auto alarms = m_container.read(quill::run::alarmsProvider))
-        common::launch(this, alarms->clearGroupNotice(cloud::groupNoticeId(QString::fromStdString(m_id))));
+        common::launch(
+            this, alarms->clearGroupNotice(cloud::groupNoticeId(QString::fromStdString(m_id))));
     platform::ProviderContainer* container = &m_container;
     const std::string id = m_id;
     ui::showFocusSheetAny(

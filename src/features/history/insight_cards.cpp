@@ -104,7 +104,8 @@ QString feltByWeekdayLabel(const qh::RatingsGrid& ratings) {
     const auto byDay = qh::ratingsByWeekday(ratings);
     QStringList days;
     for (int d = 1; d <= 7; ++d)
-        days << util::weekdayName(d) + QLatin1Char(' ') + ratingText(byDay[static_cast<size_t>(d - 1)]);
+        days << util::weekdayName(d) + QLatin1Char(' ') +
+                    ratingText(byDay[static_cast<size_t>(d - 1)]);
     return l10n::current()->historyFeltByWeekday(days.join(QStringLiteral(", ")));
 }
 
@@ -139,10 +140,13 @@ void TimeGrid::setGrid(const qh::SecondsGrid& grid) {
 }
 
 double TimeGrid::opacityAt(int weekday, qh::DayPart part) const {
-    return timeCellOpacity(m_grid[static_cast<size_t>(weekday - 1)][static_cast<size_t>(part)], m_max);
+    return timeCellOpacity(m_grid[static_cast<size_t>(weekday - 1)][static_cast<size_t>(part)],
+                           m_max);
 }
 
-QSize TimeGrid::sizeHint() const { return {kPartColumn + 7 * 36, height()}; }
+QSize TimeGrid::sizeHint() const {
+    return {kPartColumn + 7 * 36, height()};
+}
 
 void TimeGrid::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
@@ -165,7 +169,8 @@ void TimeGrid::paintEvent(QPaintEvent*) {
         ui::drawTextLine(p, style, name, {left + (column - w) / 2, 0}, c.inkSoft);
         for (size_t r = 0; r < qh::kDayParts.size(); ++r) {
             const double top = kHeaderHeight + static_cast<double>(r) * kRowHeight;
-            const QRectF cell(left + (column - side) / 2, top + (kRowHeight - side) / 2, side, side);
+            const QRectF cell(left + (column - side) / 2, top + (kRowHeight - side) / 2, side,
+                              side);
             const double opacity = opacityAt(d + 1, qh::kDayParts[r]);
             if (opacity > 0) {
                 p.setBrush(theme::withAlpha(c.focus, opacity));
@@ -199,7 +204,9 @@ void RatingBars::setRatings(const std::array<qh::Ratings, 4>& byPart) {
     update();
 }
 
-QSize RatingBars::sizeHint() const { return {280, height()}; }
+QSize RatingBars::sizeHint() const {
+    return {280, height()};
+}
 
 void RatingBars::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
@@ -249,7 +256,9 @@ double WeekdayTiles::opacityAt(int weekday) const {
     return average ? ratingTileOpacity(*average) : 0;
 }
 
-QSize WeekdayTiles::sizeHint() const { return {280, height()}; }
+QSize WeekdayTiles::sizeHint() const {
+    return {280, height()};
+}
 
 void WeekdayTiles::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
@@ -297,7 +306,8 @@ void BestTimeCard::set(const qh::SecondsGrid& byTime, const std::optional<qh::To
     if (!m_line) {
         if (!m_built || !wasEmpty) {
             swapBody(this, m_body,
-                     new ui::EmptyNote(ui::FocusIcons::schedule, std::nullopt, texts->historyBestEmpty()));
+                     new ui::EmptyNote(ui::FocusIcons::schedule, std::nullopt,
+                                       texts->historyBestEmpty()));
         }
     } else if (m_built && !wasEmpty && m_grid && m_caption) {
         m_grid->setGrid(byTime);
@@ -323,7 +333,9 @@ RatingsCard::RatingsCard(QWidget* parent) : ui::FocusCard({}, 12, 16, parent) {
     addChild(heading(l10n::current()->historyFeltTitle()));
 }
 
-QString RatingsCard::caption() const { return m_caption ? m_caption->text() : QString(); }
+QString RatingsCard::caption() const {
+    return m_caption ? m_caption->text() : QString();
+}
 
 void RatingsCard::set(const qh::RatingsGrid& ratings) {
     if (m_built && ratings == m_ratings) return;
@@ -350,7 +362,8 @@ void RatingsCard::set(const qh::RatingsGrid& ratings) {
     children << tiles;
 
     if (!m_best.empty()) {
-        children << new ui::KitLabel(texts->historyBestTimes(), FocusType::bodyStrong(), &Palette::ink);
+        children << new ui::KitLabel(texts->historyBestTimes(), FocusType::bodyStrong(),
+                                     &Palette::ink);
         int position = 1;
         for (const qh::BestTime& best : m_best) {
             auto* row = new QWidget();
@@ -385,13 +398,14 @@ void RatingsCard::set(const qh::RatingsGrid& ratings) {
 SuggestionCard::SuggestionCard(common::Navigation navigation,
                                std::function<void(const qh::FocusSuggestion&)> onDismiss,
                                QWidget* parent)
-    : ui::FocusCard({}, 12, 16, parent), m_navigation(std::move(navigation)),
+    : ui::FocusCard({}, 12, 16, parent),
+      m_navigation(std::move(navigation)),
       m_onDismiss(std::move(onDismiss)) {}
 
 void SuggestionCard::set(const qh::FocusSuggestion& suggestion,
                          const std::optional<state::StoredPreset>& preset) {
-    const bool samePreset = m_preset.has_value() == preset.has_value() &&
-                            (!preset || preset->id() == m_preset->id());
+    const bool samePreset =
+        m_preset.has_value() == preset.has_value() && (!preset || preset->id() == m_preset->id());
     if (m_suggestion && *m_suggestion == suggestion && samePreset) {
         m_preset = preset;
         return;
@@ -404,13 +418,11 @@ void SuggestionCard::set(const qh::FocusSuggestion& suggestion,
     auto* flow = new ui::FlowLayout(8, 8, false, buttons);
     flow->setContentsMargins(0, 0, 0, 0);
     if (preset) {
-        flow->addWidget(new ui::SecondaryButton(suggestion.action, [this] {
-            common::guarded(this, [this] { apply(); });
-        }));
+        flow->addWidget(new ui::SecondaryButton(
+            suggestion.action, [this] { common::guarded(this, [this] { apply(); }); }));
     }
-    flow->addWidget(new ui::QuietButton(texts->commonNotNow(), [this] {
-        common::guarded(this, [this] { dismiss(); });
-    }));
+    flow->addWidget(new ui::QuietButton(texts->commonNotNow(),
+                                        [this] { common::guarded(this, [this] { dismiss(); }); }));
     swapBody(this, m_body, vbox({text, buttons}, 12));
 }
 

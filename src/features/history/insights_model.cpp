@@ -17,7 +17,9 @@ InsightsLayout insightsLayoutFor(int width) {
     return InsightsLayout::column;
 }
 
-int rangeDays(InsightsRange range) { return range == InsightsRange::week ? 7 : 30; }
+int rangeDays(InsightsRange range) {
+    return range == InsightsRange::week ? 7 : 30;
+}
 
 QDateTime rangeStartOf(const QDateTime& today, InsightsRange range) {
     const QDate day = today.date().addDays(-(rangeDays(range) - 1));
@@ -50,7 +52,8 @@ InsightsFigures insightsFigures(qh::ReviewCache& cache,
     const QDateTime planTo = qh::weekOf(today).addDays(7);
     std::set<std::string> presetIds;
     for (const auto& p : presets) presetIds.insert(p.id());
-    const auto planned = cache.plannedSessions(schedules, history, planFrom, planTo, presetIds, now);
+    const auto planned =
+        cache.plannedSessions(schedules, history, planFrom, planTo, presetIds, now);
     out.insights = cache.insights(history, planned, now);
 
     for (const auto& r : history) {
@@ -108,8 +111,10 @@ std::vector<double> barHeights(const std::vector<double>& perDay) {
     std::vector<double> out;
     out.reserve(perDay.size());
     for (double d : perDay) {
-        if (d <= 0 || largest <= 0) out.push_back(2);
-        else out.push_back(std::max(3.0, d / largest * kBarMax));
+        if (d <= 0 || largest <= 0)
+            out.push_back(2);
+        else
+            out.push_back(std::max(3.0, d / largest * kBarMax));
     }
     return out;
 }

@@ -43,10 +43,10 @@ struct InsightsFigures {
     quill::history::HistoryInsights insights;
     std::vector<double> perDay;  // oldest first, today last
     double focusTotal = 0;
-    int inRange = 0;             // sessions started on or after the range start
-    int plannedKept = 0;         // planned occurrences of the range that were kept
-    int plannedCount = 0;        // kept ones plus those not kept and not after now
-    int64_t distractions = 0;    // pick-ups stored with the sessions of the range
+    int inRange = 0;           // sessions started on or after the range start
+    int plannedKept = 0;       // planned occurrences of the range that were kept
+    int plannedCount = 0;      // kept ones plus those not kept and not after now
+    int64_t distractions = 0;  // pick-ups stored with the sessions of the range
 };
 
 // The figures at `now` (epoch seconds). `history` is newest first; only the
@@ -73,7 +73,7 @@ struct WeekCardView {
     int done = 0;           // kept planned sessions, or focus days
     int soFar = 0;          // planned sessions due so far, or today's weekday number
     std::vector<WeekDot> dots;
-    QStringList doneOn;     // weekday names for the spoken label, in order
+    QStringList doneOn;  // weekday names for the spoken label, in order
 };
 WeekCardView weekCardView(const quill::history::WeekStreak& streak);
 

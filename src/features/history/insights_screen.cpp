@@ -186,7 +186,8 @@ public:
         const auto& t = *l10n::current();
         m_total->set(util::fmtShort(f.focusTotal), t.historyOfFocus());
         if (f.plannedCount > 0) {
-            m_count->set(t.historyCountOf(f.plannedKept, f.plannedCount), t.historyPlannedSessions());
+            m_count->set(t.historyCountOf(f.plannedKept, f.plannedCount),
+                         t.historyPlannedSessions());
         } else {
             m_count->set(QString::number(f.inRange), t.historySessionsLabel(f.inRange));
         }
@@ -322,7 +323,9 @@ void DayChart::setData(std::vector<double> perDay, QDateTime rangeStart) {
     update();
 }
 
-QSize DayChart::sizeHint() const { return {280, height()}; }
+QSize DayChart::sizeHint() const {
+    return {280, height()};
+}
 
 void DayChart::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
@@ -403,9 +406,8 @@ SessionList::SessionList(RowBuilder build, QWidget* parent)
     : ui::ListGroup({}, false, parent), m_build(std::move(build)) {
     m_more.setSingleShot(true);
     m_more.setInterval(0);
-    connect(&m_more, &QTimer::timeout, this, [this] {
-        common::guarded(this, [this] { buildUpTo(m_rows.size() + kRowsPerTurn); });
-    });
+    connect(&m_more, &QTimer::timeout, this,
+            [this] { common::guarded(this, [this] { buildUpTo(m_rows.size() + kRowsPerTurn); }); });
 }
 
 QWidget* SessionList::rowAt(int index) const {
@@ -415,7 +417,8 @@ QWidget* SessionList::rowAt(int index) const {
 void SessionList::setSessions(const state::SessionRecords& records, const QDate& today) {
     const size_t count = records ? std::min<size_t>(records->size(), kSessionListCap) : 0;
     m_target.clear();
-    if (records) m_target.assign(records->begin(), records->begin() + static_cast<ptrdiff_t>(count));
+    if (records)
+        m_target.assign(records->begin(), records->begin() + static_cast<ptrdiff_t>(count));
     // Rows of records that did not change stay; the day labels move on with today.
     std::unordered_map<std::string, QWidget*> kept;
     const bool sameDay = today == m_today;
@@ -457,8 +460,10 @@ void SessionList::setSessions(const state::SessionRecords& records, const QDate&
         widget->hide();
         widget->deleteLater();
     }
-    if (m_rows.size() < m_target.size()) m_more.start();
-    else m_more.stop();
+    if (m_rows.size() < m_target.size())
+        m_more.start();
+    else
+        m_more.stop();
 }
 
 void SessionList::buildUpTo(size_t count) {
@@ -501,7 +506,9 @@ HistoryScreen::HistoryScreen(platform::ProviderContainer& container, common::Nav
 
 HistoryScreen::~HistoryScreen() = default;
 
-int HistoryScreen::sessionRowCount() const { return m_list ? m_list->rowCount() : 0; }
+int HistoryScreen::sessionRowCount() const {
+    return m_list ? m_list->rowCount() : 0;
+}
 
 void HistoryScreen::setRange(InsightsRange range) {
     if (range == m_range) return;
@@ -523,12 +530,14 @@ void HistoryScreen::chooseCalendar(bool calendar) {
 void HistoryScreen::dismissSuggestion(const qh::FocusSuggestion& suggestion) {
     const double at = m_container.read(state::clockProvider)();
     const std::string key = suggestion.key();
-    common::launch(this, [](platform::ProviderContainer* c, std::string key, double at) -> QCoro::Task<> {
-        // A named change: a temporary inside the co_await would be destroyed twice.
-        state::SettingsNotifier::Change change =
-            [key, at](const state::AppSettings& s) { return s.dismissSuggestion(key, at); };
-        co_await c->read(state::settingsProvider.notifier()).update(change);
-    }(&m_container, key, at));
+    common::launch(
+        this, [](platform::ProviderContainer* c, std::string key, double at) -> QCoro::Task<> {
+            // A named change: a temporary inside the co_await would be destroyed twice.
+            state::SettingsNotifier::Change change = [key, at](const state::AppSettings& s) {
+                return s.dismissSuggestion(key, at);
+            };
+            co_await c->read(state::settingsProvider.notifier()).update(change);
+        }(&m_container, key, at));
 }
 
 void HistoryScreen::openSession(const std::string& id) {
@@ -562,10 +571,11 @@ void HistoryScreen::buildEmpty() {
     auto* start = new ui::PrimaryButton(
         t.historyStartSession(), [nav] { nav.goTo(QStringLiteral("/focus")); },
         ui::FocusIcons::play);
-    m_body = column({new ui::ScreenHeader(t.historyTitle()),
-                     new ui::EmptyState(ui::FocusIcons::history, std::nullopt, t.historyEmptyTitle(),
-                                        t.historyEmptyBody(), {start}, true)},
-                    0);
+    m_body =
+        column({new ui::ScreenHeader(t.historyTitle()),
+                new ui::EmptyState(ui::FocusIcons::history, std::nullopt, t.historyEmptyTitle(),
+                                   t.historyEmptyBody(), {start}, true)},
+               0);
     m_root->addWidget(m_body);
     m_emptyShown = true;
 }
@@ -581,7 +591,8 @@ void HistoryScreen::buildParts() {
     m_rangeControl = new ui::Segmented(
         {t.historyLast7Days(), t.historyMonth()}, m_range == InsightsRange::month ? 1 : 0,
         [this](int i) {
-            common::guarded(this, [&] { setRange(i == 1 ? InsightsRange::month : InsightsRange::week); });
+            common::guarded(this,
+                            [&] { setRange(i == 1 ? InsightsRange::month : InsightsRange::week); });
         });
     m_focusCard = new FocusSummary();
     m_weekCard = new WeekCard();
@@ -599,8 +610,9 @@ void HistoryScreen::buildParts() {
     auto* sessions = new QVBoxLayout(m_sessions);
     sessions->setSpacing(12);
     sessions->addWidget(new ui::SectionLabel(t.historySessions()));
-    m_viewControl = new ui::Segmented({t.historyViewList(), t.historyViewCalendar()}, 0,
-                                      [this](int i) { common::guarded(this, [&] { chooseCalendar(i == 1); }); });
+    m_viewControl = new ui::Segmented(
+        {t.historyViewList(), t.historyViewCalendar()}, 0,
+        [this](int i) { common::guarded(this, [&] { chooseCalendar(i == 1); }); });
     sessions->addWidget(m_viewControl);
     sessions->addStretch(1);
 
@@ -619,8 +631,9 @@ void HistoryScreen::buildParts() {
 void HistoryScreen::arrange() {
     const auto& t = *l10n::current();
     m_layout = insightsLayoutFor(width());
-    const QList<QWidget*> parts{m_rangeControl, m_focusCard,      m_weekCard,      m_bestTime,
-                                m_ratings,      m_whereRow.data(), m_suggestionCard, m_sessions.data()};
+    const QList<QWidget*> parts{m_rangeControl,   m_focusCard,      m_weekCard,
+                                m_bestTime,       m_ratings,        m_whereRow.data(),
+                                m_suggestionCard, m_sessions.data()};
     QList<QWidget*> allParts = parts;
     if (m_coach) allParts << m_coach.data();
     QWidget* old = m_body;
@@ -662,7 +675,8 @@ void HistoryScreen::arrange() {
             auto* splitRow = new QHBoxLayout(split);
             splitRow->setContentsMargins(pad);
             splitRow->setSpacing(16);
-            splitRow->addWidget(column(first + QList<QWidget*>{m_suggestionCard}, 16), 1, Qt::AlignTop);
+            splitRow->addWidget(column(first + QList<QWidget*>{m_suggestionCard}, 16), 1,
+                                Qt::AlignTop);
             splitRow->addWidget(column(second, 16), 1, Qt::AlignTop);
             cards = split;
         } else {
@@ -675,7 +689,8 @@ void HistoryScreen::arrange() {
         rowLayout->addWidget(side);
         frameColumn->addWidget(row, 1);
     }
-    for (QWidget* part : parts) part->setVisible(part != m_suggestionCard || m_suggestion.has_value());
+    for (QWidget* part : parts)
+        part->setVisible(part != m_suggestionCard || m_suggestion.has_value());
     m_body = frame;
     m_root->addWidget(frame);
     m_arranged = true;
@@ -698,7 +713,8 @@ void HistoryScreen::refresh() {
 void HistoryScreen::updateParts() {
     const auto& history = listOr(m_records);
     auto& cache = *m_container.read(reviewCacheProvider);
-    m_figures = insightsFigures(cache, history, listOr(m_schedules), listOr(m_presets), m_now, m_range);
+    m_figures =
+        insightsFigures(cache, history, listOr(m_schedules), listOr(m_presets), m_now, m_range);
     const QDateTime today = localOf(m_now);
 
     m_rangeControl->setSelected(m_range == InsightsRange::month ? 1 : 0);
@@ -710,7 +726,8 @@ void HistoryScreen::updateParts() {
     qh::FocusWeek week = cache.focusWeek(history, qh::weekOf(today), m_now);
     if (!m_week || !(*m_week == week) || m_whereRow->layout()->count() == 0) {
         common::Navigation nav = m_navigation;
-        QWidget* row = whereFocusWentRow(week, [nav] { nav.pushTo(QStringLiteral("/history/focus")); });
+        QWidget* row =
+            whereFocusWentRow(week, [nav] { nav.pushTo(QStringLiteral("/history/focus")); });
         while (QLayoutItem* item = m_whereRow->layout()->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();

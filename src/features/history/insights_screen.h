@@ -113,7 +113,9 @@ public:
     int sessionRowCount() const;
     void openSession(const std::string& id);
 
-    const std::optional<quill::history::FocusSuggestion>& suggestion() const { return m_suggestion; }
+    const std::optional<quill::history::FocusSuggestion>& suggestion() const {
+        return m_suggestion;
+    }
     // Puts the suggestion aside: stores its key with the current time.
     void dismissSuggestion(const quill::history::FocusSuggestion& suggestion);
 

@@ -86,7 +86,8 @@ std::vector<std::pair<QString, QString>> Recap::facts() const {
                          texts->historyCountOf(summary.focusDone(), summary.focusPlanned()));
     if (tally && tally->second > 0)
         out.emplace_back(texts->recapTasks(), texts->historyCountOf(tally->first, tally->second));
-    if (const auto r = rating()) out.emplace_back(texts->historyFocusFelt(), quill::history::fmtRating(*r));
+    if (const auto r = rating())
+        out.emplace_back(texts->historyFocusFelt(), quill::history::fmtRating(*r));
     if (out.size() > 3) out.resize(3);
     return out;
 }
@@ -121,9 +122,9 @@ RecapCard::RecapCard(const Recap& recap, QWidget* parent) : QWidget(parent) {
                                   &Palette::ink);
     name->setMaxLines(2);
     headingColumn->addWidget(name);
-    headingColumn->addWidget(new ui::KitLabel(
-        util::fmtDate(util::fromEpochSeconds(record.session().startedAt)), FocusType::caption(),
-        &Palette::inkSoft));
+    headingColumn->addWidget(
+        new ui::KitLabel(util::fmtDate(util::fromEpochSeconds(record.session().startedAt)),
+                         FocusType::caption(), &Palette::inkSoft));
 
     auto* strip = new ui::RhythmStrip();
     if (recap.summary.timeline() && recap.summary.replay())
@@ -214,7 +215,8 @@ QCoro::Task<> shareFlow(QPointer<RecapSheet> sheet, platform::ProviderContainer*
     bool ok = true;
     try {
         co_await sharer->share(sheet.data(), std::move(image), way);
-        co_await container->read(quill::run::usageCountsProvider)->feature(quill::run::Feature::recap);
+        co_await container->read(quill::run::usageCountsProvider)
+            ->feature(quill::run::Feature::recap);
     } catch (...) {
         ok = false;
     }
@@ -225,24 +227,27 @@ QCoro::Task<> shareFlow(QPointer<RecapSheet> sheet, platform::ProviderContainer*
 
 RecapSheet::RecapSheet(platform::ProviderContainer& container, run::SessionSummary summary,
                        std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_container(container), m_summary(std::move(summary)), m_close(std::move(close)) {
+    : QWidget(parent),
+      m_container(container),
+      m_summary(std::move(summary)),
+      m_close(std::move(close)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const auto presetId = m_summary.record().presetId();
     const std::string sessionId = m_summary.record().id();
-    m_consumer = std::make_unique<platform::Consumer>(m_container, [this, presetId, sessionId](
-                                                                       platform::Ref& ref) {
-        std::optional<std::pair<int, int>> tally;
-        if (presetId) {
-            const auto& tasks = ref.watch(quill::tasks::tasksProvider(*presetId));
-            const auto& ticks = ref.watch(quill::tasks::sessionTicksProvider(sessionId));
-            tally = quill::tasks::sessionTally(
-                tasks.valueOrNull() ? *tasks.valueOrNull() : std::vector<data::TaskRow>{},
-                ticks.valueOrNull() ? *ticks.valueOrNull() : quill::tasks::TaskTicks{});
-        }
-        m_recap = std::make_unique<Recap>(Recap{m_summary, tally});
-        common::guarded(this, [this] { rebuild(); });
-    });
+    m_consumer = std::make_unique<platform::Consumer>(
+        m_container, [this, presetId, sessionId](platform::Ref& ref) {
+            std::optional<std::pair<int, int>> tally;
+            if (presetId) {
+                const auto& tasks = ref.watch(quill::tasks::tasksProvider(*presetId));
+                const auto& ticks = ref.watch(quill::tasks::sessionTicksProvider(sessionId));
+                tally = quill::tasks::sessionTally(
+                    tasks.valueOrNull() ? *tasks.valueOrNull() : std::vector<data::TaskRow>{},
+                    ticks.valueOrNull() ? *ticks.valueOrNull() : quill::tasks::TaskTicks{});
+            }
+            m_recap = std::make_unique<Recap>(Recap{m_summary, tally});
+            common::guarded(this, [this] { rebuild(); });
+        });
 }
 
 RecapSheet::~RecapSheet() = default;
@@ -261,9 +266,10 @@ void RecapSheet::rebuild() {
     m_card = new RecapCard(*m_recap);
     column->addWidget(m_card, 0, Qt::AlignHCenter);
     m_shareButtons.clear();
-    auto* save = new ui::PrimaryButton(texts->recapShareImage(), [this] {
-        common::guarded(this, [this] { share(Sharer::Way::saveImage); });
-    }, ui::FocusIcons::share);
+    auto* save = new ui::PrimaryButton(
+        texts->recapShareImage(),
+        [this] { common::guarded(this, [this] { share(Sharer::Way::saveImage); }); },
+        ui::FocusIcons::share);
     auto* copy = new ui::SecondaryButton(texts->groupsCopyCode(), [this] {
         common::guarded(this, [this] { share(Sharer::Way::copy); });
     });
@@ -293,28 +299,28 @@ void RecapSheet::share(Sharer::Way way) {
     m_busy = true;
     for (auto* b : m_shareButtons) b->setEnabled(false);
     QPointer<RecapSheet> self(this);
-    common::launch(this, shareFlow(self, &m_container, m_container.read(recapSharerProvider), std::move(image),
-                           way, [self](bool ok) {
-                               if (!self) return;
-                               self->m_busy = false;
-                               for (auto* b : self->m_shareButtons) b->setEnabled(true);
-                               if (!ok) {
-                                   ui::showErrorToast(self, l10n::current()->recapImageFailed());
-                               } else if (self->m_close) {
-                                   self->m_close();
-                               }
-                           }));
+    common::launch(this, shareFlow(self, &m_container, m_container.read(recapSharerProvider),
+                                   std::move(image), way, [self](bool ok) {
+                                       if (!self) return;
+                                       self->m_busy = false;
+                                       for (auto* b : self->m_shareButtons) b->setEnabled(true);
+                                       if (!ok) {
+                                           ui::showErrorToast(self,
+                                                              l10n::current()->recapImageFailed());
+                                       } else if (self->m_close) {
+                                           self->m_close();
+                                       }
+                                   }));
 }
 
 void showRecapSheet(QWidget* context, platform::ProviderContainer& container,
                     const run::SessionSummary& summary) {
     platform::ProviderContainer* c = &container;
-    ui::showFocusSheetAny(
-        context,
-        [c, summary](const ui::SheetHandle& handle) -> QWidget* {
-            return new RecapSheet(*c, summary, [handle] { handle.dismiss(); });
-        },
-        {});
+    ui::showFocusSheetAny(context,
+                          [c, summary](const ui::SheetHandle& handle) -> QWidget* {
+                              return new RecapSheet(*c, summary, [handle] { handle.dismiss(); });
+                          },
+                          {});
 }
 
 }  // namespace quill::features::history

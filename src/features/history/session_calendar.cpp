@@ -43,7 +43,9 @@ QDateTime localOf(double seconds) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000));
 }
 
-QDateTime midnight(const QDate& day) { return QDateTime(day, QTime(0, 0)); }
+QDateTime midnight(const QDate& day) {
+    return QDateTime(day, QTime(0, 0));
+}
 
 }  // namespace
 
@@ -82,8 +84,12 @@ int CalendarDay::dotCount() const {
     return std::min<int>(static_cast<int>(m_look.plans.size()), kDotsShown);
 }
 
-QSize CalendarDay::sizeHint() const { return {44, kCellHeight + 2 * kCellMargin}; }
-QSize CalendarDay::minimumSizeHint() const { return {16, kCellHeight + 2 * kCellMargin}; }
+QSize CalendarDay::sizeHint() const {
+    return {44, kCellHeight + 2 * kCellMargin};
+}
+QSize CalendarDay::minimumSizeHint() const {
+    return {16, kCellHeight + 2 * kCellMargin};
+}
 
 void CalendarDay::setLook(Look look) {
     if (look == m_look) return;
@@ -103,7 +109,8 @@ void CalendarDay::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
+    const QRectF box =
+        QRectF(rect()).adjusted(kCellMargin, kCellMargin, -kCellMargin, -kCellMargin);
     const double i = intensity();
     if (i > 0) {
         p.setPen(Qt::NoPen);
@@ -160,7 +167,9 @@ void CalendarDay::paintEvent(QPaintEvent*) {
 
 SessionCalendar::SessionCalendar(platform::ProviderContainer& container, RowBuilder rowBuilder,
                                  OpenHandler open, QWidget* parent)
-    : QWidget(parent), m_container(container), m_rowBuilder(std::move(rowBuilder)),
+    : QWidget(parent),
+      m_container(container),
+      m_rowBuilder(std::move(rowBuilder)),
       m_open(std::move(open)) {
     const auto texts = l10n::current();
     auto* card = new ui::FocusCard({}, 8, 12);
@@ -176,12 +185,10 @@ SessionCalendar::SessionCalendar(platform::ProviderContainer& container, RowBuil
     m_title->setMaxLines(1);
     ui::setAccessibleRole(m_title, QAccessible::Heading);
     headerRow->addWidget(m_title, 1, Qt::AlignVCenter);
-    headerRow->addWidget(new common::MonthArrow(true, texts->historyPrevMonth(), [this] {
-        common::guarded(this, [this] { go(-1); });
-    }));
-    headerRow->addWidget(new common::MonthArrow(false, texts->historyNextMonth(), [this] {
-        common::guarded(this, [this] { go(1); });
-    }));
+    headerRow->addWidget(new common::MonthArrow(
+        true, texts->historyPrevMonth(), [this] { common::guarded(this, [this] { go(-1); }); }));
+    headerRow->addWidget(new common::MonthArrow(
+        false, texts->historyNextMonth(), [this] { common::guarded(this, [this] { go(1); }); }));
     card->addChild(header);
 
     auto* names = new QWidget();
@@ -189,8 +196,9 @@ SessionCalendar::SessionCalendar(platform::ProviderContainer& container, RowBuil
     namesRow->setContentsMargins(0, 0, 0, 0);
     namesRow->setSpacing(0);
     for (int d = 1; d <= 7; ++d) {
-        auto* name = new ui::KitLabel(util::weekdayShort(QDateTime(QDate(2024, 1, d), QTime(12, 0))),
-                                      FocusType::caption(), &Palette::inkSoft);
+        auto* name =
+            new ui::KitLabel(util::weekdayShort(QDateTime(QDate(2024, 1, d), QTime(12, 0))),
+                             FocusType::caption(), &Palette::inkSoft);
         name->setMaxLines(1);
         name->setAlignment(Qt::AlignHCenter);
         name->setMinimumWidth(1);
@@ -239,9 +247,8 @@ QString SessionCalendar::title() const {
 
 void SessionCalendar::go(int delta) {
     m_month = monthMoved(m_month, delta);
-    m_selected = (m_month.year() == m_today.year() && m_month.month() == m_today.month())
-                     ? m_today
-                     : m_month;
+    m_selected = (m_month.year() == m_today.year() && m_month.month() == m_today.month()) ? m_today
+                                                                                          : m_month;
     refresh();
 }
 

@@ -88,8 +88,8 @@ public:
         std::function<QWidget*(const state::SessionRecord&, std::function<void()> onTap)>;
     using OpenHandler = std::function<void(const state::SessionRecord&)>;
 
-    SessionCalendar(platform::ProviderContainer& container, RowBuilder rowBuilder,
-                    OpenHandler open, QWidget* parent = nullptr);
+    SessionCalendar(platform::ProviderContainer& container, RowBuilder rowBuilder, OpenHandler open,
+                    QWidget* parent = nullptr);
 
     // New inputs from the owner: the finished sessions (newest first), focus
     // seconds per local date and the current time. The month on view, today and

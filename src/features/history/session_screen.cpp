@@ -48,23 +48,26 @@ QCoro::Task<> deleteFlow(QPointer<SessionScreen> screen, platform::ProviderConta
 
 QCoro::Task<bool> askToDelete(QWidget* context) {
     const auto texts = l10n::current();
-    co_return co_await ui::awaitConfirmSheet(context, texts->commonDelete(), texts->settingsKeepIt(),
-                                             texts->historyDeleteTitle(), texts->historyDeleteBody(),
-                                             true);
+    co_return co_await ui::awaitConfirmSheet(context, texts->commonDelete(),
+                                             texts->settingsKeepIt(), texts->historyDeleteTitle(),
+                                             texts->historyDeleteBody(), true);
 }
 
 }  // namespace
 
 // ---- Rating dots ----
 
-RatingDots::RatingDots(int count, QWidget* parent) : QWidget(parent), m_count(std::clamp(count, 1, 5)) {
+RatingDots::RatingDots(int count, QWidget* parent)
+    : QWidget(parent), m_count(std::clamp(count, 1, 5)) {
     setFixedSize(sizeHint());
     setAccessibleName(l10n::current()->historyRatingOf(QString::number(m_count)));
     connect(&FocusContext::instance(), &FocusContext::themeChanged, this,
             qOverload<>(&QWidget::update));
 }
 
-QSize RatingDots::sizeHint() const { return {5 * 12 + 4 * 4, 12}; }
+QSize RatingDots::sizeHint() const {
+    return {5 * 12 + 4 * 4, 12};
+}
 
 void RatingDots::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
@@ -116,8 +119,8 @@ SessionScreen::SessionScreen(platform::ProviderContainer& container, common::Nav
 SessionScreen::~SessionScreen() = default;
 
 void SessionScreen::deleteSession() {
-    common::launch(this, deleteFlow(QPointer<SessionScreen>(this), &m_container, m_hooks.confirmDelete,
-                            m_id, m_pop));
+    common::launch(this, deleteFlow(QPointer<SessionScreen>(this), &m_container,
+                                    m_hooks.confirmDelete, m_id, m_pop));
 }
 
 void SessionScreen::shareRecap() {
@@ -127,8 +130,8 @@ void SessionScreen::shareRecap() {
 void SessionScreen::runAgain() {
     if (!m_summary) return;
     const auto& record = m_summary->record();
-    common::launch(this, run::startSession(this, m_container, m_navigation, record.preset(), record.presetName(),
-                              record.presetId()));
+    common::launch(this, run::startSession(this, m_container, m_navigation, record.preset(),
+                                           record.presetName(), record.presetId()));
 }
 
 void SessionScreen::rebuild(std::optional<state::SessionRecord> record) {
@@ -163,8 +166,9 @@ QWidget* SessionScreen::page(const run::SessionSummary& summary) {
     auto* share = new ui::IconAction(ui::FocusIcons::share, t.historyShareRecap(),
                                      [this] { common::guarded(this, [this] { shareRecap(); }); });
     actions << share;
-    auto* remove = new ui::IconAction(ui::FocusIcons::close, t.historyDelete(),
-                                      [this] { common::guarded(this, [this] { deleteSession(); }); });
+    auto* remove = new ui::IconAction(ui::FocusIcons::close, t.historyDelete(), [this] {
+        common::guarded(this, [this] { deleteSession(); });
+    });
     actions << remove;
     auto* bar = new ui::TopBar(t.historySession(), actions, [this] {
         if (m_pop) m_pop();
@@ -203,15 +207,16 @@ QWidget* SessionScreen::page(const run::SessionSummary& summary) {
     children << new ui::SectionLabel(t.historyWhatChanged());
     auto* notes = new ui::ListGroup();
     for (const QString& line : summary.notes())
-        notes->addRow(new ui::ListRow(QList<QWidget*>{new ui::KitLabel(line, FocusType::body(),
-                                                                       &Palette::ink)}));
+        notes->addRow(new ui::ListRow(
+            QList<QWidget*>{new ui::KitLabel(line, FocusType::body(), &Palette::ink)}));
     children << notes;
 
-    if (record.presetId() && m_hooks.tasks) children << m_hooks.tasks(record.id(), *record.presetId());
+    if (record.presetId() && m_hooks.tasks)
+        children << m_hooks.tasks(record.id(), *record.presetId());
 
-    auto* again = new ui::SecondaryButton(t.historyRunAgain(),
-                                          [this] { common::guarded(this, [this] { runAgain(); }); },
-                                          ui::FocusIcons::play);
+    auto* again = new ui::SecondaryButton(
+        t.historyRunAgain(), [this] { common::guarded(this, [this] { runAgain(); }); },
+        ui::FocusIcons::play);
     again->setExpand(true);
     children << again;
 
@@ -225,9 +230,10 @@ QWidget* SessionScreen::page(const run::SessionSummary& summary) {
 
 QWidget* sessionScreen(const platform::ScreenContext& ctx, SessionScreenHooks hooks) {
     platform::Router* router = &ctx.router;
-    return new SessionScreen(ctx.container, common::routerNavigation(ctx.router, nullptr),
-                             ctx.match.param(QStringLiteral("id")).toStdString(),
-                             [router] { router->pop(); }, std::move(hooks));
+    return new SessionScreen(
+        ctx.container, common::routerNavigation(ctx.router, nullptr),
+        ctx.match.param(QStringLiteral("id")).toStdString(), [router] { router->pop(); },
+        std::move(hooks));
 }
 
 }  // namespace quill::features::history

@@ -49,8 +49,8 @@ struct SessionScreenHooks {
 class SessionScreen : public QWidget {
     Q_OBJECT
 public:
-    SessionScreen(platform::ProviderContainer& container, common::Navigation navigation, std::string id,
-                  std::function<void()> pop, SessionScreenHooks hooks = {},
+    SessionScreen(platform::ProviderContainer& container, common::Navigation navigation,
+                  std::string id, std::function<void()> pop, SessionScreenHooks hooks = {},
                   QWidget* parent = nullptr);
     ~SessionScreen() override;
 

@@ -92,7 +92,9 @@ int PauseDots::rowsFor(const std::array<int, 7>& counts) {
     return std::max(most < 5 ? most : 4, 1);
 }
 
-QSize PauseDots::sizeHint() const { return {280, height()}; }
+QSize PauseDots::sizeHint() const {
+    return {280, height()};
+}
 
 void PauseDots::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
@@ -111,7 +113,8 @@ void PauseDots::paintEvent(QPaintEvent*) {
                 p.drawEllipse(QRectF(cx - 5, base - (i + 1) * 14 + 4, 10, 10));
         } else {
             p.setPen(c.inkSoft);
-            p.drawText(QRectF(d * column, base - 14, column, 14), Qt::AlignCenter, QString::number(n));
+            p.drawText(QRectF(d * column, base - 14, column, 14), Qt::AlignCenter,
+                       QString::number(n));
         }
         p.setPen(c.inkSoft);
         p.drawText(QRectF(d * column, base + 6, column, 14), Qt::AlignHCenter | Qt::AlignTop,
@@ -168,20 +171,22 @@ void WhereFocusWentScreen::rebuild() {
 
     QList<QWidget*> blocks;
     blocks << new ui::KitLabel(t.focusWeekIntro(), FocusType::caption(), &Palette::inkSoft);
-    blocks << new ui::Segmented({t.historyThisWeek(), t.focusWeekLastWeek()}, m_lastWeek ? 1 : 0,
-                                [this](int i) { common::guarded(this, [&] { setLastWeek(i == 1); }); });
+    blocks << new ui::Segmented(
+        {t.historyThisWeek(), t.focusWeekLastWeek()}, m_lastWeek ? 1 : 0,
+        [this](int i) { common::guarded(this, [&] { setLastWeek(i == 1); }); });
     if (m_week.isEmpty()) {
-        blocks << new ui::FocusCard({new ui::KitLabel(
-            m_lastWeek ? t.focusWeekQuietLast() : t.focusWeekQuietThis(), FocusType::body(),
-            &Palette::ink)});
+        blocks << new ui::FocusCard(
+            {new ui::KitLabel(m_lastWeek ? t.focusWeekQuietLast() : t.focusWeekQuietThis(),
+                              FocusType::body(), &Palette::ink)});
     } else {
         const auto& pauses = m_week.pauses();
         auto* title = new ui::KitLabel(t.focusWeekPauses(), FocusType::title(), &Palette::ink);
-        auto* count = new ui::KitLabel(QString::number(pauses.count), FocusType::numeralMd(),
-                                       &Palette::ink);
+        auto* count =
+            new ui::KitLabel(QString::number(pauses.count), FocusType::numeralMd(), &Palette::ink);
         count->setAlignment(Qt::AlignRight);
         auto* header = hbox({title, count});
-        header->setAccessibleName(t.focusWeekPauses() + QLatin1Char(' ') + QString::number(pauses.count));
+        header->setAccessibleName(t.focusWeekPauses() + QLatin1Char(' ') +
+                                  QString::number(pauses.count));
         auto* dots = new PauseDots(m_week.pausesPerDay());
         QStringList perDay;
         for (int d = 1; d <= 7; ++d)
@@ -190,18 +195,21 @@ void WhereFocusWentScreen::rebuild() {
         dots->setAccessibleName(t.focusWeekPausesPerDay(perDay.join(QStringLiteral(", "))));
         auto* pauseCard = new ui::FocusCard({header, dots}, 12);
         if (pauses.count > 0)
-            pauseCard->addChild(new ui::KitLabel(t.focusWeekPausedInAll(util::fmtShort(pauses.seconds)),
-                                                 FocusType::caption(), &Palette::inkSoft));
+            pauseCard->addChild(
+                new ui::KitLabel(t.focusWeekPausedInAll(util::fmtShort(pauses.seconds)),
+                                 FocusType::caption(), &Palette::inkSoft));
         blocks << pauseCard;
 
         const auto reasons = m_week.reasons();
         if (!reasons.empty()) {
-            auto* heading = new ui::KitLabel(t.focusWeekWhatStopped(), FocusType::title(), &Palette::ink);
+            auto* heading =
+                new ui::KitLabel(t.focusWeekWhatStopped(), FocusType::title(), &Palette::ink);
             ui::setAccessibleRole(heading, QAccessible::Heading);
             auto* card = new ui::FocusCard({heading}, 14);
             for (const auto& [reason, tally] : reasons) {
                 const QString label = qh::reasonLabel(reason);
-                const QString how = t.focusWeekPair(t.focusWeekTimes(tally.count), util::fmtShort(tally.seconds));
+                const QString how =
+                    t.focusWeekPair(t.focusWeekTimes(tally.count), util::fmtShort(tally.seconds));
                 auto* name = new ui::KitLabel(label, FocusType::body(), &Palette::ink);
                 auto* detail = new ui::KitLabel(how, FocusType::caption(), &Palette::inkSoft);
                 detail->setAlignment(Qt::AlignRight);
@@ -214,14 +222,16 @@ void WhereFocusWentScreen::rebuild() {
         }
 
         auto fact = [](const QString& label, int value) {
-            return vbox({new ui::KitLabel(label, FocusType::caption(), &Palette::inkSoft),
-                         new ui::KitLabel(QString::number(value), FocusType::numeralMd(), &Palette::ink)},
-                        2);
+            return vbox(
+                {new ui::KitLabel(label, FocusType::caption(), &Palette::inkSoft),
+                 new ui::KitLabel(QString::number(value), FocusType::numeralMd(), &Palette::ink)},
+                2);
         };
         blocks << new ui::FocusCard({hbox({fact(t.focusWeekSkipped(), m_week.skips()),
                                            fact(t.historyEndedEarly(), m_week.earlyEnds())})});
         if (const auto pattern = m_week.pattern())
-            blocks << new ui::FocusCard({new ui::KitLabel(*pattern, FocusType::body(), &Palette::ink)});
+            blocks << new ui::FocusCard(
+                {new ui::KitLabel(*pattern, FocusType::body(), &Palette::ink)});
 
         // Days newest first; within a day the newest interruption first.
         std::vector<std::pair<QDate, std::vector<const qh::Interruption*>>> days;
@@ -239,11 +249,13 @@ void WhereFocusWentScreen::rebuild() {
                 clock->setFixedWidth(48);
                 const QString what = item->what();
                 const QString how = item->how();
-                group->addRow(new ui::ListRow(QList<QWidget*>{clock, new ui::TextCol(what, how)}, {},
-                                              std::nullopt,
-                                              time + QStringLiteral(", ") + what + QStringLiteral(", ") + how));
+                group->addRow(new ui::ListRow(
+                    QList<QWidget*>{clock, new ui::TextCol(what, how)}, {}, std::nullopt,
+                    time + QStringLiteral(", ") + what + QStringLiteral(", ") + how));
             }
-            blocks << vbox({new ui::SectionLabel(util::fmtDay(QDateTime(date, QTime(12, 0)), local)), group}, 8);
+            blocks << vbox(
+                {new ui::SectionLabel(util::fmtDay(QDateTime(date, QTime(12, 0)), local)), group},
+                8);
         }
     }
 

@@ -124,10 +124,10 @@ protected:
             double on = (widths[i] - 8) / 12;
             QColor colour = c.inkFaint;
             QColor strong = c.ink;
-            QColor mixed = QColor::fromRgbF(
-                colour.redF() + (strong.redF() - colour.redF()) * on,
-                colour.greenF() + (strong.greenF() - colour.greenF()) * on,
-                colour.blueF() + (strong.blueF() - colour.blueF()) * on);
+            QColor mixed =
+                QColor::fromRgbF(colour.redF() + (strong.redF() - colour.redF()) * on,
+                                 colour.greenF() + (strong.greenF() - colour.greenF()) * on,
+                                 colour.blueF() + (strong.blueF() - colour.blueF()) * on);
             p.setPen(Qt::NoPen);
             p.setBrush(mixed);
             p.drawRoundedRect(QRectF(x, 0, widths[i], 8), 4, 4);
@@ -155,8 +155,8 @@ Json withoutIds(Json value) {
 
 // The stored preset that a starter already became (same name, same document but for
 // its ids), so that starting it again does not save it twice.
-std::optional<std::string> savedStarter(const state::StoredPresets& presets,
-                                        const Json& document, const std::string& name) {
+std::optional<std::string> savedStarter(const state::StoredPresets& presets, const Json& document,
+                                        const std::string& name) {
     if (!presets) return std::nullopt;
     Json wanted = withoutIds(document);
     wanted["name"] = name;
@@ -228,7 +228,7 @@ void launchFinishSetup(QWidget* screen, platform::ProviderContainer& container,
                        SetupNavigation navigation, std::optional<QString> next,
                        std::optional<QString> start) {
     common::launch(screen, finishSetup(QPointer<QWidget>(screen), &container, std::move(navigation),
-                               std::move(next), std::move(start)));
+                                       std::move(next), std::move(start)));
 }
 
 // ---------------------------------------------------------------------------
@@ -337,11 +337,11 @@ void IntroScreen::build(const l10n::AppLocalizations& texts) {
         QWidget* picture = nullptr;
         if (i == 0) {
             const BuiltTemplate pomodoro = buildStarter("pomodoro");
-            picture = pomodoro.timeline ? stripOf(*pomodoro.timeline, ui::StripSize::run)
-                                        : new QWidget();
+            picture =
+                pomodoro.timeline ? stripOf(*pomodoro.timeline, ui::StripSize::run) : new QWidget();
         } else {
-            picture = new ui::FocusIcon(i == 1 ? ui::FocusIcons::calendar : ui::FocusIcons::people,
-                                        64);
+            picture =
+                new ui::FocusIcon(i == 1 ? ui::FocusIcons::calendar : ui::FocusIcons::people, 64);
             picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         }
         auto* band = new QWidget();
@@ -350,11 +350,11 @@ void IntroScreen::build(const l10n::AppLocalizations& texts) {
         bandLayout->setContentsMargins(0, 0, 0, 0);
         bandLayout->addWidget(picture, i == 0 ? 1 : 0, Qt::AlignLeft | Qt::AlignVCenter);
         if (i != 0) bandLayout->addStretch(1);
-        auto* title = new ui::KitLabel(pageTexts[i].title, theme::FocusType::titleLg(),
-                                       &theme::Palette::ink);
+        auto* title =
+            new ui::KitLabel(pageTexts[i].title, theme::FocusType::titleLg(), &theme::Palette::ink);
         title->setAccessibleDescription(QStringLiteral("heading"));
-        auto* body = new ui::KitLabel(pageTexts[i].body, theme::FocusType::body(),
-                                      &theme::Palette::inkSoft);
+        auto* body =
+            new ui::KitLabel(pageTexts[i].body, theme::FocusType::body(), &theme::Palette::inkSoft);
         auto* page = new QWidget();
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -395,11 +395,17 @@ void IntroScreen::refresh() {
     m_main->setLabel(last ? m_texts->introStart() : m_texts->introNext());
 }
 
-QVariantAnimation* IntroScreen::pageSlide() const { return m_pages ? m_pages->slide() : nullptr; }
+QVariantAnimation* IntroScreen::pageSlide() const {
+    return m_pages ? m_pages->slide() : nullptr;
+}
 
-QList<QRect> IntroScreen::pageGeometries() const { return m_pages ? m_pages->geometries() : QList<QRect>{}; }
+QList<QRect> IntroScreen::pageGeometries() const {
+    return m_pages ? m_pages->geometries() : QList<QRect>{};
+}
 
-int IntroScreen::pagesTop() const { return m_pages ? m_pages->mapTo(this, QPoint(0, 0)).y() : 0; }
+int IntroScreen::pagesTop() const {
+    return m_pages ? m_pages->mapTo(this, QPoint(0, 0)).y() : 0;
+}
 
 void IntroScreen::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Right) {
@@ -476,8 +482,9 @@ void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
             mark = new EmptyRing(22);
         }
         const std::string id = starter.id;
-        auto* row = new ui::ListRow({textCol, totalText, mark}, [this, id] { choose(id); },
-                                    std::nullopt, name + QStringLiteral(", ") + starter.caption);
+        auto* row = new ui::ListRow(
+            {textCol, totalText, mark}, [this, id] { choose(id); }, std::nullopt,
+            name + QStringLiteral(", ") + starter.caption);
         row->row()->setStretch(0, 1);
         row->setAccessibleDescription(chosen ? QStringLiteral("selected") : QString());
         m_rows.push_back(row);
@@ -497,13 +504,14 @@ void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
     lockupRow->addWidget(new ui::BrandLockup(32));
     lockupRow->addStretch(1);
 
-    m_start = new ui::PrimaryButton(texts.onboardingStart(chosenName, chosenTotal),
-                                    [this] { common::launch(this, start()); }, ui::FocusIcons::play);
-    m_buildOwn = new ui::QuietButton(texts.templatesBuildOwn(), [this] { common::launch(this, buildOwn()); });
+    m_start = new ui::PrimaryButton(
+        texts.onboardingStart(chosenName, chosenTotal), [this] { common::launch(this, start()); },
+        ui::FocusIcons::play);
+    m_buildOwn = new ui::QuietButton(texts.templatesBuildOwn(),
+                                     [this] { common::launch(this, buildOwn()); });
     m_buildOwn->setExpand(true);
     auto* frame = new common::ScreenWithFooter(
-        nullptr,
-        {common::pageColumn({lockup, title, offline, new ui::ListGroup(rowWidgets)}, 16)},
+        nullptr, {common::pageColumn({lockup, title, offline, new ui::ListGroup(rowWidgets)}, 16)},
         new ui::Footer({m_start, m_buildOwn}));
     m_host->layout()->addWidget(frame);
 }
@@ -530,7 +538,8 @@ QCoro::Task<> WelcomeScreen::start() {
     const state::StoredPresets presets =
         co_await platform::awaitValue(*container, state::presetsProvider);
     std::optional<std::string> id = savedStarter(presets, document, name);
-    if (!id) id = co_await container->read(state::presetActionsProvider).save(std::move(document), name);
+    if (!id)
+        id = co_await container->read(state::presetActionsProvider).save(std::move(document), name);
     if (!self) co_return;
     m_nav.goTo(platform::Location::of({QStringLiteral("setup"), QStringLiteral("permissions")},
                                       {{QStringLiteral("start"), QString::fromStdString(*id)}})
@@ -569,7 +578,8 @@ StepRow::StepRow(int number, const QString& title, const QString& caption, bool 
         end = new ui::FocusIcon(ui::FocusIcons::checkCircle, 24, std::nullopt, texts.commonDone());
         static_cast<ui::FocusIcon*>(end)->setColorRole(&theme::Palette::leaf);
     } else {
-        m_button = new ui::SecondaryButton(actionLabel.value_or(texts.setupAllow()), std::move(action));
+        m_button =
+            new ui::SecondaryButton(actionLabel.value_or(texts.setupAllow()), std::move(action));
         end = m_button;
     }
     auto* row = new ui::ListRow({new NumberRing(number), text, end});
@@ -621,12 +631,13 @@ void PermissionsScreen::build(const l10n::AppLocalizations& texts) {
     title->setAccessibleDescription(QStringLiteral("heading"));
     auto* intro = new ui::KitLabel(texts.permissionsIntro(), theme::FocusType::body(),
                                    &theme::Palette::inkSoft);
-    m_step = new StepRow(1, texts.permissionsNotifications(), texts.permissionsNotificationsCaption(),
-                         m_healthKnown, [this] { common::guarded(this, [this] { readHealth(); }); },
-                         std::nullopt, texts);
+    m_step = new StepRow(
+        1, texts.permissionsNotifications(), texts.permissionsNotificationsCaption(), m_healthKnown,
+        [this] { common::guarded(this, [this] { readHealth(); }); }, std::nullopt, texts);
     m_continue = new ui::PrimaryButton(texts.commonContinue(),
                                        [this] { common::launch(this, continueSetup()); });
-    m_notNow = new ui::QuietButton(texts.commonNotNow(), [this] { common::launch(this, continueSetup()); });
+    m_notNow = new ui::QuietButton(texts.commonNotNow(),
+                                   [this] { common::launch(this, continueSetup()); });
     m_notNow->setExpand(true);
     auto* frame = new common::ScreenWithFooter(
         nullptr, {common::pageColumn({tileBand, title, intro, new ui::ListGroup({m_step})}, 16)},

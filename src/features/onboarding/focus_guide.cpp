@@ -34,7 +34,8 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(14, 12, 14, 12);
         layout->setSpacing(10);
-        layout->addWidget(new ui::KitLabel(caption, theme::FocusType::caption(), &theme::Palette::inkSoft));
+        layout->addWidget(
+            new ui::KitLabel(caption, theme::FocusType::caption(), &theme::Palette::inkSoft));
         for (QWidget* child : children) layout->addWidget(child);
         ui::hideFromAccessibility(this);
     }
@@ -59,9 +60,10 @@ QWidget* line(std::optional<ui::FocusIcons> icon, const QString& text, bool stro
     if (!lead) lead = icon ? static_cast<QWidget*>(new ui::FocusIcon(*icon, 20)) : new QWidget();
     lead->setFixedWidth(24);
     layout->addWidget(lead);
-    layout->addWidget(new ui::KitLabel(text, strong ? theme::FocusType::bodyStrong() : theme::FocusType::body(),
-                                       &theme::Palette::ink),
-                      1);
+    layout->addWidget(
+        new ui::KitLabel(text, strong ? theme::FocusType::bodyStrong() : theme::FocusType::body(),
+                         &theme::Palette::ink),
+        1);
     return row;
 }
 
@@ -70,9 +72,12 @@ QWidget* tabsPicture(const l10n::AppLocalizations& t) {
     auto* row = new QHBoxLayout(tabs);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new ui::KitLabel(t.iosFocusTabShortcuts(), theme::FocusType::label(), &theme::Palette::inkSoft));
-    row->addWidget(new ui::KitLabel(t.iosFocusTabAutomation(), theme::FocusType::labelStrong(), &theme::Palette::focusInk));
-    row->addWidget(new ui::KitLabel(t.iosFocusTabGallery(), theme::FocusType::label(), &theme::Palette::inkSoft));
+    row->addWidget(new ui::KitLabel(t.iosFocusTabShortcuts(), theme::FocusType::label(),
+                                    &theme::Palette::inkSoft));
+    row->addWidget(new ui::KitLabel(t.iosFocusTabAutomation(), theme::FocusType::labelStrong(),
+                                    &theme::Palette::focusInk));
+    row->addWidget(new ui::KitLabel(t.iosFocusTabGallery(), theme::FocusType::label(),
+                                    &theme::Palette::inkSoft));
     row->addStretch(1);
     row->addWidget(new ui::FocusIcon(ui::FocusIcons::add, 22));
     return new Well(t.iosFocusInShortcuts(), {tabs});
@@ -95,7 +100,8 @@ QWidget* statusPicture() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
-    row->addWidget(new ui::KitLabel(QStringLiteral("18:24"), theme::FocusType::bodyStrong(), &theme::Palette::ink));
+    row->addWidget(new ui::KitLabel(QStringLiteral("18:24"), theme::FocusType::bodyStrong(),
+                                    &theme::Palette::ink));
     row->addWidget(new ui::FocusIcon(ui::FocusIcons::moon, 16));
     row->addStretch(1);
     row->addWidget(new ui::FocusIcon(ui::FocusIcons::bars, 18));
@@ -114,8 +120,9 @@ QWidget* stepCard(int number, const QString& title, const QString& body, QWidget
     auto* heading = new ui::KitLabel(title, theme::FocusType::title(), &theme::Palette::ink);
     heading->setAccessibleDescription(QStringLiteral("heading"));
     headRow->addWidget(heading, 1);
-    auto* card = new ui::FocusCard({head, new ui::KitLabel(body, theme::FocusType::body(), &theme::Palette::inkSoft),
-                                    picture});
+    auto* card = new ui::FocusCard(
+        {head, new ui::KitLabel(body, theme::FocusType::body(), &theme::Palette::inkSoft),
+         picture});
     if (button) card->addChild(button);
     return card;
 }
@@ -126,9 +133,9 @@ QCoro::Task<bool> openShortcuts() {
     co_return false;
 }
 
-FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container, SetupNavigation navigation,
-                                   std::optional<QString> start, std::optional<QString> next,
-                                   QWidget* parent)
+FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container,
+                                   SetupNavigation navigation, std::optional<QString> start,
+                                   std::optional<QString> next, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_nav(std::move(navigation)),
@@ -140,26 +147,34 @@ FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container, Setup
         const auto texts = ref.watch(l10n::textsProvider);
         common::clearLayout(hostLayout);
         const auto& t = *texts;
-        m_open = new ui::SecondaryButton(t.iosFocusStep1(), [this] { common::launch(this, open()); });
+        m_open =
+            new ui::SecondaryButton(t.iosFocusStep1(), [this] { common::launch(this, open()); });
         auto finish = [this] { launchFinishSetup(this, m_container, m_nav, m_next, m_start); };
         m_done = new ui::PrimaryButton(t.iosFocusDoneThis(), finish, ui::FocusIcons::check);
         m_later = new ui::QuietButton(inSetupFlow() ? t.iosFocusSkip() : t.commonNotNow(), finish);
         m_later->setExpand(true);
         QWidget* moon = iconTileBand(ui::FocusIcons::moon, 0);
-        auto* title = new ui::KitLabel(t.iosFocusTitle(), theme::FocusType::titleLg(), &theme::Palette::ink);
+        auto* title =
+            new ui::KitLabel(t.iosFocusTitle(), theme::FocusType::titleLg(), &theme::Palette::ink);
         title->setAccessibleDescription(QStringLiteral("heading"));
         QList<QWidget*> children = {
-            moon, title,
+            moon,
+            title,
             new ui::KitLabel(t.iosFocusIntro(), theme::FocusType::body(), &theme::Palette::inkSoft),
             stepCard(1, t.iosFocusStep1(), t.iosFocusStep1Body(), tabsPicture(t), m_open),
             stepCard(2, t.iosFocusStep2(), t.iosFocusStep2Body(), automationPicture(t), nullptr),
             stepCard(3, t.iosFocusStep3(), t.iosFocusStep3Body(), actionPicture(t), nullptr),
             stepCard(4, t.iosFocusStep4(), t.iosFocusStep4Body(), statusPicture(), nullptr),
-            new ui::FocusCard({new ui::KitLabel(t.iosFocusTurnOffTitle(), theme::FocusType::bodyStrong(), &theme::Palette::ink),
-                               new ui::KitLabel(t.iosFocusTurnOffBody(), theme::FocusType::body(), &theme::Palette::inkSoft)}),
-            new ui::FocusCard({new ui::KitLabel(t.iosFocusOwnTitle(), theme::FocusType::bodyStrong(), &theme::Palette::ink),
-                               new ui::KitLabel(t.iosFocusOwnBody(QStringLiteral("quillmere://run")),
-                                                theme::FocusType::body(), &theme::Palette::inkSoft)})};
+            new ui::FocusCard(
+                {new ui::KitLabel(t.iosFocusTurnOffTitle(), theme::FocusType::bodyStrong(),
+                                  &theme::Palette::ink),
+                 new ui::KitLabel(t.iosFocusTurnOffBody(), theme::FocusType::body(),
+                                  &theme::Palette::inkSoft)}),
+            new ui::FocusCard(
+                {new ui::KitLabel(t.iosFocusOwnTitle(), theme::FocusType::bodyStrong(),
+                                  &theme::Palette::ink),
+                 new ui::KitLabel(t.iosFocusOwnBody(QStringLiteral("quillmere://run")),
+                                  theme::FocusType::body(), &theme::Palette::inkSoft)})};
         QWidget* top = nullptr;
         if (inSetupFlow()) {
             top = new QWidget();
@@ -172,7 +187,7 @@ FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container, Setup
             });
         }
         hostLayout->addWidget(new common::ScreenWithFooter(top, {common::pageColumn(children, 12)},
-                                                   new ui::Footer({m_done, m_later})));
+                                                           new ui::Footer({m_done, m_later})));
     });
 }
 

@@ -182,11 +182,13 @@ void BatteryScreen::rebuild() {
             1, texts->batteryBackground(), texts->batteryBackgroundCaption(), m_healthKnown,
             [this, c] {
                 QPointer<BatteryScreen> self(this);
-                common::launch(this, [](platform::ProviderContainer* c,
-                                QPointer<BatteryScreen> self) -> QCoro::Task<> {
-                    (void)co_await c->read(quill::run::alarmsProvider)->requestBattery();
-                    if (self) self->readHealth();
-                }(c, self));
+                common::launch(
+                    this,
+                    [](platform::ProviderContainer* c,
+                       QPointer<BatteryScreen> self) -> QCoro::Task<> {
+                        (void)co_await c->read(quill::run::alarmsProvider)->requestBattery();
+                        if (self) self->readHealth();
+                    }(c, self));
             },
             std::nullopt, *texts);
         // There is no maker's auto-start page and no settings page of this program
@@ -201,17 +203,19 @@ void BatteryScreen::rebuild() {
             texts->groupLinkOpen(), *texts);
         auto* test = new StepRow(
             3, texts->batteryTest(),
-            m_testRunning ? texts->batteryTestRunning() : texts->batteryTestCaption(), m_testRunning,
+            m_testRunning ? texts->batteryTestRunning() : texts->batteryTestCaption(),
+            m_testRunning,
             [this, c] {
                 QPointer<BatteryScreen> self(this);
-                common::launch(this, [](platform::ProviderContainer* c,
-                                QPointer<BatteryScreen> self) -> QCoro::Task<> {
-                    const double now = c->read(state::clockProvider)();
-                    co_await c->read(quill::run::alarmsProvider)->test(now);
-                    if (!self) co_return;
-                    self->m_testRunning = true;
-                    self->rebuild();
-                }(c, self));
+                common::launch(this,
+                               [](platform::ProviderContainer* c,
+                                  QPointer<BatteryScreen> self) -> QCoro::Task<> {
+                                   const double now = c->read(state::clockProvider)();
+                                   co_await c->read(quill::run::alarmsProvider)->test(now);
+                                   if (!self) co_return;
+                                   self->m_testRunning = true;
+                                   self->rebuild();
+                               }(c, self));
             },
             texts->batteryTestButton(), *texts);
         m_steps = {background, autoStart, test};
@@ -226,7 +230,8 @@ void BatteryScreen::rebuild() {
         children.push_back(m_notBrand);
     }
     auto finish = [this] { launchFinishSetup(this, m_container, m_nav, m_next, m_start); };
-    m_main = new ui::PrimaryButton(m_start ? texts->batteryStartFirst() : texts->commonDone(), finish);
+    m_main =
+        new ui::PrimaryButton(m_start ? texts->batteryStartFirst() : texts->commonDone(), finish);
     QList<QWidget*> footer = {m_main};
     if (brand) {
         auto* later = new ui::QuietButton(texts->batteryRemindLater(), finish);
@@ -244,8 +249,8 @@ void BatteryScreen::rebuild() {
         top = new QWidget();
         top->setFixedHeight(24);
     }
-    m_host->layout()->addWidget(
-        new common::ScreenWithFooter(top, {common::pageColumn(children, 16)}, new ui::Footer(footer)));
+    m_host->layout()->addWidget(new common::ScreenWithFooter(
+        top, {common::pageColumn(children, 16)}, new ui::Footer(footer)));
 }
 
 // ---------------------------------------------------------------------------
@@ -261,8 +266,8 @@ QCoro::Task<> enableSilence(platform::ProviderContainer* container) {
     co_await container->read(quill::run::runProvider.notifier()).reschedule();
 }
 
-DndAccessScreen::DndAccessScreen(platform::ProviderContainer& container, std::function<void()> close,
-                                 QWidget* parent)
+DndAccessScreen::DndAccessScreen(platform::ProviderContainer& container,
+                                 std::function<void()> close, QWidget* parent)
     : QWidget(parent), m_container(container), m_close(std::move(close)) {
     m_host = common::hostIn(this);
     common::onForeground(this, [this] { common::launch(this, refresh()); });
@@ -291,24 +296,27 @@ void DndAccessScreen::rebuild() {
     platform::ProviderContainer* c = &m_container;
     m_step = new StepRow(
         1, texts->permissionsDnd(), texts->dndFindApp(), m_granted,
-        [this, c] { common::launch(this, c->read(quill::run::scenesProvider)->requestDndAccess()); }, std::nullopt,
-        *texts);
+        [this, c] {
+            common::launch(this, c->read(quill::run::scenesProvider)->requestDndAccess());
+        },
+        std::nullopt, *texts);
     m_main = new ui::PrimaryButton(m_granted ? texts->commonDone() : texts->commonNotNow(), [this] {
         common::guarded(this, [this] {
             if (m_close) m_close();
         });
     });
     m_host->layout()->addWidget(new common::ScreenWithFooter(
-        new ui::TopBar(std::nullopt, {}, [this] {
-            common::guarded(this, [this] {
-                if (m_close) m_close();
-            });
-        }),
+        new ui::TopBar(std::nullopt, {},
+                       [this] {
+                           common::guarded(this, [this] {
+                               if (m_close) m_close();
+                           });
+                       }),
         {common::pageColumn({iconTileBand(ui::FocusIcons::dnd, 8), heading(texts->dndTitle()),
-                     bodyText(texts->dndBody()), new ui::ListGroup({m_step}),
-                     new ui::KitLabel(texts->dndStillRings(), theme::FocusType::caption(),
-                                      &theme::Palette::inkSoft)},
-                    16)},
+                             bodyText(texts->dndBody()), new ui::ListGroup({m_step}),
+                             new ui::KitLabel(texts->dndStillRings(), theme::FocusType::caption(),
+                                              &theme::Palette::inkSoft)},
+                            16)},
         new ui::Footer({m_main})));
 }
 

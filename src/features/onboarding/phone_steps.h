@@ -2,8 +2,8 @@
 
 #include "features/onboarding/first_run.h"
 #include "platform/consumer.h"
-#include "platform/state.h"
 #include "platform/router_view.h"
+#include "platform/state.h"
 
 #include <QCoroTask>
 #include <QWidget>

@@ -88,28 +88,44 @@ ChecklistNavigation routerChecklistNavigation(platform::Router& router) {
 
 QString setupStepTitle(SetupStep step, const l10n::AppLocalizations& t) {
     switch (step) {
-    case SetupStep::session: return t.setupSessionTitle();
-    case SetupStep::period: return t.setupPeriodTitle();
-    case SetupStep::task: return t.setupTaskTitle();
-    case SetupStep::plan: return t.setupPlanTitle();
-    case SetupStep::alarms: return t.setupAlarmsTitle();
-    case SetupStep::scene: return t.setupSceneTitle();
-    case SetupStep::backup: return t.setupBackupTitle();
-    case SetupStep::together: return t.setupTogetherTitle();
+        case SetupStep::session:
+            return t.setupSessionTitle();
+        case SetupStep::period:
+            return t.setupPeriodTitle();
+        case SetupStep::task:
+            return t.setupTaskTitle();
+        case SetupStep::plan:
+            return t.setupPlanTitle();
+        case SetupStep::alarms:
+            return t.setupAlarmsTitle();
+        case SetupStep::scene:
+            return t.setupSceneTitle();
+        case SetupStep::backup:
+            return t.setupBackupTitle();
+        case SetupStep::together:
+            return t.setupTogetherTitle();
     }
     return {};
 }
 
 QString setupStepBody(SetupStep step, const l10n::AppLocalizations& t) {
     switch (step) {
-    case SetupStep::session: return t.setupSessionBody();
-    case SetupStep::period: return t.setupPeriodBody();
-    case SetupStep::task: return t.setupTaskBody();
-    case SetupStep::plan: return t.setupPlanBody();
-    case SetupStep::alarms: return t.setupAlarmsBody();
-    case SetupStep::scene: return t.setupSceneBody();
-    case SetupStep::backup: return t.setupBackupBody();
-    case SetupStep::together: return t.setupTogetherBody();
+        case SetupStep::session:
+            return t.setupSessionBody();
+        case SetupStep::period:
+            return t.setupPeriodBody();
+        case SetupStep::task:
+            return t.setupTaskBody();
+        case SetupStep::plan:
+            return t.setupPlanBody();
+        case SetupStep::alarms:
+            return t.setupAlarmsBody();
+        case SetupStep::scene:
+            return t.setupSceneBody();
+        case SetupStep::backup:
+            return t.setupBackupBody();
+        case SetupStep::together:
+            return t.setupTogetherBody();
     }
     return {};
 }
@@ -137,33 +153,44 @@ void goToStep(platform::ProviderContainer& container, const ChecklistNavigation&
         if (nav.push) nav.push(l, std::move(extra));
     };
     switch (step) {
-    case SetupStep::session: go("/focus"); break;
-    case SetupStep::period:
-    case SetupStep::scene:
-        if (first)
-            push(QStringLiteral("/edit"), features::common::Draft::of(*first));
-        else
-            push(QStringLiteral("/techniques"));
-        break;
-    case SetupStep::task:
-        if (first)
-            push(platform::Location::of({QStringLiteral("preset"), QString::fromStdString(first->id()),
-                                         QStringLiteral("tasks")})
-                     .toString());
-        else
-            push(QStringLiteral("/techniques"));
-        break;
-    case SetupStep::plan: go("/plan"); break;
-    case SetupStep::alarms: push(QStringLiteral("/setup/battery")); break;
-    case SetupStep::backup: push(QStringLiteral("/signin")); break;
-    case SetupStep::together: go("/together"); break;
+        case SetupStep::session:
+            go("/focus");
+            break;
+        case SetupStep::period:
+        case SetupStep::scene:
+            if (first)
+                push(QStringLiteral("/edit"), features::common::Draft::of(*first));
+            else
+                push(QStringLiteral("/techniques"));
+            break;
+        case SetupStep::task:
+            if (first)
+                push(platform::Location::of({QStringLiteral("preset"),
+                                             QString::fromStdString(first->id()),
+                                             QStringLiteral("tasks")})
+                         .toString());
+            else
+                push(QStringLiteral("/techniques"));
+            break;
+        case SetupStep::plan:
+            go("/plan");
+            break;
+        case SetupStep::alarms:
+            push(QStringLiteral("/setup/battery"));
+            break;
+        case SetupStep::backup:
+            push(QStringLiteral("/signin"));
+            break;
+        case SetupStep::together:
+            go("/together");
+            break;
     }
 }
 
 // ---------------------------------------------------------------------------
 
-SetupCard::SetupCard(platform::ProviderContainer& container, std::function<void(const QString&)> push,
-                     QWidget* parent)
+SetupCard::SetupCard(platform::ProviderContainer& container,
+                     std::function<void(const QString&)> push, QWidget* parent)
     : QWidget(parent), m_container(container), m_push(std::move(push)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -181,7 +208,8 @@ SetupCard::SetupCard(platform::ProviderContainer& container, std::function<void(
         if (hidden) return;
         m_title = titleOf(progress, *texts);
         auto* card = new ui::FocusCard();
-        card->addChild(new ui::KitLabel(m_title, theme::FocusType::bodyStrong(), &theme::Palette::ink));
+        card->addChild(
+            new ui::KitLabel(m_title, theme::FocusType::bodyStrong(), &theme::Palette::ink));
         card->addChild(new ProgressBar(progress.percent()));
         if (!progress.complete()) {
             m_caption = texts->setupStepsLeft(progress.left());
@@ -201,18 +229,20 @@ SetupCard::SetupCard(platform::ProviderContainer& container, std::function<void(
         platform::ProviderContainer* c = &m_container;
         m_hide = new ui::QuietButton(texts->setupHide(), [this, c] {
             QPointer<SetupCard> self(this);
-            common::launch(this, [](platform::ProviderContainer* c, QPointer<SetupCard> self) -> QCoro::Task<> {
-                co_await c->read(state::settingsProvider.notifier())
-                    .update([](const state::AppSettings& s) {
-                        state::AppSettings next = s;
-                        next.setupHidden = true;
-                        return next;
-                    });
-                if (!self) co_return;
-                // The card itself is hidden now: the toast goes to the window's host.
-                ui::showToast(self->window(), c->read(l10n::textsProvider)->setupHiddenNote(),
-                              std::nullopt, false, ui::FocusIcons::check);
-            }(c, self));
+            common::launch(
+                this,
+                [](platform::ProviderContainer* c, QPointer<SetupCard> self) -> QCoro::Task<> {
+                    co_await c->read(state::settingsProvider.notifier())
+                        .update([](const state::AppSettings& s) {
+                            state::AppSettings next = s;
+                            next.setupHidden = true;
+                            return next;
+                        });
+                    if (!self) co_return;
+                    // The card itself is hidden now: the toast goes to the window's host.
+                    ui::showToast(self->window(), c->read(l10n::textsProvider)->setupHiddenNote(),
+                                  std::nullopt, false, ui::FocusIcons::check);
+                }(c, self));
         });
         flow->addWidget(m_hide);
         card->addChild(buttons);
@@ -259,12 +289,13 @@ SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNaviga
         }
         hostLayout->addWidget(new common::ScreenWithFooter(
             new ui::TopBar(texts->setupTitle(), {}, onBack),
-            {common::pageColumn({new ui::KitLabel(texts->setupIntro(), theme::FocusType::body(),
-                                          &theme::Palette::inkSoft),
-                         new ui::KitLabel(titleOf(progress, *texts), theme::FocusType::bodyStrong(),
-                                          &theme::Palette::ink),
-                         new ProgressBar(progress.percent()), new ui::ListGroup(rows)},
-                        12)}));
+            {common::pageColumn(
+                {new ui::KitLabel(texts->setupIntro(), theme::FocusType::body(),
+                                  &theme::Palette::inkSoft),
+                 new ui::KitLabel(titleOf(progress, *texts), theme::FocusType::bodyStrong(),
+                                  &theme::Palette::ink),
+                 new ProgressBar(progress.percent()), new ui::ListGroup(rows)},
+                12)}));
     });
 }
 

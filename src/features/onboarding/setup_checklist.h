@@ -8,10 +8,10 @@
 #include <QWidget>
 
 #include <any>
-#include <map>
-#include <vector>
 #include <functional>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace quill::l10n {
 class AppLocalizations;
@@ -40,7 +40,8 @@ QString setupStepBody(SetupStep step, const l10n::AppLocalizations& texts);
 std::vector<SetupStep> checklistOrder(const SetupProgress& progress);
 
 // What "Do it" does for a step (needs the stored presets, most recent first).
-void goToStep(platform::ProviderContainer& container, const ChecklistNavigation& nav, SetupStep step);
+void goToStep(platform::ProviderContainer& container, const ChecklistNavigation& nav,
+              SetupStep step);
 
 // The card: title with the percentage, the bar, the steps left, "See the steps" and
 // "Hide". Nothing while hidden.

@@ -13,14 +13,22 @@ namespace quill::features::onboarding {
 
 std::string_view setupStepName(SetupStep step) {
     switch (step) {
-    case SetupStep::session: return "session";
-    case SetupStep::period: return "period";
-    case SetupStep::task: return "task";
-    case SetupStep::plan: return "plan";
-    case SetupStep::alarms: return "alarms";
-    case SetupStep::scene: return "scene";
-    case SetupStep::backup: return "backup";
-    case SetupStep::together: return "together";
+        case SetupStep::session:
+            return "session";
+        case SetupStep::period:
+            return "period";
+        case SetupStep::task:
+            return "task";
+        case SetupStep::plan:
+            return "plan";
+        case SetupStep::alarms:
+            return "alarms";
+        case SetupStep::scene:
+            return "scene";
+        case SetupStep::backup:
+            return "backup";
+        case SetupStep::together:
+            return "together";
     }
     return "";
 }
@@ -36,8 +44,8 @@ SetupProgress watchSetup(platform::Ref& ref) {
     SetupProgress progress;
     const auto setupDone = ref.watch(state::settingsProvider.select(
         [](const state::AppSettingsPtr& s) { return s->setupDone; }));
-    for (SetupStep step : {SetupStep::session, SetupStep::period, SetupStep::task,
-                           SetupStep::together}) {
+    for (SetupStep step :
+         {SetupStep::session, SetupStep::period, SetupStep::task, SetupStep::together}) {
         if (std::find(setupDone.begin(), setupDone.end(), std::string(setupStepName(step))) !=
             setupDone.end())
             progress.done.insert(step);

@@ -81,7 +81,8 @@ void CreatorScreen::render() {
         if (m_shown == Shown::failed) {
             const std::string handle = m_handle;
             children << failedBlock(texts->creatorsProfileFailed(), [this, handle] {
-                common::guarded(this, [&] { m_container.invalidate(cloud::creatorProvider(handle)); });
+                common::guarded(this,
+                                [&] { m_container.invalidate(cloud::creatorProvider(handle)); });
             });
         }
         swapFrame(m_root, m_frame,
@@ -111,7 +112,9 @@ void CreatorScreen::render() {
         m_control = Control::signIn;
         m_followButton = new ui::SecondaryButton(
             texts->creatorsSignInToFollow(),
-            [this] { common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/signin")); }); },
+            [this] {
+                common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/signin")); });
+            },
             ui::FocusIcons::account);
     } else if (m_following) {
         const bool followed = std::any_of(
@@ -161,8 +164,9 @@ void CreatorScreen::render() {
 
     auto* reportAction = new ui::IconAction(ui::FocusIcons::flag, texts->reportProfileTitle(),
                                             [this] { common::guarded(this, [&] { report(); }); });
-    swapFrame(m_root, m_frame,
-              new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {reportAction}, onBack), {body}));
+    swapFrame(
+        m_root, m_frame,
+        new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {reportAction}, onBack), {body}));
 }
 
 QCoro::Task<> CreatorScreen::follow(bool follow) {
@@ -195,8 +199,8 @@ void CreatorScreen::report() {
 
 // ---- FollowingScreen ----
 
-FollowingScreen::FollowingScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                                 QWidget* parent)
+FollowingScreen::FollowingScreen(platform::ProviderContainer& container,
+                                 common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -263,7 +267,8 @@ void FollowingScreen::render() {
     }
     column->addStretch(1);
     swapFrame(m_root, m_frame,
-              new common::ScreenWithFooter(new ui::TopBar(texts->accountFollowing(), {}, onBack), {body}));
+              new common::ScreenWithFooter(new ui::TopBar(texts->accountFollowing(), {}, onBack),
+                                           {body}));
 }
 
 QWidget* creatorPage(const platform::ScreenContext& ctx) {

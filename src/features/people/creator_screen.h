@@ -31,8 +31,8 @@ public:
     enum class Shown { loading, failed, page };
     enum class Control { none, signIn, follow, following };
 
-    CreatorScreen(platform::ProviderContainer& container, common::Navigation navigation, std::string handle,
-                  QWidget* parent = nullptr);
+    CreatorScreen(platform::ProviderContainer& container, common::Navigation navigation,
+                  std::string handle, QWidget* parent = nullptr);
     ~CreatorScreen() override;
 
     Shown shown() const { return m_shown; }

@@ -41,14 +41,16 @@ std::optional<QString> subtitleOf(const l10n::AppLocalizations& texts,
 
 }  // namespace
 
-DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                                 std::optional<std::string> tag, QWidget* parent)
+DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container,
+                                 common::Navigation navigation, std::optional<std::string> tag,
+                                 QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     if (tag && cloud::isDirectoryTag(*tag)) m_tag = std::move(tag);
     const auto texts = m_container.read(l10n::textsProvider);
 
-    m_search = new ui::FocusInput({.hint = texts->directorySearchHint()},
-                                  [this](const QString&) { common::guarded(this, [&] { typed(); }); });
+    m_search = new ui::FocusInput({.hint = texts->directorySearchHint()}, [this](const QString&) {
+        common::guarded(this, [&] { typed(); });
+    });
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -79,8 +81,8 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container, common:
     auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(
-        new common::ScreenWithFooter(new ui::TopBar(texts->directoryTitle(), {}, onBack), {content}));
+    page->addWidget(new common::ScreenWithFooter(
+        new ui::TopBar(texts->directoryTitle(), {}, onBack), {content}));
     common::launch(this, load(false));
 }
 
@@ -136,8 +138,8 @@ void DirectoryScreen::render() {
     common::clearLayout(m_list);
     const auto texts = m_container.read(l10n::textsProvider);
     if (m_failed && m_results.empty()) {
-        auto* again =
-            new ui::SecondaryButton(texts->commonTryAgain(), [this] { common::launch(this, load(false)); });
+        auto* again = new ui::SecondaryButton(texts->commonTryAgain(),
+                                              [this] { common::launch(this, load(false)); });
         m_list->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                              texts->directoryFailed(), std::nullopt, {again},
                                              false));
@@ -147,10 +149,10 @@ void DirectoryScreen::render() {
             const QString target = platform::Location::of({QStringLiteral("published"),
                                                            QString::fromStdString(ref.slug)})
                                        .toString();
-            group->addRow(new ui::NavRow(std::nullopt, QString::fromStdString(ref.name),
-                                         subtitleOf(*texts, ref), std::nullopt, [this, target] {
-                                             common::guarded(this, [&] { m_navigation.pushTo(target); });
-                                         }));
+            group->addRow(new ui::NavRow(
+                std::nullopt, QString::fromStdString(ref.name), subtitleOf(*texts, ref),
+                std::nullopt,
+                [this, target] { common::guarded(this, [&] { m_navigation.pushTo(target); }); }));
         }
         m_list->addWidget(group);
     } else if (!m_loading) {
@@ -165,8 +167,8 @@ void DirectoryScreen::render() {
         m_list->addSpacing(16);
     } else if (m_more) {
         m_list->addSpacing(8);
-        auto* more =
-            new ui::QuietButton(texts->directoryMore(), [this] { common::launch(this, load(true)); });
+        auto* more = new ui::QuietButton(texts->directoryMore(),
+                                         [this] { common::launch(this, load(true)); });
         more->setExpand(true);
         m_list->addWidget(more);
     }

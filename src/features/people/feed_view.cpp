@@ -225,7 +225,8 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
             flow->addWidget(new ui::Pill(
                 tagLabel(*texts, tag), false,
                 [this, c, tag] {
-                    common::guarded(this, [&] { common::launch(this, feedOf(*c).refresh(false, tag)); });
+                    common::guarded(this,
+                                    [&] { common::launch(this, feedOf(*c).refresh(false, tag)); });
                 },
                 true));
         }
@@ -249,7 +250,8 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
     actionRow->addWidget(counts, 1);
     actionRow->addWidget(new ui::IconAction(ui::FocusIcons::add, texts->accountAddToPresets(),
                                             [this] { common::launch(this, add()); }));
-    auto* play = new ui::PlayButton(texts->accountStartNow(), [this] { common::launch(this, start()); });
+    auto* play =
+        new ui::PlayButton(texts->accountStartNow(), [this] { common::launch(this, start()); });
     play->setTooltipText(texts->accountStartNow());
     actionRow->addWidget(play);
     parts << actions;
@@ -315,7 +317,8 @@ QCoro::Task<> FeedCardView::add() {
 QCoro::Task<> FeedCardView::start() {
     Json definition = *m_card.definition;
     std::string name = m_card.name;
-    co_await run::startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
+    co_await run::startSession(this, m_container, m_navigation, std::move(definition),
+                               std::move(name));
 }
 
 void FeedCardView::more() {
@@ -419,8 +422,8 @@ void FeedSlot::resizeEvent(QResizeEvent* event) {
 
 // ---- PeopleFeedView ----
 
-PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container, common::Navigation navigation,
-                               QWidget* parent)
+PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container,
+                               common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     const auto texts = m_container.read(l10n::textsProvider);
     auto* column = ui::columnLayout(this);
@@ -600,8 +603,8 @@ void PeopleFeedView::renderBelow(const cloud::PeopleFeedState& state) {
             break;
         }
         case Below::failed: {
-            auto* retry = new ui::SecondaryButton(texts->commonTryAgain(),
-                                                  [this] { common::guarded(this, [&] { loadMore(); }); });
+            auto* retry = new ui::SecondaryButton(
+                texts->commonTryAgain(), [this] { common::guarded(this, [&] { loadMore(); }); });
             m_belowColumn->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                                         texts->feedFailed(), std::nullopt, {retry},
                                                         false));

@@ -189,8 +189,9 @@ void ProfileScreen::showSignedOut(bool signedOut, bool newTexts) {
         const l10n::AppLocalizations& t = *m_texts;
         m_signedOut = new QWidget();
         auto* column = ui::columnLayout(m_signedOut);
-        column->addWidget(new ui::TopBar(t.accountCreatorProfile(), {},
-                                         [this] { common::guarded(this, [&] { m_navigation.back(); }); }));
+        column->addWidget(new ui::TopBar(t.accountCreatorProfile(), {}, [this] {
+            common::guarded(this, [&] { m_navigation.back(); });
+        }));
         column->addWidget(common::signedOutNote(m_navigation, true), 1);
         m_page->addWidget(m_signedOut);
     }
@@ -308,8 +309,9 @@ void ProfileScreen::renderPhoto() {
     column->addWidget(words, 0, Qt::AlignHCenter);
     control->setSemanticLabel(label);
     control->setFocusRingRadius(16);
-    control->setOnTap(m_busy ? std::function<void()>()
-                             : std::function<void()>([this] { common::launch(this, editPhoto()); }));
+    control->setOnTap(m_busy ? std::function<void()>() : std::function<void()>([this] {
+        common::launch(this, editPhoto());
+    }));
     m_photo = control;
     auto* box = new QWidget();
     auto* boxColumn = ui::columnLayout(box);
@@ -331,8 +333,9 @@ void ProfileScreen::renderStatus() {
     column->setContentsMargins(0, 16, 0, 16);
     if (failed) {
         column->addWidget(new ui::AlertBanner(
-            t.creatorsProfileLoadFailed(), ui::FocusIcons::web, t.commonTryAgain(),
-            [this] { common::guarded(this, [&] { m_container.invalidate(cloud::myProfileProvider); }); }));
+            t.creatorsProfileLoadFailed(), ui::FocusIcons::web, t.commonTryAgain(), [this] {
+                common::guarded(this, [&] { m_container.invalidate(cloud::myProfileProvider); });
+            }));
     } else if (!has) {
         auto* ring = new ui::ProgressRing(24);
         ring->setSemanticLabel(t.accountCreatorProfile());
@@ -363,8 +366,9 @@ void ProfileScreen::renderRows() {
     auto* column = ui::columnLayout(toggles);
     column->setContentsMargins(0, 16, 0, 0);
     // A switch only changes the screen; nothing is sent before saving.
-    m_publicRow = new ui::ToggleRow(t.creatorsPublic(), t.creatorsPublicCaption(), m_public,
-                                    [this](bool on) { common::guarded(this, [&] { setPublic(on); }); });
+    m_publicRow =
+        new ui::ToggleRow(t.creatorsPublic(), t.creatorsPublicCaption(), m_public,
+                          [this](bool on) { common::guarded(this, [&] { setPublic(on); }); });
     m_indexableRow =
         new ui::ToggleRow(t.creatorsSearchEngines(), t.creatorsSearchEnginesCaption(), m_indexable,
                           [this](bool on) { common::guarded(this, [&] { setIndexable(on); }); });

@@ -76,7 +76,8 @@ QWidget* tagsAndUse(const l10n::AppLocalizations& texts, const std::vector<std::
 
 // ---- SourceCredit ----
 
-SourceCredit::SourceCredit(state::PresetSource source, common::Navigation navigation, QWidget* parent)
+SourceCredit::SourceCredit(state::PresetSource source, common::Navigation navigation,
+                           QWidget* parent)
     : ui::Pressable(parent) {
     const auto texts = l10n::current();
     const std::optional<std::string> maker =
@@ -86,7 +87,8 @@ SourceCredit::SourceCredit(state::PresetSource source, common::Navigation naviga
                    : texts->presetFromSource(name);
     setSemanticLabel(m_text);
     const QString target = pageLocation("published", source.slug);
-    setOnTap([this, navigation, target] { common::guarded(this, [&] { navigation.pushTo(target); }); });
+    setOnTap(
+        [this, navigation, target] { common::guarded(this, [&] { navigation.pushTo(target); }); });
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
@@ -151,10 +153,11 @@ void LikesAndRuns::render() {
     const int64_t likes = pair ? pair->likes : m_preset.likes;
     const bool liked = pair && pair->liked;
     const bool tappable = m_signedIn && !m_own && pair && !m_busy;
-    m_likes = new FeedCount(liked ? ui::FocusIcons::heartOn : ui::FocusIcons::heart, likes,
-                            texts->feedLikes(likes), liked, texts->feedLike(),
-                            tappable ? std::function<void()>([this] { common::launch(this, toggle()); })
-                                     : std::function<void()>());
+    m_likes =
+        new FeedCount(liked ? ui::FocusIcons::heartOn : ui::FocusIcons::heart, likes,
+                      texts->feedLikes(likes), liked, texts->feedLike(),
+                      tappable ? std::function<void()>([this] { common::launch(this, toggle()); })
+                               : std::function<void()>());
     row->addWidget(m_likes);
     row->addWidget(
         new FeedCount(ui::FocusIcons::timer, m_preset.runs, texts->feedRuns(m_preset.runs), false));
@@ -230,16 +233,18 @@ void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPr
     if (preset) {
         m_shown = Shown::page;
         m_preset = *preset;
-        auto* reportAction = new ui::IconAction(ui::FocusIcons::flag, texts->reportPreset(),
-                                                [this] { common::guarded(this, [&] { report(); }); });
+        auto* reportAction =
+            new ui::IconAction(ui::FocusIcons::flag, texts->reportPreset(),
+                               [this] { common::guarded(this, [&] { report(); }); });
         auto* add = new ui::PrimaryButton(
             texts->accountAddToPresets(), [this] { common::launch(this, addToPresets()); },
             ui::FocusIcons::add);
         auto* start = new ui::SecondaryButton(
-            texts->accountStartNow(), [this] { common::launch(this, startNow()); }, ui::FocusIcons::play);
+            texts->accountStartNow(), [this] { common::launch(this, startNow()); },
+            ui::FocusIcons::play);
         start->setExpand(true);
         next = new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {reportAction}, onBack),
-                                    {pageBody(*preset)}, new ui::Footer({add, start}));
+                                            {pageBody(*preset)}, new ui::Footer({add, start}));
     } else {
         m_preset.reset();
         QList<QWidget*> children;
@@ -314,7 +319,8 @@ QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
         column->addWidget(new ui::ListGroup({new ui::NavRow(
             ui::FocusIcons::account, QString::fromStdString(preset.creator->name),
             QStringLiteral("@") + QString::fromStdString(handle), std::nullopt, [this, handle] {
-                common::guarded(this, [&] { m_navigation.pushTo(pageLocation("creator", handle)); });
+                common::guarded(this,
+                                [&] { m_navigation.pushTo(pageLocation("creator", handle)); });
             })}));
     }
     return body;
@@ -355,7 +361,8 @@ QCoro::Task<> PublishedPresetScreen::startNow() {
     if (!m_preset) co_return;
     Json definition = *m_preset->definition;
     std::string name = m_preset->name;
-    co_await run::startSession(this, m_container, m_navigation, std::move(definition), std::move(name));
+    co_await run::startSession(this, m_container, m_navigation, std::move(definition),
+                               std::move(name));
 }
 
 QWidget* publishedPresetPage(const platform::ScreenContext& ctx) {

@@ -30,7 +30,8 @@ class FeedCount;
 class SourceCredit : public ui::Pressable {
     Q_OBJECT
 public:
-    SourceCredit(state::PresetSource source, common::Navigation navigation, QWidget* parent = nullptr);
+    SourceCredit(state::PresetSource source, common::Navigation navigation,
+                 QWidget* parent = nullptr);
     const QString& text() const { return m_text; }
     QSize sizeHint() const override;
 

@@ -1,5 +1,6 @@
 #include "features/plan/fit_screen.h"
 
+#include "cloud/calendar.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/loaded_list.h"
 #include "features/common/page_column.h"
@@ -11,7 +12,6 @@
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "prayer/prayer_notifier.h"
-#include "cloud/calendar.h"
 #include "schedule/busy_day.h"
 #include "schedule/calendar_reader.h"
 #include "schedule/occurrences.h"
@@ -66,8 +66,8 @@ std::optional<DayBlock> dayBlock(const QDate& day, const QDateTime& start, const
     return DayBlock{a, std::clamp(y(to) - a, 0.0, kBottom)};
 }
 
-DayView::DayView(QDate day, std::vector<schedule::BusySpan> busy, std::vector<QDateTime> suggestions,
-                 int64_t length, QString name, QWidget* parent)
+DayView::DayView(QDate day, std::vector<schedule::BusySpan> busy,
+                 std::vector<QDateTime> suggestions, int64_t length, QString name, QWidget* parent)
     : QWidget(parent),
       m_day(day),
       m_busy(std::move(busy)),
@@ -81,7 +81,8 @@ DayView::DayView(QDate day, std::vector<schedule::BusySpan> busy, std::vector<QD
     } else {
         QStringList parts;
         for (const auto& s : m_suggestions)
-            parts << t->missedWhen(m_name.isEmpty() ? t->fitSession() : m_name, util::fmtTimeOfDay(s));
+            parts << t->missedWhen(m_name.isEmpty() ? t->fitSession() : m_name,
+                                   util::fmtTimeOfDay(s));
         setAccessibleName(t->fitSuggested(parts.join(QStringLiteral(", "))));
     }
 }
@@ -104,8 +105,8 @@ void DayView::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(44, y + 0.5), QPointF(w, y + 0.5));
     }
     const auto t = l10n::current();
-    auto block = [&](const QDateTime& start, const QDateTime& end, QColor fill, std::optional<QColor> border,
-                     QColor ink, const QString& text) {
+    auto block = [&](const QDateTime& start, const QDateTime& end, QColor fill,
+                     std::optional<QColor> border, QColor ink, const QString& text) {
         const auto b = dayBlock(m_day, start, end);
         if (!b) return;
         const QRectF r(48, b->top + 1, w - 48, std::max(0.0, b->height - 2));
@@ -123,23 +124,25 @@ void DayView::paintEvent(QPaintEvent*) {
         if (b->height >= 16 && !text.isEmpty()) {
             p.setPen(ink);
             const QRectF tr = r.adjusted(8, 1, -8, 0);
-            p.drawText(tr, Qt::AlignLeft | Qt::AlignTop,
-                       p.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(tr.width())));
+            p.drawText(
+                tr, Qt::AlignLeft | Qt::AlignTop,
+                p.fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(tr.width())));
         }
     };
     for (const auto& span : m_busy) {
         switch (span.kind) {
-        case schedule::BusyKind::event:
-            block(span.start, span.end, c.surface, c.line, c.ink, span.label.value_or(t->fitBusy()));
-            break;
-        case schedule::BusyKind::planned:
-            block(span.start, span.end, c.shortBreakTint, std::nullopt, c.shortBreakInk,
-                  span.label.value_or(QString()));
-            break;
-        case schedule::BusyKind::prayer:
-            block(span.start, span.end, c.longBreakTint, std::nullopt, c.longBreakInk,
-                  span.label.value_or(QString()));
-            break;
+            case schedule::BusyKind::event:
+                block(span.start, span.end, c.surface, c.line, c.ink,
+                      span.label.value_or(t->fitBusy()));
+                break;
+            case schedule::BusyKind::planned:
+                block(span.start, span.end, c.shortBreakTint, std::nullopt, c.shortBreakInk,
+                      span.label.value_or(QString()));
+                break;
+            case schedule::BusyKind::prayer:
+                block(span.start, span.end, c.longBreakTint, std::nullopt, c.longBreakInk,
+                      span.label.value_or(QString()));
+                break;
         }
     }
     for (const auto& s : m_suggestions) {
@@ -168,8 +171,8 @@ FitScreen::FitScreen(platform::ProviderContainer& container, std::optional<std::
         ref.watch(quill::prayer::planBusyProvider);
         // The busy times the account's connected calendars read back for the day shown.
         const auto& cloudBusy = ref.watch(cloud::cloudBusyProvider(dayStart()));
-        m_cloudBusy = cloudBusy.valueOrNull() ? *cloudBusy.valueOrNull()
-                                              : std::vector<schedule::BusySpan>{};
+        m_cloudBusy =
+            cloudBusy.valueOrNull() ? *cloudBusy.valueOrNull() : std::vector<schedule::BusySpan>{};
         rebuild();
     });
 }
@@ -192,35 +195,37 @@ void FitScreen::showEvent(QShowEvent* event) {
 
 void FitScreen::check() {
     QPointer<FitScreen> self(this);
-    common::launch(this, [](platform::ProviderContainer* c, QPointer<FitScreen> self) -> QCoro::Task<> {
-        bool granted = false;
-        try {
-            granted = co_await c->read(schedule::calendarReaderProvider)->hasAccess();
-        } catch (...) {
-            granted = false;
-        }
-        if (!self) co_return;
-        self->m_access = granted;
-        if (granted) self->load();
-        self->rebuild();
-    }(&m_container, self));
+    common::launch(
+        this, [](platform::ProviderContainer* c, QPointer<FitScreen> self) -> QCoro::Task<> {
+            bool granted = false;
+            try {
+                granted = co_await c->read(schedule::calendarReaderProvider)->hasAccess();
+            } catch (...) {
+                granted = false;
+            }
+            if (!self) co_return;
+            self->m_access = granted;
+            if (granted) self->load();
+            self->rebuild();
+        }(&m_container, self));
 }
 
 void FitScreen::ask() {
     QPointer<FitScreen> self(this);
-    common::launch(this, [](platform::ProviderContainer* c, QPointer<FitScreen> self) -> QCoro::Task<> {
-        bool granted = false;
-        try {
-            granted = co_await c->read(schedule::calendarReaderProvider)->requestAccess();
-        } catch (...) {
-            granted = false;
-        }
-        if (!self) co_return;
-        self->m_access = granted;
-        self->m_asked = true;
-        if (granted) self->load();
-        self->rebuild();
-    }(&m_container, self));
+    common::launch(
+        this, [](platform::ProviderContainer* c, QPointer<FitScreen> self) -> QCoro::Task<> {
+            bool granted = false;
+            try {
+                granted = co_await c->read(schedule::calendarReaderProvider)->requestAccess();
+            } catch (...) {
+                granted = false;
+            }
+            if (!self) co_return;
+            self->m_access = granted;
+            self->m_asked = true;
+            if (granted) self->load();
+            self->rebuild();
+        }(&m_container, self));
 }
 
 void FitScreen::load() {
@@ -228,19 +233,21 @@ void FitScreen::load() {
     const int offset = m_offset;
     const QDateTime from = dayStart();
     const QDateTime to(from.date().addDays(1), QTime(0, 0));
-    common::launch(this, [](platform::ProviderContainer* c, QPointer<FitScreen> self, int offset, QDateTime from,
-                    QDateTime to) -> QCoro::Task<> {
-        std::vector<schedule::BusySpan> spans;
-        try {
-            spans = co_await c->read(schedule::calendarReaderProvider)->busyBetween(from, to);
-        } catch (...) {
-            spans.clear();
-        }
-        if (!self || self->m_offset != offset) co_return;
-        self->m_events = std::move(spans);
-        self->m_eventsDay = offset;
-        self->rebuild();
-    }(&m_container, self, offset, from, to));
+    common::launch(
+        this,
+        [](platform::ProviderContainer* c, QPointer<FitScreen> self, int offset, QDateTime from,
+           QDateTime to) -> QCoro::Task<> {
+            std::vector<schedule::BusySpan> spans;
+            try {
+                spans = co_await c->read(schedule::calendarReaderProvider)->busyBetween(from, to);
+            } catch (...) {
+                spans.clear();
+            }
+            if (!self || self->m_offset != offset) co_return;
+            self->m_events = std::move(spans);
+            self->m_eventsDay = offset;
+            self->rebuild();
+        }(&m_container, self, offset, from, to));
 }
 
 void FitScreen::pickDay(int offset) {
@@ -248,8 +255,10 @@ void FitScreen::pickDay(int offset) {
     m_events.reset();
     if (m_access == true) load();
     // Watches the new day's cloud busy times (and rebuilds).
-    if (m_consumer) m_consumer->rebuild();
-    else rebuild();
+    if (m_consumer)
+        m_consumer->rebuild();
+    else
+        rebuild();
 }
 
 void FitScreen::setCount(int count) {
@@ -264,10 +273,10 @@ void FitScreen::pickPreset() {
         this,
         [presets](const ui::SheetHandle& handle) -> QWidget* {
             return common::presetPickerSheet(handle, presets,
-                                     {.title = l10n::current()->fitWhichPreset(),
-                                      .caption = [](const state::StoredPreset& preset) {
-                                          return common::totalLabel(preset.timeline());
-                                      }});
+                                             {.title = l10n::current()->fitWhichPreset(),
+                                              .caption = [](const state::StoredPreset& preset) {
+                                                  return common::totalLabel(preset.timeline());
+                                              }});
         },
         [self](std::optional<state::StoredPreset> picked) {
             if (!self || !picked) return;
@@ -283,17 +292,18 @@ void FitScreen::add() {
     if (!preset && !m_presets.empty()) preset = &m_presets.front();
     if (!preset || m_suggestions.empty()) return;
     QPointer<FitScreen> self(this);
-    common::launch(this, [](platform::ProviderContainer* c, std::string presetId, std::vector<QDateTime> starts,
-                    QPointer<FitScreen> self) -> QCoro::Task<> {
-        for (const QDateTime& start : starts) {
-            const std::optional<QDate> date = start.date();
-            const int64_t minute = start.time().hour() * 60 + start.time().minute();
-            const std::optional<int64_t> remind = 15;
-            co_await c->read(schedule::scheduleActionsProvider)
-                .save(date, 0, minute, presetId, remind, schedule::StartMode::ask);
-        }
-        if (self) self->m_navigation.goTo(QStringLiteral("/plan"));
-    }(&m_container, preset->id(), m_suggestions, self));
+    common::launch(this,
+                   [](platform::ProviderContainer* c, std::string presetId,
+                      std::vector<QDateTime> starts, QPointer<FitScreen> self) -> QCoro::Task<> {
+                       for (const QDateTime& start : starts) {
+                           const std::optional<QDate> date = start.date();
+                           const int64_t minute = start.time().hour() * 60 + start.time().minute();
+                           const std::optional<int64_t> remind = 15;
+                           co_await c->read(schedule::scheduleActionsProvider)
+                               .save(date, 0, minute, presetId, remind, schedule::StartMode::ask);
+                       }
+                       if (self) self->m_navigation.goTo(QStringLiteral("/plan"));
+                   }(&m_container, preset->id(), m_suggestions, self));
 }
 
 void FitScreen::rebuild() {
@@ -313,14 +323,15 @@ void FitScreen::rebuild() {
     sources.schedules = m_rows;
     for (const auto& p : m_presets)
         sources.presets[p.id()] = {lengthOf(p), QString::fromStdString(p.name())};
-    if (const auto planBusy = m_container.read(quill::prayer::planBusyProvider)) sources.prayers = planBusy(day);
+    if (const auto planBusy = m_container.read(quill::prayer::planBusyProvider))
+        sources.prayers = planBusy(day);
     sources.prayerLabel = t.fitPrayer();
     m_busy = schedule::busyOfDay(day, sources);
     const bool hasData = m_access == true && m_events && m_eventsDay == m_offset;
     m_suggestions.clear();
     if (hasData && preset && length > 0)
-        m_suggestions = schedule::fitSessions(schedule::freeGaps(day, m_busy, 480, current, 1320), length,
-                                              m_count);
+        m_suggestions = schedule::fitSessions(schedule::freeGaps(day, m_busy, 480, current, 1320),
+                                              length, m_count);
 
     QList<QWidget*> children;
     children << new ui::KitLabel(t.fitIntro(), theme::FocusType::caption(), &Palette::inkSoft);
@@ -329,47 +340,52 @@ void FitScreen::rebuild() {
         std::nullopt, t.fitPreset(),
         preset ? presetName + QStringLiteral(" · ") + util::fmtShort(static_cast<double>(length))
                : t.fitSaveFirst(),
-        std::nullopt,
-        m_presets.empty() ? std::function<void()>()
-                          : std::function<void()>([this] { common::guarded(this, [&] { pickPreset(); }); }));
+        std::nullopt, m_presets.empty() ? std::function<void()>() : std::function<void()>([this] {
+            common::guarded(this, [&] { pickPreset(); });
+        }));
     children << new ui::ListGroup({presetRow});
     QStringList days{t.dayToday(), t.dayTomorrow()};
     for (int i = 2; i < 7; ++i) days << util::weekdayShort(current.addDays(i));
     children << common::labelledField(t.fitDay(), new ui::PillGroup(days, m_offset, [this](int i) {
-                          common::guarded(this, [&] { pickDay(i); });
-                      }));
-    children << common::labelledField(t.fitSessionsHeading(),
-                      new ui::PillGroup({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                         QStringLiteral("4")},
-                                        m_count - 1, [this](int i) {
-                                            common::guarded(this, [&] { setCount(i + 1); });
-                                        }));
+                                          common::guarded(this, [&] { pickDay(i); });
+                                      }));
+    children << common::labelledField(
+        t.fitSessionsHeading(),
+        new ui::PillGroup(
+            {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+            m_count - 1, [this](int i) { common::guarded(this, [&] { setCount(i + 1); }); }));
     if (m_access == false) {
         auto* card = new ui::FocusCard();
         card->setObjectName(QStringLiteral("calendarCard"));
-        card->addChild(new ui::KitLabel(t.fitYourCalendar(), theme::FocusType::bodyStrong(), &Palette::ink));
-        card->addChild(new ui::KitLabel(m_asked ? t.fitNoAccess() : t.fitWhy(), theme::FocusType::body(),
-                                        &Palette::inkSoft));
-        card->addChild(new ui::SecondaryButton(t.fitReadCalendar(), [this] { common::guarded(this, [&] { ask(); }); },
-                                               ui::FocusIcons::calendar));
+        card->addChild(
+            new ui::KitLabel(t.fitYourCalendar(), theme::FocusType::bodyStrong(), &Palette::ink));
+        card->addChild(new ui::KitLabel(m_asked ? t.fitNoAccess() : t.fitWhy(),
+                                        theme::FocusType::body(), &Palette::inkSoft));
+        card->addChild(new ui::SecondaryButton(
+            t.fitReadCalendar(), [this] { common::guarded(this, [&] { ask(); }); },
+            ui::FocusIcons::calendar));
         children << card;
     } else if (hasData) {
         auto* card = new ui::FocusCard();
         card->setObjectName(QStringLiteral("dayCard"));
-        card->addChild(new ui::KitLabel(util::fmtDate(day), theme::FocusType::bodyStrong(), &Palette::ink));
+        card->addChild(
+            new ui::KitLabel(util::fmtDate(day), theme::FocusType::bodyStrong(), &Palette::ink));
         card->addChild(new DayView(day.date(), m_busy, m_suggestions, length, presetName));
         if (preset && m_suggestions.empty())
-            card->addChild(new ui::EmptyNote(ui::FocusIcons::calendar, std::nullopt, t.fitNoTime(presetName)));
+            card->addChild(
+                new ui::EmptyNote(ui::FocusIcons::calendar, std::nullopt, t.fitNoTime(presetName)));
         children << card;
     }
-    auto* addButton = new ui::PrimaryButton(t.fitAdd(static_cast<int64_t>(m_suggestions.size())), {},
-                                            ui::FocusIcons::add);
+    auto* addButton = new ui::PrimaryButton(t.fitAdd(static_cast<int64_t>(m_suggestions.size())),
+                                            {}, ui::FocusIcons::add);
     addButton->setObjectName(QStringLiteral("add"));
-    if (preset && !m_suggestions.empty()) addButton->setOnTap([this] { common::guarded(this, [&] { add(); }); });
+    if (preset && !m_suggestions.empty())
+        addButton->setOnTap([this] { common::guarded(this, [&] { add(); }); });
     auto* bar = new ui::TopBar(t.fitTitle(), {}, [this] {
         if (m_back) m_back();
     });
-    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 12)}, new ui::Footer({addButton}));
+    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 12)},
+                                               new ui::Footer({addButton}));
     common::replaceFrame(m_root, m_frame, frame);
 }
 
@@ -377,8 +393,9 @@ QWidget* fitScreen(const platform::ScreenContext& ctx) {
     platform::Router* router = &ctx.router;
     const auto preset = ctx.match.query(QStringLiteral("preset"));
     return new FitScreen(ctx.container,
-                         preset && !preset->isEmpty() ? std::optional<std::string>(preset->toStdString())
-                                                      : std::nullopt,
+                         preset && !preset->isEmpty()
+                             ? std::optional<std::string>(preset->toStdString())
+                             : std::nullopt,
                          common::routerNavigation(*router, nullptr), [router] { router->pop(); });
 }
 

@@ -53,7 +53,8 @@ class FitScreen : public QWidget {
     Q_OBJECT
 public:
     FitScreen(platform::ProviderContainer& container, std::optional<std::string> presetId,
-              common::Navigation navigation, std::function<void()> back = {}, QWidget* parent = nullptr);
+              common::Navigation navigation, std::function<void()> back = {},
+              QWidget* parent = nullptr);
 
     const std::vector<QDateTime>& suggestions() const { return m_suggestions; }
     const std::vector<schedule::BusySpan>& busy() const { return m_busy; }

@@ -46,10 +46,14 @@ QString nextUpHeading(const QDateTime& start, const QDateTime& now) {
     const auto t = l10n::current();
     const QString time = util::fmtTimeOfDay(start);
     switch (nextUpDay(start, now)) {
-        case NextUpDay::today: return t->nextUpTodayAt(time);
-        case NextUpDay::tonight: return t->nextUpTonightAt(time);
-        case NextUpDay::tomorrow: return t->nextUpTomorrowAt(time);
-        case NextUpDay::later: break;
+        case NextUpDay::today:
+            return t->nextUpTodayAt(time);
+        case NextUpDay::tonight:
+            return t->nextUpTonightAt(time);
+        case NextUpDay::tomorrow:
+            return t->nextUpTomorrowAt(time);
+        case NextUpDay::later:
+            break;
     }
     return t->missedAt(util::weekdayName(start.date().dayOfWeek()), time);
 }
@@ -57,38 +61,45 @@ QString nextUpHeading(const QDateTime& start, const QDateTime& now) {
 QString nextUpSkipLabel(const QDateTime& start, const QDateTime& now) {
     const auto t = l10n::current();
     switch (nextUpDay(start, now)) {
-        case NextUpDay::today: return t->nextUpSkipToday();
-        case NextUpDay::tonight: return t->nextUpSkipTonight();
-        case NextUpDay::tomorrow: return t->nextUpSkipTomorrow();
-        case NextUpDay::later: break;
+        case NextUpDay::today:
+            return t->nextUpSkipToday();
+        case NextUpDay::tonight:
+            return t->nextUpSkipTonight();
+        case NextUpDay::tomorrow:
+            return t->nextUpSkipTomorrow();
+        case NextUpDay::later:
+            break;
     }
     return t->runSkip();
 }
 
-QString nextUpCaption(const QDateTime& start, const QDateTime& now, std::optional<int64_t> remindMinutes) {
+QString nextUpCaption(const QDateTime& start, const QDateTime& now,
+                      std::optional<int64_t> remindMinutes) {
     const auto t = l10n::current();
     const qint64 minutes = now.msecsTo(start) / 60'000;
     QString caption = t->nextUpStartsIn(util::fmtDuration(static_cast<double>(minutes) * 60));
     if (remindMinutes) {
         const QDateTime reminder = start.addSecs(-*remindMinutes * 60);
-        if (reminder > now) caption += QStringLiteral(" ") + t->nextUpReminderAt(util::fmtTimeOfDay(reminder));
+        if (reminder > now)
+            caption += QStringLiteral(" ") + t->nextUpReminderAt(util::fmtTimeOfDay(reminder));
     }
     return caption;
 }
 
-std::optional<schedule::Occurrence> nextUpOccurrence(const std::vector<schedule::Occurrence>& upcoming,
-                                                     const std::vector<state::StoredPreset>& presets,
-                                                     const QDateTime& now) {
+std::optional<schedule::Occurrence> nextUpOccurrence(
+    const std::vector<schedule::Occurrence>& upcoming,
+    const std::vector<state::StoredPreset>& presets, const QDateTime& now) {
     for (const auto& occurrence : upcoming) {
-        const bool known = std::any_of(presets.begin(), presets.end(), [&](const state::StoredPreset& p) {
-            return p.id() == occurrence.schedule.presetId;
-        });
+        const bool known = std::any_of(
+            presets.begin(), presets.end(),
+            [&](const state::StoredPreset& p) { return p.id() == occurrence.schedule.presetId; });
         if (known && now.secsTo(occurrence.at) < kWindowSeconds) return occurrence;
     }
     return std::nullopt;
 }
 
-NextUpCard::NextUpCard(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent)
+NextUpCard::NextUpCard(platform::ProviderContainer& container, common::Navigation navigation,
+                       QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -120,26 +131,30 @@ bool NextUpCard::canStart() const {
 void NextUpCard::startNow() {
     if (!m_occurrence || !canStart()) return;
     const state::StoredPreset preset = *m_preset;
-    common::launch(this, [](QPointer<NextUpCard> self, platform::ProviderContainer* c, common::Navigation navigation,
-                    state::StoredPreset preset, schedule::Occurrence occurrence) -> QCoro::Task<> {
-        // The scheduled start must not fire as well, whether or not this start went
-        // through; a failure of the start flow is still shown afterwards.
-        std::exception_ptr failure;
-        try {
-            co_await run::startSession(self, *c, navigation, preset.definition(), preset.name(), preset.id());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        co_await c->read(schedule::scheduleActionsProvider).skip(std::move(occurrence));
-        if (failure) std::rethrow_exception(failure);
-    }(QPointer<NextUpCard>(this), &m_container, m_navigation, preset, *m_occurrence));
+    common::launch(
+        this,
+        [](QPointer<NextUpCard> self, platform::ProviderContainer* c, common::Navigation navigation,
+           state::StoredPreset preset, schedule::Occurrence occurrence) -> QCoro::Task<> {
+            // The scheduled start must not fire as well, whether or not this start went
+            // through; a failure of the start flow is still shown afterwards.
+            std::exception_ptr failure;
+            try {
+                co_await run::startSession(self, *c, navigation, preset.definition(), preset.name(),
+                                           preset.id());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            co_await c->read(schedule::scheduleActionsProvider).skip(std::move(occurrence));
+            if (failure) std::rethrow_exception(failure);
+        }(QPointer<NextUpCard>(this), &m_container, m_navigation, preset, *m_occurrence));
 }
 
 void NextUpCard::skip() {
     if (!m_occurrence) return;
-    common::launch(this, [](platform::ProviderContainer* c, schedule::Occurrence occurrence) -> QCoro::Task<> {
-        co_await c->read(schedule::scheduleActionsProvider).skip(std::move(occurrence));
-    }(&m_container, *m_occurrence));
+    common::launch(
+        this, [](platform::ProviderContainer* c, schedule::Occurrence occurrence) -> QCoro::Task<> {
+            co_await c->read(schedule::scheduleActionsProvider).skip(std::move(occurrence));
+        }(&m_container, *m_occurrence));
 }
 
 void NextUpCard::armTick(const QDateTime& current) {
@@ -163,7 +178,8 @@ void NextUpCard::tick() {
         return;
     }
     const QString heading = nextUpHeading(occurrence->at, current);
-    const QString caption = nextUpCaption(occurrence->at, current, occurrence->schedule.remindMinutes);
+    const QString caption =
+        nextUpCaption(occurrence->at, current, occurrence->schedule.remindMinutes);
     if (heading != m_lines[0]) m_heading->setText(heading);
     if (caption != m_lines[2]) m_caption->setText(caption);
     m_lines[0] = heading;
@@ -220,8 +236,9 @@ void NextUpCard::rebuild() {
     nameButton->setSemanticLabel(name);
     nameButton->setOnTap([this, id] {
         common::guarded(this, [&] {
-            m_navigation.pushTo(QStringLiteral("/preset/") +
-                                QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id))));
+            m_navigation.pushTo(
+                QStringLiteral("/preset/") +
+                QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id))));
         });
     });
     auto* nameLayout = new QVBoxLayout(nameButton);
@@ -233,7 +250,8 @@ void NextUpCard::rebuild() {
     if (m_preset->timeline()) {
         auto* strip = new ui::RhythmStrip();
         strip->setOptions({.size = ui::StripSize::micro});
-        strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*m_preset->timeline())));
+        strip->setModel(std::make_shared<const ui::StripModel>(
+            ui::StripModel::fromTimeline(*m_preset->timeline())));
         card->addChild(strip);
     }
     m_caption = new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft);
@@ -244,11 +262,13 @@ void NextUpCard::rebuild() {
     row->setSpacing(8);
     auto* startButton = new ui::SecondaryButton(
         t->scheduleStartNow(),
-        canStart() ? std::function<void()>([this] { common::guarded(this, [&] { startNow(); }); }) : std::function<void()>(),
+        canStart() ? std::function<void()>([this] { common::guarded(this, [&] { startNow(); }); })
+                   : std::function<void()>(),
         ui::FocusIcons::play);
     startButton->setObjectName(QStringLiteral("startNow"));
     row->addWidget(startButton);
-    auto* skipButton = new ui::QuietButton(skipLabel, [this] { common::guarded(this, [&] { skip(); }); });
+    auto* skipButton =
+        new ui::QuietButton(skipLabel, [this] { common::guarded(this, [&] { skip(); }); });
     skipButton->setObjectName(QStringLiteral("skip"));
     row->addWidget(skipButton);
     row->addStretch(1);

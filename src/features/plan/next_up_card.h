@@ -33,18 +33,20 @@ QString nextUpHeading(const QDateTime& start, const QDateTime& now);
 QString nextUpSkipLabel(const QDateTime& start, const QDateTime& now);
 // "Starts in 30 min." (whole minutes), then " Reminder at HH:mm." while the
 // reminder is still ahead.
-QString nextUpCaption(const QDateTime& start, const QDateTime& now, std::optional<int64_t> remindMinutes);
+QString nextUpCaption(const QDateTime& start, const QDateTime& now,
+                      std::optional<int64_t> remindMinutes);
 
 // The first upcoming occurrence whose preset exists and that starts less than 18
 // hours after `now`.
-std::optional<schedule::Occurrence> nextUpOccurrence(const std::vector<schedule::Occurrence>& upcoming,
-                                                     const std::vector<state::StoredPreset>& presets,
-                                                     const QDateTime& now);
+std::optional<schedule::Occurrence> nextUpOccurrence(
+    const std::vector<schedule::Occurrence>& upcoming,
+    const std::vector<state::StoredPreset>& presets, const QDateTime& now);
 
 class NextUpCard : public QWidget {
     Q_OBJECT
 public:
-    NextUpCard(platform::ProviderContainer& container, common::Navigation navigation, QWidget* parent = nullptr);
+    NextUpCard(platform::ProviderContainer& container, common::Navigation navigation,
+               QWidget* parent = nullptr);
 
     // The presets tab hides the card while a session runs.
     void setRunning(bool running);

@@ -23,9 +23,15 @@ QString occurrenceCaption(const data::ScheduleRow& row, const std::optional<QStr
         parts << texts->scheduleReminderBefore(
             util::fmtDuration(static_cast<double>(*row.remindMinutes) * 60));
     switch (schedule::startModeOf(row)) {
-    case schedule::StartMode::ask: parts << texts->scheduleAsksFirst(); break;
-    case schedule::StartMode::start: parts << texts->scheduleStartsByItself(); break;
-    case schedule::StartMode::ready: parts << texts->scheduleReadyCheckFirst(); break;
+        case schedule::StartMode::ask:
+            parts << texts->scheduleAsksFirst();
+            break;
+        case schedule::StartMode::start:
+            parts << texts->scheduleStartsByItself();
+            break;
+        case schedule::StartMode::ready:
+            parts << texts->scheduleReadyCheckFirst();
+            break;
     }
     return parts.join(QStringLiteral(" · "));
 }

@@ -33,15 +33,19 @@ using theme::Palette;
 QString itemText(int item) {
     const auto t = l10n::current();
     switch (item) {
-    case 0: return t->readyWater();
-    case 1: return t->readyPhoneDown();
-    default: return t->readyNotesOpen();
+        case 0:
+            return t->readyWater();
+        case 1:
+            return t->readyPhoneDown();
+        default:
+            return t->readyNotesOpen();
     }
 }
 
 }  // namespace
 
-bool readyMatches(const data::ScheduleRow& schedule, const std::string& presetId, const QDateTime& at) {
+bool readyMatches(const data::ScheduleRow& schedule, const std::string& presetId,
+                  const QDateTime& at) {
     if (schedule.presetId != presetId || !at.isValid()) return false;
     // Every occurrence of the row near `at`, whatever was skipped since.
     data::ScheduleRow row = schedule;
@@ -65,7 +69,8 @@ std::optional<ReadyArgs> readyArgs(const QString& scheduleId, const std::optiona
 
 ReadyScreen::ReadyScreen(platform::ProviderContainer& container, std::string scheduleId,
                          std::string presetId, QDateTime at, common::Navigation navigation,
-                         std::function<void()> back, platform::TimerService* timers, QWidget* parent)
+                         std::function<void()> back, platform::TimerService* timers,
+                         QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_scheduleId(std::move(scheduleId)),
@@ -123,15 +128,17 @@ void ReadyScreen::go() {
     m_started = true;
     m_timer.cancel();
     QPointer<ReadyScreen> self(this);
-    common::launch(this, [](platform::ProviderContainer* c, std::string scheduleId, std::string presetId,
-                    QDateTime at, QPointer<ReadyScreen> self) -> QCoro::Task<> {
-        // Only a real occurrence of that schedule with its own preset starts.
-        const auto db = c->read(state::databaseProvider);
-        const auto row = co_await db->schedule(scheduleId);
-        if (row && readyMatches(*row, presetId, at))
-            co_await c->read(schedule::scheduleActionsProvider).startReady(scheduleId, presetId, at);
-        if (self) self->m_navigation.replaceWith(QStringLiteral("/run"));
-    }(&m_container, m_scheduleId, m_presetId, m_at, self));
+    common::launch(this,
+                   [](platform::ProviderContainer* c, std::string scheduleId, std::string presetId,
+                      QDateTime at, QPointer<ReadyScreen> self) -> QCoro::Task<> {
+                       // Only a real occurrence of that schedule with its own preset starts.
+                       const auto db = c->read(state::databaseProvider);
+                       const auto row = co_await db->schedule(scheduleId);
+                       if (row && readyMatches(*row, presetId, at))
+                           co_await c->read(schedule::scheduleActionsProvider)
+                               .startReady(scheduleId, presetId, at);
+                       if (self) self->m_navigation.replaceWith(QStringLiteral("/run"));
+                   }(&m_container, m_scheduleId, m_presetId, m_at, self));
 }
 
 void ReadyScreen::notNow() {
@@ -142,7 +149,8 @@ void ReadyScreen::notNow() {
 
 void ReadyScreen::refresh() {
     if (!m_countdown) return;
-    m_countdown->setText(l10n::current()->readyStartsIn(util::fmtClock(std::max(0, m_secondsLeft))));
+    m_countdown->setText(
+        l10n::current()->readyStartsIn(util::fmtClock(std::max(0, m_secondsLeft))));
     m_countdown->setAccessibleName(countdownLabel());
     if (countdownLive()) ui::announce(m_countdown);
 }
@@ -182,7 +190,8 @@ void ReadyScreen::build() {
     m_start = new ui::PrimaryButton(
         startLabel(), [this] { common::guarded(this, [&] { go(); }); }, ui::FocusIcons::play);
     m_start->setObjectName(QStringLiteral("start"));
-    auto* later = new ui::QuietButton(t.commonNotNow(), [this] { common::guarded(this, [&] { notNow(); }); });
+    auto* later =
+        new ui::QuietButton(t.commonNotNow(), [this] { common::guarded(this, [&] { notNow(); }); });
     later->setExpand(true);
     auto* footer = new ui::Footer({m_start, later});
     auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)}, footer);
@@ -191,9 +200,9 @@ void ReadyScreen::build() {
 }
 
 QWidget* readyScreen(const platform::ScreenContext& ctx) {
-    const auto args = readyArgs(ctx.match.param(QStringLiteral("scheduleId")),
-                                ctx.match.query(QStringLiteral("preset")),
-                                ctx.match.query(QStringLiteral("at")));
+    const auto args =
+        readyArgs(ctx.match.param(QStringLiteral("scheduleId")),
+                  ctx.match.query(QStringLiteral("preset")), ctx.match.query(QStringLiteral("at")));
     if (!args) return nullptr;  // the not-found page
     platform::Router* router = &ctx.router;
     return new ReadyScreen(ctx.container, args->scheduleId, args->presetId, args->at,

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/db_g.h"
 #include "features/common/screen_actions.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
-#include "data/db_g.h"
 #include "platform/timer_service.h"
 
 #include <QDateTime>
@@ -30,9 +30,9 @@ class ReadyScreen : public QWidget {
     Q_OBJECT
 public:
     // `timers` drives the countdown (the container's when null).
-    ReadyScreen(platform::ProviderContainer& container, std::string scheduleId, std::string presetId,
-                QDateTime at, common::Navigation navigation, std::function<void()> back = {},
-                platform::TimerService* timers = nullptr,
+    ReadyScreen(platform::ProviderContainer& container, std::string scheduleId,
+                std::string presetId, QDateTime at, common::Navigation navigation,
+                std::function<void()> back = {}, platform::TimerService* timers = nullptr,
                 QWidget* parent = nullptr);
 
     int secondsLeft() const { return m_secondsLeft; }
@@ -81,7 +81,8 @@ private:
 };
 
 // Whether `at` is an occurrence of `schedule` and the schedule plans `presetId`.
-bool readyMatches(const data::ScheduleRow& schedule, const std::string& presetId, const QDateTime& at);
+bool readyMatches(const data::ScheduleRow& schedule, const std::string& presetId,
+                  const QDateTime& at);
 
 // The values of a ready route: the schedule id, the preset id and the start (from
 // epoch milliseconds); none when one is missing or unreadable.

@@ -45,8 +45,8 @@ using theme::Palette;
 constexpr int kWide = 760;
 
 QWidget* scrollList(const QList<QWidget*>& children) {
-    return ui::scrollPage(
-        ui::column(children, {.spacing = 12, .margins = QMargins(0, 0, 0, 24), .stretchAtEnd = true}));
+    return ui::scrollPage(ui::column(
+        children, {.spacing = 12, .margins = QMargins(0, 0, 0, 24), .stretchAtEnd = true}));
 }
 
 QWidget* column(const QList<QWidget*>& children, int margin = 0) {
@@ -55,11 +55,10 @@ QWidget* column(const QList<QWidget*>& children, int margin = 0) {
 
 using ui::fill;
 
-
 }  // namespace
 
-ScheduleScreen::ScheduleScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                               QWidget* parent)
+ScheduleScreen::ScheduleScreen(platform::ProviderContainer& container,
+                               common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
@@ -106,11 +105,13 @@ QWidget* ScheduleScreen::occurrenceRow(const schedule::Occurrence& occurrence,
     textColumn->setContentsMargins(0, 0, 0, 0);
     textColumn->setSpacing(2);
     textColumn->addWidget(new ui::KitLabel(name, theme::FocusType::bodyStrong(), &Palette::ink));
-    textColumn->addWidget(new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft));
+    textColumn->addWidget(
+        new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft));
     if (preset.timeline()) {
         auto* strip = new ui::RhythmStrip();
         strip->setOptions({.size = ui::StripSize::micro});
-        strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*preset.timeline())));
+        strip->setModel(std::make_shared<const ui::StripModel>(
+            ui::StripModel::fromTimeline(*preset.timeline())));
         textColumn->addWidget(strip);
     }
     auto* chevron = new ui::FocusIcon(ui::FocusIcons::chevron, 20);
@@ -133,8 +134,9 @@ QWidget* ScheduleScreen::missedCard(const schedule::Occurrence& occurrence,
     const auto slot = schedule::nextFreeSlot(occurrence, m_rows, now());
     auto* card = new ui::FocusCard();
     card->setObjectName(QStringLiteral("missed"));
-    card->addChild(new ui::KitLabel(missedText(occurrence, QString::fromStdString(preset.name()), slot),
-                                    theme::FocusType::body(), &Palette::ink));
+    card->addChild(
+        new ui::KitLabel(missedText(occurrence, QString::fromStdString(preset.name()), slot),
+                         theme::FocusType::body(), &Palette::ink));
     auto* buttons = new QWidget();
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
@@ -144,16 +146,19 @@ QWidget* ScheduleScreen::missedCard(const schedule::Occurrence& occurrence,
         const QDateTime at = *slot;
         row->addWidget(new ui::SecondaryButton(
             t->missedMoveTo(util::weekdayName(at.date().dayOfWeek())), [this, c, occurrence, at] {
-                common::launch(this, [](platform::ProviderContainer* c, schedule::Occurrence o,
-                                QDateTime at) -> QCoro::Task<> {
-                    co_await c->read(schedule::scheduleActionsProvider).moveMissed(o, at);
-                }(c, occurrence, at));
+                common::launch(
+                    this,
+                    [](platform::ProviderContainer* c, schedule::Occurrence o,
+                       QDateTime at) -> QCoro::Task<> {
+                        co_await c->read(schedule::scheduleActionsProvider).moveMissed(o, at);
+                    }(c, occurrence, at));
             }));
     }
     row->addWidget(new ui::QuietButton(t->missedLetGo(), [this, c, occurrence] {
-        common::launch(this, [](platform::ProviderContainer* c, schedule::Occurrence o) -> QCoro::Task<> {
-            co_await c->read(schedule::scheduleActionsProvider).letGo(o);
-        }(c, occurrence));
+        common::launch(this,
+                       [](platform::ProviderContainer* c, schedule::Occurrence o) -> QCoro::Task<> {
+                           co_await c->read(schedule::scheduleActionsProvider).letGo(o);
+                       }(c, occurrence));
     }));
     row->addStretch(1);
     card->addChild(buttons);
@@ -171,14 +176,15 @@ QWidget* ScheduleScreen::tools() {
         QString label;
         QString route;
     };
-    const Tool list[] = {{ui::FocusIcons::flag, t->planExams(), QStringLiteral("/exams")},
-                         {ui::FocusIcons::calendar, t->planFitFreeTime(), QStringLiteral("/fit")},
-                         {ui::FocusIcons::moon, t->settingsPrayerTimes(),
-                          QStringLiteral("/settings/prayer")}};
+    const Tool list[] = {
+        {ui::FocusIcons::flag, t->planExams(), QStringLiteral("/exams")},
+        {ui::FocusIcons::calendar, t->planFitFreeTime(), QStringLiteral("/fit")},
+        {ui::FocusIcons::moon, t->settingsPrayerTimes(), QStringLiteral("/settings/prayer")}};
     for (const Tool& tool : list) {
         const QString route = tool.route;
         auto* card = new ui::Pressable();
-        card->setOnTap([this, route] { common::guarded(this, [&] { m_navigation.pushTo(route); }); });
+        card->setOnTap(
+            [this, route] { common::guarded(this, [&] { m_navigation.pushTo(route); }); });
         card->setSemanticLabel(tool.label);
         card->setTooltipText(tool.label);
         auto* surface = new ui::FocusCard({}, 6, 12);
@@ -207,18 +213,18 @@ QWidget* ScheduleScreen::examCard() {
 
 QWidget* ScheduleScreen::tasksGroup() {
     const auto t = l10n::current();
-    return new ui::ListGroup({new ui::NavRow(ui::FocusIcons::boxOff, t->planTasksNotFinished(),
-                                             t->planTasksNotFinishedCaption(), std::nullopt, [this] {
-                                                 common::guarded(this, [&] {
-                                                     m_navigation.pushTo(QStringLiteral("/tasks/backlog"));
-                                                 });
-                                             })});
+    return new ui::ListGroup({new ui::NavRow(
+        ui::FocusIcons::boxOff, t->planTasksNotFinished(), t->planTasksNotFinishedCaption(),
+        std::nullopt, [this] {
+            common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/tasks/backlog")); });
+        })});
 }
 
 QWidget* ScheduleScreen::digestToggle() {
     const auto t = l10n::current();
-    auto* toggle = new ui::ToggleRow(t->scheduleDigestTitle(), t->scheduleDigestCaption(), m_digest,
-                                     [this](bool on) { common::guarded(this, [&] { setDigest(on); }); });
+    auto* toggle =
+        new ui::ToggleRow(t->scheduleDigestTitle(), t->scheduleDigestCaption(), m_digest,
+                          [this](bool on) { common::guarded(this, [&] { setDigest(on); }); });
     toggle->setObjectName(QStringLiteral("digest"));
     return new ui::ListGroup({toggle});
 }
@@ -243,11 +249,12 @@ void ScheduleScreen::pickPreset() {
         [presets](const ui::SheetHandle& handle) -> QWidget* {
             const auto t = l10n::current();
             return common::presetPickerSheet(handle, presets,
-                                     {.title = t->schedulePickPreset(),
-                                      .caption = [](const state::StoredPreset& preset) {
-                                          return state::describe(preset.definition());
-                                      },
-                                      .emptyNote = t->schedulePickPresetEmpty()});
+                                             {.title = t->schedulePickPreset(),
+                                              .caption =
+                                                  [](const state::StoredPreset& preset) {
+                                                      return state::describe(preset.definition());
+                                                  },
+                                              .emptyNote = t->schedulePickPresetEmpty()});
         },
         [self](std::optional<state::StoredPreset> picked) {
             if (!self || !picked || !self->isVisible()) return;
@@ -285,16 +292,19 @@ void ScheduleScreen::rebuild() {
     const bool empty = sections.empty();
     auto emptyState = [&](bool withTasks) {
         QList<QWidget*> actions{new ui::PrimaryButton(
-            t.scheduleAddPreset(), [this] { common::guarded(this, [&] { pickPreset(); }); }, ui::FocusIcons::add)};
+            t.scheduleAddPreset(), [this] { common::guarded(this, [&] { pickPreset(); }); },
+            ui::FocusIcons::add)};
         if (withTasks) {
             auto* tasks = new ui::QuietButton(t.planTasksNotFinished(), [this] {
-                common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/tasks/backlog")); });
+                common::guarded(this,
+                                [&] { m_navigation.pushTo(QStringLiteral("/tasks/backlog")); });
             });
             tasks->setExpand(true);
             actions << tasks;
         }
-        auto* state = new ui::EmptyState(ui::FocusIcons::calendar, std::nullopt, t.scheduleEmptyTitle(),
-                                         t.scheduleEmptyBody(), actions, true);
+        auto* state =
+            new ui::EmptyState(ui::FocusIcons::calendar, std::nullopt, t.scheduleEmptyTitle(),
+                               t.scheduleEmptyBody(), actions, true);
         state->setObjectName(QStringLiteral("empty"));
         return state;
     };

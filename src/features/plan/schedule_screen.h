@@ -41,7 +41,8 @@ protected:
 
 private:
     void rebuild();
-    QWidget* occurrenceRow(const schedule::Occurrence& occurrence, const state::StoredPreset& preset);
+    QWidget* occurrenceRow(const schedule::Occurrence& occurrence,
+                           const state::StoredPreset& preset);
     QWidget* missedCard(const schedule::Occurrence& occurrence, const state::StoredPreset& preset);
     QWidget* tools();
     QWidget* examCard();

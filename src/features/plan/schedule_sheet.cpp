@@ -1,8 +1,8 @@
 #include "features/plan/schedule_sheet.h"
 
 #include "features/common/layout_helpers.h"
-#include "features/common/screen_actions.h"
 #include "features/common/pickers.h"
+#include "features/common/screen_actions.h"
 #include "features/plan/plan_texts.h"
 #include "l10n/l10n.h"
 #include "run/followers.h"
@@ -88,9 +88,9 @@ ui::Pressable* valueRow(const QString& label, const QString& value, bool numeric
 
 QStringList dayLetters() {
     const auto t = l10n::current();
-    return {t->scheduleDayLetterMonday(),   t->scheduleDayLetterTuesday(),
+    return {t->scheduleDayLetterMonday(),    t->scheduleDayLetterTuesday(),
             t->scheduleDayLetterWednesday(), t->scheduleDayLetterThursday(),
-            t->scheduleDayLetterFriday(),   t->scheduleDayLetterSaturday(),
+            t->scheduleDayLetterFriday(),    t->scheduleDayLetterSaturday(),
             t->scheduleDayLetterSunday()};
 }
 
@@ -114,13 +114,15 @@ ScheduleDraft ScheduleDraft::initial(const std::optional<data::ScheduleRow>& exi
     d.repeats = existing->days != 0;
     d.days = existing->days != 0 ? static_cast<int>(existing->days) : 31;
     if (existing->date) {
-        const QDate parsed = QDate::fromString(QString::fromStdString(*existing->date), Qt::ISODate);
+        const QDate parsed =
+            QDate::fromString(QString::fromStdString(*existing->date), Qt::ISODate);
         if (parsed.isValid()) d.date = QDateTime(parsed, QTime(0, 0));
     }
     d.minute = static_cast<int>(existing->minute);
     d.start = schedule::startModeOf(*existing);
-    d.remind = existing->remindMinutes ? std::optional<int>(static_cast<int>(*existing->remindMinutes))
-                                       : std::nullopt;
+    d.remind = existing->remindMinutes
+                   ? std::optional<int>(static_cast<int>(*existing->remindMinutes))
+                   : std::nullopt;
     return d;
 }
 
@@ -150,7 +152,8 @@ void ScheduleSheet::rebuild() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    column->addWidget(new ui::SheetTitle(t.scheduleSheetTitle(QString::fromStdString(m_preset.name()))));
+    column->addWidget(
+        new ui::SheetTitle(t.scheduleSheetTitle(QString::fromStdString(m_preset.name()))));
     column->addWidget(new ui::PillGroup({t.scheduleOnce(), t.scheduleRepeats()},
                                         m_draft.repeats ? 1 : 0, [this](int i) {
                                             common::guarded(this, [&] {
@@ -192,10 +195,10 @@ void ScheduleSheet::rebuild() {
                                   setDraft(d);
                               });
                           })));
-    const QString explained = m_draft.start == schedule::StartMode::ask ? t.scheduleAskFirstExplained()
-                              : m_draft.start == schedule::StartMode::start
-                                  ? t.scheduleStartExplained()
-                                  : t.scheduleReadyCheckExplained();
+    const QString explained =
+        m_draft.start == schedule::StartMode::ask     ? t.scheduleAskFirstExplained()
+        : m_draft.start == schedule::StartMode::start ? t.scheduleStartExplained()
+                                                      : t.scheduleReadyCheckExplained();
     auto* explanation = new ui::KitLabel(explained, theme::FocusType::caption(), &Palette::inkSoft);
     column->addWidget(explanation);
     QStringList reminders;
@@ -206,20 +209,21 @@ void ScheduleSheet::rebuild() {
                                  : t.scheduleNoReminder());
         if (choices[i] == m_draft.remind) selected = static_cast<int>(i);
     }
-    column->addWidget(common::labelledField(t.scheduleRemindMe(), new ui::PillGroup(reminders, selected, [this](int i) {
-                                common::guarded(this, [&] {
-                                    auto d = m_draft;
-                                    d.remind = reminderChoices()[static_cast<size_t>(i)];
-                                    setDraft(d);
-                                });
-                            })));
+    column->addWidget(common::labelledField(
+        t.scheduleRemindMe(), new ui::PillGroup(reminders, selected, [this](int i) {
+            common::guarded(this, [&] {
+                auto d = m_draft;
+                d.remind = reminderChoices()[static_cast<size_t>(i)];
+                setDraft(d);
+            });
+        })));
     auto* saveButton = new ui::PrimaryButton(t.scheduleSave(), {}, ui::FocusIcons::check);
     if (m_draft.valid()) saveButton->setOnTap([this] { common::guarded(this, [&] { save(); }); });
     saveButton->setObjectName(QStringLiteral("save"));
     column->addWidget(saveButton);
     if (m_existing) {
-        auto* removeButton =
-            new ui::QuietButton(t.scheduleRemove(), [this] { common::guarded(this, [&] { remove(); }); });
+        auto* removeButton = new ui::QuietButton(
+            t.scheduleRemove(), [this] { common::guarded(this, [&] { remove(); }); });
         removeButton->setObjectName(QStringLiteral("remove"));
         removeButton->setContentColor(&Palette::error);
         removeButton->setExpand(true);
@@ -241,33 +245,39 @@ void ScheduleSheet::save() {
     std::optional<QDate> date = d.repeats ? std::nullopt : std::optional<QDate>(d.date.date());
     std::optional<int64_t> remind =
         d.remind ? std::optional<int64_t>(*d.remind) : std::optional<int64_t>();
-    std::optional<std::string> id = m_existing ? std::optional<std::string>(m_existing->id) : std::nullopt;
+    std::optional<std::string> id =
+        m_existing ? std::optional<std::string>(m_existing->id) : std::nullopt;
     QPointer<ScheduleSheet> self(this);
-    common::launch(this, [](platform::ProviderContainer* c, std::optional<QDate> date, int64_t days,
-                    int64_t minute, std::string presetId, std::optional<int64_t> remind,
-                    schedule::StartMode start, std::optional<std::string> id,
-                    QPointer<ScheduleSheet> self) -> QCoro::Task<> {
-        const bool fresh = !id.has_value();
-        co_await c->read(schedule::scheduleActionsProvider)
-            .save(date, days, minute, presetId, remind, start, id);
-        if (fresh) co_await c->read(quill::run::usageCountsProvider)->feature(quill::run::Feature::schedule);
-        if (self && self->m_close) self->m_close();
-    }(&m_container, date, d.repeats ? d.days : 0, d.minute, m_preset.id(), remind, d.start, id, self));
+    common::launch(
+        this,
+        [](platform::ProviderContainer* c, std::optional<QDate> date, int64_t days, int64_t minute,
+           std::string presetId, std::optional<int64_t> remind, schedule::StartMode start,
+           std::optional<std::string> id, QPointer<ScheduleSheet> self) -> QCoro::Task<> {
+            const bool fresh = !id.has_value();
+            co_await c->read(schedule::scheduleActionsProvider)
+                .save(date, days, minute, presetId, remind, start, id);
+            if (fresh)
+                co_await c->read(quill::run::usageCountsProvider)
+                    ->feature(quill::run::Feature::schedule);
+            if (self && self->m_close) self->m_close();
+        }(&m_container, date, d.repeats ? d.days : 0, d.minute, m_preset.id(), remind, d.start, id,
+                                                                        self));
 }
 
 void ScheduleSheet::remove() {
     if (!m_existing) return;
     QPointer<ScheduleSheet> self(this);
-    common::launch(this, [](platform::ProviderContainer* c, std::string id,
-                    QPointer<ScheduleSheet> self) -> QCoro::Task<> {
-        const auto t = l10n::current();
-        const bool confirmed = co_await ui::awaitConfirmSheet(
-            self, t->scheduleRemove(), t->commonKeepIt(), t->scheduleRemoveTitle(),
-            t->scheduleRemoveBody(), true);
-        if (!confirmed || !self) co_return;
-        co_await c->read(schedule::scheduleActionsProvider).remove(id);
-        if (self && self->m_close) self->m_close();
-    }(&m_container, m_existing->id, self));
+    common::launch(this,
+                   [](platform::ProviderContainer* c, std::string id,
+                      QPointer<ScheduleSheet> self) -> QCoro::Task<> {
+                       const auto t = l10n::current();
+                       const bool confirmed = co_await ui::awaitConfirmSheet(
+                           self, t->scheduleRemove(), t->commonKeepIt(), t->scheduleRemoveTitle(),
+                           t->scheduleRemoveBody(), true);
+                       if (!confirmed || !self) co_return;
+                       co_await c->read(schedule::scheduleActionsProvider).remove(id);
+                       if (self && self->m_close) self->m_close();
+                   }(&m_container, m_existing->id, self));
 }
 
 void ScheduleSheet::pickDate() {
@@ -276,12 +286,13 @@ void ScheduleSheet::pickDate() {
     const QDate first = now.date();
     const QDate last = now.addSecs(31'536'000).date();
     const QDate initial = m_draft.date < now ? first : m_draft.date.date();
-    common::pickCalendarDate(this, l10n::current()->scheduleOnDate(), first, last, initial, [self](QDate picked) {
-        if (!self) return;
-        auto d = self->m_draft;
-        d.date = QDateTime(picked, QTime(0, 0));
-        self->setDraft(d);
-    });
+    common::pickCalendarDate(this, l10n::current()->scheduleOnDate(), first, last, initial,
+                             [self](QDate picked) {
+                                 if (!self) return;
+                                 auto d = self->m_draft;
+                                 d.date = QDateTime(picked, QTime(0, 0));
+                                 self->setDraft(d);
+                             });
 }
 
 void ScheduleSheet::pickTime() {

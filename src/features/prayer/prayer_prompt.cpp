@@ -79,7 +79,8 @@ bool PrayerBreakPrompt::check() {
     const auto [salah, at] = *near;
     // Asked after the current frame, and only while the prompt is still there.
     QTimer::singleShot(0, this, [self, salah = salah, at = at] {
-        if (self && self->m_active && self->isVisible()) common::guarded(self, [&] { self->ask(salah, at); });
+        if (self && self->m_active && self->isVisible())
+            common::guarded(self, [&] { self->ask(salah, at); });
     });
     return true;
 }
@@ -97,12 +98,13 @@ QWidget* prayerPromptSheet(const QString& line, qp::Salah salah, const ui::Sheet
     auto* moon = new ui::FocusIcon(ui::FocusIcons::moon, 20);
     moon->setColorRole(&theme::Palette::focus);
     row->addWidget(moon);
-    row->addWidget(new ui::KitLabel(line, theme::FocusType::kindLabel(), &theme::Palette::focus), 1);
+    row->addWidget(new ui::KitLabel(line, theme::FocusType::kindLabel(), &theme::Palette::focus),
+                   1);
     column->addWidget(head);
     column->addWidget(new ui::SheetTitle(t->prayerPauseQuestion()));
-    column->addWidget(new ui::PrimaryButton(t->prayerPauseFor(qp::salahLabel(salah)),
-                                            [handle] { handle.close(true); },
-                                            ui::FocusIcons::pause));
+    column->addWidget(new ui::PrimaryButton(
+        t->prayerPauseFor(qp::salahLabel(salah)), [handle] { handle.close(true); },
+        ui::FocusIcons::pause));
     auto* later = new ui::QuietButton(t->commonNotNow(), [handle] { handle.close(false); });
     later->setExpand(true);
     column->addWidget(later);

@@ -24,7 +24,8 @@ QString prayerPromptLine(quill::prayer::Salah salah, const QDateTime& at, const 
 
 // The content of the prompt's sheet: the line, the question, "Pause for <prayer>"
 // (closes with true) and "Not now" (closes with false).
-QWidget* prayerPromptSheet(const QString& line, quill::prayer::Salah salah, const ui::SheetHandle& handle);
+QWidget* prayerPromptSheet(const QString& line, quill::prayer::Salah salah,
+                           const ui::SheetHandle& handle);
 
 // The reason a pause taken from the prompt carries in the session's log.
 inline constexpr const char* kPrayerPauseReason = "Prayer";
@@ -39,7 +40,8 @@ bool markPrayerAsked(const QDateTime& at);
 class PrayerBreakPrompt : public QWidget {
     Q_OBJECT
 public:
-    PrayerBreakPrompt(platform::ProviderContainer& container, std::function<QCoro::Task<>()> onPause,
+    PrayerBreakPrompt(platform::ProviderContainer& container,
+                      std::function<QCoro::Task<>()> onPause,
                       platform::TimerService* timers = nullptr, QWidget* parent = nullptr);
 
     void setActive(bool active);

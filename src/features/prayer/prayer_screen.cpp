@@ -45,21 +45,16 @@ QCoro::Task<> store(platform::ProviderContainer* c, qp::PrayerSettings::Changes 
 
 const std::vector<qp::Place>& fixedCities() {
     static const std::vector<qp::Place> cities{
-        {"Lagos", 6.52, 3.38},          {"Abuja", 9.08, 7.4},
-        {"Kano", 12.0, 8.52},           {"Ibadan", 7.38, 3.95},
-        {"Kaduna", 10.52, 7.44},        {"Ilorin", 8.5, 4.55},
-        {"Sokoto", 13.06, 5.24},        {"Maiduguri", 11.85, 13.16},
-        {"Zaria", 11.09, 7.71},         {"Port Harcourt", 4.82, 7.03},
-        {"Accra", 5.6, -0.19},          {"Dakar", 14.72, -17.47},
-        {"Nairobi", -1.29, 36.82},      {"Cairo", 30.04, 31.24},
-        {"Makkah", 21.42, 39.83},       {"Madinah", 24.47, 39.61},
-        {"Riyadh", 24.71, 46.68},       {"Dubai", 25.2, 55.27},
-        {"Doha", 25.29, 51.53},         {"Istanbul", 41.01, 28.98},
-        {"Karachi", 24.86, 67.0},       {"Lahore", 31.55, 74.34},
-        {"Dhaka", 23.81, 90.41},        {"Kuala Lumpur", 3.14, 101.69},
-        {"Jakarta", -6.21, 106.85},     {"London", 51.51, -0.13},
-        {"Birmingham", 52.49, -1.89},   {"Paris", 48.86, 2.35},
-        {"New York", 40.71, -74.01},    {"Toronto", 43.65, -79.38},
+        {"Lagos", 6.52, 3.38},         {"Abuja", 9.08, 7.4},        {"Kano", 12.0, 8.52},
+        {"Ibadan", 7.38, 3.95},        {"Kaduna", 10.52, 7.44},     {"Ilorin", 8.5, 4.55},
+        {"Sokoto", 13.06, 5.24},       {"Maiduguri", 11.85, 13.16}, {"Zaria", 11.09, 7.71},
+        {"Port Harcourt", 4.82, 7.03}, {"Accra", 5.6, -0.19},       {"Dakar", 14.72, -17.47},
+        {"Nairobi", -1.29, 36.82},     {"Cairo", 30.04, 31.24},     {"Makkah", 21.42, 39.83},
+        {"Madinah", 24.47, 39.61},     {"Riyadh", 24.71, 46.68},    {"Dubai", 25.2, 55.27},
+        {"Doha", 25.29, 51.53},        {"Istanbul", 41.01, 28.98},  {"Karachi", 24.86, 67.0},
+        {"Lahore", 31.55, 74.34},      {"Dhaka", 23.81, 90.41},     {"Kuala Lumpur", 3.14, 101.69},
+        {"Jakarta", -6.21, 106.85},    {"London", 51.51, -0.13},    {"Birmingham", 52.49, -1.89},
+        {"Paris", 48.86, 2.35},        {"New York", 40.71, -74.01}, {"Toronto", 43.65, -79.38},
     };
     return cities;
 }
@@ -81,10 +76,10 @@ QWidget* methodSheet(qp::PrayerMethod current, const ui::SheetHandle& handle) {
             check->setColorRole(ui::kCheckMarkRole);
             children << check;
         }
-        auto* row = new ui::ListRow(children, [handle, method] { handle.close(method); },
-                                    std::nullopt,
-                                    method == current ? t->prayerMethodChosen(label, detail)
-                                                      : label + QStringLiteral(", ") + detail);
+        auto* row = new ui::ListRow(
+            children, [handle, method] { handle.close(method); }, std::nullopt,
+            method == current ? t->prayerMethodChosen(label, detail)
+                              : label + QStringLiteral(", ") + detail);
         row->row()->setStretch(0, 1);
         group->addRow(row);
     }
@@ -131,7 +126,9 @@ void PrayerScreen::openMethodSheet() {
     const qp::PrayerMethod current = m_settings.method;
     ui::showFocusSheet<qp::PrayerMethod>(
         this,
-        [current](const ui::SheetHandle& handle) -> QWidget* { return methodSheet(current, handle); },
+        [current](const ui::SheetHandle& handle) -> QWidget* {
+            return methodSheet(current, handle);
+        },
         [self](std::optional<qp::PrayerMethod> picked) {
             if (!self || !picked) return;
             qp::PrayerSettings::Changes changes;
@@ -151,23 +148,27 @@ void PrayerScreen::rebuild() {
                                  theme::FocusType::caption(), &Palette::inkSoft);
     if (s.place) {
         const double seconds = m_container.read(state::clockProvider)();
-        const auto times = s.timesOn(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000)));
+        const auto times =
+            s.timesOn(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000)));
         if (times.empty()) {
-            auto* none = new ui::KitLabel(t.prayerNoTimes(), theme::FocusType::body(), &Palette::ink);
+            auto* none =
+                new ui::KitLabel(t.prayerNoTimes(), theme::FocusType::body(), &Palette::ink);
             none->setObjectName(QStringLiteral("noTimes"));
             children << none;
         } else {
             auto* card = new ui::FocusCard();
             card->setObjectName(QStringLiteral("today"));
-            card->addChild(new ui::KitLabel(t.dayToday(), theme::FocusType::kindLabel(), &Palette::inkSoft));
+            card->addChild(
+                new ui::KitLabel(t.dayToday(), theme::FocusType::kindLabel(), &Palette::inkSoft));
             for (const auto& [salah, at] : times) {
                 auto* row = new QWidget();
                 auto* line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 0, 0, 0);
-                line->addWidget(new ui::KitLabel(qp::salahLabel(salah), theme::FocusType::bodyStrong(),
-                                                 &Palette::ink), 1);
-                line->addWidget(new ui::KitLabel(util::fmtTimeOfDay(at), theme::FocusType::numeralSm(),
-                                                 &Palette::ink));
+                line->addWidget(new ui::KitLabel(qp::salahLabel(salah),
+                                                 theme::FocusType::bodyStrong(), &Palette::ink),
+                                1);
+                line->addWidget(new ui::KitLabel(util::fmtTimeOfDay(at),
+                                                 theme::FocusType::numeralSm(), &Palette::ink));
                 card->addChild(row);
             }
             children << card;
@@ -183,14 +184,14 @@ void PrayerScreen::rebuild() {
     auto* asrColumn = new QVBoxLayout(asr);
     asrColumn->setContentsMargins(0, 0, 0, 0);
     asrColumn->setSpacing(8);
-    asrColumn->addWidget(new ui::PillGroup(
-        {t.prayerAsrStandard(), t.prayerAsrHanafi()}, static_cast<int>(s.madhab), [this](int i) {
-            common::guarded(this, [&] {
-                qp::PrayerSettings::Changes changes;
-                changes.madhab = static_cast<qp::AsrMadhab>(i);
-                change(changes);
-            });
-        }));
+    asrColumn->addWidget(new ui::PillGroup({t.prayerAsrStandard(), t.prayerAsrHanafi()},
+                                           static_cast<int>(s.madhab), [this](int i) {
+                                               common::guarded(this, [&] {
+                                                   qp::PrayerSettings::Changes changes;
+                                                   changes.madhab = static_cast<qp::AsrMadhab>(i);
+                                                   change(changes);
+                                               });
+                                           }));
     asrColumn->addWidget(new ui::KitLabel(s.madhab == qp::AsrMadhab::standard
                                               ? t.prayerAsrStandardExplained()
                                               : t.prayerAsrHanafiExplained(),
@@ -206,9 +207,10 @@ void PrayerScreen::rebuild() {
             });
         };
     }
-    auto* plan = new ui::ToggleRow(t.prayerPlanAround(),
-                                   s.place ? t.prayerApproximateFor(placeName) : t.prayerPickPlaceFirst(),
-                                   s.planAround && s.place.has_value(), onPlan);
+    auto* plan =
+        new ui::ToggleRow(t.prayerPlanAround(),
+                          s.place ? t.prayerApproximateFor(placeName) : t.prayerPickPlaceFirst(),
+                          s.planAround && s.place.has_value(), onPlan);
     plan->setObjectName(QStringLiteral("planAround"));
     auto* suggest = new ui::ToggleRow(t.prayerSuggestBreak(), t.prayerSuggestBreakCaption(),
                                       s.suggestBreak, [this](bool on) {
@@ -226,13 +228,14 @@ void PrayerScreen::rebuild() {
         minuteLabels << util::fmtShort(static_cast<double>(minuteChoices()[i]) * 60);
         if (minuteChoices()[i] == s.minutes) selected = static_cast<int>(i);
     }
-    children << common::labelledField(t.prayerMinutesFree(), new ui::PillGroup(minuteLabels, selected, [this](int i) {
-                          common::guarded(this, [&] {
-                              qp::PrayerSettings::Changes changes;
-                              changes.minutes = minuteChoices()[static_cast<size_t>(i)];
-                              change(changes);
-                          });
-                      }));
+    children << common::labelledField(
+        t.prayerMinutesFree(), new ui::PillGroup(minuteLabels, selected, [this](int i) {
+            common::guarded(this, [&] {
+                qp::PrayerSettings::Changes changes;
+                changes.minutes = minuteChoices()[static_cast<size_t>(i)];
+                change(changes);
+            });
+        }));
     auto* bar = new ui::TopBar(t.prayerTitle(), {}, [this] {
         if (m_back) m_back();
     });
@@ -264,18 +267,19 @@ void PlaceSheet::locate() {
     m_error.reset();
     rebuild();
     QPointer<PlaceSheet> self(this);
-    common::launch(this, [](platform::ProviderContainer* c, QPointer<PlaceSheet> self) -> QCoro::Task<> {
-        const auto locate = c->read(qp::locatorProvider);
-        const qp::LocateResult result = co_await locate();
-        if (!self) co_return;
-        if (const auto* located = std::get_if<qp::Located>(&result)) {
-            self->choose(located->place);
-            co_return;
-        }
-        self->m_busy = false;
-        self->m_error = std::get<qp::NotLocated>(result).message;
-        self->rebuild();
-    }(&m_container, self));
+    common::launch(this,
+                   [](platform::ProviderContainer* c, QPointer<PlaceSheet> self) -> QCoro::Task<> {
+                       const auto locate = c->read(qp::locatorProvider);
+                       const qp::LocateResult result = co_await locate();
+                       if (!self) co_return;
+                       if (const auto* located = std::get_if<qp::Located>(&result)) {
+                           self->choose(located->place);
+                           co_return;
+                       }
+                       self->m_busy = false;
+                       self->m_error = std::get<qp::NotLocated>(result).message;
+                       self->rebuild();
+                   }(&m_container, self));
 }
 
 void PlaceSheet::rebuild() {
@@ -285,12 +289,11 @@ void PlaceSheet::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(new ui::SheetTitle(t->prayerWhereTitle(), t->prayerWhereSubtitle()));
-    auto* use = new ui::SecondaryButton(m_busy ? t->prayerFinding() : t->prayerUseLocation(),
-                                        m_busy ? std::function<void()>()
-                                               : std::function<void()>([this] {
-                                                     common::guarded(this, [&] { locate(); });
-                                                 }),
-                                        ui::FocusIcons::web);
+    auto* use = new ui::SecondaryButton(
+        m_busy ? t->prayerFinding() : t->prayerUseLocation(),
+        m_busy ? std::function<void()>()
+               : std::function<void()>([this] { common::guarded(this, [&] { locate(); }); }),
+        ui::FocusIcons::web);
     use->setObjectName(QStringLiteral("locate"));
     column->addWidget(use);
     if (m_error) {
@@ -298,11 +301,13 @@ void PlaceSheet::rebuild() {
         error->setObjectName(QStringLiteral("error"));
         column->addWidget(error);
     }
-    column->addWidget(new ui::KitLabel(t->prayerOrPickCity(), theme::FocusType::caption(), &Palette::inkSoft));
+    column->addWidget(
+        new ui::KitLabel(t->prayerOrPickCity(), theme::FocusType::caption(), &Palette::inkSoft));
     auto* group = new ui::ListGroup();
     for (const auto& city : fixedCities()) {
-        group->addRow(new ui::NavRow(std::nullopt, QString::fromStdString(city.name), std::nullopt,
-                                     std::nullopt, [this, city] { common::guarded(this, [&] { choose(city); }); }));
+        group->addRow(new ui::NavRow(
+            std::nullopt, QString::fromStdString(city.name), std::nullopt, std::nullopt,
+            [this, city] { common::guarded(this, [&] { choose(city); }); }));
     }
     column->addWidget(group);
     common::replaceFrame(m_column, m_body, body);

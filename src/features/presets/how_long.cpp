@@ -1,8 +1,8 @@
 #include "features/presets/how_long.h"
 
+#include "editing/fit.h"
 #include "engine/params.h"
 #include "l10n/l10n.h"
-#include "editing/fit.h"
 #include "state/try_expand.h"
 #include "util/format.h"
 

@@ -113,8 +113,9 @@ HowLongSheet::HowLongSheet(const state::StoredPreset& preset, const std::vector<
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
     for (int64_t seconds : m_model.lengths()) {
-        auto* pill = new ui::Pill(util::fmtShort(static_cast<double>(seconds)), false,
-                                  [this, seconds] { common::guarded(this, [&] { pickLength(seconds); }); });
+        auto* pill =
+            new ui::Pill(util::fmtShort(static_cast<double>(seconds)), false,
+                         [this, seconds] { common::guarded(this, [&] { pickLength(seconds); }); });
         m_pills.push_back(pill);
         flow->addWidget(pill);
     }
@@ -196,7 +197,8 @@ QCoro::Task<> startWithLength(QWidget* context, platform::ProviderContainer& con
         const state::ClockFn clock = container.read(state::clockProvider);
         // The builder is made before the wait: a temporary inside a co_await
         // expression is destroyed twice by this compiler.
-        const ui::SheetBuilder build = [preset, choices, clock](const ui::SheetHandle& handle) -> QWidget* {
+        const ui::SheetBuilder build = [preset, choices,
+                                        clock](const ui::SheetHandle& handle) -> QWidget* {
             return new HowLongSheet(preset, choices, clock,
                                     [handle](JsonPtr plan) { handle.close(std::move(plan)); });
         };

@@ -1,12 +1,12 @@
 #include "features/presets/preset_card.h"
 
+#include "editing/document_edits.h"
 #include "engine/duration.h"
 #include "engine/prepare.h"
 #include "features/common/screen_actions.h"
 #include "features/editor/editor_views.h"
 #include "features/scenes/scene_texts.h"
 #include "l10n/l10n.h"
-#include "editing/document_edits.h"
 #include "theme/focus_context.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -135,8 +135,9 @@ void PresetCard::setOpen(bool open) {
     if (!m_card) return;
     // The head shows the summary only while closed and turns its chevron.
     const auto texts = l10n::current();
-    auto* head = new editor::Fold(texts->editorPresetSection(), texts->editorPresetSectionCaption(),
-                                  m_open, [this] { common::guarded(this, [&] { setOpen(!m_open); }); }, {});
+    auto* head =
+        new editor::Fold(texts->editorPresetSection(), texts->editorPresetSectionCaption(), m_open,
+                         [this] { common::guarded(this, [&] { setOpen(!m_open); }); }, {});
     if (m_fold) {
         m_fold->hide();
         m_fold->deleteLater();
@@ -149,7 +150,8 @@ ui::Pressable* PresetCard::foldHead() const {
     return m_fold ? static_cast<editor::Fold*>(m_fold.data())->head() : nullptr;
 }
 
-void PresetCard::update(const common::Draft& draft, const engine::Timeline& timeline, bool editable) {
+void PresetCard::update(const common::Draft& draft, const engine::Timeline& timeline,
+                        bool editable) {
     // A new name alone leaves the rows as they are: rebuilding them under the name
     // field would take the focus from it while the user types.
     const bool rowsChange = draft.definitionPtr() != m_inputs.draft.definitionPtr() ||
@@ -219,9 +221,9 @@ QWidget* PresetCard::rows() {
     });
     column->addWidget(new ui::Field(texts->editorDescription(), description));
 
-    auto* targetRow =
-        new ui::NavRow(std::nullopt, texts->templatesTarget(), std::nullopt, m_targetText,
-                       [this] { common::guarded(this, [&] { common::launch(this, chooseTarget()); }); });
+    auto* targetRow = new ui::NavRow(
+        std::nullopt, texts->templatesTarget(), std::nullopt, m_targetText,
+        [this] { common::guarded(this, [&] { common::launch(this, chooseTarget()); }); });
     targetRow->setMinimumHeight(48);
     column->addWidget(targetRow);
 

@@ -24,27 +24,31 @@ QWidget* withNavigation(const platform::ScreenContext& ctx, Make make) {
 }  // namespace
 
 QWidget* presetsTab(const platform::ScreenContext& ctx) {
-    return withNavigation(
-        ctx, [&](common::Navigation nav) { return new PresetsScreen(ctx.container, std::move(nav)); });
+    return withNavigation(ctx, [&](common::Navigation nav) {
+        return new PresetsScreen(ctx.container, std::move(nav));
+    });
 }
 
 QWidget* techniquesPage(const platform::ScreenContext& ctx) {
-    return withNavigation(
-        ctx, [&](common::Navigation nav) { return new TechniquesScreen(ctx.container, std::move(nav)); });
+    return withNavigation(ctx, [&](common::Navigation nav) {
+        return new TechniquesScreen(ctx.container, std::move(nav));
+    });
 }
 
 QWidget* templatePage(const platform::ScreenContext& ctx) {
     const std::string id = ctx.match.param(QStringLiteral("id")).toStdString();
-    return withNavigation(
-        ctx, [&](common::Navigation nav) { return new TemplateScreen(ctx.container, std::move(nav), id); });
+    return withNavigation(ctx, [&](common::Navigation nav) {
+        return new TemplateScreen(ctx.container, std::move(nav), id);
+    });
 }
 
 QWidget* savePage(const platform::ScreenContext& ctx) {
     const common::Draft* draft = std::any_cast<common::Draft>(&ctx.match.extra);
     if (draft == nullptr) return nullptr;  // the not-found page
     const common::Draft copy = *draft;
-    return withNavigation(
-        ctx, [&](common::Navigation nav) { return new SaveScreen(ctx.container, std::move(nav), copy); });
+    return withNavigation(ctx, [&](common::Navigation nav) {
+        return new SaveScreen(ctx.container, std::move(nav), copy);
+    });
 }
 
 }  // namespace quill::features::presets

@@ -106,7 +106,8 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
     if (!isGroup) {
         m_actions.push_back(new ui::IconAction(ui::FocusIcons::edit, texts->presetEdit(), [this] {
             common::guarded(this, [&] {
-                if (m_preset) m_navigation.pushWith(QStringLiteral("/edit"), common::Draft::of(*m_preset));
+                if (m_preset)
+                    m_navigation.pushWith(QStringLiteral("/edit"), common::Draft::of(*m_preset));
             });
         }));
     }
@@ -207,14 +208,16 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
     m_start = new ui::PrimaryButton(texts->presetStartTotal(common::totalLabel(timeline)), {},
                                     ui::FocusIcons::play);
     if (timeline) m_start->setOnTap([this] { start(); });
-    m_body = new common::ScreenWithFooter(new ui::TopBar(std::nullopt, m_actions, onBack),
-                                  {common::pageColumn(children, 12)}, new ui::Footer({m_start}));
+    m_body =
+        new common::ScreenWithFooter(new ui::TopBar(std::nullopt, m_actions, onBack),
+                                     {common::pageColumn(children, 12)}, new ui::Footer({m_start}));
     m_page->addWidget(m_body);
 }
 
 void PresetScreen::start() {
     common::guarded(this, [&] {
-        if (m_preset) common::launch(this, startWithLength(this, m_container, m_navigation, *m_preset));
+        if (m_preset)
+            common::launch(this, startWithLength(this, m_container, m_navigation, *m_preset));
     });
 }
 
@@ -250,12 +253,12 @@ QWidget* PresetScreen::openMore() {
                             closeThen([](PresetScreen* s) { s->runAction(s->editAsText()); })));
                         break;
                     case MoreRow::versions:
-                        group->addRow(new ui::NavRow(ui::FocusIcons::history,
-                                                     texts->versionsTitle(),
-                                                     texts->presetVersionsCaption(), std::nullopt,
-                                                     closeThen([](PresetScreen* s) {
-                                                         common::guarded(s, [s] { s->openVersions(); });
-                                                     })));
+                        group->addRow(
+                            new ui::NavRow(ui::FocusIcons::history, texts->versionsTitle(),
+                                           texts->presetVersionsCaption(), std::nullopt,
+                                           closeThen([](PresetScreen* s) {
+                                               common::guarded(s, [s] { s->openVersions(); });
+                                           })));
                         break;
                     case MoreRow::copyAsText:
                         group->addRow(new ui::NavRow(

@@ -58,8 +58,8 @@ class PresetScreen : public QWidget {
     Q_OBJECT
 public:
     // `id` comes from the route and only ever reaches the store's bound parameters.
-    PresetScreen(platform::ProviderContainer& container, common::Navigation navigation, std::string id,
-                 PresetScreenParts parts = {}, QWidget* parent = nullptr);
+    PresetScreen(platform::ProviderContainer& container, common::Navigation navigation,
+                 std::string id, PresetScreenParts parts = {}, QWidget* parent = nullptr);
     ~PresetScreen() override;
 
     const std::string& id() const { return m_id; }

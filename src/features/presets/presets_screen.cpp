@@ -106,8 +106,8 @@ std::optional<double> runningMarker(const engine::Timeline& timeline,
 // ---------------------------------------------------------------------------
 // The running-now card
 
-RunningNowCard::RunningNowCard(platform::ProviderContainer& container, common::Navigation navigation,
-                               QWidget* parent)
+RunningNowCard::RunningNowCard(platform::ProviderContainer& container,
+                               common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_navigation(std::move(navigation)), m_container(container) {
     auto* heading = new QWidget();
     auto* headingRow = new QHBoxLayout(heading);
@@ -136,15 +136,17 @@ RunningNowCard::RunningNowCard(platform::ProviderContainer& container, common::N
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(card);
-    common::followTexts(this, container, [this](const l10n::AppLocalizations& texts) { retext(texts); });
+    common::followTexts(this, container,
+                        [this](const l10n::AppLocalizations& texts) { retext(texts); });
 }
 
 void RunningNowCard::retext(const l10n::AppLocalizations& texts) {
     m_heading->setText(texts.homeRunningNow());
     // The kit shows what a tap throws; the tap needs no guard of its own.
-    common::swapWidget(m_back, new ui::SecondaryButton(
-                           texts.homeBackToIt(), [this] { m_navigation.pushTo(QStringLiteral("/run")); },
-                           ui::FocusIcons::play));
+    common::swapWidget(
+        m_back, new ui::SecondaryButton(
+                    texts.homeBackToIt(), [this] { m_navigation.pushTo(QStringLiteral("/run")); },
+                    ui::FocusIcons::play));
 }
 
 QString RunningNowCard::name() const {
@@ -232,10 +234,12 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, common::Nav
     m_directory->hide();
     m_column->addWidget(m_directory);
     m_column->addStretch(1);
-    common::followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) { retext(texts); });
+    common::followTexts(this, m_container,
+                        [this](const l10n::AppLocalizations& texts) { retext(texts); });
 
     m_fill.setInterval(0);
-    connect(&m_fill, &QTimer::timeout, this, [this] { common::guarded(this, [&] { fillMore(); }); });
+    connect(&m_fill, &QTimer::timeout, this,
+            [this] { common::guarded(this, [&] { fillMore(); }); });
 
     // Three watchers, so a change of the presets never touches the running card and
     // a tick never touches the list.
@@ -250,14 +254,16 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, common::Nav
 
 void PresetsScreen::retext(const l10n::AppLocalizations& texts) {
     // The kit shows what a tap throws; the taps need no guard of their own.
-    auto* newPreset = new ui::IconAction(ui::FocusIcons::add, texts.homeNewPreset(),
-                                         [this] { m_navigation.pushTo(QStringLiteral("/techniques")); });
+    auto* newPreset = new ui::IconAction(ui::FocusIcons::add, texts.homeNewPreset(), [this] {
+        m_navigation.pushTo(QStringLiteral("/techniques"));
+    });
     common::swapWidget(m_header, new ui::ScreenHeader(texts.homeTitle(), newPreset));
     common::swapWidget(m_failed, new ui::EmptyState(ui::FocusIcons::timer, ui::FocusIcons::close,
-                                            texts.homeLoadFailed(), texts.homeLoadFailedBody(), {},
-                                            false));
-    auto* browse = new ui::PrimaryButton(texts.homeBrowseTechniques(),
-                                         [this] { m_navigation.pushTo(QStringLiteral("/techniques")); });
+                                                    texts.homeLoadFailed(),
+                                                    texts.homeLoadFailedBody(), {}, false));
+    auto* browse = new ui::PrimaryButton(texts.homeBrowseTechniques(), [this] {
+        m_navigation.pushTo(QStringLiteral("/techniques"));
+    });
     auto* emptyBox = new QWidget();
     auto* emptyColumn = new QVBoxLayout(emptyBox);
     emptyColumn->setContentsMargins(0, 80, 0, 0);
@@ -291,7 +297,8 @@ QList<common::PresetRow*> PresetsScreen::rows() const {
     QList<common::PresetRow*> out;
     QLayout* layout = m_group->layout();
     for (int i = 0; i < layout->count(); ++i)
-        if (auto* row = qobject_cast<common::PresetRow*>(layout->itemAt(i)->widget())) out.push_back(row);
+        if (auto* row = qobject_cast<common::PresetRow*>(layout->itemAt(i)->widget()))
+            out.push_back(row);
     return out;
 }
 
@@ -346,7 +353,7 @@ void PresetsScreen::startPreset(const state::StoredPreset& preset) {
     // The stored document at its saved length, without the length sheet.
     common::guarded(this, [&] {
         common::launch(this, run::startSession(this, m_container, m_navigation, preset.definition(),
-                                  preset.name(), preset.id()));
+                                               preset.name(), preset.id()));
     });
 }
 

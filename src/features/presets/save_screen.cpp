@@ -32,8 +32,8 @@ std::string savedName(const QString& typed, const std::string& draftName) {
     return trimmed.isEmpty() ? draftName : trimmed.toStdString();
 }
 
-SaveScreen::SaveScreen(platform::ProviderContainer& container, common::Navigation navigation, common::Draft draft,
-                       QWidget* parent)
+SaveScreen::SaveScreen(platform::ProviderContainer& container, common::Navigation navigation,
+                       common::Draft draft, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
@@ -50,7 +50,8 @@ SaveScreen::SaveScreen(platform::ProviderContainer& container, common::Navigatio
     headRow->setContentsMargins(0, 0, 0, 0);
     headRow->addWidget(new ui::KitLabel(texts->presetPreview(), type::caption(), &Palette::inkSoft),
                        1);
-    headRow->addWidget(new ui::KitLabel(common::totalLabel(timeline), type::numeralSm(), &Palette::ink));
+    headRow->addWidget(
+        new ui::KitLabel(common::totalLabel(timeline), type::numeralSm(), &Palette::ink));
     QList<QWidget*> preview{previewHead};
     if (timeline) {
         auto* strip = new ui::RhythmStrip();
@@ -68,14 +69,15 @@ SaveScreen::SaveScreen(platform::ProviderContainer& container, common::Navigatio
     (new QVBoxLayout(m_iconSlot))->setContentsMargins(0, 0, 0, 0);
     rebuildPickers();
 
-    QWidget* body =
-        common::pageColumn({new ui::FocusCard(preview, 12, 16), new ui::Field(texts->commonName(), m_name),
-                    new ui::Field(texts->presetColourOnHome(), m_colorSlot),
-                    new ui::Field(texts->presetIcon(), m_iconSlot)},
-                   16);
+    QWidget* body = common::pageColumn(
+        {new ui::FocusCard(preview, 12, 16), new ui::Field(texts->commonName(), m_name),
+         new ui::Field(texts->presetColourOnHome(), m_colorSlot),
+         new ui::Field(texts->presetIcon(), m_iconSlot)},
+        16);
 
     auto* saveButton = new ui::PrimaryButton(
-        texts->presetSavePreset(), [this] { common::guarded(this, [&] { common::launch(this, save()); }); },
+        texts->presetSavePreset(),
+        [this] { common::guarded(this, [&] { common::launch(this, save()); }); },
         ui::FocusIcons::check);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);

@@ -25,8 +25,8 @@ std::string savedName(const QString& typed, const std::string& draftName);
 class SaveScreen : public QWidget {
     Q_OBJECT
 public:
-    SaveScreen(platform::ProviderContainer& container, common::Navigation navigation, common::Draft draft,
-               QWidget* parent = nullptr);
+    SaveScreen(platform::ProviderContainer& container, common::Navigation navigation,
+               common::Draft draft, QWidget* parent = nullptr);
 
     ui::FocusInput* nameField() const { return m_name; }
     const QString& color() const { return m_color; }

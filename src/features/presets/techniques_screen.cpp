@@ -87,8 +87,8 @@ common::Draft buildOwnDraft() {
 // ---------------------------------------------------------------------------
 // The techniques screen
 
-TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                                   QWidget* parent)
+TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container,
+                                   common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     const auto texts = l10n::current();
     const TechniqueExtras extras = m_container.read(techniqueExtrasProvider);
@@ -171,7 +171,8 @@ QWidget* TechniquesScreen::openHowItWorks(const std::string& id) {
                 l10n::current()->templatesTryIt(),
                 [self, handle, id] {
                     handle.dismiss();
-                    if (self) common::guarded(self, [&] { self->m_navigation.pushTo(templatePath(id)); });
+                    if (self)
+                        common::guarded(self, [&] { self->m_navigation.pushTo(templatePath(id)); });
                 },
                 ui::FocusIcons::play);
             return new ui::Gap({new ui::SheetTitle(name, summary),
@@ -188,8 +189,8 @@ void TechniquesScreen::buildOwn() {
 // ---------------------------------------------------------------------------
 // The template screen
 
-TemplateScreen::TemplateScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                               std::string id, QWidget* parent)
+TemplateScreen::TemplateScreen(platform::ProviderContainer& container,
+                               common::Navigation navigation, std::string id, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
@@ -209,7 +210,8 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container, common::N
     }
     if (!m_document) {
         // Not one of the techniques: an empty frame with its way back.
-        column->addWidget(new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), {}));
+        column->addWidget(
+            new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), {}));
         return;
     }
     m_name = technique->name;
@@ -219,7 +221,8 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container, common::N
     children.push_back(new ui::KitLabel(templateSummary(*technique), type::body(), &Palette::ink));
     if (timeline) {
         children.push_back(new ui::FocusCard(
-            {stripOf(*timeline, ui::StripSize::run), new common::SequenceFacts(*timeline)}, 12, 16));
+            {stripOf(*timeline, ui::StripSize::run), new common::SequenceFacts(*timeline)}, 12,
+            16));
     }
     children.push_back(new ui::SectionLabel(texts->templatesHowItWorks()));
     children.push_back(new ui::KitLabel(techniqueNote(m_id), type::body(), &Palette::ink));
@@ -236,20 +239,22 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container, common::N
                                      [this] { common::guarded(this, [&] { saveAsPreset(); }); });
     save->setExpand(true);
     column->addWidget(new common::ScreenWithFooter(
-        new ui::TopBar(QString::fromStdString(m_name), {}, onBack), {common::pageColumn(children, 12)},
-        new ui::Footer({startButton, customiseButton, save})));
+        new ui::TopBar(QString::fromStdString(m_name), {}, onBack),
+        {common::pageColumn(children, 12)}, new ui::Footer({startButton, customiseButton, save})));
 }
 
 void TemplateScreen::countUse() {
     // Counted on the side: nothing waits for it.
-    common::launch(this, m_container.read(quill::run::usageCountsProvider)->record("template_used", m_id));
+    common::launch(
+        this, m_container.read(quill::run::usageCountsProvider)->record("template_used", m_id));
 }
 
 void TemplateScreen::start() {
     common::guarded(this, [&] {
         if (!m_document) return;
         countUse();
-        common::launch(this, run::startSession(this, m_container, m_navigation, *m_document, m_name));
+        common::launch(this,
+                       run::startSession(this, m_container, m_navigation, *m_document, m_name));
     });
 }
 

@@ -62,8 +62,8 @@ class TemplateScreen : public QWidget {
     Q_OBJECT
 public:
     // `id` comes from the route; it only ever selects from the built-in techniques.
-    TemplateScreen(platform::ProviderContainer& container, common::Navigation navigation, std::string id,
-                   QWidget* parent = nullptr);
+    TemplateScreen(platform::ProviderContainer& container, common::Navigation navigation,
+                   std::string id, QWidget* parent = nullptr);
 
     // Whether `id` named a technique (else the screen is the not-found frame).
     bool found() const { return m_document != nullptr; }

@@ -90,8 +90,8 @@ QWidget* notKeptSheet(const l10n::AppLocalizations& texts, const ui::SheetHandle
 
 }  // namespace
 
-VersionsScreen::VersionsScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                               std::string presetId, QWidget* parent)
+VersionsScreen::VersionsScreen(platform::ProviderContainer& container,
+                               common::Navigation navigation, std::string presetId, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
@@ -102,39 +102,42 @@ VersionsScreen::VersionsScreen(platform::ProviderContainer& container, common::N
     // The frame is built again only when the language changes; the state under the
     // intro and the footer follow the data in place.
     auto frame = std::make_shared<QPointer<QWidget>>();
-    common::followTexts(this, m_container, [this, page, frame](const l10n::AppLocalizations& texts) {
-        auto* stateHost = new QWidget();
-        m_stateColumn = new QVBoxLayout(stateHost);
-        m_stateColumn->setContentsMargins(0, 0, 0, 0);
-        m_stateColumn->setSpacing(0);
-        auto* intro = new ui::KitLabel(texts.versionsIntro(), type::caption(), &Palette::inkSoft);
+    common::followTexts(
+        this, m_container, [this, page, frame](const l10n::AppLocalizations& texts) {
+            auto* stateHost = new QWidget();
+            m_stateColumn = new QVBoxLayout(stateHost);
+            m_stateColumn->setContentsMargins(0, 0, 0, 0);
+            m_stateColumn->setSpacing(0);
+            auto* intro =
+                new ui::KitLabel(texts.versionsIntro(), type::caption(), &Palette::inkSoft);
 
-        m_footer = new QWidget();
-        auto* footerColumn = new QVBoxLayout(m_footer);
-        footerColumn->setContentsMargins(0, 0, 0, 0);
-        footerColumn->setSpacing(12);
-        m_pick = new ui::KitLabel(texts.versionsPick(), type::caption(), &Palette::inkSoft);
-        m_pick->setAlignment(Qt::AlignHCenter);
-        m_copy = new ui::SecondaryButton(texts.versionsMakeCopy(), {}, ui::FocusIcons::add);
-        m_restore = new ui::SecondaryButton(texts.versionsRestore(), {}, ui::FocusIcons::history);
-        m_copy->setExpand(true);
-        m_restore->setExpand(true);
-        auto* buttons = new QHBoxLayout();
-        buttons->setSpacing(12);
-        buttons->addWidget(m_copy, 1);
-        buttons->addWidget(m_restore, 1);
-        footerColumn->addWidget(m_pick);
-        footerColumn->addLayout(buttons);
+            m_footer = new QWidget();
+            auto* footerColumn = new QVBoxLayout(m_footer);
+            footerColumn->setContentsMargins(0, 0, 0, 0);
+            footerColumn->setSpacing(12);
+            m_pick = new ui::KitLabel(texts.versionsPick(), type::caption(), &Palette::inkSoft);
+            m_pick->setAlignment(Qt::AlignHCenter);
+            m_copy = new ui::SecondaryButton(texts.versionsMakeCopy(), {}, ui::FocusIcons::add);
+            m_restore =
+                new ui::SecondaryButton(texts.versionsRestore(), {}, ui::FocusIcons::history);
+            m_copy->setExpand(true);
+            m_restore->setExpand(true);
+            auto* buttons = new QHBoxLayout();
+            buttons->setSpacing(12);
+            buttons->addWidget(m_copy, 1);
+            buttons->addWidget(m_restore, 1);
+            footerColumn->addWidget(m_pick);
+            footerColumn->addLayout(buttons);
 
-        auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
-        auto* next =
-            new common::ScreenWithFooter(new ui::TopBar(texts.versionsTitle(), {}, onBack),
-                                 {common::pageColumn({intro, stateHost}, 12)}, new ui::Footer({m_footer}));
-        if (!*frame) page->addWidget(next);
-        common::swapWidget(*frame, next);
-        m_rows.clear();
-        render();
-    });
+            auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+            auto* next = new common::ScreenWithFooter(
+                new ui::TopBar(texts.versionsTitle(), {}, onBack),
+                {common::pageColumn({intro, stateHost}, 12)}, new ui::Footer({m_footer}));
+            if (!*frame) page->addWidget(next);
+            common::swapWidget(*frame, next);
+            m_rows.clear();
+            render();
+        });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         const auto& preset = ref.watch(state::presetProvider(m_id));
         m_preset = preset.hasValue() ? preset.value() : std::nullopt;
@@ -202,14 +205,16 @@ QWidget* VersionsScreen::stateView() {
         m_shown = Shown::needAccount;
         auto* signIn = new ui::PrimaryButton(
             texts->versionsBackUp(),
-            [this] { common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/signin")); }); },
+            [this] {
+                common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/signin")); });
+            },
             ui::FocusIcons::account);
         return note(texts->versionsNeedAccount(), signIn);
     }
     if (std::holds_alternative<cloud::VersionsNotBackedUp>(versions)) {
         m_shown = Shown::notBackedUp;
-        auto* sync =
-            new ui::SecondaryButton(texts->versionsSyncNow(), [this] { common::launch(this, syncNow()); });
+        auto* sync = new ui::SecondaryButton(texts->versionsSyncNow(),
+                                             [this] { common::launch(this, syncNow()); });
         sync->setExpand(true);
         return note(texts->versionsNotSynced(), sync);
     }
@@ -265,7 +270,8 @@ QWidget* VersionsScreen::versionRow(const cloud::PresetVersion& version) {
     mark->setColorRole(selected ? &Palette::ink : &Palette::inkSoft);
     const int64_t number = version.version;
     auto* row = new ui::ListRow(
-        {text, mark}, [this, number] { common::guarded(this, [&] { select(number); }); }, std::nullopt,
+        {text, mark}, [this, number] { common::guarded(this, [&] { select(number); }); },
+        std::nullopt,
         used ? texts->versionsRowLabelInUse(when, number) : texts->versionsRowLabel(when, number));
     row->row()->setStretch(0, 1);
     ui::setAccessibleSelected(row, selected);
@@ -282,9 +288,10 @@ void VersionsScreen::renderFooter() {
     m_pick->setVisible(!version);
     // A document the engine refuses is neither copied nor restored.
     const bool readable = version && state::tryExpand(version->definition).has_value();
-    m_copy->setOnTap(readable && !m_busy
-                         ? std::function<void()>([this] { common::guarded(this, [&] { makeCopy(); }); })
-                         : std::function<void()>());
+    m_copy->setOnTap(readable && !m_busy ? std::function<void()>([this] {
+        common::guarded(this, [&] { makeCopy(); });
+    })
+                                         : std::function<void()>());
     m_restore->setOnTap(readable && !m_busy && !inUse(*version)
                             ? std::function<void()>([this] { common::launch(this, restore()); })
                             : std::function<void()>());
@@ -348,8 +355,8 @@ void VersionsScreen::makeCopy() {
     m_navigation.pushWith(
         QStringLiteral("/save"),
         common::Draft(std::nullopt,
-              texts->versionsCopyOf(QString::fromStdString(version->name)).toStdString(),
-              makeJson(version->definition), m_preset->color(), m_preset->icon()));
+                      texts->versionsCopyOf(QString::fromStdString(version->name)).toStdString(),
+                      makeJson(version->definition), m_preset->color(), m_preset->icon()));
 }
 
 QWidget* versionsPage(const platform::ScreenContext& ctx) {

@@ -80,7 +80,8 @@ MakeRoomSheet::MakeRoomSheet(platform::ProviderContainer& container,
     column->setSpacing(16);
     m_name = new ui::FocusInput({.hint = texts->roomsRoomNameHint()},
                                 [this](const QString&) { followName(); });
-    m_make = new ui::PrimaryButton(texts->roomsMakeTheRoom(), [this] { common::launch(this, make()); });
+    m_make =
+        new ui::PrimaryButton(texts->roomsMakeTheRoom(), [this] { common::launch(this, make()); });
     m_choices = new QWidget();
     m_choicesColumn = new QVBoxLayout(m_choices);
     m_choicesColumn->setContentsMargins(0, 0, 0, 0);
@@ -137,11 +138,11 @@ void MakeRoomSheet::pickOtherTime() {
         this, texts->roomsOtherTime(), now.date(), now.addSecs(kLatestDaySeconds).date(),
         initial.date(), [self, initial](QDate day) {
             if (!self) return;
-            common::pickTimeOfDay(self, l10n::current()->roomsStarts(), initial.time(),
-                          [self, day](QTime time) {
-                              if (!self) return;
-                              self->chooseStart(QDateTime(day, QTime(time.hour(), time.minute())));
-                          });
+            common::pickTimeOfDay(
+                self, l10n::current()->roomsStarts(), initial.time(), [self, day](QTime time) {
+                    if (!self) return;
+                    self->chooseStart(QDateTime(day, QTime(time.hour(), time.minute())));
+                });
         });
 }
 
@@ -221,9 +222,9 @@ void MakeRoomSheet::rebuild() {
                                             [this, proposed] { chooseStart(proposed); }));
     }
     const bool other = m_start && m_start != m_proposed;
-    m_startPills.push_back(new ui::Pill(other ? util::fmtWhen(*m_start) : texts->roomsOtherTime(),
-                                        other,
-                                        [this] { common::guarded(this, [&] { pickOtherTime(); }); }));
+    m_startPills.push_back(
+        new ui::Pill(other ? util::fmtWhen(*m_start) : texts->roomsOtherTime(), other,
+                     [this] { common::guarded(this, [&] { pickOtherTime(); }); }));
     m_choicesColumn->addWidget(pillField(texts->roomsStarts(), m_startPills));
 
     m_whoPills.push_back(

@@ -95,7 +95,8 @@ AboutYouSheet::AboutYouSheet(platform::ProviderContainer& container, ui::SheetHa
     const auto texts = l10n::current();
     m_name = new ui::FocusInput({.hint = texts->roomsYourNameHint()},
                                 [this](const QString&) { follow(); });
-    m_continue = new ui::PrimaryButton(texts->commonContinue(), [this] { common::launch(this, save()); });
+    m_continue =
+        new ui::PrimaryButton(texts->commonContinue(), [this] { common::launch(this, save()); });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new ui::Gap(

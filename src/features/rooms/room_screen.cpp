@@ -197,8 +197,8 @@ bool roomsSignedIn(platform::Ref& ref) {
     return ref.watch(cloud::accountProvider).has_value();
 }
 
-RoomScreen::RoomScreen(platform::ProviderContainer& container, common::Navigation navigation, QString code,
-                       std::optional<cloud::Room> known, QWidget* parent)
+RoomScreen::RoomScreen(platform::ProviderContainer& container, common::Navigation navigation,
+                       QString code, std::optional<cloud::Room> known, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
@@ -284,12 +284,13 @@ QCoro::Task<> RoomScreen::join() {
 }
 
 void RoomScreen::enter(cloud::Room room) {
-    common::launch(this, m_container.read(state::settingsProvider.notifier()).markSetup("together"));
+    common::launch(this,
+                   m_container.read(state::settingsProvider.notifier()).markSetup("together"));
     takeIn(std::move(room));
     setStage(Stage::member);
     if (!m_presence.active())
-        m_presence =
-            m_container.timers().periodic(kPresenceSeconds, [this] { common::launch(this, checkIn()); });
+        m_presence = m_container.timers().periodic(kPresenceSeconds,
+                                                   [this] { common::launch(this, checkIn()); });
     if (!m_repaint.active())
         m_repaint = m_container.timers().periodic(kRepaintSeconds, [this] { repaint(); });
 }
@@ -470,7 +471,7 @@ QCoro::Task<> RoomScreen::runRoom() {
     const std::optional<double> start = m_room->room.startedAt;
     const std::optional<std::string> noPreset;
     co_await run::startSession(this, m_container, m_navigation, std::move(preset), std::move(name),
-                          noPreset, start);
+                               noPreset, start);
 }
 
 void RoomScreen::openInvite() {
@@ -538,10 +539,11 @@ QWidget* RoomScreen::buildInvited() {
     m_join = join;
     return new common::ScreenWithFooter(
         new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
-        {common::pageColumn({new ui::HeroIcon(ui::FocusIcons::share),
-                     new ui::KitLabel(texts->roomsInvited(), type::titleLg(), &Palette::ink),
-                     new ui::KitLabel(texts->roomsInvitedBody(cloud::showCode(m_code)),
-                                      type::body(), &Palette::inkSoft)})},
+        {common::pageColumn(
+            {new ui::HeroIcon(ui::FocusIcons::share),
+             new ui::KitLabel(texts->roomsInvited(), type::titleLg(), &Palette::ink),
+             new ui::KitLabel(texts->roomsInvitedBody(cloud::showCode(m_code)), type::body(),
+                              &Palette::inkSoft)})},
         new ui::Footer({join}));
 }
 
@@ -570,8 +572,9 @@ QWidget* RoomScreen::memberRow(const cloud::RoomMember& member) {
     m_floatViews[member.id] = floating;
     QList<QWidget*> children = {new MemberPhoto(member), text, floating};
     if (m_view.removes && !member.you) {
-        auto* remove = new ui::QuietButton(
-            texts->commonRemove(), [this, id = member.id] { common::launch(this, removeMember(id)); });
+        auto* remove = new ui::QuietButton(texts->commonRemove(), [this, id = member.id] {
+            common::launch(this, removeMember(id));
+        });
         m_removeButtons[member.id] = remove;
         children.push_back(remove);
     }
@@ -657,20 +660,21 @@ QWidget* RoomScreen::buildMember() {
     auto* actions = new QWidget();
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
-    auto* report =
-        new ui::QuietButton(texts->roomsReport(), [this] { common::guarded(this, [&] { openReport(); }); });
+    auto* report = new ui::QuietButton(texts->roomsReport(),
+                                       [this] { common::guarded(this, [&] { openReport(); }); });
     report->setIcon(ui::FocusIcons::flag);
     actionRow->addWidget(report);
     const bool closes = m_view.rowCloses;
-    auto* leave = new ui::QuietButton(closes ? texts->roomsClose() : texts->roomsLeave(),
-                                      [this, closes] { common::launch(this, leaveOrClose(closes)); });
+    auto* leave =
+        new ui::QuietButton(closes ? texts->roomsClose() : texts->roomsLeave(),
+                            [this, closes] { common::launch(this, leaveOrClose(closes)); });
     m_rowLeave = leave;
     actionRow->addWidget(leave);
     actionRow->addStretch(1);
     children.push_back(actions);
     if (m_view.extraClose) {
-        auto* close =
-            new ui::QuietButton(texts->roomsClose(), [this] { common::launch(this, leaveOrClose(true)); });
+        auto* close = new ui::QuietButton(texts->roomsClose(),
+                                          [this] { common::launch(this, leaveOrClose(true)); });
         m_extraClose = close;
         children.push_back(close);
     }
@@ -703,8 +707,9 @@ QWidget* RoomScreen::buildMember() {
         m_stop = stop;
         footer.push_back(stop);
     }
-    auto* screen = new common::ScreenWithFooter(top, {common::pageColumn(children, 12)},
-                                        footer.isEmpty() ? nullptr : new ui::Footer(footer));
+    auto* screen =
+        new common::ScreenWithFooter(top, {common::pageColumn(children, 12)},
+                                     footer.isEmpty() ? nullptr : new ui::Footer(footer));
     paintInPlace();
     return screen;
 }

@@ -151,7 +151,8 @@ void ReportRoomSheet::rebuild() {
             flow->addWidget(pill);
         }
         m_send = new ui::PrimaryButton(
-            texts->roomsSendReport(), [this] { common::launch(this, send()); }, ui::FocusIcons::flag);
+            texts->roomsSendReport(), [this] { common::launch(this, send()); },
+            ui::FocusIcons::flag);
         m_body =
             new ui::Gap({new ui::SheetTitle(texts->roomsWhatIsWrong(), texts->roomsReportGoesTo()),
                          choices, m_send},

@@ -48,8 +48,8 @@ JoinRoomSheet::JoinRoomSheet(ui::SheetHandle handle, QWidget* parent)
     : QWidget(parent), m_handle(std::move(handle)) {
     const auto texts = l10n::current();
     m_field = new ui::FocusInput({.hint = QStringLiteral("ABCD 2345"), .autofocus = true});
-    m_join =
-        new ui::PrimaryButton(texts->togetherJoin(), [this] { common::guarded(this, [&] { submit(); }); });
+    m_join = new ui::PrimaryButton(texts->togetherJoin(),
+                                   [this] { common::guarded(this, [&] { submit(); }); });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(
@@ -130,7 +130,8 @@ void RoomsScreen::showList(bool signedIn,
         join->setExpand(true);
         footer.push_back(join);
         footer.push_back(new ui::PrimaryButton(
-            texts->roomsMakeRoom(), [this] { common::launch(this, makeRoom()); }, ui::FocusIcons::add));
+            texts->roomsMakeRoom(), [this] { common::launch(this, makeRoom()); },
+            ui::FocusIcons::add));
     }
     auto* body = new common::ScreenWithFooter(
         new ui::TopBar(texts->roomsTitle(), {}, [this] { m_navigation.back(); }),

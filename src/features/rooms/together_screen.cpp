@@ -65,14 +65,15 @@ TogetherStatus togetherStatus(const engine::Timeline& timeline, double start, do
                                                     static_cast<int>(*period.of), left)
                           : texts->togetherNow(name, left);
     }
-    status.caption = status.phase == TogetherStatus::Phase::done
-                         ? texts->togetherStartedAt(timeOf(start))
-                         : texts->togetherStartedAtTotal(timeOf(start), common::totalLabel(&timeline));
+    status.caption =
+        status.phase == TogetherStatus::Phase::done
+            ? texts->togetherStartedAt(timeOf(start))
+            : texts->togetherStartedAtTotal(timeOf(start), common::totalLabel(&timeline));
     return status;
 }
 
-TogetherScreen::TogetherScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                               const QString& code, QWidget* parent)
+TogetherScreen::TogetherScreen(platform::ProviderContainer& container,
+                               common::Navigation navigation, const QString& code, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     const auto texts = l10n::current();
     auto* page = new QVBoxLayout(this);
@@ -123,11 +124,12 @@ TogetherScreen::TogetherScreen(platform::ProviderContainer& container, common::N
         card,
     };
     m_join = new ui::PrimaryButton(
-        over ? texts->togetherOver() : texts->togetherJoin(), [this] { common::launch(this, join()); },
-        ui::FocusIcons::play);
+        over ? texts->togetherOver() : texts->togetherJoin(),
+        [this] { common::launch(this, join()); }, ui::FocusIcons::play);
     m_join->setEnabled(!over);
     page->addWidget(new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
-                                         {common::pageColumn(children, 12)}, new ui::Footer({m_join})));
+                                                 {common::pageColumn(children, 12)},
+                                                 new ui::Footer({m_join})));
 }
 
 QCoro::Task<> TogetherScreen::join() {
@@ -136,8 +138,8 @@ QCoro::Task<> TogetherScreen::join() {
     std::string name = m_name;
     const double startedAt = std::min(m_start, m_now);
     const std::optional<std::string> noPreset;
-    co_await run::startSession(this, m_container, m_navigation, std::move(document), std::move(name),
-                          noPreset, startedAt);
+    co_await run::startSession(this, m_container, m_navigation, std::move(document),
+                               std::move(name), noPreset, startedAt);
 }
 
 QWidget* togetherScreen(const platform::ScreenContext& ctx) {

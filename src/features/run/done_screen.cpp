@@ -93,10 +93,10 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
     auto* top = new QWidget();
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(20, 4, 8, 0);
-    auto* range = new ui::KitLabel(
-        texts->historyTimeRange(util::fmtTimeOfDay(util::fromEpochSeconds(start)),
-                                util::fmtTimeOfDay(util::fromEpochSeconds(end))),
-        type::caption(), &Palette::inkSoft);
+    auto* range =
+        new ui::KitLabel(texts->historyTimeRange(util::fmtTimeOfDay(util::fromEpochSeconds(start)),
+                                                 util::fmtTimeOfDay(util::fromEpochSeconds(end))),
+                         type::caption(), &Palette::inkSoft);
     range->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     topRow->addWidget(range, 1, Qt::AlignVCenter);
     auto* close = new ui::IconAction(ui::FocusIcons::close, texts->commonClose(),
@@ -131,22 +131,26 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
     column->addWidget(new PlanVsActual(summary, page));
     column->addWidget(new SummaryFacts(summary));
     column->addWidget(notes);
-    if (record.presetId() && m_hooks.tasks) column->addWidget(m_hooks.tasks(record.id(), *record.presetId()));
+    if (record.presetId() && m_hooks.tasks)
+        column->addWidget(m_hooks.tasks(record.id(), *record.presetId()));
     children << body;
 
     // Footer: Done, Share recap, and Start it again for an ended session.
     QList<QWidget*> buttons;
-    auto* done = new ui::PrimaryButton(texts->commonDone(),
-                                       [this] { m_navigation.goTo(QStringLiteral("/focus")); },
-                                       ui::FocusIcons::check);
+    auto* done = new ui::PrimaryButton(
+        texts->commonDone(), [this] { m_navigation.goTo(QStringLiteral("/focus")); },
+        ui::FocusIcons::check);
     m_done = done;
     buttons << done;
     if (m_hooks.recapSheet) {
-        auto* share = new ui::SecondaryButton(texts->historyShareRecap(), [this] {
-            common::guarded(this, [this] {
-                if (m_summary) m_hooks.recapSheet(this, *m_summary);
-            });
-        }, ui::FocusIcons::share);
+        auto* share = new ui::SecondaryButton(
+            texts->historyShareRecap(),
+            [this] {
+                common::guarded(this, [this] {
+                    if (m_summary) m_hooks.recapSheet(this, *m_summary);
+                });
+            },
+            ui::FocusIcons::share);
         share->setExpand(true);
         buttons << share;
     }
@@ -154,9 +158,13 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
         const Json document = record.preset();
         const std::string presetName = record.presetName();
         const std::optional<std::string> presetId = record.presetId();
-        auto* again = new ui::SecondaryButton(texts->historyStartAgain(), [this, document, presetName, presetId] {
-            common::launch(this, startSession(this, m_container, m_navigation, document, presetName, presetId));
-        }, ui::FocusIcons::play);
+        auto* again = new ui::SecondaryButton(
+            texts->historyStartAgain(),
+            [this, document, presetName, presetId] {
+                common::launch(this, startSession(this, m_container, m_navigation, document,
+                                                  presetName, presetId));
+            },
+            ui::FocusIcons::play);
         again->setExpand(true);
         m_startAgain = again;
         buttons << again;
@@ -170,7 +178,8 @@ QWidget* DoneScreen::cannotShowPage() {
                                        [this] { m_navigation.goTo(QStringLiteral("/focus")); });
     m_done = back;
     return new ui::EmptyState(ui::FocusIcons::history, ui::FocusIcons::close,
-                              texts->historyCannotShowTitle(), texts->historyCannotShowBody(), {back});
+                              texts->historyCannotShowTitle(), texts->historyCannotShowBody(),
+                              {back});
 }
 
 void DoneScreen::paintEvent(QPaintEvent*) {

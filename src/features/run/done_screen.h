@@ -33,8 +33,8 @@ struct DoneScreenHooks {
 class DoneScreen : public QWidget {
     Q_OBJECT
 public:
-    DoneScreen(platform::ProviderContainer& container, common::Navigation navigation, std::string id,
-               DoneScreenHooks hooks = {}, QWidget* parent = nullptr);
+    DoneScreen(platform::ProviderContainer& container, common::Navigation navigation,
+               std::string id, DoneScreenHooks hooks = {}, QWidget* parent = nullptr);
     ~DoneScreen() override;
 
     enum class Page { loading, summary, cannotShow };

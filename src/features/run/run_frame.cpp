@@ -9,7 +9,8 @@
 namespace quill::features::run {
 
 QString periodDisplayName(const engine::Period& period) {
-    return l10n::periodName(QString::fromStdString(period.kind), QString::fromStdString(period.label));
+    return l10n::periodName(QString::fromStdString(period.kind),
+                            QString::fromStdString(period.label));
 }
 
 bool isBreakLike(const engine::Period& period) {
@@ -31,23 +32,28 @@ RunFrame runFrame(const quill::run::ActiveRun& run, const engine::RunState& stat
     const QString name = periodDisplayName(period);
 
     RunFrame f;
-    f.view = waiting ? RunFrame::View::waiting : paused ? RunFrame::View::paused : RunFrame::View::running;
+    f.view = waiting  ? RunFrame::View::waiting
+             : paused ? RunFrame::View::paused
+                      : RunFrame::View::running;
     f.open = open;
     if (!waiting) {
         if (paused)
-            f.headline = rounds ? texts.runPausedLineRound(name, period.round.value_or(1), *period.of)
-                                : texts.runPausedLine(name);
+            f.headline = rounds
+                             ? texts.runPausedLineRound(name, period.round.value_or(1), *period.of)
+                             : texts.runPausedLine(name);
         else if (open)
             f.headline = texts.runCountingUp(name);
         else
-            f.headline = rounds ? texts.runPeriodRound(name, period.round.value_or(1), *period.of) : name;
+            f.headline =
+                rounds ? texts.runPeriodRound(name, period.round.value_or(1), *period.of) : name;
         f.headlineInk = paused;
         f.countdown = open ? state.elapsed : state.remaining;
         f.countdownLong = parts::longClock(f.countdown);
         f.countdownBreakLike = isBreakLike(period);
         f.countdownDimmed = paused || (state.cue && state.cue->mode == engine::CueMode::pause);
-        f.countdownSpoken = open ? texts.runSoFar(util::fmtDuration(std::floor(state.elapsed)))
-                                 : texts.runLeftIn(util::fmtDuration(std::ceil(state.remaining)), name);
+        f.countdownSpoken =
+            open ? texts.runSoFar(util::fmtDuration(std::floor(state.elapsed)))
+                 : texts.runLeftIn(util::fmtDuration(std::ceil(state.remaining)), name);
         if (!paused && next) {
             const QString length = util::fmtDuration(static_cast<double>(next->duration));
             f.next = open ? texts.runNextOpen(periodDisplayName(*next), length)
@@ -55,8 +61,10 @@ RunFrame runFrame(const quill::run::ActiveRun& run, const engine::RunState& stat
         }
     }
 
-    const QString endTime = util::fmtTimeOfDay(util::fromEpochSeconds(now + state.sessionRemaining));
-    f.timeLeft = paused ? texts.runPaused() : texts.runLeft(util::fmtDuration(std::ceil(state.sessionRemaining)));
+    const QString endTime =
+        util::fmtTimeOfDay(util::fromEpochSeconds(now + state.sessionRemaining));
+    f.timeLeft = paused ? texts.runPaused()
+                        : texts.runLeft(util::fmtDuration(std::ceil(state.sessionRemaining)));
     f.endsAt = paused ? texts.runResumeToEndAt(endTime) : texts.runEndsAt(endTime);
     if (run.canSnooze(state, now)) f.snoozesLeft = 2 - run.snoozesUsed(index, now);
 

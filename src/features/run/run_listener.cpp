@@ -1,9 +1,8 @@
 #include "features/run/run_listener.h"
 
-#include "platform/state.h"
 #include "features/common/foreground.h"
+#include "platform/state.h"
 #include "run/run_controller.h"
-
 
 namespace quill::features::run {
 

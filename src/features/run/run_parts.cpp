@@ -165,11 +165,10 @@ Countdown::Countdown(QWidget* parent) : QWidget(parent) {
         update();
     });
     m_opacityAnimation = new QVariantAnimation(this);
-    connect(m_opacityAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) {
-                m_opacity = v.toDouble();
-                update();
-            });
+    connect(m_opacityAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_opacity = v.toDouble();
+        update();
+    });
 }
 
 double Countdown::pixelSize() const {
@@ -181,13 +180,16 @@ void Countdown::set(double value, bool longClockFlag, bool breakLike, bool dimme
     const QString text = util::fmtClock(value);
     if (text != m_text) {
         // Only the digits' box: the rest of the row stays as it is.
-        const theme::TextStyle style = m_long ? type::numeralLg(m_weight) : type::numeralXl(m_weight);
+        const theme::TextStyle style =
+            m_long ? type::numeralLg(m_weight) : type::numeralXl(m_weight);
         const double before = m_text.isEmpty() ? 0 : ui::textWidth(style, m_text);
         m_text = text;
         const double after = ui::textWidth(style, m_text);
         const int w = static_cast<int>(std::ceil(std::max(before, after))) + 8;
-        if (w >= width()) update();
-        else update(QRect(0, 0, w, height()));
+        if (w >= width())
+            update();
+        else
+            update(QRect(0, 0, w, height()));
     }
     if (longClockFlag != m_long) {
         m_long = longClockFlag;
@@ -277,7 +279,8 @@ OpenBarGeometry layoutOpenBar(const engine::Period& period, double elapsed, doub
     g.marker = QRectF(g.plannedX - 0.75, 14, 1.5, 22);
     g.plannedLabelLeft = std::clamp(g.plannedX - 40, 0.0, std::max(0.0, width - 80));
     if (period.open && period.open->max)
-        g.breakDue = l10n::current()->runBreakDue(util::fmtShort(static_cast<double>(*period.open->max)));
+        g.breakDue =
+            l10n::current()->runBreakDue(util::fmtShort(static_cast<double>(*period.open->max)));
     return g;
 }
 
@@ -327,7 +330,8 @@ void OpenBar::paintEvent(QPaintEvent*) {
 
 QString shortClock(double seconds) {
     QString text = util::fmtClock(seconds);
-    if (text.startsWith(QLatin1Char('0')) && text.size() > 1 && text[1].isDigit()) text.remove(0, 1);
+    if (text.startsWith(QLatin1Char('0')) && text.size() > 1 && text[1].isDigit())
+        text.remove(0, 1);
     return text;
 }
 
@@ -434,7 +438,8 @@ PausedCard::PausedCard(std::function<void(std::optional<std::string>)> onReason,
     m_since->setMaxLines(1);
     row->addWidget(m_since);
     column->addLayout(row);
-    column->addWidget(new ui::KitLabel(texts->runWhatStopped(), type::caption(), &Palette::inkSoft));
+    column->addWidget(
+        new ui::KitLabel(texts->runWhatStopped(), type::caption(), &Palette::inkSoft));
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -546,7 +551,8 @@ void WaitingView::set(const engine::Period& period, const engine::Period* next,
         m_progress = std::clamp(1 - *state.autoAdvanceIn / grace, 0.0, 1.0);
         m_bar->set(*m_progress, next ? std::optional<std::string>(next->kind) : std::nullopt);
         m_bar->show();
-        m_line->setText(texts->runStartsByItself(util::fmtDuration(std::ceil(*state.autoAdvanceIn))));
+        m_line->setText(
+            texts->runStartsByItself(util::fmtDuration(std::ceil(*state.autoAdvanceIn))));
     } else {
         m_progress.reset();
         m_bar->hide();
@@ -614,9 +620,10 @@ WaitingActions::WaitingActions(std::function<void()> onAdvance, std::function<vo
 
 void WaitingActions::setNext(const engine::Period* next) {
     const auto texts = l10n::current();
-    m_primary->setLabel(next ? texts->runStartNow(displayName(*next).toLower(),
-                                                  util::fmtShort(static_cast<double>(next->duration)))
-                             : texts->runFinish());
+    m_primary->setLabel(
+        next ? texts->runStartNow(displayName(*next).toLower(),
+                                  util::fmtShort(static_cast<double>(next->duration)))
+             : texts->runFinish());
     styleForNext(m_primary, next);
 }
 
@@ -668,7 +675,8 @@ Snooze::Snooze(std::function<void()> onSnooze, QWidget* parent) : QWidget(parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    m_button = new ui::SecondaryButton(texts->runKeepGoing(texts->alarmSnooze()), std::move(onSnooze));
+    m_button =
+        new ui::SecondaryButton(texts->runKeepGoing(texts->alarmSnooze()), std::move(onSnooze));
     m_button->setExpand(true);
     m_caption = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
     m_caption->setAlignment(Qt::AlignHCenter);
@@ -726,7 +734,10 @@ void SkipControl::paintEvent(QPaintEvent*) {
 
 HoldToEnd::HoldToEnd(platform::TimerService& timers, std::function<double()> clock,
                      std::function<void()> onEnd, QWidget* parent)
-    : ui::Pressable(parent), m_timers(timers), m_clock(std::move(clock)), m_onEnd(std::move(onEnd)) {
+    : ui::Pressable(parent),
+      m_timers(timers),
+      m_clock(std::move(clock)),
+      m_onEnd(std::move(onEnd)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(72);
     const auto texts = l10n::current();
@@ -765,8 +776,7 @@ void HoldToEnd::begin(int direction) {
     m_from = m_value;
     m_since = m_clock();
     m_direction = direction;
-    if (!m_frame.active())
-        m_frame = m_timers.periodic(1.0 / 60, [this] { step(); });
+    if (!m_frame.active()) m_frame = m_timers.periodic(1.0 / 60, [this] { step(); });
     update();
 }
 

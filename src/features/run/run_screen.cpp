@@ -67,7 +67,8 @@ QString ambientTip(const std::optional<state::Sound>& sound) {
     const auto texts = l10n::current();
     if (!sound) return texts->runAmbientOff();
     const QString label = quill::run::labelOf(*sound, *texts).toLower();
-    return quill::run::noiseOf(*sound) ? texts->runAmbientOn(label) : texts->runAmbientPlaying(label);
+    return quill::run::noiseOf(*sound) ? texts->runAmbientOn(label)
+                                       : texts->runAmbientPlaying(label);
 }
 
 // `value` moved down to a whole step of `seconds / pixels` (one pixel of a bar or strip
@@ -109,13 +110,13 @@ RunScreen::RunScreen(platform::ProviderContainer& container, common::Navigation 
         if (state.periodIndex) keepScreen(*state.periodIndex);
     });
 
-    m_listen = std::make_unique<platform::Subscription>(m_container.listen(
-        quill::run::runStateProvider,
-        [this](const std::optional<engine::RunState>* previous,
-               const std::optional<engine::RunState>& next) {
-            common::guarded(this, [&] { onStateChange(previous, next); });
-        },
-        {.fireImmediately = true}));
+    m_listen = std::make_unique<platform::Subscription>(
+        m_container.listen(quill::run::runStateProvider,
+                           [this](const std::optional<engine::RunState>* previous,
+                                  const std::optional<engine::RunState>& next) {
+                               common::guarded(this, [&] { onStateChange(previous, next); });
+                           },
+                           {.fireImmediately = true}));
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
         const quill::run::RunPtr run = ref.watch(quill::run::runProvider);
         const std::optional<engine::RunState> state = ref.watch(quill::run::runStateProvider);
@@ -217,9 +218,8 @@ void RunScreen::buildRunning() {
             if (m_hooks.showBubble) m_hooks.showBubble();
         });
     });
-    auto* expand = new ui::IconAction(ui::FocusIcons::expand, texts->runFullScreen(), [this] {
-        common::launch(this, m_fullScreen->set(true));
-    });
+    auto* expand = new ui::IconAction(ui::FocusIcons::expand, texts->runFullScreen(),
+                                      [this] { common::launch(this, m_fullScreen->set(true)); });
     for (QWidget* w : {static_cast<QWidget*>(m_ambient), static_cast<QWidget*>(m_music),
                        static_cast<QWidget*>(m_share), static_cast<QWidget*>(m_bubble),
                        static_cast<QWidget*>(expand)})
@@ -248,7 +248,7 @@ void RunScreen::buildRunning() {
     m_cue = new parts::CueCard();
     m_paused = new parts::PausedCard([this](std::optional<std::string> reason) {
         common::launch(this, m_container.read(quill::run::runProvider.notifier())
-                         .setPauseReason(reason.value_or(std::string())));
+                                 .setPauseReason(reason.value_or(std::string())));
     });
     m_next = new ui::KitLabel(QString(), type::bodyStrong(), &Palette::ink);
     QList<QWidget*> periodParts = {m_headline, m_countdown, m_periodBar, m_openBar,
@@ -293,7 +293,8 @@ void RunScreen::buildRunning() {
     row->addWidget(m_startQuiet, 0, Qt::AlignCenter);
     row->addWidget(m_hold, 1);
 
-    m_openPrimary = new ui::PrimaryButton(QString(), [this] { advance(); }, ui::FocusIcons::check);
+    m_openPrimary = new ui::PrimaryButton(
+        QString(), [this] { advance(); }, ui::FocusIcons::check);
     m_openPause = new ui::QuietButton(texts->runPause(), [this] { pause(); });
     m_openPause->setExpand(true);
     m_openEnd = new ui::QuietButton(texts->runEndSession(), [this] { askEnd(); });
@@ -305,8 +306,8 @@ void RunScreen::buildRunning() {
     qr->addWidget(m_openEnd, 1);
     m_openControls = column({m_openPrimary, quietRow}, 4);
 
-    auto* bottom = column({m_strip, m_timeRow, m_snooze, m_waitingActions, m_row, m_openControls}, 12,
-                          QMargins(24, 8, 24, 20));
+    auto* bottom = column({m_strip, m_timeRow, m_snooze, m_waitingActions, m_row, m_openControls},
+                          12, QMargins(24, 8, 24, 20));
     outer->addWidget(bottom);
     m_running->hide();
 }
@@ -340,10 +341,7 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
     // The texts change at most once a second: a tick within the same second only
     // moves the bar and the strip.
     const state::AppSettingsPtr settingsNow = m_container.read(state::settingsProvider);
-    FrameKey key{run.get(),
-                 settingsNow.get(),
-                 state->status,
-                 state->periodIndex,
+    FrameKey key{run.get(), settingsNow.get(), state->status, state->periodIndex,
                  static_cast<int64_t>(std::floor(state->elapsed)),
                  static_cast<int64_t>(std::ceil(state->remaining)),
                  static_cast<int64_t>(std::ceil(state->sessionRemaining)),
@@ -352,10 +350,10 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
                  state->cue ? std::optional<int>(state->cue->index) : std::nullopt,
                  state->cue ? static_cast<int64_t>(std::ceil(state->cue->remaining)) : 0,
                  // Paused and waiting screens count wall time; the end time moves by minutes.
-                 state->status == engine::Status::running ? static_cast<int64_t>(std::floor(now / 60))
-                                                          : static_cast<int64_t>(std::floor(now)),
-                 fullScreen,
-                 parts::longClock(current.open ? state->elapsed : state->remaining)};
+                 state->status == engine::Status::running
+                     ? static_cast<int64_t>(std::floor(now / 60))
+                     : static_cast<int64_t>(std::floor(now)),
+                 fullScreen, parts::longClock(current.open ? state->elapsed : state->remaining)};
     if (m_lastFrame && *m_lastFrame == key && m_view != View::nothing) {
         if (current.open)
             m_openBar->setElapsed(barElapsed);
@@ -375,8 +373,9 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
     const auto texts = l10n::current();
     const RunFrame frame = runFrame(*run, *state, *texts, now);
     const engine::Period& period = timeline.periods[static_cast<size_t>(index)];
-    const engine::Period* next =
-        index + 1 < static_cast<int>(timeline.periods.size()) ? &timeline.periods[index + 1] : nullptr;
+    const engine::Period* next = index + 1 < static_cast<int>(timeline.periods.size())
+                                     ? &timeline.periods[index + 1]
+                                     : nullptr;
     const bool paused = frame.view == RunFrame::View::paused;
     const bool waiting = frame.view == RunFrame::View::waiting;
     const bool open = frame.open;
@@ -400,8 +399,8 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
         setText(m_headline, frame.headline);
         // The headline and the glow take the one kind style of the period.
         if (shape)
-            m_headline->setColorRole(frame.headlineInk ? &Palette::ink
-                                                       : theme::PaletteKinds::accentRole(period.kind));
+            m_headline->setColorRole(
+                frame.headlineInk ? &Palette::ink : theme::PaletteKinds::accentRole(period.kind));
         if (m_headline->accessibleName() != frame.headline) {
             m_headline->setAccessibleName(frame.headline);
             if (m_headline->isVisible()) ui::announce(m_headline);
@@ -434,7 +433,8 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
     // Bottom band.
     if (m_stripTimeline != run->timelinePtr()) {
         m_stripTimeline = run->timelinePtr();
-        m_strip->setModel(std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(timeline)));
+        m_strip->setModel(
+            std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(timeline)));
     }
     if (shape) m_strip->setBackground(c.stage);
     m_stripNow = stripNow;
@@ -456,8 +456,9 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
         ui::StartButton* start = frame.startQuiet ? m_startQuiet : m_startFilled;
         start->setIcon(frame.startResumes ? ui::FocusIcons::play : ui::FocusIcons::pause);
         start->setSemanticLabel(frame.startLabel);
-        start->setTooltipText(m_hasHost ? texts->shortcutsWithKey(frame.startLabel, QStringLiteral("Space"))
-                                        : frame.startLabel);
+        start->setTooltipText(
+            m_hasHost ? texts->shortcutsWithKey(frame.startLabel, QStringLiteral("Space"))
+                      : frame.startLabel);
         if (frame.startResumes)
             start->setOnTap([this] { resume(); });
         else
@@ -549,7 +550,8 @@ QCoro::Task<> RunScreen::finishTask() {
     quill::run::RunController& controller = m_container.read(quill::run::runProvider.notifier());
     const std::optional<std::string> id = co_await controller.completeIfDone();
     if (!self || !id) co_return;
-    m_navigation.replaceWith(platform::Location::of({QStringLiteral("done"), QString::fromStdString(*id)}).toString());
+    m_navigation.replaceWith(
+        platform::Location::of({QStringLiteral("done"), QString::fromStdString(*id)}).toString());
 }
 
 void RunScreen::keepScreen(int index) {
@@ -559,8 +561,9 @@ void RunScreen::keepScreen(int index) {
     const engine::Period& period = run->timeline().periods[static_cast<size_t>(index)];
     const bool keepOn = settings ? settings->keepScreenOn : true;
     const bool silence = settings ? settings->silenceDuringFocus : false;
-    const surfaces::Scene scene = surfaces::sceneFor(surfaces::PresetScenes::of(run->plan()), period,
-                                                     surfaces::defaultScene(period, keepOn, silence));
+    const surfaces::Scene scene =
+        surfaces::sceneFor(surfaces::PresetScenes::of(run->plan()), period,
+                           surfaces::defaultScene(period, keepOn, silence));
     m_container.read(quill::run::keepAwakeProvider)->set(scene.keepScreenOn.value_or(false));
 }
 
@@ -568,9 +571,10 @@ void RunScreen::music(const engine::RunState& state) {
     const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
     const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
     if (!run || state.status != engine::Status::running || !state.periodIndex) return;
-    const engine::Period& period = run->timeline().periods.at(static_cast<size_t>(*state.periodIndex));
-    const std::optional<QUrl> url =
-        quill::run::musicToOpen(run->id(), period, settings ? settings->openMusic : true, state.elapsed);
+    const engine::Period& period =
+        run->timeline().periods.at(static_cast<size_t>(*state.periodIndex));
+    const std::optional<QUrl> url = quill::run::musicToOpen(
+        run->id(), period, settings ? settings->openMusic : true, state.elapsed);
     // Opened only as an https link that passes the link pattern now, never through a shell.
     if (!url || !period.music || !engine::patterns::isMusicLink(*period.music)) return;
     common::launch(nullptr, [](quill::run::OpenLink open, QUrl u) -> QCoro::Task<> {
@@ -611,8 +615,9 @@ void RunScreen::advance() {
 }
 
 void RunScreen::keepGoing() {
-    common::launch(this, [](quill::run::RunController& c) -> QCoro::Task<> { co_await c.snooze(); }(
-                     m_container.read(quill::run::runProvider.notifier())));
+    common::launch(this, [](quill::run::RunController& c) -> QCoro::Task<> {
+        co_await c.snooze();
+    }(m_container.read(quill::run::runProvider.notifier())));
 }
 
 void RunScreen::askEnd() {
@@ -622,8 +627,9 @@ void RunScreen::askEnd() {
 QCoro::Task<> RunScreen::askEndTask() {
     QPointer<RunScreen> self(this);
     const auto texts = l10n::current();
-    const bool yes = co_await ui::awaitConfirmSheet(this, texts->runEndSession(), texts->runEndKeep(),
-                                                    texts->runEndTitle(), texts->runEndBody());
+    const bool yes =
+        co_await ui::awaitConfirmSheet(this, texts->runEndSession(), texts->runEndKeep(),
+                                       texts->runEndTitle(), texts->runEndBody());
     if (!self || !yes) co_return;
     co_await endTask();
 }
@@ -675,9 +681,13 @@ QString RunScreen::headline() const {
     return m_headline->text();
 }
 
-QColor RunScreen::headlineColor() const { return m_headline->color(); }
+QColor RunScreen::headlineColor() const {
+    return m_headline->color();
+}
 
-QColor RunScreen::ambientColor() const { return FocusContext::c(this).*(m_ambient->color()); }
+QColor RunScreen::ambientColor() const {
+    return FocusContext::c(this).*(m_ambient->color());
+}
 QString RunScreen::countdownText() const {
     return m_countdown->text();
 }

@@ -159,7 +159,8 @@ private:
     void buildRunning();
     void present(const quill::run::RunPtr& run, const std::optional<engine::RunState>& state,
                  bool fullScreen, double now);
-    void presentTopBar(const quill::run::ActiveRun& run, const engine::Period& period, bool fullScreen);
+    void presentTopBar(const quill::run::ActiveRun& run, const engine::Period& period,
+                       bool fullScreen);
     void onStateChange(const std::optional<engine::RunState>* previous,
                        const std::optional<engine::RunState>& next);
     void carryOut(const RunEffect& effect, const std::optional<engine::RunState>* previous,

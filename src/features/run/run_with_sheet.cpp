@@ -1,11 +1,11 @@
 #include "features/run/run_with_sheet.h"
 
+#include "editing/document_edits.h"
 #include "engine/duration.h"
 #include "engine/expand.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/shared_views.h"
 #include "l10n/l10n.h"
-#include "editing/document_edits.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
@@ -62,7 +62,8 @@ KnobRange countRange(const engine::Param& param) {
 }
 
 int64_t stepDuration(int64_t current, int direction, const KnobRange& range) {
-    return std::clamp(editing::stepLength(current, direction), range.min, std::max(range.min, range.max));
+    return std::clamp(editing::stepLength(current, direction), range.min,
+                      std::max(range.min, range.max));
 }
 
 RunWithSheet::RunWithSheet(QString name, Json document, std::function<void(JsonPtr)> onStart,
@@ -133,7 +134,8 @@ QWidget* RunWithSheet::buildControl(const engine::Param& param) {
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(6);
-    l->addWidget(new ui::KitLabel(QString::fromStdString(param.label), type::body(), &Palette::ink));
+    l->addWidget(
+        new ui::KitLabel(QString::fromStdString(param.label), type::body(), &Palette::ink));
     const std::string key = param.key;
     auto* input = new ui::FocusInput({.maxLength = 80}, [this, key](const QString& text) {
         m_values[key] = text.trimmed().toStdString();
@@ -186,7 +188,8 @@ QWidget* RunWithSheet::choicePills(const engine::Param& param) {
     auto* l = new QVBoxLayout(box);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
-    l->addWidget(new ui::KitLabel(QString::fromStdString(param.label), type::body(), &Palette::ink));
+    l->addWidget(
+        new ui::KitLabel(QString::fromStdString(param.label), type::body(), &Palette::ink));
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -236,7 +239,8 @@ QCoro::Task<std::optional<JsonPtr>> askKnobs(QWidget* context, QString name, Jso
         return new RunWithSheet(name, document,
                                 [handle](JsonPtr resolved) { handle.close(resolved); });
     };
-    std::optional<JsonPtr> answer = co_await ui::awaitFocusSheet<JsonPtr>(context, std::move(builder));
+    std::optional<JsonPtr> answer =
+        co_await ui::awaitFocusSheet<JsonPtr>(context, std::move(builder));
     co_return answer;
 }
 

@@ -47,9 +47,9 @@ SessionSummary::SessionSummary(state::SessionRecord record, double now)
     }
     for (const engine::ActualPause& pause : m_replay->pauses)
         m_pausedSeconds += std::max(0.0, pause.end.value_or(end) - pause.start);
-    m_focusPlanned = static_cast<int>(std::count_if(
-        timeline->periods.begin(), timeline->periods.end(),
-        [](const engine::Period& p) { return p.kind == "focus"; }));
+    m_focusPlanned =
+        static_cast<int>(std::count_if(timeline->periods.begin(), timeline->periods.end(),
+                                       [](const engine::Period& p) { return p.kind == "focus"; }));
     m_focusSeconds = m_record.focusSeconds(now);
 }
 
@@ -70,16 +70,17 @@ QStringList SessionSummary::notes() const {
     QStringList out;
     if (m_pausedSeconds >= 60) {
         const QString d = util::fmtDuration(std::floor(m_pausedSeconds / 60 + 0.5) * 60);
-        out << (m_reasons.isEmpty() ? texts->historyNotePaused(d)
-                                    : texts->historyNotePausedFor(d, m_reasons.join(QStringLiteral(", "))));
+        out << (m_reasons.isEmpty()
+                    ? texts->historyNotePaused(d)
+                    : texts->historyNotePausedFor(d, m_reasons.join(QStringLiteral(", "))));
     }
     if (m_extendedSeconds > 0)
         out << texts->historyNoteKept(util::fmtDuration(std::round(m_extendedSeconds)));
     for (size_t i = 0; i < m_skipped.size() && i < 3; ++i) {
         const engine::Period& p = m_skipped[i];
-        const QString name = l10n::periodName(QString::fromStdString(p.kind),
-                                              QString::fromStdString(p.label))
-                                 .toLower();
+        const QString name =
+            l10n::periodName(QString::fromStdString(p.kind), QString::fromStdString(p.label))
+                .toLower();
         out << (p.of && *p.of >= 2 ? texts->historyNoteSkippedRound(name, p.round.value_or(1))
                                    : texts->historyNoteSkipped(name));
     }
@@ -102,25 +103,29 @@ PlanVsActual::PlanVsActual(const SessionSummary& summary, const QColor& backgrou
     const engine::Timeline& timeline = *summary.timeline();
     auto planned = std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(timeline));
     auto actual = std::make_shared<const ui::StripModel>(
-        summary.replay() ? ui::StripModel::fromReplay(timeline, *summary.replay()) : ui::StripModel{});
+        summary.replay() ? ui::StripModel::fromReplay(timeline, *summary.replay())
+                         : ui::StripModel{});
     m_scale = std::max(static_cast<double>(timeline.total), actual->total());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(new ui::KitLabel(texts->historyPlanned(), type::caption(), &Palette::inkSoft));
+    column->addWidget(
+        new ui::KitLabel(texts->historyPlanned(), type::caption(), &Palette::inkSoft));
     auto* plannedStrip = new ui::RhythmStrip();
     plannedStrip->setModel(planned);
     plannedStrip->setOptions({.size = ui::StripSize::micro, .span = m_scale});
     plannedStrip->setBackground(background);
     column->addWidget(plannedStrip);
     column->addSpacing(6);
-    column->addWidget(new ui::KitLabel(texts->historyWhatHappened(), type::caption(), &Palette::inkSoft));
+    column->addWidget(
+        new ui::KitLabel(texts->historyWhatHappened(), type::caption(), &Palette::inkSoft));
     auto* actualStrip = new ui::RhythmStrip();
     actualStrip->setModel(actual);
     actualStrip->setOptions({.size = ui::StripSize::micro, .showTarget = true, .span = m_scale});
     actualStrip->setBackground(background);
-    actualStrip->setSemanticLabel(texts->historyWhatHappenedLabel(util::fmtDuration(actual->total())));
+    actualStrip->setSemanticLabel(
+        texts->historyWhatHappenedLabel(util::fmtDuration(actual->total())));
     column->addWidget(actualStrip);
 }
 
@@ -133,7 +138,8 @@ std::vector<std::pair<QString, QString>> SummaryFacts::facts(const SessionSummar
     const double start = s.record().session().startedAt;
     const double end = s.record().endedAt().value_or(start);
     out.emplace_back(texts->historyActual(), util::fmtShort(end - start));
-    out.emplace_back(texts->historyFocusRounds(), texts->historyCountOf(s.focusDone(), s.focusPlanned()));
+    out.emplace_back(texts->historyFocusRounds(),
+                     texts->historyCountOf(s.focusDone(), s.focusPlanned()));
     if (const std::optional<double> r = s.rating())
         out.emplace_back(texts->historyFocusFelt(), texts->historyRatingOf(fmtRating(*r)));
     return out;

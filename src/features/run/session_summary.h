@@ -62,7 +62,8 @@ QString fmtRating(double rating);
 class PlanVsActual : public QWidget {
     Q_OBJECT
 public:
-    PlanVsActual(const SessionSummary& summary, const QColor& background, QWidget* parent = nullptr);
+    PlanVsActual(const SessionSummary& summary, const QColor& background,
+                 QWidget* parent = nullptr);
     // The scale both strips share (seconds).
     double scale() const { return m_scale; }
 

@@ -41,8 +41,8 @@ QString describeScene(const surfaces::Scene& scene, const l10n::AppLocalizations
     return capitalised(parts.join(QStringLiteral(", ")));
 }
 
-QString describePeriodTarget(const engine::PeriodTarget& target,
-                             const engine::Timeline* timeline, const l10n::AppLocalizations& texts) {
+QString describePeriodTarget(const engine::PeriodTarget& target, const engine::Timeline* timeline,
+                             const l10n::AppLocalizations& texts) {
     std::optional<QString> name;
     if (target.period) {
         if (timeline) {
@@ -110,7 +110,7 @@ surfaces::Scene withScreenChoice(const surfaces::Scene& scene, ScreenChoice choi
 }
 
 quill::Json definitionWithScenes(const quill::Json& definition,
-                                  const surfaces::PresetScenes& scenes) {
+                                 const surfaces::PresetScenes& scenes) {
     quill::Json out = definition;
     if (out.is_object()) out.erase("scenes");
     if (const std::optional<quill::Json> json = scenes.toJson()) out["scenes"] = *json;

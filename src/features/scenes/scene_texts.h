@@ -26,8 +26,8 @@ QString describeScene(const surfaces::Scene& scene, const l10n::AppLocalizations
 // Which periods and rounds an override applies to: "Focus, round 2", "Rounds 2 to
 // 4", "Every period", or "A removed period" when its period is no longer in the
 // timeline (or there is no timeline).
-QString describePeriodTarget(const engine::PeriodTarget& target,
-                             const engine::Timeline* timeline, const l10n::AppLocalizations& texts);
+QString describePeriodTarget(const engine::PeriodTarget& target, const engine::Timeline* timeline,
+                             const l10n::AppLocalizations& texts);
 
 // A period a scene can point at.
 struct PeriodChoice {
@@ -53,6 +53,6 @@ surfaces::Scene withScreenChoice(const surfaces::Scene& scene, ScreenChoice choi
 // The definition with its "scenes" replaced by `scenes` (removed when they are
 // empty); every other key kept.
 quill::Json definitionWithScenes(const quill::Json& definition,
-                                  const surfaces::PresetScenes& scenes);
+                                 const surfaces::PresetScenes& scenes);
 
 }  // namespace quill::features::scenes

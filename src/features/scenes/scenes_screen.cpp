@@ -39,8 +39,8 @@ SceneControls::SceneControls(const surfaces::Scene& scene,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(new ui::KitLabel(texts.scenesNoControl(), theme::FocusType::caption(),
-                                       &Palette::inkSoft));
+    column->addWidget(
+        new ui::KitLabel(texts.scenesNoControl(), theme::FocusType::caption(), &Palette::inkSoft));
     const int selected = static_cast<int>(screenChoiceOf(scene));
     auto* pills = new ui::PillGroup(
         {texts.scenesAsSettingsShort(), texts.commonOn(), texts.commonOff()}, selected,
@@ -76,7 +76,9 @@ void OverrideSheet::setScene(surfaces::Scene scene) {
     rebuild();
 }
 
-bool OverrideSheet::showsRounds() const { return largestRound(m_timeline) >= 2; }
+bool OverrideSheet::showsRounds() const {
+    return largestRound(m_timeline) >= 2;
+}
 
 bool OverrideSheet::canAdd() const {
     return !m_scene.isEmpty() && (m_period.has_value() || m_rounds.from.has_value());
@@ -100,12 +102,14 @@ void OverrideSheet::rebuild() {
     m_column->addWidget(new ui::SheetTitle(texts->scenesSheetTitle()));
 
     QList<ui::Pill*> periods;
-    periods << new ui::Pill(texts->scenesAny(), !m_period,
-                            [this] { common::guarded(this, [this] { choosePeriod(std::nullopt); }); });
+    periods << new ui::Pill(texts->scenesAny(), !m_period, [this] {
+        common::guarded(this, [this] { choosePeriod(std::nullopt); });
+    });
     for (const PeriodChoice& choice : distinctPeriods(m_timeline, *texts)) {
         const std::string ref = choice.ref;
-        periods << new ui::Pill(choice.label, m_period == ref,
-                                [this, ref] { common::guarded(this, [this, ref] { choosePeriod(ref); }); });
+        periods << new ui::Pill(choice.label, m_period == ref, [this, ref] {
+            common::guarded(this, [this, ref] { choosePeriod(ref); });
+        });
     }
     m_column->addWidget(new ui::Field(texts->scenesWhichPeriod(), common::pillWrap(periods)));
 
@@ -120,14 +124,16 @@ void OverrideSheet::rebuild() {
         const int64_t last = largestRound(m_timeline);
         for (int64_t n = 1; n <= last; ++n) {
             const bool selected = common::roundChosen(m_rounds, n);
-            rounds << new ui::Pill(QString::number(n), selected,
-                                   [this, n] { common::guarded(this, [this, n] { tapRound(n); }); });
+            rounds << new ui::Pill(QString::number(n), selected, [this, n] {
+                common::guarded(this, [this, n] { tapRound(n); });
+            });
         }
         m_column->addWidget(new ui::Field(roundsLabel(), common::pillWrap(rounds)));
     }
 
     m_column->addWidget(new SceneControls(
-        m_scene, [this](surfaces::Scene s) { common::guarded(this, [this, s] { setScene(s); }); }, *texts));
+        m_scene, [this](surfaces::Scene s) { common::guarded(this, [this, s] { setScene(s); }); },
+        *texts));
     std::function<void()> onAdd;
     if (canAdd()) onAdd = [this] { common::guarded(this, [this] { add(); }); };
     m_column->addWidget(new ui::PrimaryButton(texts->tasksAddShort(), onAdd, ui::FocusIcons::add));
@@ -135,8 +141,9 @@ void OverrideSheet::rebuild() {
 
 // ---- ScenesScreen ----
 
-ScenesScreen::ScenesScreen(common::Draft draft, bool breakTab, std::function<void(const Json&)> close,
-                           std::function<void()> back, QWidget* parent)
+ScenesScreen::ScenesScreen(common::Draft draft, bool breakTab,
+                           std::function<void(const Json&)> close, std::function<void()> back,
+                           QWidget* parent)
     : QWidget(parent),
       m_draft(std::move(draft)),
       m_close(std::move(close)),
@@ -191,9 +198,8 @@ void ScenesScreen::openOverrideSheet() {
     ui::showFocusSheet<surfaces::SceneOverride>(
         this,
         [timeline](const ui::SheetHandle& handle) -> QWidget* {
-            return new OverrideSheet(timeline, [handle](surfaces::SceneOverride o) {
-                handle.close(std::move(o));
-            });
+            return new OverrideSheet(
+                timeline, [handle](surfaces::SceneOverride o) { handle.close(std::move(o)); });
         },
         [self](std::optional<surfaces::SceneOverride> added) {
             if (self && added) common::guarded(self, [&] { self->addOverride(*added); });
@@ -242,12 +248,14 @@ void ScenesScreen::rebuild() {
             auto* remove = new ui::IconAction(ui::FocusIcons::close, t.commonRemove(), [this, i] {
                 common::guarded(this, [this, i] { removeOverride(i); });
             });
-            group->addRow(new ui::ListRow({new ui::TextCol(rows[i].first, rows[i].second), remove}));
+            group->addRow(
+                new ui::ListRow({new ui::TextCol(rows[i].first, rows[i].second), remove}));
         }
         children << group;
     }
     std::function<void()> onAdd;
-    if (canAddOverride()) onAdd = [this] { common::guarded(this, [this] { openOverrideSheet(); }); };
+    if (canAddOverride())
+        onAdd = [this] { common::guarded(this, [this] { openOverrideSheet(); }); };
     auto* addButton = new ui::SecondaryButton(t.scenesAddForSome(), onAdd, ui::FocusIcons::add);
     addButton->setExpand(true);
     children << addButton;
@@ -257,7 +265,8 @@ void ScenesScreen::rebuild() {
         if (m_back) m_back();
     });
     auto* footer = new ui::Footer({new ui::PrimaryButton(
-        t.scenesSave(), [this] { common::guarded(this, [this] { save(); }); }, ui::FocusIcons::check)});
+        t.scenesSave(), [this] { common::guarded(this, [this] { save(); }); },
+        ui::FocusIcons::check)});
     auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children)}, footer);
     common::replaceFrame(m_root, m_frame, frame);
 }

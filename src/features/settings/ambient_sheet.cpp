@@ -38,15 +38,22 @@ constexpr int kTileHeight = 56 + 6 + 36 + 16;
 ui::FocusIcons iconFor(std::optional<state::Sound> sound) {
     if (!sound) return ui::FocusIcons::soundOff;
     switch (*sound) {
-    case state::Sound::rain: return ui::FocusIcons::rain;
-    case state::Sound::stream: return ui::FocusIcons::stream;
-    case state::Sound::ocean: return ui::FocusIcons::ocean;
-    case state::Sound::forest: return ui::FocusIcons::forest;
-    case state::Sound::piano: return ui::FocusIcons::piano;
-    case state::Sound::mine: return ui::FocusIcons::myMusic;
-    case state::Sound::white:
-    case state::Sound::pink:
-    case state::Sound::brown: return ui::FocusIcons::ambient;
+        case state::Sound::rain:
+            return ui::FocusIcons::rain;
+        case state::Sound::stream:
+            return ui::FocusIcons::stream;
+        case state::Sound::ocean:
+            return ui::FocusIcons::ocean;
+        case state::Sound::forest:
+            return ui::FocusIcons::forest;
+        case state::Sound::piano:
+            return ui::FocusIcons::piano;
+        case state::Sound::mine:
+            return ui::FocusIcons::myMusic;
+        case state::Sound::white:
+        case state::Sound::pink:
+        case state::Sound::brown:
+            return ui::FocusIcons::ambient;
     }
     return ui::FocusIcons::ambient;
 }
@@ -55,15 +62,24 @@ ui::FocusIcons iconFor(std::optional<state::Sound> sound) {
 QColor colourFor(std::optional<state::Sound> sound, const theme::Palette& c) {
     if (!sound) return c.sunken;
     switch (*sound) {
-    case state::Sound::rain: return c.sea;
-    case state::Sound::stream: return c.leaf;
-    case state::Sound::ocean: return c.dusk;
-    case state::Sound::forest: return c.leaf;
-    case state::Sound::piano: return c.plum;
-    case state::Sound::mine: return c.rose;
-    case state::Sound::white: return c.raised;
-    case state::Sound::pink: return c.rose;
-    case state::Sound::brown: return c.clay;
+        case state::Sound::rain:
+            return c.sea;
+        case state::Sound::stream:
+            return c.leaf;
+        case state::Sound::ocean:
+            return c.dusk;
+        case state::Sound::forest:
+            return c.leaf;
+        case state::Sound::piano:
+            return c.plum;
+        case state::Sound::mine:
+            return c.rose;
+        case state::Sound::white:
+            return c.raised;
+        case state::Sound::pink:
+            return c.rose;
+        case state::Sound::brown:
+            return c.clay;
     }
     return c.sunken;
 }
@@ -71,12 +87,13 @@ QColor colourFor(std::optional<state::Sound> sound, const theme::Palette& c) {
 // The order of the sheet: off, then the nine sounds.
 std::vector<std::optional<state::Sound>> sheetOrder() {
     using S = state::Sound;
-    return {std::nullopt, S::rain, S::stream, S::ocean, S::forest, S::piano,
-            S::mine,      S::white, S::pink,  S::brown};
+    return {std::nullopt, S::rain, S::stream, S::ocean, S::forest,
+            S::piano,     S::mine, S::white,  S::pink,  S::brown};
 }
 
 bool needsDownload(state::Sound sound, const quill::run::SoundShelf& shelf) {
-    return quill::run::trackOf(sound).has_value() && !shelf.has(sound) && !shelf.progress.contains(sound);
+    return quill::run::trackOf(sound).has_value() && !shelf.has(sound) &&
+           !shelf.progress.contains(sound);
 }
 
 // `canFetch` tells whether this build can download the sound's track at all; a
@@ -106,7 +123,8 @@ public:
         if (m_unavailable) {
             const QString note = texts.taskAppsNone();
             spoken = label + QStringLiteral(", ") + note;
-            auto* caption = new ui::KitLabel(note, theme::FocusType::micro(), &theme::Palette::inkSoft);
+            auto* caption =
+                new ui::KitLabel(note, theme::FocusType::micro(), &theme::Palette::inkSoft);
             caption->setAlignment(Qt::AlignHCenter);
             caption->setMaxLines(2);
             ui::hideFromAccessibility(caption);
@@ -338,15 +356,17 @@ AmbientSheet::AmbientSheet(platform::ProviderContainer& container, QWidget* pare
             const auto texts = m_container.read(l10n::textsProvider);
             platform::ProviderContainer* c = &m_container;
             QPointer<AmbientSheet> self(this);
-            ui::showErrorToast(this, texts->soundFailedBanner(quill::run::labelOf(sound, *texts)),
-                               texts->commonTryAgain(), ui::FocusIcons::web, [self, c, sound] {
-                                   if (!self) return;
-                                   common::launch(self, [](platform::ProviderContainer* c,
-                                                   state::Sound sound) -> QCoro::Task<> {
-                                       (void)co_await c->read(quill::run::soundLibraryProvider.notifier())
-                                           .fetch(sound);
-                                   }(c, sound));
-                               });
+            ui::showErrorToast(
+                this, texts->soundFailedBanner(quill::run::labelOf(sound, *texts)),
+                texts->commonTryAgain(), ui::FocusIcons::web, [self, c, sound] {
+                    if (!self) return;
+                    common::launch(
+                        self,
+                        [](platform::ProviderContainer* c, state::Sound sound) -> QCoro::Task<> {
+                            (void)co_await c->read(quill::run::soundLibraryProvider.notifier())
+                                .fetch(sound);
+                        }(c, sound));
+                });
         }
         m_lastShelf = shelf;
         rebuild();
@@ -371,7 +391,8 @@ void AmbientSheet::rebuild() {
     m_slider = nullptr;
     layout->addWidget(new ui::SheetTitle(texts->runAmbientTitle(), texts->runAmbientSubtitle()));
     std::vector<QWidget*> tiles;
-    const std::shared_ptr<quill::run::SoundStore> store = m_container.read(quill::run::soundStoreProvider);
+    const std::shared_ptr<quill::run::SoundStore> store =
+        m_container.read(quill::run::soundStoreProvider);
     for (const auto& sound : sheetOrder()) {
         const bool canFetch = sound && store->downloadable(*sound);
         auto* tile = new SoundTile(sound, settings->ambient == sound, shelf, canFetch, *texts,
@@ -395,9 +416,8 @@ void AmbientSheet::rebuild() {
         });
         const auto catalogue = texts;
         m_slider->setAccessibleDescription(texts->runVolume());
-        m_slider->setAnnouncer([catalogue](double v) {
-            return catalogue->runVolumePercent(std::lround(v * 100));
-        });
+        m_slider->setAnnouncer(
+            [catalogue](double v) { return catalogue->runVolumePercent(std::lround(v * 100)); });
         rowLayout->addWidget(m_slider, 1);
         layout->addWidget(row);
         if (*settings->ambient == state::Sound::mine && shelf.mine > 0) {
@@ -406,7 +426,8 @@ void AmbientSheet::rebuild() {
                 ui::FocusIcons::myMusic, texts->soundMineSongs(shelf.mine), std::nullopt,
                 std::nullopt, [this, c] {
                     common::launch(this, [](platform::ProviderContainer* c) -> QCoro::Task<> {
-                        (void)co_await c->read(quill::run::soundLibraryProvider.notifier()).pickMine();
+                        (void)co_await c->read(quill::run::soundLibraryProvider.notifier())
+                            .pickMine();
                     }(c));
                 });
             layout->addWidget(new ui::ListGroup({songs}, true));
@@ -418,7 +439,8 @@ QCoro::Task<> AmbientSheet::pick(std::optional<state::Sound> sound) {
     // Only the container is used from here on: the sheet may be closed while the
     // file is picked, and the picked sound still applies.
     platform::ProviderContainer* c = &m_container;
-    if (sound == state::Sound::mine && !c->read(quill::run::soundLibraryProvider).has(state::Sound::mine)) {
+    if (sound == state::Sound::mine &&
+        !c->read(quill::run::soundLibraryProvider).has(state::Sound::mine)) {
         const bool took = co_await c->read(quill::run::soundLibraryProvider.notifier()).pickMine();
         if (!took) co_return;
     }
@@ -433,7 +455,8 @@ QCoro::Task<> AmbientSheet::pick(std::optional<state::Sound> sound) {
 
 void showAmbientSheet(QWidget* context, platform::ProviderContainer& container) {
     platform::ProviderContainer* c = &container;
-    ui::showFocusSheetAny(context, [c](const ui::SheetHandle&) { return new AmbientSheet(*c); }, {});
+    ui::showFocusSheetAny(context, [c](const ui::SheetHandle&) { return new AmbientSheet(*c); },
+                          {});
 }
 
 }  // namespace quill::features::settings

@@ -33,32 +33,36 @@ QWidget* stickerSheet(platform::ProviderContainer* c, const ui::SheetHandle& han
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 0, 20, 20);
     layout->setSpacing(12);
-    layout->addWidget(new ui::SheetTitle(texts->autoStartWriteTo(), texts->autoStartStickerStarts(name)));
-    auto* status = new ui::KitLabel(texts->autoStartHold(), theme::FocusType::body(), &theme::Palette::ink);
+    layout->addWidget(
+        new ui::SheetTitle(texts->autoStartWriteTo(), texts->autoStartStickerStarts(name)));
+    auto* status =
+        new ui::KitLabel(texts->autoStartHold(), theme::FocusType::body(), &theme::Palette::ink);
     auto* row = new ui::ListRow({new ui::FocusIcon(ui::FocusIcons::radio, 22), status});
     row->row()->setStretch(1, 1);
     layout->addWidget(new ui::ListGroup({row}));
     layout->addWidget(new ui::QuietButton(texts->commonDone(), [handle] { handle.dismiss(); }));
     QPointer<ui::KitLabel> shown(status);
-    common::launch(content, [](platform::ProviderContainer* c, QPointer<ui::KitLabel> shown) -> QCoro::Task<> {
-        const quill::run::NfcState nfc = co_await c->read(quill::run::autoStartProvider)->nfc();
-        if (!shown) co_return;
-        if (!nfc.present) shown->setText(c->read(l10n::textsProvider)->autoStartNoNfc());
-    }(c, shown));
+    common::launch(
+        content, [](platform::ProviderContainer* c, QPointer<ui::KitLabel> shown) -> QCoro::Task<> {
+            const quill::run::NfcState nfc = co_await c->read(quill::run::autoStartProvider)->nfc();
+            if (!shown) co_return;
+            if (!nfc.present) shown->setText(c->read(l10n::textsProvider)->autoStartNoNfc());
+        }(c, shown));
     return content;
 }
 
 }  // namespace
 
-std::optional<state::StoredPreset> headphonesPreset(const std::optional<std::string>& id,
-                                                    const std::vector<state::StoredPreset>& presets) {
+std::optional<state::StoredPreset> headphonesPreset(
+    const std::optional<std::string>& id, const std::vector<state::StoredPreset>& presets) {
     if (!id) return std::nullopt;
     for (const auto& p : presets)
         if (p.id() == *id && p.timeline()) return p;
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<PresetPick>> pickPreset(QWidget* context, std::vector<state::StoredPreset> presets,
+QCoro::Task<std::optional<PresetPick>> pickPreset(QWidget* context,
+                                                  std::vector<state::StoredPreset> presets,
                                                   QString title, std::optional<QString> subtitle,
                                                   bool offerOff) {
     const auto texts = l10n::current();
@@ -70,8 +74,8 @@ QCoro::Task<std::optional<PresetPick>> pickPreset(QWidget* context, std::vector<
         layout->addWidget(new ui::SheetTitle(title, subtitle));
         QList<QWidget*> rows;
         if (offerOff) {
-            rows.push_back(new ui::NavRow(std::nullopt, texts->commonOff(), std::nullopt, std::nullopt,
-                                          [handle] { handle.close(PresetPick{}); }));
+            rows.push_back(new ui::NavRow(std::nullopt, texts->commonOff(), std::nullopt,
+                                          std::nullopt, [handle] { handle.close(PresetPick{}); }));
         }
         for (const auto& p : presets) {
             if (!p.timeline()) continue;
@@ -85,8 +89,8 @@ QCoro::Task<std::optional<PresetPick>> pickPreset(QWidget* context, std::vector<
     co_return co_await ui::awaitFocusSheet<PresetPick>(context, std::move(builder));
 }
 
-AutoStartScreen::AutoStartScreen(platform::ProviderContainer& container, std::function<void()> onBack,
-                                 QWidget* parent)
+AutoStartScreen::AutoStartScreen(platform::ProviderContainer& container,
+                                 std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), m_container(container) {
     QWidget* host = common::hostIn(this);
     QLayout* hostLayout = host->layout();
@@ -98,23 +102,25 @@ AutoStartScreen::AutoStartScreen(platform::ProviderContainer& container, std::fu
         if (const auto* p = loaded.valueOrNull(); p && *p) stored = **p;
         common::clearLayout(hostLayout);
         const auto offered = headphonesPreset(settings->headphonesPreset, stored);
-        const QString name = offered ? QString::fromStdString(offered->name()) : texts->autoStartIt();
+        const QString name =
+            offered ? QString::fromStdString(offered->name()) : texts->autoStartIt();
         m_sticker = new ui::NavRow(ui::FocusIcons::radio, texts->autoStartWriteSticker(),
                                    texts->autoStartWriteStickerCaption(), std::nullopt,
                                    [this] { common::launch(this, stickerFlow()); });
-        m_headphones = new ui::NavRow(
-            ui::FocusIcons::headphones, texts->autoStartWhenHeadphones(),
-            texts->autoStartHeadphonesCaption(name),
-            offered ? QString::fromStdString(offered->name()) : texts->commonOff(),
-            [this] { common::launch(this, headphonesFlow()); });
+        m_headphones =
+            new ui::NavRow(ui::FocusIcons::headphones, texts->autoStartWhenHeadphones(),
+                           texts->autoStartHeadphonesCaption(name),
+                           offered ? QString::fromStdString(offered->name()) : texts->commonOff(),
+                           [this] { common::launch(this, headphonesFlow()); });
         hostLayout->addWidget(new common::ScreenWithFooter(
             new ui::TopBar(texts->autoStartTitle(), {}, onBack),
-            {common::pageColumn({new ui::SectionLabel(texts->autoStartNfc()), new ui::ListGroup({m_sticker}),
-                         new ui::SectionLabel(texts->autoStartHeadphones()),
-                         new ui::ListGroup({m_headphones}),
-                         new ui::KitLabel(texts->autoStartNotOffered(), theme::FocusType::caption(),
-                                          &theme::Palette::inkSoft)},
-                        12)}));
+            {common::pageColumn(
+                {new ui::SectionLabel(texts->autoStartNfc()), new ui::ListGroup({m_sticker}),
+                 new ui::SectionLabel(texts->autoStartHeadphones()),
+                 new ui::ListGroup({m_headphones}),
+                 new ui::KitLabel(texts->autoStartNotOffered(), theme::FocusType::caption(),
+                                  &theme::Palette::inkSoft)},
+                12)}));
     });
 }
 
@@ -152,8 +158,9 @@ QCoro::Task<> AutoStartScreen::headphonesFlow() {
     if (*pick) {
         const bool granted = co_await c->read(quill::run::autoStartProvider)->requestNearby();
         if (!granted) {
-            if (self) ui::showToast(self, texts->autoStartNearby(), std::nullopt, false,
-                                    ui::FocusIcons::headphones);
+            if (self)
+                ui::showToast(self, texts->autoStartNearby(), std::nullopt, false,
+                              ui::FocusIcons::headphones);
             co_return;
         }
         id = (*pick)->id();

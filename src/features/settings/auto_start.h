@@ -22,14 +22,15 @@ namespace quill::features::settings {
 
 // The offered preset: the stored preset with that id whose document expands, or
 // none (no setting, a deleted or a broken preset).
-std::optional<state::StoredPreset> headphonesPreset(const std::optional<std::string>& id,
-                                                    const std::vector<state::StoredPreset>& presets);
+std::optional<state::StoredPreset> headphonesPreset(
+    const std::optional<std::string>& id, const std::vector<state::StoredPreset>& presets);
 
 // A picked preset, or none for "Off".
 using PresetPick = std::optional<state::StoredPreset>;
 // Opens the preset picker: "Off" first when offered, then every stored preset that
 // expands. Answers the pick, or nothing when dismissed.
-QCoro::Task<std::optional<PresetPick>> pickPreset(QWidget* context, std::vector<state::StoredPreset> presets,
+QCoro::Task<std::optional<PresetPick>> pickPreset(QWidget* context,
+                                                  std::vector<state::StoredPreset> presets,
                                                   QString title, std::optional<QString> subtitle,
                                                   bool offerOff);
 

@@ -47,10 +47,10 @@ public:
         ui::setAccessibleSelected(this, chosen);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 62, 0, 0);
-        auto* label = new ui::KitLabel(QString::fromStdString(app.label),
-                                       chosen ? theme::FocusType::labelStrong()
-                                              : theme::FocusType::label(),
-                                       chosen ? &theme::Palette::ink : &theme::Palette::inkSoft);
+        auto* label =
+            new ui::KitLabel(QString::fromStdString(app.label),
+                             chosen ? theme::FocusType::labelStrong() : theme::FocusType::label(),
+                             chosen ? &theme::Palette::ink : &theme::Palette::inkSoft);
         label->setMaxLines(2);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         ui::hideFromAccessibility(label);
@@ -116,8 +116,9 @@ protected:
         for (size_t i = 0; i < m_tiles.size(); ++i) {
             const int col = static_cast<int>(i) % columns;
             const int row = static_cast<int>(i) / columns;
-            m_tiles[i]->setGeometry(QRect(static_cast<int>(col * (tile + 8)), row * (kTileHeight + 12),
-                                          static_cast<int>(tile), kTileHeight));
+            m_tiles[i]->setGeometry(QRect(static_cast<int>(col * (tile + 8)),
+                                          row * (kTileHeight + 12), static_cast<int>(tile),
+                                          kTileHeight));
         }
     }
 
@@ -149,13 +150,13 @@ bool blockShowsSearch(size_t listed) {
     return listed > 12;
 }
 
-std::vector<quill::run::BlockableApp> blockShownApps(const std::vector<quill::run::BlockableApp>& listed,
-                                              const std::vector<std::string>& blocked,
-                                              const QString& search) {
+std::vector<quill::run::BlockableApp> blockShownApps(
+    const std::vector<quill::run::BlockableApp>& listed, const std::vector<std::string>& blocked,
+    const QString& search) {
     std::vector<quill::run::BlockableApp> all = listed;
     for (const std::string& id : blocked) {
-        const bool there = std::any_of(all.begin(), all.end(),
-                                       [&](const quill::run::BlockableApp& a) { return a.id == id; });
+        const bool there = std::any_of(
+            all.begin(), all.end(), [&](const quill::run::BlockableApp& a) { return a.id == id; });
         if (!there) all.push_back({id, id});
     }
     const QString needle = search.trimmed().toLower();
@@ -182,13 +183,14 @@ BlockAppsScreen::BlockAppsScreen(platform::ProviderContainer& container,
     const auto settings = container.read(state::settingsProvider);
     // The switch, the search field and the list holder are made once: the search
     // text and its focus survive every rebuild of the list.
-    m_switch = new ui::ToggleRow(texts->blockAppsSwitch(), texts->blockAppsCaption(),
-                                 settings->blockApps, [this](bool on) {
-                                     Edit turn = [on](std::vector<std::string>&, bool& b) { b = on; };
-                                     common::launch(this, change(std::move(turn)));
-                                 });
-    m_search = new ui::FocusInput({.hint = texts->blockAppsSearch()},
-                                  [this](const QString&) { common::guarded(this, [this] { rebuildList(); }); });
+    m_switch = new ui::ToggleRow(
+        texts->blockAppsSwitch(), texts->blockAppsCaption(), settings->blockApps, [this](bool on) {
+            Edit turn = [on](std::vector<std::string>&, bool& b) { b = on; };
+            common::launch(this, change(std::move(turn)));
+        });
+    m_search = new ui::FocusInput({.hint = texts->blockAppsSearch()}, [this](const QString&) {
+        common::guarded(this, [this] { rebuildList(); });
+    });
     m_list = new QWidget();
     auto* listLayout = new QVBoxLayout(m_list);
     listLayout->setContentsMargins(0, 0, 0, 0);
@@ -215,7 +217,8 @@ int BlockAppsScreen::columns() const {
 QCoro::Task<> BlockAppsScreen::refresh() {
     QPointer<BlockAppsScreen> self(this);
     platform::ProviderContainer* container = &m_container;
-    std::shared_ptr<quill::run::AppBlocker> blocker = container->read(quill::run::appBlockerProvider);
+    std::shared_ptr<quill::run::AppBlocker> blocker =
+        container->read(quill::run::appBlockerProvider);
     std::vector<quill::run::BlockAccess> missing = co_await blocker->missing();
     std::vector<quill::run::BlockableApp> apps = co_await blocker->apps();
     if (!self) co_return;

@@ -29,9 +29,9 @@ bool blockShowsSearch(size_t listed);
 // The programs shown: the listed ones, then the chosen ids not among them (id as
 // label) in the order they were chosen; filtered by the trimmed, lower-cased search
 // text in the label; the chosen first, each group in that order.
-std::vector<quill::run::BlockableApp> blockShownApps(const std::vector<quill::run::BlockableApp>& listed,
-                                              const std::vector<std::string>& blocked,
-                                              const QString& search);
+std::vector<quill::run::BlockableApp> blockShownApps(
+    const std::vector<quill::run::BlockableApp>& listed, const std::vector<std::string>& blocked,
+    const QString& search);
 
 class BlockAppsScreen : public QWidget {
     Q_OBJECT

@@ -54,9 +54,9 @@ QString connectionStatus(const cloud::CalendarConnection& c,
     return texts->calendarSyncSynced(util::fmtTimeOfDay(*c.syncedAt));
 }
 
-CalendarScreen::CalendarScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                               std::optional<QString> code, std::optional<QString> state,
-                               QWidget* parent)
+CalendarScreen::CalendarScreen(platform::ProviderContainer& container,
+                               common::Navigation navigation, std::optional<QString> code,
+                               std::optional<QString> state, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
@@ -244,16 +244,17 @@ void CalendarScreen::rebuild() {
                 auto* row = new ui::NavRow(
                     ui::FocusIcons::calendar, texts->calendarAddTo(name), std::nullopt,
                     std::nullopt, [this, open, target] {
-                        common::launch(this, [](quill::run::OpenLink open, QUrl target) -> QCoro::Task<> {
-                            co_await open(target);
-                        }(open, target));
+                        common::launch(this,
+                                       [](quill::run::OpenLink open, QUrl target) -> QCoro::Task<> {
+                                           co_await open(target);
+                                       }(open, target));
                     });
                 m_linkRows << row;
                 group->addRow(row);
             }
-            auto* copy = new ui::NavRow(ui::FocusIcons::share, texts->calendarCopy(),
-                                        texts->calendarCopyCaption(), std::nullopt,
-                                        [this, url] { common::guarded(this, [&] { copyLink(url); }); });
+            auto* copy = new ui::NavRow(
+                ui::FocusIcons::share, texts->calendarCopy(), texts->calendarCopyCaption(),
+                std::nullopt, [this, url] { common::guarded(this, [&] { copyLink(url); }); });
             m_linkRows << copy;
             group->addRow(copy);
             children << group << caption(texts->calendarWarning());
@@ -274,7 +275,9 @@ void CalendarScreen::rebuild() {
             const bool enabled = !m_busy && (c.available || c.working());
             std::function<void(bool)> onChanged;
             if (enabled) {
-                onChanged = [this, c](bool on) { common::launch(this, on ? connect(c) : disconnect(c)); };
+                onChanged = [this, c](bool on) {
+                    common::launch(this, on ? connect(c) : disconnect(c));
+                };
             }
             auto* row =
                 new ui::ToggleRow(c.name(), connectionStatus(c, m_pending), c.working(), onChanged);

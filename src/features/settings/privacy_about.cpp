@@ -103,9 +103,9 @@ PrivacyScreen::PrivacyScreen(platform::ProviderContainer& container, std::functi
         platform::ProviderContainer* c = &m_container;
         auto* text = new ui::KitLabel(texts->settingsPrivacyText(), theme::FocusType::body(),
                                       &theme::Palette::inkSoft);
-        m_usage = new ToggleRowPlain(texts->settingsSendUsageCounts(),
-                                     texts->settingsUsageCountsExplained(), usage,
-                                     [this, c](bool on) { common::launch(this, setUsageCounts(c, on)); });
+        m_usage = new ToggleRowPlain(
+            texts->settingsSendUsageCounts(), texts->settingsUsageCountsExplained(), usage,
+            [this, c](bool on) { common::launch(this, setUsageCounts(c, on)); });
         QList<QWidget*> children = {text};
         // What the assistant sends, said only while it is on for the account.
         if (ai) {
@@ -121,12 +121,13 @@ PrivacyScreen::PrivacyScreen(platform::ProviderContainer& container, std::functi
             children.push_back(selectableText(
                 site + QStringLiteral("/privacy\n") + site + QStringLiteral("/terms"), this));
         }
-        m_delete = new ui::SecondaryButton(texts->settingsDeleteEverythingOnPhone(),
-                                           [this] { common::launch(this, confirmAndDelete()); },
-                                           ui::FocusIcons::close);
+        m_delete = new ui::SecondaryButton(
+            texts->settingsDeleteEverythingOnPhone(),
+            [this] { common::launch(this, confirmAndDelete()); }, ui::FocusIcons::close);
         children.push_back(m_delete);
-        host->layout()->addWidget(new common::ScreenWithFooter(
-            new ui::TopBar(texts->settingsPrivacy(), {}, onBack), {common::pageColumn(children, 16)}));
+        host->layout()->addWidget(
+            new common::ScreenWithFooter(new ui::TopBar(texts->settingsPrivacy(), {}, onBack),
+                                         {common::pageColumn(children, 16)}));
     });
 }
 
@@ -193,16 +194,18 @@ AboutScreen::AboutScreen(platform::ProviderContainer& container, std::function<v
                 {new ui::HarrowdeneLogo(36), new ui::TextCol(texts->aboutMadeBy(), url.host()),
                  new ui::FocusIcon(ui::FocusIcons::chevron, 20)},
                 [this, c, url] {
-                    common::launch(this, [](platform::ProviderContainer* c, QUrl url) -> QCoro::Task<> {
-                        // A browser that cannot be opened shows nothing.
-                        (void)co_await c->read(quill::run::openLinkProvider)(url);
-                    }(c, url));
+                    common::launch(this,
+                                   [](platform::ProviderContainer* c, QUrl url) -> QCoro::Task<> {
+                                       // A browser that cannot be opened shows nothing.
+                                       (void)co_await c->read(quill::run::openLinkProvider)(url);
+                                   }(c, url));
                 });
             m_maker->row()->setStretch(1, 1);
             children.push_back(new ui::ListGroup({m_maker}));
         }
-        host->layout()->addWidget(new common::ScreenWithFooter(
-            new ui::TopBar(texts->settingsAbout(), {}, onBack), {common::pageColumn(children, 16)}));
+        host->layout()->addWidget(
+            new common::ScreenWithFooter(new ui::TopBar(texts->settingsAbout(), {}, onBack),
+                                         {common::pageColumn(children, 16)}));
     });
 }
 

@@ -42,32 +42,34 @@ ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<v
     QLayout* hostLayout = host->layout();
 
     std::shared_ptr<const l10n::AppLocalizations> shownTexts;
-    m_consumer.emplace(container, [this, hostLayout, onBack, shownTexts](
-                                      platform::Ref& ref) mutable {
-        const auto texts = ref.watch(l10n::textsProvider);
-        const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
-        if (texts != shownTexts) {
-            // A new language: the frame is built again with the new texts. Nothing on
-            // this screen holds typed input.
-            shownTexts = texts;
-            common::clearLayout(hostLayout);
-            m_intro = new ui::KitLabel(texts->reachIntro(), theme::FocusType::body(), &theme::Palette::inkSoft);
-            m_starred = new ui::ToggleRow(texts->reachStarred(), texts->reachStarredCaption(),
-                                          settings->reachStarred,
-                                          [this](bool v) { setReach(true, v); });
-            m_repeat = new ui::ToggleRow(texts->reachRepeat(), texts->reachRepeatCaption(),
-                                         settings->reachRepeatCallers,
-                                         [this](bool v) { setReach(false, v); });
-            m_footer =
-                new ui::KitLabel(texts->reachFooter(), theme::FocusType::caption(), &theme::Palette::inkSoft);
-            auto* frame = new common::ScreenWithFooter(
-                new ui::TopBar(texts->scenesWhoCanReach(), {}, onBack),
-                {common::pageColumn({m_intro, new ui::ListGroup({m_starred, m_repeat}), m_footer}, 16)});
-            hostLayout->addWidget(frame);
-        }
-        m_starred->toggle()->setValue(settings->reachStarred);
-        m_repeat->toggle()->setValue(settings->reachRepeatCallers);
-    });
+    m_consumer.emplace(
+        container, [this, hostLayout, onBack, shownTexts](platform::Ref& ref) mutable {
+            const auto texts = ref.watch(l10n::textsProvider);
+            const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
+            if (texts != shownTexts) {
+                // A new language: the frame is built again with the new texts. Nothing on
+                // this screen holds typed input.
+                shownTexts = texts;
+                common::clearLayout(hostLayout);
+                m_intro = new ui::KitLabel(texts->reachIntro(), theme::FocusType::body(),
+                                           &theme::Palette::inkSoft);
+                m_starred = new ui::ToggleRow(texts->reachStarred(), texts->reachStarredCaption(),
+                                              settings->reachStarred,
+                                              [this](bool v) { setReach(true, v); });
+                m_repeat = new ui::ToggleRow(texts->reachRepeat(), texts->reachRepeatCaption(),
+                                             settings->reachRepeatCallers,
+                                             [this](bool v) { setReach(false, v); });
+                m_footer = new ui::KitLabel(texts->reachFooter(), theme::FocusType::caption(),
+                                            &theme::Palette::inkSoft);
+                auto* frame = new common::ScreenWithFooter(
+                    new ui::TopBar(texts->scenesWhoCanReach(), {}, onBack),
+                    {common::pageColumn(
+                        {m_intro, new ui::ListGroup({m_starred, m_repeat}), m_footer}, 16)});
+                hostLayout->addWidget(frame);
+            }
+            m_starred->toggle()->setValue(settings->reachStarred);
+            m_repeat->toggle()->setValue(settings->reachRepeatCallers);
+        });
 }
 
 ReachScreen::~ReachScreen() = default;

@@ -38,8 +38,8 @@ QCoro::Task<> storeSettings(platform::ProviderContainer* container,
 ToggleRowPlain::ToggleRowPlain(const QString& title, const QString& subtitle, bool value,
                                std::function<void(bool)> onChanged, QWidget* parent)
     : QWidget(parent), m_value(value) {
-    m_toggle = new ui::FocusToggle(value, onChanged ? [this](bool) { m_row->activate(); }
-                                                    : std::function<void(bool)>{});
+    m_toggle = new ui::FocusToggle(
+        value, onChanged ? [this](bool) { m_row->activate(); } : std::function<void(bool)>{});
     ui::hideFromAccessibility(m_toggle);
     m_row = new ui::ListRow({new ui::TextCol(title, subtitle), m_toggle});
     m_row->row()->setStretch(0, 1);
@@ -63,10 +63,14 @@ void ToggleRowPlain::setValue(bool value) {
 
 QString themeName(const l10n::AppLocalizations& texts, state::ThemeChoice choice) {
     switch (choice) {
-    case state::ThemeChoice::system: return texts.languageSystem();
-    case state::ThemeChoice::lamplight: return texts.settingsThemeLamplight();
-    case state::ThemeChoice::daylight: return texts.settingsThemeDaylight();
-    case state::ThemeChoice::sunlight: return texts.settingsThemeSunlight();
+        case state::ThemeChoice::system:
+            return texts.languageSystem();
+        case state::ThemeChoice::lamplight:
+            return texts.settingsThemeLamplight();
+        case state::ThemeChoice::daylight:
+            return texts.settingsThemeDaylight();
+        case state::ThemeChoice::sunlight:
+            return texts.settingsThemeSunlight();
     }
     return texts.languageSystem();
 }
@@ -115,19 +119,19 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
     QList<QWidget*> children;
     children.push_back(new ui::ScreenHeader(texts.settingsTitle()));
     if (account) {
-        children.push_back(new ui::ListGroup(
-            {profileRow(texts, *account),
-             nav(ui::FocusIcons::account, texts.settingsAccountAndBackup(), std::nullopt,
-                 QStringLiteral("/settings/account"))}));
+        children.push_back(
+            new ui::ListGroup({profileRow(texts, *account),
+                               nav(ui::FocusIcons::account, texts.settingsAccountAndBackup(),
+                                   std::nullopt, QStringLiteral("/settings/account"))}));
     } else {
-        children.push_back(new ui::ListGroup(
-            {nav(ui::FocusIcons::account, texts.settingsBackUpAndSignIn(), std::nullopt,
-                 QStringLiteral("/signin"))}));
+        children.push_back(
+            new ui::ListGroup({nav(ui::FocusIcons::account, texts.settingsBackUpAndSignIn(),
+                                   std::nullopt, QStringLiteral("/signin"))}));
     }
-    children.push_back(new ui::ListGroup(
-        {nav(ui::FocusIcons::checkCircle, texts.setupTitle(),
-             QString::number(progress.percent()) + QLatin1Char('%'),
-             QStringLiteral("/setup-checklist"))}));
+    children.push_back(
+        new ui::ListGroup({nav(ui::FocusIcons::checkCircle, texts.setupTitle(),
+                               QString::number(progress.percent()) + QLatin1Char('%'),
+                               QStringLiteral("/setup-checklist"))}));
 
     children.push_back(new ui::SectionLabel(texts.youSettings()));
     std::optional<QString> themeValue;
@@ -186,7 +190,8 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
              connected(ui::FocusIcons::checkCircle, texts.accountTaskApps(),
                        texts.accountTaskAppsCaption(), QStringLiteral("/settings/task-apps")),
              connected(ui::FocusIcons::lock, texts.accountLockTaskTitles(),
-                       texts.accountLockTaskTitlesCaption(), QStringLiteral("/settings/task-lock"))}));
+                       texts.accountLockTaskTitlesCaption(),
+                       QStringLiteral("/settings/task-lock"))}));
     }
 
     if (desktop) {
@@ -195,14 +200,13 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
         }
     } else {
         children.push_back(new ui::SectionLabel(texts.youThisPhone()));
-        children.push_back(new ui::ListGroup(
-            {nav(ui::FocusIcons::battery, texts.settingsAlarmsOnPhone(), std::nullopt,
-                 QStringLiteral("/setup/battery"))}));
+        children.push_back(
+            new ui::ListGroup({nav(ui::FocusIcons::battery, texts.settingsAlarmsOnPhone(),
+                                   std::nullopt, QStringLiteral("/setup/battery"))}));
     }
 
-    children.push_back(new ui::ListGroup(
-        {nav(ui::FocusIcons::flag, texts.settingsAbout(), std::nullopt,
-             QStringLiteral("/settings/about"))}));
+    children.push_back(new ui::ListGroup({nav(ui::FocusIcons::flag, texts.settingsAbout(),
+                                              std::nullopt, QStringLiteral("/settings/about"))}));
     children.push_back(new ui::KitLabel(texts.settingsNoAccountNeeded(),
                                         theme::FocusType::caption(), &theme::Palette::inkSoft));
     m_content->layout()->addWidget(common::pageColumn(children, 12));
@@ -224,8 +228,8 @@ ui::ListRow* SettingsScreen::profileRow(const l10n::AppLocalizations& texts,
     auto* chevron = new ui::FocusIcon(ui::FocusIcons::chevron, 24);
     chevron->setColorRole(&theme::Palette::inkSoft);
     auto* row = new ui::ListRow(
-        {new ui::ProfileAvatar(photo, name.value_or(QString()), 48), new ui::TextCol(title, subtitle),
-         chevron},
+        {new ui::ProfileAvatar(photo, name.value_or(QString()), 48),
+         new ui::TextCol(title, subtitle), chevron},
         [this, location] {
             common::guarded(this, [this, location] {
                 if (m_push) m_push(location);
@@ -265,9 +269,10 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                 const bool chosen = settings->theme == choice;
                 if (chosen) m_chosen = static_cast<int>(m_choiceRows.size());
                 std::optional<QString> caption;
-                if (choice == state::ThemeChoice::system) caption = texts->settingsFollowPhoneCaption();
-                m_choiceRows.push_back(new ui::PickRow(
-                    themeName(*texts, choice), caption, chosen, [this, c, choice] {
+                if (choice == state::ThemeChoice::system)
+                    caption = texts->settingsFollowPhoneCaption();
+                m_choiceRows.push_back(
+                    new ui::PickRow(themeName(*texts, choice), caption, chosen, [this, c, choice] {
                         state::SettingsNotifier::Change change =
                             [choice](const state::AppSettings& s) {
                                 state::AppSettings next = s;
@@ -312,8 +317,8 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
         }
         QList<QWidget*> rows;
         for (auto* row : m_choiceRows) rows.push_back(row);
-        m_host->layout()->addWidget(new common::ScreenWithFooter(new ui::TopBar(title, {}, onBack),
-                                                         {common::pageColumn({new ui::ListGroup(rows)})}));
+        m_host->layout()->addWidget(new common::ScreenWithFooter(
+            new ui::TopBar(title, {}, onBack), {common::pageColumn({new ui::ListGroup(rows)})}));
     });
 }
 

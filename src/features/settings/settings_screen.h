@@ -52,8 +52,8 @@ private:
 // (app/screen_hooks.cpp) that answers the section's views (its label and groups, in
 // order). The You tab shows them wherever a desktop host is bound; unbound, the
 // section is left out.
-using DesktopSettingsSection = std::function<QList<QWidget*>(
-    platform::ProviderContainer& container, const l10n::AppLocalizations& texts)>;
+using DesktopSettingsSection = std::function<QList<QWidget*>(platform::ProviderContainer& container,
+                                                             const l10n::AppLocalizations& texts)>;
 inline const platform::Provider<DesktopSettingsSection> desktopSettingsSectionProvider{
     [](platform::Ref&) { return DesktopSettingsSection{}; },
     {.name = "desktopSettingsSectionProvider"}};

@@ -26,8 +26,9 @@
 
 namespace quill::features::settings {
 
-QCoro::Task<> changeAndReschedule(platform::ProviderContainer* container,
-                                  std::function<state::AppSettings(const state::AppSettings&)> change) {
+QCoro::Task<> changeAndReschedule(
+    platform::ProviderContainer* container,
+    std::function<state::AppSettings(const state::AppSettings&)> change) {
     co_await container->read(state::settingsProvider.notifier()).update(std::move(change));
     co_await container->read(quill::run::runProvider.notifier()).reschedule();
 }
@@ -60,14 +61,14 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
         };
         QList<QWidget*> children;
         children.push_back(new ui::SectionLabel(texts->settingsSounds()));
-        children.push_back(new ui::ListGroup(
-            {toggle("oneMinuteWarning", texts->settingsOneMinuteWarning(),
-                    texts->settingsOneMinuteWarningCaption(), s->oneMinuteWarning,
-                    &state::AppSettings::oneMinuteWarning),
-             toggle("keepAlerting", texts->settingsKeepAlerting(),
-                    s->libraryMode ? texts->settingsKeepAlertingCaptionLonger()
-                                   : texts->settingsKeepAlertingCaptionLouder(),
-                    s->keepAlerting, &state::AppSettings::keepAlerting)}));
+        children.push_back(
+            new ui::ListGroup({toggle("oneMinuteWarning", texts->settingsOneMinuteWarning(),
+                                      texts->settingsOneMinuteWarningCaption(), s->oneMinuteWarning,
+                                      &state::AppSettings::oneMinuteWarning),
+                               toggle("keepAlerting", texts->settingsKeepAlerting(),
+                                      s->libraryMode ? texts->settingsKeepAlertingCaptionLonger()
+                                                     : texts->settingsKeepAlertingCaptionLouder(),
+                                      s->keepAlerting, &state::AppSettings::keepAlerting)}));
 
         children.push_back(new ui::SectionLabel(texts->settingsQuietPlaces()));
         QList<QWidget*> quiet = {toggle("libraryMode", texts->settingsLibraryMode(),
@@ -79,15 +80,16 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
             QStringList parts;
             for (const auto& [channel, marks] : quill::run::vibrationMarks()) {
                 if (channel != "focus" && channel != "break" && channel != "cue") continue;
-                parts << marks.second.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + marks.first;
+                parts << marks.second.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') +
+                             marks.first;
             }
             m_vibration = new ui::NavRow(
                 ui::FocusIcons::vibrate, texts->settingsVibrationPatterns(),
                 parts.join(QStringLiteral(" · ")), std::nullopt, [this, c] {
                     common::guarded(this, [this, c] {
                         ui::showFocusSheetAny(
-                            this, [c](const ui::SheetHandle&) { return vibrationPatternsSheet(*c); },
-                            {});
+                            this,
+                            [c](const ui::SheetHandle&) { return vibrationPatternsSheet(*c); }, {});
                     });
                 });
             quiet.push_back(m_vibration);
@@ -101,17 +103,17 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
             s->voiceAnnouncements, &state::AppSettings::voiceAnnouncements)}));
 
         children.push_back(new ui::SectionLabel(texts->presetIconMusic()));
-        children.push_back(new ui::ListGroup(
-            {toggle("openMusic", texts->settingsOpenPlaylists(),
-                    texts->settingsOpenPlaylistsCaption(), s->openMusic,
-                    &state::AppSettings::openMusic)}));
+        children.push_back(new ui::ListGroup({toggle(
+            "openMusic", texts->settingsOpenPlaylists(), texts->settingsOpenPlaylistsCaption(),
+            s->openMusic, &state::AppSettings::openMusic)}));
 
         m_blockApps = nullptr;
         auto blocker = m_container.read(quill::run::appBlockerProvider);
         if (blocker && blocker->canBlock()) {
-            const QString value = s->blockApps && !s->blockedApps.empty()
-                                      ? texts->blockAppsCount(static_cast<int64_t>(s->blockedApps.size()))
-                                      : texts->commonOff();
+            const QString value =
+                s->blockApps && !s->blockedApps.empty()
+                    ? texts->blockAppsCount(static_cast<int64_t>(s->blockedApps.size()))
+                    : texts->commonOff();
             m_blockApps = new ui::NavRow(ui::FocusIcons::lock, texts->blockAppsTitle(),
                                          texts->blockAppsCaption(), value, [this] {
                                              common::guarded(this, [this] {
@@ -124,16 +126,17 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
         }
 
         children.push_back(new ui::SectionLabel(texts->presetIconScreen()));
-        children.push_back(new ui::ListGroup(
-            {toggle("keepScreenOn", texts->settingsKeepScreenOn(),
-                    texts->settingsKeepScreenOnCaption(), s->keepScreenOn,
-                    &state::AppSettings::keepScreenOn)}));
+        children.push_back(new ui::ListGroup({toggle(
+            "keepScreenOn", texts->settingsKeepScreenOn(), texts->settingsKeepScreenOnCaption(),
+            s->keepScreenOn, &state::AppSettings::keepScreenOn)}));
 
-        m_test = new ui::SecondaryButton(texts->settingsTestAlarm(),
-                                         [this] { common::launch(this, testAlarm()); }, ui::FocusIcons::bell);
+        m_test = new ui::SecondaryButton(
+            texts->settingsTestAlarm(), [this] { common::launch(this, testAlarm()); },
+            ui::FocusIcons::bell);
         children.push_back(m_test);
-        hostLayout->addWidget(new common::ScreenWithFooter(
-            new ui::TopBar(texts->settingsSoundAndCues(), {}, onBack), {common::pageColumn(children, 12)}));
+        hostLayout->addWidget(
+            new common::ScreenWithFooter(new ui::TopBar(texts->settingsSoundAndCues(), {}, onBack),
+                                         {common::pageColumn(children, 12)}));
     });
 }
 
@@ -160,14 +163,17 @@ QWidget* vibrationPatternsSheet(platform::ProviderContainer& container) {
     QList<QWidget*> rows;
     platform::ProviderContainer* c = &container;
     for (const auto& [channel, marks] : quill::run::vibrationMarks()) {
-        auto* label = new ui::KitLabel(marks.second, theme::FocusType::bodyStrong(), &theme::Palette::ink);
-        auto* pattern = new ui::KitLabel(marks.first, theme::FocusType::bodyStrong(), &theme::Palette::focusInk);
+        auto* label =
+            new ui::KitLabel(marks.second, theme::FocusType::bodyStrong(), &theme::Palette::ink);
+        auto* pattern = new ui::KitLabel(marks.first, theme::FocusType::bodyStrong(),
+                                         &theme::Palette::focusInk);
         auto* glyph = new ui::FocusIcon(ui::FocusIcons::vibrate, 20);
         const std::string ch = channel;
         auto* row = new ui::ListRow({label, pattern, glyph}, {}, std::nullopt,
                                     texts->settingsFeel(marks.second));
         row->row()->setStretch(0, 1);
-        row->setRowTap([row, c, ch] { common::launch(row, c->read(quill::run::alarmsProvider)->feel(ch)); });
+        row->setRowTap(
+            [row, c, ch] { common::launch(row, c->read(quill::run::alarmsProvider)->feel(ch)); });
         rows.push_back(row);
     }
     layout->addWidget(new ui::ListGroup(rows));

@@ -65,9 +65,9 @@ BacklogScreen::BacklogScreen(platform::ProviderContainer& container, std::functi
         const auto& backlog = ref.watch(qt::backlogProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_presets = common::loadedList(presets);
-        m_groups = groupBacklog(backlog.valueOrNull() ? *backlog.valueOrNull()
-                                                      : std::vector<data::TaskRow>{},
-                                m_presets);
+        m_groups = groupBacklog(
+            backlog.valueOrNull() ? *backlog.valueOrNull() : std::vector<data::TaskRow>{},
+            m_presets);
         rebuild();
     });
 }
@@ -86,9 +86,10 @@ void BacklogScreen::finish(const data::TaskRow& task) {
 }
 
 void BacklogScreen::moveTo(const data::TaskRow& task, const std::string& presetId) {
-    common::launch(this, [](platform::ProviderContainer* c, std::string id, std::string to) -> QCoro::Task<> {
-        co_await c->read(qt::taskActionsProvider).move(std::move(id), std::move(to));
-    }(&m_container, task.id, presetId));
+    common::launch(
+        this, [](platform::ProviderContainer* c, std::string id, std::string to) -> QCoro::Task<> {
+            co_await c->read(qt::taskActionsProvider).move(std::move(id), std::move(to));
+        }(&m_container, task.id, presetId));
 }
 
 void BacklogScreen::remove(const data::TaskRow& task) {
@@ -116,28 +117,31 @@ void BacklogScreen::openActions(const data::TaskRow& task) {
                 common::launch(body, runAction(std::move(action), handle));
             };
             const std::string id = task.id;
-            group->addRow(new ui::NavRow(ui::FocusIcons::check, texts->tasksItIsDone(), std::nullopt,
-                                         std::nullopt, [c, id, act] {
-                                             act([c, id]() -> QCoro::Task<> {
-                                                 co_await c->read(qt::taskActionsProvider).finish(id);
-                                             });
-                                         }));
+            group->addRow(
+                new ui::NavRow(ui::FocusIcons::check, texts->tasksItIsDone(), std::nullopt,
+                               std::nullopt, [c, id, act] {
+                                   act([c, id]() -> QCoro::Task<> {
+                                       co_await c->read(qt::taskActionsProvider).finish(id);
+                                   });
+                               }));
             for (const auto& preset : targets) {
                 const std::string to = preset.id();
-                group->addRow(new ui::NavRow(
-                    ui::FocusIcons::timer, texts->tasksMoveTo(QString::fromStdString(preset.name())),
-                    texts->tasksMoveCaption(), std::nullopt, [c, id, to, act] {
-                        act([c, id, to]() -> QCoro::Task<> {
-                            co_await c->read(qt::taskActionsProvider).move(id, to);
-                        });
-                    }));
+                group->addRow(
+                    new ui::NavRow(ui::FocusIcons::timer,
+                                   texts->tasksMoveTo(QString::fromStdString(preset.name())),
+                                   texts->tasksMoveCaption(), std::nullopt, [c, id, to, act] {
+                                       act([c, id, to]() -> QCoro::Task<> {
+                                           co_await c->read(qt::taskActionsProvider).move(id, to);
+                                       });
+                                   }));
             }
-            group->addRow(new ui::NavRow(ui::FocusIcons::close, texts->tasksRemoveIt(), std::nullopt,
-                                         std::nullopt, [c, id, act] {
-                                             act([c, id]() -> QCoro::Task<> {
-                                                 co_await c->read(qt::taskActionsProvider).remove(id);
-                                             });
-                                         }));
+            group->addRow(
+                new ui::NavRow(ui::FocusIcons::close, texts->tasksRemoveIt(), std::nullopt,
+                               std::nullopt, [c, id, act] {
+                                   act([c, id]() -> QCoro::Task<> {
+                                       co_await c->read(qt::taskActionsProvider).remove(id);
+                                   });
+                               }));
             column->addWidget(group);
             return body;
         },
@@ -148,26 +152,29 @@ void BacklogScreen::rebuild() {
     const auto texts = l10n::current();
     const auto& t = *texts;
     QList<QWidget*> children;
-    children << new ui::KitLabel(t.tasksBacklogIntro(), theme::FocusType::caption(), &Palette::inkSoft);
+    children << new ui::KitLabel(t.tasksBacklogIntro(), theme::FocusType::caption(),
+                                 &Palette::inkSoft);
     if (m_groups.empty()) {
-        children << new ui::EmptyState(ui::FocusIcons::boxOn, std::nullopt, t.tasksBacklogEmptyTitle(),
-                                       t.tasksBacklogEmptyBody(), {}, false);
+        children << new ui::EmptyState(ui::FocusIcons::boxOn, std::nullopt,
+                                       t.tasksBacklogEmptyTitle(), t.tasksBacklogEmptyBody(), {},
+                                       false);
     }
     for (const auto& group : m_groups) {
         children << new ui::SectionLabel(QString::fromStdString(group.preset.name()));
         auto* list = new ui::ListGroup();
         for (const auto& task : group.tasks) {
             const QString title = qt::shownTitle(task);
-            const QString since = t.tasksWaitingSince(
-                util::fmtDate(QDateTime::fromMSecsSinceEpoch(task.createdAt)));
+            const QString since =
+                t.tasksWaitingSince(util::fmtDate(QDateTime::fromMSecsSinceEpoch(task.createdAt)));
             auto* box = new ui::FocusIcon(ui::FocusIcons::boxOff, 24);
             box->setColorRole(&Palette::inkSoft);
             const data::TaskRow row = task;
-            auto* more = new ui::IconAction(ui::FocusIcons::more, t.tasksMoreFor(title),
-                                            [this, row] { common::guarded(this, [&] { openActions(row); }); });
+            auto* more = new ui::IconAction(
+                ui::FocusIcons::more, t.tasksMoreFor(title),
+                [this, row] { common::guarded(this, [&] { openActions(row); }); });
             more->setTooltipText(t.tasksMoreFor(title));
-            list->addRow(new ui::ListRow({box, new ui::TextCol(title, since), more}, {}, std::nullopt,
-                                         title + QStringLiteral(", ") + since));
+            list->addRow(new ui::ListRow({box, new ui::TextCol(title, since), more}, {},
+                                         std::nullopt, title + QStringLiteral(", ") + since));
         }
         children << list;
     }

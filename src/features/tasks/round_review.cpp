@@ -135,9 +135,11 @@ RoundReview::RoundReview(platform::ProviderContainer& container, std::string ses
     }
     ratingColumn->addLayout(dots);
     auto* ends = new QHBoxLayout();
-    ends->addWidget(new ui::KitLabel(texts->tasksScattered(), theme::FocusType::caption(), &Palette::inkSoft));
+    ends->addWidget(
+        new ui::KitLabel(texts->tasksScattered(), theme::FocusType::caption(), &Palette::inkSoft));
     ends->addStretch(1);
-    ends->addWidget(new ui::KitLabel(texts->tasksDeep(), theme::FocusType::caption(), &Palette::inkSoft));
+    ends->addWidget(
+        new ui::KitLabel(texts->tasksDeep(), theme::FocusType::caption(), &Palette::inkSoft));
     ratingColumn->addLayout(ends);
     column->addWidget(new ui::Field(texts->tasksHowFocused(), ratingBox));
 
@@ -181,7 +183,8 @@ void RoundReview::save() {
     m_saving = true;
     syncSave();
     std::vector<std::pair<data::TaskRow, qt::TaskState>> answers;
-    for (const auto& [row, state] : m_answers) answers.emplace_back(m_tasks[static_cast<size_t>(row)], state);
+    for (const auto& [row, state] : m_answers)
+        answers.emplace_back(m_tasks[static_cast<size_t>(row)], state);
     QPointer<RoundReview> self(this);
     auto write = [](platform::ProviderContainer* c, std::string sessionId, int periodIndex,
                     std::vector<std::pair<data::TaskRow, qt::TaskState>> answers,
@@ -192,12 +195,13 @@ void RoundReview::save() {
         if (rating) co_await actions.rate(sessionId, periodIndex, *rating);
         if (sheet && sheet->m_close) sheet->m_close();
     };
-    common::launch(this, write(&m_container, m_sessionId, m_period.index, std::move(answers), m_rating, self),
-           [self] {
-               if (!self) return;
-               self->m_saving = false;
-               self->syncSave();
-           });
+    common::launch(
+        this, write(&m_container, m_sessionId, m_period.index, std::move(answers), m_rating, self),
+        [self] {
+            if (!self) return;
+            self->m_saving = false;
+            self->syncSave();
+        });
 }
 
 QCoro::Task<> showRoundReview(QWidget* context, platform::ProviderContainer& container,
@@ -218,7 +222,8 @@ QCoro::Task<> showRoundReview(QWidget* context, platform::ProviderContainer& con
     platform::ProviderContainer* c = &container;
     // Made before the wait: this compiler destroys a temporary inside a co_await
     // expression twice.
-    const ui::SheetBuilder build = [c, sessionId, period, asked](const ui::SheetHandle& handle) -> QWidget* {
+    const ui::SheetBuilder build = [c, sessionId, period,
+                                    asked](const ui::SheetHandle& handle) -> QWidget* {
         return new RoundReview(*c, sessionId, period, asked, [handle] { handle.close(true); });
     };
     co_await ui::awaitFocusSheet<bool>(screen, build);

@@ -20,9 +20,9 @@ namespace quill::features::tasks {
 // The tasks to ask about after `period`: its checklist without the tasks already
 // answered done in the session (those answered partly or not started are asked
 // again).
-std::vector<data::TaskRow> reviewTasks(const std::vector<data::TaskRow>& presetTasks,
-                                       const engine::Period& period,
-                                       const std::map<std::string, quill::tasks::TaskState>& states);
+std::vector<data::TaskRow> reviewTasks(
+    const std::vector<data::TaskRow>& presetTasks, const engine::Period& period,
+    const std::map<std::string, quill::tasks::TaskState>& states);
 
 // The sheet's body: a heading, one answer per task, a rating from 1 to 5, Save and
 // Skip. `close` ends the sheet (after Save has written, or at once for Skip).

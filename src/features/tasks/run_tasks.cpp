@@ -34,8 +34,9 @@ ui::ListRow* checkRow(const QString& title, bool ticked, std::function<void()> o
     const auto texts = l10n::current();
     auto* box = new ui::FocusIcon(ticked ? ui::FocusIcons::boxOn : ui::FocusIcons::boxOff, 24);
     box->setColorRole(ticked ? &Palette::focusInk : &Palette::inkSoft);
-    return new ui::ListRow({box, new ui::TextCol(title)}, std::move(onTap), std::nullopt,
-                           texts->tasksPair(title, ticked ? texts->tasksDone() : texts->tasksNotDone()));
+    return new ui::ListRow(
+        {box, new ui::TextCol(title)}, std::move(onTap), std::nullopt,
+        texts->tasksPair(title, ticked ? texts->tasksDone() : texts->tasksNotDone()));
 }
 
 ui::NavRow* addRow(std::function<void()> onTap) {
@@ -45,7 +46,8 @@ ui::NavRow* addRow(std::function<void()> onTap) {
 
 QCoro::Task<> tickTask(platform::ProviderContainer* container, std::string sessionId,
                        data::TaskRow task, bool ticked) {
-    co_await container->read(qt::taskActionsProvider).tick(std::move(sessionId), std::move(task), ticked);
+    co_await container->read(qt::taskActionsProvider)
+        .tick(std::move(sessionId), std::move(task), ticked);
 }
 
 }  // namespace
@@ -80,11 +82,14 @@ void RunTasks::follow(const std::string& sessionId, const std::optional<std::str
         ref.watch(l10n::textsProvider);
         const auto& ticksValue = ref.watch(qt::sessionTicksProvider(m_sessionId));
         const auto& tasksValue = ref.watch(qt::tasksProvider(*m_presetId));
-        const qt::TaskTicks ticks = ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
-        const auto tasks = tasksValue.valueOrNull() ? *tasksValue.valueOrNull() : std::vector<data::TaskRow>{};
+        const qt::TaskTicks ticks =
+            ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
+        const auto tasks =
+            tasksValue.valueOrNull() ? *tasksValue.valueOrNull() : std::vector<data::TaskRow>{};
         m_shown = qt::tasksFor(tasks, *m_period, ticks);
         m_items.clear();
-        for (const auto& task : m_shown) m_items.emplace_back(qt::shownTitle(task), ticks.count(task.id) > 0);
+        for (const auto& task : m_shown)
+            m_items.emplace_back(qt::shownTitle(task), ticks.count(task.id) > 0);
         rebuild();
     });
 }
@@ -94,8 +99,8 @@ void RunTasks::rebuild() {
     auto* group = new ui::ListGroup();
     group->addRow(addRow([this] { openAddSheet(); }));
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
-        group->addRow(checkRow(m_items[static_cast<size_t>(i)].first, m_items[static_cast<size_t>(i)].second,
-                               [this, i] { toggle(i); }));
+        group->addRow(checkRow(m_items[static_cast<size_t>(i)].first,
+                               m_items[static_cast<size_t>(i)].second, [this, i] { toggle(i); }));
     m_column->addWidget(group);
     setVisible(true);
 }
@@ -103,7 +108,7 @@ void RunTasks::rebuild() {
 void RunTasks::toggle(int row) {
     if (row < 0 || row >= static_cast<int>(m_shown.size())) return;
     common::launch(this, tickTask(&m_container, m_sessionId, m_shown[static_cast<size_t>(row)],
-                          !m_items[static_cast<size_t>(row)].second));
+                                  !m_items[static_cast<size_t>(row)].second));
 }
 
 void RunTasks::openAddSheet() {
@@ -131,16 +136,16 @@ AddTaskSheet::AddTaskSheet(platform::ProviderContainer& container, std::string p
     m_field = new ui::FocusInput({.hint = texts->tasksHint(), .autofocus = true});
     column->addWidget(m_field);
     if (m_period && !m_pastSession) {
-        const QString first =
-            m_period->round ? texts->tasksRoundAlone(*m_period->round)
-                            : l10n::periodName(QString::fromStdString(m_period->kind),
-                                               QString::fromStdString(m_period->label));
+        const QString first = m_period->round
+                                  ? texts->tasksRoundAlone(*m_period->round)
+                                  : l10n::periodName(QString::fromStdString(m_period->kind),
+                                                     QString::fromStdString(m_period->label));
         m_pillLabels = {first, texts->tasksThisSession()};
-        column->addWidget(new ui::PillGroup(m_pillLabels, 0,
-                                            [this](int i) { m_thisSession = i == 1; }));
+        column->addWidget(
+            new ui::PillGroup(m_pillLabels, 0, [this](int i) { m_thisSession = i == 1; }));
     }
-    column->addWidget(new ui::PrimaryButton(texts->tasksAddTask(), [this] { add(); },
-                                            ui::FocusIcons::add));
+    column->addWidget(new ui::PrimaryButton(
+        texts->tasksAddTask(), [this] { add(); }, ui::FocusIcons::add));
 }
 
 void AddTaskSheet::add() {
@@ -167,11 +172,11 @@ void AddTaskSheet::add() {
         if (sheet && sheet->m_close) sheet->m_close();
     };
     common::launch(this,
-           write(&m_container, m_presetId, title.toStdString(), m_period, m_pastSession,
-                 m_thisSession, self),
-           [self] {
-               if (self) self->m_adding = false;
-           });
+                   write(&m_container, m_presetId, title.toStdString(), m_period, m_pastSession,
+                         m_thisSession, self),
+                   [self] {
+                       if (self) self->m_adding = false;
+                   });
 }
 
 void showAddTaskSheet(QWidget* context, platform::ProviderContainer& container,
@@ -204,8 +209,10 @@ SessionTasks::SessionTasks(platform::ProviderContainer& container, std::string s
         const auto texts = ref.watch(l10n::textsProvider);
         const auto& ticksValue = ref.watch(qt::sessionTicksProvider(m_sessionId));
         const auto& tasksValue = ref.watch(qt::tasksProvider(preset));
-        const qt::TaskTicks ticks = ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
-        const auto tasks = tasksValue.valueOrNull() ? *tasksValue.valueOrNull() : std::vector<data::TaskRow>{};
+        const qt::TaskTicks ticks =
+            ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
+        const auto tasks =
+            tasksValue.valueOrNull() ? *tasksValue.valueOrNull() : std::vector<data::TaskRow>{};
         m_shown.clear();
         m_items.clear();
         for (const auto& task : tasks) {
@@ -220,7 +227,8 @@ SessionTasks::SessionTasks(platform::ProviderContainer& container, std::string s
         auto* group = new ui::ListGroup();
         for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
             group->addRow(checkRow(m_items[static_cast<size_t>(i)].first,
-                                   m_items[static_cast<size_t>(i)].second, [this, i] { toggle(i); }));
+                                   m_items[static_cast<size_t>(i)].second,
+                                   [this, i] { toggle(i); }));
         group->addRow(addRow([this, preset] {
             showAddTaskSheet(this, m_container, preset, std::nullopt, m_sessionId);
         }));
@@ -231,7 +239,7 @@ SessionTasks::SessionTasks(platform::ProviderContainer& container, std::string s
 void SessionTasks::toggle(int row) {
     if (row < 0 || row >= static_cast<int>(m_shown.size())) return;
     common::launch(this, tickTask(&m_container, m_sessionId, m_shown[static_cast<size_t>(row)],
-                          !m_items[static_cast<size_t>(row)].second));
+                                  !m_items[static_cast<size_t>(row)].second));
 }
 
 // ---- SessionTasksFact ----
@@ -248,8 +256,10 @@ SessionTasksFact::SessionTasksFact(platform::ProviderContainer& container, std::
         const auto texts = ref.watch(l10n::textsProvider);
         const auto& ticksValue = ref.watch(qt::sessionTicksProvider(sessionId));
         const auto& tasksValue = ref.watch(qt::tasksProvider(preset));
-        const qt::TaskTicks ticks = ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
-        const auto tasks = tasksValue.valueOrNull() ? *tasksValue.valueOrNull() : std::vector<data::TaskRow>{};
+        const qt::TaskTicks ticks =
+            ticksValue.valueOrNull() ? *ticksValue.valueOrNull() : qt::TaskTicks{};
+        const auto tasks =
+            tasksValue.valueOrNull() ? *tasksValue.valueOrNull() : std::vector<data::TaskRow>{};
         const auto [done, total] = qt::sessionTally(tasks, ticks);
         common::clearLayout(m_column);
         if (total == 0) {

@@ -76,8 +76,8 @@ QString taskAppStatus(const cloud::TaskApp& app, const QDateTime& now) {
     return texts->taskAppsFirstSync();
 }
 
-TaskAppsScreen::TaskAppsScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                               QWidget* parent)
+TaskAppsScreen::TaskAppsScreen(platform::ProviderContainer& container,
+                               common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -185,7 +185,8 @@ QWidget* TaskAppsScreen::appSection(const cloud::TaskApp& app, bool locked) {
         parts.push_back(group);
     } else {
         std::function<void()> tap;
-        if (!m_busy && !locked) tap = [this, provider] { common::launch(this, connectApp(provider)); };
+        if (!m_busy && !locked)
+            tap = [this, provider] { common::launch(this, connectApp(provider)); };
         auto* connect = new ui::SecondaryButton(
             app.revoked ? texts->taskAppsConnectAgain() : texts->taskAppsConnect(name),
             std::move(tap));
@@ -195,7 +196,8 @@ QWidget* TaskAppsScreen::appSection(const cloud::TaskApp& app, bool locked) {
     if (app.connected) {
         parts.push_back(gap(8));
         std::function<void()> tap;
-        if (!m_busy) tap = [this, provider, name] { common::launch(this, disconnectApp(provider, name)); };
+        if (!m_busy)
+            tap = [this, provider, name] { common::launch(this, disconnectApp(provider, name)); };
         auto* disconnect = new ui::QuietButton(texts->taskAppsDisconnect(name), std::move(tap));
         disconnect->setExpand(true);
         parts.push_back(disconnect);

@@ -50,8 +50,8 @@ std::string utf8(const QString& text) {
 
 }  // namespace
 
-TaskLockScreen::TaskLockScreen(platform::ProviderContainer& container, common::Navigation navigation,
-                               QWidget* parent)
+TaskLockScreen::TaskLockScreen(platform::ProviderContainer& container,
+                               common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);

@@ -70,7 +70,9 @@ TasksScreen::TasksScreen(platform::ProviderContainer& container, std::string pre
     });
 }
 
-bool TasksScreen::canAdd() const { return !m_field->text().trimmed().isEmpty() && !m_adding; }
+bool TasksScreen::canAdd() const {
+    return !m_field->text().trimmed().isEmpty() && !m_adding;
+}
 
 void TasksScreen::syncAddButton() {
     if (!m_addButton) return;
@@ -112,21 +114,23 @@ void TasksScreen::add() {
                    quill::tasks::TaskActions::AddOptions options) -> QCoro::Task<> {
         co_await container->read(quill::tasks::taskActionsProvider)
             .add(std::move(presetId), std::move(text), options);
-        co_await container->read(quill::run::usageCountsProvider)->feature(quill::run::Feature::tasks);
+        co_await container->read(quill::run::usageCountsProvider)
+            ->feature(quill::run::Feature::tasks);
     };
-    common::launch(this,
-           task(&m_container, m_presetId, title.toStdString(),
-                {.period = m_period, .from = m_rounds.from, .to = m_rounds.to, .every = m_every}),
-           [self, title] {
-               if (!self) return;
-               self->m_adding = false;
-               // The title goes only when it was stored; a failed add keeps it.
-               const bool stored = std::any_of(
-                   self->m_open.begin(), self->m_open.end(),
-                   [&](const data::TaskRow& t) { return QString::fromStdString(t.title) == title; });
-               if (stored) self->m_field->setText(QString());
-               self->syncAddButton();
-           });
+    common::launch(
+        this,
+        task(&m_container, m_presetId, title.toStdString(),
+             {.period = m_period, .from = m_rounds.from, .to = m_rounds.to, .every = m_every}),
+        [self, title] {
+            if (!self) return;
+            self->m_adding = false;
+            // The title goes only when it was stored; a failed add keeps it.
+            const bool stored = std::any_of(
+                self->m_open.begin(), self->m_open.end(),
+                [&](const data::TaskRow& t) { return QString::fromStdString(t.title) == title; });
+            if (stored) self->m_field->setText(QString());
+            self->syncAddButton();
+        });
 }
 
 void TasksScreen::removeRow(int row) {
@@ -140,7 +144,8 @@ void TasksScreen::removeRow(int row) {
 void TasksScreen::rebuild() {
     const auto texts = l10n::current();
     const auto& t = *texts;
-    const auto periods = m_timeline ? taskablePeriods(*m_timeline, t) : std::vector<TaskablePeriod>{};
+    const auto periods =
+        m_timeline ? taskablePeriods(*m_timeline, t) : std::vector<TaskablePeriod>{};
     const int64_t rounds = roundCount(m_timeline);
     m_showsDuring = periods.size() >= 2;
     m_showsRounds = rounds > 1;
@@ -169,7 +174,8 @@ void TasksScreen::rebuild() {
     QList<QWidget*> bottom;
     if (m_showsDuring) {
         QList<ui::Pill*> pills;
-        pills << new ui::Pill(t.tasksAnyPeriod(), !m_period, [this] { choosePeriod(std::nullopt); });
+        pills << new ui::Pill(t.tasksAnyPeriod(), !m_period,
+                              [this] { choosePeriod(std::nullopt); });
         for (const auto& p : periods) {
             const std::string ref = p.ref;
             pills << new ui::Pill(p.label, m_period == ref, [this, ref] { choosePeriod(ref); });
@@ -203,7 +209,8 @@ void TasksScreen::rebuild() {
     QList<QWidget*> all = top;
     all << m_field;
     all << bottom;
-    auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(all)}, new ui::Footer({m_addButton}));
+    auto* frame =
+        new common::ScreenWithFooter(bar, {common::pageColumn(all)}, new ui::Footer({m_addButton}));
     common::replaceFrame(m_root, m_frame, frame);
 }
 
@@ -228,14 +235,15 @@ PresetTasks::PresetTasks(platform::ProviderContainer& container, const state::St
         auto* headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(0, 0, 0, 0);
         headerRow->addWidget(new ui::SectionLabel(t.tasksHeading()), 1);
-        headerRow->addWidget(new ui::QuietButton(open.empty() ? t.tasksAddShort() : t.tasksEdit(),
-                                                 [openTasks] {
-                                                     if (openTasks) openTasks();
-                                                 }));
+        headerRow->addWidget(
+            new ui::QuietButton(open.empty() ? t.tasksAddShort() : t.tasksEdit(), [openTasks] {
+                if (openTasks) openTasks();
+            }));
         m_column->addWidget(header);
         m_rows.clear();
         if (open.empty()) {
-            m_column->addWidget(new ui::EmptyNote(ui::FocusIcons::boxOn, std::nullopt, t.tasksNothing()));
+            m_column->addWidget(
+                new ui::EmptyNote(ui::FocusIcons::boxOn, std::nullopt, t.tasksNothing()));
             return;
         }
         const PeriodNamer namer = periodNamer(timeline, t);

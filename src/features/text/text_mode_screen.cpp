@@ -1,5 +1,7 @@
 #include "features/text/text_mode_screen.h"
 
+#include "editing/knobs.h"
+#include "editing/period_ids.h"
 #include "engine/expand.h"
 #include "engine/params.h"
 #include "engine/prepare.h"
@@ -10,8 +12,6 @@
 #include "features/common/shared_views.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
-#include "editing/knobs.h"
-#include "editing/period_ids.h"
 #include "platform/consumer.h"
 #include "platform/router.h"
 #include "theme/focus_context.h"
@@ -109,7 +109,8 @@ protected:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        if (watched == m_edit &&
+            (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
             update();
         return QWidget::eventFilter(watched, event);
     }
@@ -172,10 +173,9 @@ protected:
         const Palette& c = FocusContext::c(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        ui::paintBox(p, QRectF(rect()), 12, c.errorContainer,
-                     FocusContext::focusTheme(this) == theme::FocusTheme::sunlight ? c.edge
-                                                                                   : QColor(),
-                     1.5);
+        ui::paintBox(
+            p, QRectF(rect()), 12, c.errorContainer,
+            FocusContext::focusTheme(this) == theme::FocusTheme::sunlight ? c.edge : QColor(), 1.5);
     }
 };
 
@@ -223,7 +223,8 @@ TextModeScreen::TextModeScreen(common::Draft draft, std::function<void(const com
             [this] { common::guarded(this, [this] { parse(m_editor->toPlainText()); }); });
     // Text set by the screen moves the caret with the signals blocked; any other move
     // is the person's.
-    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { m_caretPlaced = true; });
+    connect(m_editor, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { m_caretPlaced = true; });
     m_editor->installEventFilter(this);
     m_editor->viewport()->installEventFilter(this);
 
@@ -255,7 +256,8 @@ void TextModeScreen::rebuildFrame() {
     errorRow->setSpacing(8);
     m_errorLabel = new ui::KitLabel(QString(), theme::FocusType::body(), &Palette::error);
     errorRow->addWidget(m_errorLabel, 1);
-    m_fixButton = new ui::QuietButton(QString(), [this] { common::guarded(this, [this] { applyFix(); }); });
+    m_fixButton =
+        new ui::QuietButton(QString(), [this] { common::guarded(this, [this] { applyFix(); }); });
     errorRow->addWidget(m_fixButton, 0, Qt::AlignVCenter);
     children << m_errorBox;
 
@@ -319,11 +321,14 @@ std::optional<TypoFix> TextModeScreen::currentFix() const {
 
 QString TextModeScreen::errorText() const {
     if (!m_error) return {};
-    if (const auto fix = currentFix()) return m_texts->textModeUnknownWord(fix->typed, fix->suggestion);
+    if (const auto fix = currentFix())
+        return m_texts->textModeUnknownWord(fix->typed, fix->suggestion);
     return *m_error;
 }
 
-bool TextModeScreen::canUse() const { return !m_error && m_parsed.has_value(); }
+bool TextModeScreen::canUse() const {
+    return !m_error && m_parsed.has_value();
+}
 
 QString TextModeScreen::summaryText() const {
     if (!m_preview) return {};
@@ -346,8 +351,9 @@ void TextModeScreen::refresh() {
         if (fix) {
             // The button's label is fixed at construction: make one for this fix.
             auto* layout = static_cast<QHBoxLayout*>(m_errorBox->layout());
-            auto* button = new ui::QuietButton(m_texts->textModeUse(fix->suggestion),
-                                               [this] { common::guarded(this, [this] { applyFix(); }); });
+            auto* button = new ui::QuietButton(m_texts->textModeUse(fix->suggestion), [this] {
+                common::guarded(this, [this] { applyFix(); });
+            });
             layout->replaceWidget(m_fixButton, button);
             m_fixButton->deleteLater();
             m_fixButton = button;

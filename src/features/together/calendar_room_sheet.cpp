@@ -64,9 +64,9 @@ QCoro::Task<> remindRoom(platform::ProviderContainer& container, cloud::Calendar
     co_await actions.replan();
 }
 
-CalendarRoomSheet::CalendarRoomSheet(platform::ProviderContainer& container, common::Navigation navigation,
-                                     cloud::CalendarRoom room, ui::SheetHandle handle,
-                                     QWidget* parent)
+CalendarRoomSheet::CalendarRoomSheet(platform::ProviderContainer& container,
+                                     common::Navigation navigation, cloud::CalendarRoom room,
+                                     ui::SheetHandle handle, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
@@ -124,8 +124,8 @@ CalendarRoomSheet::CalendarRoomSheet(platform::ProviderContainer& container, com
     if (m_notGoing) parts << m_notGoing;
 
     // Invite, and Report for a public room the user is not going to.
-    m_invite =
-        new ui::QuietButton(texts->roomsInvite(), [this] { common::guarded(this, [&] { share(); }); });
+    m_invite = new ui::QuietButton(texts->roomsInvite(),
+                                   [this] { common::guarded(this, [&] { share(); }); });
     m_invite->setExpand(true);
     QList<QWidget*> quiet{m_invite};
     if (m_room.isPublic && !m_room.going) {

@@ -219,7 +219,8 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
             auto* row = new ui::NavRow(std::nullopt, QString::fromStdString(room.name),
                                        texts->roomsHereCount(static_cast<int>(room.here)),
                                        std::nullopt, [self, code] {
-                                           if (self) common::launch(self, self->openRoomScreen(code));
+                                           if (self)
+                                               common::launch(self, self->openRoomScreen(code));
                                        });
             m_waitingRows << row;
             waiting->addRow(row);

@@ -161,8 +161,9 @@ void TogetherTab::rebuild() {
         m_segments = new ui::Segmented(
             {texts->togetherRooms(), texts->togetherTabGroups(), texts->togetherPresets()},
             m_segment, [this](int index) {
-                common::guarded(this,
-                        [&] { m_container.read(common::togetherSegmentProvider.notifier()).show(index); });
+                common::guarded(this, [&] {
+                    m_container.read(common::togetherSegmentProvider.notifier()).show(index);
+                });
             });
         switch (m_segment) {
             case groups:

@@ -13,9 +13,9 @@ ApiModel::Account& ApiModel::account(const std::string& email) {
     Account made;
     made.id = "user-" + std::to_string(++m_next);
     made.email = email;
-    made.user = Json{{"id", made.id},      {"email", email},    {"displayName", nullptr},
-                     {"ageBand", nullptr}, {"handle", nullptr}, {"avatarUrl", nullptr},
-                     {"ai", false}, {"weeklyEmail", false}};
+    made.user = Json{{"id", made.id},      {"email", email},      {"displayName", nullptr},
+                     {"ageBand", nullptr}, {"handle", nullptr},   {"avatarUrl", nullptr},
+                     {"ai", false},        {"weeklyEmail", false}};
     return m_accounts.emplace(email, std::move(made)).first->second;
 }
 
@@ -83,8 +83,8 @@ std::optional<std::string> ApiModel::redeemHandoffCode(const std::string& code,
                                                        const std::string& verifier) {
     const auto it = m_handoffs.find(code);
     if (it == m_handoffs.end()) return std::nullopt;
-    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(verifier),
-                                                       QCryptographicHash::Sha256);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256);
     const std::string challenge =
         digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
             .toStdString();
@@ -98,9 +98,9 @@ void ApiModel::signInDevice(const std::string& accountId, const Json& device) {
     if (!device.is_object() || !device.contains("id") || !device["id"].is_string()) return;
     auto& list = m_devices[accountId];
     const std::string id = device["id"].get<std::string>();
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const Json& d) { return d["id"] == id; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const Json& d) { return d["id"] == id; }),
+        list.end());
     Json entry{{"id", id},
                {"name", device.value("name", "")},
                {"os", device.contains("os") ? device["os"] : Json(nullptr)},

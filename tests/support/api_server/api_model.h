@@ -1,9 +1,9 @@
 #pragma once
 
-#include "api_server/groups_model.h"
-#include "api_server/rooms_model.h"
 #include "api_server/calendar_model.h"
+#include "api_server/groups_model.h"
 #include "api_server/people_model.h"
+#include "api_server/rooms_model.h"
 #include "api_server/sync_model.h"
 #include "api_server/tasks_model.h"
 
@@ -113,7 +113,7 @@ private:
     std::map<std::string, Holder> m_access;   // token -> holder
     std::map<std::string, Holder> m_refresh;  // token -> holder
     std::map<std::string, Handoff> m_handoffs;
-    std::map<std::string, std::vector<Json>> m_devices;  // account id -> devices
+    std::map<std::string, std::vector<Json>> m_devices;              // account id -> devices
     std::map<std::pair<std::string, std::string>, Json> m_versions;  // (account, preset) -> list
     SyncModel m_sync;
     RoomsModel m_rooms;

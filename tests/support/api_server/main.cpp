@@ -15,8 +15,7 @@ using quill::apitest::ScriptedReply;
 
 // The named text members of a JSON object body, or none when one is missing.
 std::optional<std::pair<std::string, std::string>> twoTexts(const RecordedRequest& request,
-                                                            const char* first,
-                                                            const char* second) {
+                                                            const char* first, const char* second) {
     const Json body = request.json();
     if (!body.is_object()) return std::nullopt;
     const auto a = body.find(first);

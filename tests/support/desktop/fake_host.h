@@ -25,7 +25,8 @@ public:
     Action onClose, onMinimise;
     TrayCallback onTray;
 
-    QCoro::Task<> init(BubbleMoved moved, Action close, Action minimise, TrayCallback tray) override {
+    QCoro::Task<> init(BubbleMoved moved, Action close, Action minimise,
+                       TrayCallback tray) override {
         onBubbleMoved = std::move(moved);
         onClose = std::move(close);
         onMinimise = std::move(minimise);
