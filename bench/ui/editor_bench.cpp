@@ -38,16 +38,21 @@ std::function<JsonPtr(const JsonPtr&)> oneStep(const EditorState& state, int dir
     };
 }
 
+// Shows the editor at the wide width with the twentieth period selected, settled.
+void showWide(EditorScreen& screen) {
+    screen.resize(1240, 900);
+    screen.show();
+    screen.state().setSelected(20);
+    QApplication::processEvents();
+}
+
 // One edit of a 60-period preset in the wide editor with the period card shown: the
 // tap's edit, the expansion, the strip, list and card brought up to date, and the
 // event loop's turn that lays out and repaints what changed.
 void BM_EditorOneEditSixtyPeriods(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
     EditorScreen screen(sixtyPeriods(), {});
-    screen.resize(1240, 900);
-    screen.show();
-    screen.state().setSelected(20);
-    QApplication::processEvents();
+    showWide(screen);
     const auto up = oneStep(screen.state(), +1);
     const auto down = oneStep(screen.state(), -1);
     int direction = +1;
@@ -64,10 +69,7 @@ BENCHMARK(BM_EditorOneEditSixtyPeriods)->Unit(benchmark::kMillisecond);
 void BM_EditorOneEditSixtyPeriodsFullFrame(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
     EditorScreen screen(sixtyPeriods(), {});
-    screen.resize(1240, 900);
-    screen.show();
-    screen.state().setSelected(20);
-    QApplication::processEvents();
+    showWide(screen);
     const auto up = oneStep(screen.state(), +1);
     const auto down = oneStep(screen.state(), -1);
     QImage frame(1240, 900, QImage::Format_ARGB32_Premultiplied);
@@ -142,10 +144,7 @@ BENCHMARK(BM_EditorUndoHundredEditsOnScreen)->Unit(benchmark::kMillisecond)->Ite
 void BM_EditorTapToRepaintedSixtyPeriods(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
     EditorScreen screen(sixtyPeriods(), {});
-    screen.resize(1240, 900);
-    screen.show();
-    screen.state().setSelected(20);
-    QApplication::processEvents();
+    showWide(screen);
     bool more = true;
     for (auto _ : state) {
         auto* card = qobject_cast<PeriodCard*>(screen.periodCard());
@@ -166,10 +165,7 @@ BENCHMARK(BM_EditorTapToRepaintedSixtyPeriods)->Unit(benchmark::kMillisecond);
 void BM_EditorOneUndoRedrawnSixtyPeriods(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
     EditorScreen screen(sixtyPeriods(), {});
-    screen.resize(1240, 900);
-    screen.show();
-    screen.state().setSelected(20);
-    QApplication::processEvents();
+    showWide(screen);
     for (auto _ : state) {
         if (!screen.state().canUndo()) {
             state.PauseTiming();
