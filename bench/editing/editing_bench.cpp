@@ -1,3 +1,4 @@
+#include "../wide_group.h"
 #include "editing/document_edits.h"
 #include "editing/editor_model.h"
 #include "editing/fit.h"
@@ -81,17 +82,7 @@ namespace {
 // document stays linear in the width.
 void BM_SourceMapWideGroup(benchmark::State& state) {
     const int64_t n = state.range(0);
-    Json body = Json::array();
-    Json overrides = Json::array();
-    for (int64_t i = 0; i < n; ++i) {
-        body.push_back({{"kind", i % 2 ? "short-break" : "focus"}, {"duration", "PT1M"}});
-        if (i % 2) overrides.push_back({{"round", 1}, {"index", i}, {"skip", true}});
-    }
-    const Json doc = {
-        {"format", "seq/1"},
-        {"sequence",
-         Json::array(
-             {{{"repeat", 1}, {"body", std::move(body)}, {"overrides", std::move(overrides)}}})}};
+    const Json doc = quill::bench::wideGroup(n);
     for (auto _ : state) benchmark::DoNotOptimize(quill::editing::sourceMap(doc));
     state.SetComplexityN(n);
 }

@@ -1,3 +1,4 @@
+#include "../wide_group.h"
 #include "engine/expand.h"
 #include "engine/params.h"
 
@@ -102,22 +103,9 @@ BENCHMARK(expandNestedOverrides)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// A document with one group n periods wide, read from its text: every other
-// body period is skipped by an override, so even 16,384 wide stays within the
-// periods a timeline may hold.
+// The wide group's document as the text the benchmarks below read.
 std::string wideGroupDocument(int64_t n) {
-    Json body = Json::array();
-    Json overrides = Json::array();
-    for (int64_t i = 0; i < n; ++i) {
-        body.push_back({{"kind", i % 2 ? "short-break" : "focus"}, {"duration", "PT1M"}});
-        if (i % 2) overrides.push_back({{"round", 1}, {"index", i}, {"skip", true}});
-    }
-    const Json doc = {
-        {"format", "seq/1"},
-        {"sequence",
-         Json::array(
-             {{{"repeat", 1}, {"body", std::move(body)}, {"overrides", std::move(overrides)}}})}};
-    return doc.dump();
+    return quill::bench::wideGroup(n).dump();
 }
 
 void BM_ReadWideGroupDocument(benchmark::State& state) {
