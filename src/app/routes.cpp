@@ -5,7 +5,7 @@
 // Declare one factory function for the screen in your area's header, for example
 // src/features/presets/preset_routes.h:
 //
-//     namespace quill::features {
+//     namespace quill::features::presets {
 //     // "/techniques".
 //     QWidget* techniquesPage(const platform::ScreenContext& ctx);
 //     }

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-namespace quill::features {
+namespace quill::features::common {
 namespace {
 
 TEST(CloudFailureTextTest, ServerDetailElseTheUnreachableText) {
@@ -31,4 +31,4 @@ TEST(CloudFailureTextTest, ServerDetailElseTheUnreachableText) {
 }
 
 }  // namespace
-}  // namespace quill::features
+}  // namespace quill::features::common

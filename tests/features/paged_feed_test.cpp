@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace quill::features {
+namespace quill::features::common {
 namespace {
 
 struct Feed {
@@ -31,4 +31,4 @@ TEST(FeedBelowTest, LoadingOverFailedOverEmpty) {
 }
 
 }  // namespace
-}  // namespace quill::features
+}  // namespace quill::features::common
