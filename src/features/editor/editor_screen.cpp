@@ -665,10 +665,12 @@ void EditorScreen::moveSelected(int offset) {
 
 QCoro::Task<> EditorScreen::addPeriodFlow(std::optional<editing::SourceRef> ref) {
     QPointer<EditorScreen> self(this);
-    const auto result =
-        co_await ui::awaitFocusSheet<Json>(this, [](const ui::SheetHandle& h) -> QWidget* {
-            return new AddPeriodSheet([h](const Json& period) { h.close(period); });
-        });
+    // Made before the wait: this compiler destroys a temporary inside a co_await
+    // expression twice.
+    const auto makeSheet = [](const ui::SheetHandle& h) -> QWidget* {
+        return new AddPeriodSheet([h](const Json& period) { h.close(period); });
+    };
+    const auto result = co_await ui::awaitFocusSheet<Json>(this, makeSheet);
     if (!self || !result) co_return;
     const Json period = *result;
     m_state.edit(
