@@ -3,6 +3,7 @@
 #include "cloud/people_feed.h"
 
 #include "cloud/api_errors.h"
+#include "platform/consumer.h"
 #include "sync_fixture.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,40 @@ TEST_F(PeopleServer, AnAnswerForAnEarlierFeedIsDropped) {
         EXPECT_EQ(state().cards[0].slug, "fresh");
         EXPECT_EQ(state().seed, 5);
         EXPECT_EQ(state().tag, c.keepTag ? std::nullopt : c.tag);
+    }
+}
+
+// The first page of a signed-in feed is on its way when the account signs out: its
+// cards (with that account's likes and follows) never reach the new feed, whether
+// or not anything watches the feed meanwhile.
+TEST_F(PeopleServer, AFirstPageAskedBeforeASignOutIsDropped) {
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "Watched" : "Unwatched");
+        signedIn = true;
+        container().invalidate(cloud::initialAccountProvider);
+        container().invalidate(cloud::accountProvider);
+        std::optional<platform::Consumer> watch;
+        if (watched) {
+            watch.emplace(container(),
+                          [](platform::Ref& ref) { ref.watch(cloud::peopleFeedProvider); });
+        }
+        ASSERT_EQ(state(), cloud::PeopleFeedState{});
+        ScriptedReply held = ScriptedReply::json(
+            200, {{"presets", Json::array({card("mine", {{"liked", true}, {"following", true}})})},
+                  {"more", true},
+                  {"seed", 3}});
+        held.holdHeaders = true;
+        server.script("GET", "/feed/presets", held);
+        const size_t before = feedRequests().size();
+        QCoro::Task<> first = feed().more();
+        ASSERT_TRUE(apitest::spinUntil([&] { return feedRequests().size() == before + 1; }));
+
+        signedIn = false;
+        container().invalidate(cloud::initialAccountProvider);
+        container().invalidate(cloud::accountProvider);
+        server.releaseOne();
+        wait(std::move(first));
+        EXPECT_EQ(state(), cloud::PeopleFeedState{}) << "the previous account's page is dropped";
     }
 }
 
