@@ -19,6 +19,8 @@
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"
 #include "state/settings_notifier.h"
+#include "theme/focus_context.h"
+#include "theme/tokens.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -780,3 +782,155 @@ TEST_F(ProfileScreenTest, TheScreenFollowsALanguageChangeAndKeepsWhatWasTyped) {
     EXPECT_EQ(screen->saveButton()->label(), yo->commonSave());
     EXPECT_EQ(screen->bioField()->text(), QStringLiteral("Half typed"));
 }
+
+namespace {
+
+// The English texts of the catalogue that read otherwise in `other`, so that seeing
+// one after a change of language means a part of the page was not re-texted.
+QSet<QString> englishOnly(const l10n::AppLocalizations& other) {
+    const auto en = l10n::lookupAppLocalizations({QStringLiteral("en"), {}});
+    QSet<QString> theirs;
+    for (size_t i = 0; i < l10n::AppLocalizations::getterKeys().size(); ++i)
+        theirs.insert(other.getterText(i));
+    QSet<QString> out;
+    for (size_t i = 0; i < l10n::AppLocalizations::getterKeys().size(); ++i) {
+        const QString text = en->getterText(i);
+        if (!text.isEmpty() && !theirs.contains(text)) out.insert(text);
+    }
+    return out;
+}
+
+// Every text `root` shows: its labels, its pills and the names its controls give.
+QStringList shownTexts(QWidget* root) {
+    QStringList out;
+    for (auto* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(root)) continue;
+        if (auto* label = qobject_cast<ui::KitLabel*>(widget)) out << label->text();
+        if (auto* pill = qobject_cast<ui::Pill*>(widget)) out << pill->label();
+        out << widget->accessibleName().split(QLatin1Char('\n'));
+    }
+    return out;
+}
+
+// The people pages follow a change of language where they stand: nothing of the
+// old language stays, and what was typed, chosen and answered stays.
+TEST_F(PeopleScreensTest, ThePagesFollowALanguageChangeAndKeepWhatTheyHold) {
+    using features::people::CreatorScreen;
+    using features::people::PublishedPresetScreen;
+    // The kit's own texts (the back action's name) follow the catalogue the program
+    // puts in place before any screen hears of a new language.
+    const auto before = l10n::current();
+    platform::Consumer current(
+        container(), [](platform::Ref& ref) { l10n::setCurrent(ref.watch(l10n::textsProvider)); });
+    QWidget host;
+    host.resize(460, 900);
+    auto* column = new QVBoxLayout(&host);
+    auto* directory =
+        new features::people::DirectoryScreen(container(), navigation(), std::string("maths"));
+    auto* creator = new CreatorScreen(container(), navigation(), "ada");
+    auto* following = new features::people::FollowingScreen(container(), navigation());
+    auto* published = new PublishedPresetScreen(container(), navigation(), "p1");
+    for (QWidget* page : {static_cast<QWidget*>(directory), static_cast<QWidget*>(creator),
+                          static_cast<QWidget*>(following), static_cast<QWidget*>(published)})
+        column->addWidget(page);
+    host.show();
+    ASSERT_TRUE(spinUntil([&] {
+        return !directory->loading() && creator->shown() == CreatorScreen::Shown::page &&
+               published->shown() == PublishedPresetScreen::Shown::page &&
+               published->likesAndRuns()->likes()->isTapEnabled();
+    }));
+    featuretest::typeInto(directory->search(), QStringLiteral("pre"));
+    wait(published->likesAndRuns()->toggle());
+    ASSERT_EQ(published->likesAndRuns()->kept(), (cloud::LikeState{true, 1}));
+    featuretest::settle();
+
+    for (const char* language : {"yo", "ig"}) {
+        SCOPED_TRACE(language);
+        wait(container()
+                 .read(state::settingsProvider.notifier())
+                 .update([language](const state::AppSettings& s) {
+                     state::AppSettings next = s;
+                     next.language = language;
+                     return next;
+                 }));
+        featuretest::settle();
+        const auto texts = container().read(l10n::textsProvider);
+        ASSERT_EQ(texts->localeName(), QString::fromLatin1(language));
+        const QSet<QString> stale = englishOnly(*texts);
+        for (QWidget* page : {static_cast<QWidget*>(directory), static_cast<QWidget*>(creator),
+                              static_cast<QWidget*>(following), static_cast<QWidget*>(published)}) {
+            const QStringList shown = shownTexts(page);
+            EXPECT_TRUE(shown.contains(texts->directoryAll()) ||
+                        shown.contains(texts->creatorsPresets()) ||
+                        shown.contains(texts->accountFollowing()) ||
+                        shown.contains(texts->creatorsPublicPreset()))
+                << page->metaObject()->className();
+            for (const QString& text : shown) {
+                EXPECT_FALSE(stale.contains(text))
+                    << page->metaObject()->className() << ": " << text.toStdString();
+            }
+        }
+        // The "All" pill and the creator's presets heading take their own words in
+        // Igbo.
+        EXPECT_EQ(directory->pills().at(0)->label(), texts->directoryAll());
+        EXPECT_TRUE(shownTexts(creator).contains(texts->creatorsPresets()));
+        EXPECT_EQ(directory->search()->text(), QStringLiteral("pre"));
+        EXPECT_EQ(directory->tag(), "maths");
+        EXPECT_TRUE(directory->pills().at(1)->isSelected());
+        EXPECT_EQ(published->likesAndRuns()->kept(), (cloud::LikeState{true, 1}))
+            << "the answered like stays";
+        EXPECT_EQ(published->likesAndRuns()->likes()->countText(), QStringLiteral("1"));
+    }
+    const auto ig = l10n::lookupAppLocalizations({QStringLiteral("ig"), {}});
+    EXPECT_EQ(ig->directoryAll(), ig->roomsFilterAll());
+    l10n::setCurrent(before);
+}
+
+// The accent texts of the published page (its kind line and the credit of its
+// source) stay readable on the page in every theme.
+TEST_F(PeopleScreensTest, ThePublishedPagesAccentTextsAreReadableInEveryTheme) {
+    PeopleModel::Published copy;
+    copy.slug = "copy";
+    copy.name = "Copy";
+    copy.definition = Json::parse(kDoc);
+    copy.creatorHandle = "ada";
+    copy.source = Json{
+        {"slug", "p0"}, {"name", "Preset 0"}, {"creator", {{"handle", "ada"}, {"name", "Ada"}}}};
+    people().publish(std::move(copy));
+    for (const theme::FocusTheme look : theme::kAllThemes) {
+        QWidget root;
+        theme::FocusContext::setScope(&root, look);
+        auto* column = new QVBoxLayout(&root);
+        auto* screen =
+            new features::people::PublishedPresetScreen(container(), navigation(), "copy");
+        column->addWidget(screen);
+        root.resize(460, 900);
+        root.show();
+        ASSERT_TRUE(spinUntil([&] {
+            return screen->shown() == features::people::PublishedPresetScreen::Shown::page;
+        }));
+        featuretest::settle();
+        const theme::Palette& palette = theme::paletteOf(look);
+        auto* credit = screen->findChild<features::people::SourceCredit*>();
+        ASSERT_NE(credit, nullptr);
+        ui::KitLabel* kind = nullptr;
+        for (auto* label : screen->findChildren<ui::KitLabel*>())
+            if (label->text() == l10n::current()->creatorsPublicPreset()) kind = label;
+        ASSERT_NE(kind, nullptr);
+        EXPECT_GE(theme::contrastRatio(kind->color(), palette.bg), 4.5) << theme::themeName(look);
+        // The credit's darkest (or, on a dark page, brightest) ink against the page.
+        const QImage shot =
+            root.grab(QRect(credit->mapTo(&root, QPoint(0, 0)), credit->size())).toImage();
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor seen = shot.pixelColor(x, y);
+                if (seen.alpha() == 255)
+                    best = std::max(best, theme::contrastRatio(seen, palette.bg));
+            }
+        }
+        EXPECT_GE(best, 4.5) << theme::themeName(look);
+    }
+}
+
+}  // namespace

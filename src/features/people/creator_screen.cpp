@@ -53,6 +53,8 @@ CreatorScreen::CreatorScreen(platform::ProviderContainer& container, common::Nav
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        // A new language draws the page again in it.
+        ref.watch(l10n::textsProvider);
         m_signedIn = cloud::watchAccount(ref).has_value();
         m_page = ref.watch(cloud::creatorProvider(m_handle));
         const auto& following = ref.watch(cloud::followingProvider);
@@ -138,7 +140,7 @@ void CreatorScreen::render() {
     }
 
     column->addSpacing(24);
-    column->addWidget(new ui::SectionLabel(texts->togetherPresets()));
+    column->addWidget(new ui::SectionLabel(texts->creatorsPresets()));
     column->addSpacing(12);
     if (!creator->presets.empty()) {
         auto* group = new ui::ListGroup();
@@ -206,6 +208,7 @@ FollowingScreen::FollowingScreen(platform::ProviderContainer& container,
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(cloud::followFeedProvider);
         m_presets =
             presets.valueOrNull() ? *presets.valueOrNull() : std::vector<cloud::PublishedRef>{};

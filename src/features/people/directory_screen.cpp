@@ -3,6 +3,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
+#include "features/common/texts_follow.h"
 #include "features/people/people_texts.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
@@ -46,11 +47,9 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container,
                                  QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     if (tag && cloud::isDirectoryTag(*tag)) m_tag = std::move(tag);
-    const auto texts = m_container.read(l10n::textsProvider);
 
-    m_search = new ui::FocusInput({.hint = texts->directorySearchHint()}, [this](const QString&) {
-        common::guarded(this, [&] { typed(); });
-    });
+    m_search =
+        new ui::FocusInput({}, [this](const QString&) { common::guarded(this, [&] { typed(); }); });
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -58,7 +57,7 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container,
     for (const char* known : cloud::kDirectoryTags) choices.emplace_back(known);
     for (const auto& choice : choices) {
         auto* pill = new ui::Pill(
-            choice ? tagLabel(*texts, *choice) : texts->tasksAll(), choice == m_tag,
+            QString(), choice == m_tag,
             [this, choice] { common::guarded(this, [&] { pick(choice); }); }, true);
         m_pills << pill;
         flow->addWidget(pill);
@@ -78,11 +77,22 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container,
     column->addSpacing(12);
     column->addWidget(listHost);
 
-    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    m_top = new QWidget();
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new common::ScreenWithFooter(
-        new ui::TopBar(texts->directoryTitle(), {}, onBack), {content}));
+    page->addWidget(new common::ScreenWithFooter(m_top, {content}));
+    // A new language re-texts the bar, the field's hint, the pills and the rows; what
+    // is typed, the tag and the results stay.
+    common::followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) {
+        auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+        common::swapWidget(m_top, new ui::TopBar(texts.directoryTitle(), {}, onBack));
+        m_search->setHint(texts.directorySearchHint());
+        for (int i = 0; i < m_pills.size(); ++i) {
+            m_pills[i]->setLabel(i == 0 ? texts.directoryAll()
+                                        : tagLabel(texts, cloud::kDirectoryTags[i - 1]));
+        }
+        render();
+    });
     common::launch(this, load(false));
 }
 

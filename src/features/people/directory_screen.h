@@ -7,6 +7,7 @@
 #include "platform/timer_service.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -65,6 +66,7 @@ private:
     platform::Timer m_debounce;
     ui::FocusInput* m_search = nullptr;
     QList<ui::Pill*> m_pills;
+    QPointer<QWidget> m_top;
     QVBoxLayout* m_list = nullptr;
 };
 

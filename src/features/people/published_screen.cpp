@@ -102,7 +102,7 @@ void SourceCredit::paintEvent(QPaintEvent* event) {
     ui::Pressable::paintEvent(event);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = theme::FocusContext::c(this).lamp;
+    const QColor accent = theme::FocusContext::c(this).focusInk;
     const double middle = height() / 2.0;
     ui::paintIcon(painter, ui::FocusIcons::share, QPointF(0, middle - 8), 16, accent);
     const double textLeft = 22;
@@ -124,6 +124,7 @@ LikesAndRuns::LikesAndRuns(platform::ProviderContainer& container, cloud::Publis
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        ref.watch(l10n::textsProvider);
         const std::optional<cloud::Account>& account = cloud::watchAccount(ref);
         m_signedIn = account.has_value();
         m_own = account && account->handle && m_preset.creator &&
@@ -162,6 +163,11 @@ void LikesAndRuns::render() {
     row->addWidget(
         new FeedCount(ui::FocusIcons::timer, m_preset.runs, texts->feedRuns(m_preset.runs), false));
     row->addStretch(1);
+}
+
+void LikesAndRuns::keep(cloud::LikeState pair) {
+    m_kept = pair;
+    render();
 }
 
 QCoro::Task<> LikesAndRuns::toggle() {
@@ -214,7 +220,10 @@ PublishedPresetScreen::PublishedPresetScreen(platform::ProviderContainer& contai
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        render(ref.watch(cloud::publishedPresetProvider(m_slug)));
+        const auto texts = ref.watch(l10n::textsProvider);
+        const bool newTexts = texts.get() != m_texts;
+        m_texts = texts.get();
+        render(ref.watch(cloud::publishedPresetProvider(m_slug)), newTexts);
     });
 }
 
@@ -222,12 +231,16 @@ PublishedPresetScreen::~PublishedPresetScreen() {
     m_watch.reset();
 }
 
-void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPreset>& value) {
+void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPreset>& value,
+                                   bool newTexts) {
     const auto texts = m_container.read(l10n::textsProvider);
     auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
     const cloud::PublishedPreset* preset = value.valueOrNull();
     // A reload that brings the same page keeps what is shown (and the like kept there).
-    if (preset && m_preset == *preset && m_shown == Shown::page) return;
+    if (preset && m_preset == *preset && m_shown == Shown::page && !newTexts) return;
+    // The page drawn again in a new language keeps the like the server answered.
+    const std::optional<cloud::LikeState> kept =
+        preset && m_preset == *preset && m_likesAndRuns ? m_likesAndRuns->kept() : std::nullopt;
     m_likesAndRuns = nullptr;
     QWidget* next = nullptr;
     if (preset) {
@@ -245,6 +258,7 @@ void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPr
         start->setExpand(true);
         next = new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {reportAction}, onBack),
                                             {pageBody(*preset)}, new ui::Footer({add, start}));
+        if (kept) m_likesAndRuns->keep(*kept);
     } else {
         m_preset.reset();
         QList<QWidget*> children;
@@ -272,7 +286,7 @@ QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
     column->setContentsMargins(20, 8, 20, 24);
     column->setSpacing(0);
     column->addWidget(
-        new ui::KitLabel(texts->creatorsPublicPreset(), type::kindLabel(), &Palette::lamp));
+        new ui::KitLabel(texts->creatorsPublicPreset(), type::kindLabel(), &Palette::focusInk));
     column->addSpacing(4);
     column->addWidget(
         new ui::KitLabel(QString::fromStdString(preset.name), type::titleLg(), &Palette::ink));

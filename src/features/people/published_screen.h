@@ -19,6 +19,10 @@
 
 class QVBoxLayout;
 
+namespace quill::l10n {
+class AppLocalizations;
+}  // namespace quill::l10n
+
 // The public page of one published preset ("/published/:slug"), and the credit
 // line of a preset copied from one. UI thread only.
 namespace quill::features::people {
@@ -51,6 +55,10 @@ public:
     ~LikesAndRuns() override;
 
     FeedCount* likes() const { return m_likes; }
+    // The pair the last like or unlike answered, none before one.
+    const std::optional<cloud::LikeState>& kept() const { return m_kept; }
+    // Shows `pair` as the answered one from now on.
+    void keep(cloud::LikeState pair);
     // Likes or unlikes; no change is shown before the server answers.
     QCoro::Task<> toggle();
 
@@ -87,7 +95,7 @@ public:
     void tryAgain();
 
 private:
-    void render(const platform::AsyncValue<cloud::PublishedPreset>& value);
+    void render(const platform::AsyncValue<cloud::PublishedPreset>& value, bool newTexts);
     QWidget* pageBody(const cloud::PublishedPreset& preset);
 
     platform::ProviderContainer& m_container;
@@ -98,6 +106,7 @@ private:
     QVBoxLayout* m_root = nullptr;
     QPointer<QWidget> m_frame;
     LikesAndRuns* m_likesAndRuns = nullptr;
+    const l10n::AppLocalizations* m_texts = nullptr;
     std::optional<platform::Consumer> m_watch;  // last: stops first
 };
 
