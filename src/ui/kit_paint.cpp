@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace quill::ui {
@@ -31,60 +32,157 @@ void paintBox(QPainter& p, const QRectF& rect, double radius, const QColor& fill
 
 namespace {
 
+// Four sums at once, one to a lane: each lane's arithmetic is that of its row or
+// column on its own, so the result is the same as one at a time.
+using Lanes = float __attribute__((vector_size(16)));
+
+inline Lanes loadLanes(const float* at) {
+    Lanes v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+inline void storeLanes(float* at, Lanes v) {
+    std::memcpy(at, &v, sizeof v);
+}
+
+// One box blur along each row: each output is the mean of the 2r + 1 inputs around
+// it, those past the edge counting as zero, kept as a running sum. Four rows go at
+// once, one to a lane, each taking the steps it would take on its own.
+void boxRows(const float* __restrict src, float* __restrict dst, int w, int h, int radius) {
+    const auto span = static_cast<float>(2 * radius + 1);
+    const Lanes spans = {span, span, span, span};
+    int y = 0;
+    for (; y + 4 <= h; y += 4) {
+        const float* in = src + static_cast<size_t>(y) * w;
+        float* out = dst + static_cast<size_t>(y) * w;
+        const auto column = [in, w](int i) -> Lanes {
+            return Lanes{in[i], in[w + i], in[2 * w + i], in[3 * w + i]};
+        };
+        Lanes sum = {0, 0, 0, 0};
+        for (int i = 0; i <= radius && i < w; ++i) sum += column(i);
+        for (int i = 0; i < w; ++i) {
+            const Lanes mean = sum / spans;
+            for (int k = 0; k < 4; ++k) out[k * w + i] = mean[k];
+            const int add = i + radius + 1, drop = i - radius;
+            if (add < w) sum += column(add);
+            if (drop >= 0) sum -= column(drop);
+        }
+    }
+    for (; y < h; ++y) {
+        const float* in = src + static_cast<size_t>(y) * w;
+        float* out = dst + static_cast<size_t>(y) * w;
+        float sum = 0;
+        for (int i = 0; i <= radius && i < w; ++i) sum += in[i];
+        for (int i = 0; i < w; ++i) {
+            out[i] = sum / span;
+            const int add = i + radius + 1, drop = i - radius;
+            if (add < w) sum += in[add];
+            if (drop >= 0) sum -= in[drop];
+        }
+    }
+}
+
+// sum[x] += row[x] (sign 1) or sum[x] -= row[x] (sign -1), over w columns.
+void stepColumns(float* __restrict sum, const float* __restrict row, int w, bool add) {
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const Lanes s = loadLanes(sum + x), r = loadLanes(row + x);
+        storeLanes(sum + x, add ? s + r : s - r);
+    }
+    for (; x < w; ++x) sum[x] = add ? sum[x] + row[x] : sum[x] - row[x];
+}
+
+// The same along each column, all columns a row at a time: each column's sum takes
+// the same steps in the same order as a column on its own would.
+void boxColumns(const float* __restrict src, float* __restrict dst, int w, int h, int radius,
+                std::vector<float>& sums) {
+    const auto span = static_cast<float>(2 * radius + 1);
+    sums.assign(static_cast<size_t>(w), 0.0F);
+    float* sum = sums.data();
+    for (int i = 0; i <= radius && i < h; ++i)
+        stepColumns(sum, src + static_cast<size_t>(i) * w, w, true);
+    const Lanes spans = {span, span, span, span};
+    for (int i = 0; i < h; ++i) {
+        float* out = dst + static_cast<size_t>(i) * w;
+        int x = 0;
+        for (; x + 4 <= w; x += 4) storeLanes(out + x, loadLanes(sum + x) / spans);
+        for (; x < w; ++x) out[x] = sum[x] / span;
+        if (const int add = i + radius + 1; add < h)
+            stepColumns(sum, src + static_cast<size_t>(add) * w, w, true);
+        if (const int drop = i - radius; drop >= 0)
+            stepColumns(sum, src + static_cast<size_t>(drop) * w, w, false);
+    }
+}
+
 // Three box blurs approximate a Gaussian of the given sigma (on the alpha channel).
 void blurAlpha(QImage& image, double sigma) {
     if (sigma <= 0) return;
     const int w = image.width(), h = image.height();
-    std::vector<float> a(static_cast<size_t>(w) * h), tmp(a.size());
+    std::vector<float> a(static_cast<size_t>(w) * h), tmp(a.size()), sums;
     for (int y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < w; ++x) a[static_cast<size_t>(y) * w + x] = qAlpha(line[x]);
     }
     const int radius =
         std::max(1, static_cast<int>(std::lround(std::sqrt(12.0 * sigma * sigma / 3 + 1) / 2)));
-    auto pass = [&](std::vector<float>& src, std::vector<float>& dst, bool horizontal) {
-        const int n = horizontal ? w : h, m = horizontal ? h : w;
-        for (int j = 0; j < m; ++j) {
-            auto at = [&](int i) -> float& {
-                return horizontal ? src[static_cast<size_t>(j) * w + i]
-                                  : src[static_cast<size_t>(i) * w + j];
-            };
-            auto out = [&](int i) -> float& {
-                return horizontal ? dst[static_cast<size_t>(j) * w + i]
-                                  : dst[static_cast<size_t>(i) * w + j];
-            };
-            float sum = 0;
-            for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < n) ? at(i) : 0;
-            for (int i = 0; i < n; ++i) {
-                out(i) = sum / (2 * radius + 1);
-                const int add = i + radius + 1, drop = i - radius;
-                if (add < n) sum += at(add);
-                if (drop >= 0) sum -= at(drop);
-            }
-        }
-    };
     for (int k = 0; k < 3; ++k) {
-        pass(a, tmp, true);
-        pass(tmp, a, false);
+        boxRows(a.data(), tmp.data(), w, h, radius);
+        boxColumns(tmp.data(), a.data(), w, h, radius, sums);
     }
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const float* in = a.data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
-            const int alpha = std::clamp(
-                static_cast<int>(std::lround(a[static_cast<size_t>(y) * w + x])), 0, 255);
+            // Rounds half away from zero as lround does; below zero clamps to zero
+            // either way.
+            const int alpha =
+                std::clamp(static_cast<int>(static_cast<double>(in[x]) + 0.5), 0, 255);
             line[x] = qRgba(0, 0, 0, alpha);
         }
     }
 }
 
+// A blur radius stands for a Gaussian of sigma = radius / sqrt(3) + 0.5, which
+// reaches about three sigmas beyond the spread rectangle.
+double shadowSigma(double blur) {
+    return blur * 0.57735 + 0.5;
+}
+
+QRectF shadowShape(QSizeF size, double spread) {
+    return QRectF(QPointF(0, 0), size).adjusted(-spread, -spread, spread, spread);
+}
+
+// Where one shadow layer's image stands, relative to the surface's top-left.
+QRectF shadowLayerBounds(QSizeF size, QPointF offset, double blur, double spread) {
+    const double reach = std::ceil(3 * shadowSigma(blur));
+    return shadowShape(size, spread).adjusted(-reach, -reach, reach, reach).translated(offset);
+}
+
+// The surface shadow's two layers: a near one and a far one.
+struct LayerSpec {
+    QPointF offset;
+    double blur;
+    double spread;
+};
+constexpr LayerSpec kNearLayer{{0, 1}, 2, 0};
+constexpr LayerSpec kFarLayer{{0, 12}, 32, -12};
+
+// Both layers together, and the size of the image that holds them.
+QRectF shadowBounds(QSizeF size) {
+    return shadowLayerBounds(size, kNearLayer.offset, kNearLayer.blur, kNearLayer.spread)
+        .united(shadowLayerBounds(size, kFarLayer.offset, kFarLayer.blur, kFarLayer.spread));
+}
+
+QSize shadowImageSize(const QRectF& all, qreal dpr) {
+    return (all.size() * dpr).toSize() + QSize(1, 1);
+}
+
 QImage shadowLayer(QSizeF size, double radius, qreal dpr, QPointF offset, double blur,
                    double spread, QRectF* placed) {
-    // A blur radius stands for a Gaussian of sigma = radius / sqrt(3) + 0.5, which
-    // reaches about three sigmas beyond the spread rectangle.
-    const double sigma = blur * 0.57735 + 0.5;
-    const double reach = std::ceil(3 * sigma);
-    const QRectF shape = QRectF(QPointF(0, 0), size).adjusted(-spread, -spread, spread, spread);
-    const QRectF bounds = shape.adjusted(-reach, -reach, reach, reach).translated(offset);
+    const double sigma = shadowSigma(blur);
+    const QRectF shape = shadowShape(size, spread);
+    const QRectF bounds = shadowLayerBounds(size, offset, blur, spread);
     *placed = bounds;
     QImage image((bounds.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -112,10 +210,12 @@ const ShadowImage& surfaceShadow(QSizeF size, double radius, qreal dpr) {
     if (cache.size() > 64) cache.clear();
 
     QRectF nearBox, farBox;
-    const QImage nearShadow = shadowLayer(size, radius, dpr, {0, 1}, 2, 0, &nearBox);
-    const QImage farShadow = shadowLayer(size, radius, dpr, {0, 12}, 32, -12, &farBox);
+    const QImage nearShadow = shadowLayer(size, radius, dpr, kNearLayer.offset, kNearLayer.blur,
+                                          kNearLayer.spread, &nearBox);
+    const QImage farShadow =
+        shadowLayer(size, radius, dpr, kFarLayer.offset, kFarLayer.blur, kFarLayer.spread, &farBox);
     const QRectF all = nearBox.united(farBox);
-    QImage image((all.size() * dpr).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+    QImage image(shadowImageSize(all, dpr), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     auto tint = [&](const QImage& alpha, QColor color, const QRectF& box) {
@@ -145,10 +245,12 @@ QSizeF shadowCore(QSizeF size, double radius) {
 }  // namespace
 
 QRectF surfaceShadowArea(QSizeF size, double radius, qreal dpr) {
+    // Worked out from the geometry alone: the image is made when it is first painted,
+    // so a surface that is built, laid out and resized before it shows blurs nothing.
     const QSizeF core = shadowCore(size, radius);
-    const ShadowImage& s = surfaceShadow(core, radius, dpr);
+    const QRectF all = shadowBounds(core);
     const QSizeF extra(size.width() - core.width(), size.height() - core.height());
-    return QRectF(s.origin, QSizeF(s.image.size()) / s.image.devicePixelRatio() + extra);
+    return QRectF(all.topLeft(), QSizeF(shadowImageSize(all, dpr)) / dpr + extra);
 }
 
 void paintSurfaceShadow(QPainter& painter, QPointF surfaceTopLeft, QSizeF size, double radius,

@@ -1,6 +1,7 @@
 #include "ui/rows.h"
 #include "kit_test_util.h"
 #include "ui/accessibility.h"
+#include "ui/kit_paint.h"
 #include "ui/scroll_area.h"
 
 #include <QHBoxLayout>
@@ -49,6 +50,39 @@ TEST(SurfaceTest, DaylightGroupsShowAShadowLayer) {
     quill::theme::FocusContext::setScope(&page, FocusTheme::sunlight);
     plain->resize(plain->width(), plain->height() + 1);  // any change re-reads the theme
     EXPECT_FALSE(plain->showsShadow());
+}
+
+// The area a surface's shadow covers is worked out before its image is made; it is
+// the area the image, once made, covers: small and large surfaces (past the size
+// whose middle is stretched), round and square corners, fractional sizes, screens
+// of several pixel ratios.
+TEST(SurfaceTest, TheShadowAreaIsTheAreaOfItsImage) {
+    const struct {
+        QSizeF size;
+        double radius;
+        qreal dpr;
+    } cases[] = {
+        {{1, 1}, 0, 1},           {{40, 24}, 8, 1},        {{300, 120}, 16, 1},
+        {{1200, 800}, 16, 1},     {{412.5, 96.25}, 12, 1}, {{300, 120}, 16, 1.25},
+        {{333.3, 77.7}, 20, 1.5}, {{1200, 800}, 24, 2},    {{90, 400}, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 r%3 @%4")
+                         .arg(c.size.width())
+                         .arg(c.size.height())
+                         .arg(c.radius)
+                         .arg(c.dpr)
+                         .toStdString());
+        const QRectF area = surfaceShadowArea(c.size, c.radius, c.dpr);
+        // The image is made for the surface's size up to a core size; past it, the
+        // image's middle row and column stretch over the extra length.
+        const double core = 2 * (c.radius + 80) + 2;
+        const QSizeF coreSize(std::min(c.size.width(), core), std::min(c.size.height(), core));
+        const ShadowImage& image = surfaceShadow(coreSize, c.radius, c.dpr);
+        const QSizeF extra = c.size - coreSize;
+        EXPECT_EQ(area.topLeft(), image.origin);
+        EXPECT_EQ(area.size(), QSizeF(image.image.size()) / image.image.devicePixelRatio() + extra);
+    }
 }
 
 // A card in a row of plain containers casts its whole shadow: the layer lives in
