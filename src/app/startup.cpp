@@ -37,6 +37,20 @@ QCoro::Task<> replanWith(std::shared_ptr<ScheduleService> schedules) {
     co_await schedules->replan();
 }
 
+// Counts the program's opening and then sends the counts when they are due. The
+// counts come one after the other in their own queue, so the sending sees this
+// opening. A count the store cannot take is lost, and the start goes on.
+QCoro::Task<> countOpening(std::shared_ptr<run::UsageCounts> usage) {
+    try {
+        co_await usage->record("app_opened");
+    } catch (const std::exception& error) {
+        qWarning("The opening could not be counted: %s", error.what());
+    } catch (...) {
+        qWarning("The opening could not be counted");
+    }
+    co_await usage->flush();
+}
+
 // The return to the foreground catches up through the same schedule service.
 platform::Override scheduleCatchUpBinding() {
     return features::run::scheduleCatchUpProvider.overrideWith([](platform::Ref& ref) {
@@ -281,12 +295,10 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
                              if (presets.hasValue()) schedules->replan();
                          });
 
-    // The opening is counted.
-    const auto usage = container.read(run::usageCountsProvider);
-    co_await usage->record("app_opened");
-    if (!self) co_return;
-    // Sent at most once a day, not waited for.
-    (void)usage->flush();
+    // The opening is counted, then the counts are sent (at most once a day). Neither
+    // is waited for: the first frame needs neither, and the count's write to the
+    // store would hold the window back.
+    (void)countOpening(container.read(run::usageCountsProvider));
 
     // Push registration: without a token source (this build) it returns at once.
     co_await container.read(cloud::pushRegistrationProvider)->registerDevice();

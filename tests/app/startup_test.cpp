@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QDir>
+#include <QPromise>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -177,17 +178,33 @@ private:
     bool m_fail;
 };
 
+// The usage counts' store: takes a count at once, refuses it, or holds it until
+// the test lets it go (`held`).
+enum class CountStore { takes, refuses, holds };
+
 class FakeUsage final : public run::UsageCounts {
 public:
-    explicit FakeUsage(Log log) : m_log(std::move(log)) {}
+    FakeUsage(Log log, CountStore store, QPromise<void>* held)
+        : m_log(std::move(log)), m_store(store), m_held(held) {}
     using run::UsageCounts::record;
     QCoro::Task<> record(std::string name, std::optional<std::string>) override {
         m_log->push_back("usage.record(" + name + ")");
-        co_return;
+        if (m_store == CountStore::refuses) throw std::runtime_error("disk full");
+        if (m_store == CountStore::holds) {
+            const QFuture<void> stored = m_held->future();
+            co_await stored;
+            m_log->push_back("usage.stored");
+        }
+    }
+    QCoro::Task<bool> flush() override {
+        m_log->push_back("usage.flush");
+        co_return false;
     }
 
 private:
     Log m_log;
+    CountStore m_store;
+    QPromise<void>* m_held;
 };
 
 // Records every call of start-up in order; the store is a real file in `folder`.
@@ -243,10 +260,10 @@ public:
                         return std::shared_ptr<ScheduleService>(
                             std::make_shared<PresetSchedules>(ref.container(), log, fail));
                     }),
-                    run::usageCountsProvider.overrideWithValue(std::make_shared<FakeUsage>(m_log))};
+                    run::usageCountsProvider.overrideWithValue(usage())};
         }
         return {scheduleServiceProvider.overrideWithValue(schedules),
-                run::usageCountsProvider.overrideWithValue(std::make_shared<FakeUsage>(m_log))};
+                run::usageCountsProvider.overrideWithValue(usage())};
     }
     void attachOnBlocked(std::function<void(const QString&)>) override {
         m_log->push_back("appBlocker.attachOnBlocked");
@@ -284,8 +301,14 @@ public:
     // on the store's thread first.
     int busyTimeoutMs = 5000;
     std::function<void(data::SqlConnection&)> afterOpen;
+    // How the usage counts' store takes the opening's count.
+    CountStore countStore = CountStore::takes;
+    QPromise<void> heldCount;
 
 private:
+    std::shared_ptr<run::UsageCounts> usage() {
+        return std::make_shared<FakeUsage>(m_log, countStore, &heldCount);
+    }
     Log m_log;
     QString m_folder;
 };
@@ -344,6 +367,7 @@ TEST_F(StartupTest, AFirstStartRunsEveryStepInOrder) {
         "schedules.catchUp",
         "schedules.replan",
         "usage.record(app_opened)",
+        "usage.flush",
         "showRoot",
     };
     EXPECT_EQ(calls(), expected);
@@ -551,6 +575,35 @@ TEST_F(StartupTest, AStoreThatTakesNoWritesIsSaidOnceAndTheStartGoesOn) {
     start();
     EXPECT_EQ(std::count(log->begin(), log->end(), "warn"), 1);
     EXPECT_TRUE(platform->warning.contains(QStringLiteral("read-only")));
+    EXPECT_NE(std::find(log->begin(), log->end(), "showRoot"), log->end());
+}
+
+// The opening's count is not waited for: the window comes while the store still
+// writes it, and the counts are sent only after it is stored. A count the store
+// refuses does not stop the start, and the counts are still sent when due.
+TEST_F(StartupTest, TheOpeningsCountNeitherHoldsBackNorStopsTheStart) {
+    platform->countStore = CountStore::holds;
+    platform->heldCount.start();
+    auto started = startup->run({});
+    ASSERT_TRUE(data::testing::spinUntil(
+        [&] { return std::find(log->begin(), log->end(), "showRoot") != log->end(); }));
+    auto after = [&](const std::string& call) {
+        return std::vector<std::string>(std::find(log->begin(), log->end(), call), log->end());
+    };
+    EXPECT_EQ(after("usage.record(app_opened)"),
+              (std::vector<std::string>{"usage.record(app_opened)", "showRoot"}));
+    platform->heldCount.finish();
+    ASSERT_TRUE(data::testing::spinUntil([&] { return log->back() == "usage.flush"; }));
+    EXPECT_EQ(after("showRoot"),
+              (std::vector<std::string>{"showRoot", "usage.stored", "usage.flush"}));
+}
+
+TEST_F(StartupTest, ACountTheStoreRefusesDoesNotStopTheStart) {
+    platform->countStore = CountStore::refuses;
+    start();
+    EXPECT_EQ(std::find(log->begin(), log->end(), "fail"), log->end())
+        << platform->failure.toStdString();
+    EXPECT_NE(std::find(log->begin(), log->end(), "usage.flush"), log->end());
     EXPECT_NE(std::find(log->begin(), log->end(), "showRoot"), log->end());
 }
 
