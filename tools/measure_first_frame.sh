@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# CPU time and wall time from launch to the first frame, for the program (a fresh
+# profile, and a profile with a running session) and an empty Qt Widgets window,
+# runs interleaved under one private X server (Xvfb + openbox + its own session
+# D-Bus) so that all see the same machine load. A preloaded probe
+# (first_frame_probe/probe.cpp) ends each process right after the first frame of
+# the program's root (the empty window: its window) has been flushed.
+#
+# Usage: bash tools/measure_first_frame.sh [runs] [build folder …]
+#   (from the repository, after a build; several build folders are measured side
+#   by side, for example an old and a new build)
+# With CALLGRIND=1, each subject also runs once under callgrind to the same point
+# and its instruction count (Ir) is printed (CALLGRIND_KEEP=prefix keeps the
+# profiles). With PERF_OUT=prefix, each counted start is also sampled with
+# perf record -g into its own file.
+# Needs: xvfb, openbox, dbus-x11, python3 (and valgrind for CALLGRIND=1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-15}
+shift || true
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=(build)
+shared=${QUILL_SHARED:-../shared}
+# A build folder's program (relative to the repository, or absolute).
+program() {
+  case $1 in
+    /*) echo "$1/quillmere" ;;
+    *) echo "$PWD/$1/quillmere" ;;
+  esac
+}
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
+  [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
+  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+qt=$(pkg-config --cflags --libs Qt6Widgets)
+g++ -O2 -fPIC -o "$work/empty-window" "$shared/tools/empty-window/main.cpp" $qt
+g++ -O2 -fPIC -shared -o "$work/probe.so" tools/first_frame_probe/probe.cpp $qt
+
+# A profile with a running session (a four-hour focus period), its store made by
+# the program itself.
+profile=$work/session
+mkdir -p "$profile/run"
+chmod 700 "$profile/run"
+HOME=$profile XDG_RUNTIME_DIR=$profile/run QT_QPA_PLATFORM=offscreen \
+  timeout 8 "$(program "${builds[0]}")" >/dev/null 2>&1 || true
+rm -rf "$profile/run"
+python3 - "$profile/.local/share/Harrowdene/Quillmere/larkspen.sqlite" <<'PY'
+import json, sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1])
+now = time.time()
+doc = json.dumps({"format": "seq/1", "sequence": [
+    {"id": "f", "kind": "focus", "duration": "PT4H"},
+    {"id": "b", "kind": "short-break", "duration": "PT5M"}]})
+ms = int(now * 1000)
+db.execute("insert into presets (id, name, definition, created_at, updated_at) values (?,?,?,?,?)",
+           ("measure", "Long focus", doc, ms, ms))
+db.execute("insert into sessions (id, preset_id, preset_name, preset, started_at, log, status, updated_at)"
+           " values (?,?,?,?,?,?,?,?)", ("run1", "measure", "Long focus", doc, now - 60, "[]", "running", ms))
+for key, value in (("onboarded", "true"), ("activeRun", "run1")):
+    db.execute("insert or replace into key_values (key, value) values (?, ?)", (key, value))
+db.commit()
+PY
+
+disp=:$((70 + RANDOM % 19))
+Xvfb "$disp" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
+sleep 1
+export DISPLAY=$disp
+eval "$(dbus-launch --sh-syntax)"
+openbox >/dev/null 2>&1 & wmpid=$!
+sleep 1
+
+# One start of a subject: a fresh HOME (with the profile's files, if any).
+# $1 name, $2 profile folder or "", $3 probe class or "", $4… the command.
+once() {
+  local name=$1 from=$2 class=$3
+  shift 3
+  local home=$work/home
+  rm -rf "$home"
+  mkdir -p "$home/run"
+  chmod 700 "$home/run"
+  [ -n "$from" ] && cp -a "$from"/. "$home"/
+  # With PERF_OUT, each start is also sampled (perf record -g) into its own file.
+  local wrap=()
+  [ -n "${PERF_OUT:-}" ] && [ -n "${counted:-}" ] &&
+    wrap=(perf record -q -F 4999 -g -o "$PERF_OUT.${name//[:\/]/_}.$(date +%s%N)")
+  HOME=$home XDG_RUNTIME_DIR=$home/run QUILL_PROBE_CLASS=$class QUILL_PROBE_OUT=$work/line \
+    LD_PRELOAD=$work/probe.so QUILL_PROBE_T0=$(date +%s%N) timeout 60 "${wrap[@]}" "$@" \
+    >/dev/null 2>&1 || true
+  if [ -s "$work/line" ]; then
+    echo "$name $(cat "$work/line")" >>"$work/all"
+  else
+    echo "$name failed" >&2
+  fi
+  rm -f "$work/line"
+}
+
+subjects() {
+  once empty "" "" "$work/empty-window"
+  for b in "${builds[@]}"; do
+    once "$b:fresh" "" quill::app::LarkspenApp "$(program "$b")"
+    once "$b:session" "$profile" quill::app::LarkspenApp "$(program "$b")"
+  done
+}
+
+# A warm-up start of each, not counted (the file cache).
+subjects
+rm -f "$work/all"
+counted=1
+for i in $(seq "$runs"); do subjects; done
+counted=
+
+echo "medians over $runs runs, load $(cut -d' ' -f1-3 /proc/loadavg):"
+python3 - "$work/all" <<'PY'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    name, *pairs = line.split()
+    d = rows.setdefault(name, {})
+    for p in pairs:
+        k, v = p.split("=")
+        d.setdefault(k, []).append(float(v))
+base = rows.get("empty", {})
+def med(name, k):
+    return statistics.median(rows[name][k])
+print(f"{'subject':24} {'cpu ms':>7} {'×empty':>6} {'wall ms':>7} {'×empty':>6} {'map cpu':>7} {'map wall':>8} {'user':>6} {'sys':>6} {'faults':>6}")
+for name in rows:
+    c, w = med(name, "frame_cpu_ms"), med(name, "frame_wall_ms")
+    rc = c / med("empty", "frame_cpu_ms") if base else float("nan")
+    rw = w / med("empty", "frame_wall_ms") if base else float("nan")
+    print(f"{name:24} {c:7.1f} {rc:6.2f} {w:7.1f} {rw:6.2f} {med(name, 'expose_cpu_ms'):7.1f} {med(name, 'expose_wall_ms'):8.1f}"
+          f" {med(name, 'user_ms'):6.1f} {med(name, 'sys_ms'):6.1f} {med(name, 'faults'):6.0f}")
+PY
+
+if [ "${CALLGRIND:-}" = 1 ]; then
+  # Instructions are the same from run to run, so one run of each is enough.
+  run_cg() {
+    local name=$1 from=$2 class=$3
+    shift 3
+    local home=$work/home
+    rm -rf "$home"
+    mkdir -p "$home/run"
+    chmod 700 "$home/run"
+    [ -n "$from" ] && cp -a "$from"/. "$home"/
+    rm -f "$work"/cg.*
+    HOME=$home XDG_RUNTIME_DIR=$home/run QUILL_PROBE_CLASS=$class QUILL_PROBE_OUT=$work/line \
+      timeout 600 valgrind --tool=callgrind --trace-children=yes \
+      --callgrind-out-file="$work/cg.%p" env LD_PRELOAD="$work/probe.so" "$@" \
+      >/dev/null 2>"$work/cg.log" || true
+    local total
+    total=$(cat "$work"/cg.[0-9]* 2>/dev/null | awk '/^(totals|summary):/{print $2}' | sort -n | tail -n1)
+    echo "$name Ir=${total:-NA}"
+    [ -n "${CALLGRIND_KEEP:-}" ] && cp "$work"/cg.[0-9]* "$CALLGRIND_KEEP.$name" 2>/dev/null
+    rm -f "$work/line"
+  }
+  echo "instructions to the first frame (callgrind):"
+  run_cg empty "" "" "$work/empty-window"
+  for b in "${builds[@]}"; do
+    run_cg "$b:fresh" "" quill::app::LarkspenApp "$(program "$b")"
+    run_cg "$b:session" "$profile" quill::app::LarkspenApp "$(program "$b")"
+  done
+fi
