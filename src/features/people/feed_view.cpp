@@ -446,6 +446,9 @@ PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container,
 
     auto* cards = new QWidget();
     m_cards = ui::columnLayout(cards, 12);
+    // The list grows to hold its slots before it lays them out: a page of new slots
+    // never squeezes the built cards for a frame.
+    m_cards->setSizeConstraint(QLayout::SetMinimumSize);
     column->addWidget(cards);
     auto* below = new QWidget();
     m_belowColumn = new QVBoxLayout(below);
@@ -524,7 +527,8 @@ void PeopleFeedView::render(const cloud::PeopleFeedState& state) {
             return slot;
         });
     renderBelow(state);
-    placeViews();
+    // The new cards are built on the next turns, not in the turn their page arrives.
+    schedulePlace();
 }
 
 FeedCardView* PeopleFeedView::makeView(const cloud::FeedCard& card) {
