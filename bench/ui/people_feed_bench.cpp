@@ -98,11 +98,14 @@ void BM_PeopleFeedScroll500(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
     const int total = static_cast<int>(state.range(0));
     constexpr int kPage = 10;
+    constexpr double kFrameBudgetMs = 16;
     double worstMs = 0;
     double sumMs = 0;
     double worstCpuMs = 0;
     double sumCpuMs = 0;
     int frames = 0;
+    int slowFrames = 0;
+    int slowCpuFrames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         platform::ProviderContainer container({cloud::apiProvider.overrideWithValue(
@@ -135,6 +138,8 @@ void BM_PeopleFeedScroll500(benchmark::State& state) {
             sumMs += ms;
             worstCpuMs = std::max(worstCpuMs, cpuMs);
             sumCpuMs += cpuMs;
+            slowFrames += ms > kFrameBudgetMs ? 1 : 0;
+            slowCpuFrames += cpuMs > kFrameBudgetMs ? 1 : 0;
             ++frames;
             const auto feed = container.read(cloud::peopleFeedProvider);
             if (!feed.more && !feed.loading && bar->value() >= bar->maximum()) break;
@@ -149,6 +154,8 @@ void BM_PeopleFeedScroll500(benchmark::State& state) {
     state.counters["meanFrameMs"] = frames ? sumMs / frames : 0.0;
     state.counters["worstFrameCpuMs"] = worstCpuMs;
     state.counters["meanFrameCpuMs"] = frames ? sumCpuMs / frames : 0.0;
+    state.counters["framesOver16Ms"] = slowFrames;
+    state.counters["framesOver16MsCpu"] = slowCpuFrames;
 }
 BENCHMARK(BM_PeopleFeedScroll500)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
