@@ -41,6 +41,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
+
 using namespace quill;
 using apitest::PeopleModel;
 using apitest::ScriptedReply;
@@ -274,6 +279,58 @@ TEST_F(PeopleScreensTest, InAScrollListOnlyTheCardsNearTheShownPartAreBuilt) {
                views.first()->card().slug != feed().cards.front().slug;
     }));
     EXPECT_EQ(view->cardCount(), count) << "every card keeps its place";
+}
+
+// Watches the heights a card is laid out at.
+class HeightWatch : public QObject {
+public:
+    int lowest = std::numeric_limits<int>::max();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            lowest = std::min(lowest, static_cast<QWidget*>(watched)->height());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A page of new cards lengthens the list before it is laid out: the cards already
+// built are never squeezed below their height, not even for one frame.
+TEST_F(PeopleScreensTest, ANewPageNeverSqueezesTheBuiltCards) {
+    for (int i = 3; i < 60; ++i) {
+        PeopleModel::Published preset;
+        preset.slug = "p" + std::to_string(i);
+        preset.name = "Preset " + std::to_string(i);
+        preset.definition = Json::parse(kDoc);
+        preset.creatorHandle = "ada";
+        people().publish(std::move(preset));
+    }
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* view = new features::people::PeopleFeedView(container(), navigation());
+    scroll.setWidget(view);
+    scroll.resize(460, 820);
+    scroll.show();
+    ASSERT_TRUE(spinUntil([&] { return !feed().cards.empty() && !feed().loading; }));
+    spinUntil([] { return false; }, 100);
+    const QList<features::people::FeedCardView*> built = view->cardViews();
+    ASSERT_FALSE(built.isEmpty());
+    std::vector<std::unique_ptr<HeightWatch>> watches;
+    for (features::people::FeedCardView* card : built) {
+        watches.push_back(std::make_unique<HeightWatch>());
+        card->installEventFilter(watches.back().get());
+    }
+    for (int page = 0; page < 2; ++page) {
+        const size_t before = feed().cards.size();
+        view->loadMore();
+        ASSERT_TRUE(spinUntil([&] { return feed().cards.size() > before && !feed().loading; }));
+    }
+    spinUntil([] { return false; }, 100);
+    for (int i = 0; i < built.size(); ++i) {
+        ASSERT_EQ(view->cardViews().at(i), built.at(i)) << "the shown cards stay built";
+        EXPECT_GE(watches[i]->lowest, built.at(i)->heightForWidth(built.at(i)->width()))
+            << built.at(i)->card().slug;
+    }
 }
 
 TEST_F(PeopleScreensTest, ATagPillOnACardNarrowsTheWholeFeed) {
