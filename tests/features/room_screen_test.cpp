@@ -13,6 +13,8 @@
 #include "ui/toast.h"
 
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,44 @@ TEST_F(RoomFixture, TheRepaintSetsTextsInPlaceAndStartingRunsTheSharedClock) {
     pass(3);
     EXPECT_NE(room->view().clock, before);
     EXPECT_EQ(room->builds(), builds) << "a tick sets texts; it builds nothing";
+}
+
+TEST_F(RoomFixture, ACheckInKeepsTheListsScrollAndTheKeyboardsPlace) {
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    for (const char* who : {"cy@example.com", "di@example.com", "ed@example.com", "fi@example.com",
+                            "gu@example.com", "ha@example.com"}) {
+        auto& account = server.model().account(who);
+        account.user["displayName"] = who;
+        server.model().rooms().join(code, account.id);
+    }
+    RoomScreen* room = open(code);
+    ASSERT_EQ(room->stage(), Stage::member);
+    room->resize(460, 420);
+    featuretest::settle();
+    auto scrollBar = [&] { return room->findChild<QScrollArea*>()->verticalScrollBar(); };
+    ASSERT_GT(scrollBar()->maximum(), 0);
+    scrollBar()->setValue(scrollBar()->maximum());
+    const int scrolled = scrollBar()->value();
+    room->reactionButtons()[2]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(room->reactionButtons()[2]->showsFocusRing());
+
+    // The next check-in brings a new copy, and the body is built anew.
+    const int builds = room->builds();
+    pass(20);
+    spin([&] { return room->builds() > builds; });
+    featuretest::settle();
+    ASSERT_GT(room->builds(), builds);
+    EXPECT_EQ(room->window()->focusWidget(), room->reactionButtons()[2]);
+    EXPECT_TRUE(room->reactionButtons()[2]->showsFocusRing());
+    EXPECT_EQ(scrollBar()->value(), scrolled);
+
+    // Another view (the room is gone) starts at the top with nothing focused in it.
+    server.script("POST", QByteArray::fromStdString("/rooms/" + code + "/presence"),
+                  ScriptedReply::json(404, {{"detail", "Gone"}}));
+    pass(20);
+    spin([&] { return room->stage() == Stage::gone; });
+    EXPECT_EQ(room->stage(), Stage::gone);
 }
 
 TEST_F(RoomFixture, LeavingAsksThenPopsAndForgetsTheOpenRoom) {

@@ -2,7 +2,10 @@
 
 #include "cloud/task_key.h"
 #include "features/account_fixture.h"
+#include "screen_checks.h"
 #include "ui/input.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +158,57 @@ TEST_F(TaskLockScreenTest, AServerRefusalShowsItsTextAndKeepsTheFields) {
     EXPECT_EQ(s.firstField()->text(), QStringLiteral("eight888"));
     EXPECT_FALSE(platform::waitTask(keys()->read()));
     EXPECT_TRUE(hasText(&s, en().taskLockOffText()));
+}
+
+TEST_F(TaskLockScreenTest, TheKeyboardAloneLocks) {
+    auto& s = open();
+    ASSERT_TRUE(waitForText(en().taskLockOffText()));
+    QApplication::setActiveWindow(&s);
+    s.firstField()->editor()->setFocus(Qt::TabFocusReason);
+    featuretest::typeInto(s.firstField(), QStringLiteral("eight888"));
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == s.secondField()->editor(); }))
+        << "Tab goes from the passphrase to its repetition";
+    featuretest::typeInto(s.secondField(), QStringLiteral("eight888"));
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == s.mainButton(); }));
+    EXPECT_TRUE(s.mainButton()->showsFocusRing());
+    featuretest::pressKey(Qt::Key_Space);
+    EXPECT_TRUE(s.busy());
+    ASSERT_TRUE(waitForText(en().taskLockOnText()));
+
+    // Stop: Tab reaches it, Return asks, Escape keeps the lock.
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == s.stopButton(); }));
+    EXPECT_TRUE(s.stopButton()->showsFocusRing());
+    featuretest::pressKey(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return hasText(&s, en().taskLockStopTitle()); }));
+    featuretest::settle();
+    featuretest::pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !hasText(&s, en().taskLockStopTitle()); }));
+    EXPECT_TRUE(server.requestsTo("DELETE", "/me/task-lock").empty());
+}
+
+TEST_F(TaskLockScreenTest, TheTextsFollowALanguageChangeAndTheTypingStays) {
+    featuretest::LanguageSwitch language(container());
+    const cloud::NewTaskLock made = lockOnServer("sea shells 42");
+    platform::waitTask(keys()->write(made.key));
+    auto& s = open();
+    ASSERT_TRUE(waitForText(en().taskLockOnText()));
+    QApplication::setActiveWindow(&s);
+    type(QStringLiteral("half typed"), QStringLiteral("half"));
+    s.secondField()->editor()->setFocus(Qt::TabFocusReason);
+    const QString english = en().taskLockOnText();
+
+    wait(language.to("yo"));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    EXPECT_TRUE(hasText(&s, yo->taskLockOnText()));
+    EXPECT_TRUE(hasText(&s, yo->taskLockNewPassphrase()));
+    EXPECT_FALSE(hasText(&s, english));
+    EXPECT_EQ(s.mainButton()->label(), yo->taskLockChange());
+    EXPECT_EQ(s.stopButton()->accessibleName(), yo->taskLockStop());
+    EXPECT_EQ(s.firstField()->text(), QStringLiteral("half typed"));
+    EXPECT_EQ(s.secondField()->text(), QStringLiteral("half"));
+    EXPECT_TRUE(s.secondField()->hasEditorFocus()) << "the keyboard stays where it was";
 }
 
 struct OfflineCase {

@@ -1,7 +1,10 @@
 #include "features/rooms/together_screen.h"
 
 #include "cloud/share.h"
+#include "l10n/texts_entry.h"
 #include "run_fixture.h"
+#include "screen_checks.h"
+#include "state/try_expand.h"
 #include "ui/buttons.h"
 #include "util/epoch.h"
 #include "util/format.h"
@@ -100,6 +103,34 @@ TEST_F(TogetherTest, JoiningAheadStartsNowAndJoiningLateKeepsTheSharedStart) {
     wait(late->join());
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->session().startedAt, now - 2400);
+}
+
+TEST_F(TogetherTest, TheTextsFollowALanguageChangeAtTheMomentFirstRead) {
+    featuretest::LanguageSwitch language(container());
+    Json unnamed = kRounds;
+    unnamed.erase("name");
+    const double start = clock.nowSeconds() - 2400;
+    const auto screen = open(codeOf(unnamed, start));
+    const auto bad = open(QStringLiteral("0.abc"));
+    const QString englishLine = screen->status().line;
+    clock.advance(60);
+    wait(language.to("yo"));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+
+    EXPECT_EQ(screen->name(), yo->togetherSharedSession().toStdString());
+    EXPECT_EQ(screen->joinButton()->label(), yo->togetherJoin());
+    const TogetherStatus asRead = togetherStatus(*state::tryExpand(unnamed), start, start + 2400);
+    EXPECT_EQ(screen->status().line, asRead.line) << "the moment read at opening, in Yoruba";
+    EXPECT_NE(screen->status().line, englishLine);
+    const QStringList shown = featuretest::shownTexts(screen.get());
+    EXPECT_TRUE(shown.contains(yo->togetherJoinBody()));
+    EXPECT_TRUE(shown.contains(yo->togetherHeading(yo->togetherSharedSession())));
+    EXPECT_TRUE(shown.contains(asRead.line));
+    EXPECT_TRUE(featuretest::shownTexts(bad.get()).contains(yo->togetherBadLink()));
+    EXPECT_FALSE(
+        featuretest::shownTexts(bad.get()).contains(QStringLiteral("This link does not open")));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "cloud/account_notifier.h"
 #include "cloud/api_errors.h"
 #include "cloud/room_code.h"
+#include "features/common/kept_place.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
@@ -103,6 +104,7 @@ public:
         setSemanticLabel(label);
         setTooltipText(label);
         setDimWhenDisabled(true);
+        setFocusRingRadius(-1);
         setFixedSize(48, 48);
     }
 
@@ -494,6 +496,9 @@ void RoomScreen::forgetControls() {
 }
 
 void RoomScreen::rebuild() {
+    // A new copy of the same view keeps the list's scroll and the keyboard's place.
+    const bool sameView = m_body && m_builtSignedIn == m_signedIn && m_builtStage == m_stage;
+    const common::KeptPlace place = sameView ? common::KeptPlace::of(m_body) : common::KeptPlace();
     forgetControls();
     if (m_body) {
         m_body->hide();
@@ -513,8 +518,11 @@ void RoomScreen::rebuild() {
             new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }), {});
     ++m_builds;
     m_body = body;
+    m_builtSignedIn = m_signedIn;
+    m_builtStage = m_stage;
     m_layout->addWidget(body);
     setBusy(m_busy);
+    place.restore(body);
 }
 
 QWidget* RoomScreen::buildSignedOut() {

@@ -148,6 +148,9 @@ private:
     quill::run::RunPtr m_run;
     int m_builds = 0;
     bool m_constructed = false;
+    // What the body shows: a rebuild of the same keeps the person's place in it.
+    bool m_builtSignedIn = false;
+    Stage m_builtStage = Stage::loading;
 
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_body;

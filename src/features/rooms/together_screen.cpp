@@ -5,6 +5,7 @@
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
+#include "features/common/texts_follow.h"
 #include "features/rooms/room_sheets.h"
 #include "features/run/start_session.h"
 #include "l10n/l10n.h"
@@ -75,61 +76,68 @@ TogetherStatus togetherStatus(const engine::Timeline& timeline, double start, do
 TogetherScreen::TogetherScreen(platform::ProviderContainer& container,
                                common::Navigation navigation, const QString& code, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    const auto texts = l10n::current();
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
     auto onBack = [this] { m_navigation.back(); };
 
     const std::optional<cloud::SharedStart> shared = cloud::togetherFromLink(code);
-    const std::optional<engine::Timeline> timeline =
-        shared ? state::tryExpand(shared->document) : std::nullopt;
-    if (!shared || !timeline) {
+    if (shared) m_timeline = state::tryExpand(shared->document);
+    if (!shared || !m_timeline) {
         auto* frame = new QWidget();
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         column->addWidget(new ui::TopBar(std::nullopt, {}, onBack));
-        column->addWidget(
-            new ui::EmptyState(ui::FocusIcons::share, ui::FocusIcons::close,
-                               texts->togetherBadLink(), texts->togetherBadLinkBody()),
-            1);
+        m_badLink = new QWidget();
+        column->addWidget(m_badLink, 1);
         page->addWidget(frame);
+        common::followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) {
+            auto* panel = new ui::EmptyState(ui::FocusIcons::share, ui::FocusIcons::close,
+                                             texts.togetherBadLink(), texts.togetherBadLinkBody());
+            auto* column = static_cast<QVBoxLayout*>(m_badLink->parentWidget()->layout());
+            common::swapWidget(m_badLink, panel);
+            column->setStretchFactor(panel, 1);
+        });
         return;
     }
     m_document = shared->document;
     m_start = shared->start;
-    const auto nameMember = m_document->find("name");
-    m_name = nameMember != m_document->end() && nameMember->is_string()
-                 ? nameMember->get<std::string>()
-                 : texts->togetherSharedSession().toStdString();
     // Read once: the screen does not follow the clock by itself.
     m_now = m_container.read(state::clockProvider)();
-    m_status = togetherStatus(*timeline, m_start, m_now);
+    m_status = togetherStatus(*m_timeline, m_start, m_now);
     const bool over = m_status.phase == TogetherStatus::Phase::done;
 
     auto* strip = new ui::RhythmStrip();
     strip->setModel(
-        std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
+        std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*m_timeline)));
     strip->setOptions({.size = ui::StripSize::run, .now = m_status.position});
-    auto* card = new ui::FocusCard(
-        {new ui::KitLabel(m_status.line, type::bodyStrong(), &Palette::ink), strip,
-         new ui::KitLabel(m_status.caption, type::caption(), &Palette::inkSoft)},
-        12);
-    QList<QWidget*> children = {
-        new ui::HeroIcon(ui::FocusIcons::share),
-        new ui::KitLabel(texts->togetherHeading(QString::fromStdString(m_name)), type::titleLg(),
-                         &Palette::ink),
-        new ui::KitLabel(texts->togetherJoinBody(), type::body(), &Palette::inkSoft),
-        card,
-    };
+    m_line = new ui::KitLabel(QString(), type::bodyStrong(), &Palette::ink);
+    m_caption = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    auto* card = new ui::FocusCard({m_line, strip, m_caption}, 12);
+    m_heading = new ui::KitLabel(QString(), type::titleLg(), &Palette::ink);
+    m_intro = new ui::KitLabel(QString(), type::body(), &Palette::inkSoft);
+    QList<QWidget*> children = {new ui::HeroIcon(ui::FocusIcons::share), m_heading, m_intro, card};
     m_join = new ui::PrimaryButton(
-        over ? texts->togetherOver() : texts->togetherJoin(),
-        [this] { common::launch(this, join()); }, ui::FocusIcons::play);
+        QString(), [this] { common::launch(this, join()); }, ui::FocusIcons::play);
     m_join->setEnabled(!over);
     page->addWidget(new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
                                                  {common::pageColumn(children, 12)},
                                                  new ui::Footer({m_join})));
+    // The texts follow the language; the moment shown stays the one read above.
+    common::followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) {
+        const auto nameMember = m_document->find("name");
+        m_name = nameMember != m_document->end() && nameMember->is_string()
+                     ? nameMember->get<std::string>()
+                     : texts.togetherSharedSession().toStdString();
+        m_status = togetherStatus(*m_timeline, m_start, m_now);
+        m_line->setText(m_status.line);
+        m_caption->setText(m_status.caption);
+        m_heading->setText(texts.togetherHeading(QString::fromStdString(m_name)));
+        m_intro->setText(texts.togetherJoinBody());
+        m_join->setLabel(m_status.phase == TogetherStatus::Phase::done ? texts.togetherOver()
+                                                                       : texts.togetherJoin());
+    });
 }
 
 QCoro::Task<> TogetherScreen::join() {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/json.h"
+#include "engine/types.h"
 #include "features/common/screen_actions.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 #include "run/active_run.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -14,8 +16,9 @@
 #include <string>
 
 namespace quill::ui {
+class KitLabel;
 class PrimaryButton;
-}
+}  // namespace quill::ui
 
 // A running session shared by a link, without an account or a room: the sheet
 // that shares it, and the screen that joins it ("/t/:code"). UI thread only.
@@ -53,11 +56,17 @@ private:
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
     std::optional<Json> m_document;
+    std::optional<engine::Timeline> m_timeline;
     std::string m_name;
     double m_start = 0;
     double m_now = 0;
     TogetherStatus m_status;
+    ui::KitLabel* m_heading = nullptr;
+    ui::KitLabel* m_intro = nullptr;
+    ui::KitLabel* m_line = nullptr;
+    ui::KitLabel* m_caption = nullptr;
     ui::PrimaryButton* m_join = nullptr;
+    QPointer<QWidget> m_badLink;  // the panel of a link that does not open
 };
 
 // The screen of "/t/:code".

@@ -5,6 +5,7 @@
 #include "features/account/age_band.h"
 #include "features/common/cloud_failure.h"
 #include "features/common/foreground.h"
+#include "features/common/kept_place.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/loaded_list.h"
 #include "features/common/page_column.h"
@@ -100,6 +101,8 @@ TaskAppsScreen::~TaskAppsScreen() {
 
 void TaskAppsScreen::rebuild() {
     const auto texts = l10n::current();
+    // The list built again keeps the keyboard's place and the scroll.
+    const common::KeptPlace place = common::KeptPlace::of(m_body);
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
@@ -143,6 +146,7 @@ void TaskAppsScreen::rebuild() {
         {common::pageColumn({column(children)}, 0)});
     m_body = body;
     m_layout->addWidget(body);
+    place.restore(body);
 }
 
 QWidget* TaskAppsScreen::appSection(const cloud::TaskApp& app, bool locked) {
@@ -209,6 +213,8 @@ QWidget* TaskAppsScreen::appSection(const cloud::TaskApp& app, bool locked) {
 QCoro::Task<> TaskAppsScreen::runNow(Action action) {
     if (m_busy) co_return;
     QPointer<TaskAppsScreen> self(this);
+    // Busy controls take no focus; the place comes back after the action.
+    const common::KeptPlace before = common::KeptPlace::of(m_body);
     m_busy = true;
     rebuild();
     std::exception_ptr failure;
@@ -221,6 +227,7 @@ QCoro::Task<> TaskAppsScreen::runNow(Action action) {
     if (failure) common::showCloudFailure(this, failure, l10n::current()->taskAppsCouldNotReach());
     m_busy = false;
     rebuild();
+    if (m_body && !m_body->isAncestorOf(window()->focusWidget())) before.restore(m_body);
 }
 
 QCoro::Task<> TaskAppsScreen::connectApp(std::string provider) {

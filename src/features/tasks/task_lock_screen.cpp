@@ -2,6 +2,7 @@
 
 #include "cloud/account_notifier.h"
 #include "features/common/cloud_failure.h"
+#include "features/common/kept_place.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -78,6 +79,16 @@ void TaskLockScreen::showState(const platform::AsyncValue<cloud::TaskLockState>&
 
 void TaskLockScreen::rebuild() {
     const auto texts = l10n::current();
+    // The same form built again keeps the keyboard's place and the scroll.
+    const int form = !m_signedIn          ? 0
+                     : m_state.hasValue() ? (!m_state.value().lock       ? 1
+                                             : m_state.value().keyHeld() ? 2
+                                                                         : 3)
+                     : m_state.hasError() ? 4
+                                          : 5;
+    const common::KeptPlace place =
+        m_body && form == m_builtForm ? common::KeptPlace::of(m_body) : common::KeptPlace();
+    m_builtForm = form;
     // The fields outlive the body they sit in.
     m_first->setParent(this);
     m_second->setParent(this);
@@ -150,6 +161,7 @@ void TaskLockScreen::rebuild() {
         {common::pageColumn(children, 16)}, footer.isEmpty() ? nullptr : new ui::Footer(footer));
     m_body = body;
     m_layout->addWidget(body);
+    place.restore(body);
     if (focusFirst && !m_focusedOnce) {
         m_focusedOnce = true;
         QPointer<ui::FocusInput> field(m_first);
@@ -211,6 +223,8 @@ void TaskLockScreen::run(Action action) {
 
 QCoro::Task<> TaskLockScreen::runNow(Action action) {
     QPointer<TaskLockScreen> self(this);
+    // The busy form's button takes no focus; the place comes back after the action.
+    const common::KeptPlace before = common::KeptPlace::of(m_body);
     m_busy = true;
     rebuild();
     std::optional<QString> message;
@@ -233,6 +247,7 @@ QCoro::Task<> TaskLockScreen::runNow(Action action) {
         m_container.invalidate(cloud::taskLockStateProvider);
     }
     rebuild();
+    if (m_body && !m_body->isAncestorOf(window()->focusWidget())) before.restore(m_body);
 }
 
 QWidget* taskLockScreen(const platform::ScreenContext& ctx) {

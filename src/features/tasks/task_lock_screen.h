@@ -66,6 +66,7 @@ private:
     bool m_busy = false;
     bool m_signedIn = true;
     bool m_focusedOnce = false;
+    int m_builtForm = -1;
     std::optional<platform::Consumer> m_watch;
 };
 

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
+#include "platform/consumer.h"
+#include "state/app_state.h"
+#include "state/settings_notifier.h"
+#include "ui/buttons.h"
+#include "ui/label.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QKeyEvent>
+#include <QObject>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+// Changes the program's language as a person does on the language screen, with
+// the process catalogue (l10n::current()) following the setting as the app's root
+// makes it follow. Made before the screen under test, so the catalogue has changed
+// when the screen hears of the new language; English is back when it goes.
+namespace featuretest {
+
+class LanguageSwitch {
+public:
+    explicit LanguageSwitch(quill::platform::ProviderContainer& container)
+        : m_container(container), m_owner(std::make_unique<QObject>()) {
+        quill::platform::Consumer::attach(container, m_owner.get(), [](quill::platform::Ref& ref) {
+            quill::l10n::setCurrent(ref.watch(quill::l10n::textsProvider));
+        });
+    }
+    ~LanguageSwitch() {
+        m_owner.reset();
+        quill::l10n::setCurrent(quill::l10n::lookupAppLocalizations({QStringLiteral("en"), {}}));
+    }
+
+    // The update of the setting; wait for it.
+    auto to(std::string language) {
+        quill::state::SettingsNotifier::Change change =
+            [language](const quill::state::AppSettings& s) {
+                quill::state::AppSettings next = s;
+                next.language = language;
+                return next;
+            };
+        return m_container.read(quill::state::settingsProvider.notifier()).update(change);
+    }
+
+private:
+    quill::platform::ProviderContainer& m_container;
+    std::unique_ptr<QObject> m_owner;
+};
+
+// The texts that `root` shows now: its labels and the labels of its buttons.
+inline QStringList shownTexts(QWidget* root) {
+    QStringList out;
+    for (auto* label : root->findChildren<quill::ui::KitLabel*>()) {
+        if (label->isVisibleTo(root)) out << label->text();
+    }
+    for (auto* button : root->findChildren<quill::ui::PrimaryButton*>()) {
+        if (button->isVisibleTo(root)) out << button->label();
+    }
+    return out;
+}
+
+// Presses `key` on the control that has the keyboard focus (Tab, Shift+Tab with
+// Qt::Key_Backtab, Space, Return, Escape); false when no window is active.
+inline bool pressKey(int key) {
+    // With no control focused the key goes to the window, as the desktop sends it.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = QApplication::activeWindow();
+    if (!focus) return false;
+    const QString text = key == Qt::Key_Space    ? QStringLiteral(" ")
+                         : key == Qt::Key_Return ? QStringLiteral("\r")
+                                                 : QString();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(focus, &press);
+    return true;
+}
+
+// Tabs from the focused control until `reached` says yes, at most `limit` times.
+template <class Reached>
+bool tabUntil(Reached reached, int limit = 40) {
+    for (int i = 0; i < limit; ++i) {
+        if (!pressKey(Qt::Key_Tab)) return false;
+        QCoreApplication::processEvents();
+        if (reached(QApplication::focusWidget())) return true;
+    }
+    return false;
+}
+
+}  // namespace featuretest
