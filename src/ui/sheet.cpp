@@ -70,7 +70,10 @@ public:
     void open() {
         show();
         raise();
-        setFocus();
+        // The keyboard comes into the sheet, to the field that asked for it on
+        // showing (a code to type) or else to the sheet itself.
+        const QWidget* focused = window()->focusWidget();
+        if (!focused || !isAncestorOf(focused)) setFocus();
         layoutPanel();
         animate(0, 1, 250, nullptr);
     }

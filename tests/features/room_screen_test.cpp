@@ -5,18 +5,23 @@
 #include "features/account/age_band.h"
 #include "features/rooms/readiness.h"
 #include "features/rooms/room_sheets.h"
+#include "l10n/texts_entry.h"
 #include "run_fixture.h"
+#include "screen_checks.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/label.h"
 #include "ui/toast.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace quill::features::rooms {
 namespace {
@@ -262,6 +267,64 @@ TEST_F(RoomFixture, ACheckInKeepsTheListsScrollAndTheKeyboardsPlace) {
     pass(20);
     spin([&] { return room->stage() == Stage::gone; });
     EXPECT_EQ(room->stage(), Stage::gone);
+}
+
+TEST_F(RoomFixture, TheKeyboardAloneReachesEveryControlReactsAndInvites) {
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    RoomScreen* room = open(code);
+    ASSERT_EQ(room->stage(), Stage::member);
+    QApplication::setActiveWindow(&host);
+    std::set<QWidget*> reached;
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) {
+        if (auto* pressable = qobject_cast<ui::Pressable*>(w)) {
+            EXPECT_TRUE(pressable->showsFocusRing()) << pressable->accessibleName().toStdString();
+        }
+        reached.insert(w);
+        return reached.count(room->primaryButton()) && reached.count(room->rowLeaveOrClose());
+    }));
+    for (ui::Pressable* button : room->reactionButtons()) EXPECT_TRUE(reached.count(button));
+
+    room->reactionButtons()[2]->setFocus(Qt::TabFocusReason);
+    featuretest::pressKey(Qt::Key_Space);
+    spin([&] { return sent("POST", "/rooms/" + code + "/reactions") == 1; });
+    EXPECT_EQ(sent("POST", "/rooms/" + code + "/reactions"), 1u);
+
+    ui::Pressable* invite = nullptr;
+    for (auto* pressable : room->findChildren<ui::Pressable*>()) {
+        if (pressable->accessibleName() == l10n::current()->roomsInvite()) invite = pressable;
+    }
+    ASSERT_NE(invite, nullptr);
+    invite->setFocus(Qt::TabFocusReason);
+    featuretest::pressKey(Qt::Key_Return);
+    spin([&] { return ui::sheetOpenOver(&host); }, 2000);
+    ASSERT_TRUE(ui::sheetOpenOver(&host));
+    featuretest::settle();
+    featuretest::pressKey(Qt::Key_Escape);
+    spin([&] { return !ui::sheetOpenOver(&host); }, 2000);
+    EXPECT_FALSE(ui::sheetOpenOver(&host));
+}
+
+TEST_F(RoomFixture, TheRoomFollowsALanguageChangeAndKeepsTheKeyboardsPlace) {
+    featuretest::LanguageSwitch language(container());
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    RoomScreen* room = open(code);
+    ASSERT_EQ(room->stage(), Stage::member);
+    room->reactionButtons()[4]->setFocus(Qt::TabFocusReason);
+    const QString english = l10n::current()->roomsStartEveryone();
+
+    wait(language.to("yo"));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    const QStringList shown = featuretest::shownTexts(room);
+    EXPECT_TRUE(shown.contains(yo->roomsStartEveryone()));
+    EXPECT_FALSE(shown.contains(english));
+    EXPECT_TRUE(shown.contains(yo->roomsYouAnd(QStringLiteral("Bo"))));
+    EXPECT_EQ(room->reactionButtons()[4]->accessibleName(), yo->roomsReactHeart());
+    EXPECT_EQ(room->window()->focusWidget(), room->reactionButtons()[4]);
+    EXPECT_TRUE(room->reactionButtons()[4]->showsFocusRing());
 }
 
 TEST_F(RoomFixture, LeavingAsksThenPopsAndForgetsTheOpenRoom) {

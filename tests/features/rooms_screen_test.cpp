@@ -4,7 +4,9 @@
 #include "cloud/account.h"
 #include "engine/templates.h"
 #include "features/rooms/make_room_sheet.h"
+#include "l10n/texts_entry.h"
 #include "run_fixture.h"
+#include "screen_checks.h"
 #include "state/preset_actions.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -12,6 +14,8 @@
 #include "ui/rows.h"
 #include "ui/toast.h"
 #include "util/format.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,59 @@ TEST_F(RoomsScreenTest, AJoinCodeIsReadBeforeAnythingIsOpened) {
     join->joinButton()->activate();
     spin([&] { return !nav->calls.empty(); });
     EXPECT_EQ(nav->calls, std::vector<std::string>{"push:/room/ABCD2345"});
+}
+
+TEST_F(RoomsScreenTest, TheKeyboardAloneOpensARoomAndJoinsByCode) {
+    signedIn(true);
+    server.model().rooms().make(
+        ada, "Mine",
+        Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})"));
+    RoomsScreen* rooms = open();
+    spin([&] { return rooms->rows().size() == 1; });
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == rooms->rows()[0]; }));
+    EXPECT_TRUE(rooms->rows()[0]->showsFocusRing());
+    featuretest::pressKey(Qt::Key_Return);
+    featuretest::settle();
+    ASSERT_EQ(nav->calls.size(), 1u);
+    EXPECT_EQ(nav->calls.back().rfind("push:/room/", 0), 0u);
+
+    // "Join with a code": the field has the focus, Tab reaches "Join", Space joins.
+    common::launch(rooms, rooms->joinWithCode());
+    JoinRoomSheet* join = sheet<JoinRoomSheet>();
+    ASSERT_NE(join, nullptr);
+    featuretest::settle();
+    spin([&] { return join->codeField()->hasEditorFocus(); }, 1000);
+    ASSERT_TRUE(join->codeField()->hasEditorFocus());
+    typeInto(join->codeField(), QStringLiteral("abcd 2345"));
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == join->joinButton(); }));
+    featuretest::pressKey(Qt::Key_Space);
+    spin([&] { return nav->calls.size() == 2; });
+    EXPECT_EQ(nav->calls.back(), "push:/room/ABCD2345");
+}
+
+TEST_F(RoomsScreenTest, TheListFollowsALanguageChange) {
+    signedIn(true);
+    featuretest::LanguageSwitch language(container());
+    server.model().rooms().make(
+        ada, "Mine",
+        Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})"));
+    RoomsScreen* rooms = open();
+    spin([&] { return rooms->rows().size() == 1; });
+    ASSERT_EQ(rooms->rows().size(), 1);
+    const QString english = l10n::current()->roomsIntro();
+    wait(language.to("yo"));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    spin([&] { return rooms->rows().size() == 1; });
+    const QStringList shown = featuretest::shownTexts(rooms);
+    EXPECT_TRUE(shown.contains(yo->roomsIntro())) << shown.join(" | ").toStdString();
+    EXPECT_FALSE(shown.contains(english));
+    EXPECT_TRUE(shown.contains(yo->roomsMakeRoom()));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& text) {
+        return text.endsWith(yo->roomsYouMadeIt());
+    })) << "the room's detail line";
 }
 
 TEST_F(RoomsScreenTest, MakingARoomPassesTheGateSendsTheChoicesAndOpensIt) {

@@ -1,8 +1,12 @@
 #include "features/tasks/task_apps_screen.h"
 
 #include "features/account_fixture.h"
+#include "l10n/texts_entry.h"
+#include "screen_checks.h"
 #include "ui/buttons.h"
 #include "ui/rows.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +116,35 @@ TEST_F(TaskAppsScreenTest, ConnectedRevokedAndFailingApps) {
         if (r->isVisibleTo(&s) && !labels.isEmpty() && labels.front()->text() == "Essays") ++essays;
     }
     EXPECT_EQ(essays, 3);
+}
+
+TEST_F(TaskAppsScreenTest, TheKeyboardAlonePicksAListAndTheTextsFollowALanguageChange) {
+    featuretest::LanguageSwitch language(container());
+    setApps({app("todo", "To-do", {{"connected", true}, {"links", {linkTo("l1", "School", "p1")}}}),
+             app("cards", "Cards")});
+    auto& s = open();
+    ASSERT_TRUE(waitForText(QStringLiteral("To-do")));
+    QApplication::setActiveWindow(&s);
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == row("Lab work"); }));
+    EXPECT_TRUE(row("Lab work")->showsFocusRing());
+    featuretest::pressKey(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return hasText(&s, en().taskAppsPickListSubtitle()); }));
+    featuretest::settle();
+    featuretest::pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !hasText(&s, en().taskAppsPickListSubtitle()); }));
+    EXPECT_TRUE(server.requestsTo("PUT", "/me/task-apps/todo/links").empty());
+
+    const QString english = en().taskAppsIntro();
+    row("Lab work")->setFocus(Qt::TabFocusReason);
+    wait(language.to("yo"));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    EXPECT_TRUE(hasText(&s, yo->taskAppsIntro()));
+    EXPECT_FALSE(hasText(&s, english));
+    EXPECT_EQ(rowValue(QStringLiteral("Lab work")), yo->taskAppsNotLinked());
+    EXPECT_NE(button(&s, yo->taskAppsConnect(QStringLiteral("Cards"))), nullptr);
+    EXPECT_EQ(s.window()->focusWidget(), row("Lab work")) << "the keyboard stays on its row";
 }
 
 TEST_F(TaskAppsScreenTest, LockedTitlesDisableConnectingAndLinkingButNotDisconnecting) {

@@ -179,3 +179,39 @@ TEST_F(SheetTest, EnterInAOneLineFieldRunsTheSheetsOneMainAction) {
     FocusInput outside({});
     EXPECT_EQ(outside.sheetAction(), nullptr);
 }
+
+TEST_F(SheetTest, AFieldThatAsksForTheKeyboardHasItWhenTheSheetOpens) {
+    QApplication::setActiveWindow(&window);
+    FocusInput* field = nullptr;
+    std::optional<std::optional<int>> got;
+    showFocusSheet<int>(
+        &window,
+        [&field](const SheetHandle& handle) {
+            field = new FocusInput({.autofocus = true});
+            return new Gap({field, new PrimaryButton("Join", [handle] { handle.close(1); })});
+        },
+        [&got](std::optional<int> v) { got = v; });
+    settle();
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->hasEditorFocus());
+    // Escape from the field still closes the sheet.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(field->editor(), &escape);
+    settle();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_FALSE(got->has_value());
+
+    // A sheet without such a field takes the keyboard itself.
+    showFocusSheet<int>(
+        &window,
+        [](const SheetHandle& handle) {
+            return new Gap({new PrimaryButton("Join", [handle] { handle.close(1); })});
+        },
+        [](std::optional<int>) {});
+    settle();
+    QWidget* overlay = nullptr;
+    for (auto* w : window.findChildren<QWidget*>(QStringLiteral("quillSheetOverlay")))
+        if (w->isVisible()) overlay = w;
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->hasFocus());
+}
