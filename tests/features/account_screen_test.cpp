@@ -59,6 +59,18 @@ TEST_F(AccountScreenTest, SignedOutItOnlyInvitesToSignIn) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(AccountScreenTest, OnAWideWindowThePageStandsAtThePageWidth) {
+    auto& s = open();
+    QWidget* page = s.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0);
+    EXPECT_EQ(page->geometry(), QRect(0, 0, 460, 1100));
+    s.resize(1240, 1100);
+    featuretest::settle();
+    EXPECT_EQ(page->geometry(), QRect(260, 0, 720, 1100));
+    s.resize(460, 1100);
+    featuretest::settle();
+    EXPECT_EQ(page->geometry(), QRect(0, 0, 460, 1100));
+}
+
 TEST_F(AccountScreenTest, TheDevicesListShowsThisDeviceAndSignsOthersOut) {
     const cloud::Account signedIn = signIn();
     server.model().signInDevice(

@@ -12,9 +12,11 @@
 #include "cloud/account.h"
 #include "cloud/account_notifier.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "run_fixture.h"
 #include "state/app_state.h"
 #include "state/preset_actions.h"
+#include "state/settings_notifier.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
@@ -292,6 +294,55 @@ TEST_F(GroupsScreensTest, OrganiseScreenBusyRulesAndNoOpChoicesSendNothing) {
     screen->saveAbout();
     spin([&] { return groups().find(id)->about.has_value(); });
     EXPECT_EQ(groups().find(id)->about, "Year 12 maths");
+}
+
+// The groups screens stand at the page width on a wide window, and a change of
+// language re-texts them in place, hints included, keeping what was typed.
+TEST_F(GroupsScreensTest, TheScreensKeepThePageWidthWhenWideAndFollowALanguageChange) {
+    signedIn(true);
+    // As the program does: the catalogue of the setting is the current one first.
+    const auto english = l10n::current();
+    platform::Consumer::attach(container(), &host, [](platform::Ref& ref) {
+        l10n::setCurrent(ref.watch(l10n::textsProvider));
+    });
+    const GroupsModel::Group& made = groups().make(ada, "Maths", "class");
+    auto* list = show(new GroupsScreen(container(), navigation()));
+    auto* organise = show(new OrganiseGroupScreen(container(), navigation(), made.id, false));
+    spin([&] { return organise->group() != nullptr; });
+    auto* link = show(new GroupLinkScreen(container(), navigation(), QStringLiteral("K7MPQ2XR")));
+    // The body holding the page is the screen's one child widget.
+    const auto page = [](QWidget* screen) {
+        return screen->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).value(0)->geometry();
+    };
+    for (QWidget* screen : {static_cast<QWidget*>(list), static_cast<QWidget*>(organise),
+                            static_cast<QWidget*>(link)}) {
+        screen->resize(1240, 900);
+        featuretest::settle();
+        EXPECT_EQ(page(screen), QRect(260, 0, 720, 900)) << screen->metaObject()->className();
+        screen->resize(460, 900);
+        featuretest::settle();
+        EXPECT_EQ(page(screen), QRect(0, 0, 460, 900)) << screen->metaObject()->className();
+    }
+
+    featuretest::typeInto(list->codeField(), QStringLiteral("k7mp"));
+    const auto placeholder = [](ui::FocusInput* field) {
+        return qobject_cast<QPlainTextEdit*>(field->editor())->placeholderText();
+    };
+    EXPECT_EQ(placeholder(organise->aboutField()), l10n::current()->groupsAboutHint());
+    wait(container()
+             .read(state::settingsProvider.notifier())
+             .update([](const state::AppSettings& s) {
+                 state::AppSettings next = s;
+                 next.language = "yo";
+                 return next;
+             }));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    EXPECT_EQ(list->codeField()->text(), QStringLiteral("k7mp"));
+    EXPECT_EQ(list->joinButton()->label(), yo->togetherJoin());
+    EXPECT_EQ(placeholder(organise->aboutField()), yo->groupsAboutHint());
+    l10n::setCurrent(english);
 }
 
 TEST_F(GroupsScreensTest, OrganiseScreenSignedOutOffersSigningInNotALoadError) {

@@ -1,4 +1,5 @@
 #include "features/common/shared_views.h"
+#include "features/common/page_column.h"
 #include "features_support.h"
 
 #include "engine/expand.h"
@@ -121,6 +122,27 @@ TEST(ScreenWithFooterTest, FooterStaysOutOfTheScrollList) {
     bare.show();
     featuretest::settle();
     EXPECT_EQ(bare.scrollArea()->geometry().bottom(), bare.rect().bottom());
+}
+
+// A page holding a whole screen stands at most 720 wide, centred; narrower windows
+// give it their whole width.
+TEST(BoundPageWidthTest, ThePageIsCentredAtMostAPageWide) {
+    QWidget screen;
+    QWidget* page = boundedBody(&screen);
+    screen.show();
+    const struct {
+        int width;
+        QRect page;
+    } cases[] = {{460, QRect(0, 0, 460, 600)},
+                 {720, QRect(0, 0, 720, 600)},
+                 {1240, QRect(260, 0, 720, 600)},
+                 {800, QRect(40, 0, 720, 600)},
+                 {460, QRect(0, 0, 460, 600)}};
+    for (const auto& c : cases) {
+        screen.resize(c.width, 600);
+        featuretest::settle();
+        EXPECT_EQ(page->geometry(), c.page) << c.width;
+    }
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ QCoro::Task<> WeeklyEmailRow::send(bool value) {
 AccountScreen::AccountScreen(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_host = common::hostIn(this);
+    m_host = common::hostIn(common::boundedBody(this));
     m_consumer.emplace(container, [this](platform::Ref& ref) { build(ref); });
 }
 

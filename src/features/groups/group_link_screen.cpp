@@ -111,7 +111,7 @@ GroupLinkScreen::GroupLinkScreen(platform::ProviderContainer& container,
       m_container(container),
       m_navigation(std::move(navigation)),
       m_code(std::move(code)) {
-    m_layout = new QVBoxLayout(this);
+    m_layout = new QVBoxLayout(common::boundedBody(this));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {

@@ -48,7 +48,7 @@ QString joinedGroupLine(const l10n::AppLocalizations& texts, const cloud::Joined
 GroupsScreen::GroupsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                            QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_layout = new QVBoxLayout(this);
+    m_layout = new QVBoxLayout(common::boundedBody(this));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     // The code field lives for the screen: a rebuilt page takes it over.

@@ -73,7 +73,7 @@ OrganiseGroupScreen::OrganiseGroupScreen(platform::ProviderContainer& container,
       m_container(container),
       m_navigation(std::move(navigation)),
       m_id(std::move(id)) {
-    m_layout = ui::columnLayout(this);
+    m_layout = ui::columnLayout(common::boundedBody(this));
     // The description field lives with the screen: it follows the server's text
     // but keeps what is being typed while other settings change.
     m_about = new ui::FocusInput(
@@ -126,6 +126,7 @@ cloud::OrganisedGroup& OrganiseGroupScreen::organised() {
 void OrganiseGroupScreen::rebuild() {
     const auto texts = l10n::current();
     m_about->setParent(nullptr);
+    m_about->setHint(texts->groupsAboutHint());
     m_rename = m_save = m_delete = m_newCode = m_requests = nullptr;
     m_listed = nullptr;
     m_kinds.clear();
