@@ -1,8 +1,10 @@
 #include "features/assistant/assistant_sheets.h"
+#include "features/history/insights_screen.h"
 #include "features/settings/calendar_screen.h"
 
 #include "api_server/test_api_server.h"
 #include "cloud/account.h"
+#include "cloud/account_notifier.h"
 #include "cloud/ai_help.h"
 #include "cloud/api.h"
 #include "cloud/calendar.h"
@@ -224,6 +226,30 @@ TEST_F(CalendarAssistantTest, TheCoachSyncsThenListsIdeasOrSaysToRunSessionsFirs
     empty.button()->activate();
     ASSERT_TRUE(spinUntil([&] { return empty.ideas().has_value(); }));
     EXPECT_TRUE(empty.ideas()->isEmpty());
+}
+
+// The Insights tab offers the coach while the assistant is on for the account, and
+// takes it away at once on signing out.
+TEST_F(CalendarAssistantTest, TheInsightsTabShowsTheCoachOnlyWhileTheAssistantIsOn) {
+    constexpr const char* kFocus =
+        R"({"format":"seq/1","name":"P","sequence":[{"kind":"focus","duration":"PT25M"}]})";
+    const double start = container().read(state::clockProvider)() - 7200;
+    wait(db->saveSession(
+        data::SessionsCompanion::insert("s1", "Deep work", kFocus, start, "[]", "done", 1,
+                                        {.endedAt = std::optional(start + 1500)})));
+    features::history::HistoryScreen insights(container(), navigation(), &host);
+    insights.resize(460, 900);
+    insights.show();
+    ASSERT_TRUE(spinUntil([&] { return insights.coachCard() != nullptr; }));
+    featuretest::settle();
+    EXPECT_TRUE(insights.coachCard()->isVisibleTo(&insights));
+
+    wait(container().read(cloud::accountProvider.notifier()).signOut());
+    ASSERT_FALSE(container().read(assistant::aiOnProvider));
+    EXPECT_TRUE(spinUntil([&] {
+        featuretest::settle();
+        return insights.coachCard() == nullptr;
+    }));
 }
 
 }  // namespace

@@ -495,9 +495,12 @@ HistoryScreen::HistoryScreen(platform::ProviderContainer& container, common::Nav
         m_records = history.valueOrNull() ? *history.valueOrNull() : nullptr;
         m_schedules = schedules.valueOrNull() ? *schedules.valueOrNull() : nullptr;
         m_presets = presets.valueOrNull() ? *presets.valueOrNull() : nullptr;
-        if (texts.get() != m_texts) {
-            // Another language: every text is made again.
+        // The coach shows only while the assistant is on for the account.
+        const bool ai = ref.watch(features::assistant::aiOnProvider);
+        if (texts.get() != m_texts || ai != m_aiOn) {
+            // Another language, or the coach comes or goes: every part is made again.
             m_texts = texts.get();
+            m_aiOn = ai;
             dropBody();
         }
         common::guarded(this, [this] { refresh(); });
@@ -560,6 +563,8 @@ void HistoryScreen::dropBody() {
     }
     m_body = nullptr;
     m_partsOwner = nullptr;
+    // Goes with the parts: the next arrangement must not take it up again.
+    m_coach = nullptr;
     m_arranged = false;
     m_emptyShown = false;
 }

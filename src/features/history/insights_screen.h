@@ -153,6 +153,7 @@ private:
     state::StoredPresets m_presets;
     state::AppSettingsPtr m_settings;
     const void* m_texts = nullptr;
+    bool m_aiOn = false;
     InsightsFigures m_figures;
     std::optional<quill::history::FocusSuggestion> m_suggestion;
     struct SuggestionKey;
