@@ -2,7 +2,8 @@
 // signed in and out; the groups segment with the group feed; the group link screen
 // with a class, signed out and for a code no group has; the organise screen of the
 // class (requests, presets, members, totals) and of a new team; and the sheets of
-// making, renaming, focusing together, adding a preset and answering requests.
+// making, renaming, focusing together, adding a preset, answering requests and
+// sharing the group.
 
 #include "cloud_fixture.h"
 #include "gallery_registry.h"
@@ -21,6 +22,7 @@
 #include "features/groups/organise_group.h"
 
 #include <QScrollArea>
+#include <QTimer>
 
 namespace {
 
@@ -118,6 +120,30 @@ QUILL_GALLERY_SHOT(organiseTeam, {
                                                                                 "g-team", false);
                                      },
                                  });
+
+// The organiser's share sheet: the link as a QR image, the code and the link.
+QUILL_GALLERY_SHOT(shareGroupSheet, {
+                                        .name = "sheet-group-share",
+                                        .widths = {460, 1240},
+                                        .build = [](GalleryEnv& env, int) -> QWidget* {
+                                            castOf(env, true);
+                                            auto* screen = new groups::OrganiseGroupScreen(
+                                                env.container(), {}, "g-class", false);
+                                            // Once the group has loaded.
+                                            env.pending += 1;
+                                            auto* poll = new QTimer(screen);
+                                            poll->setInterval(10);
+                                            QObject::connect(poll, &QTimer::timeout, screen,
+                                                             [screen, poll, &env] {
+                                                                 if (!screen->group()) return;
+                                                                 poll->stop();
+                                                                 screen->share();
+                                                                 env.pending -= 1;
+                                                             });
+                                            poll->start();
+                                            return screen;
+                                        },
+                                    });
 
 QUILL_GALLERY_SHOT(askingSheet, {
                                     .name = "sheet-group-asking",
