@@ -1,6 +1,7 @@
 # The desktop install (`cmake --install build [--prefix P]`):
 #   P/lib/quillmere/quillmere            the program
 #   P/lib/quillmere/data/libapp.so       the application library it loads
+#   P/lib/quillmere/data/libaudio.so     the sound output, loaded when a sound first plays
 #   P/bin/quillmere                      a link to the program
 #   P/share/applications/<id>.desktop    the desktop entry, with the "quillmere" scheme
 #   P/share/icons/hicolor/scalable/apps/<id>.svg
@@ -14,7 +15,7 @@ set(QUILL_DIST_DIR "${PROJECT_SOURCE_DIR}/dist/linux")
 set(quill_pkglibdir "${CMAKE_INSTALL_LIBDIR}/quillmere")
 
 install(TARGETS quillmere RUNTIME DESTINATION "${quill_pkglibdir}")
-install(TARGETS app LIBRARY DESTINATION "${quill_pkglibdir}/data")
+install(TARGETS app audio LIBRARY DESTINATION "${quill_pkglibdir}/data")
 install(FILES "${QUILL_DIST_DIR}/${QUILL_APP_ID}.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES "${QUILL_DIST_DIR}/${QUILL_APP_ID}.metainfo.xml"

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-// This machine's devices: Qt Multimedia, Qt TextToSpeech, the Qt Widgets file
-// dialog and the desktop's link handler. Only start-up and the device tests use
-// this header; everything else reaches the devices through the entries of
-// platform/machine.h.
+// This machine's devices: Qt Multimedia (through the sound output library), Qt
+// TextToSpeech, the Qt Widgets file dialog and the desktop's link handler. Only
+// start-up and the device tests use this header; everything else reaches the
+// devices through the entries of platform/machine.h.
 namespace quill::platform {
 
 // Start-up's bindings of the entries of platform/machine.h to the devices below.
@@ -23,8 +23,13 @@ std::vector<Override> deviceBindings();
 // The platform player (Qt Multimedia): loops at the end of a file until told
 // otherwise, mixes with other programs' audio and lets the system route the output.
 // Without an audio device it plays silently and reports no failure. Never fails to
-// be made.
+// be made. Qt Multimedia lives in the sound output library (audio/ambient_output.h),
+// loaded when the first player is made: a start that plays nothing does not load it.
 QCoro::Task<std::shared_ptr<AmbientPlayer>> createDeviceAmbientPlayer();
+
+// Whether the sound output library has been found and loaded (it is loaded by this
+// call if it was not yet). Without it, players play silently.
+bool deviceSoundOutputLoaded();
 
 // The speech engine of this platform (Qt TextToSpeech with the flite engine, or
 // the platform default when flite is missing). Works, silently, on a machine

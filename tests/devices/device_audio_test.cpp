@@ -57,6 +57,8 @@ TEST(DeviceAudio, ThePlayerPlaysAndPausesWithOrWithoutADevice) {
 
     auto player = QCoro::waitFor(createDeviceAmbientPlayer());
     ASSERT_TRUE(player);
+    // The sound output library beside the program was found: the player plays.
+    EXPECT_TRUE(deviceSoundOutputLoaded());
     auto completions = player->completed().listen({.onData = [](const int&) {}});
     EXPECT_NO_THROW(QCoro::waitFor(player->setVolume(0.3)));
     EXPECT_NO_THROW(QCoro::waitFor(player->setLooping(false)));

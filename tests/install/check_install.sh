@@ -26,6 +26,7 @@ check_prefix() {
   local share="$prefix/share"
   [ -x "$prefix/lib/quillmere/quillmere" ] || fail "no program in $prefix/lib/quillmere"
   [ -f "$prefix/lib/quillmere/data/libapp.so" ] || fail "no application library"
+  [ -f "$prefix/lib/quillmere/data/libaudio.so" ] || fail "no sound output library"
   [ -L "$prefix/bin/quillmere" ] || fail "no link in bin"
   [ "$(readlink -f "$prefix/bin/quillmere")" = "$(readlink -f "$prefix/lib/quillmere/quillmere")" ] \
     || fail "bin/quillmere does not lead to the program"

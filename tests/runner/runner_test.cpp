@@ -57,6 +57,35 @@ TEST(Runner, StartsAndEndsCleanly) {
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
 }
 
+// What a start that plays no sound loads: the application library, and not the
+// media libraries, which come with the sound output when a sound first plays.
+TEST(Runner, AStartLoadsNoMediaLibraries) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess run;
+    run.setProcessEnvironment(isolatedEnv(home));
+    run.start(QStringLiteral(QUILL_PROGRAM), {});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    const QString mapsPath = QStringLiteral("/proc/%1/maps").arg(run.processId());
+    QString loaded;
+    for (int i = 0; i < 200 && !loaded.contains(QStringLiteral("data/libapp.so")); ++i) {
+        QThread::msleep(50);
+        QFile maps(mapsPath);
+        if (maps.open(QIODevice::ReadOnly)) loaded = QString::fromUtf8(maps.readAll());
+    }
+    // Let the start go on to its first screen.
+    QThread::msleep(500);
+    QFile maps(mapsPath);
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    loaded = QString::fromUtf8(maps.readAll());
+    EXPECT_TRUE(loaded.contains(QStringLiteral("data/libapp.so")));
+    for (const char* library : {"libQt6Multimedia", "libpulse", "data/libaudio.so"})
+        EXPECT_FALSE(loaded.contains(QString::fromLatin1(library))) << library;
+    ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+}
+
 TEST(Runner, MissingLibraryEndsWithOneAndSaysWhy) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
