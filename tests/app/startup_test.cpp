@@ -587,15 +587,18 @@ TEST_F(StartupTest, TheOpeningsCountNeitherHoldsBackNorStopsTheStart) {
     auto started = startup->run({});
     ASSERT_TRUE(data::testing::spinUntil(
         [&] { return std::find(log->begin(), log->end(), "showRoot") != log->end(); }));
-    auto after = [&](const std::string& call) {
-        return std::vector<std::string>(std::find(log->begin(), log->end(), call), log->end());
+    // The count and the window, in their order among the other steps.
+    auto countAndWindow = [&] {
+        std::vector<std::string> calls;
+        for (const std::string& call : *log)
+            if (call.starts_with("usage.") || call == "showRoot") calls.push_back(call);
+        return calls;
     };
-    EXPECT_EQ(after("usage.record(app_opened)"),
-              (std::vector<std::string>{"usage.record(app_opened)", "showRoot"}));
+    EXPECT_EQ(countAndWindow(), (std::vector<std::string>{"usage.record(app_opened)", "showRoot"}));
     platform->heldCount.finish();
-    ASSERT_TRUE(data::testing::spinUntil([&] { return log->back() == "usage.flush"; }));
-    EXPECT_EQ(after("showRoot"),
-              (std::vector<std::string>{"showRoot", "usage.stored", "usage.flush"}));
+    ASSERT_TRUE(data::testing::spinUntil([&] { return countAndWindow().size() == 4; }));
+    EXPECT_EQ(countAndWindow(), (std::vector<std::string>{"usage.record(app_opened)", "showRoot",
+                                                          "usage.stored", "usage.flush"}));
 }
 
 TEST_F(StartupTest, ACountTheStoreRefusesDoesNotStopTheStart) {
