@@ -361,6 +361,23 @@ QPainterPath SoraText::path(const QString& text, const TextStyle& style) {
     return out;
 }
 
+std::optional<double> SoraText::firstDifference(const QString& before, const QString& after,
+                                                const TextStyle& style) {
+    if (before == after) return std::nullopt;
+    // Copied: shaping the second text may drop the first from the cache.
+    const std::vector<Glyph> a = shape(before, style).glyphs;
+    const Shaped& shapedAfter = shape(after, style);
+    const std::vector<Glyph>& b = shapedAfter.glyphs;
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i].id != b[i].id || a[i].x != b[i].x || a[i].fallback != b[i].fallback)
+            return std::min(a[i].x, b[i].x);
+    }
+    if (n == 0) return 0.0;
+    // One is the other's start: the first glyph past the shorter one.
+    return a.size() > n ? a[n].x : b.size() > n ? b[n].x : 0.0;
+}
+
 double SoraText::width(const QString& text, const TextStyle& style) {
     return shape(text, style).advance;
 }

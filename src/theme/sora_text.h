@@ -11,6 +11,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 class QPainter;
@@ -35,6 +36,12 @@ public:
     QPainterPath path(const QString& text, const TextStyle& style);
     // The advance width of `text` in pixels (letter spacing included).
     double width(const QString& text, const TextStyle& style);
+    // Where `after` first draws differently from `before`: the pen position in pixels
+    // of the first glyph that differs in shape or place (the shorter text's advance
+    // when one is the start of the other). Everything drawn left of it is the same
+    // glyphs at the same places. None when the texts are equal.
+    std::optional<double> firstDifference(const QString& before, const QString& after,
+                                          const TextStyle& style);
     // Distance from a line box's top to the baseline, for a box of the style's line height.
     double baselineOffset(const TextStyle& style) const;
 

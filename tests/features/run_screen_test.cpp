@@ -465,5 +465,71 @@ TEST(RunPartsTest, TheGlowPaintsTheWholeGradientFromItsKeptPart) {
     ui::setReducedMotion(false);
 }
 
+// A second of the countdown repaints only from its first changed figure on: the screen
+// after that repaint is the screen drawn afresh with the new text, for the moments
+// where a figure, the number of figures or the size changes.
+TEST(RunPartsTest, TheCountdownRepaintsFromItsFirstChangedFigureToTheSamePixels) {
+    ui::setReducedMotion(true);
+    struct Moment {
+        double before, after;
+        bool longBefore, longAfter;
+    };
+    const std::vector<Moment> moments = {
+        {3 * 3600 + 52 * 60 + 52, 3 * 3600 + 52 * 60 + 51, true, true},
+        {3 * 3600 + 50 * 60, 3 * 3600 + 49 * 60 + 59, true, true},
+        {2 * 3600, 3600 + 59 * 60 + 59, true, true},
+        {3600, 59 * 60 + 59, true, false},
+        {10 * 60, 9 * 60 + 59, false, false},
+        {11 * 60 + 11, 11 * 60 + 10, false, false},
+        {20 * 60 + 1, 20 * 60, false, false},
+        {10, 9, false, false},
+        {1, 0, false, false},
+        {59, 60, false, false},
+    };
+    auto shot = [](QWidget& w) {
+        QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        w.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    for (const int width : {560, 320, 200}) {
+        for (const Moment& m : moments) {
+            QWidget stage;
+            auto* countdown = new parts::Countdown(&stage);
+            countdown->resize(width, 120);
+            countdown->set(m.before, m.longBefore, false, false, QString());
+            QImage screen = shot(*countdown);
+            const QString next = util::fmtClock(m.after);
+            const QRect changed =
+                m.longBefore == m.longAfter ? countdown->changedBox(next) : countdown->rect();
+            countdown->set(m.after, m.longAfter, false, false, QString());
+            // What lies under the countdown is painted first, as its screen does.
+            if (!changed.isEmpty()) {
+                QPainter(&screen).fillRect(changed, Qt::white);
+                countdown->render(&screen, changed.topLeft(), QRegion(changed),
+                                  QWidget::RenderFlags());
+            }
+            const std::string what = std::to_string(width) + " " +
+                                     util::fmtClock(m.before).toStdString() + " -> " +
+                                     next.toStdString();
+            const QImage afresh = shot(*countdown);
+            QImage blank(afresh.size(), afresh.format());
+            blank.fill(Qt::white);
+            ASSERT_NE(afresh, blank) << what;
+            EXPECT_EQ(screen, afresh) << what;
+            EXPECT_LE(changed.right(), countdown->rect().right()) << what;
+        }
+    }
+    // The last figure alone: the hours and minutes are not drawn again.
+    QWidget stage;
+    auto* countdown = new parts::Countdown(&stage);
+    countdown->resize(560, 120);
+    countdown->set(3 * 3600 + 52 * 60 + 52, true, false, false, QString());
+    const QRect lastFigure = countdown->changedBox(util::fmtClock(3 * 3600 + 52 * 60 + 51));
+    EXPECT_GT(lastFigure.left(), countdown->changedBox(util::fmtClock(3 * 3600 + 51 * 60)).left());
+    EXPECT_GT(lastFigure.left(), 0);
+    ui::setReducedMotion(false);
+}
+
 }  // namespace
 }  // namespace quill::features::run

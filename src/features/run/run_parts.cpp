@@ -179,17 +179,12 @@ void Countdown::set(double value, bool longClockFlag, bool breakLike, bool dimme
                     const QString& spokenLabel) {
     const QString text = util::fmtClock(value);
     if (text != m_text) {
-        // Only the digits' box: the rest of the row stays as it is.
-        const theme::TextStyle style =
-            m_long ? type::numeralLg(m_weight) : type::numeralXl(m_weight);
-        const double before = m_text.isEmpty() ? 0 : ui::textWidth(style, m_text);
+        const QRect changed = changedBox(text);
         m_text = text;
-        const double after = ui::textWidth(style, m_text);
-        const int w = static_cast<int>(std::ceil(std::max(before, after))) + 8;
-        if (w >= width())
+        if (changed == rect())
             update();
         else
-            update(QRect(0, 0, w, height()));
+            update(changed);
     }
     if (longClockFlag != m_long) {
         m_long = longClockFlag;
@@ -234,6 +229,24 @@ void Countdown::set(double value, bool longClockFlag, bool breakLike, bool dimme
         }
     }
     if (accessibleName() != spokenLabel) setAccessibleName(spokenLabel);
+}
+
+QRect Countdown::changedBox(const QString& text) const {
+    // Only the digits' box: the rest of the row stays as it is.
+    const theme::TextStyle style = m_long ? type::numeralLg(m_weight) : type::numeralXl(m_weight);
+    const double before = m_text.isEmpty() ? 0 : ui::textWidth(style, m_text);
+    const double after = ui::textWidth(style, text);
+    const int w = static_cast<int>(std::ceil(std::max(before, after))) + 8;
+    if (w >= width()) return rect();
+    // From the first figure that changes (the last one, most seconds): the figures
+    // before it stay where they are, drawn the same. A figure's ink may reach left of
+    // its place by a little; a quarter of the size covers it.
+    const std::optional<double> from =
+        m_text.isEmpty() ? std::optional<double>(0.0)
+                         : theme::SoraText::instance().firstDifference(m_text, text, style);
+    if (!from) return {};
+    const int left = std::clamp(static_cast<int>(std::floor(*from - style.size / 4)), 0, w);
+    return QRect(left, 0, w - left, height());
 }
 
 QSize Countdown::sizeHint() const {

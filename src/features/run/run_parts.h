@@ -78,6 +78,9 @@ public:
     void set(double value, bool longClockFlag, bool breakLike, bool dimmed,
              const QString& spokenLabel);
     QString text() const { return m_text; }
+    // What a change of the shown text to `text` repaints: the part of the digits' box
+    // from the first figure that changes (the whole box when the text does not fit).
+    QRect changedBox(const QString& text) const;
     double pixelSize() const;
     double weight() const { return m_weight; }
     double targetOpacity() const { return m_dimmed ? 0.35 : 1.0; }
