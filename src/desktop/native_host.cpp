@@ -280,7 +280,6 @@ void NativeDesktopHost::applyTray(const TrayView& view) {
     std::vector<platform::TrayMenuItem> items;
     for (const auto& entry : view.items) {
         platform::TrayMenuItem item;
-        item.id = m_tray->newItemId();
         if (!entry) {
             item.separator = true;
             item.enabled = false;
@@ -292,8 +291,16 @@ void NativeDesktopHost::applyTray(const TrayView& view) {
                 item.key = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
             }
         }
+        // An item that stays what it was (the same action at the same place; a new
+        // clock line each second) keeps its id: a click on a menu shown a moment ago
+        // still finds it, and the menu itself is left as it is.
+        const size_t at = items.size();
+        const bool same = at < m_menu.size() && m_menu[at].separator == item.separator &&
+                          m_menu[at].key == item.key && m_menu[at].enabled == item.enabled;
+        item.id = same ? m_menu[at].id : m_tray->newItemId();
         items.push_back(std::move(item));
     }
+    if (items == m_menu) return;
     m_menu = items;
     m_tray->setMenu(items);
 }

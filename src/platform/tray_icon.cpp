@@ -24,6 +24,7 @@ void QtTrayIcon::ensureIcon() {
     if (m_lastLook.isValid() && m_lastLook.elapsed() < 10000) return;
     m_lastLook.start();
     if (!available()) return;
+    syncMenu();
     m_icon = std::make_unique<QSystemTrayIcon>();
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
@@ -49,7 +50,20 @@ void QtTrayIcon::setToolTip(const QString& text) {
 }
 
 void QtTrayIcon::setMenu(const std::vector<TrayMenuItem>& items) {
-    m_items = items;
+    if (items != m_items) {
+        m_items = items;
+        m_menuStale = true;
+    }
+    ensureIcon();
+    // Without a tray the menu is seen only when it pops up: it is brought up to date
+    // then, and while it shows, instead of on every change.
+    if (m_icon || m_menu->isVisible()) syncMenu();
+}
+
+void QtTrayIcon::syncMenu() {
+    if (!m_menuStale) return;
+    m_menuStale = false;
+    const std::vector<TrayMenuItem>& items = m_items;
     // A menu of the same shape (the clock line changes every second) is updated in
     // place; only a new shape builds the menu again.
     const QList<QAction*> actions = m_menu->actions();
@@ -80,11 +94,17 @@ void QtTrayIcon::setMenu(const std::vector<TrayMenuItem>& items) {
         if (action->isEnabled() != item.enabled) action->setEnabled(item.enabled);
         action->setData(item.id);
     }
-    ensureIcon();
+}
+
+QMenu* QtTrayIcon::contextMenu() {
+    syncMenu();
+    return m_menu.get();
 }
 
 void QtTrayIcon::popUpMenu() {
-    if (!m_destroyed) m_menu->popup(QCursor::pos());
+    if (m_destroyed) return;
+    syncMenu();
+    m_menu->popup(QCursor::pos());
 }
 
 void QtTrayIcon::destroy() {

@@ -66,9 +66,13 @@ public:
     bool available() const override;
     QString toolTip() const override { return m_toolTip; }
     std::vector<TrayMenuItem> menu() const override { return m_items; }
+    // The context menu as it shows, brought up to date with the items.
+    QMenu* contextMenu();
 
 private:
     void ensureIcon();
+    // Brings the menu's actions up to date with the items.
+    void syncMenu();
 
     Events m_events;
     int m_lastId = 0;
@@ -76,6 +80,8 @@ private:
     QIcon m_iconImage;
     QString m_toolTip;
     std::vector<TrayMenuItem> m_items;
+    // The items changed since the menu's actions were last brought up to date.
+    bool m_menuStale = false;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
     // When the desktop was last asked for a tray (a round trip to the display).

@@ -257,6 +257,44 @@ TEST_F(HostTest, TrayMenuGivenBeforeInitIsAppliedByInit) {
     EXPECT_EQ(tray->popUps, 1);
 }
 
+// Each second gives a new clock line: the items that stay the same action at the same
+// place keep their ids, so the menu is not rebuilt and a click on the menu shown a
+// moment ago still acts; an item that changes what it does gets a new id.
+TEST_F(HostTest, TrayItemsThatStayTheSameKeepTheirIds) {
+    init();
+    auto view = [](const char* clock, TrayAction second) {
+        return TrayView{QStringLiteral("Focus"),
+                        {TrayItem{QString::fromUtf8(clock), std::nullopt}, std::nullopt,
+                         TrayItem{QStringLiteral("Pause"), TrayAction::pauseResume},
+                         TrayItem{QStringLiteral("Second"), second},
+                         TrayItem{QStringLiteral("Quit"), TrayAction::quit}}};
+    };
+    run(host->setTray(view("24:00  Focus", TrayAction::skip)));
+    const std::vector<quill::platform::TrayMenuItem> first = tray->items;
+    ASSERT_EQ(first.size(), 5u);
+    run(host->setTray(view("23:59  Focus", TrayAction::skip)));
+    ASSERT_EQ(tray->items.size(), 5u);
+    EXPECT_EQ(tray->items[0].label, QStringLiteral("23:59  Focus"));
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(tray->items[i].id, first[i].id) << i;
+    tray->events.itemClicked(first[2].id);
+    EXPECT_EQ(trayActions, std::vector<TrayAction>({TrayAction::pauseResume}));
+
+    // The same menu again is not sent again.
+    tray->items.clear();
+    run(host->setTray(view("23:59  Focus", TrayAction::skip)));
+    EXPECT_TRUE(tray->items.empty());
+
+    // Another action in the fourth place: a new id there, the others kept.
+    run(host->setTray(view("23:58  Focus", TrayAction::end)));
+    ASSERT_EQ(tray->items.size(), 5u);
+    EXPECT_NE(tray->items[3].id, first[3].id);
+    EXPECT_EQ(tray->items[4].id, first[4].id);
+    trayActions.clear();
+    tray->events.itemClicked(first[3].id);  // the skip that is gone
+    tray->events.itemClicked(tray->items[3].id);
+    EXPECT_EQ(trayActions, std::vector<TrayAction>({TrayAction::end}));
+}
+
 TEST_F(HostTest, HideMinimisesWhereNoTrayCouldBringTheWindowBack) {
     init();
     run(host->hide());

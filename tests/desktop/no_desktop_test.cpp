@@ -97,9 +97,11 @@ TEST(NoTray, TheTrayContentIsKeptInProcess) {
 }
 
 // The clock line changes every second: a menu of the same shape keeps its items and
-// reports the ids of the latest menu; another shape builds the menu again.
+// reports the ids of the latest menu; another shape builds the menu again. Without a
+// tray the menu is brought up to date when it is shown, and while it shows.
 TEST(NoTray, AMenuOfTheSameShapeIsUpdatedInPlace) {
     quill::platform::QtTrayIcon tray;
+    ASSERT_FALSE(tray.available());
     int clicked = 0;
     quill::platform::TrayIcon::Events events;
     events.itemClicked = [&clicked](int id) { clicked = id; };
@@ -111,25 +113,34 @@ TEST(NoTray, AMenuOfTheSameShapeIsUpdatedInPlace) {
     items[2].label = QStringLiteral("Pause");
     items[2].id = tray.newItemId();
     tray.setMenu(items);
-    QMenu* menu = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* m = qobject_cast<QMenu*>(w); m && m->actions().size() == 3) menu = m;
-    }
-    ASSERT_NE(menu, nullptr);
+    QMenu* menu = tray.contextMenu();
+    ASSERT_EQ(menu->actions().size(), 3);
     const QList<QAction*> before = menu->actions();
 
+    // Not shown: the items are kept, the menu waits.
     items[0].label = QStringLiteral("24:59  Focus");
     items[2].id = tray.newItemId();
     tray.setMenu(items);
+    EXPECT_EQ(tray.menu(), items);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("25:00  Focus"));
+    // Shown, it is the latest menu, in place.
+    tray.popUpMenu();
     EXPECT_EQ(menu->actions(), before);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("24:59  Focus"));
     EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    // While it shows, each change reaches it.
+    if (menu->isVisible()) {
+        items[0].label = QStringLiteral("24:58  Focus");
+        tray.setMenu(items);
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("24:58  Focus"));
+    }
     menu->actions()[2]->trigger();
     EXPECT_EQ(clicked, items[2].id);
+    menu->hide();
 
     items.pop_back();
     tray.setMenu(items);
-    EXPECT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(tray.contextMenu()->actions().size(), 2);
     tray.destroy();
 }
 
