@@ -30,10 +30,12 @@ void finish(QCoro::Task<run::RunPtr> task) {
     while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// One tick of the run screen during a 50-period session (25 rounds of focus and a
-// short break, a cue in each focus): the clock moves 250 ms, the tick reaches the
-// screen, which sets its texts and values in place, and the whole screen is painted.
-void runScreenTick(benchmark::State& state, bool wholeScreen) {
+// Ticks of the run screen during a 50-period session (25 rounds of focus and a short
+// break, a cue in each focus): the clock moves 250 ms a tick, the tick reaches the
+// screen, which sets its texts and values in place, and the screen is painted.
+// `ticks` ticks make one iteration: four are one second, one new text and three quiet
+// ticks.
+void runScreenTick(benchmark::State& state, bool wholeScreen, int ticks = 1) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::lamplight);
     QTemporaryDir dir;
     auto db = std::make_shared<data::AppDatabase>(
@@ -60,14 +62,16 @@ void runScreenTick(benchmark::State& state, bool wholeScreen) {
     QCoreApplication::processEvents();
     QImage target(screen.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
-        timers.advance(0.25);
-        if (wholeScreen) {
-            // Every widget of the screen painted again: an upper bound.
-            QPainter painter(&target);
-            screen.render(&painter);
-        } else {
-            // What the window system would do: paint the regions the tick marked.
-            QCoreApplication::processEvents();
+        for (int i = 0; i < ticks; ++i) {
+            timers.advance(0.25);
+            if (wholeScreen) {
+                // Every widget of the screen painted again: an upper bound.
+                QPainter painter(&target);
+                screen.render(&painter);
+            } else {
+                // What the window system would do: paint the regions the tick marked.
+                QCoreApplication::processEvents();
+            }
         }
     }
 }
@@ -78,7 +82,11 @@ void BM_RunScreenTickWholePaint(benchmark::State& state) {
 void BM_RunScreenTick(benchmark::State& state) {
     runScreenTick(state, false);
 }
+void BM_RunScreenSecond(benchmark::State& state) {
+    runScreenTick(state, false, 4);
+}
 BENCHMARK(BM_RunScreenTickWholePaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunScreenTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunScreenSecond)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
