@@ -3,6 +3,7 @@
 #include "api_server/test_api_server.h"
 #include "cloud/account.h"
 #include "cloud/api.h"
+#include "cloud/groups.h"
 #include "cloud/people_feed.h"
 #include "features/people/feed_view.h"
 #include "features/together/rooms_calendar.h"
@@ -168,6 +169,29 @@ TEST_F(TogetherTabTest, NearTheEndThePeopleSegmentAsksForTheNextPage) {
     // leaves the list at its end again: later pages may follow.
     ASSERT_TRUE(spinUntil([&] { return feed().cards.size() >= 20 && !feed().loading; }));
     EXPECT_GE(asked("GET", "/feed/presets"), before + 1);
+}
+
+TEST_F(TogetherTabTest, NearTheEndTheGroupsSegmentAsksForTheNextPageOfGroups) {
+    const std::string ada = server.model().account("ada@example.com").id;
+    for (int i = 0; i < 25; ++i) server.model().groups().make(ada, "Group " + std::to_string(i));
+    const auto groups = [&] { return container().read(cloud::groupFeedProvider); };
+    container().read(features::common::togetherSegmentProvider.notifier()).show(1);
+    TogetherTab* t = open();
+    ASSERT_TRUE(spinUntil([&] { return groups().cards.size() == 10 && !groups().loading; }));
+    spinUntil([] { return false; }, 50);
+    QScrollBar* bar = t->scroller()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 800) << "ten group cards are taller than the window";
+    const size_t before = asked("GET", "/feed/groups");
+    bar->setValue(0);
+    t->scrolled();
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(asked("GET", "/feed/groups"), before) << "far from the end, no page";
+    bar->setValue(bar->maximum() - 100);
+    ASSERT_TRUE(spinUntil([&] { return groups().cards.size() >= 20 && !groups().loading; }));
+    const auto pages = server.requestsTo("GET", "/feed/groups");
+    ASSERT_GE(pages.size(), before + 1);
+    EXPECT_TRUE(pages[before].target.contains("offset=10")) << pages[before].target.toStdString();
+    EXPECT_EQ(asked("GET", "/feed/presets"), 0u) << "the people feed is not asked";
 }
 
 TEST_F(TogetherTabTest, TheRoomsSegmentNeverPagesAndRefreshLoadsItsRoomsAgain) {
