@@ -10,6 +10,7 @@
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"
+#include "screen_checks.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/rows.h"
@@ -192,6 +193,48 @@ TEST_F(TogetherTabTest, NearTheEndTheGroupsSegmentAsksForTheNextPageOfGroups) {
     ASSERT_GE(pages.size(), before + 1);
     EXPECT_TRUE(pages[before].target.contains("offset=10")) << pages[before].target.toStdString();
     EXPECT_EQ(asked("GET", "/feed/presets"), 0u) << "the people feed is not asked";
+}
+
+// With the keyboard alone: Tab reaches the segments with a focus ring, Space
+// shows one and the keyboard stays on it, F5 loads the rooms again; a change of
+// language re-texts the tab in place.
+TEST_F(TogetherTabTest, TheKeyboardAloneChoosesASegmentAndRefreshesAndTheTabFollowsTheLanguage) {
+    featuretest::LanguageSwitch language(container());
+    TogetherTab* t = open();
+    ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") >= 1; }));
+    QApplication::setActiveWindow(&host);
+    ASSERT_NE(t->segments(), nullptr);
+    ASSERT_TRUE(
+        featuretest::tabUntil([&](QWidget* w) { return w == t->segments()->segments()[2]; }));
+    EXPECT_TRUE(t->segments()->segments()[2]->showsFocusRing());
+    featuretest::pressKey(Qt::Key_Space);
+    featuretest::settle();
+    EXPECT_EQ(t->segment(), 2);
+    ASSERT_NE(t->segments(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), t->segments()->segments()[2])
+        << "the keyboard stays on the chosen segment";
+    // Shift+Tab goes back over "Groups" to "Rooms".
+    featuretest::pressKey(Qt::Key_Backtab);
+    featuretest::pressKey(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), t->segments()->segments()[0]);
+    featuretest::pressKey(Qt::Key_Return);
+    featuretest::settle();
+    EXPECT_EQ(t->segment(), 0);
+    const size_t rooms = asked("GET", "/rooms");
+    QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &f5);
+    ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") == rooms + 1; }));
+
+    wait(language.to("yo"));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    const QStringList shown = featuretest::shownTexts(t);
+    EXPECT_TRUE(shown.contains(yo->homeTabTogether())) << shown.join(" | ").toStdString();
+    QStringList pills;
+    for (auto* pill : t->findChildren<ui::Pill*>())
+        if (pill->isVisibleTo(t)) pills << pill->label();
+    EXPECT_TRUE(pills.contains(yo->roomsFilterMine())) << pills.join(" | ").toStdString();
 }
 
 TEST_F(TogetherTabTest, TheRoomsSegmentNeverPagesAndRefreshLoadsItsRoomsAgain) {

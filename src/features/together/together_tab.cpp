@@ -20,6 +20,7 @@
 #include "ui/rows.h"
 #include "ui/sheet.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -102,6 +103,8 @@ TogetherTab::~TogetherTab() {
 
 void TogetherTab::rebuild() {
     const auto texts = m_container.read(l10n::textsProvider);
+    // A segment chosen with the keyboard keeps the keyboard on the segments.
+    const bool onSegments = m_segments && m_segments->isAncestorOf(QApplication::focusWidget());
     const std::optional<cloud::Account> account = m_container.read(cloud::accountProvider);
 
     // 1. The header, with the segment's own actions and the refresh button.
@@ -189,6 +192,11 @@ void TogetherTab::rebuild() {
     QWidget* body = ui::column(parts, {.spacing = 16});
     m_content->insertWidget(0, body);
     m_body = body;
+    if (onSegments && m_segments) {
+        body->show();
+        if (ui::Pressable* chosen = m_segments->segments().value(m_segment))
+            chosen->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void TogetherTab::scrolled() {
