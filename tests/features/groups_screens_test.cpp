@@ -14,6 +14,7 @@
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "run_fixture.h"
+#include "screen_checks.h"
 #include "state/app_state.h"
 #include "state/preset_actions.h"
 #include "state/settings_notifier.h"
@@ -343,6 +344,43 @@ TEST_F(GroupsScreensTest, TheScreensKeepThePageWidthWhenWideAndFollowALanguageCh
     EXPECT_EQ(list->joinButton()->label(), yo->togetherJoin());
     EXPECT_EQ(placeholder(organise->aboutField()), yo->groupsAboutHint());
     l10n::setCurrent(english);
+}
+
+// With the keyboard alone: Tab reaches the code field and "Join" (with its focus
+// ring) and Space joins; on the organise screen Return opens the requests and
+// Escape closes them.
+TEST_F(GroupsScreensTest, TheKeyboardAloneJoinsByCodeAndOpensAndClosesTheRequests) {
+    signedIn(true);
+    const std::string code = groups().make(bo, "Maths", "class").code;
+    auto* screen = show(new GroupsScreen(container(), navigation()));
+    spin([&] { return sent("GET", "/groups") >= 1; });
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(
+        featuretest::tabUntil([&](QWidget* w) { return w == screen->codeField()->editor(); }));
+    featuretest::typeInto(screen->codeField(), QString::fromStdString(code));
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == screen->joinButton(); }));
+    EXPECT_TRUE(screen->joinButton()->showsFocusRing());
+    featuretest::pressKey(Qt::Key_Space);
+    spin([&] { return screen->countToggles().size() == 1; });
+    EXPECT_EQ(sent("POST", "/groups/join"), 1u);
+    EXPECT_EQ(screen->countToggles().size(), 1);
+    delete screen;
+
+    const std::string id = groups().make(ada, "Physics", "team").id;
+    auto* organise = show(new OrganiseGroupScreen(container(), navigation(), id, false));
+    spin([&] { return organise->requestsRow() != nullptr; });
+    ASSERT_NE(organise->requestsRow(), nullptr);
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == organise->requestsRow(); }));
+    EXPECT_TRUE(organise->requestsRow()->showsFocusRing());
+    featuretest::pressKey(Qt::Key_Return);
+    ASSERT_NE(sheet<AskingSheet>(), nullptr);
+    spin([&] { return sent("GET", pathOf(id, "/requests")) == 1; });
+    featuretest::settle();
+    featuretest::pressKey(Qt::Key_Escape);
+    spin([&] { return host.window()->findChildren<AskingSheet*>().isEmpty(); });
+    featuretest::settle();
+    EXPECT_TRUE(host.window()->findChildren<AskingSheet*>().isEmpty());
 }
 
 TEST_F(GroupsScreensTest, OrganiseScreenSignedOutOffersSigningInNotALoadError) {
