@@ -13,6 +13,7 @@
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"
 #include "run/music_link.h"
+#include "screen_checks.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
@@ -132,6 +133,34 @@ TEST_F(CalendarAssistantTest, MakingALinkSendsTheZoneAndShowsTheAddToRows) {
     ASSERT_TRUE(spinUntil([&] { return !links->empty(); }));
     EXPECT_EQ(QString::fromStdString(links->back()).left(8), QStringLiteral("https://"));
     EXPECT_EQ(s->footerButtons().size(), 2u);
+}
+
+// With the keyboard alone the link is made and its rows are reached; a change of
+// language re-texts the screen in place.
+TEST_F(CalendarAssistantTest, TheKeyboardAloneMakesTheLinkAndTheScreenFollowsTheLanguage) {
+    featuretest::LanguageSwitch language(container());
+    settings::CalendarScreen* s = open();
+    ASSERT_TRUE(spinUntil([&] { return s->footerButtons().size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
+    featuretest::settle();
+    QApplication::setActiveWindow(&host);
+    QWidget* make = s->footerButtons()[0];
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == make; }));
+    EXPECT_TRUE(static_cast<ui::Pressable*>(make)->showsFocusRing());
+    featuretest::pressKey(Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return s->linkRows().size() == 3; }));
+    EXPECT_EQ(asked("POST", "/me/calendar"), 1u);
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == s->linkRows()[0]; }));
+    featuretest::pressKey(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !links->empty(); }));
+
+    wait(language.to("yo"));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    const QStringList shown = featuretest::shownTexts(s);
+    EXPECT_TRUE(shown.contains(yo->calendarIntro())) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains(yo->calendarWarning())) << shown.join(" | ").toStdString();
 }
 
 TEST_F(CalendarAssistantTest, ConnectingOpensTheHttpsConsentPageAndAReturnFinishesItOnce) {
