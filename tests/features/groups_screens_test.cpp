@@ -240,7 +240,13 @@ TEST_F(GroupsScreensTest, TheLinkScreenJoinsAnOpenGroupAndSaysWhenNoGroupHasTheC
     auto* screen =
         show(new GroupLinkScreen(container(), navigation(), QString::fromStdString(code)));
     spin([&] { return screen->peeked().has_value(); });
-    wait(screen->join());
+    ASSERT_NE(screen->footerButton(), nullptr);
+    // "Join" with the keyboard alone.
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == screen->footerButton(); }));
+    EXPECT_TRUE(screen->footerButton()->showsFocusRing());
+    featuretest::pressKey(Qt::Key_Space);
+    spin([&] { return !nav->calls.empty() && nav->calls.back() == "go:/together"; });
     EXPECT_TRUE(groups().isMember(*groups().byCode(code), ada));
     EXPECT_EQ(nav->calls.back(), "go:/together");
     EXPECT_EQ(container().read(features::common::togetherSegmentProvider), 1) << "on its groups";
