@@ -1,14 +1,12 @@
 #include "cloud/desktop_sign_in.h"
 
 #include "cloud/api.h"
+#include "util/crypto.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QUrlQuery>
-
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <vector>
 
@@ -22,19 +20,21 @@ constexpr QByteArray::Base64Options kBase64Url =
 bool sameText(const QString& a, const QString& b) {
     const QByteArray left = a.toUtf8();
     const QByteArray right = b.toUtf8();
-    return left.size() == right.size() && CRYPTO_memcmp(left.constData(), right.constData(),
-                                                        static_cast<size_t>(left.size())) == 0;
+    return left.size() == right.size() &&
+           util::crypto().CRYPTO_memcmp(left.constData(), right.constData(),
+                                        static_cast<size_t>(left.size())) == 0;
 }
 
 }  // namespace
 
 QString randomToken(int count) {
     std::vector<unsigned char> bytes(static_cast<size_t>(count));
-    if (RAND_bytes(bytes.data(), count) != 1) {
+    const util::CryptoLibrary& c = util::crypto();
+    if (c.RAND_bytes(bytes.data(), count) != 1) {
         throw std::runtime_error("The system's random source failed");
     }
     const QByteArray raw(reinterpret_cast<const char*>(bytes.data()), count);
-    OPENSSL_cleanse(bytes.data(), bytes.size());
+    c.OPENSSL_cleanse(bytes.data(), bytes.size());
     return QString::fromLatin1(raw.toBase64(kBase64Url));
 }
 

@@ -5,10 +5,7 @@
 #include "cloud/wire.h"
 #include "platform/provider_container.h"
 #include "platform/secret_store.h"
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "util/crypto.h"
 
 #include <QFuture>
 #include <QPromise>
@@ -34,7 +31,7 @@ constexpr int kKeyBytes = 32;
 constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
 struct CipherDeleter {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
+    void operator()(EVP_CIPHER_CTX* context) const { util::crypto().EVP_CIPHER_CTX_free(context); }
 };
 using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
 
@@ -61,20 +58,37 @@ std::optional<QByteArray> fromBase64Url(const std::string& text) {
     return *decoded;
 }
 
+// Clears the passphrase's bytes; also when the cryptography library cannot be loaded.
+void wipe(std::string& passphrase) {
+    if (util::cryptoLoaded()) {
+        util::crypto().OPENSSL_cleanse(passphrase.data(), passphrase.size());
+        return;
+    }
+    volatile char* at = passphrase.data();
+    for (size_t i = 0; i < passphrase.size(); ++i) at[i] = 0;
+}
+
 // PBKDF2-HMAC-SHA256 of the passphrase into 32 bytes; runs on a worker thread and
 // wipes its copy of the passphrase when done.
 QFuture<QByteArray> derive(std::string passphrase, QByteArray salt, int iterations) {
+    const util::CryptoLibrary* c = nullptr;
+    try {
+        c = &util::crypto();
+    } catch (...) {
+        wipe(passphrase);
+        throw;
+    }
     auto promise = std::make_shared<QPromise<QByteArray>>();
     promise->start();
     QFuture<QByteArray> future = promise->future();
-    QThreadPool::globalInstance()->start([promise, passphrase = std::move(passphrase), salt,
+    QThreadPool::globalInstance()->start([c, promise, passphrase = std::move(passphrase), salt,
                                           iterations]() mutable {
         QByteArray key(kKeyBytes, '\0');
-        const int ok = PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()),
-                                         reinterpret_cast<const unsigned char*>(salt.constData()),
-                                         static_cast<int>(salt.size()), iterations, EVP_sha256(),
-                                         kKeyBytes, reinterpret_cast<unsigned char*>(key.data()));
-        OPENSSL_cleanse(passphrase.data(), passphrase.size());
+        const int ok = c->PKCS5_PBKDF2_HMAC(
+            passphrase.data(), static_cast<int>(passphrase.size()),
+            reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
+            iterations, c->EVP_sha256(), kKeyBytes, reinterpret_cast<unsigned char*>(key.data()));
+        c->OPENSSL_cleanse(passphrase.data(), passphrase.size());
         if (ok != 1) {
             promise->setException(
                 std::make_exception_ptr(std::runtime_error("The key could not be derived")));
@@ -84,7 +98,7 @@ QFuture<QByteArray> derive(std::string passphrase, QByteArray salt, int iteratio
         promise->finish();
         // OpenSSL keeps per-thread state on this pool thread; free it now, since the
         // pool may keep the thread parked past the program's end.
-        OPENSSL_thread_stop();
+        c->OPENSSL_thread_stop();
     });
     return future;
 }
@@ -122,7 +136,13 @@ bool taskLockUsable(const TaskLock& lock) {
 
 QCoro::Task<NewTaskLock> newLock(std::string passphrase) {
     unsigned char random[16];
-    if (RAND_bytes(random, sizeof random) != 1) throw std::runtime_error("No random salt");
+    try {
+        if (util::crypto().RAND_bytes(random, sizeof random) != 1)
+            throw std::runtime_error("No random salt");
+    } catch (...) {
+        wipe(passphrase);
+        throw;
+    }
     const QByteArray saltBytes(reinterpret_cast<const char*>(random), sizeof random);
     TaskLock lock;
     lock.iterations = kTaskLockIterations;
@@ -134,7 +154,7 @@ QCoro::Task<NewTaskLock> newLock(std::string passphrase) {
 
 QCoro::Task<TaskKey> deriveKey(std::string passphrase, TaskLock lock) {
     if (!taskLockUsable(lock)) {
-        OPENSSL_cleanse(passphrase.data(), passphrase.size());
+        wipe(passphrase);
         throw std::invalid_argument("The task lock cannot be used");
     }
     QFuture<QByteArray> deriving =
@@ -188,9 +208,10 @@ bool isSealed(const std::string& text) {
 
 std::string seal(const TaskKey& key, const std::string& text) {
     if (key.bytes.size() != kKeyBytes) throw std::runtime_error("The task key has the wrong size");
+    const util::CryptoLibrary& c = util::crypto();
     unsigned char nonce[kNonceBytes];
-    if (RAND_bytes(nonce, kNonceBytes) != 1) throw std::runtime_error("No random nonce");
-    Cipher cipher(EVP_CIPHER_CTX_new());
+    if (c.RAND_bytes(nonce, kNonceBytes) != 1) throw std::runtime_error("No random nonce");
+    Cipher cipher(c.EVP_CIPHER_CTX_new());
     QByteArray out(kNonceBytes + static_cast<qsizetype>(text.size()) + kTagBytes, '\0');
     auto* bytes = reinterpret_cast<unsigned char*>(out.data());
     std::copy(nonce, nonce + kNonceBytes, bytes);
@@ -199,14 +220,14 @@ std::string seal(const TaskKey& key, const std::string& text) {
     const auto* plain = reinterpret_cast<const unsigned char*>(text.data());
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.bytes.constData());
     if (!cipher ||
-        EVP_EncryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
-        EVP_EncryptInit_ex(cipher.get(), nullptr, nullptr, keyBytes, nonce) != 1 ||
-        EVP_EncryptUpdate(cipher.get(), bytes + kNonceBytes, &length, plain,
-                          static_cast<int>(text.size())) != 1 ||
-        EVP_EncryptFinal_ex(cipher.get(), bytes + kNonceBytes + length, &final) != 1 ||
-        EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes,
-                            bytes + kNonceBytes + text.size()) != 1) {
+        c.EVP_EncryptInit_ex(cipher.get(), c.EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        c.EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
+        c.EVP_EncryptInit_ex(cipher.get(), nullptr, nullptr, keyBytes, nonce) != 1 ||
+        c.EVP_EncryptUpdate(cipher.get(), bytes + kNonceBytes, &length, plain,
+                            static_cast<int>(text.size())) != 1 ||
+        c.EVP_EncryptFinal_ex(cipher.get(), bytes + kNonceBytes + length, &final) != 1 ||
+        c.EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes,
+                              bytes + kNonceBytes + text.size()) != 1) {
         throw std::runtime_error("The title could not be sealed");
     }
     return kSealPrefix + out.toBase64(kBase64Url).toStdString();
@@ -223,16 +244,23 @@ std::optional<std::string> open(const TaskKey& key, const std::string& text) {
     unsigned char tag[kTagBytes];
     std::copy(bytes + kNonceBytes + cipherLength, bytes + decoded->size(), tag);
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.bytes.constData());
-    Cipher cipher(EVP_CIPHER_CTX_new());
+    // Without the cryptography library nothing opens.
+    const util::CryptoLibrary* c = nullptr;
+    try {
+        c = &util::crypto();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    Cipher cipher(c->EVP_CIPHER_CTX_new());
     int length = 0;
     int final = 0;
     if (!cipher ||
-        EVP_DecryptInit_ex(cipher.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
-        EVP_DecryptInit_ex(cipher.get(), nullptr, nullptr, keyBytes, bytes) != 1 ||
-        EVP_DecryptUpdate(cipher.get(), out, &length, bytes + kNonceBytes, cipherLength) != 1 ||
-        EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1 ||
-        EVP_DecryptFinal_ex(cipher.get(), out + length, &final) != 1) {
+        c->EVP_DecryptInit_ex(cipher.get(), c->EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        c->EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) != 1 ||
+        c->EVP_DecryptInit_ex(cipher.get(), nullptr, nullptr, keyBytes, bytes) != 1 ||
+        c->EVP_DecryptUpdate(cipher.get(), out, &length, bytes + kNonceBytes, cipherLength) != 1 ||
+        c->EVP_CIPHER_CTX_ctrl(cipher.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) != 1 ||
+        c->EVP_DecryptFinal_ex(cipher.get(), out + length, &final) != 1) {
         return std::nullopt;
     }
     if (!validUtf8(plain)) return std::nullopt;

@@ -57,9 +57,10 @@ TEST(Runner, StartsAndEndsCleanly) {
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
 }
 
-// What a start that plays no sound loads: the application library, and not the
-// media libraries, which come with the sound output when a sound first plays.
-TEST(Runner, AStartLoadsNoMediaLibraries) {
+// What a start that plays no sound and encrypts nothing loads: the application
+// library, and not the media libraries, which come with the sound output when a
+// sound first plays, nor the cryptography library, which comes when first needed.
+TEST(Runner, AStartLoadsNoMediaOrCryptographyLibraries) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     QProcess run;
@@ -79,7 +80,7 @@ TEST(Runner, AStartLoadsNoMediaLibraries) {
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     loaded = QString::fromUtf8(maps.readAll());
     EXPECT_TRUE(loaded.contains(QStringLiteral("data/libapp.so")));
-    for (const char* library : {"libQt6Multimedia", "libpulse", "data/libaudio.so"})
+    for (const char* library : {"libQt6Multimedia", "libpulse", "data/libaudio.so", "libcrypto"})
         EXPECT_FALSE(loaded.contains(QString::fromLatin1(library))) << library;
     ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
     ASSERT_TRUE(run.waitForFinished(10000));
