@@ -155,7 +155,9 @@ if [ "${CALLGRIND:-}" = 1 ]; then
     local total
     total=$(cat "$work"/cg.[0-9]* 2>/dev/null | awk '/^(totals|summary):/{print $2}' | sort -n | tail -n1)
     echo "$name Ir=${total:-NA}"
-    [ -n "${CALLGRIND_KEEP:-}" ] && cp "$work"/cg.[0-9]* "$CALLGRIND_KEEP.$name" 2>/dev/null
+    if [ -n "${CALLGRIND_KEEP:-}" ]; then
+      cp "$work"/cg.[0-9]* "$CALLGRIND_KEEP.${name//[:\/]/_}" 2>/dev/null || true
+    fi
     rm -f "$work/line"
   }
   echo "instructions to the first frame (callgrind):"
