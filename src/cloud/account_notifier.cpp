@@ -5,6 +5,7 @@
 #include "cloud/device_id.h"
 #include "cloud/device_label.h"
 #include "cloud/endpoints.h"
+#include "cloud/push.h"
 #include "cloud/sync_notifier.h"
 #include "cloud/wire.h"
 #include "data/db.h"
@@ -43,6 +44,13 @@ const platform::Provider<AccountHooks> accountHooksProvider{
         platform::ProviderContainer* container = &ref.container();
         hooks.syncNow = [container]() -> QCoro::Task<> {
             return container->read(syncProvider.notifier()).syncNow();
+        };
+        // Push registration never fails and is not waited for.
+        hooks.registerPush = [container] {
+            (void)container->read(pushRegistrationProvider)->registerDevice();
+        };
+        hooks.pushSignedOut = [container] {
+            (void)container->read(pushRegistrationProvider)->signedOut();
         };
         return hooks;
     },

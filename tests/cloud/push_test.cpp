@@ -1,5 +1,6 @@
 #include "cloud/push.h"
 
+#include "cloud/account_notifier.h"
 #include "cloud/sync_fixture.h"
 #include "l10n/l10n.h"
 #include "platform/fake_notification_bus.h"
@@ -162,6 +163,27 @@ TEST_F(PushRegistrationTest, WithATokenSourceTheTokenAndZoneGoUpOnce) {
     EXPECT_EQ(puts[0].json(), (Json{{"token", "tok-1"}}));
     EXPECT_TRUE(server.requestsTo("PATCH", "/me").at(0).json().contains("timeZone"));
     wait(registration.signedOut());
+    EXPECT_EQ(tokens->removed, 1);
+}
+
+TEST_F(PushRegistrationTest, SigningInRegistersTheTokenAndSigningOutDropsIt) {
+    tokens = std::make_shared<FakeTokens>();
+    signedIn = false;
+    auto& accounts = container().read(cloud::accountProvider.notifier());
+    const std::string link = server.model().issueEmailToken("ada@example.com");
+    platform::waitTask(accounts.verifyEmail(QString::fromStdString(link)));
+    auto pushPuts = [&] {
+        size_t n = 0;
+        for (const auto& request : server.requests())
+            if (request.method == "PUT" && request.path.endsWith("/push")) ++n;
+        return n;
+    };
+    for (int i = 0; i < 200 && pushPuts() == 0; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(pushPuts(), 1u);
+    EXPECT_EQ(tokens->handlers.size(), 1u);
+
+    platform::waitTask(accounts.signOut());
+    for (int i = 0; i < 50 && tokens->removed == 0; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(tokens->removed, 1);
 }
 
