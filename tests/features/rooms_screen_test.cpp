@@ -3,6 +3,7 @@
 #include "api_server/test_api_server.h"
 #include "cloud/account.h"
 #include "engine/templates.h"
+#include "features/common/pickers.h"
 #include "features/rooms/make_room_sheet.h"
 #include "l10n/texts_entry.h"
 #include "run_fixture.h"
@@ -13,6 +14,7 @@
 #include "ui/input.h"
 #include "ui/rows.h"
 #include "ui/toast.h"
+#include "util/epoch.h"
 #include "util/format.h"
 
 #include <QApplication>
@@ -241,6 +243,28 @@ TEST_F(RoomsScreenTest, TheSheetsChoicesShapeTheRequest) {
     sheet.whoPills().back()->activate();
     EXPECT_FALSE(sheet.request().isPublic);
     EXPECT_EQ(sheet.request().preset.at("name"), "Mine");
+}
+
+TEST_F(RoomsScreenTest, OtherTimeOffersTodayToThirteenDaysAheadAndKeepsThePickedTime) {
+    signedIn(true);
+    auto* sheet = new MakeRoomSheet(container(), std::nullopt, false, ui::SheetHandle(), &host);
+    sheet->show();
+    featuretest::settle();
+    sheet->pickOtherTime();
+    featuretest::settle();
+    const auto pickers = host.window()->findChildren<common::DatePicker*>();
+    ASSERT_EQ(pickers.size(), 1);
+    const double now = clock.nowSeconds();
+    EXPECT_EQ(pickers[0]->minimumDate(), util::fromEpochSeconds(now).date());
+    EXPECT_EQ(pickers[0]->maximumDate(), util::fromEpochSeconds(now + 13 * 86400).date());
+    EXPECT_EQ(pickers[0]->selectedDate(), util::fromEpochSeconds(now).date())
+        << "opens on now when no time was chosen";
+    sheet->chooseStart(QDateTime(QDate(2030, 1, 2), QTime(9, 15)));
+    EXPECT_EQ(
+        sheet->startPills().back()->label(),
+        util::fmtWhen(QDateTime(QDate(2030, 1, 2), QTime(9, 15)), util::fromEpochSeconds(now)))
+        << "a chosen time other than the proposed one labels the pill";
+    EXPECT_FALSE(sheet->startPills()[0]->isSelected());
 }
 
 }  // namespace

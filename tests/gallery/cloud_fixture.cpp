@@ -205,6 +205,7 @@ private:
             return Json{{"accessToken", "a"}, {"refreshToken", "r"}, {"user", userJson()}};
         if (path == QStringLiteral("/me")) {
             Json me = userJson();
+            me["ageBand"] = m_options.ageBand;
             me["weeklyEmail"] = true;
             return me;
         }
@@ -347,6 +348,12 @@ private:
         }
         if (path == QStringLiteral("/rooms/") + QString::fromLatin1(kLiveRoomCode))
             return m_liveRoom;
+        // The lists of the linked checklist app.
+        if (path == QStringLiteral("/me/task-apps/checklist/lists")) {
+            return Json::array({Json{{"id", "l-inbox"}, {"name", "Inbox"}},
+                                Json{{"id", "l-rev"}, {"name", "Revision"}},
+                                Json{{"id", "l-lab"}, {"name", "Lab reports"}}});
+        }
         return Json::object();
     }
 

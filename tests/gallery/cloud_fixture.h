@@ -41,6 +41,8 @@ struct FixtureOptions {
     bool groupMissing = false;
     // The calendar feed is off and no calendar is connected.
     bool calendarOff = false;
+    // The age band the account's user record holds.
+    const char* ageBand = "18-plus";
 };
 
 quill::cloud::Account fixtureAccount();

@@ -2,7 +2,8 @@
 // floating, a room waiting for its start, a room the user is invited to and one
 // that did not open, the rooms list signed in and signed out, the sheets of
 // inviting, reporting, the name for rooms, making a room and joining by code, and
-// the shared-session join screen running and with a link that does not open.
+// the shared-session join screen running and with a link that does not open; the
+// refusal under 13, the report sent, and the sheet that shares a running session.
 
 #include "cloud_fixture.h"
 #include "gallery_registry.h"
@@ -14,12 +15,14 @@
 #include "cloud/rooms.h"
 #include "cloud/share.h"
 #include "cloud/token_store.h"
+#include "engine/expand.h"
 #include "features/rooms/make_room_sheet.h"
 #include "features/rooms/readiness.h"
 #include "features/rooms/room_screen.h"
 #include "features/rooms/room_sheets.h"
 #include "features/rooms/rooms_screen.h"
 #include "features/rooms/together_screen.h"
+#include "run/active_run.h"
 #include "state/stored_preset.h"
 
 #include <QTimer>
@@ -187,6 +190,44 @@ QUILL_GALLERY_SHOT(joinRoomSheet, {
                                       },
                                   });
 
+QUILL_GALLERY_SHOT(under13Sheet, {
+                                     .name = "sheet-rooms-under-13",
+                                     .widths = {460, 1240},
+                                     .build = [](GalleryEnv& env, int) -> QWidget* {
+                                         signIn(env, {.ageBand = "under-13"});
+                                         auto* container = &env.container();
+                                         auto* screen = new rooms::RoomsScreen(*container, {});
+                                         QTimer::singleShot(0, screen, [screen, container] {
+                                             (void)rooms::readyForRooms(screen, *container);
+                                         });
+                                         return screen;
+                                     },
+                                 });
+
+QUILL_GALLERY_SHOT(
+    reportSentSheet,
+    {
+        .name = "sheet-room-report-sent",
+        .widths = {460, 1240},
+        .build = [](GalleryEnv& env, int) -> QWidget* {
+            signIn(env);
+            const cloud::Room live = gallery::room(env);
+            auto* screen = new rooms::RoomScreen(env.container(), {},
+                                                 QString::fromLatin1(kLiveRoomCode), live);
+            QTimer::singleShot(0, screen, [screen] { screen->openReport(); });
+            return whenReady(
+                env, screen,
+                [screen] {
+                    return !screen->window()->findChildren<rooms::ReportRoomSheet*>().isEmpty();
+                },
+                [screen] {
+                    auto* sheet = screen->window()->findChildren<rooms::ReportRoomSheet*>().back();
+                    sheet->choose("other");
+                    (void)sheet->send();
+                });
+        },
+    });
+
 QString togetherCode(double start) {
     const QString link = cloud::togetherLink(Json::parse(kStudyBlock), start,
                                              QStringLiteral("https://quillmere.test"));
@@ -210,6 +251,27 @@ QUILL_GALLERY_SHOT(togetherBadLink, {
                                                 env.container(), {}, QStringLiteral("12.cut"));
                                         },
                                     });
+
+// The sheet that shares the running session, over the room it runs beside.
+QUILL_GALLERY_SHOT(studyTogetherSheet,
+                   {
+                       .name = "sheet-study-together",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           auto plan = std::make_shared<const Json>(Json::parse(kStudyBlock));
+                           auto timeline = std::make_shared<const quill::engine::Timeline>(
+                               quill::engine::expand(*plan));
+                           const auto run = std::make_shared<const quill::run::ActiveRun>(
+                               "run-1", std::nullopt, "Study block", plan, timeline,
+                               quill::engine::Session{env.now - 1500, {}});
+                           auto* screen = new rooms::TogetherScreen(env.container(), {},
+                                                                    togetherCode(env.now - 1500));
+                           QTimer::singleShot(0, screen, [screen, run] {
+                               rooms::showTogetherSheet(screen, *run);
+                           });
+                           return screen;
+                       },
+                   });
 
 }  // namespace
 

@@ -137,4 +137,30 @@ QUILL_GALLERY_SHOT(
         },
     });
 
+// Choosing a list for a preset: the app's lists, no list and a new one.
+QUILL_GALLERY_SHOT(taskAppPickListSheet,
+                   {
+                       .name = "sheet-task-app-pick-list",
+                       .widths = {460, 1240},
+                       .height = 1500,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           auto* screen =
+                               static_cast<tasks::TaskAppsScreen*>(appsScreen(env, false));
+                           return whenReady(
+                               env, screen,
+                               [screen] {
+                                   for (auto* row : screen->findChildren<quill::ui::NavRow*>())
+                                       if (row->isTapEnabled()) return true;
+                                   return false;
+                               },
+                               [screen] {
+                                   for (auto* row : screen->findChildren<quill::ui::NavRow*>()) {
+                                       if (!row->isTapEnabled()) continue;
+                                       row->activate();
+                                       return;
+                                   }
+                               });
+                       },
+                   });
+
 }  // namespace
