@@ -1,4 +1,5 @@
 #include "cloud/account_notifier.h"
+#include "cloud/usage_counts.h"
 #include "engine/templates.h"
 #include "features/onboarding/focus_guide.h"
 #include "features/onboarding/phone_steps.h"
@@ -405,6 +406,42 @@ TEST_F(MoreSettingsTest, FocusGuideShowsTheHintAndFinishes) {
 }
 
 // ---- Privacy
+
+TEST_F(MoreSettingsTest, TurningUsageCountsOffForgetsWhatWaitsAndKeepsTheLastSend) {
+    int sends = 0;
+    auto counts = std::make_shared<cloud::UsageCounts>(
+        db, [this] { return container().read(state::settingsProvider)->usageCounts; },
+        state::ClockFn([this] { return clock.nowSeconds(); }),
+        [&sends](Json) -> QCoro::Task<> {
+            ++sends;
+            co_return;
+        });
+    extraOverrides.push_back(
+        run::usageCountsProvider.overrideWithValue(std::shared_ptr<run::UsageCounts>(counts)));
+    begin();
+    wait(counts->record("app_opened"));
+    wait(db->writeSetting("usageCounts.sentAt", "123.000"));
+    QWidget host;
+    host.resize(460, 900);
+    auto* screen = new features::settings::PrivacyScreen(container(), {}, {}, &host);
+    screen->resize(460, 900);
+    host.show();
+    featuretest::settle();
+    ASSERT_TRUE(screen->usageCountsRow()->toggle()->value());
+
+    screen->usageCountsRow()->toggle()->activate();
+    spin([&] { return !container().read(state::settingsProvider)->usageCounts; });
+    spin([&] { return wait(db->readSettings()).at("usageCounts.pending") == "{}"; });
+    const data::SettingsMap stored = wait(db->readSettings());
+    EXPECT_FALSE(container().read(state::settingsProvider)->usageCounts);
+    EXPECT_EQ(stored.at("usageCounts.pending"), "{}");
+    EXPECT_EQ(stored.at("usageCounts.sentAt"), "123.000");
+    EXPECT_FALSE(screen->usageCountsRow()->toggle()->value());
+    wait(counts->record("app_opened"));
+    EXPECT_FALSE(wait(counts->flush()));
+    EXPECT_EQ(sends, 0) << "off: nothing is counted or sent";
+    EXPECT_EQ(wait(db->readSettings()).at("usageCounts.pending"), "{}");
+}
 
 struct PrivacyAiCase {
     const char* name;
