@@ -1,13 +1,20 @@
 #include "features/rooms/together_screen.h"
 
 #include "cloud/share.h"
+#include "engine/expand.h"
 #include "l10n/texts_entry.h"
+#include "run/active_run.h"
 #include "run_fixture.h"
 #include "screen_checks.h"
 #include "state/try_expand.h"
 #include "ui/buttons.h"
+#include "ui/share_qr.h"
+#include "ui/sheet.h"
 #include "util/epoch.h"
 #include "util/format.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +138,38 @@ TEST_F(TogetherTest, TheTextsFollowALanguageChangeAtTheMomentFirstRead) {
     EXPECT_TRUE(featuretest::shownTexts(bad.get()).contains(yo->togetherBadLink()));
     EXPECT_FALSE(
         featuretest::shownTexts(bad.get()).contains(QStringLiteral("This link does not open")));
+}
+
+TEST_F(TogetherTest, TheShareSheetShowsTheRunsLinkAsAQrCodeAndCopiesIt) {
+    QWidget host;
+    host.resize(460, 900);
+    host.show();
+    const auto plan = std::make_shared<const Json>(kRounds);
+    const auto timeline = std::make_shared<const engine::Timeline>(engine::expand(*plan));
+    const double start = clock.nowSeconds() - 600.4;
+    const quill::run::ActiveRun run("r1", std::nullopt, "Four rounds", plan, timeline,
+                                    engine::Session{start, {}});
+    showTogetherSheet(&host, run);
+    featuretest::settle();
+    ASSERT_TRUE(ui::sheetOpenOver(&host));
+    const QString link = cloud::togetherLink(*plan, start);
+    ASSERT_TRUE(link.contains(QStringLiteral("/t#")));
+    const QStringList shown = featuretest::shownTexts(&host);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Study together")));
+    EXPECT_TRUE(shown.contains(l10n::current()->togetherInviteBody(QStringLiteral("Four rounds"))));
+    const auto codes = host.findChildren<ui::ShareQr*>();
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(codes[0]->link(), link);
+    EXPECT_EQ(codes[0]->width(), 200);
+
+    ui::PrimaryButton* copy = nullptr;
+    for (auto* button : host.findChildren<ui::PrimaryButton*>())
+        if (button->label() == l10n::current()->roomsCopyLink()) copy = button;
+    ASSERT_NE(copy, nullptr);
+    copy->activate();
+    spin([&] { return !ui::sheetOpenOver(&host); }, 2000);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+    EXPECT_FALSE(ui::sheetOpenOver(&host)) << "copying closes the sheet";
 }
 
 }  // namespace
