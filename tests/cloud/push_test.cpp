@@ -178,12 +178,12 @@ TEST_F(PushRegistrationTest, SigningInRegistersTheTokenAndSigningOutDropsIt) {
             if (request.method == "PUT" && request.path.endsWith("/push")) ++n;
         return n;
     };
-    for (int i = 0; i < 200 && pushPuts() == 0; ++i) QCoreApplication::processEvents();
+    apitest::spinUntil([&] { return pushPuts() > 0; });
     EXPECT_EQ(pushPuts(), 1u);
     EXPECT_EQ(tokens->handlers.size(), 1u);
 
     platform::waitTask(accounts.signOut());
-    for (int i = 0; i < 50 && tokens->removed == 0; ++i) QCoreApplication::processEvents();
+    apitest::spinUntil([&] { return tokens->removed > 0; });
     EXPECT_EQ(tokens->removed, 1);
 }
 
