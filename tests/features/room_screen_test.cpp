@@ -305,6 +305,30 @@ TEST_F(RoomFixture, TheKeyboardAloneReachesEveryControlReactsAndInvites) {
     EXPECT_FALSE(ui::sheetOpenOver(&host));
 }
 
+TEST_F(RoomFixture, AReactionSentFromTheKeyboardKeepsItsPlaceWhileTheButtonsRest) {
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    RoomScreen* room = open(code);
+    ASSERT_EQ(room->stage(), Stage::member);
+    QApplication::setActiveWindow(&host);
+    room->reactionButtons()[2]->setFocus(Qt::TabFocusReason);
+    featuretest::pressKey(Qt::Key_Space);
+    spin([&] { return sent("POST", "/rooms/" + code + "/reactions") == 1; });
+    featuretest::settle();
+    for (auto* button : room->reactionButtons()) EXPECT_FALSE(button->isEnabled());
+    QWidget* resting = room->window()->focusWidget();
+    ASSERT_NE(resting, nullptr);
+    EXPECT_EQ(resting->accessibleName(), l10n::current()->roomsReact())
+        << "the keyboard waits on the reactions, not on the next control";
+    featuretest::pressKey(Qt::Key_Space);
+    featuretest::settle();
+    EXPECT_FALSE(ui::sheetOpenOver(&host)) << "a second Space opens nothing";
+
+    pass(4);
+    EXPECT_EQ(room->window()->focusWidget(), room->reactionButtons()[2]);
+    EXPECT_TRUE(room->reactionButtons()[2]->showsFocusRing());
+}
+
 TEST_F(RoomFixture, TheRoomFollowsALanguageChangeAndKeepsTheKeyboardsPlace) {
     featuretest::LanguageSwitch language(container());
     const std::string code = roomOfBo();

@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quill::features::rooms {
@@ -356,6 +357,12 @@ QCoro::Task<> RoomScreen::checkIn() {
 QCoro::Task<> RoomScreen::react(std::string kind) {
     QPointer<RoomScreen> self(this);
     m_cooldownEnd = now() + kCooldownSeconds;
+    // The keyboard waits on the row while its buttons rest, and comes back to the
+    // button it pressed; disabling alone would pass it on to the next control.
+    const QWidget* focused = window()->focusWidget();
+    for (size_t i = 0; i < m_reactionButtons.size(); ++i) {
+        if (m_reactionButtons[i] == focused) m_parkedReaction = static_cast<int>(i);
+    }
     paintInPlace();
     const cloud::RoomsApi api = m_api;
     std::optional<cloud::Room> room;
@@ -489,6 +496,7 @@ void RoomScreen::openReport() {
 void RoomScreen::forgetControls() {
     m_primary = m_stop = m_join = m_rowLeave = m_extraClose = nullptr;
     m_cardTitle = m_clock = m_caption = m_counts = nullptr;
+    m_reactionRow = nullptr;
     m_strip = nullptr;
     m_reactionButtons.clear();
     m_removeButtons.clear();
@@ -523,6 +531,8 @@ void RoomScreen::rebuild() {
     m_layout->addWidget(body);
     setBusy(m_busy);
     place.restore(body);
+    // A new copy while the reactions rest keeps the keyboard on their row.
+    if (m_parkedReaction >= 0) paintInPlace();
 }
 
 QWidget* RoomScreen::buildSignedOut() {
@@ -653,6 +663,7 @@ QWidget* RoomScreen::buildMember() {
     // The reactions.
     auto* reactions = new QWidget();
     reactions->setAccessibleName(texts->roomsReact());
+    m_reactionRow = reactions;
     auto* flow = new ui::FlowLayout(8, 8, false, reactions);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const cloud::ReactionKind& kind : cloud::kReactionKinds) {
@@ -743,8 +754,24 @@ void RoomScreen::paintInPlace() {
     if (m_counts) m_counts->setText(m_view.counts);
     if (m_strip) m_strip->setNow(m_view.position);
     const bool ready = t >= m_cooldownEnd;
+    const bool parked = m_parkedReaction >= 0 && m_reactionRow &&
+                        m_parkedReaction < static_cast<int>(m_reactionButtons.size());
+    // The keyboard is the row's to place while it is on the row or its buttons, or
+    // lost with a body built anew (nowhere, hidden, or in this screen's old body).
+    QWidget* focused = window()->focusWidget();
+    const bool focusHere = !focused || !focused->isVisible() || focused == m_reactionRow ||
+                           std::find(m_reactionButtons.begin(), m_reactionButtons.end(), focused) !=
+                               m_reactionButtons.end() ||
+                           (isAncestorOf(focused) && m_body && !m_body->isAncestorOf(focused));
+    if (parked && !ready && focusHere && m_reactionRow->window() == window())
+        m_reactionRow->setFocus(Qt::OtherFocusReason);
     for (ui::Pressable* button : m_reactionButtons) {
         if (button->isEnabled() != ready) button->setEnabled(ready);
+    }
+    if (parked && ready) {
+        ui::Pressable* button = m_reactionButtons[static_cast<size_t>(m_parkedReaction)];
+        if (focusHere && button->window() == window()) button->setFocus(Qt::TabFocusReason);
+        m_parkedReaction = -1;
     }
     for (const auto& member : m_room->room.members) {
         const auto view = m_floatViews.find(member.id);

@@ -165,6 +165,9 @@ private:
     ui::KitLabel* m_counts = nullptr;
     ui::RhythmStrip* m_strip = nullptr;
     std::vector<ui::Pressable*> m_reactionButtons;
+    QWidget* m_reactionRow = nullptr;
+    // The reaction button the keyboard pressed, while the reactions rest (-1: none).
+    int m_parkedReaction = -1;
     std::map<std::string, ui::Pressable*> m_removeButtons;
     std::map<std::string, FloatingReaction*> m_floatViews;
     std::optional<platform::Consumer> m_watch;  // last: stops first
