@@ -28,12 +28,15 @@
 #include "ui/label.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
+#include "ui/scroll_area.h"
 #include "ui/sheet.h"
 #include "ui/toast.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -987,6 +990,85 @@ TEST_F(PeopleScreensTest, ThePublishedPagesAccentTextsAreReadableInEveryTheme) {
             }
         }
         EXPECT_GE(best, 4.5) << theme::themeName(look);
+    }
+}
+
+}  // namespace
+namespace {
+
+// The stops of one round of Tab through `window`, from its first control.
+QList<QWidget*> tabStops(QWidget& window) {
+    window.setFocus();
+    QList<QWidget*> stops;
+    for (int i = 0; i < 200; ++i) {
+        QWidget* from = QApplication::focusWidget();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(from ? from : &window, &tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || (!stops.isEmpty() && now == stops.first())) break;
+        stops << now;
+    }
+    return stops;
+}
+
+// Tab goes through a page's controls from top to bottom, each showing its ring;
+// nothing without a ring takes a turn except the page's own scrolling list (which
+// the arrow keys scroll) and the text fields.
+TEST_F(PeopleScreensTest, TabGoesThroughThePagesTopToBottomWithARing) {
+    using features::people::PublishedPresetScreen;
+    const struct {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::function<bool(QWidget*)> ready;
+    } pages[] = {
+        {"Directory",
+         [&] { return new features::people::DirectoryScreen(container(), navigation(), {}); },
+         [](QWidget* page) {
+             return !static_cast<features::people::DirectoryScreen*>(page)->loading();
+         }},
+        {"Published", [&] { return new PublishedPresetScreen(container(), navigation(), "p1"); },
+         [](QWidget* page) {
+             auto* screen = static_cast<PublishedPresetScreen*>(page);
+             return screen->likesAndRuns() && screen->likesAndRuns()->likes()->isTapEnabled();
+         }},
+        {"Feed", [&] { return new features::people::PeopleFeedView(container(), navigation()); },
+         [](QWidget* page) {
+             return static_cast<features::people::PeopleFeedView*>(page)->cardViews().size() == 3;
+         }},
+    };
+    for (const auto& c : pages) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(460, 1400);
+        auto* column = new QVBoxLayout(&window);
+        QWidget* page = c.make();
+        column->addWidget(page);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(spinUntil([&] { return c.ready(page); }));
+        featuretest::settle();
+        const QList<QWidget*> stops = tabStops(window);
+        QSet<QWidget*> reached(stops.begin(), stops.end());
+        QPoint last(-1, -1);
+        for (QWidget* stop : stops) {
+            auto* control = qobject_cast<ui::Pressable*>(stop);
+            if (!control) {
+                EXPECT_TRUE(qobject_cast<ui::ScrollArea*>(stop) || qobject_cast<QLineEdit*>(stop))
+                    << "a stop without a ring: " << stop->metaObject()->className();
+                continue;
+            }
+            stop->setFocus(Qt::TabFocusReason);
+            EXPECT_TRUE(control->showsFocusRing()) << control->accessibleName().toStdString();
+            // Never back up the page.
+            const QPoint at = stop->mapTo(&window, QPoint(0, 0));
+            EXPECT_GE(at.y(), last.y() - 2) << control->accessibleName().toStdString();
+            last = at;
+        }
+        for (ui::Pressable* control : page->findChildren<ui::Pressable*>()) {
+            if (control->isVisibleTo(&window) && control->isTapEnabled()) {
+                EXPECT_TRUE(reached.contains(control)) << control->accessibleName().toStdString();
+            }
+        }
     }
 }
 

@@ -77,15 +77,20 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container,
     column->addSpacing(12);
     column->addWidget(listHost);
 
-    m_top = new QWidget();
+    // The bar is made with the page, so that it comes first in the Tab order.
+    const auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    m_texts = m_container.read(l10n::textsProvider).get();
+    m_top = new ui::TopBar(m_texts->directoryTitle(), {}, onBack);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(new common::ScreenWithFooter(m_top, {content}));
     // A new language re-texts the bar, the field's hint, the pills and the rows; what
     // is typed, the tag and the results stay.
-    common::followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) {
-        auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
-        common::swapWidget(m_top, new ui::TopBar(texts.directoryTitle(), {}, onBack));
+    common::followTexts(this, m_container, [this, onBack](const l10n::AppLocalizations& texts) {
+        if (&texts != m_texts) {
+            m_texts = &texts;
+            common::swapWidget(m_top, new ui::TopBar(texts.directoryTitle(), {}, onBack));
+        }
         m_search->setHint(texts.directorySearchHint());
         for (int i = 0; i < m_pills.size(); ++i) {
             m_pills[i]->setLabel(i == 0 ? texts.directoryAll()

@@ -17,6 +17,10 @@
 
 class QVBoxLayout;
 
+namespace quill::l10n {
+class AppLocalizations;
+}  // namespace quill::l10n
+
 namespace quill::ui {
 class FocusInput;
 class Pill;
@@ -67,6 +71,7 @@ private:
     ui::FocusInput* m_search = nullptr;
     QList<ui::Pill*> m_pills;
     QPointer<QWidget> m_top;
+    const l10n::AppLocalizations* m_texts = nullptr;
     QVBoxLayout* m_list = nullptr;
 };
 

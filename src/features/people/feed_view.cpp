@@ -67,6 +67,9 @@ public:
         content->setAutoFillBackground(false);
         setWidget(content);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // The pills take the focus; the row itself is no stop (it scrolls to the
+        // focused pill).
+        setFocusPolicy(Qt::NoFocus);
     }
     QSize sizeHint() const override {
         return {QScrollArea::sizeHint().width(), widget()->sizeHint().height()};
@@ -96,18 +99,31 @@ FeedCount::FeedCount(ui::FocusIcons icon, int64_t count, const QString& label, b
                      QWidget* parent)
     : ui::Pressable(parent), m_icon(icon), m_count(count), m_active(active) {
     setDimWhenDisabled(false);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setValues(icon, count, label, active, std::move(actionLabel), std::move(onTap));
+}
+
+void FeedCount::setValues(ui::FocusIcons icon, int64_t count, const QString& label, bool active,
+                          std::optional<QString> actionLabel, std::function<void()> onTap) {
+    m_icon = icon;
+    m_count = count;
+    m_active = active;
     if (onTap && actionLabel) {
+        setButtonFlag(true);
         setSemanticLabel(*actionLabel + QStringLiteral(", ") + label);
         setTooltipText(*actionLabel);
         setOnTap(std::move(onTap));
         ui::setAccessibleChecked(this, active);
     } else {
         // One piece of text for assistive technology.
+        setOnTap({});
+        setTooltipText(QString());
         setButtonFlag(false);
         setSemanticLabel(label);
         ui::setAccessibleRole(this, QAccessible::StaticText);
     }
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    updateGeometry();
+    update();
 }
 
 QString FeedCount::countText() const {

@@ -40,6 +40,11 @@ public:
               std::optional<QString> actionLabel = std::nullopt, std::function<void()> onTap = {},
               QWidget* parent = nullptr);
 
+    // Shows other values in place (the control keeps its place in the Tab order).
+    void setValues(ui::FocusIcons icon, int64_t count, const QString& label, bool active,
+                   std::optional<QString> actionLabel = std::nullopt,
+                   std::function<void()> onTap = {});
+
     QString countText() const;
     bool active() const { return m_active; }
     QSize sizeHint() const override;

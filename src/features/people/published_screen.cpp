@@ -141,28 +141,29 @@ LikesAndRuns::~LikesAndRuns() {
 }
 
 void LikesAndRuns::render() {
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    while (QLayoutItem* item = row->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
     const auto texts = m_container.read(l10n::textsProvider);
     const std::optional<cloud::LikeState> pair = m_kept ? m_kept : m_entry;
     const int64_t likes = pair ? pair->likes : m_preset.likes;
     const bool liked = pair && pair->liked;
     const bool tappable = m_signedIn && !m_own && pair && !m_busy;
-    m_likes =
-        new FeedCount(liked ? ui::FocusIcons::heartOn : ui::FocusIcons::heart, likes,
-                      texts->feedLikes(likes), liked, texts->feedLike(),
-                      tappable ? std::function<void()>([this] { common::launch(this, toggle()); })
-                               : std::function<void()>());
-    row->addWidget(m_likes);
-    row->addWidget(
-        new FeedCount(ui::FocusIcons::timer, m_preset.runs, texts->feedRuns(m_preset.runs), false));
-    row->addStretch(1);
+    const ui::FocusIcons heart = liked ? ui::FocusIcons::heartOn : ui::FocusIcons::heart;
+    std::function<void()> tap;
+    if (tappable) tap = [this] { common::launch(this, toggle()); };
+    // The counts change in place: the heart keeps its place in the Tab order.
+    if (!m_likes) {
+        auto* row = static_cast<QHBoxLayout*>(layout());
+        m_likes = new FeedCount(heart, likes, texts->feedLikes(likes), liked, texts->feedLike(),
+                                std::move(tap));
+        m_runs = new FeedCount(ui::FocusIcons::timer, m_preset.runs, texts->feedRuns(m_preset.runs),
+                               false);
+        row->addWidget(m_likes);
+        row->addWidget(m_runs);
+        row->addStretch(1);
+        return;
+    }
+    m_likes->setValues(heart, likes, texts->feedLikes(likes), liked, texts->feedLike(),
+                       std::move(tap));
+    m_runs->setValues(ui::FocusIcons::timer, m_preset.runs, texts->feedRuns(m_preset.runs), false);
 }
 
 void LikesAndRuns::keep(cloud::LikeState pair) {

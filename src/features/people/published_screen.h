@@ -73,6 +73,7 @@ private:
     bool m_own = false;
     bool m_busy = false;
     FeedCount* m_likes = nullptr;
+    FeedCount* m_runs = nullptr;
     std::optional<platform::Consumer> m_watch;  // last: stops first
 };
 
