@@ -8,6 +8,9 @@
 #include "util/epoch.h"
 
 #include <QDateTime>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 namespace gallery {
 
@@ -189,13 +192,40 @@ public:
             co_return cloud::HttpResponse{m_options.roomStatus,
                                           QByteArray::fromStdString(detail.dump())};
         }
-        co_return cloud::HttpResponse{200, QByteArray::fromStdString(answer(path).dump())};
+        Json reply = answer(path);
+        if (path == QStringLiteral("/feed/presets") || path == QStringLiteral("/public/directory"))
+            narrowPresets(reply, request);
+        co_return cloud::HttpResponse{200, QByteArray::fromStdString(reply.dump())};
     }
 
 private:
     static bool isOneRoom(const QString& path) {
         return path.startsWith(QStringLiteral("/rooms/")) &&
                path != QStringLiteral("/rooms/calendar");
+    }
+
+    // As the server answers a page of presets: only those with the asked tag, and
+    // without the likes and follows of anyone when nobody is signed in.
+    static void narrowPresets(Json& page, const cloud::HttpRequest& request) {
+        const QString tag = QUrlQuery(request.url).queryItemValue(QStringLiteral("tag"));
+        const bool signedIn =
+            std::any_of(request.headers.begin(), request.headers.end(), [](const auto& header) {
+                return header.first.compare("authorization", Qt::CaseInsensitive) == 0;
+            });
+        Json kept = Json::array();
+        for (Json preset : page["presets"]) {
+            const Json& tags = preset["tags"];
+            if (!tag.isEmpty() &&
+                std::find(tags.begin(), tags.end(), Json(tag.toStdString())) == tags.end())
+                continue;
+            if (!signedIn) {
+                preset.erase("liked");
+                preset.erase("following");
+            }
+            kept.push_back(std::move(preset));
+        }
+        if (!tag.isEmpty()) page["more"] = false;
+        page["presets"] = std::move(kept);
     }
 
     Json answer(const QString& path) const {
