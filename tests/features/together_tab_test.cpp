@@ -224,6 +224,14 @@ TEST_F(TogetherTabTest, TheKeyboardAloneChoosesASegmentAndRefreshesAndTheTabFoll
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &f5);
     ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") == rooms + 1; }));
+    // With the keyboard outside the tab (on the sidebar, say), F5 still refreshes it.
+    auto* outside = new ui::QuietButton(
+        QStringLiteral("Sidebar"), [] {}, &host);
+    outside->show();
+    outside->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), outside);
+    QApplication::sendEvent(outside, &f5);
+    ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") == rooms + 2; }));
 
     wait(language.to("yo"));
     featuretest::settle();
@@ -255,6 +263,8 @@ TEST_F(TogetherTabTest, TheRoomsSegmentNeverPagesAndRefreshLoadsItsRoomsAgain) {
     const auto shortcuts = t->findChildren<QShortcut*>();
     ASSERT_EQ(shortcuts.size(), 1);
     EXPECT_EQ(shortcuts[0]->key(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(shortcuts[0]->context(), Qt::WindowShortcut)
+        << "also when the keyboard is outside the tab, on the sidebar say";
     emit shortcuts[0]->activated();
     ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") == before + 2; }));
 }

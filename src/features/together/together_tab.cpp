@@ -85,7 +85,9 @@ TogetherTab::TogetherTab(platform::ProviderContainer& container, common::Navigat
             [this] { common::guarded(this, [this] { scrolled(); }); });
 
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    // Wherever the keyboard is in the window, while the tab is shown (a hidden tab's
+    // shortcut does not fire).
+    f5->setContext(Qt::WindowShortcut);
     connect(f5, &QShortcut::activated, this, [this] { common::launch(this, refresh()); });
 
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
