@@ -8,6 +8,7 @@
 #include "features/tasks/run_tasks.h"
 #include "l10n/l10n.h"
 #include "platform/consumer.h"
+#include "platform/select.h"
 #include "run/full_screen.h"
 #include "run/run_controller.h"
 #include "state/settings_notifier.h"
@@ -31,6 +32,9 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 
 namespace quill::desktop {
 
@@ -197,6 +201,36 @@ private:
 // strip, the way to the run screen and the period's task checklist. Texts and the
 // strip's marker are set in place on every tick. On the run screen it keeps only
 // the name and the checklist, and asks for no width while the period has no tasks.
+// What the session panel shows of a state: the status, the period and the whole
+// seconds its clock and marker show (counted up or down), so two states with one key
+// show the same panel.
+struct PanelKey {
+    bool hasState = false;
+    engine::Status status = engine::Status::pending;
+    std::optional<int> periodIndex;
+    std::array<int64_t, 4> seconds{};
+    bool operator==(const PanelKey&) const = default;
+};
+
+// `value` in whole seconds, down or up; not-a-number and the infinities have their own.
+int64_t wholeSeconds(double value, bool up) {
+    if (std::isnan(value)) return INT64_MIN;
+    if (!std::isfinite(value)) return value > 0 ? INT64_MAX : INT64_MIN + 1;
+    const double whole = up ? std::ceil(value) : std::floor(value);
+    if (whole >= 9.0e18) return INT64_MAX - 1;
+    if (whole <= -9.0e18) return INT64_MIN + 2;
+    return static_cast<int64_t>(whole);
+}
+
+PanelKey panelKey(const std::optional<engine::RunState>& state) {
+    if (!state) return {};
+    return {true,
+            state->status,
+            state->periodIndex,
+            {wholeSeconds(state->elapsed, false), wholeSeconds(state->elapsed, true),
+             wholeSeconds(state->remaining, false), wholeSeconds(state->remaining, true)}};
+}
+
 class SessionPanel final : public QWidget {
 public:
     SessionPanel(platform::ProviderContainer& container, std::function<void()> onOpen,
@@ -221,6 +255,7 @@ public:
             new ui::KitLabel(QString(), theme::FocusType::kindLabel(), &theme::Palette::focusInk);
         m_period->setObjectName(QStringLiteral("panelPeriodLine"));
         m_clock = new ui::KitLabel(QString(), theme::FocusType::numeralMd(), &theme::Palette::ink);
+        m_clock->setObjectName(QStringLiteral("panelClockLine"));
         m_strip = new ui::RhythmStrip();
         m_strip->setOptions({.size = ui::StripSize::micro});
         m_open = new ui::SecondaryButton(l10n::current()->roomsOpenTimer(), std::move(onOpen),
@@ -252,7 +287,11 @@ public:
             if (active) {
                 m_follow.emplace(*m_container, [this](platform::Ref& ref) {
                     const run::RunPtr run = ref.watch(run::runProvider);
-                    const auto& state = ref.watch(run::runStateProvider);
+                    // What the panel shows changes at most once a second: the ticks
+                    // in between do not rebuild it.
+                    (void)ref.watch(run::runStateProvider.select(&panelKey));
+                    const std::optional<engine::RunState> state =
+                        m_container->read(run::runStateProvider);
                     show(ref, run, state);
                 });
             } else {

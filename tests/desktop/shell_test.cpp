@@ -540,6 +540,35 @@ TEST_F(ShellTest, SessionPanelShowsStripAndChecklistAndStaysOnTheRunScreenWithTa
     EXPECT_EQ(line->color(), quill::theme::FocusContext::c(panel).shortBreakInk);
 }
 
+// The panel is built again only when what it shows changes, at most once a second:
+// at each moment, on whole seconds and between them, counting down and up, its lines
+// are those of the state at that moment.
+TEST_F(ShellTest, SessionPanelLinesFollowEachSecondWithoutTheTicksBetween) {
+    make(1300);
+    startRun(
+        R"([{"kind":"focus","duration":"PT2M"},{"kind":"focus","duration":"PT1M","open":{}}])");
+    settle();
+    auto* layout = shell->layoutWidget();
+    QWidget* panel = layout->panel();
+    ASSERT_TRUE(layout->panelShowing());
+    auto* clock = panel->findChild<quill::ui::KitLabel*>(QStringLiteral("panelClockLine"));
+    auto* line = panel->findChild<quill::ui::KitLabel*>(QStringLiteral("panelPeriodLine"));
+    ASSERT_NE(clock, nullptr);
+    ASSERT_NE(line, nullptr);
+    const double steps[] = {0.25,  0.25, 0.25, 0.25, 0.5,  0.3,  0.2, 0.999, 0.001, 1,
+                            116.5, 0.25, 0.25, 0.5,  0.75, 0.25, 1,   0.25,  0.25,  0.5};
+    double at = 0;
+    for (const double step : steps) {
+        advanceClock(step);
+        at += step;
+        settle();
+        const auto state = container().read(quill::run::runStateProvider);
+        ASSERT_TRUE(state && state->periodIndex);
+        EXPECT_EQ(clock->text(), quill::desktop::clockLine(*current(), *state)) << at;
+        EXPECT_EQ(line->text(), quill::desktop::periodLine(*current(), *state)) << at;
+    }
+}
+
 // ---- the bubble ----
 
 TEST_F(ShellTest, BubbleGlowsNearTheEndAndPulsesOnlyWhileWaiting) {
