@@ -179,18 +179,38 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkerCase{"notANumberIsTheLength", 1, std::nan(""), 1800.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The marker follows the ticks while the card shows; hidden (the run screen over the
+// tab), it follows none and is where it should be as soon as the card shows again.
 TEST_F(PresetScreensTest, TheRunningStripMarkerMovesInPlaceOnEveryTick) {
     extraOverrides.push_back(run::initialRunProvider.overrideWithValue(runningSession(now)));
-    PresetsScreen screen(container(), navigation());
-    ASSERT_TRUE(spinUntil([&] { return screen.content() == Content::empty; }));
-    ui::RhythmStrip* strip = screen.runningCard()->strip();
-    ASSERT_TRUE(screen.runningCardShown());
+    QWidget host;
+    host.resize(460, 820);
+    auto* screen = new PresetsScreen(container(), navigation(), &host);
+    screen->resize(host.size());
+    host.show();
+    ASSERT_TRUE(spinUntil([&] { return screen->content() == Content::empty; }));
+    ui::RhythmStrip* strip = screen->runningCard()->strip();
+    ASSERT_TRUE(screen->runningCardShown());
+    ASSERT_TRUE(screen->runningCard()->isVisible());
     EXPECT_EQ(strip->options().now, std::optional<double>(0.0));
     now += 120;
     container().invalidate(run::runStateProvider);
     featuretest::settle();
     EXPECT_EQ(strip->options().now, std::optional<double>(120.0));
-    EXPECT_EQ(screen.runningCard()->strip(), strip);
+    EXPECT_EQ(screen->runningCard()->strip(), strip);
+
+    screen->hide();
+    now += 60;
+    container().invalidate(run::runStateProvider);
+    featuretest::settle();
+    EXPECT_EQ(strip->options().now, std::optional<double>(120.0));
+    screen->show();
+    featuretest::settle();
+    EXPECT_EQ(strip->options().now, std::optional<double>(180.0));
+    now += 60;
+    container().invalidate(run::runStateProvider);
+    featuretest::settle();
+    EXPECT_EQ(strip->options().now, std::optional<double>(240.0));
 }
 
 TEST_F(PresetScreensTest, ALongListShowsAWindowFirstAndTheRestSoonAfter) {

@@ -164,11 +164,28 @@ void RunningNowCard::setRun(const quill::run::RunPtr& run) {
     m_strip->setModel(
         std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(run->timeline())));
     m_strip->setNow(std::nullopt);
+    m_ticks.reset();
+    if (isVisible()) followTicks();
+}
+
+void RunningNowCard::followTicks() {
+    if (!m_run || m_ticks) return;
     // The marker moves in place on every tick; nothing else is rebuilt.
     m_ticks.emplace(m_container, [this](platform::Ref& ref) {
         const auto& state = ref.watch(quill::run::runStateProvider);
         if (m_run) m_strip->setNow(runningMarker(m_run->timeline(), state));
     });
+}
+
+void RunningNowCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followTicks();
+}
+
+void RunningNowCard::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Hidden (the run screen over the tab, another tab), the card follows no tick.
+    m_ticks.reset();
 }
 
 // ---------------------------------------------------------------------------

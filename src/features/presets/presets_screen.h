@@ -57,13 +57,20 @@ class RunningNowCard : public QWidget {
 public:
     RunningNowCard(platform::ProviderContainer& container, common::Navigation navigation,
                    QWidget* parent = nullptr);
-    // Shows `run` (its name and strip); the marker follows the run's state.
+    // Shows `run` (its name and strip); the marker follows the run's state while the
+    // card shows, and catches up when it shows again.
     void setRun(const quill::run::RunPtr& run);
     ui::RhythmStrip* strip() const { return m_strip; }
     QString name() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void retext(const l10n::AppLocalizations& texts);
+    // Moves the marker with each tick of the run's state.
+    void followTicks();
 
     common::Navigation m_navigation;
     ui::KitLabel* m_heading;
