@@ -2,7 +2,32 @@
 
 #include <QScrollBar>
 
+#include <functional>
+
 namespace quill::ui {
+
+namespace {
+
+// The area's own bar, telling each change of its range or steps. A resized
+// viewport sets the range first and the page step after it, and a page step has
+// no signal of its own: a bar that followed only the range would keep the page
+// step of the size before.
+class StepsBar : public QScrollBar {
+public:
+    explicit StepsBar(std::function<void()> changed)
+        : QScrollBar(Qt::Vertical), m_changed(std::move(changed)) {}
+
+protected:
+    void sliderChange(SliderChange change) override {
+        QScrollBar::sliderChange(change);
+        if (change == SliderRangeChange || change == SliderStepsChange) m_changed();
+    }
+
+private:
+    std::function<void()> m_changed;
+};
+
+}  // namespace
 
 ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -13,21 +38,28 @@ ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     m_bar = new QScrollBar(Qt::Vertical, this);
+    m_bar->hide();
+    setVerticalScrollBar(new StepsBar([this] { follow(); }));
+    follow();
     QScrollBar* inner = verticalScrollBar();
-    connect(inner, &QScrollBar::rangeChanged, this, [this, inner](int min, int max) {
-        m_bar->setRange(min, max);
-        m_bar->setPageStep(inner->pageStep());
-        m_bar->setSingleStep(inner->singleStep());
-        m_bar->setVisible(max > min);
-        placeBar();
-    });
     connect(inner, &QScrollBar::valueChanged, m_bar, &QScrollBar::setValue);
     connect(m_bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
-    m_bar->hide();
 }
 
 void ScrollArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
+    placeBar();
+}
+
+void ScrollArea::follow() {
+    const QScrollBar* inner = verticalScrollBar();
+    if (!inner || !m_bar) return;
+    m_bar->setRange(inner->minimum(), inner->maximum());
+    m_bar->setPageStep(inner->pageStep());
+    m_bar->setSingleStep(inner->singleStep());
+    m_bar->setValue(inner->value());
+    const bool shown = inner->maximum() > inner->minimum();
+    if (shown != !m_bar->isHidden()) m_bar->setVisible(shown);
     placeBar();
 }
 

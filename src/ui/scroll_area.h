@@ -22,6 +22,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Takes the range, steps and value of the area's own bar.
+    void follow();
     void placeBar();
 
     QScrollBar* m_bar;

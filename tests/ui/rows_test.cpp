@@ -154,6 +154,47 @@ TEST(ScrollAreaTest, AScrollBarDoesNotNarrowTheContent) {
     EXPECT_EQ(content->width(), 400);
 }
 
+// The bar drawn over the content shows what the area's own bar holds, through
+// resizes that change the page but not the range, and content that grows or
+// shrinks.
+TEST(ScrollAreaTest, TheOverlayBarFollowsTheRangeAndThePage) {
+    QWidget window;
+    quill::theme::FocusContext::setScope(&window, FocusTheme::daylight);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new ScrollArea();
+    auto* content = new QWidget();
+    auto* contentColumn = new QVBoxLayout(content);
+    auto* filler = new QWidget();
+    contentColumn->addWidget(filler);
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+    filler->setFixedHeight(2000);
+    window.resize(400, 500);
+    window.show();
+    settle();
+    struct Step {
+        int windowHeight;
+        int contentHeight;
+    };
+    // 500 → 800 with the content 300 taller keeps the range and changes the page.
+    for (const Step step :
+         {Step{800, 2300}, Step{300, 2300}, Step{300, 200}, Step{700, 900}, Step{500, 2000}}) {
+        filler->setFixedHeight(step.contentHeight);
+        window.resize(400, step.windowHeight);
+        settle();
+        const QScrollBar* inner = scroll->verticalScrollBar();
+        const QScrollBar* shown = scroll->overlayBar();
+        const QString at =
+            QStringLiteral("%1 px over %2 px").arg(step.contentHeight).arg(step.windowHeight);
+        EXPECT_EQ(shown->minimum(), inner->minimum()) << at.toStdString();
+        EXPECT_EQ(shown->maximum(), inner->maximum()) << at.toStdString();
+        EXPECT_EQ(shown->pageStep(), scroll->viewport()->height()) << at.toStdString();
+        EXPECT_EQ(shown->pageStep(), inner->pageStep()) << at.toStdString();
+        EXPECT_EQ(shown->isVisible(), inner->maximum() > 0) << at.toStdString();
+    }
+}
+
 TEST(RowsTest, DividersBetweenRows) {
     EXPECT_EQ(ListGroup({new ListRow()}).dividerCount(), 0);
     EXPECT_EQ(ListGroup({new ListRow(), new ListRow(), new ListRow()}).dividerCount(), 2);
