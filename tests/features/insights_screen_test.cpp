@@ -312,6 +312,23 @@ TEST_F(InsightsFixture, TheLayoutFollowsTheBodyWidth) {
     }
 }
 
+// A screen first shown at a width is arranged once for it; it draws as a screen
+// shown at another width and then resized to that one.
+TEST_F(InsightsFixture, AScreenShownAtAWidthDrawsAsOneResizedToIt) {
+    for (int i = 0; i < 14; ++i)
+        addSession("s" + std::to_string(i), kWednesdayNoon - 7200 - i * 40000.0);
+    for (const int width : {460, 900, 1240}) {
+        auto direct = screen(width);
+        auto resized = screen(width == 460 ? 1240 : 460);
+        resized->resize(width, 900);
+        featuretest::settle();
+        EXPECT_EQ(direct->layoutMode(), insightsLayoutFor(width)) << width;
+        EXPECT_EQ(resized->layoutMode(), direct->layoutMode()) << width;
+        EXPECT_EQ(direct->sessionRowCount(), 14) << width;
+        EXPECT_EQ(direct->grab().toImage(), resized->grab().toImage()) << width;
+    }
+}
+
 TEST_F(InsightsFixture, TheWeekCountsFocusDaysAgainstTheDaysSoFar) {
     addSession("mon", localSeconds(QDate(2026, 12, 7), QTime(9, 0)));
     addSession("wed", localSeconds(QDate(2026, 12, 9), QTime(9, 0)));

@@ -65,8 +65,9 @@ const std::vector<T>& listOr(const std::shared_ptr<const std::vector<T>>& list) 
     return list ? *list : kNone;
 }
 
-QScrollArea* scrolling(QWidget* content) {
-    auto* scroll = new ui::ScrollArea();
+// A frameless vertical scroll view on `parent` over `content` (empty so far).
+QScrollArea* scrolling(QWidget* parent, QWidget* content) {
+    auto* scroll = new ui::ScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -78,6 +79,18 @@ QScrollArea* scrolling(QWidget* content) {
 
 QWidget* column(const QList<QWidget*>& children, int spacing, QMargins margins = {}) {
     return ui::column(children, {.spacing = spacing, .margins = margins, .stretchAtEnd = true});
+}
+
+// `children` top to bottom on `owner`, kept to the top. The arrangement is put in
+// place first and the parts go in last: under the style sheet, every widget moved
+// is restyled with all it holds, so a part moved once into its place costs once,
+// where a built arrangement moved into the screen would cost again at each level.
+void columnOn(QWidget* owner, const QList<QWidget*>& children, int spacing, QMargins margins = {}) {
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children) layout->addWidget(child);
+    layout->addStretch(1);
 }
 
 // A day of the week card: a 28 px circle with its letter under it.
@@ -550,7 +563,7 @@ void HistoryScreen::openSession(const std::string& id) {
 
 void HistoryScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (insightsLayoutFor(width()) != m_layout && !m_emptyShown && m_partsOwner)
+    if ((!m_arranged || insightsLayoutFor(width()) != m_layout) && !m_emptyShown && m_partsOwner)
         common::guarded(this, [this] { arrange(); });
 }
 
@@ -655,7 +668,7 @@ void HistoryScreen::arrange() {
         old->deleteLater();
     }
 
-    auto* frame = new QWidget();
+    auto* frame = new QWidget(this);
     auto* frameColumn = new QVBoxLayout(frame);
     frameColumn->setContentsMargins(0, 0, 0, 0);
     frameColumn->setSpacing(0);
@@ -668,31 +681,34 @@ void HistoryScreen::arrange() {
         m_sessions->layout()->setContentsMargins(0, 0, 0, 0);
         QList<QWidget*> all = first;
         all << second << m_suggestionCard << m_sessions;
-        frameColumn->addWidget(scrolling(column(all, 16, pad)), 1);
+        auto* content = new QWidget();
+        frameColumn->addWidget(scrolling(frame, content), 1);
+        columnOn(content, all, 16, pad);
     } else {
-        auto* row = new QWidget();
+        auto* row = new QWidget(frame);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(0);
-        QWidget* cards = nullptr;
-        if (m_layout == InsightsLayout::wide) {
-            auto* split = new QWidget();
-            auto* splitRow = new QHBoxLayout(split);
-            splitRow->setContentsMargins(pad);
-            splitRow->setSpacing(16);
-            splitRow->addWidget(column(first + QList<QWidget*>{m_suggestionCard}, 16), 1,
-                                Qt::AlignTop);
-            splitRow->addWidget(column(second, 16), 1, Qt::AlignTop);
-            cards = split;
-        } else {
-            cards = column(first + second + QList<QWidget*>{m_suggestionCard}, 16, pad);
-        }
-        rowLayout->addWidget(scrolling(cards), 1);
+        frameColumn->addWidget(row, 1);
+        auto* cards = new QWidget();
+        rowLayout->addWidget(scrolling(row, cards), 1);
         m_sessions->layout()->setContentsMargins(0, 8, 20, 24);
-        auto* side = scrolling(m_sessions);
+        auto* side = scrolling(row, m_sessions);
         side->setFixedWidth(kSideColumnWidth);
         rowLayout->addWidget(side);
-        frameColumn->addWidget(row, 1);
+        if (m_layout == InsightsLayout::wide) {
+            auto* splitRow = new QHBoxLayout(cards);
+            splitRow->setContentsMargins(pad);
+            splitRow->setSpacing(16);
+            auto* left = new QWidget(cards);
+            auto* right = new QWidget(cards);
+            splitRow->addWidget(left, 1, Qt::AlignTop);
+            splitRow->addWidget(right, 1, Qt::AlignTop);
+            columnOn(left, first + QList<QWidget*>{m_suggestionCard}, 16);
+            columnOn(right, second, 16);
+        } else {
+            columnOn(cards, first + second + QList<QWidget*>{m_suggestionCard}, 16, pad);
+        }
     }
     for (QWidget* part : parts)
         part->setVisible(part != m_suggestionCard || m_suggestion.has_value());
@@ -712,7 +728,10 @@ void HistoryScreen::refresh() {
     }
     if (!m_partsOwner) buildParts();
     updateParts();
-    if (!m_arranged || insightsLayoutFor(width()) != m_layout) arrange();
+    // A screen not shown yet gets its size with the resize event that comes before
+    // it shows or renders: the parts are arranged then, once, for that width.
+    const bool sizeToCome = !m_arranged && !isVisible() && testAttribute(Qt::WA_PendingResizeEvent);
+    if (!sizeToCome && (!m_arranged || insightsLayoutFor(width()) != m_layout)) arrange();
 }
 
 void HistoryScreen::updateParts() {
