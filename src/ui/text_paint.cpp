@@ -110,8 +110,13 @@ void drawTextLine(QPainter& painter, const TextStyle& style, const QString& text
     painter.save();
     painter.setPen(color);
     ShapedLine* line = nullptr;
-    if (painter.worldTransform().type() <= QTransform::TxTranslate &&
-        painter.layoutDirection() == Qt::LeftToRight) {
+    // A painter on a widget or an image leaves the direction to the text
+    // (LayoutDirectionAuto): a text whose first strong letter reads left to right
+    // is laid out as the kept glyphs are.
+    const Qt::LayoutDirection direction = painter.layoutDirection();
+    const bool leftToRight = direction == Qt::LeftToRight ||
+                             (direction == Qt::LayoutDirectionAuto && !text.isRightToLeft());
+    if (painter.worldTransform().type() <= QTransform::TxTranslate && leftToRight) {
         // The glyphs laid out once are drawn where the text would be: the same pixels
         // as drawing the text, without shaping it again.
         line = &shapedLine(style, text);

@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"Strong", &type::bodyStrong, "Ends at 09:09 · Deep work"},
                       LineCase{"Spaced", &type::kindLabel, "FOCUS · ROUND 2 OF 4"},
                       LineCase{"Accents", &type::label, "Ìsinmi kúkúrú — Ọ̀sẹ̀ yìí"},
-                      LineCase{"Tab", &type::body, "a\tb"}, LineCase{"Spaces", &type::body, "   "}),
+                      LineCase{"Tab", &type::body, "a\tb"}, LineCase{"Spaces", &type::body, "   "},
+                      // A painter on an image, as on a widget, leaves the direction to
+                      // the text: right-to-left texts and mixed ones draw as the text.
+                      LineCase{"RightToLeft", &type::body, "שלום, עולם 25"},
+                      LineCase{"Mixed", &type::body, "Focus: שלום עולם, 25 min"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Wrapped texts are broken once per width: measuring at other widths and coming
