@@ -1,4 +1,5 @@
 #include "data/db.h"
+#include "data/history_changes.h"
 
 #include "data/db_steps.h"
 #include "data/row_writes.h"
@@ -294,28 +295,49 @@ SqlSubscription AppDatabase::watchSession(std::string id, OnRows<std::optional<S
     return watchById<SessionRow>(sessions, std::move(id), std::move(onRows), std::move(onError));
 }
 
-SqlSubscription AppDatabase::watchHistory(OnRows<std::vector<SessionRow>> onRows, OnError onError) {
+namespace {
+
+// The live finished sessions, latest start first. Runs on the worker.
+std::function<std::vector<SessionRow>(SqlConnection&)> historyQuery(const SessionsTable& sessions) {
     // The history can hold thousands of rows with their documents and logs. Without
     // an index, an ORDER BY would copy every row through SQLite's sorter; sorting the
     // records here only moves pointers.
     std::string sql = selectFrom(sessions, "WHERE " + col(sessions, "deletedAt") + " IS NULL AND " +
                                                col(sessions, "status") + " <> ?");
-    return m_sql->watch<std::vector<SessionRow>>(
-        {sessions.actualTableName()},
-        [this, sql = std::move(sql)](SqlConnection& c) {
-            auto rows = mapRows<SessionRow>(sessions, c.query(sql, {std::string(kRunning)}));
-            // Sort positions, then move each row once.
-            std::vector<size_t> order(rows.size());
-            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-            std::stable_sort(order.begin(), order.end(), [&rows](size_t a, size_t b) {
-                return rows[a].startedAt > rows[b].startedAt;
-            });
-            std::vector<SessionRow> sorted;
-            sorted.reserve(rows.size());
-            for (size_t i : order) sorted.push_back(std::move(rows[i]));
-            return sorted;
+    return [&sessions, sql = std::move(sql)](SqlConnection& c) {
+        auto rows = mapRows<SessionRow>(sessions, c.query(sql, {std::string(kRunning)}));
+        // Sort positions, then move each row once.
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&rows](size_t a, size_t b) {
+            return rows[a].startedAt > rows[b].startedAt;
+        });
+        std::vector<SessionRow> sorted;
+        sorted.reserve(rows.size());
+        for (size_t i : order) sorted.push_back(std::move(rows[i]));
+        return sorted;
+    };
+}
+
+}  // namespace
+
+SqlSubscription AppDatabase::watchHistory(OnRows<std::vector<SessionRow>> onRows, OnError onError) {
+    return m_sql->watch<std::vector<SessionRow>>({sessions.actualTableName()},
+                                                 historyQuery(sessions), std::move(onRows),
+                                                 std::move(onError));
+}
+
+SqlSubscription watchHistoryChanges(AppDatabase& db, OnRows<ListChanges<SessionRow>> onChanges,
+                                    OnError onError) {
+    // Every run of a watch is delivered, in order, and a failed run changes
+    // nothing: each change follows the one before it.
+    auto differ = std::make_shared<ListDiffer<SessionRow>>();
+    return db.sql().watch<ListChanges<SessionRow>>(
+        {db.sessions.actualTableName()},
+        [differ, query = historyQuery(db.sessions)](SqlConnection& c) {
+            return differ->next(query(c));
         },
-        std::move(onRows), std::move(onError));
+        std::move(onChanges), std::move(onError));
 }
 
 QFuture<std::optional<SessionRow>> AppDatabase::runningSession() {

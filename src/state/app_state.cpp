@@ -1,5 +1,6 @@
 #include "state/app_state.h"
 
+#include "data/history_changes.h"
 #include "state/record_cache.h"
 
 namespace quill::state {
@@ -35,11 +36,12 @@ const platform::StreamProvider<StoredPresets> presetsProvider{
 const platform::StreamProvider<SessionRecords> historyProvider{
     [](platform::Ref& ref) {
         auto db = ref.watch(databaseProvider);
-        Watch<std::vector<SessionRow>> watch = [db](auto onRows, auto onError) {
-            return db->watchHistory(std::move(onRows), std::move(onError));
+        // Told as changes: a new session decodes one row, not the history of years.
+        Watch<data::ListChanges<SessionRow>> watch = [db](auto onChanges, auto onError) {
+            return data::watchHistoryChanges(*db, std::move(onChanges), std::move(onError));
         };
-        return decodedList<SessionRow, SessionRecord>(watchStream(std::move(watch)),
-                                                      &SessionRecord::fromRow);
+        return decodedChanges<SessionRow, SessionRecord>(watchStream(std::move(watch)),
+                                                         &SessionRecord::fromRow);
     },
     {.name = "historyProvider"}};
 

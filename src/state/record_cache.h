@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/list_changes.h"
 #include "platform/stream.h"
 
 #include <QtGlobal>
@@ -14,6 +15,20 @@
 #include <vector>
 
 namespace quill::state {
+
+// The record of `row`, or none (logged with the row's id) when it does not decode.
+template <class Row, class Record>
+std::optional<Record> decodeOrLog(Record (*decode)(const Row&), const Row& row) {
+    try {
+        return decode(row);
+    } catch (const std::exception& error) {
+        qWarning("A stored row (%s) cannot be read and is left out: %s", row.id.c_str(),
+                 error.what());
+    } catch (...) {
+        qWarning("A stored row (%s) cannot be read and is left out", row.id.c_str());
+    }
+    return std::nullopt;
+}
 
 // Turns lists of rows into lists of decoded records, decoding again only the rows
 // that changed since the previous list: a row equal to the one seen before under
@@ -41,15 +56,7 @@ public:
             Entry& entry = it->second;
             if (added || !(entry.row == row)) {
                 entry.row = row;
-                entry.record.reset();
-                try {
-                    entry.record.emplace(m_decode(row));
-                } catch (const std::exception& error) {
-                    qWarning("A stored row (%s) cannot be read and is left out: %s", row.id.c_str(),
-                             error.what());
-                } catch (...) {
-                    qWarning("A stored row (%s) cannot be read and is left out", row.id.c_str());
-                }
+                entry.record = decodeOrLog(m_decode, row);
             }
             entry.generation = m_generation;
             if (entry.record) records->push_back(*entry.record);
@@ -74,6 +81,53 @@ private:
     uint64_t m_generation = 0;
 };
 
+// What RecordCache gives, for lists told as their changes (data::ListChanges):
+// only the rows sent are decoded; a kept row keeps its record, or stays left out
+// when it did not decode. Holds the latest list of records and where each row's
+// record stands in it. The changes must follow one another from the first list
+// of their watch. UI thread.
+template <class Row, class Record>
+class ChangedRecords {
+public:
+    using Decode = Record (*)(const Row&);
+    using List = std::shared_ptr<const std::vector<Record>>;
+
+    explicit ChangedRecords(Decode decode) : m_decode(decode) {}
+
+    List apply(const data::ListChanges<Row>& changes) {
+        auto records = std::make_shared<std::vector<Record>>();
+        records->reserve(changes.size);
+        std::vector<int> recordOf;
+        recordOf.reserve(changes.size);
+        size_t sent = 0;
+        for (const auto& stretch : changes.stretches) {
+            for (size_t i = 0; i < stretch.count; ++i) {
+                const int next = static_cast<int>(records->size());
+                if (stretch.from == data::ListChanges<Row>::kSent) {
+                    std::optional<Record> record = decodeOrLog(m_decode, changes.rows[sent++]);
+                    recordOf.push_back(record ? next : -1);
+                    if (record) records->push_back(std::move(*record));
+                    continue;
+                }
+                // A kept row outside the list before (changes that do not follow
+                // one another) counts as left out.
+                const size_t before = stretch.from + i;
+                const int at = before < m_recordOf.size() ? m_recordOf[before] : -1;
+                recordOf.push_back(at >= 0 ? next : -1);
+                if (at >= 0) records->push_back((*m_records)[static_cast<size_t>(at)]);
+            }
+        }
+        m_records = records;
+        m_recordOf = std::move(recordOf);
+        return records;
+    }
+
+private:
+    Decode m_decode;
+    List m_records;
+    std::vector<int> m_recordOf;  // per row of the latest list; -1: left out
+};
+
 // The stream of decoded lists of `rows`: each listener gets its own cache; a row
 // that fails to decode is left out of the lists.
 template <class Row, class Record>
@@ -88,6 +142,24 @@ platform::Stream<typename RecordCache<Row, Record>::List> decodedList(
                                                        if (sink.onData) sink.onData(records);
                                                    },
                                                    sink.onError, sink.onDone});
+    });
+}
+
+// The stream of decoded lists of rows told as their changes: each listener gets
+// its own cache; a row that fails to decode is left out of the lists.
+template <class Row, class Record>
+platform::Stream<typename ChangedRecords<Row, Record>::List> decodedChanges(
+    platform::Stream<data::ListChanges<Row>> changes,
+    typename ChangedRecords<Row, Record>::Decode decode) {
+    using List = typename ChangedRecords<Row, Record>::List;
+    return platform::Stream<List>([changes, decode](platform::StreamSink<List> sink) {
+        auto cache = std::make_shared<ChangedRecords<Row, Record>>(decode);
+        return changes.listen(platform::StreamSink<data::ListChanges<Row>>{
+            [cache, sink](const data::ListChanges<Row>& change) {
+                List records = cache->apply(change);
+                if (sink.onData) sink.onData(records);
+            },
+            sink.onError, sink.onDone});
     });
 }
 

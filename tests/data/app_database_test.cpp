@@ -1,4 +1,5 @@
 #include "data/db.h"
+#include "data/history_changes.h"
 
 #include "db_test_support.h"
 
@@ -187,6 +188,85 @@ TEST_F(AppDatabaseTest, HistoryShowsFinishedLiveSessionsLatestFirst) {
     settle(*db);
     EXPECT_EQ(history.values.size(), 2u);
     EXPECT_EQ(ids(history.values.back()), (std::vector<std::string>{"newest", "new", "old"}));
+}
+
+// The history told as changes rebuilds, after every kind of change, the list the
+// whole query gives, and sends only the rows that arrived or changed.
+TEST_F(AppDatabaseTest, HistoryChangesRebuildTheWholeList) {
+    constexpr double day = 86400;
+    struct Step {
+        const char* name;
+        std::function<void(AppDatabase&)> change;
+        size_t sent;  // rows the change sends
+    };
+    const Step steps[] = {
+        {"first session into an empty history",
+         [](AppDatabase& d) { await(d.saveSession(sessionInsert("a", 10 * day, "done"))); }, 1},
+        {"more sessions, older and newer",
+         [](AppDatabase& d) {
+             await(d.saveSession(sessionInsert("b", 9 * day)));
+             await(d.saveSession(sessionInsert("c", 11 * day, "ended")));
+             await(d.saveSession(sessionInsert("d", 8 * day)));
+         },
+         3},
+        {"a new session on top",
+         [](AppDatabase& d) { await(d.saveSession(sessionInsert("new", 12 * day))); }, 1},
+        {"a session rated",
+         [](AppDatabase& d) { await(d.setSessionReview("b", R"({"ratings":{"0":4}})")); }, 1},
+        {"a session moved to another day",
+         [](AppDatabase& d) {
+             auto moved = sessionInsert("d", 11.5 * day);
+             await(d.saveSession(moved));
+         },
+         1},
+        {"a session deleted", [](AppDatabase& d) { await(d.deleteSession("c", 7)); }, 0},
+        {"a running session is not history",
+         [](AppDatabase& d) { await(d.saveSession(sessionInsert("run", 13 * day, "running"))); },
+         0},
+        {"the running session finishes",
+         [](AppDatabase& d) {
+             auto done = sessionInsert("run", 13 * day, "done");
+             done.endedAt = std::optional<double>(13 * day + 1500);
+             await(d.saveSession(done));
+         },
+         1},
+        {"another table changes nothing",
+         [](AppDatabase& d) { await(d.writeSetting("theme", "dark")); }, 0},
+        {"every session deleted",
+         [](AppDatabase& d) {
+             for (const char* id : {"a", "b", "d", "new", "run"}) await(d.deleteSession(id, 8));
+         },
+         0},
+        {"a first session again",
+         [](AppDatabase& d) { await(d.saveSession(sessionInsert("again", 14 * day))); }, 1},
+    };
+    Deliveries<std::vector<SessionRow>> whole;
+    Deliveries<ListChanges<SessionRow>> changes;
+    auto wholeSub = db->watchHistory(whole.onRows(), whole.onError());
+    auto changesSub = watchHistoryChanges(*db, changes.onRows(), changes.onError());
+    ASSERT_TRUE(whole.waitFor(1));
+    ASSERT_TRUE(changes.waitFor(1));
+    std::vector<SessionRow> rebuilt;
+    size_t applied = 0;
+    // Each delivery follows the one before it.
+    auto applyNew = [&] {
+        size_t sent = 0;
+        for (; applied < changes.values.size(); ++applied) {
+            rebuilt = changes.values[applied].applyTo(rebuilt);
+            sent += changes.values[applied].rows.size();
+        }
+        return sent;
+    };
+    EXPECT_EQ(applyNew(), 0u);
+    EXPECT_TRUE(rebuilt.empty());
+    for (const Step& step : steps) {
+        step.change(*db);
+        settle(*db);
+        ASSERT_TRUE(changes.errors.empty()) << step.name;
+        EXPECT_EQ(applyNew(), step.sent) << step.name;
+        EXPECT_EQ(rebuilt, whole.values.back()) << step.name;
+    }
+    EXPECT_EQ(ids(rebuilt), (std::vector<std::string>{"again"}));
 }
 
 TEST_F(AppDatabaseTest, RunningSessionFollowsTheActiveRunKey) {
