@@ -211,17 +211,43 @@ size_t qHash(const LinesKey& key, size_t seed = 0) {
 
 constexpr qsizetype kLinesKept = 256;
 
+// A text that fits its width with room to spare is the one line a layout would
+// make of it, as wide as its shaped width: no layout is needed. Texts ending in a
+// space or holding a break are left to the layout.
+std::optional<Lines> oneLine(const TextStyle& style, const QString& text, double width) {
+    if (text.isEmpty() || text.back() == u' ' || !plainLine(text)) return std::nullopt;
+    const double natural = shapedLine(style, text).width;
+    if (natural > width - 1) return std::nullopt;
+    Lines out;
+    out.lines.push_back(text);
+    out.widths.push_back(natural);
+    return out;
+}
+
 Lines breakLines(const TextStyle& style, const QString& text, double width, int maxLines) {
     theme::ensureFonts();
     thread_local QHash<LinesKey, Lines> recent;
     thread_local QHash<LinesKey, Lines> older;
     LinesKey key{style, text, width, maxLines};
     if (const auto it = recent.constFind(key); it != recent.constEnd()) return *it;
+    auto known = [&](const LinesKey& at) -> const Lines* {
+        if (const auto it = recent.constFind(at); it != recent.constEnd()) return &*it;
+        if (const auto it = older.constFind(at); it != older.constEnd()) return &*it;
+        return nullptr;
+    };
     Lines lines;
-    if (const auto it = older.constFind(key); it != older.constEnd())
-        lines = *it;
-    else
+    const Lines* unbounded = maxLines > 0 ? known({style, text, width, 0}) : nullptr;
+    if (const Lines* same = known(key)) {
+        lines = *same;
+    } else if (unbounded && static_cast<int>(unbounded->lines.size()) <= maxLines) {
+        // Within the bound, the lines are those of the text without one (a label
+        // measured without a bound and drawn within the lines its box holds).
+        lines = *unbounded;
+    } else if (auto single = oneLine(style, text, width)) {
+        lines = std::move(*single);
+    } else {
         lines = layOutLines(style, text, width, maxLines);
+    }
     if (recent.size() >= kLinesKept) {
         older = std::move(recent);
         recent = {};

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,56 @@ TEST(WrappedText, EachWidthAnswersAsItsFirstMeasure) {
         return image;
     };
     EXPECT_EQ(draw(), draw());
+}
+
+// The lines a layout makes of `text` at `width`, trailing spaces cut.
+std::vector<QString> laidOut(const TextStyle& style, const QString& text, double width) {
+    QTextLayout layout(text, style.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<QString> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+// A text that fits its width with room to spare is taken as one line without a
+// layout, and a text drawn within the lines its box holds reuses the lines it was
+// measured with: both answer as a layout does, at widths around the text's own.
+TEST(WrappedText, TextsThatFitAnswerAsALayoutDoes) {
+    quill::theme::ensureFonts();
+    const TextStyle& style = type::caption();
+    const QFontMetricsF metrics(style.font());
+    for (const char* raw : {"Your best times", "12 h 56 of focus so far, 6 h 48 more than by now",
+                            "Picked up the phone 15 times during focus."}) {
+        const QString text = QString::fromUtf8(raw);
+        const double natural = metrics.horizontalAdvance(text);
+        for (const double width : {natural - 2, natural - 0.5, natural, natural + 0.5, natural + 1,
+                                   natural + 2, natural * 0.6, natural + 200}) {
+            const std::vector<QString> lines = laidOut(style, text, width);
+            const auto measured = quill::ui::measureWrapped(style, text, width, 0);
+            const std::string at = std::string(raw) + " at " + std::to_string(width);
+            ASSERT_EQ(measured.lines, static_cast<int>(lines.size())) << at;
+            double widest = 0;
+            for (const QString& line : lines)
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            EXPECT_DOUBLE_EQ(measured.size.width(), std::min(widest, width)) << at;
+            EXPECT_FALSE(measured.cut) << at;
+            // Within a bound that holds every line, the same lines; under it, cut.
+            const auto bounded = quill::ui::measureWrapped(style, text, width, measured.lines);
+            EXPECT_EQ(bounded.lines, measured.lines) << at;
+            EXPECT_FALSE(bounded.cut) << at;
+            if (measured.lines > 1) {
+                EXPECT_TRUE(quill::ui::measureWrapped(style, text, width, measured.lines - 1).cut)
+                    << at;
+            }
+        }
+    }
 }
 
 }  // namespace
