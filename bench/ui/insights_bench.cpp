@@ -128,6 +128,27 @@ std::unique_ptr<platform::Consumer> loadHistory(platform::ProviderContainer& con
     painter.end();
 }
 
+// The same up to the frame the tab puts on screen: the window repaints what
+// changed, as the program does, without the whole tab painted again into an image.
+[[gnu::noinline]] void newSessionOnScreen(platform::ProviderContainer& container,
+                                          const std::string& id, double start, double end) {
+    auto write = store().db->saveSession(
+        data::SessionsCompanion::insert(id, "Pomodoro", kPomodoro, start, "[]", "done", 1,
+                                        {.endedAt = std::optional<double>(end)}));
+    auto newest = [&] {
+        const auto& h = container.read(state::historyProvider);
+        return h.valueOrNull() && *h.valueOrNull() && !(*h.valueOrNull())->empty()
+                   ? (*h.valueOrNull())->front().id()
+                   : std::string();
+    };
+    QFutureWatcher<void> watcher;
+    watcher.setFuture(write);
+    while (!write.isFinished() || newest() != id) QCoreApplication::processEvents(kWait);
+    // The layout it asks for, then the repaint that layout asks for.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
 // The insights tab's first frame at 1240 px with the history already loaded but
 // nothing derived from it yet: the review values are computed, the screen built,
 // laid out and painted once.
@@ -200,8 +221,36 @@ void BM_InsightsNewSession(benchmark::State& state) {
     }
 }
 
+// A session finishes while the tab is open on screen: the UI thread's time from
+// the write until the window has repainted what changed.
+void BM_InsightsNewSessionOnScreen(benchmark::State& state) {
+    theme::FocusContext::instance().setTheme(theme::FocusTheme::lamplight);
+    double now = kNow;
+    auto container = containerOf(&now);
+    auto keep = loadHistory(*container, kSessions);
+    features::history::HistoryScreen screen(*container, {});
+    screen.resize(1240, 900);
+    screen.show();
+    const auto* list = screen.sessionList();
+    while (list && list->rowCount() < list->targetCount()) QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    int added = 0;
+    for (auto _ : state) {
+        now += 60;
+        const double start = now - 1500;
+        const std::string id = "screen" + std::to_string(added++);
+        const double before = threadSeconds();
+        newSessionOnScreen(*container, id, start, now);
+        state.SetIterationTime(threadSeconds() - before);
+    }
+}
+
 BENCHMARK(BM_InsightsFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsightsFirstFrameWarm)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_InsightsNewSession)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_InsightsNewSessionOnScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 }  // namespace
