@@ -714,7 +714,11 @@ void HistoryScreen::arrange() {
         part->setVisible(part != m_suggestionCard || m_suggestion.has_value());
     m_body = frame;
     m_root->addWidget(frame);
+    const bool firstArrangement = !m_arranged;
     m_arranged = true;
+    // A widget moved into the arrangement is restyled with all it holds: the
+    // session rows come into their place made, not moved there.
+    if (firstArrangement) updateSessions();
 }
 
 void HistoryScreen::refresh() {
@@ -784,7 +788,8 @@ void HistoryScreen::updateParts() {
     }
     if (m_arranged) m_suggestionCard->setVisible(m_suggestion.has_value());
 
-    updateSessions();
+    // The session rows are made once the parts are in place (see arrange()).
+    if (m_arranged) updateSessions();
 }
 
 void HistoryScreen::updateSessions() {
