@@ -9,6 +9,7 @@
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"
+#include "screen_checks.h"
 #include "state/settings_notifier.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -346,6 +347,51 @@ TEST_F(RoomsCalendarTest, IllBeThereJoinsThenSavesTheReminderAndAFailedJoinChang
     const auto reminder = container().read(state::settingsProvider)->roomReminders.at(0);
     EXPECT_EQ(reminder.at, at("2026-03-04T14:00:00"));
     EXPECT_EQ(reminder.name, "Open reading");
+}
+
+// With the keyboard alone: Tab reaches a room's block, Return opens its sheet and
+// Escape closes it; the switch to the month keeps the keyboard on the switch.
+TEST_F(RoomsCalendarTest, TheKeyboardAloneOpensARoomAndSeesTheMonth) {
+    makeRoom(bo, "Open reading", "2026-03-04T14:00:00", true);
+    together::RoomsCalendar* v = open();
+    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
+    featuretest::settle();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(featuretest::tabUntil(
+        [](QWidget* w) { return qobject_cast<together::RoomBlock*>(w) != nullptr; }, 80));
+    auto* block = qobject_cast<together::RoomBlock*>(QApplication::focusWidget());
+    EXPECT_TRUE(block->showsFocusRing());
+    featuretest::pressKey(Qt::Key_Return);
+    ASSERT_NE(sheet<together::CalendarRoomSheet>(), nullptr);
+    featuretest::settle();
+    featuretest::pressKey(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return !ui::sheetOpenOver(&host); }));
+
+    // The keyboard stays on the block when the view is drawn again, and on "Next
+    // week" when the week moves.
+    ASSERT_EQ(QApplication::focusWidget(), block);
+    timers.advance(30);
+    featuretest::settle();
+    auto* again = qobject_cast<together::RoomBlock*>(QApplication::focusWidget());
+    ASSERT_NE(again, nullptr) << "the repaint keeps the keyboard on the block";
+    EXPECT_EQ(again->room().name, "Open reading");
+    const QString next = l10n::current()->roomsNextWeek();
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w->accessibleName() == next; }, 80));
+    featuretest::pressKey(Qt::Key_Space);
+    featuretest::settle();
+    EXPECT_EQ(v->day(), QDate(2026, 3, 11));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), next);
+
+    v->flipAction()->setFocus(Qt::TabFocusReason);
+    featuretest::pressKey(Qt::Key_Space);
+    featuretest::settle();
+    ASSERT_TRUE(v->monthShown());
+    EXPECT_EQ(QApplication::focusWidget(), v->flipAction()) << "now \"See the day\"";
+    featuretest::pressKey(Qt::Key_Space);
+    featuretest::settle();
+    EXPECT_FALSE(v->monthShown());
+    EXPECT_EQ(QApplication::focusWidget(), v->flipAction());
 }
 
 TEST_F(RoomsCalendarTest, NotGoingTakesTheReminderAwayAndTheOwnerCannotSayIt) {
