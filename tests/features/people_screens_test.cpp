@@ -284,6 +284,88 @@ TEST_F(PeopleScreensTest, InAScrollListOnlyTheCardsNearTheShownPartAreBuilt) {
     EXPECT_EQ(view->cardCount(), count) << "every card keeps its place";
 }
 
+// A feed whose cards a test sets.
+class ScriptedFeed : public cloud::PeopleFeed {
+public:
+    void show(std::vector<cloud::FeedCard> cards) {
+        cloud::PeopleFeedState next;
+        next.cards = std::move(cards);
+        next.more = false;
+        setState(std::move(next));
+    }
+};
+
+// The list holds its cards in blocks; after any change of the cards (more at the
+// end, some gone from the middle, a new first one, another order, fewer, none) it
+// shows every card once, in the feed's order and top to bottom, as a list built
+// anew would, and an unchanged card keeps its view.
+TEST(PeopleFeedListTest, TheListFollowsEveryChangeOfTheCardsInOrder) {
+    ScriptedFeed* scripted = nullptr;
+    platform::ProviderContainer container({cloud::peopleFeedProvider.overrideWith(
+        [&scripted](platform::Ref&) -> std::unique_ptr<cloud::PeopleFeed> {
+            auto feed = std::make_unique<ScriptedFeed>();
+            scripted = feed.get();
+            return feed;
+        })});
+    QWidget host;
+    auto* view = new features::people::PeopleFeedView(container, {});
+    (new QVBoxLayout(&host))->addWidget(view);
+    host.resize(460, 800);
+    host.show();
+    ASSERT_NE(scripted, nullptr);
+    const auto range = [](int from, int to) {
+        std::vector<int> out;
+        for (int i = from; i < to; ++i) out.push_back(i);
+        return out;
+    };
+    std::vector<int> reversed = range(0, 23);
+    std::reverse(reversed.begin(), reversed.end());
+    std::vector<int> holed = range(0, 35);
+    std::erase_if(holed, [](int i) { return i == 5 || i == 12 || i == 20; });
+    std::vector<int> firstNew = {99};
+    for (int i : holed) firstNew.push_back(i);
+    const std::vector<std::vector<int>> steps = {range(0, 25), range(0, 35), holed, firstNew,
+                                                 reversed,     range(0, 3),  {},    range(0, 14)};
+    // One value per card, as the feed keeps them: an unchanged card is the same value.
+    std::map<int, cloud::FeedCard> values;
+    for (const std::vector<int>& step : steps) {
+        std::vector<cloud::FeedCard> cards;
+        std::vector<std::string> slugs;
+        for (int i : step) {
+            if (!values.count(i)) {
+                values.emplace(
+                    i, cloud::FeedCard::fromJson(Json{{"slug", "p" + std::to_string(i)},
+                                                      {"name", "Preset " + std::to_string(i)},
+                                                      {"definition", Json::parse(kDoc)}}));
+            }
+            cards.push_back(values.at(i));
+            slugs.push_back(cards.back().slug);
+        }
+        std::map<std::string, QPointer<features::people::FeedCardView>> before;
+        for (features::people::FeedCardView* card : view->cardViews())
+            before[card->card().slug] = card;
+        scripted->show(cards);
+        ASSERT_TRUE(apitest::spinUntil([&] {
+            return view->cardViews().size() == static_cast<int>(step.size());
+        })) << step.size();
+        apitest::spinUntil([] { return false; }, 20);
+        EXPECT_EQ(view->cardCount(), static_cast<int>(step.size()));
+        std::vector<std::string> shown;
+        int lastTop = std::numeric_limits<int>::min();
+        for (features::people::FeedCardView* card : view->cardViews()) {
+            shown.push_back(card->card().slug);
+            const int top = card->mapTo(view, QPoint(0, 0)).y();
+            EXPECT_GT(top, lastTop) << card->card().slug << " is below the card before it";
+            lastTop = top;
+            if (before.count(card->card().slug)) {
+                EXPECT_EQ(before.at(card->card().slug).data(), card)
+                    << card->card().slug << " keeps its view";
+            }
+        }
+        EXPECT_EQ(shown, slugs);
+    }
+}
+
 // Watches the heights a card is laid out at.
 class HeightWatch : public QObject {
 public:

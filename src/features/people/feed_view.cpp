@@ -1,7 +1,6 @@
 #include "features/people/feed_view.h"
 
 #include "cloud/creator_actions.h"
-#include "features/common/keyed_list.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/shared_views.h"
 #include "features/people/people_texts.h"
@@ -482,12 +481,41 @@ PeopleFeedView::~PeopleFeedView() {
 
 QList<FeedCardView*> PeopleFeedView::cardViews() const {
     QList<FeedCardView*> out;
-    for (int i = 0; i < m_cards->count(); ++i) {
-        if (auto* slot = qobject_cast<FeedSlot*>(m_cards->itemAt(i)->widget())) {
-            if (slot->view()) out << slot->view();
-        }
+    for (const QPointer<FeedSlot>& slot : m_order) {
+        if (slot && slot->view()) out << slot->view();
     }
     return out;
+}
+
+void PeopleFeedView::detach(FeedSlot* slot) {
+    QWidget* block = slot->parentWidget();
+    if (block && block->layout()) block->layout()->removeWidget(slot);
+}
+
+void PeopleFeedView::placeSlots() {
+    const int count = static_cast<int>(m_order.size());
+    const int blocks = (count + kSlotsPerBlock - 1) / kSlotsPerBlock;
+    for (int b = 0; b < blocks; ++b) {
+        if (b == m_cards->count()) {
+            auto* host = new QWidget();
+            ui::columnLayout(host, m_cards->spacing())->setSizeConstraint(QLayout::SetMinimumSize);
+            m_cards->addWidget(host);
+        }
+        auto* block = static_cast<QBoxLayout*>(m_cards->itemAt(b)->widget()->layout());
+        for (int j = 0; j < kSlotsPerBlock && b * kSlotsPerBlock + j < count; ++j) {
+            FeedSlot* slot = m_order[static_cast<size_t>(b * kSlotsPerBlock + j)];
+            if (j < block->count() && block->itemAt(j)->widget() == slot) continue;
+            detach(slot);
+            block->insertWidget(j, slot);
+        }
+    }
+    // Blocks past the last slot hold nothing that is kept.
+    while (m_cards->count() > blocks) {
+        QLayoutItem* item = m_cards->takeAt(m_cards->count() - 1);
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
 }
 
 void PeopleFeedView::showEvent(QShowEvent* event) {
@@ -534,14 +562,30 @@ void PeopleFeedView::render(const cloud::PeopleFeedState& state) {
 
     // Slots whose card value is unchanged keep their view; a changed card that is
     // built gets its new view at once; new cards get a slot and are built when near.
-    common::showKeyed(
-        m_cards, m_slots, state.cards, [](const cloud::FeedCard& card) { return card.slug; },
-        [this](const cloud::FeedCard& card, FeedSlot* slot) {
-            if (!slot) return new FeedSlot(card, m_typicalHeight);
-            if (!(slot->card() == card))
-                slot->setCard(card, slot->view() ? makeView(card) : nullptr);
-            return slot;
-        });
+    std::map<std::string, QPointer<FeedSlot>> kept;
+    std::vector<QPointer<FeedSlot>> order;
+    order.reserve(state.cards.size());
+    for (const cloud::FeedCard& card : state.cards) {
+        if (kept.count(card.slug)) continue;
+        const auto found = m_slots.find(card.slug);
+        FeedSlot* slot = found != m_slots.end() ? found->second.data() : nullptr;
+        if (!slot) {
+            slot = new FeedSlot(card, m_typicalHeight);
+        } else if (!(slot->card() == card)) {
+            slot->setCard(card, slot->view() ? makeView(card) : nullptr);
+        }
+        kept[card.slug] = slot;
+        order.push_back(slot);
+    }
+    for (auto& [slug, slot] : m_slots) {
+        if (!slot || kept.count(slug)) continue;
+        detach(slot);
+        slot->hide();
+        slot->deleteLater();
+    }
+    m_slots = std::move(kept);
+    m_order = std::move(order);
+    placeSlots();
     renderBelow(state);
     // The new cards are built on the next turns, not in the turn their page arrives.
     schedulePlace();
@@ -586,8 +630,7 @@ void PeopleFeedView::placeViews() {
     // Where each slot sits, from the heights the slots know; the list's own layout
     // may not have run yet for new slots.
     int y = m_cards->parentWidget()->y();
-    for (int i = 0; i < m_cards->count(); ++i) {
-        auto* slot = qobject_cast<FeedSlot*>(m_cards->itemAt(i)->widget());
+    for (const QPointer<FeedSlot>& slot : m_order) {
         if (!slot) continue;
         const int top = y;
         const int bottom = y + slot->knownHeight();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class QAbstractScrollArea;
 class QVBoxLayout;
@@ -127,6 +128,9 @@ public:
     static constexpr int kEstimatedCardHeight = 300;
     // How many card views are built in one turn of the event loop.
     static constexpr int kBuildsPerTurn = 1;
+    // The list holds its slots in blocks of this many, so that a new page lays out
+    // its own block and not every slot above it.
+    static constexpr int kSlotsPerBlock = 10;
 
     PeopleFeedView(platform::ProviderContainer& container, common::Navigation navigation,
                    QWidget* parent = nullptr);
@@ -155,6 +159,10 @@ private:
     void render(const cloud::PeopleFeedState& state);
     void renderBelow(const cloud::PeopleFeedState& state);
     FeedCardView* makeView(const cloud::FeedCard& card);
+    // Puts the slots of m_order into the list's blocks, moving only those whose
+    // place changed.
+    void placeSlots();
+    static void detach(FeedSlot* slot);
     // Builds the views of the cards near the shown part of the list, a few per turn
     // of the event loop, and lets go of those far from it.
     void placeViews();
@@ -165,10 +173,13 @@ private:
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
     QList<ui::Pill*> m_pills;
+    // The list: blocks of kSlotsPerBlock slots each.
     QVBoxLayout* m_cards = nullptr;
     QVBoxLayout* m_belowColumn = nullptr;
     // The slots by slug; a card value that did not change keeps its view.
     std::map<std::string, QPointer<FeedSlot>> m_slots;
+    // The slots in feed order.
+    std::vector<QPointer<FeedSlot>> m_order;
     QPointer<QAbstractScrollArea> m_scroll;
     bool m_placeScheduled = false;
     int m_typicalHeight = kEstimatedCardHeight;
