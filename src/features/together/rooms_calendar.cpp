@@ -1,5 +1,6 @@
 #include "features/together/rooms_calendar.h"
 
+#include "features/common/kept_place.h"
 #include "features/common/layout_helpers.h"
 #include "features/rooms/make_room_sheet.h"
 #include "features/rooms/readiness.h"
@@ -18,7 +19,6 @@
 #include "ui/rows.h"
 #include "ui/toast.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -43,48 +43,6 @@ QCoro::Task<> pushAndWait(common::Navigation navigation, QString location) {
     }
     std::any none;
     co_await navigation.pushForResult(location, std::move(none));
-}
-
-// Where the keyboard was in a part that is built again: the control's kind, its
-// name and which of the controls of that kind and name it was.
-struct FocusPlace {
-    QByteArray kind;
-    QString name;
-    int index = -1;
-};
-
-bool samePlace(const QWidget* w, const FocusPlace& place) {
-    return w->metaObject()->className() == place.kind && w->accessibleName() == place.name;
-}
-
-FocusPlace focusPlaceIn(QWidget* part) {
-    QWidget* focused = QApplication::focusWidget();
-    if (!part || !focused || !part->isAncestorOf(focused)) return {};
-    FocusPlace place{focused->metaObject()->className(), focused->accessibleName()};
-    int index = 0;
-    for (QWidget* w : part->findChildren<QWidget*>()) {
-        if (!samePlace(w, place)) continue;
-        if (w == focused) {
-            place.index = index;
-            break;
-        }
-        ++index;
-    }
-    return place;
-}
-
-// Puts the keyboard on the control of `part` at `place`, when it has one.
-void focusPlace(QWidget* part, const FocusPlace& place) {
-    if (place.index < 0) return;
-    part->show();
-    int index = 0;
-    for (QWidget* w : part->findChildren<QWidget*>()) {
-        if (!samePlace(w, place)) continue;
-        if (index++ == place.index) {
-            w->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
 }
 
 QDate localDate(double epochSeconds) {
@@ -226,7 +184,7 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
 
     // The keyboard stays where it was across the new drawing (the repaint, another
     // day or week, a filter).
-    const FocusPlace place = focusPlaceIn(m_shown);
+    const common::KeptPlace place = common::KeptPlace::of(m_shown);
     if (m_shown) {
         m_body->removeWidget(m_shown);
         m_shown->hide();
@@ -290,7 +248,8 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
     }
     m_shown = ui::column(parts, {.spacing = 12});
     m_body->addWidget(m_shown);
-    focusPlace(m_shown, place);
+    m_shown->show();
+    place.restore(m_shown);
 }
 
 QCoro::Task<> RoomsCalendar::open(cloud::CalendarRoom room) {
