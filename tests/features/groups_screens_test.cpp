@@ -367,12 +367,24 @@ TEST_F(GroupsScreensTest, TheKeyboardAloneJoinsByCodeAndOpensAndClosesTheRequest
     ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == screen->joinButton(); }));
     EXPECT_TRUE(screen->joinButton()->showsFocusRing());
     featuretest::pressKey(Qt::Key_Space);
-    spin([&] { return screen->countToggles().size() == 1; });
+    spin([&] { return screen->countToggles().size() == 1 && !screen->busy(); });
     EXPECT_EQ(sent("POST", "/groups/join"), 1u);
-    EXPECT_EQ(screen->countToggles().size(), 1);
+    ASSERT_EQ(screen->countToggles().size(), 1);
+    // Counting with the keyboard: the list is made again, the keyboard stays on it.
+    // The toggle or its row takes the keyboard.
+    const auto onToggle = [&](QWidget* w) {
+        return qobject_cast<ui::Pressable*>(w) &&
+               (w == screen->countToggles()[0] || w->isAncestorOf(screen->countToggles()[0]));
+    };
+    ASSERT_TRUE(featuretest::tabUntil(onToggle));
+    featuretest::pressKey(Qt::Key_Space);
+    spin([&] { return !screen->busy() && screen->countToggles()[0]->value(); });
+    featuretest::settle();
+    ASSERT_TRUE(screen->countToggles()[0]->value());
+    EXPECT_TRUE(onToggle(QApplication::focusWidget()));
     delete screen;
 
-    const std::string id = groups().make(ada, "Physics", "team").id;
+    const std::string id = groups().make(ada, "Physics", "class").id;
     auto* organise = show(new OrganiseGroupScreen(container(), navigation(), id, false));
     spin([&] { return organise->requestsRow() != nullptr; });
     ASSERT_NE(organise->requestsRow(), nullptr);
@@ -387,6 +399,15 @@ TEST_F(GroupsScreensTest, TheKeyboardAloneJoinsByCodeAndOpensAndClosesTheRequest
     spin([&] { return host.window()->findChildren<AskingSheet*>().isEmpty(); });
     featuretest::settle();
     EXPECT_TRUE(host.window()->findChildren<AskingSheet*>().isEmpty());
+
+    // Choosing "Team" with the keyboard sends it; the page is made again with the
+    // keyboard on the same pill.
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == organise->kindPills()[1]; }));
+    featuretest::pressKey(Qt::Key_Space);
+    spin([&] { return !organise->busy() && organise->group()->kind == "team"; });
+    featuretest::settle();
+    ASSERT_EQ(organise->group()->kind, "team");
+    EXPECT_EQ(QApplication::focusWidget(), organise->kindPills()[1]);
 }
 
 TEST_F(GroupsScreensTest, OrganiseScreenSignedOutOffersSigningInNotALoadError) {

@@ -4,6 +4,7 @@
 #include "cloud/room_code.h"
 #include "cloud/sync_notifier.h"
 #include "features/account/age_band.h"
+#include "features/common/kept_place.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -31,6 +32,15 @@ namespace {
 
 namespace type = theme::FocusType;
 using theme::Palette;
+
+// Gives the keyboard back to the list at `place`: the list's new rows are shown
+// first (they would show on the next turn), as only shown controls take focus.
+void restorePlace(const common::KeptPlace& place, QWidget* host) {
+    if (!place.heldFocus() || !host) return;
+    for (QWidget* w : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    place.restore(host);
+}
 
 }  // namespace
 
@@ -140,6 +150,15 @@ void GroupsScreen::renderList() {
     m_count.clear();
     followCode();
     if (!m_list) return;
+    // The keyboard stays on its control when the list is made again (a busy action,
+    // the groups loaded again).
+    QWidget* listHost = m_list->parentWidget();
+    const common::KeptPlace place = common::KeptPlace::of(listHost);
+    struct Restore {
+        const common::KeptPlace& place;
+        QWidget* host;
+        ~Restore() { restorePlace(place, host); }
+    } restore{place, listHost};
     common::clearLayout(m_list);
     const auto texts = l10n::current();
     if (!m_groups) return;
@@ -196,6 +215,9 @@ QCoro::Task<> GroupsScreen::run(std::function<QCoro::Task<>()> work, bool sync) 
     if (m_busy) co_return;
     QPointer<GroupsScreen> self(this);
     platform::ProviderContainer* container = &m_container;
+    // The busy list's controls take no focus; the keyboard's place comes back after.
+    const QPointer<QWidget> listHost = m_list ? m_list->parentWidget() : nullptr;
+    const common::KeptPlace before = common::KeptPlace::of(listHost);
     m_busy = true;
     renderList();
     std::exception_ptr failure;
@@ -216,6 +238,7 @@ QCoro::Task<> GroupsScreen::run(std::function<QCoro::Task<>()> work, bool sync) 
     if (failure) ui::showErrorToast(this, groupFailure(failure));
     m_busy = false;
     renderList();
+    restorePlace(before, listHost);
 }
 
 QCoro::Task<> GroupsScreen::join() {

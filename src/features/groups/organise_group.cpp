@@ -3,6 +3,7 @@
 #include "cloud/account_notifier.h"
 #include "cloud/push.h"
 #include "cloud/room_code.h"
+#include "features/common/kept_place.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -125,6 +126,8 @@ cloud::OrganisedGroup& OrganiseGroupScreen::organised() {
 
 void OrganiseGroupScreen::rebuild() {
     const auto texts = l10n::current();
+    // The keyboard's place, before the description field leaves the old page.
+    const common::KeptPlace place = common::KeptPlace::of(m_page);
     m_about->setParent(nullptr);
     m_about->setHint(texts->groupsAboutHint());
     m_rename = m_save = m_delete = m_newCode = m_requests = nullptr;
@@ -367,12 +370,18 @@ void OrganiseGroupScreen::rebuild() {
     }
     // The page is swapped whole; the new one keeps the scroll position of the one before.
     common::replaceFrame(m_layout, m_page, page);
+    if (place.heldFocus()) {
+        page->show();
+        place.restore(page);
+    }
 }
 
 QCoro::Task<> OrganiseGroupScreen::act(std::function<QCoro::Task<>()> change,
                                        std::optional<QString> done) {
     if (m_busy) co_return;
     QPointer<OrganiseGroupScreen> self(this);
+    // The busy page's controls take no focus; the keyboard's place comes back after.
+    const common::KeptPlace before = common::KeptPlace::of(m_page);
     m_busy = true;
     rebuild();
     std::exception_ptr failure;
@@ -389,6 +398,10 @@ QCoro::Task<> OrganiseGroupScreen::act(std::function<QCoro::Task<>()> change,
     }
     m_busy = false;
     rebuild();
+    if (before.heldFocus() && m_page) {
+        m_page->show();
+        before.restore(m_page);
+    }
 }
 
 namespace {
