@@ -1154,4 +1154,92 @@ TEST_F(PeopleScreensTest, TabGoesThroughThePagesTopToBottomWithARing) {
     }
 }
 
+// Tab goes through the profile as it reads (back, photo, fields, switches, save)
+// when it first shows and after each in-place rebuild of its parts: a switch, a
+// save, a new photo and a change of language.
+TEST_F(ProfileScreenTest, TabGoesThroughTheProfileTopToBottomAfterEveryRebuild) {
+    storedProfile();
+    QWidget window;
+    window.resize(460, 1400);
+    auto* column = new QVBoxLayout(&window);
+    auto* screen = new features::people::ProfileScreen(container(), navigation());
+    column->addWidget(screen);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(spinUntil([&] { return screen->filled(); }));
+    featuretest::settle();
+
+    // The stops of one round of Tab by what they are; the page's scrolling list
+    // (which the arrow keys scroll) is left out.
+    auto order = [&] {
+        QStringList out;
+        QPoint last(-1, -1);
+        for (QWidget* stop : tabStops(window)) {
+            if (qobject_cast<ui::ScrollArea*>(stop)) continue;
+            auto within = [stop](QWidget* part) {
+                return part == stop || part->isAncestorOf(stop);
+            };
+            QString what = QString::fromLatin1(stop->metaObject()->className());
+            if (stop->parentWidget() && qobject_cast<ui::TopBar*>(stop->parentWidget()))
+                what = QStringLiteral("back");
+            else if (within(screen->photoControl()))
+                what = QStringLiteral("photo");
+            else if (within(screen->nameField()))
+                what = QStringLiteral("name");
+            else if (within(screen->handleField()))
+                what = QStringLiteral("handle");
+            else if (within(screen->bioField()))
+                what = QStringLiteral("bio");
+            else if (within(screen->publicRow()))
+                what = QStringLiteral("public");
+            else if (within(screen->indexableRow()))
+                what = QStringLiteral("indexable");
+            else if (within(screen->saveButton()))
+                what = QStringLiteral("save");
+            // A switch's row and its knob are one control.
+            if (out.isEmpty() || out.last() != what) out << what;
+            // Never back up the page.
+            const QPoint at = stop->mapTo(&window, QPoint(0, 0));
+            EXPECT_GE(at.y(), last.y() - 2) << what.toStdString();
+            last = at;
+        }
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string reading = "back photo name handle bio public indexable save";
+    EXPECT_EQ(order(), reading) << "first shown";
+
+    screen->setPublic(false);
+    featuretest::settle();
+    EXPECT_EQ(order(), reading) << "after a switch";
+
+    wait(screen->save());
+    ASSERT_EQ(asked("PATCH", "/me"), 1u);
+    featuretest::settle();
+    EXPECT_EQ(order(), reading) << "after a save";
+
+    QImage small(40, 30, QImage::Format_ARGB32);
+    small.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "png");
+    picked = features::people::PickedPhoto{png, std::nullopt, "me.png"};
+    wait(screen->photoAction(QString::fromLatin1(features::people::kPhotoChoose)));
+    ASSERT_EQ(asked("PUT", "/me/avatar"), 1u);
+    featuretest::settle();
+    EXPECT_EQ(screen->photoControl()->accessibleName(), l10n::current()->profilePhotoChange());
+    EXPECT_EQ(order(), reading) << "after a new photo";
+
+    wait(container()
+             .read(state::settingsProvider.notifier())
+             .update([](const state::AppSettings& s) {
+                 state::AppSettings next = s;
+                 next.language = "yo";
+                 return next;
+             }));
+    featuretest::settle();
+    ASSERT_EQ(container().read(l10n::textsProvider)->localeName(), QStringLiteral("yo"));
+    EXPECT_EQ(order(), reading) << "after a change of language";
+}
+
 }  // namespace

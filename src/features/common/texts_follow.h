@@ -26,4 +26,11 @@ void followTexts(QObject* owner, platform::ProviderContainer& container,
 // With an empty slot, only fills it (the caller places `next`).
 void swapWidget(QPointer<QWidget>& slot, QWidget* next);
 
+// Puts the controls under `root` that Tab reaches in the order its layouts show
+// them (a layout's items in turn, then the children no layout places), so that Tab
+// goes through `root` as it reads. A widget built again (swapWidget) or made later
+// goes to the end of the window's focus chain; call this after such a change.
+// Controls that take no focus now keep their place: call it again when they do.
+void keepTabOrder(QWidget* root);
+
 }  // namespace quill::features::common

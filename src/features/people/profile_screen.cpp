@@ -284,6 +284,8 @@ void ProfileScreen::render() {
     m_save->setLabel(m_busy ? t.creatorsSaving() : t.commonSave());
     m_save->setOnTap(canSave() ? std::function<void()>([this] { common::launch(this, save()); })
                                : std::function<void()>());
+    // The parts built again went to the end of the focus chain.
+    common::keepTabOrder(this);
 }
 
 void ProfileScreen::renderPhoto() {
@@ -374,6 +376,7 @@ void ProfileScreen::renderRows() {
                           [this](bool on) { common::guarded(this, [&] { setIndexable(on); }); });
     column->addWidget(new ui::ListGroup({m_publicRow, m_indexableRow}));
     common::swapWidget(m_togglesBox, toggles);
+    common::keepTabOrder(this);
 }
 
 void ProfileScreen::setPublic(bool value) {
