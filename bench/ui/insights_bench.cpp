@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <time.h>
 
 namespace {
@@ -228,6 +230,10 @@ void BM_InsightsNewSessionOnScreen(benchmark::State& state) {
     double now = kNow;
     auto container = containerOf(&now);
     auto keep = loadHistory(*container, kSessions);
+    // Each new session starts after the newest stored one (another benchmark of
+    // this run may have added some), so that it comes first in the list.
+    const auto& stored = container->read(state::historyProvider);
+    now = std::max(now, (*stored.valueOrNull())->front().session().startedAt + 1500);
     features::history::HistoryScreen screen(*container, {});
     screen.resize(1240, 900);
     screen.show();
