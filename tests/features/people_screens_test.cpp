@@ -1243,3 +1243,35 @@ TEST_F(ProfileScreenTest, TabGoesThroughTheProfileTopToBottomAfterEveryRebuild) 
 }
 
 }  // namespace
+
+// A switch turned from the keyboard keeps the keyboard, and Tab goes on from it.
+TEST_F(ProfileScreenTest, ASwitchTurnedFromTheKeyboardKeepsTheKeyboard) {
+    storedProfile();
+    QWidget window;
+    window.resize(460, 1400);
+    auto* column = new QVBoxLayout(&window);
+    auto* screen = new features::people::ProfileScreen(container(), navigation());
+    column->addWidget(screen);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(spinUntil([&] { return screen->filled(); }));
+    featuretest::settle();
+    ASSERT_TRUE(screen->isPublic());
+    screen->publicRow()->row()->setFocus(Qt::TabFocusReason);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &space);
+    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &spaceUp);
+    featuretest::settle();
+    EXPECT_FALSE(screen->isPublic());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(screen->publicRow()->isAncestorOf(focused)) << focused->metaObject()->className();
+    EXPECT_TRUE(screen->publicRow()->row()->showsFocusRing());
+    // Tab goes on to the next switch (through this one's knob).
+    for (int i = 0; i < 2; ++i) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    }
+    EXPECT_TRUE(screen->indexableRow()->isAncestorOf(QApplication::focusWidget()));
+}

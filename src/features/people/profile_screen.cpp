@@ -5,6 +5,7 @@
 #include "cloud/people_feed.h"
 #include "cloud/wire.h"
 #include "features/account/age_band.h"
+#include "features/common/kept_place.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "features/common/signed_out_note.h"
@@ -375,8 +376,11 @@ void ProfileScreen::renderRows() {
         new ui::ToggleRow(t.creatorsSearchEngines(), t.creatorsSearchEnginesCaption(), m_indexable,
                           [this](bool on) { common::guarded(this, [&] { setIndexable(on); }); });
     column->addWidget(new ui::ListGroup({m_publicRow, m_indexableRow}));
+    // A switch turned from the keyboard keeps the keyboard.
+    const common::KeptPlace place = common::KeptPlace::of(m_togglesBox);
     common::swapWidget(m_togglesBox, toggles);
     common::keepTabOrder(this);
+    place.restore(m_togglesBox);
 }
 
 void ProfileScreen::setPublic(bool value) {
