@@ -36,7 +36,6 @@ BreakScreen::BreakScreen(Actions actions, std::function<double()> wallClock, QWi
     scroll->setWidgetResizable(true);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("background: transparent"));
     outer->addWidget(scroll);
     auto* holder = new QWidget();
     holder->setAutoFillBackground(false);

@@ -1,8 +1,10 @@
 #include "theme/focus_context.h"
 
+#include "theme/focus_style.h"
 #include "theme/fonts.h"
 
 #include <QApplication>
+#include <QToolTip>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -16,6 +18,18 @@ constexpr const char* kScopeProperty = "quillFocusTheme";
 // The widgets that carry a scope, with their theme. Every kit control asks for its
 // palette on each paint: looked up here, the common case (no scope at all, or a few
 // previews) costs a walk up the parents without reading any property.
+// The stock widgets' palette. Qt hands a new application palette to the windows only
+// while its event loop runs; they are told here too, so a change made before (at
+// start-up, in tests) reaches them as well. A window whose palette is already the
+// new one ignores the second notice.
+void setStockPalette(const QPalette& palette) {
+    QApplication::setPalette(palette);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        QEvent changed(QEvent::ApplicationPaletteChange);
+        QCoreApplication::sendEvent(window, &changed);
+    }
+}
+
 std::unordered_map<const QWidget*, FocusTheme>& scopes() {
     static std::unordered_map<const QWidget*, FocusTheme> map;
     return map;
@@ -50,11 +64,11 @@ void FocusContext::setTheme(FocusTheme theme, bool animate) {
                 const double t = value.toDouble();
                 const FocusColors& now = FocusColors::lerp(from, &to, t);
                 if (now.theme != m_colors.theme) apply(now.theme);
-                QApplication::setPalette(blendPalettes(fromColors, toColors, t));
+                setStockPalette(blendPalettes(fromColors, toColors, t));
             });
     connect(animation, &QVariantAnimation::finished, this, [this, to, toColors] {
         if (m_colors.theme != to.theme) apply(to.theme);
-        QApplication::setPalette(toColors);
+        setStockPalette(toColors);
     });
     m_animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
@@ -62,10 +76,18 @@ void FocusContext::setTheme(FocusTheme theme, bool animate) {
 
 void FocusContext::apply(FocusTheme theme) {
     m_colors = FocusColors{theme, paletteOf(theme)};
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // No style sheet: one on the application would put every widget under the
+        // style sheet machinery. The style draws the stock widgets from the palette.
+        FocusStyle::install();
         const FocusThemeData data = buildTheme(theme);
-        QApplication::setPalette(data.qtPalette());
-        app->setStyleSheet(data.styleSheet());
+        setStockPalette(data.qtPalette());
+        QToolTip::setPalette(data.qtPalette());
+        // That also recolours a tooltip on screen, which keeps the theme of its widget.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->inherits("QTipLabel"))
+                window->setPalette(buildTheme(focusTheme(window)).qtPalette());
+        }
         for (QWidget* w : QApplication::allWidgets()) w->update();
     }
     emit themeChanged(theme);
@@ -95,7 +117,6 @@ void FocusContext::setScope(QWidget* widget, FocusTheme theme) {
     if (!known) QObject::connect(widget, &QObject::destroyed, [widget] { scopes().erase(widget); });
     const FocusThemeData data = buildTheme(theme);
     widget->setPalette(data.qtPalette());
-    widget->setStyleSheet(data.styleSheet());
     widget->update();
 }
 

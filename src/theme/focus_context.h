@@ -23,7 +23,7 @@ public:
     FocusTheme theme() const { return m_colors.theme; }
 
     // Switches the application's theme. Animated: the palette switches at the
-    // midpoint of 200 ms. Applies the stock widgets' palette and style sheet and
+    // midpoint of 200 ms. Applies the stock widgets' palette and style and
     // repaints every widget. Also registers the application fonts.
     void setTheme(FocusTheme theme, bool animate = false);
 

@@ -97,46 +97,6 @@ QPalette blendPalettes(const QPalette& from, const QPalette& to, double t) {
     return out;
 }
 
-QString FocusThemeData::styleSheet() const {
-    const Palette& c = colors.palette;
-    auto rgba = [](const QColor& col) {
-        return QStringLiteral("rgba(%1,%2,%3,%4)")
-            .arg(col.red())
-            .arg(col.green())
-            .arg(col.blue())
-            .arg(col.alpha());
-    };
-    QString css;
-    css += QStringLiteral(
-               "QToolTip { background-color: %1; color: %2; border: 1px solid %3; "
-               "border-radius: %4px; padding: %5px %6px; font-family: 'Fira Sans'; "
-               "font-size: 13px; }\n")
-               .arg(rgba(tooltipBackground), rgba(tooltipText), rgba(tooltipBorder))
-               .arg(tooltipRadius)
-               .arg(tooltipInsetV)
-               .arg(tooltipInsetH);
-    // Text fields are framed by FocusInput itself; the stock frame stays hidden. A
-    // style sheet's colours win over a parent's palette, so they are set here.
-    css += QStringLiteral(
-               "QLineEdit, QPlainTextEdit, QTextEdit { background: transparent; color: %1; "
-               "border: none; selection-background-color: %2; selection-color: %1; "
-               "font-family: 'Fira Sans'; font-size: 16px; }\n")
-               .arg(rgba(c.ink), rgba(selection));
-    css += QStringLiteral(
-               "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; "
-               "border: none; }\n"
-               "QScrollBar:vertical { background: transparent; width: 10px; }\n"
-               "QScrollBar:horizontal { background: transparent; height: 10px; }\n"
-               "QScrollBar::handle { background: %1; border-radius: 3px; margin: 2px; }\n"
-               "QScrollBar::handle:vertical { min-height: 32px; }\n"
-               "QScrollBar::handle:horizontal { min-width: 32px; }\n"
-               "QScrollBar::handle:hover { background: %2; }\n"
-               "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
-               "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
-               .arg(rgba(c.line), rgba(c.lineStrong));
-    return css;
-}
-
 namespace {
 
 QString catalogueKindName(std::string_view kind) {

@@ -66,8 +66,6 @@ struct FocusThemeData {
 
     // The QPalette for the few stock widgets (text fields, scroll bars, tooltips).
     QPalette qtPalette() const;
-    // A style sheet for those widgets, so no desktop style shows through.
-    QString styleSheet() const;
 };
 
 // The stock widgets' colours at fraction t (0 to 1) of a theme change: each colour

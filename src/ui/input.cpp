@@ -54,7 +54,6 @@ FocusInput::FocusInput(const Options& options, std::function<void(const QString&
         if (options.hint) m_line->setPlaceholderText(*options.hint);
         if (options.obscure) {
             m_line->setEchoMode(QLineEdit::Password);
-            m_line->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
             m_line->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
                                         Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase);
         }

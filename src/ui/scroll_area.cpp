@@ -1,5 +1,6 @@
 #include "ui/scroll_area.h"
 
+#include <QEvent>
 #include <QScrollBar>
 
 #include <functional>
@@ -61,6 +62,14 @@ void ScrollArea::follow() {
     const bool shown = inner->maximum() > inner->minimum();
     if (shown != !m_bar->isHidden()) m_bar->setVisible(shown);
     placeBar();
+}
+
+bool ScrollArea::eventFilter(QObject* watched, QEvent* event) {
+    // The area fills its content's background when given it; the page behind shows
+    // through instead.
+    if (event->type() == QEvent::Show && watched == widget())
+        widget()->setAutoFillBackground(false);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void ScrollArea::placeBar() {

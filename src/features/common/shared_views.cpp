@@ -199,7 +199,6 @@ public:
         setAcceptRichText(false);
         viewport()->setAutoFillBackground(false);
         setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
         QFont font(QStringLiteral("Noto Sans Mono"));
         font.setPixelSize(15);
         font.setStyleHint(QFont::Monospace);

@@ -267,7 +267,6 @@ void RunScreen::buildRunning() {
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     middle->setAutoFillBackground(false);
     m_scroll->setWidget(middle);
     outer->addWidget(m_scroll, 1);

@@ -61,9 +61,6 @@ public:
         layout->setContentsMargins(16, 12, 16, 12);
         m_edit = new QPlainTextEdit(this);
         m_edit->setFont(monoFont());
-        // The application's style sheet sets the stock widgets' face: name ours there.
-        m_edit->setStyleSheet(
-            QStringLiteral("QPlainTextEdit { font-family: 'Noto Sans Mono'; font-size: 15px; }"));
         m_edit->setFrameShape(QFrame::NoFrame);
         m_edit->document()->setDocumentMargin(0);
         m_edit->setTabChangesFocus(true);
