@@ -13,6 +13,9 @@
 #include <QStyleOption>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <climits>
+
 namespace quill::theme {
 
 namespace {

@@ -106,6 +106,22 @@ struct Fixture {
         EXPECT_EQ(area->overlayBar()->width(), FocusStyle::kScrollBarExtent);
         EXPECT_EQ(handle().rgb(), c.line.rgb());
         EXPECT_EQ(at(area->overlayBar(), QPoint(0, area->height() - 2)).rgb(), c.bg.rgb());
+        // Under the pointer the handle takes the stronger line colour.
+        QScrollBar* bar = area->overlayBar();
+        QStyleOptionSlider hovered;
+        hovered.initFrom(bar);
+        hovered.orientation = Qt::Vertical;
+        hovered.maximum = 0;
+        hovered.subControls = QStyle::SC_All;
+        hovered.activeSubControls = QStyle::SC_ScrollBarSlider;
+        hovered.state |= QStyle::State_MouseOver;
+        QImage drawn(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        bar->style()->drawComplexControl(QStyle::CC_ScrollBar, &hovered, &painter, bar);
+        painter.end();
+        EXPECT_EQ(drawn.pixelColor(drawn.rect().center()).rgb(), c.lineStrong.rgb());
+        EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0);
         // The tooltip.
         const auto [border, fill] = tooltip();
         EXPECT_EQ(border.rgb(), d.tooltipBorder.rgb());
