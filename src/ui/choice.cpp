@@ -239,6 +239,8 @@ ToggleRow::ToggleRow(const QString& title, std::optional<QString> subtitle, bool
     : QWidget(parent) {
     m_toggle = new FocusToggle(value, onChanged);
     hideFromAccessibility(m_toggle);
+    // The row takes the keyboard for its switch: one Tab stop, one ring.
+    m_toggle->setFocusStop(false);
     auto* text = new TextCol(title, subtitle);
     m_row = new ListRow({text, m_toggle});
     m_row->row()->setStretch(0, 1);
@@ -247,7 +249,7 @@ ToggleRow::ToggleRow(const QString& title, std::optional<QString> subtitle, bool
     setAccessibleRole(m_row, QAccessible::CheckBox);
     setAccessibleChecked(m_row, value);
     m_row->setSemanticLabel(subtitle ? title + QLatin1Char('\n') + *subtitle : title);
-    if (onChanged) m_row->setRowTap([onChanged, value] { onChanged(!value); });
+    if (onChanged) m_row->setRowTap([this, onChanged] { onChanged(!m_toggle->value()); });
     setAccessibleRole(m_row, QAccessible::CheckBox);
     // The merged node speaks for the switch: without a handler it is disabled.
     setAccessibleDisabled(m_row, !onChanged);
@@ -259,6 +261,11 @@ ToggleRow::ToggleRow(const QString& title, std::optional<QString> subtitle, bool
         layout->addWidget(info);
         layout->addSpacing(4);
     }
+}
+
+void ToggleRow::setValue(bool value) {
+    m_toggle->setValue(value);
+    setAccessibleChecked(m_row, value);
 }
 
 PickRow::PickRow(const QString& title, std::optional<QString> subtitle, bool selected,

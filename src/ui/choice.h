@@ -98,6 +98,9 @@ public:
               QWidget* parent = nullptr);
     ListRow* row() const { return m_row; }
     FocusToggle* toggle() const { return m_toggle; }
+    // Shows a new value on the switch and in what the row announces; a tap then
+    // asks for the opposite of it.
+    void setValue(bool value);
 
 private:
     ListRow* m_row;

@@ -100,6 +100,11 @@ void Pressable::setDimWhenDisabled(bool dim) {
     refreshState();
 }
 
+void Pressable::setFocusStop(bool stop) {
+    m_focusStop = stop;
+    refreshState();
+}
+
 double Pressable::targetOpacity() const {
     if (!m_onTap) return m_dimDisabled ? 0.45 : 1.0;
     return m_pressed ? 0.7 : 1.0;
@@ -109,7 +114,12 @@ void Pressable::refreshState() {
     const bool enabled = static_cast<bool>(m_onTap);
     if (enabled) {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
+        if (m_focusStop) {
+            setFocusPolicy(Qt::TabFocus);
+        } else {
+            if (hasFocus()) clearFocus();
+            setFocusPolicy(Qt::NoFocus);
+        }
     } else {
         unsetCursor();
         if (hasFocus()) clearFocus();

@@ -35,6 +35,10 @@ public:
     // Whether a target without a tap is drawn at 45 % (true by default; rows
     // without an action stay at full opacity).
     void setDimWhenDisabled(bool dim);
+    // Whether Tab stops here while the target is enabled (true by default). A
+    // part of a larger control that holds the keyboard for it (the knob of a
+    // switch row) is no stop of its own; a click on it still taps it.
+    void setFocusStop(bool stop);
 
     bool isPressed() const { return m_pressed; }
     // The opacity the target is at or animating to.
@@ -74,6 +78,7 @@ private:
     std::function<void()> m_onTap;
     bool m_button = true;
     bool m_dimDisabled = true;
+    bool m_focusStop = true;
     bool m_pressed = false;
     QString m_tooltip;
     QTimer m_tooltipTimer;

@@ -1196,8 +1196,8 @@ TEST_F(ProfileScreenTest, TabGoesThroughTheProfileTopToBottomAfterEveryRebuild) 
                 what = QStringLiteral("indexable");
             else if (within(screen->saveButton()))
                 what = QStringLiteral("save");
-            // A switch's row and its knob are one control.
-            if (out.isEmpty() || out.last() != what) out << what;
+            // One stop each: a switch row's knob is none of its own.
+            out << what;
             // Never back up the page.
             const QPoint at = stop->mapTo(&window, QPoint(0, 0));
             EXPECT_GE(at.y(), last.y() - 2) << what.toStdString();
@@ -1268,10 +1268,10 @@ TEST_F(ProfileScreenTest, ASwitchTurnedFromTheKeyboardKeepsTheKeyboard) {
     ASSERT_NE(focused, nullptr);
     EXPECT_TRUE(screen->publicRow()->isAncestorOf(focused)) << focused->metaObject()->className();
     EXPECT_TRUE(screen->publicRow()->row()->showsFocusRing());
-    // Tab goes on to the next switch (through this one's knob).
-    for (int i = 0; i < 2; ++i) {
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-        QApplication::sendEvent(QApplication::focusWidget(), &tab);
-    }
-    EXPECT_TRUE(screen->indexableRow()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(focused, screen->publicRow()->row());
+    // One Tab goes on to the next switch's row.
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    EXPECT_EQ(QApplication::focusWidget(), screen->indexableRow()->row());
+    EXPECT_TRUE(screen->indexableRow()->row()->showsFocusRing());
 }

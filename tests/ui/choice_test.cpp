@@ -5,8 +5,10 @@
 #include "ui/input.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +106,69 @@ TEST_F(ChoiceTest, ToggleRowFlipsOnceFromTitleOrSwitch) {
     tap(row.toggle());
     EXPECT_EQ(got, (std::vector<bool>{true, true}));
     EXPECT_TRUE(accessibleStateOf(row.row()).checkable);
+}
+
+// A switch row is one Tab stop: the row takes the keyboard (with its ring) and
+// speaks for the switch, whose knob is no stop of its own; a stand-alone switch
+// stays one.
+TEST_F(ChoiceTest, EachToggleRowIsOneTabStop) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* column = new QVBoxLayout(&window);
+    std::vector<bool> got;
+    ToggleRow* first = nullptr;
+    first = new ToggleRow("Keep screen on", QString("While a session runs"), false, [&](bool v) {
+        got.push_back(v);
+        first->setValue(v);
+    });
+    auto* second = new ToggleRow("Sounds", std::nullopt, true, [](bool) {});
+    auto* button = new SecondaryButton("Done", [] {});
+    column->addWidget(first);
+    column->addWidget(second);
+    column->addWidget(button);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    settle();
+    EXPECT_EQ(first->toggle()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(second->toggle()->focusPolicy(), Qt::NoFocus);
+    FocusToggle alone(false, [](bool) {});
+    EXPECT_TRUE(alone.focusPolicy() & Qt::TabFocus);
+
+    // The window gave its first control the focus without a ring; Tab from the
+    // button goes round to it.
+    button->setFocus(Qt::TabFocusReason);
+    QKeyEvent round(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(button, &round);
+    QList<QWidget*> stops;
+    for (int i = 0; i < 3; ++i) {
+        auto* stop = qobject_cast<Pressable*>(QApplication::focusWidget());
+        ASSERT_NE(stop, nullptr) << i;
+        EXPECT_TRUE(stop->showsFocusRing()) << i;
+        stops << stop;
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(stop, &tab);
+    }
+    EXPECT_EQ(stops, (QList<QWidget*>{first->row(), second->row(), button}));
+    // Round again: back on the first row.
+    EXPECT_EQ(QApplication::focusWidget(), first->row());
+
+    EXPECT_EQ(accessibleRoleOf(first->row()), QAccessible::CheckBox);
+    EXPECT_EQ(first->row()->accessibleName(), "Keep screen on\nWhile a session runs");
+    EXPECT_FALSE(accessibleStateOf(first->row()).checked);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(first->row(), &space);
+    EXPECT_EQ(got, std::vector<bool>{true});
+    EXPECT_TRUE(first->toggle()->value());
+    EXPECT_TRUE(accessibleStateOf(first->row()).checked);
+    EXPECT_TRUE(first->row()->hasFocus());
+    // The next press asks for the value the row now shows the opposite of.
+    QApplication::sendEvent(first->row(), &space);
+    EXPECT_EQ(got, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(accessibleStateOf(first->row()).checked);
+    // A click on the knob still turns it, without taking the focus.
+    tap(first->toggle());
+    EXPECT_EQ(got, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(first->toggle()->focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(ChoiceTest, StepperLabels) {

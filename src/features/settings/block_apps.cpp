@@ -254,7 +254,7 @@ void BlockAppsScreen::rebuildList() {
     } done{m_rebuilding};
     const auto texts = m_container.read(l10n::textsProvider);
     const auto settings = m_container.read(state::settingsProvider);
-    m_switch->toggle()->setValue(settings->blockApps);
+    m_switch->setValue(settings->blockApps);
     QLayout* layout = m_list->layout();
     common::clearLayout(layout);
     m_tiles.clear();

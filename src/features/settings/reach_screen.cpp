@@ -67,8 +67,8 @@ ReachScreen::ReachScreen(platform::ProviderContainer& container, std::function<v
                         {m_intro, new ui::ListGroup({m_starred, m_repeat}), m_footer}, 16)});
                 hostLayout->addWidget(frame);
             }
-            m_starred->toggle()->setValue(settings->reachStarred);
-            m_repeat->toggle()->setValue(settings->reachRepeatCallers);
+            m_starred->setValue(settings->reachStarred);
+            m_repeat->setValue(settings->reachRepeatCallers);
         });
 }
 

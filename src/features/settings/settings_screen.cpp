@@ -41,6 +41,8 @@ ToggleRowPlain::ToggleRowPlain(const QString& title, const QString& subtitle, bo
     m_toggle = new ui::FocusToggle(
         value, onChanged ? [this](bool) { m_row->activate(); } : std::function<void(bool)>{});
     ui::hideFromAccessibility(m_toggle);
+    // The row takes the keyboard for its switch: one Tab stop, one ring.
+    m_toggle->setFocusStop(false);
     m_row = new ui::ListRow({new ui::TextCol(title, subtitle), m_toggle});
     m_row->row()->setStretch(0, 1);
     m_row->setButtonFlag(false);
