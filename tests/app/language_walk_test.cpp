@@ -3,6 +3,7 @@
 // wide. No kept page goes on showing a text of the language it was built in.
 
 #include "app/walk_fixture.h"
+#include "features/screen_checks.h"
 
 #include "l10n/l10n.h"
 #include "state/settings_notifier.h"
@@ -14,31 +15,6 @@
 
 namespace quill::app {
 namespace {
-
-// The English texts of the catalogue that read otherwise in Yoruba (and are no
-// Yoruba text either), so that seeing one after the change means a stale page.
-QSet<QString> englishOnly(const l10n::AppLocalizations& en, const l10n::AppLocalizations& yo) {
-    QSet<QString> yoruba;
-    for (size_t i = 0; i < l10n::AppLocalizations::getterKeys().size(); ++i)
-        yoruba.insert(yo.getterText(i));
-    QSet<QString> out;
-    for (size_t i = 0; i < l10n::AppLocalizations::getterKeys().size(); ++i) {
-        const QString text = en.getterText(i);
-        if (!text.isEmpty() && !yoruba.contains(text)) out.insert(text);
-    }
-    return out;
-}
-
-// Every text `root` shows: its labels' texts and the names its controls give.
-QStringList shownTexts(QWidget* root) {
-    QStringList out;
-    for (auto* widget : root->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(root)) continue;
-        if (auto* label = qobject_cast<ui::KitLabel*>(widget)) out << label->text();
-        out << widget->accessibleName().split(QLatin1Char('\n'));
-    }
-    return out;
-}
 
 struct Window {
     const char* name;
@@ -57,10 +33,11 @@ protected:
 TEST_P(LanguageWalk, NoKeptPageKeepsTheOldLanguage) {
     const auto en = container().read(l10n::textsProvider);
     const QSet<QString> stale =
-        englishOnly(*en, *l10n::lookupAppLocalizations({QStringLiteral("yo"), {}}));
+        featuretest::englishOnly(*en, *l10n::lookupAppLocalizations({QStringLiteral("yo"), {}}));
     const auto englishShown = [&] {
         int count = 0;
-        for (const QString& text : shownTexts(app.get())) count += stale.contains(text) ? 1 : 0;
+        for (const QString& text : featuretest::everyShownText(app.get()))
+            count += stale.contains(text) ? 1 : 0;
         return count;
     };
     const QString tabs[] = {QStringLiteral("/focus"), QStringLiteral("/plan"),
@@ -74,19 +51,13 @@ TEST_P(LanguageWalk, NoKeptPageKeepsTheOldLanguage) {
     // A page under a pushed one, on the tab where the language is changed.
     app->router().push(QStringLiteral("/settings/language"));
     featuretest::settle();
-    act(container()
-            .read(state::settingsProvider.notifier())
-            .update([](const state::AppSettings& s) {
-                state::AppSettings next = s;
-                next.language = "yo";
-                return next;
-            }));
+    act(featuretest::changeLanguage(container(), "yo"));
     featuretest::settle();
     const auto yo = container().read(l10n::textsProvider);
     ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
 
     const auto check = [&](const QString& where) {
-        for (const QString& text : shownTexts(app.get()))
+        for (const QString& text : featuretest::everyShownText(app.get()))
             EXPECT_FALSE(stale.contains(text)) << where.toStdString() << ": " << text.toStdString();
     };
     check(QStringLiteral("/settings/language"));

@@ -4,6 +4,7 @@
 
 #include "app/walk_fixture.h"
 #include "cloud/sync_notifier.h"
+#include "features/screen_checks.h"
 
 #include "engine/templates.h"
 #include "features/common/draft.h"
@@ -114,13 +115,7 @@ TEST_F(SettingsWalk, ALanguageChangeReachesTheKeptTabAndASheet) {
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->startLabel(), en->runPause());
 
-    act(container()
-            .read(state::settingsProvider.notifier())
-            .update([](const state::AppSettings& s) {
-                state::AppSettings next = s;
-                next.language = "yo";
-                return next;
-            }));
+    act(featuretest::changeLanguage(container(), "yo"));
     featuretest::settle();
     const auto yo = container().read(l10n::textsProvider);
     ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));

@@ -336,13 +336,7 @@ TEST_F(GroupsScreensTest, TheScreensKeepThePageWidthWhenWideAndFollowALanguageCh
         return qobject_cast<QPlainTextEdit*>(field->editor())->placeholderText();
     };
     EXPECT_EQ(placeholder(organise->aboutField()), l10n::current()->groupsAboutHint());
-    wait(container()
-             .read(state::settingsProvider.notifier())
-             .update([](const state::AppSettings& s) {
-                 state::AppSettings next = s;
-                 next.language = "yo";
-                 return next;
-             }));
+    wait(featuretest::changeLanguage(container(), "yo"));
     featuretest::settle();
     const auto yo = container().read(l10n::textsProvider);
     ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));

@@ -18,6 +18,7 @@
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"
+#include "screen_checks.h"
 #include "state/settings_notifier.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
@@ -183,15 +184,30 @@ protected:
 
     void SetUp() override {
         people().addCreator("ada", "Ada", "Maths teacher");
-        for (int i = 0; i < 3; ++i) {
+        publishMany(0, 3, Json::array({"maths"}));
+    }
+
+    // Ada publishes the presets "p<from>" up to before "p<to>", tagged `tags`.
+    void publishMany(int from, int to, const Json& tags = Json::array()) {
+        for (int i = from; i < to; ++i) {
             PeopleModel::Published preset;
             preset.slug = "p" + std::to_string(i);
             preset.name = "Preset " + std::to_string(i);
             preset.definition = Json::parse(kDoc);
             preset.creatorHandle = "ada";
-            preset.tags = Json::array({"maths"});
+            preset.tags = tags;
             people().publish(std::move(preset));
         }
+    }
+
+    // The feed shown in `scroll`, a scroll list 460 by 820.
+    features::people::PeopleFeedView* showFeedIn(QScrollArea& scroll) {
+        scroll.setWidgetResizable(true);
+        auto* view = new features::people::PeopleFeedView(container(), navigation());
+        scroll.setWidget(view);
+        scroll.resize(460, 820);
+        scroll.show();
+        return view;
     }
 
     std::string signIn() {
@@ -249,20 +265,9 @@ TEST_F(PeopleScreensTest, AFeedLikeShowsAtOnceAndPutsTheDrawnValuesBackOnFailure
 }
 
 TEST_F(PeopleScreensTest, InAScrollListOnlyTheCardsNearTheShownPartAreBuilt) {
-    for (int i = 3; i < 40; ++i) {
-        PeopleModel::Published preset;
-        preset.slug = "p" + std::to_string(i);
-        preset.name = "Preset " + std::to_string(i);
-        preset.definition = Json::parse(kDoc);
-        preset.creatorHandle = "ada";
-        people().publish(std::move(preset));
-    }
+    publishMany(3, 40);
     QScrollArea scroll;
-    scroll.setWidgetResizable(true);
-    auto* view = new features::people::PeopleFeedView(container(), navigation());
-    scroll.setWidget(view);
-    scroll.resize(460, 820);
-    scroll.show();
+    auto* view = showFeedIn(scroll);
     ASSERT_TRUE(spinUntil([&] { return !feed().cards.empty() && !feed().loading; }));
     view->loadMore();
     ASSERT_TRUE(spinUntil([&] { return feed().cards.size() >= 20 && !feed().loading; }));
@@ -382,20 +387,9 @@ protected:
 // A page of new cards lengthens the list before it is laid out: the cards already
 // built are never squeezed below their height, not even for one frame.
 TEST_F(PeopleScreensTest, ANewPageNeverSqueezesTheBuiltCards) {
-    for (int i = 3; i < 60; ++i) {
-        PeopleModel::Published preset;
-        preset.slug = "p" + std::to_string(i);
-        preset.name = "Preset " + std::to_string(i);
-        preset.definition = Json::parse(kDoc);
-        preset.creatorHandle = "ada";
-        people().publish(std::move(preset));
-    }
+    publishMany(3, 60);
     QScrollArea scroll;
-    scroll.setWidgetResizable(true);
-    auto* view = new features::people::PeopleFeedView(container(), navigation());
-    scroll.setWidget(view);
-    scroll.resize(460, 820);
-    scroll.show();
+    auto* view = showFeedIn(scroll);
     ASSERT_TRUE(spinUntil([&] { return !feed().cards.empty() && !feed().loading; }));
     spinUntil([] { return false; }, 100);
     const QList<features::people::FeedCardView*> built = view->cardViews();
@@ -910,13 +904,7 @@ TEST_F(ProfileScreenTest, TheScreenFollowsALanguageChangeAndKeepsWhatWasTyped) {
     storedProfile();
     auto screen = open();
     featuretest::typeInto(screen->bioField(), QStringLiteral("Half typed"));
-    wait(container()
-             .read(state::settingsProvider.notifier())
-             .update([](const state::AppSettings& s) {
-                 state::AppSettings next = s;
-                 next.language = "yo";
-                 return next;
-             }));
+    wait(featuretest::changeLanguage(container(), "yo"));
     featuretest::settle();
     const auto yo = container().read(l10n::textsProvider);
     ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
@@ -926,33 +914,6 @@ TEST_F(ProfileScreenTest, TheScreenFollowsALanguageChangeAndKeepsWhatWasTyped) {
 }
 
 namespace {
-
-// The English texts of the catalogue that read otherwise in `other`, so that seeing
-// one after a change of language means a part of the page was not re-texted.
-QSet<QString> englishOnly(const l10n::AppLocalizations& other) {
-    const auto en = l10n::lookupAppLocalizations({QStringLiteral("en"), {}});
-    QSet<QString> theirs;
-    for (size_t i = 0; i < l10n::AppLocalizations::getterKeys().size(); ++i)
-        theirs.insert(other.getterText(i));
-    QSet<QString> out;
-    for (size_t i = 0; i < l10n::AppLocalizations::getterKeys().size(); ++i) {
-        const QString text = en->getterText(i);
-        if (!text.isEmpty() && !theirs.contains(text)) out.insert(text);
-    }
-    return out;
-}
-
-// Every text `root` shows: its labels, its pills and the names its controls give.
-QStringList shownTexts(QWidget* root) {
-    QStringList out;
-    for (auto* widget : root->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(root)) continue;
-        if (auto* label = qobject_cast<ui::KitLabel*>(widget)) out << label->text();
-        if (auto* pill = qobject_cast<ui::Pill*>(widget)) out << pill->label();
-        out << widget->accessibleName().split(QLatin1Char('\n'));
-    }
-    return out;
-}
 
 // The people pages follow a change of language where they stand: nothing of the
 // old language stays, and what was typed, chosen and answered stays.
@@ -988,20 +949,15 @@ TEST_F(PeopleScreensTest, ThePagesFollowALanguageChangeAndKeepWhatTheyHold) {
 
     for (const char* language : {"yo", "ig"}) {
         SCOPED_TRACE(language);
-        wait(container()
-                 .read(state::settingsProvider.notifier())
-                 .update([language](const state::AppSettings& s) {
-                     state::AppSettings next = s;
-                     next.language = language;
-                     return next;
-                 }));
+        wait(featuretest::changeLanguage(container(), language));
         featuretest::settle();
         const auto texts = container().read(l10n::textsProvider);
         ASSERT_EQ(texts->localeName(), QString::fromLatin1(language));
-        const QSet<QString> stale = englishOnly(*texts);
+        const QSet<QString> stale = featuretest::englishOnly(
+            *l10n::lookupAppLocalizations({QStringLiteral("en"), {}}), *texts);
         for (QWidget* page : {static_cast<QWidget*>(directory), static_cast<QWidget*>(creator),
                               static_cast<QWidget*>(following), static_cast<QWidget*>(published)}) {
-            const QStringList shown = shownTexts(page);
+            const QStringList shown = featuretest::everyShownText(page);
             EXPECT_TRUE(shown.contains(texts->directoryAll()) ||
                         shown.contains(texts->creatorsPresets()) ||
                         shown.contains(texts->accountFollowing()) ||
@@ -1015,7 +971,7 @@ TEST_F(PeopleScreensTest, ThePagesFollowALanguageChangeAndKeepWhatTheyHold) {
         // The "All" pill and the creator's presets heading take their own words in
         // Igbo.
         EXPECT_EQ(directory->pills().at(0)->label(), texts->directoryAll());
-        EXPECT_TRUE(shownTexts(creator).contains(texts->creatorsPresets()));
+        EXPECT_TRUE(featuretest::everyShownText(creator).contains(texts->creatorsPresets()));
         EXPECT_EQ(directory->search()->text(), QStringLiteral("pre"));
         EXPECT_EQ(directory->tag(), "maths");
         EXPECT_TRUE(directory->pills().at(1)->isSelected());
@@ -1230,13 +1186,7 @@ TEST_F(ProfileScreenTest, TabGoesThroughTheProfileTopToBottomAfterEveryRebuild) 
     EXPECT_EQ(screen->photoControl()->accessibleName(), l10n::current()->profilePhotoChange());
     EXPECT_EQ(order(), reading) << "after a new photo";
 
-    wait(container()
-             .read(state::settingsProvider.notifier())
-             .update([](const state::AppSettings& s) {
-                 state::AppSettings next = s;
-                 next.language = "yo";
-                 return next;
-             }));
+    wait(featuretest::changeLanguage(container(), "yo"));
     featuretest::settle();
     ASSERT_EQ(container().read(l10n::textsProvider)->localeName(), QStringLiteral("yo"));
     EXPECT_EQ(order(), reading) << "after a change of language";

@@ -6,17 +6,62 @@
 #include "state/app_state.h"
 #include "state/settings_notifier.h"
 #include "ui/buttons.h"
+#include "ui/choice.h"
 #include "ui/label.h"
 
 #include <QApplication>
 #include <QCoroTask>
 #include <QKeyEvent>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
 #include <string>
+#include <utility>
+
+namespace featuretest {
+
+// The update of the language setting to `language`; wait for it.
+inline auto changeLanguage(quill::platform::ProviderContainer& container, std::string language) {
+    quill::state::SettingsNotifier::Change change = [language](const quill::state::AppSettings& s) {
+        quill::state::AppSettings next = s;
+        next.language = language;
+        return next;
+    };
+    return container.read(quill::state::settingsProvider.notifier()).update(change);
+}
+
+// The English texts of the catalogue that read otherwise in `other` (and are no
+// text of `other` either), so that seeing one after a change of language means a
+// part of the page was not re-texted.
+inline QSet<QString> englishOnly(const quill::l10n::AppLocalizations& en,
+                                 const quill::l10n::AppLocalizations& other) {
+    QSet<QString> theirs;
+    for (size_t i = 0; i < quill::l10n::AppLocalizations::getterKeys().size(); ++i)
+        theirs.insert(other.getterText(i));
+    QSet<QString> out;
+    for (size_t i = 0; i < quill::l10n::AppLocalizations::getterKeys().size(); ++i) {
+        const QString text = en.getterText(i);
+        if (!text.isEmpty() && !theirs.contains(text)) out.insert(text);
+    }
+    return out;
+}
+
+// Every text `root` shows: its labels, its pills and the names its controls give.
+inline QStringList everyShownText(QWidget* root) {
+    QStringList out;
+    for (auto* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(root)) continue;
+        if (auto* label = qobject_cast<quill::ui::KitLabel*>(widget)) out << label->text();
+        if (auto* pill = qobject_cast<quill::ui::Pill*>(widget)) out << pill->label();
+        out << widget->accessibleName().split(QLatin1Char('\n'));
+    }
+    return out;
+}
+
+}  // namespace featuretest
 
 // Changes the program's language as a person does on the language screen, with
 // the process catalogue (l10n::current()) following the setting as the app's root
@@ -38,15 +83,7 @@ public:
     }
 
     // The update of the setting; wait for it.
-    auto to(std::string language) {
-        quill::state::SettingsNotifier::Change change =
-            [language](const quill::state::AppSettings& s) {
-                quill::state::AppSettings next = s;
-                next.language = language;
-                return next;
-            };
-        return m_container.read(quill::state::settingsProvider.notifier()).update(change);
-    }
+    auto to(std::string language) { return changeLanguage(m_container, std::move(language)); }
 
 private:
     quill::platform::ProviderContainer& m_container;
