@@ -38,34 +38,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-qt=$(pkg-config --cflags --libs Qt6Widgets)
-g++ -O2 -fPIC -o "$work/empty-window" "$shared/tools/empty-window/main.cpp" $qt
-g++ -O2 -fPIC -shared -o "$work/probe.so" tools/first_frame_probe/probe.cpp $qt
+. tools/measure_common.sh
+build_empty_window "$work/empty-window"
+g++ -O2 -fPIC -shared -o "$work/probe.so" tools/first_frame_probe/probe.cpp \
+  $(pkg-config --cflags --libs Qt6Widgets)
 
 # A profile with a running session (a four-hour focus period), its store made by
 # the program itself.
 profile=$work/session
-mkdir -p "$profile/run"
-chmod 700 "$profile/run"
-HOME=$profile XDG_RUNTIME_DIR=$profile/run QT_QPA_PLATFORM=offscreen \
-  timeout 8 "$(program "${builds[0]}")" >/dev/null 2>&1 || true
-rm -rf "$profile/run"
-python3 - "$profile/.local/share/Harrowdene/Quillmere/larkspen.sqlite" <<'PY'
-import json, sqlite3, sys, time
-db = sqlite3.connect(sys.argv[1])
-now = time.time()
-doc = json.dumps({"format": "seq/1", "sequence": [
-    {"id": "f", "kind": "focus", "duration": "PT4H"},
-    {"id": "b", "kind": "short-break", "duration": "PT5M"}]})
-ms = int(now * 1000)
-db.execute("insert into presets (id, name, definition, created_at, updated_at) values (?,?,?,?,?)",
-           ("measure", "Long focus", doc, ms, ms))
-db.execute("insert into sessions (id, preset_id, preset_name, preset, started_at, log, status, updated_at)"
-           " values (?,?,?,?,?,?,?,?)", ("run1", "measure", "Long focus", doc, now - 60, "[]", "running", ms))
-for key, value in (("onboarded", "true"), ("activeRun", "run1")):
-    db.execute("insert or replace into key_values (key, value) values (?, ?)", (key, value))
-db.commit()
-PY
+make_session_profile "$profile" "$(program "${builds[0]}")"
 
 disp=:$((70 + RANDOM % 19))
 Xvfb "$disp" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
@@ -75,16 +56,22 @@ eval "$(dbus-launch --sh-syntax)"
 openbox >/dev/null 2>&1 & wmpid=$!
 sleep 1
 
+# A fresh HOME at $work/home, with the files of the profile folder $1 (if any).
+fresh_home() {
+  home=$work/home
+  rm -rf "$home"
+  mkdir -p "$home/run"
+  chmod 700 "$home/run"
+  if [ -n "$1" ]; then cp -a "$1"/. "$home"/; fi
+}
+
 # One start of a subject: a fresh HOME (with the profile's files, if any).
 # $1 name, $2 profile folder or "", $3 probe class or "", $4… the command.
 once() {
   local name=$1 from=$2 class=$3
   shift 3
-  local home=$work/home
-  rm -rf "$home"
-  mkdir -p "$home/run"
-  chmod 700 "$home/run"
-  [ -n "$from" ] && cp -a "$from"/. "$home"/
+  local home
+  fresh_home "$from"
   # With PERF_OUT, each start is also sampled (perf record -g) into its own file.
   local wrap=()
   [ -n "${PERF_OUT:-}" ] && [ -n "${counted:-}" ] &&
@@ -142,11 +129,8 @@ if [ "${CALLGRIND:-}" = 1 ]; then
   run_cg() {
     local name=$1 from=$2 class=$3
     shift 3
-    local home=$work/home
-    rm -rf "$home"
-    mkdir -p "$home/run"
-    chmod 700 "$home/run"
-    [ -n "$from" ] && cp -a "$from"/. "$home"/
+    local home
+    fresh_home "$from"
     rm -f "$work"/cg.*
     HOME=$home XDG_RUNTIME_DIR=$home/run QUILL_PROBE_CLASS=$class QUILL_PROBE_OUT=$work/line \
       timeout 600 valgrind --tool=callgrind --trace-children=yes \

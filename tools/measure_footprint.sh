@@ -15,34 +15,14 @@ measure=$shared/tools/desktop-measure.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The empty window, built once.
-g++ -O2 -fPIC -o "$work/empty-window" "$shared/tools/empty-window/main.cpp" \
-  $(pkg-config --cflags --libs Qt6Widgets)
+. tools/measure_common.sh
 
-# A profile: the store made by the program itself, then an onboarded profile with a
-# preset and a running session of it.
+# The empty window, built once.
+build_empty_window "$work/empty-window"
+
+# A profile: an onboarded profile with a preset and a running session of it.
 profile=$work/profile
-mkdir -p "$profile/run"
-chmod 700 "$profile/run"
-HOME=$profile XDG_RUNTIME_DIR=$profile/run QT_QPA_PLATFORM=offscreen \
-  timeout 8 ./build/quillmere >/dev/null 2>&1 || true
-rm -rf "$profile/run"
-python3 - "$profile/.local/share/Harrowdene/Quillmere/larkspen.sqlite" <<'PY'
-import json, sqlite3, sys, time
-db = sqlite3.connect(sys.argv[1])
-now = time.time()
-doc = json.dumps({"format": "seq/1", "sequence": [
-    {"id": "f", "kind": "focus", "duration": "PT4H"},
-    {"id": "b", "kind": "short-break", "duration": "PT5M"}]})
-ms = int(now * 1000)
-db.execute("insert into presets (id, name, definition, created_at, updated_at) values (?,?,?,?,?)",
-           ("measure", "Long focus", doc, ms, ms))
-db.execute("insert into sessions (id, preset_id, preset_name, preset, started_at, log, status, updated_at)"
-           " values (?,?,?,?,?,?,?,?)", ("run1", "measure", "Long focus", doc, now - 60, "[]", "running", ms))
-for key, value in (("onboarded", "true"), ("activeRun", "run1")):
-    db.execute("insert or replace into key_values (key, value) values (?, ?)", (key, value))
-db.commit()
-PY
+make_session_profile "$profile" ./build/quillmere
 
 # A measurement that cannot clean up after itself (a desktop service may leave a
 # mount in its folder) still printed its line: the runs go on.
