@@ -664,6 +664,19 @@ protected:
         featuretest::settle();
         return screen;
     }
+    // The screen in a tall active window of its own, once its profile has loaded;
+    // the window owns it.
+    features::people::ProfileScreen* openInWindow(QWidget& window) {
+        window.resize(460, 1400);
+        auto* column = new QVBoxLayout(&window);
+        auto* screen = new features::people::ProfileScreen(container(), navigation());
+        column->addWidget(screen);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        spinUntil([&] { return screen->filled(); });
+        featuretest::settle();
+        return screen;
+    }
     // Gives the account a stored profile on the server.
     void storedProfile() {
         people().addCreator("bo_reads", "Bo Lind", "Reads a lot");
@@ -1116,14 +1129,8 @@ TEST_F(PeopleScreensTest, TabGoesThroughThePagesTopToBottomWithARing) {
 TEST_F(ProfileScreenTest, TabGoesThroughTheProfileTopToBottomAfterEveryRebuild) {
     storedProfile();
     QWidget window;
-    window.resize(460, 1400);
-    auto* column = new QVBoxLayout(&window);
-    auto* screen = new features::people::ProfileScreen(container(), navigation());
-    column->addWidget(screen);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(spinUntil([&] { return screen->filled(); }));
-    featuretest::settle();
+    auto* screen = openInWindow(window);
+    ASSERT_TRUE(screen->filled());
 
     // The stops of one round of Tab by what they are; the page's scrolling list
     // (which the arrow keys scroll) is left out.
@@ -1198,14 +1205,8 @@ TEST_F(ProfileScreenTest, TabGoesThroughTheProfileTopToBottomAfterEveryRebuild) 
 TEST_F(ProfileScreenTest, ASwitchTurnedFromTheKeyboardKeepsTheKeyboard) {
     storedProfile();
     QWidget window;
-    window.resize(460, 1400);
-    auto* column = new QVBoxLayout(&window);
-    auto* screen = new features::people::ProfileScreen(container(), navigation());
-    column->addWidget(screen);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(spinUntil([&] { return screen->filled(); }));
-    featuretest::settle();
+    auto* screen = openInWindow(window);
+    ASSERT_TRUE(screen->filled());
     ASSERT_TRUE(screen->isPublic());
     screen->publicRow()->row()->setFocus(Qt::TabFocusReason);
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);

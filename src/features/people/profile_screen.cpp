@@ -262,8 +262,9 @@ void ProfileScreen::render() {
     const std::optional<Json>* loaded = m_profile.valueOrNull();
     const Json* stored = loaded && loaded->has_value() ? &**loaded : nullptr;
 
-    renderPhoto();
-    renderStatus();
+    // Either part built again goes to the end of the focus chain.
+    const bool photoBuilt = renderPhoto();
+    const bool statusBuilt = renderStatus();
 
     if (stored) {
         const bool isPublic = !(stored->contains("public") && (*stored)["public"].is_boolean() &&
@@ -285,11 +286,11 @@ void ProfileScreen::render() {
     m_save->setLabel(m_busy ? t.creatorsSaving() : t.commonSave());
     m_save->setOnTap(canSave() ? std::function<void()>([this] { common::launch(this, save()); })
                                : std::function<void()>());
-    // The parts built again went to the end of the focus chain.
-    common::keepTabOrder(this);
+    if (photoBuilt || statusBuilt) common::keepTabOrder(this);
 }
 
-void ProfileScreen::renderPhoto() {
+// Builds the photo control again when what it shows changed; says whether it did.
+bool ProfileScreen::renderPhoto() {
     const l10n::AppLocalizations& t = *m_texts;
     const std::optional<QString> url =
         m_account && m_account->avatarUrl
@@ -299,7 +300,7 @@ void ProfileScreen::renderPhoto() {
     const QString initial = ui::avatarInitial(m_name->text());
     const QString key = url.value_or(QString()) + QLatin1Char('\n') + initial + QLatin1Char('\n') +
                         label + (m_busy ? QStringLiteral("\nbusy") : QString());
-    if (key == m_photoKey && m_photo) return;
+    if (key == m_photoKey && m_photo) return false;
     m_photoKey = key;
 
     auto* control = new ui::Pressable();
@@ -320,16 +321,18 @@ void ProfileScreen::renderPhoto() {
     auto* boxColumn = ui::columnLayout(box);
     boxColumn->addWidget(control, 0, Qt::AlignHCenter);
     common::swapWidget(m_photoBox, box);
+    return true;
 }
 
-void ProfileScreen::renderStatus() {
+// Builds the load status again when it changed; says whether it did.
+bool ProfileScreen::renderStatus() {
     const l10n::AppLocalizations& t = *m_texts;
     const bool has = m_profile.hasValue();
     const bool failed = !has && m_profile.hasError();
     const QString key = has      ? QStringLiteral("value")
                         : failed ? QStringLiteral("failed")
                                  : QStringLiteral("loading");
-    if (key == m_statusKey) return;
+    if (key == m_statusKey) return false;
     m_statusKey = key;
     auto* box = new QWidget();
     auto* column = ui::columnLayout(box);
@@ -347,6 +350,7 @@ void ProfileScreen::renderStatus() {
         column->setContentsMargins(0, 16, 0, 0);
     }
     common::swapWidget(m_statusBox, box);
+    return true;
 }
 
 void ProfileScreen::renderRows() {

@@ -86,8 +86,8 @@ private:
     void fillFrom(const std::optional<Json>& profile);
     void retext();
     void render();
-    void renderPhoto();
-    void renderStatus();
+    bool renderPhoto();
+    bool renderStatus();
     void renderRows();
     QCoro::Task<> changePhoto(std::function<QCoro::Task<>()> action);
     void showFailureToast(std::exception_ptr error);
