@@ -108,30 +108,8 @@ std::unique_ptr<platform::Consumer> loadHistory(platform::ProviderContainer& con
     return screen;
 }
 
-// Writes a finished session and waits until the tab shows it, painted.
-[[gnu::noinline]] void newSessionShown(platform::ProviderContainer& container, QWidget& screen,
-                                       QImage& target, const std::string& id, double start,
-                                       double end) {
-    auto write = store().db->saveSession(
-        data::SessionsCompanion::insert(id, "Pomodoro", kPomodoro, start, "[]", "done", 1,
-                                        {.endedAt = std::optional<double>(end)}));
-    auto newest = [&] {
-        const auto& h = container.read(state::historyProvider);
-        return h.valueOrNull() && *h.valueOrNull() && !(*h.valueOrNull())->empty()
-                   ? (*h.valueOrNull())->front().id()
-                   : std::string();
-    };
-    QFutureWatcher<void> watcher;
-    watcher.setFuture(write);
-    while (!write.isFinished() || newest() != id) QCoreApplication::processEvents(kWait);
-    QCoreApplication::processEvents();
-    QPainter painter(&target);
-    screen.render(&painter);
-    painter.end();
-}
-
-// The same up to the frame the tab puts on screen: the window repaints what
-// changed, as the program does, without the whole tab painted again into an image.
+// Writes a finished session and waits for the frame the tab puts on screen: the
+// window repaints what changed, as the program does.
 [[gnu::noinline]] void newSessionOnScreen(platform::ProviderContainer& container,
                                           const std::string& id, double start, double end) {
     auto write = store().db->saveSession(
@@ -149,6 +127,16 @@ std::unique_ptr<platform::Consumer> loadHistory(platform::ProviderContainer& con
     // The layout it asks for, then the repaint that layout asks for.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+// The same, then the whole tab painted again into an image.
+[[gnu::noinline]] void newSessionShown(platform::ProviderContainer& container, QWidget& screen,
+                                       QImage& target, const std::string& id, double start,
+                                       double end) {
+    newSessionOnScreen(container, id, start, end);
+    QPainter painter(&target);
+    screen.render(&painter);
+    painter.end();
 }
 
 // The insights tab's first frame at 1240 px with the history already loaded but
