@@ -10,8 +10,10 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 namespace quill::ui {
 
@@ -19,6 +21,13 @@ using theme::SoraText;
 using theme::TextStyle;
 
 namespace {
+
+// One word of a line with the spaces after it, shaped and laid out once.
+struct Word {
+    double width = 0;
+    QList<QGlyphRun> runs;
+    double ascent = 0;
+};
 
 // One line of text in a style, shaped once: its width, and the glyphs to draw once it
 // has been drawn. A label that repaints the same text (a neighbour's repaint, a
@@ -29,6 +38,9 @@ struct ShapedLine {
     std::optional<QList<QGlyphRun>> runs;
     double ascent = 0;
     bool drawn = false;
+    // A line put together from its words (see `wordsOf`): the words, left to right,
+    // and where each starts; its runs, once drawn, are theirs joined (ascent 0).
+    std::vector<std::pair<double, std::shared_ptr<const Word>>> words;
 };
 
 // A line break or a tab lays out differently from a painter's single line: such texts
@@ -63,6 +75,100 @@ struct LineKeyHash {
 // The texts of the screens on show are a few hundred; past the bound the cache starts
 // again, which costs one shaping per text.
 constexpr size_t kMaxShapedLines = 2048;
+constexpr size_t kMaxWords = 4096;
+
+// The glyphs of `text` laid out as one left-to-right line.
+struct LaidOut {
+    QList<QGlyphRun> runs;
+    double ascent = 0;
+    double advance = 0;  // trailing spaces included
+};
+
+LaidOut layOutLine(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setNumColumns(static_cast<int>(text.size()));
+    layout.endLayout();
+    return {layout.glyphRuns(), first.ascent(), first.horizontalAdvance()};
+}
+
+// A text that changes every second (the time left in a caption) keeps most of its
+// words from one second to the next. A line of Latin letters, figures and common
+// punctuation with spaces in it is shaped word by word, each word with the spaces
+// after it, and put together from the words: the fonts shape nothing across a space
+// in these scripts, so the glyphs and their places are those of the whole line.
+bool composable(const QString& text) {
+    bool space = false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ') {
+            space = true;
+            continue;
+        }
+        // Controls, combining marks and every script past Latin are shaped whole.
+        if (u < 0x21 || (u >= 0x7f && u < 0xa0) || (u >= 0x250 && u < 0x2000) || u >= 0x2070)
+            return false;
+    }
+    return space;
+}
+
+// The words of a composable line: each piece ends after the spaces that follow a word.
+std::vector<QString> wordsOf(const QString& text) {
+    std::vector<QString> out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u' ' && (i + 1 == text.size() || text[i + 1] != u' ')) {
+            out.push_back(text.mid(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) out.push_back(text.mid(start));
+    return out;
+}
+
+std::shared_ptr<const Word> shapedWord(const TextStyle& style, const QString& text) {
+    static std::unordered_map<LineKey, std::shared_ptr<const Word>, LineKeyHash> words;
+    LineKey key{style, text};
+    auto found = words.find(key);
+    if (found != words.end()) return found->second;
+    if (words.size() >= kMaxWords) words.clear();
+    LaidOut laid = layOutLine(style.font(), text);
+    auto word = std::make_shared<Word>();
+    word->width = laid.advance;
+    word->runs = std::move(laid.runs);
+    word->ascent = laid.ascent;
+    return words.emplace(std::move(key), std::move(word)).first->second;
+}
+
+// The glyphs of a line's words as the line's own runs, placed from the baseline: the
+// words' runs in one font become one run, drawn in one go.
+QList<QGlyphRun> joinedRuns(
+    const std::vector<std::pair<double, std::shared_ptr<const Word>>>& words) {
+    QList<QGlyphRun> out;
+    for (const auto& [x, word] : words) {
+        for (const QGlyphRun& run : word->runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& at : positions) at += QPointF(x, -word->ascent);
+            if (!out.isEmpty() && out.back().rawFont() == run.rawFont() &&
+                out.back().flags() == run.flags()) {
+                out.back().setGlyphIndexes(out.back().glyphIndexes() + run.glyphIndexes());
+                out.back().setPositions(out.back().positions() + positions);
+                continue;
+            }
+            QGlyphRun joined;
+            joined.setRawFont(run.rawFont());
+            joined.setFlags(run.flags());
+            joined.setGlyphIndexes(run.glyphIndexes());
+            joined.setPositions(positions);
+            out.push_back(std::move(joined));
+        }
+    }
+    return out;
+}
 
 ShapedLine& shapedLine(const TextStyle& style, const QString& text) {
     static std::unordered_map<LineKey, ShapedLine, LineKeyHash> lines;
@@ -72,7 +178,15 @@ ShapedLine& shapedLine(const TextStyle& style, const QString& text) {
     if (lines.size() >= kMaxShapedLines) lines.clear();
     theme::ensureFonts();
     ShapedLine line;
-    line.width = QFontMetricsF(style.font()).horizontalAdvance(text);
+    if (composable(text)) {
+        for (const QString& piece : wordsOf(text)) {
+            std::shared_ptr<const Word> word = shapedWord(style, piece);
+            line.words.emplace_back(line.width, word);
+            line.width += word->width;
+        }
+    } else {
+        line.width = QFontMetricsF(style.font()).horizontalAdvance(text);
+    }
     return lines.emplace(std::move(key), std::move(line)).first->second;
 }
 
@@ -120,24 +234,19 @@ void drawTextLine(QPainter& painter, const TextStyle& style, const QString& text
         // The glyphs laid out once are drawn where the text would be: the same pixels
         // as drawing the text, without shaping it again.
         line = &shapedLine(style, text);
-        // A text drawn once (a clock's second) is drawn as text: laying out its glyphs
-        // pays off only from its second drawing on.
-        if (!line->drawn) {
+        if (!line->words.empty()) {
+            if (!line->runs) line->runs = joinedRuns(line->words);
+        } else if (!line->drawn) {
+            // A text drawn once is drawn as text: laying out its glyphs pays off only
+            // from its second drawing on.
             line->drawn = true;
             line = nullptr;
         } else if (!line->runs) {
             line->runs.emplace();
             if (plainLine(text)) {
-                QTextLayout layout(text, font);
-                QTextOption option;
-                option.setTextDirection(Qt::LeftToRight);
-                layout.setTextOption(option);
-                layout.beginLayout();
-                QTextLine first = layout.createLine();
-                first.setNumColumns(static_cast<int>(text.size()));
-                layout.endLayout();
-                line->ascent = first.ascent();
-                *line->runs = layout.glyphRuns();
+                LaidOut laid = layOutLine(font, text);
+                *line->runs = std::move(laid.runs);
+                line->ascent = laid.ascent;
             }
         }
         if (line && line->runs->isEmpty()) line = nullptr;

@@ -70,12 +70,32 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"Strong", &type::bodyStrong, "Ends at 09:09 · Deep work"},
                       LineCase{"Spaced", &type::kindLabel, "FOCUS · ROUND 2 OF 4"},
                       LineCase{"Accents", &type::label, "Ìsinmi kúkúrú — Ọ̀sẹ̀ yìí"},
+                      // Letters that kern next to each other, with a space between.
+                      LineCase{"KernedAcrossSpaces", &type::body, "L T A V T y. “Y o” 7 1 W, r ."},
                       LineCase{"Tab", &type::body, "a\tb"}, LineCase{"Spaces", &type::body, "   "},
                       // A painter on an image, as on a widget, leaves the direction to
                       // the text: right-to-left texts and mixed ones draw as the text.
                       LineCase{"RightToLeft", &type::body, "שלום, עולם 25"},
                       LineCase{"Mixed", &type::body, "Focus: שלום עולם, 25 min"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A caption that counts down is put together from the words it had a second before:
+// each second draws and measures as the whole text drawn afresh.
+TEST(TextLine, ACountingCaptionDrawsAsTheWholeTextEachSecond) {
+    quill::theme::ensureFonts();
+    const TextStyle& style = type::caption();
+    for (int left = 3 * 3600 + 61; left > 3 * 3600 + 55; --left) {
+        const QString text = QStringLiteral("%1 h %2 min %3 s left")
+                                 .arg(left / 3600)
+                                 .arg(left % 3600 / 60, 2, 10, QLatin1Char('0'))
+                                 .arg(left % 60);
+        EXPECT_DOUBLE_EQ(quill::ui::textWidth(style, text),
+                         QFontMetricsF(style.font()).horizontalAdvance(text))
+            << text.toStdString();
+        for (const QPointF at : {QPointF(4, 6), QPointF(170.5, 6), QPointF(10.75, 3.2)})
+            EXPECT_EQ(drawn(style, text, at), reference(style, text, at)) << text.toStdString();
+    }
+}
 
 // Wrapped texts are broken once per width: measuring at other widths and coming
 // back answers as the first time, and as drawing the lines does.
