@@ -6,6 +6,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quill::ui {
 
 KitLabel::KitLabel(const QString& text, const theme::TextStyle& style, ColorRole color,
@@ -20,11 +23,27 @@ KitLabel::KitLabel(const QString& text, const theme::TextStyle& style, ColorRole
 
 void KitLabel::setText(const QString& text) {
     if (text == m_text) return;
+    const QRect changed = changedBox(text);
     m_text = text;
     m_measured = {};
     setAccessibleName(text);
     updateGeometry();
-    update();
+    update(changed);
+}
+
+QRect KitLabel::changedBox(const QString& text) const {
+    // A one-line text from the left edge that fits before and after (a caption that
+    // counts down): what lies left of its first changed word stays as it is.
+    const bool oneLine = m_maxLines == 1 || m_style.isSora();
+    if (!oneLine || (m_align & (Qt::AlignHCenter | Qt::AlignRight)) || !isVisible() ||
+        textWidth(m_style, m_text) > width() || textWidth(m_style, text) > width())
+        return rect();
+    const std::optional<double> from = firstDifference(m_style, m_text, text);
+    if (!from) return {};
+    // A glyph's ink may reach left of its place by a little; a quarter of the size
+    // covers it.
+    const int left = std::clamp(static_cast<int>(std::floor(*from - m_style.size / 4)), 0, width());
+    return QRect(left, 0, width() - left, height());
 }
 
 void KitLabel::setColorRole(ColorRole color) {

@@ -22,6 +22,9 @@ public:
 
     void setText(const QString& text);
     QString text() const { return m_text; }
+    // What a change of the text to `text` repaints: from the first word that changes
+    // for a one-line text drawn from the left edge that fits, else the whole label.
+    QRect changedBox(const QString& text) const;
     void setColorRole(ColorRole color);
     // 0: as many lines as needed; 1: one line cut with an ellipsis.
     void setMaxLines(int lines);

@@ -197,6 +197,23 @@ double textWidth(const TextStyle& style, const QString& text) {
     return shapedLine(style, text).width;
 }
 
+std::optional<double> firstDifference(const TextStyle& style, const QString& before,
+                                      const QString& after) {
+    if (before == after) return std::nullopt;
+    if (style.isSora()) return SoraText::instance().firstDifference(before, after, style);
+    // Copied: measuring the second text may drop the first from the cache.
+    const auto a = shapedLine(style, before).words;
+    const auto& b = shapedLine(style, after).words;
+    if (a.empty() || b.empty()) return 0.0;
+    size_t same = 0;
+    while (same < a.size() && same < b.size() && a[same].second == b[same].second) ++same;
+    if (same == a.size() || same == b.size()) {
+        // One is the other's start, but for the spaces at the end of its last word.
+        return same == 0 ? 0.0 : a[same - 1].first;
+    }
+    return a[same].first;
+}
+
 QString elideText(const TextStyle& style, const QString& text, double maxWidth) {
     if (maxWidth < 0 || textWidth(style, text) <= maxWidth) return text;
     if (!style.isSora())

@@ -7,6 +7,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <optional>
+
 class QPainter;
 
 // Measuring and drawing the kit's texts in a text style. Texts are always plain:
@@ -16,6 +18,13 @@ namespace quill::ui {
 
 // The one-line width of `text` in `style`.
 double textWidth(const theme::TextStyle& style, const QString& text);
+
+// Where a line of `after` first draws differently from one of `before`, both drawn
+// from the same left end: the pen position of the first word (Fira Sans) or glyph
+// (Sora) that differs. Everything left of it is the same glyphs in the same places.
+// 0 when that cannot be told; none when the texts are equal.
+std::optional<double> firstDifference(const theme::TextStyle& style, const QString& before,
+                                      const QString& after);
 
 // `text` cut with "…" to fit `maxWidth` (unchanged when it fits or maxWidth < 0).
 QString elideText(const theme::TextStyle& style, const QString& text, double maxWidth);
