@@ -425,7 +425,7 @@ TEST(RunPartsTest, TheTimeRowPlacesItsLabelsAsABoxLayoutDoes) {
 
 // The glow keeps only the rows of the screen its circle reaches; what it paints, whole
 // or in pieces, is the gradient over the whole screen, to the pixel.
-TEST(RunPartsTest, TheGlowPaintsTheWholeGradientFromItsKeptPart) {
+TEST(RunPartsTest, TheGlowPaintsTheWholeGradientOnTheStageFromItsKeptPart) {
     ui::setReducedMotion(true);
     for (const QSize size :
          {QSize(460, 820), QSize(1240, 700), QSize(640, 980), QSize(300, 300), QSize(1600, 500)}) {
@@ -441,8 +441,12 @@ TEST(RunPartsTest, TheGlowPaintsTheWholeGradientFromItsKeptPart) {
         QColor clear = tint;
         clear.setAlpha(0);
         g.setColorAt(1, clear);
+        // The glow lies on the stage colour, which it paints itself: nothing under it
+        // shows through.
+        const QColor ground = theme::FocusContext::c(glow).stage;
+        ASSERT_EQ(ground.alpha(), 255);
         QImage expected(size, QImage::Format_ARGB32_Premultiplied);
-        expected.fill(Qt::white);
+        expected.fill(ground);
         {
             QPainter p(&expected);
             p.fillRect(QRect(QPoint(0, 0), size), g);
@@ -461,6 +465,14 @@ TEST(RunPartsTest, TheGlowPaintsTheWholeGradientFromItsKeptPart) {
         // The region is drawn with its bounding rectangle at the offset given.
         glow->render(&pieces, parts.boundingRect().topLeft(), parts, QWidget::DrawChildren);
         EXPECT_EQ(pieces, expected) << size.width() << "x" << size.height();
+        // Without a colour (a paused session) it is the stage alone.
+        glow->setColor(Qt::transparent);
+        QImage bare(size, QImage::Format_ARGB32_Premultiplied);
+        bare.fill(Qt::white);
+        glow->render(&bare, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage plain(size, QImage::Format_ARGB32_Premultiplied);
+        plain.fill(ground);
+        EXPECT_EQ(bare, plain) << size.width() << "x" << size.height();
     }
     ui::setReducedMotion(false);
 }

@@ -73,6 +73,7 @@ QEasingCurve glideCurve() {
 
 Glow::Glow(QWidget* parent) : QWidget(parent), m_from(Qt::transparent), m_to(Qt::transparent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     ui::hideFromAccessibility(this);
     m_animation = new QVariantAnimation(this);
     m_animation->setStartValue(0.0);
@@ -113,7 +114,10 @@ void Glow::paintEvent(QPaintEvent* event) {
     QColor c;
     c.setRgbF(mix(m_from.redF(), m_to.redF()), mix(m_from.greenF(), m_to.greenF()),
               mix(m_from.blueF(), m_to.blueF()), mix(m_from.alphaF(), m_to.alphaF()));
-    if (c.alpha() == 0) return;
+    // The glow lies on the screen's stage colour and fills its whole rectangle with
+    // it: the screen under it paints nothing, and a repaint of a second's texts
+    // copies the glow's pixels once instead of filling the stage and blending on it.
+    const QColor ground = FocusContext::c(this).stage;
     // At rest the glow is drawn once per size and colour and then copied: the
     // screen's per-second repaints of small parts only copy what lies under them.
     // Centre (0, 1.25) in alignment space, radius 1.1 of the shorter half side;
@@ -124,24 +128,30 @@ void Glow::paintEvent(QPaintEvent* event) {
     const QPointF centre(w / 2, h / 2 + 1.25 * h / 2);
     const double radius = 1.1 * std::min(w, h) / 2;
     const int top = std::max(0, static_cast<int>(std::floor(centre.y() - radius)));
-    const QRect reach = QRect(0, top, width(), height() - top).intersected(rect());
-    if (reach.isEmpty()) return;
+    const QRect reach =
+        c.alpha() == 0 ? QRect() : QRect(0, top, width(), height() - top).intersected(rect());
     const qreal dpr = devicePixelRatioF();
-    if (m_cache.isNull() || m_cacheColor != c || m_cacheRect != reach ||
-        m_cache.size() != reach.size() * dpr) {
+    if (!reach.isEmpty() && (m_cache.isNull() || m_cacheColor != c || m_cacheGround != ground ||
+                             m_cacheRect != reach || m_cache.size() != reach.size() * dpr)) {
         m_cache = QImage(reach.size() * dpr, QImage::Format_ARGB32_Premultiplied);
         m_cache.setDevicePixelRatio(dpr);
-        m_cache.fill(Qt::transparent);
+        m_cache.fill(ground);
         QRadialGradient g(centre, radius);
         g.setColorAt(0, c);
         g.setColorAt(1, withAlpha(c, 0));
-        QPainter cp(&m_cache);
-        cp.translate(-reach.topLeft());
-        cp.fillRect(reach, g);
+        {
+            QPainter cp(&m_cache);
+            cp.translate(-reach.topLeft());
+            cp.fillRect(reach, g);
+        }
+        // An opaque image is copied, not blended.
+        if (ground.alpha() == 255) m_cache = m_cache.convertToFormat(QImage::Format_RGB32);
         m_cacheColor = c;
+        m_cacheGround = ground;
         m_cacheRect = reach;
     }
     QPainter p(this);
+    for (const QRect& part : event->region().subtracted(reach)) p.fillRect(part, ground);
     // Rectangle by rectangle: the parts repainted in one go can lie far apart.
     for (const QRect& dirty : event->region()) {
         const QRect r = dirty.intersected(reach);

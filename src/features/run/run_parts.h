@@ -38,7 +38,8 @@ QEasingCurve glideCurve();
 // ---- Glow
 
 // A radial glow behind the whole screen, centred a quarter of the half-height below
-// the bottom edge; cross-fades to a new colour over 1200 ms. Ignores the mouse.
+// the bottom edge, on the theme's stage colour; cross-fades to a new colour over
+// 1200 ms. Opaque: it paints the screen's ground. Ignores the mouse.
 class Glow : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +56,7 @@ private:
     QVariantAnimation* m_animation;
     QImage m_cache;
     QColor m_cacheColor;
+    QColor m_cacheGround;
     QRect m_cacheRect;  // the part of the widget the cache holds
 };
 
