@@ -154,8 +154,35 @@ const SoraText::Shaped& SoraText::shape(const QString& text, const TextStyle& st
     // past a bound that the texts of a few screens never reach.
     constexpr size_t kMaxShaped = 512;
     if (m_shaped.size() >= kMaxShaped) m_shaped.clear();
-    Shaped shaped = shapeNow(text, style);
+    Shaped shaped = clockLike(text, style) ? joinFigures(text, style) : shapeNow(text, style);
     return m_shaped.emplace(std::move(key), std::move(shaped)).first->second;
+}
+
+bool SoraText::clockLike(const QString& text, const TextStyle& style) {
+    if (!style.tabularFigures || text.size() < 2) return false;
+    for (QChar c : text) {
+        if (!c.isDigit() && c != u':') return false;
+        if (c.unicode() > u'9') return false;
+    }
+    return true;
+}
+
+SoraText::Shaped SoraText::joinFigures(const QString& text, const TextStyle& style) {
+    // Tabular figures and the colon are shaped one by one, each once: the font moves
+    // none of them for its neighbour, so a clock's new second is put together from
+    // figures already shaped, in the same places as shaping it whole (the pen adds
+    // up the same steps in the same order).
+    Shaped out;
+    out.glyphs.reserve(static_cast<size_t>(text.size()));
+    double pen = 0;
+    for (QChar c : text) {
+        const Shaped one = shape(QString(c), style);
+        if (one.glyphs.size() != 1 || one.glyphs.front().id == 0) return shapeNow(text, style);
+        out.glyphs.push_back({one.glyphs.front().id, pen + one.glyphs.front().x, {}});
+        pen += one.advance;
+    }
+    out.advance = pen;
+    return out;
 }
 
 SoraText::Shaped SoraText::shapeNow(const QString& text, const TextStyle& style) {
@@ -376,6 +403,14 @@ std::optional<double> SoraText::firstDifference(const QString& before, const QSt
     if (n == 0) return 0.0;
     // One is the other's start: the first glyph past the shorter one.
     return a.size() > n ? a[n].x : b.size() > n ? b[n].x : 0.0;
+}
+
+std::pair<std::vector<std::pair<uint32_t, double>>, double> SoraText::placedGlyphs(
+    const QString& text, const TextStyle& style, bool whole) {
+    const Shaped shaped = whole ? shapeNow(text, style) : shape(text, style);
+    std::vector<std::pair<uint32_t, double>> out;
+    for (const Glyph& g : shaped.glyphs) out.emplace_back(g.id, g.x);
+    return {out, shaped.advance};
 }
 
 double SoraText::width(const QString& text, const TextStyle& style) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -48,6 +50,13 @@ public:
     // Draws `text` with its line box's top-left corner at `topLeft`.
     void draw(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style,
               const QColor& color);
+
+    // The glyphs of `text` and their pen positions as drawn, and the advance; with
+    // `whole`, shaped as one text even where a clock is put together from its figures
+    // (for tests).
+    std::pair<std::vector<std::pair<uint32_t, double>>, double> placedGlyphs(const QString& text,
+                                                                             const TextStyle& style,
+                                                                             bool whole = false);
 
     // Number of weights whose outlines are cached (for tests and benchmarks).
     size_t cachedWeights() const { return m_weights.size(); }
@@ -110,6 +119,9 @@ private:
     // The shaped text; the reference holds until the next call.
     const Shaped& shape(const QString& text, const TextStyle& style);
     Shaped shapeNow(const QString& text, const TextStyle& style);
+    // A text of figures and colons in tabular figures (a clock).
+    static bool clockLike(const QString& text, const TextStyle& style);
+    Shaped joinFigures(const QString& text, const TextStyle& style);
     Outlines& outlinesFor(double weight);
     const QPainterPath& outline(Outlines& outlines, uint32_t id, double weight, bool* axisSet);
     bool drawCached(QPainter& painter, QPointF topLeft, const QString& text, const TextStyle& style,

@@ -30,6 +30,37 @@ TEST(SoraTextTest, TabularDigitsKeepTheirWidthAtEveryWeight) {
     }
 }
 
+// A clock's text is put together from figures shaped one by one: every pair of
+// figures and colons, at the weights a countdown glides through and at each clock
+// size, places the same glyphs where shaping the text whole does.
+TEST(SoraTextTest, AClockPutTogetherFromItsFiguresPlacesThemAsShapingItWhole) {
+    SoraText& s = SoraText::instance();
+    ASSERT_TRUE(s.ok());
+    const QString chars = QStringLiteral("0123456789:");
+    for (const double weight : {300.0, 345.5, 400.0, 462.25, 500.0}) {
+        for (const TextStyle& style :
+             {FocusType::numeralXl(weight), FocusType::numeralLg(weight), FocusType::numeralMd()}) {
+            ASSERT_TRUE(style.tabularFigures);
+            for (QChar a : chars) {
+                for (QChar b : chars) {
+                    for (const QString& text :
+                         {QString(a) + b, QString(a) + b + QStringLiteral(":07")}) {
+                        s.clearCache();
+                        EXPECT_EQ(s.placedGlyphs(text, style),
+                                  s.placedGlyphs(text, style, /*whole=*/true))
+                            << text.toStdString() << " at " << weight;
+                    }
+                }
+            }
+        }
+    }
+    // A clock whose figures are not in tabular figures, or with another character, is
+    // shaped whole.
+    TextStyle proportional = FocusType::numeralXl(400);
+    proportional.tabularFigures = false;
+    EXPECT_EQ(s.placedGlyphs("11:11", proportional), s.placedGlyphs("11:11", proportional, true));
+}
+
 TEST(SoraTextTest, TheAxisChangesTheOutlines) {
     SoraText& s = SoraText::instance();
     ASSERT_TRUE(s.ok());
