@@ -280,7 +280,16 @@ public:
 
     // The panel follows the session only while it may show.
     void setActive(bool active, bool onRun) {
+        // The lines of the session are hidden on its run screen and not kept up to
+        // date there: leaving it brings them up to date.
+        const bool leftRun = m_onRun && !onRun && active && m_active;
         m_onRun = onRun;
+        if (leftRun) {
+            const run::RunPtr run = m_container->read(run::runProvider);
+            const std::optional<engine::RunState> state = m_container->read(run::runStateProvider);
+            const engine::Period* period = run && state ? currentPeriod(*run, *state) : nullptr;
+            if (period) setLines(*run, *state, *period);
+        }
         if (active != m_active) {
             m_active = active;
             m_shown.reset();
@@ -340,12 +349,7 @@ private:
             m_run = run;
         }
         if (run && period) {
-            if (linesChanged) {
-                m_period->setText(periodLine(*run, *state));
-                m_period->setColorRole(theme::PaletteKinds::accentRole(period->kind));
-                m_clock->setText(clockLine(*run, *state));
-                m_strip->setNow(features::presets::runningMarker(run->timeline(), state));
-            }
+            if (linesChanged && !m_onRun) setLines(*run, *state, *period);
             if (!m_done) m_tasks->follow(run->id(), run->presetId(), *period);
             if (run->presetId()) {
                 const auto& ticks = ref.watch(tasks::sessionTicksProvider(run->id()));
@@ -358,6 +362,14 @@ private:
         }
         applyOnRun();
         if (hadTasks != m_hasTasks && m_onNeedChanged) m_onNeedChanged();
+    }
+
+    void setLines(const run::ActiveRun& run, const engine::RunState& state,
+                  const engine::Period& period) {
+        m_period->setText(periodLine(run, state));
+        m_period->setColorRole(theme::PaletteKinds::accentRole(period.kind));
+        m_clock->setText(clockLine(run, state));
+        m_strip->setNow(features::presets::runningMarker(run.timeline(), state));
     }
 
 protected:
