@@ -64,6 +64,15 @@ void ScrollArea::follow() {
     placeBar();
 }
 
+bool ScrollArea::event(QEvent* event) {
+    // Without a frame, and without two bars that leave a corner between them, the
+    // area itself draws nothing: a repaint of its content skips it.
+    if (event->type() == QEvent::Paint && frameShape() == QFrame::NoFrame &&
+        !(horizontalScrollBar()->isVisible() && verticalScrollBar()->isVisible()))
+        return true;
+    return QScrollArea::event(event);
+}
+
 bool ScrollArea::eventFilter(QObject* watched, QEvent* event) {
     // The area fills its content's background when given it; the page behind shows
     // through instead.

@@ -19,6 +19,7 @@ public:
     QScrollBar* overlayBar() const { return m_bar; }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
