@@ -13,8 +13,14 @@
 namespace quill::util {
 namespace {
 
-// At least two digits, padded with "0" on the left.
+// At least two digits, padded with "0" on the left. Clocks ask for it every second:
+// the common case is written out.
 QString twoDigits(int64_t value) {
+    if (value >= 0 && value < 100) {
+        const QChar digits[2] = {QChar(u'0' + static_cast<char16_t>(value / 10)),
+                                 QChar(u'0' + static_cast<char16_t>(value % 10))};
+        return QString(digits, 2);
+    }
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
