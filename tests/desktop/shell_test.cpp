@@ -542,7 +542,7 @@ TEST_F(ShellTest, SessionPanelShowsStripAndChecklistAndStaysOnTheRunScreenWithTa
 
 // The panel is built again only when what it shows changes, at most once a second:
 // at each moment, on whole seconds and between them, counting down and up, its lines
-// are those of the state at that moment.
+// are those of the state at that moment; on the run screen they wait until it is left.
 TEST_F(ShellTest, SessionPanelLinesFollowEachSecondWithoutTheTicksBetween) {
     make(1300);
     startRun(
@@ -567,6 +567,21 @@ TEST_F(ShellTest, SessionPanelLinesFollowEachSecondWithoutTheTicksBetween) {
         EXPECT_EQ(clock->text(), quill::desktop::clockLine(*current(), *state)) << at;
         EXPECT_EQ(line->text(), quill::desktop::periodLine(*current(), *state)) << at;
     }
+    // On the run screen the lines are hidden and left as they are; coming back shows
+    // those of that moment, before the next second.
+    router->push(QStringLiteral("/run"));
+    settle();
+    EXPECT_FALSE(clock->isVisibleTo(panel));
+    const QString before = clock->text();
+    advanceClock(3);
+    settle();
+    EXPECT_EQ(clock->text(), before);
+    router->pop();
+    settle();
+    const auto state = container().read(quill::run::runStateProvider);
+    ASSERT_TRUE(state && state->periodIndex);
+    EXPECT_EQ(clock->text(), quill::desktop::clockLine(*current(), *state));
+    EXPECT_EQ(line->text(), quill::desktop::periodLine(*current(), *state));
 }
 
 // ---- the bubble ----
