@@ -161,8 +161,7 @@ const SoraText::Shaped& SoraText::shape(const QString& text, const TextStyle& st
 bool SoraText::clockLike(const QString& text, const TextStyle& style) {
     if (!style.tabularFigures || text.size() < 2) return false;
     for (QChar c : text) {
-        if (!c.isDigit() && c != u':') return false;
-        if (c.unicode() > u'9') return false;
+        if ((c < u'0' || c > u'9') && c != u':') return false;
     }
     return true;
 }
@@ -190,6 +189,7 @@ SoraText::Shaped SoraText::shapeNow(const QString& text, const TextStyle& style)
     std::vector<Glyph>& glyphs = out.glyphs;
     double* advance = &out.advance;
     if (!ok() || text.isEmpty()) return out;
+    ++m_shapings;
     const double weight = style.axisWeight.value_or(style.weight);
     const hb_variation_t variation{HB_TAG('w', 'g', 'h', 't'), static_cast<float>(weight)};
     hb_font_set_variations(m_face->font, &variation, 1);

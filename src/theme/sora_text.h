@@ -58,6 +58,8 @@ public:
                                                                              const TextStyle& style,
                                                                              bool whole = false);
 
+    // Number of texts shaped with the font so far (for tests and benchmarks).
+    size_t shapings() const { return m_shapings; }
     // Number of weights whose outlines are cached (for tests and benchmarks).
     size_t cachedWeights() const { return m_weights.size(); }
     // Number of glyph images kept for drawing (for tests and benchmarks).
@@ -132,6 +134,7 @@ private:
     std::unordered_map<ImageKey, GlyphImage, ImageKeyHash> m_images;
     std::unordered_map<ShapeKey, Shaped, ShapeKeyHash> m_shaped;
     size_t m_imageBytes = 0;
+    size_t m_shapings = 0;
 };
 
 }  // namespace quill::theme

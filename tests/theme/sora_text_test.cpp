@@ -54,6 +54,13 @@ TEST(SoraTextTest, AClockPutTogetherFromItsFiguresPlacesThemAsShapingItWhole) {
             }
         }
     }
+    // Once its figures are known, a clock's new seconds shape nothing.
+    const TextStyle clock = FocusType::numeralLg(500);
+    s.clearCache();
+    s.width("0123456789:", clock);
+    const size_t known = s.shapings();
+    for (const char* text : {"3:52:10", "3:52:09", "59:59", "10:00:00"}) s.width(text, clock);
+    EXPECT_EQ(s.shapings(), known);
     // A clock whose figures are not in tabular figures, or with another character, is
     // shaped whole.
     TextStyle proportional = FocusType::numeralXl(400);
