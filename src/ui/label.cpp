@@ -4,6 +4,7 @@
 #include "ui/accessibility.h"
 #include "ui/text_paint.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -102,7 +103,7 @@ int KitLabel::heightForWidth(int width) const {
     return height;
 }
 
-void KitLabel::paintEvent(QPaintEvent*) {
+void KitLabel::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QColor col = color();
     if (m_maxLines == 1 || m_style.isSora()) {
@@ -111,7 +112,8 @@ void KitLabel::paintEvent(QPaintEvent*) {
         const double w = textWidth(m_style, shown);
         if (m_align & Qt::AlignHCenter) x = (width() - w) / 2;
         if (m_align & Qt::AlignRight) x = width() - w;
-        drawTextLine(p, m_style, shown, QPointF(x, (height() - m_style.lineHeight) / 2), col);
+        drawTextLine(p, m_style, shown, QPointF(x, (height() - m_style.lineHeight) / 2), col,
+                     event->rect());
         return;
     }
     drawWrapped(p, m_style, m_text, QRectF(rect()), col, m_maxLines, m_align);

@@ -227,8 +227,38 @@ static double baseline(const TextStyle& style, const QFontMetricsF& fm) {
     return (style.lineHeight - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
 }
 
+// The baseline of a style's line box, measured once per style.
+static double baselineOf(const TextStyle& style, const QFont& font) {
+    static std::unordered_map<LineKey, double, LineKeyHash> kept;
+    const LineKey key{style, {}};
+    if (const auto found = kept.find(key); found != kept.end()) return found->second;
+    if (kept.size() >= 256) kept.clear();
+    const double at = baseline(style, QFontMetricsF(font));
+    kept.emplace(key, at);
+    return at;
+}
+
+// The glyphs of `run` whose pen position lies within [left, right].
+QGlyphRun glyphsBetween(const QGlyphRun& run, double left, double right) {
+    const QList<quint32> ids = run.glyphIndexes();
+    const QList<QPointF> at = run.positions();
+    QList<quint32> keptIds;
+    QList<QPointF> keptAt;
+    for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i) {
+        if (at[i].x() < left || at[i].x() > right) continue;
+        keptIds.push_back(ids[i]);
+        keptAt.push_back(at[i]);
+    }
+    QGlyphRun out;
+    out.setRawFont(run.rawFont());
+    out.setFlags(run.flags());
+    out.setGlyphIndexes(keptIds);
+    out.setPositions(keptAt);
+    return out;
+}
+
 void drawTextLine(QPainter& painter, const TextStyle& style, const QString& text, QPointF topLeft,
-                  const QColor& color) {
+                  const QColor& color, const QRect& within) {
     if (text.isEmpty()) return;
     if (style.isSora()) {
         SoraText::instance().draw(painter, topLeft, text, style, color);
@@ -236,8 +266,7 @@ void drawTextLine(QPainter& painter, const TextStyle& style, const QString& text
     }
     theme::ensureFonts();
     const QFont font = style.font();
-    const QFontMetricsF fm(font);
-    const QPointF origin(topLeft.x(), topLeft.y() + baseline(style, fm));
+    const QPointF origin(topLeft.x(), topLeft.y() + baselineOf(style, font));
     painter.save();
     painter.setPen(color);
     ShapedLine* line = nullptr;
@@ -269,8 +298,20 @@ void drawTextLine(QPainter& painter, const TextStyle& style, const QString& text
         if (line && line->runs->isEmpty()) line = nullptr;
     }
     if (line) {
-        for (const QGlyphRun& run : *line->runs)
-            painter.drawGlyphRun(QPointF(origin.x(), origin.y() - line->ascent), run);
+        const QPointF at(origin.x(), origin.y() - line->ascent);
+        // Of a line put together from words, a repaint of its end (a clock's last
+        // words) draws the glyphs near it: a glyph's ink lies less than twice the size
+        // right of its pen position and less than the size left of it.
+        const bool part = !line->words.empty() && !within.isEmpty() &&
+                          (within.left() > origin.x() || within.right() < origin.x() + line->width);
+        for (const QGlyphRun& run : *line->runs) {
+            if (part)
+                painter.drawGlyphRun(at,
+                                     glyphsBetween(run, within.left() - origin.x() - 2 * style.size,
+                                                   within.right() + 1 - origin.x() + style.size));
+            else
+                painter.drawGlyphRun(at, run);
+        }
     } else {
         painter.setFont(font);
         painter.drawText(origin, text);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 
@@ -29,9 +30,11 @@ std::optional<double> firstDifference(const theme::TextStyle& style, const QStri
 // `text` cut with "…" to fit `maxWidth` (unchanged when it fits or maxWidth < 0).
 QString elideText(const theme::TextStyle& style, const QString& text, double maxWidth);
 
-// Draws one line with its line box's top-left at `topLeft`.
+// Draws one line with its line box's top-left at `topLeft`. A repaint of a part
+// (`within`, in the painter's space; empty: all of it) may leave out glyphs that lie
+// wholly outside it.
 void drawTextLine(QPainter& painter, const theme::TextStyle& style, const QString& text,
-                  QPointF topLeft, const QColor& color);
+                  QPointF topLeft, const QColor& color, const QRect& within = {});
 
 // How a block of wrapped text lays out: its size and whether it was cut.
 struct WrappedText {
