@@ -98,22 +98,25 @@ LaidOut layOutLine(const QFont& font, const QString& text) {
 
 // A text that changes every second (the time left in a caption) keeps most of its
 // words from one second to the next. A line of Latin letters, figures and common
-// punctuation with spaces in it is shaped word by word, each word with the spaces
-// after it, and put together from the words: the fonts shape nothing across a space
-// in these scripts, so the glyphs and their places are those of the whole line.
+// punctuation with spaces and figures in it is shaped word by word, each word with
+// the spaces after it, and put together from the words: the fonts shape nothing
+// across a space in these scripts, so the glyphs and their places are those of the
+// whole line. Texts without a figure seldom change and are shaped whole.
 bool composable(const QString& text) {
     bool space = false;
+    bool figure = false;
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u' ') {
             space = true;
             continue;
         }
+        if (u >= u'0' && u <= u'9') figure = true;
         // Controls, combining marks and every script past Latin are shaped whole.
         if (u < 0x21 || (u >= 0x7f && u < 0xa0) || (u >= 0x250 && u < 0x2000) || u >= 0x2070)
             return false;
     }
-    return space;
+    return space && figure;
 }
 
 // The words of a composable line: each piece ends after the spaces that follow a word.
