@@ -82,6 +82,15 @@ class MoreSettingsTest : public featuretest::RunFixture {
 protected:
     void SetUp() override {}
     void begin() { useSettings(); }
+    // The privacy screen, shown in `host` at the narrow width.
+    features::settings::PrivacyScreen* showPrivacy(QWidget& host) {
+        host.resize(460, 900);
+        auto* screen = new features::settings::PrivacyScreen(container(), {}, {}, &host);
+        screen->resize(460, 900);
+        host.show();
+        featuretest::settle();
+        return screen;
+    }
 };
 
 }  // namespace
@@ -422,11 +431,7 @@ TEST_F(MoreSettingsTest, TurningUsageCountsOffForgetsWhatWaitsAndKeepsTheLastSen
     wait(counts->record("app_opened"));
     wait(db->writeSetting("usageCounts.sentAt", "123.000"));
     QWidget host;
-    host.resize(460, 900);
-    auto* screen = new features::settings::PrivacyScreen(container(), {}, {}, &host);
-    screen->resize(460, 900);
-    host.show();
-    featuretest::settle();
+    auto* screen = showPrivacy(host);
     ASSERT_TRUE(screen->usageCountsRow()->toggle()->value());
 
     screen->usageCountsRow()->toggle()->activate();
@@ -456,11 +461,7 @@ TEST_P(PrivacyAiTable, TheAssistantParagraphShowsOnlyWhileItIsOnForTheAccount) {
     extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(GetParam().account));
     begin();
     QWidget host;
-    host.resize(460, 900);
-    auto* screen = new features::settings::PrivacyScreen(container(), {}, {}, &host);
-    screen->resize(460, 900);
-    host.show();
-    featuretest::settle();
+    auto* screen = showPrivacy(host);
     auto* paragraph = screen->findChild<ui::KitLabel*>(QStringLiteral("PrivacyAi"));
     EXPECT_EQ(paragraph != nullptr, GetParam().shown);
     if (paragraph) {

@@ -11,6 +11,7 @@
 #include "features/editor/period_card.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
+#include "themed_page.h"
 #include "ui/sheet.h"
 
 #include <QPainter>
@@ -49,18 +50,13 @@ EditorScreen* editor(GalleryEnv& env, const char* definition = kRounds) {
 }
 
 // A page of the theme's background holding `content` at the top.
-class Page : public QWidget {
+class Page : public quill::testsupport::ThemedPage {
 public:
     explicit Page(QWidget* content) {
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(20, 24, 20, 24);
         l->addWidget(content);
         l->addStretch(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), theme::FocusContext::c(this).bg);
     }
 };
 

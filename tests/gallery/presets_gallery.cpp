@@ -25,6 +25,7 @@
 #include "state/app_state.h"
 #include "state/preset_actions.h"
 #include "theme/focus_context.h"
+#include "themed_page.h"
 #include "ui/sheet.h"
 
 #include <QCoreApplication>
@@ -113,18 +114,13 @@ features::common::Navigation still() {
     return {};
 }
 
-class Page : public QWidget {
+class Page : public quill::testsupport::ThemedPage {
 public:
     Page() {
         auto* l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
     }
     void add(QWidget* w) { layout()->addWidget(w); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), quill::theme::FocusContext::c(this).bg);
-    }
 };
 
 // A screen with a sheet opened over it once it is in its window.

@@ -19,6 +19,7 @@
 #include "run/run_controller.h"
 #include "state/stored_preset.h"
 #include "theme/focus_context.h"
+#include "themed_page.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 
@@ -41,7 +42,7 @@ QWidget* runScreen(GalleryEnv& env) {
 }
 
 // A page of the theme's background with the given children in a column.
-class Page : public QWidget {
+class Page : public quill::testsupport::ThemedPage {
 public:
     explicit Page(const QList<QWidget*>& children) {
         auto* l = new QVBoxLayout(this);
@@ -49,11 +50,6 @@ public:
         l->setSpacing(16);
         for (QWidget* c : children) l->addWidget(c);
         l->addStretch(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), quill::theme::FocusContext::c(this).bg);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "theme/focus_style.h"
 #include "theme/focus_context.h"
 #include "theme/theme.h"
+#include "themed_page.h"
 #include "ui/scroll_area.h"
 
 #include <QApplication>
@@ -20,16 +21,7 @@ using namespace quill::theme;
 
 namespace {
 
-// A page filled with its theme's background, as a window is.
-class Page : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), FocusContext::c(this).bg);
-    }
-};
+using Page = quill::testsupport::ThemedPage;
 
 // A line edit, a text edit and a scrolled list on a page, drawn in the page's theme.
 struct Fixture {

@@ -1,6 +1,7 @@
 #include "gallery.h"
 
 #include "theme/focus_context.h"
+#include "themed_page.h"
 #include "ui/avatar.h"
 #include "ui/banners.h"
 #include "ui/brand.h"
@@ -29,16 +30,7 @@ using quill::theme::Palette;
 
 namespace {
 
-// A widget filled with the page background of its theme.
-class Page : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), FocusContext::c(this).bg);
-    }
-};
+using Page = quill::testsupport::ThemedPage;
 
 class Surface : public QWidget {
 public:

@@ -132,17 +132,23 @@ TEST(SurfaceTest, TheShadowLivesWhereNoContainerCutsItOff) {
     EXPECT_TRUE(follows);
 }
 
-// A page's scroll bar floats over the content instead of narrowing it.
-TEST(ScrollAreaTest, AScrollBarDoesNotNarrowTheContent) {
-    QWidget window;
+// A daylight window filled by a kit scroll area that holds `content`.
+static ScrollArea* scrolledWindow(QWidget& window, QWidget* content) {
     quill::theme::FocusContext::setScope(&window, FocusTheme::daylight);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new ScrollArea();
-    auto* content = new QWidget();
-    content->setMinimumHeight(2000);
     scroll->setWidget(content);
     layout->addWidget(scroll);
+    return scroll;
+}
+
+// A page's scroll bar floats over the content instead of narrowing it.
+TEST(ScrollAreaTest, AScrollBarDoesNotNarrowTheContent) {
+    QWidget window;
+    auto* content = new QWidget();
+    content->setMinimumHeight(2000);
+    ScrollArea* scroll = scrolledWindow(window, content);
     window.resize(400, 500);
     window.show();
     settle();
@@ -159,16 +165,11 @@ TEST(ScrollAreaTest, AScrollBarDoesNotNarrowTheContent) {
 // shrinks.
 TEST(ScrollAreaTest, TheOverlayBarFollowsTheRangeAndThePage) {
     QWidget window;
-    quill::theme::FocusContext::setScope(&window, FocusTheme::daylight);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new ScrollArea();
     auto* content = new QWidget();
     auto* contentColumn = new QVBoxLayout(content);
     auto* filler = new QWidget();
     contentColumn->addWidget(filler);
-    scroll->setWidget(content);
-    layout->addWidget(scroll);
+    ScrollArea* scroll = scrolledWindow(window, content);
     filler->setFixedHeight(2000);
     window.resize(400, 500);
     window.show();

@@ -2,6 +2,7 @@
 // must show where it ends, by its `edge` outline or a border of its own.
 #include "kit_test_util.h"
 #include "theme/focus_context.h"
+#include "themed_page.h"
 #include "ui/avatar.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
@@ -26,12 +27,7 @@ using quill::theme::FocusTheme;
 namespace {
 
 // A page filled with the background of its theme.
-class Page : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), FocusContext::c(this).bg);
-    }
-};
+using Page = quill::testsupport::ThemedPage;
 
 struct FilledCase {
     const char* name;
