@@ -112,49 +112,47 @@ public:
                                                       m_next.rightAscension, m_approxTransit));
         const double h = quadrantShift(theta + m_lng - alpha);
         transit = (m_approxTransit - h / 360.0) * 24;
-        m_noonDeclination =
-            interpolate(m_solar.declination, m_prev.declination, m_next.declination, transit / 24);
         sunrise = hourAngle(-50.0 / 60.0, false);
         sunset = hourAngle(-50.0 / 60.0, true);
     }
 
-    // NaN where the sun never reaches `altitude` on that side of the transit.
-    // The sun's altitude falls from the transit to its lowest point half a day
-    // later (and rises towards the transit from half a day before), so the hour
-    // is found by halving that half day: near the highest or lowest point, where
-    // a twilight angle is barely reached, a linear correction of a first guess
-    // can land minutes away or on the far side of that point.
+    // The hour (UT, from 0h of the date) at which the sun stands at `altitude`
+    // before or after the transit; NaN where it never reaches that altitude on
+    // the date. The first guess is the hour angle of the altitude from the
+    // declination at 0h, taken from the approximate transit; one step then
+    // corrects it by the altitude the sun really has at that moment.
     double hourAngle(double altitude, bool afterTransit) const {
-        const double top = transit / 24;
-        const double bottom = top + (afterTransit ? 0.5 : -0.5);
-        if (!(altitudeAt(top) >= altitude) || !(altitudeAt(bottom) <= altitude))
-            return std::nan("");
-        double above = top;
-        double below = bottom;
-        for (int step = 0; step < 32; ++step) {
-            const double middle = (above + below) / 2;
-            if (altitudeAt(middle) > altitude) {
-                above = middle;
-            } else {
-                below = middle;
-            }
-        }
-        return (above + below) / 2 * 24;
+        const double d = m_solar.declination;
+        const double cosH0 = (std::sin(rad(altitude)) - std::sin(rad(m_lat)) * std::sin(rad(d))) /
+                             (std::cos(rad(m_lat)) * std::cos(rad(d)));
+        if (!(cosH0 >= -1 && cosH0 <= 1)) return std::nan("");
+        const double h0 = deg(std::acos(cosH0));
+        const double m = afterTransit ? m_approxTransit + h0 / 360 : m_approxTransit - h0 / 360;
+        const double theta = unwind(m_solar.siderealTime + 360.985647 * m);
+        const double alpha = unwind(interpolateAngles(m_solar.rightAscension, m_prev.rightAscension,
+                                                      m_next.rightAscension, m));
+        const double delta =
+            interpolate(m_solar.declination, m_prev.declination, m_next.declination, m);
+        const double hour = theta + m_lng - alpha;
+        const double h = altitudeOf(delta, hour);
+        const double dm = (h - altitude) /
+                          (360 * std::cos(rad(delta)) * std::cos(rad(m_lat)) * std::sin(rad(hour)));
+        // Where the sun skims the horizon all day the step can throw the moment
+        // days away; such a moment is not on this side of this transit, so the
+        // altitude counts as not reached and the night's rules take over.
+        const double corrected = m + dm;
+        const bool onItsSide =
+            afterTransit ? corrected >= m_approxTransit && corrected <= m_approxTransit + 0.5
+                         : corrected <= m_approxTransit && corrected >= m_approxTransit - 0.5;
+        if (!onItsSide) return std::nan("");
+        return corrected * 24;
     }
 
     // The afternoon hour at which a shadow is `shadowLength` times its object
-    // plus its noon shadow. The sun's declination is the one at the transit for
-    // both the shadow's altitude and its hour angle: near the pole in winter the
-    // sun hardly sinks between noon and Asr, so an hour angle solved from another
-    // declination and corrected by one linear step lands minutes away.
+    // plus its noon shadow, with the noon shadow from the declination at 0h.
     double afternoon(double shadowLength) const {
-        const double delta = m_noonDeclination;
-        const double inverse = shadowLength + std::tan(rad(std::abs(m_lat - delta)));
-        const double altitude = std::atan(1.0 / inverse);
-        const double cosH = (std::sin(altitude) - std::sin(rad(m_lat)) * std::sin(rad(delta))) /
-                            (std::cos(rad(m_lat)) * std::cos(rad(delta)));
-        if (!(cosH >= -1 && cosH <= 1)) return std::nan("");
-        return transit + deg(std::acos(cosH)) / 15.0;
+        const double inverse = shadowLength + std::tan(rad(std::abs(m_lat - m_solar.declination)));
+        return hourAngle(deg(std::atan(1.0 / inverse)), true);
     }
 
     double transit = 0;
@@ -162,17 +160,11 @@ public:
     double sunset = 0;
 
 private:
-    // The sun's altitude in degrees at `m` days after 0h UT of the date.
-    double altitudeAt(double m) const {
-        const double theta = unwind(m_solar.siderealTime + 360.985647 * m);
-        const double alpha = unwind(interpolateAngles(m_solar.rightAscension, m_prev.rightAscension,
-                                                      m_next.rightAscension, m));
-        const double delta =
-            interpolate(m_solar.declination, m_prev.declination, m_next.declination, m);
-        const double hourAngle = theta + m_lng - alpha;
-        return deg(
-            std::asin(std::sin(rad(m_lat)) * std::sin(rad(delta)) +
-                      std::cos(rad(m_lat)) * std::cos(rad(delta)) * std::cos(rad(hourAngle))));
+    // The sun's altitude in degrees for a declination and a local hour angle.
+    double altitudeOf(double declination, double hourAngle) const {
+        return deg(std::asin(std::sin(rad(m_lat)) * std::sin(rad(declination)) +
+                             std::cos(rad(m_lat)) * std::cos(rad(declination)) *
+                                 std::cos(rad(hourAngle))));
     }
 
     double m_lat;
@@ -181,7 +173,6 @@ private:
     SolarCoordinates m_solar;
     SolarCoordinates m_next;
     double m_approxTransit = 0;
-    double m_noonDeclination = 0;
 };
 
 int dayOfYear(const QDate& date) {
@@ -289,10 +280,14 @@ SalahInstants salahTimesFor(const QDate& date, const Place& place, AsrMadhab mad
     // later Dhuhr could pass it. The prayers keep their order.
     const int64_t asrAt =
         std::max(instantOf(midnight, asr + params.asrDelay / 60.0), dhuhrAt + 60'000);
+    const int64_t maghribAt = instantOf(midnight, maghrib);
+    // Near the poles on a short day the shadow rule can put Asr past sunset:
+    // that date has no Asr, so the calculation fails for it as a whole.
+    if (asrAt >= maghribAt) return {};
     return {{Salah::fajr, instantOf(midnight, fajr)},
             {Salah::dhuhr, dhuhrAt},
             {Salah::asr, asrAt},
-            {Salah::maghrib, instantOf(midnight, maghrib)},
+            {Salah::maghrib, maghribAt},
             {Salah::isha, instantOf(midnight, isha)}};
 }
 

@@ -337,22 +337,26 @@ const MinuteAdjustments kLibitlAdjustments[] = {
 
 // Reference times by the published calculation, rounded to the minute, from an
 // independent implementation of it: the sun's declination, right ascension and
-// sidereal time by the low-precision solar formulas (mean longitude and anomaly,
-// equation of centre, nutation and aberration in longitude, obliquity), taken
-// continuously in time; the transit and every altitude crossing (sunrise and
-// sunset at -50', each twilight angle) found by bisection on the sun's altitude;
-// Asr from the declination at the transit, without refraction; the night from
-// sunset to the next day's sunrise; the seventh-of-the-night, middle-of-the-night
-// and Moonsighting Committee seasonal bounds; and each method's published minute
-// adjustments. Epoch seconds of Fajr, Dhuhr, Asr (shadow 1), Asr (shadow 2),
-// Maghrib and Isha.
+// sidereal time at 0h UT of the date and the days either side by the
+// low-precision solar formulas (mean longitude and anomaly, equation of centre,
+// nutation and aberration in longitude, obliquity); the approximate transit and
+// the transit corrected by the interpolated right ascension; each altitude
+// (sunrise and sunset at -50', each twilight angle, Asr's shadow altitude) from
+// the hour angle of the declination at 0h, taken from the approximate transit
+// and corrected by one step of the interpolated altitude; Asr's shadow from the
+// declination at 0h; the night from sunset to the next day's sunrise; the
+// seventh-of-the-night, middle-of-the-night and Moonsighting Committee seasonal
+// bounds; and each method's published minute adjustments. Epoch seconds of
+// Fajr, Dhuhr, Asr (shadow 1), Asr (shadow 2), Maghrib and Isha. The rows at
+// 59-65 degrees north, winter and summer, are where a low noon sun makes Asr
+// and a short night makes Fajr and Isha sensitive to each of those steps.
 const Reference kPublished[] = {
     {"Dubai",
      25.2048,
      55.2708,
      {2026, 3, 20},
      PrayerMethod::dubai,
-     {1773968760, 1773995340, 1774007760, 1774011060, 1774017180,
+     {1773968760, 1773995340, 1774007760, 1774011120, 1774017180,
       1774021620}},  // Dhuhr, Asr and Maghrib 3 min later
     {"Istanbul",
      41.0082,
@@ -366,28 +370,28 @@ const Reference kPublished[] = {
      -0.1278,
      {2026, 3, 20},
      PrayerMethod::muslimWorldLeague,
-     {1773980520, 1774008540, 1774020300, 1774023300, 1774030440,
+     {1773980520, 1774008540, 1774020420, 1774023360, 1774030440,
       1774036500}},  // Dhuhr 1 min later
     {"Cairo",
      30.0444,
      31.2357,
      {2026, 12, 21},
      PrayerMethod::egyptian,
-     {1797822840, 1797846840, 1797856860, 1797859320, 1797865140,
+     {1797822840, 1797846840, 1797856860, 1797859380, 1797865140,
       1797870180}},  // Dhuhr 1 min later
     {"Karachi",
      24.8607,
      67.0011,
      {2026, 6, 21},
      PrayerMethod::karachi,
-     {1781997240, 1782027300, 1782039300, 1782044160, 1782051840,
+     {1781997240, 1782027300, 1782039300, 1782044220, 1782051840,
       1782057180}},  // Dhuhr 1 min later
     {"Toronto",
      43.6532,
      -79.3832,
      {2026, 3, 20},
      PrayerMethod::northAmerica,
-     {1774000860, 1774027560, 1774039740, 1774042800, 1774049400,
+     {1774000860, 1774027560, 1774039800, 1774042800, 1774049400,
       1774054140}},  // Dhuhr 1 min later
     {"Singapore",
      1.3521,
@@ -408,14 +412,14 @@ const Reference kPublished[] = {
      18.0686,
      {2027, 1, 15},
      PrayerMethod::moonsightingCommittee,
-     {1799992080, 1800010920, 1800014940, 1800016380, 1800023220,
-      1800028740}},  // seasonal bound after 1/7 night
+     {1799992080, 1800010920, 1800015060, 1800016440, 1800023220,
+      1800028800}},  // seasonal bound after 1/7 night
     {"Reykjavik",
      64.1466,
      -21.9426,
      {2026, 12, 10},
      PrayerMethod::moonsightingCommittee,
-     {1796894460, 1796909160, 1796910360, 1796910960, 1796916960,
+     {1796894460, 1796909160, 1796910120, 1796910780, 1796916960,
       1796922840}},  // seasonal bound after 1/7 night
     {"Moscow",
      55.7558,
@@ -429,56 +433,284 @@ const Reference kPublished[] = {
      -21.9426,
      {2026, 12, 10},
      PrayerMethod::muslimWorldLeague,
-     {1796890800, 1796908920, 1796910360, 1796910960, 1796916780,
+     {1796890800, 1796908920, 1796910120, 1796910780, 1796916780,
       1796926860}},  // Asr near the pole in winter
     {"Anchorage",
      61.2181,
      -149.9003,
      {2026, 12, 15},
      PrayerMethod::northAmerica,
-     {1797352860, 1797371760, 1797374340, 1797375300, 1797381600,
+     {1797352860, 1797371760, 1797374280, 1797375240, 1797381600,
       1797390540}},  // Asr near the pole in winter
     {"Edinburgh",
      55.9533,
      -3.1883,
      {2026, 12, 1},
      PrayerMethod::karachi,
-     {1796104860, 1796126580, 1796131680, 1796133300, 1796139840,
+     {1796104860, 1796126580, 1796131620, 1796133240, 1796139840,
       1796148120}},  // Asr near the pole in winter
     {"Arkhangelsk",
      64.5399,
      40.5158,
      {2027, 1, 20},
      PrayerMethod::ummAlQura,
-     {1800417720, 1800437340, 1800440040, 1800441000, 1800447600,
+     {1800417720, 1800437340, 1800440280, 1800441180, 1800447600,
       1800453000}},  // Asr near the pole in winter
     {"Fairbanks",
      64.8378,
      -147.7164,
      {2026, 12, 30},
      PrayerMethod::northAmerica,
-     {1798650240, 1798667700, 1798668720, 1798669140, 1798674660,
+     {1798650240, 1798667700, 1798669200, 1798669440, 1798674660,
       1798684980}},  // Asr near the pole in winter
     {"Fairbanks",
      64.8378,
      -147.7164,
      {2027, 1, 5},
      PrayerMethod::northAmerica,
-     {1799168340, 1799186220, 1799187540, 1799188080, 1799193900,
+     {1799168340, 1799186220, 1799188200, 1799188500, 1799193900,
       1799204040}},  // Asr near the pole in winter
+    {"Oslo",
+     59.9139,
+     10.7522,
+     {2026, 12, 21},
+     PrayerMethod::muslimWorldLeague,
+     {1797831780, 1797851760, 1797854820, 1797855960, 1797862320,
+      1797871620}},  // winter, low noon sun
+    {"Oslo",
+     59.9139,
+     10.7522,
+     {2027, 1, 25},
+     PrayerMethod::muslimWorldLeague,
+     {1800854700, 1800876600, 1800881700, 1800883200, 1800889980,
+      1800898440}},  // winter, low noon sun
+    {"Oslo",
+     59.9139,
+     10.7522,
+     {2026, 6, 21},
+     PrayerMethod::muslimWorldLeague,
+     {1782004140, 1782040800, 1782057600, 1782062400, 1782074640,
+      1782077280}},  // summer, seventh of the night
+    {"Oslo",
+     59.9139,
+     10.7522,
+     {2026, 7, 20},
+     PrayerMethod::muslimWorldLeague,
+     {1784511420, 1784546640, 1784562840, 1784567280, 1784578440,
+      1784581680}},  // summer, seventh of the night
+    {"Helsinki",
+     60.1699,
+     24.9384,
+     {2026, 12, 21},
+     PrayerMethod::karachi,
+     {1797828480, 1797848340, 1797851340, 1797852420, 1797858780,
+      1797868140}},  // winter, low noon sun
+    {"Helsinki",
+     60.1699,
+     24.9384,
+     {2027, 1, 25},
+     PrayerMethod::karachi,
+     {1800851340, 1800873180, 1800878160, 1800879720, 1800886440,
+      1800894960}},  // winter, low noon sun
+    {"Helsinki",
+     60.1699,
+     24.9384,
+     {2026, 6, 21},
+     PrayerMethod::karachi,
+     {1782000660, 1782037380, 1782054240, 1782059040, 1782071400,
+      1782074040}},  // summer, seventh of the night
+    {"Helsinki",
+     60.1699,
+     24.9384,
+     {2026, 7, 20},
+     PrayerMethod::karachi,
+     {1784507940, 1784543280, 1784559480, 1784563920, 1784575200,
+      1784578380}},  // summer, seventh of the night
+    {"Torshavn",
+     62.0079,
+     -6.7900,
+     {2026, 12, 21},
+     PrayerMethod::muslimWorldLeague,
+     {1797836940, 1797855960, 1797858180, 1797859020, 1797865200,
+      1797874860}},  // winter, low noon sun
+    {"Torshavn",
+     62.0079,
+     -6.7900,
+     {2027, 1, 25},
+     PrayerMethod::muslimWorldLeague,
+     {1800859500, 1800880800, 1800885240, 1800886560, 1800893340,
+      1800902040}},  // winter, low noon sun
+    {"Torshavn",
+     62.0079,
+     -6.7900,
+     {2026, 6, 21},
+     PrayerMethod::muslimWorldLeague,
+     {1782007200, 1782045000, 1782062160, 1782067020, 1782080520,
+      1782082680}},  // summer, seventh of the night
+    {"Torshavn",
+     62.0079,
+     -6.7900,
+     {2026, 7, 20},
+     PrayerMethod::muslimWorldLeague,
+     {1784514780, 1784550900, 1784567280, 1784571840, 1784583840,
+      1784586720}},  // summer, seventh of the night
+    {"Trondheim",
+     63.4305,
+     10.3951,
+     {2026, 12, 21},
+     PrayerMethod::egyptian,
+     {1797833640, 1797851820, 1797853380, 1797854040, 1797859920,
+      1797869940}},  // winter, low noon sun
+    {"Trondheim",
+     63.4305,
+     10.3951,
+     {2027, 1, 25},
+     PrayerMethod::egyptian,
+     {1800855900, 1800876720, 1800880560, 1800881760, 1800888480,
+      1800897420}},  // winter, low noon sun
+    {"Trondheim",
+     63.4305,
+     10.3951,
+     {2026, 6, 21},
+     PrayerMethod::egyptian,
+     {1782001980, 1782040860, 1782058260, 1782063180, 1782077880,
+      1782079620}},  // summer, seventh of the night
+    {"Trondheim",
+     63.4305,
+     10.3951,
+     {2026, 7, 20},
+     PrayerMethod::egyptian,
+     {1784509920, 1784546760, 1784563380, 1784568000, 1784580660,
+      1784583300}},  // summer, seventh of the night
+    {"Reykjavik",
+     64.1466,
+     -21.9426,
+     {2026, 12, 21},
+     PrayerMethod::northAmerica,
+     {1797841920, 1797859620, 1797860820, 1797861300, 1797866940,
+      1797877200}},  // winter, low noon sun
+    {"Reykjavik",
+     64.1466,
+     -21.9426,
+     {2027, 1, 25},
+     PrayerMethod::northAmerica,
+     {1800863940, 1800884460, 1800888120, 1800889260, 1800895860,
+      1800904920}},  // winter, low noon sun
+    {"Reykjavik",
+     64.1466,
+     -21.9426,
+     {2026, 6, 21},
+     PrayerMethod::northAmerica,
+     {1782009060, 1782048660, 1782066180, 1782071160, 1782086640,
+      1782088140}},  // summer, seventh of the night
+    {"Reykjavik",
+     64.1466,
+     -21.9426,
+     {2026, 7, 20},
+     PrayerMethod::northAmerica,
+     {1784517300, 1784554500, 1784571180, 1784575860, 1784589000,
+      1784591460}},  // summer, seventh of the night
+    {"Anchorage",
+     61.2181,
+     -149.9003,
+     {2026, 12, 21},
+     PrayerMethod::kuwait,
+     {1797870900, 1797890280, 1797892860, 1797893820, 1797900060,
+      1797909600}},  // winter, low noon sun
+    {"Anchorage",
+     61.2181,
+     -149.9003,
+     {2027, 1, 25},
+     PrayerMethod::kuwait,
+     {1800893580, 1800915120, 1800919980, 1800921360, 1800928080,
+      1800936720}},  // winter, low noon sun
+    {"Anchorage",
+     61.2181,
+     -149.9003,
+     {2026, 6, 21},
+     PrayerMethod::kuwait,
+     {1782042060, 1782079320, 1782096360, 1782101220, 1782114180,
+      1782116520}},  // summer, seventh of the night
+    {"Anchorage",
+     61.2181,
+     -149.9003,
+     {2026, 7, 20},
+     PrayerMethod::kuwait,
+     {1784549520, 1784585160, 1784601480, 1784606040, 1784617620,
+      1784620680}},  // summer, seventh of the night
+    {"Arkhangelsk",
+     64.5399,
+     40.5158,
+     {2026, 12, 21},
+     PrayerMethod::moonsightingCommittee,
+     {1797831060, 1797844860, 1797845640, 1797846060, 1797851700,
+      1797857880}},  // winter, low noon sun
+    {"Arkhangelsk",
+     64.5399,
+     40.5158,
+     {2027, 1, 25},
+     PrayerMethod::moonsightingCommittee,
+     {1800851940, 1800869700, 1800872880, 1800873960, 1800880800,
+      1800886320}},  // winter, low noon sun
+    {"Arkhangelsk",
+     64.5399,
+     40.5158,
+     {2026, 6, 21},
+     PrayerMethod::moonsightingCommittee,
+     {1781993580, 1782033900, 1782051240, 1782056220, 1782072480,
+      1782073560}},  // summer, seventh of the night
+    {"Arkhangelsk",
+     64.5399,
+     40.5158,
+     {2026, 7, 20},
+     PrayerMethod::moonsightingCommittee,
+     {1784502000, 1784539740, 1784556300, 1784560980, 1784574540,
+      1784576760}},  // summer, seventh of the night
+    {"Yakutsk",
+     62.0355,
+     129.6755,
+     {2026, 12, 21},
+     PrayerMethod::turkiye,
+     {1797804180, 1797823440, 1797825660, 1797826440, 1797832800,
+      1797842100}},  // winter, low noon sun
+    {"Yakutsk",
+     62.0355,
+     129.6755,
+     {2027, 1, 25},
+     PrayerMethod::turkiye,
+     {1800826800, 1800848280, 1800852540, 1800853920, 1800860880,
+      1800869280}},  // winter, low noon sun
+    {"Yakutsk",
+     62.0355,
+     129.6755,
+     {2026, 6, 21},
+     PrayerMethod::turkiye,
+     {1781974440, 1782012480, 1782029640, 1782034500, 1782048180,
+      1782049920}},  // summer, seventh of the night
+    {"Yakutsk",
+     62.0355,
+     129.6755,
+     {2026, 7, 20},
+     PrayerMethod::turkiye,
+     {1784481960, 1784518380, 1784534820, 1784539380, 1784551560,
+      1784554020}},  // summer, seventh of the night
 };
 
 struct Check {
     Reference row;
     int64_t lead;                               // seconds added to the reference
     int64_t tolerance;                          // seconds
+    int64_t asrTolerance;                       // seconds, for both Asr times
     std::optional<MinuteAdjustments> adjusted;  // minutes added to the reference
 };
 
 std::vector<Check> libitlChecks() {
     std::vector<Check> out;
     for (const auto& r : kReferences) {
-        Check c{r, kLibitlLead, 120, std::nullopt};
+        // libitl takes the shadow from the declination at the moment; the
+        // published calculation from the declination at 0h, which near the
+        // equinoxes above 50 degrees moves Asr by up to three minutes.
+        Check c{r, kLibitlLead, 120, 180, std::nullopt};
         for (const auto& a : kLibitlAdjustments)
             if (a.method == r.method) c.adjusted = a;
         out.push_back(c);
@@ -488,14 +720,14 @@ std::vector<Check> libitlChecks() {
 
 std::vector<Check> publishedChecks() {
     std::vector<Check> out;
-    for (const auto& r : kPublished) out.push_back({r, 0, 60, std::nullopt});
+    for (const auto& r : kPublished) out.push_back({r, 0, 60, 60, std::nullopt});
     return out;
 }
 
 class AgainstReference : public testing::TestWithParam<Check> {};
 
 TEST_P(AgainstReference, WithinTolerance) {
-    const auto& [r, lead, tolerance, adjusted] = GetParam();
+    const auto& [r, lead, tolerance, asrTolerance, adjusted] = GetParam();
     const QDate date(r.date[0], r.date[1], r.date[2]);
     const Place place{r.city, r.lat, r.lng};
     const auto standard = salahTimesFor(date, place, AsrMadhab::standard, r.method);
@@ -510,7 +742,8 @@ TEST_P(AgainstReference, WithinTolerance) {
     const char* names[] = {"Fajr", "Dhuhr", "Asr", "Asr (Hanafi)", "Maghrib", "Isha"};
     for (size_t i = 0; i < 6; ++i) {
         const int64_t expected = r.times[i] + lead + minutes[i] * 60;
-        EXPECT_LE(std::abs(got[i] / 1000 - expected), tolerance)
+        const bool asr = i == 2 || i == 3;
+        EXPECT_LE(std::abs(got[i] / 1000 - expected), asr ? asrTolerance : tolerance)
             << names[i] << ": "
             << QDateTime::fromSecsSinceEpoch(got[i] / 1000, QTimeZone::utc())
                    .toString(Qt::ISODate)
