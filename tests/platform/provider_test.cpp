@@ -1,6 +1,7 @@
 #include "platform/state.h"
 
 #include "platform/counter.h"
+#include "platform/weak_container.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -428,6 +431,32 @@ TEST(ProviderTest, HandlesOutlivingTheContainerAreInert) {
     }
     EXPECT_FALSE(sub.active());
     sub.cancel();  // must not touch the freed container
+}
+
+// What a binding hands out (here a routine that reads the counter) may be called
+// after the container is gone: through a weak handle it then reads nothing.
+TEST(ProviderTest, AWeakHandleFindsTheContainerOnlyWhileItLives) {
+    std::function<std::optional<int>()> readCounter;
+    std::vector<bool> foundWhileDisposing;
+    const Provider<int> binding{[&](Ref& ref) {
+        const WeakContainer weak(ref.container());
+        readCounter = [weak]() -> std::optional<int> {
+            ProviderContainer* c = weak.get();
+            if (!c) return std::nullopt;
+            return c->read(counterProvider);
+        };
+        ref.onDispose([&, weak] { foundWhileDisposing.push_back(weak.get() != nullptr); });
+        return 0;
+    }};
+    auto container = std::make_unique<ProviderContainer>();
+    container->read(binding);
+    container->read(counterProvider.notifier()).set(3);
+    EXPECT_EQ(readCounter(), 3);
+    EXPECT_EQ(WeakContainer(*container).get(), container.get());
+    container.reset();
+    EXPECT_EQ(foundWhileDisposing, (std::vector<bool>{false}));
+    EXPECT_EQ(readCounter(), std::nullopt);
+    EXPECT_EQ(WeakContainer().get(), nullptr);
 }
 
 }  // namespace
