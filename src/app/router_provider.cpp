@@ -1,6 +1,7 @@
 #include "app/router_provider.h"
 
 #include "app/routes.h"
+#include "platform/weak_container.h"
 #include "state/settings_notifier.h"
 
 namespace quill::app {
@@ -32,8 +33,12 @@ const platform::Provider<std::shared_ptr<platform::Router>> routerProvider{
     [](platform::Ref& ref) {
         std::vector<platform::RouteSpec> specs;
         for (const AppRoute& route : appRoutes()) specs.push_back(route.spec);
-        platform::ProviderContainer* container = &ref.container();
-        auto redirect = [container](const platform::Location& location) {
+        // The router may be held past the container (by a screen being torn down):
+        // it then redirects nothing.
+        const platform::WeakContainer weak(ref.container());
+        auto redirect = [weak](const platform::Location& location) {
+            platform::ProviderContainer* container = weak.get();
+            if (!container) return std::optional<platform::Location>();
             return redirectFor(*container->read(state::settingsProvider), location);
         };
         return std::make_shared<platform::Router>(std::move(specs), std::move(redirect),

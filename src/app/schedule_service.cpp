@@ -1,5 +1,6 @@
 #include "app/schedule_service.h"
 
+#include "platform/weak_container.h"
 #include "schedule/schedule_actions.h"
 
 #include <variant>
@@ -8,7 +9,9 @@ namespace quill::app {
 
 namespace {
 
-// The planning area's schedule actions, read from the container at each call.
+// The planning area's schedule actions, read from the container at each call. The
+// service may be held past its container (by a re-plan left running): a call then
+// does nothing.
 class ScheduleActionsService final : public ScheduleService {
 public:
     explicit ScheduleActionsService(platform::ProviderContainer& container)
@@ -17,19 +20,25 @@ public:
     // Each call keeps its own copy of the actions in a named local: GCC 12
     // mishandles temporaries inside co_await.
     QCoro::Task<bool> catchUp() override {
+        platform::ProviderContainer* container = m_container.get();
+        if (!container) co_return false;
         const schedule::ScheduleActions actions =
-            m_container.read(schedule::scheduleActionsProvider);
+            container->read(schedule::scheduleActionsProvider);
         co_return co_await actions.catchUp();
     }
     QCoro::Task<> replan() override {
+        platform::ProviderContainer* container = m_container.get();
+        if (!container) co_return;
         const schedule::ScheduleActions actions =
-            m_container.read(schedule::scheduleActionsProvider);
+            container->read(schedule::scheduleActionsProvider);
         co_await actions.replan();
     }
     QCoro::Task<std::optional<ReadyTap>> handleTap(std::string payload,
                                                    std::optional<std::string> action) override {
+        platform::ProviderContainer* container = m_container.get();
+        if (!container) co_return std::nullopt;
         const schedule::ScheduleActions actions =
-            m_container.read(schedule::scheduleActionsProvider);
+            container->read(schedule::scheduleActionsProvider);
         const auto answer = co_await actions.handleTap(std::move(payload), std::move(action));
         if (!answer) co_return std::nullopt;
         if (const auto* ready = std::get_if<schedule::ReadyCheck>(&*answer)) {
@@ -39,7 +48,7 @@ public:
     }
 
 private:
-    platform::ProviderContainer& m_container;
+    platform::WeakContainer m_container;
 };
 
 }  // namespace

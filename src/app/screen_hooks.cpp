@@ -29,6 +29,7 @@
 #include "features/tasks/round_review.h"
 #include "features/tasks/run_tasks.h"
 #include "features/tasks/tasks_screen.h"
+#include "platform/weak_container.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
 
@@ -134,10 +135,11 @@ std::vector<platform::Override> screenSheetBindings() {
                     return new desktop::UpdateRow(container);
                 })),
         features::presets::presetScreenSheetsProvider.overrideWith([](platform::Ref& ref) {
-            platform::ProviderContainer* c = &ref.container();
+            const platform::WeakContainer weak(ref.container());
             features::presets::PresetScreenSheets sheets;
-            sheets.share = [c](QWidget* context, const state::StoredPreset& preset) {
-                features::account::showShareSheet(context, *c, preset);
+            sheets.share = [weak](QWidget* context, const state::StoredPreset& preset) {
+                if (platform::ProviderContainer* c = weak.get())
+                    features::account::showShareSheet(context, *c, preset);
             };
             return sheets;
         }),
@@ -153,17 +155,21 @@ std::vector<platform::Override> screenSheetBindings() {
                     return new features::account::ContinueHereCard(c, std::move(nav));
                 }}),
         features::presets::techniqueExtrasProvider.overrideWith([](platform::Ref& ref) {
-            platform::ProviderContainer* c = &ref.container();
+            const platform::WeakContainer weak(ref.container());
             features::presets::TechniqueExtras extras;
             extras.describeAvailable = [](platform::ProviderContainer& container) {
                 return container.read(features::assistant::aiOnProvider);
             };
-            extras.describe = [c](QWidget* context) {
+            extras.describe = [weak](QWidget* context) {
+                platform::ProviderContainer* c = weak.get();
+                if (!c) return;
                 const auto router = c->read(routerProvider);
                 features::assistant::showDescribeSheet(
                     context, *c, features::common::routerNavigation(*router, nullptr));
             };
-            extras.pasteLink = [c](QWidget* context) {
+            extras.pasteLink = [weak](QWidget* context) {
+                platform::ProviderContainer* c = weak.get();
+                if (!c) return;
                 const auto router = c->read(routerProvider);
                 features::account::pasteLink(context,
                                              features::common::routerNavigation(*router, nullptr));

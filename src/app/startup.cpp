@@ -9,6 +9,7 @@
 #include "features/presets/versions_screen.h"
 #include "features/run/run_listener.h"
 #include "platform/app_links.h"
+#include "platform/weak_container.h"
 #include "run/run_controller.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
@@ -29,18 +30,28 @@ std::optional<QString> languageOf(const state::AppSettings& settings) {
     return QString::fromStdString(*settings.language);
 }
 
-// The schedule service's catch-up and re-plan, each call holding the service.
-QCoro::Task<bool> catchUpWith(std::shared_ptr<ScheduleService> schedules) {
+// The schedule service's catch-up and re-plan, each call holding the service;
+// nothing once the container is gone (a screen may still hold the routines).
+QCoro::Task<bool> catchUpIn(platform::WeakContainer container) {
+    platform::ProviderContainer* c = container.get();
+    if (!c) co_return false;
+    const std::shared_ptr<ScheduleService> schedules = c->read(scheduleServiceProvider);
     co_return co_await schedules->catchUp();
 }
-QCoro::Task<> replanWith(std::shared_ptr<ScheduleService> schedules) {
+QCoro::Task<> replanIn(platform::WeakContainer container) {
+    platform::ProviderContainer* c = container.get();
+    if (!c) co_return;
+    const std::shared_ptr<ScheduleService> schedules = c->read(scheduleServiceProvider);
     co_await schedules->replan();
 }
 
 // Counts the program's opening and then sends the counts when they are due. The
 // counts come one after the other in their own queue, so the sending sees this
-// opening. A count the store cannot take is lost, and the start goes on.
-QCoro::Task<> countOpening(std::shared_ptr<run::UsageCounts> usage) {
+// opening. A count the store cannot take is lost, and the start goes on. Nobody
+// waits for it: once the container it was started for is gone (the program ends,
+// or a later step failed the start) it sends nothing.
+QCoro::Task<> countOpening(platform::WeakContainer container,
+                           std::shared_ptr<run::UsageCounts> usage) {
     try {
         co_await usage->record("app_opened");
     } catch (const std::exception& error) {
@@ -48,16 +59,16 @@ QCoro::Task<> countOpening(std::shared_ptr<run::UsageCounts> usage) {
     } catch (...) {
         qWarning("The opening could not be counted");
     }
+    if (!container.get()) co_return;
     co_await usage->flush();
 }
 
 // The return to the foreground catches up through the same schedule service.
 platform::Override scheduleCatchUpBinding() {
     return features::run::scheduleCatchUpProvider.overrideWith([](platform::Ref& ref) {
-        platform::ProviderContainer* c = &ref.container();
-        return features::run::ScheduleCatchUp{
-            [c] { return catchUpWith(c->read(scheduleServiceProvider)); },
-            [c] { return replanWith(c->read(scheduleServiceProvider)); }};
+        const platform::WeakContainer c(ref.container());
+        return features::run::ScheduleCatchUp{[c] { return catchUpIn(c); },
+                                              [c] { return replanIn(c); }};
     });
 }
 
@@ -298,7 +309,8 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     // The opening is counted, then the counts are sent (at most once a day). Neither
     // is waited for: the first frame needs neither, and the count's write to the
     // store would hold the window back.
-    (void)countOpening(container.read(run::usageCountsProvider));
+    (void)countOpening(platform::WeakContainer(container),
+                       container.read(run::usageCountsProvider));
 
     // Push registration: without a token source (this build) it returns at once.
     co_await container.read(cloud::pushRegistrationProvider)->registerDevice();
@@ -307,13 +319,14 @@ QCoro::Task<> Startup::sequence(std::vector<std::string> args) {
     // The root object; after its first frame, the launch tap and the taps
     // that came meanwhile are routed.
     m_syncedTables = cloud::followSyncedTables(container);
-    platform::ProviderContainer* synced = &container;
+    const platform::WeakContainer synced(container);
     platform.showRoot(container, [taps, launchTap, synced] {
         if (!taps) return;
         if (launchTap) taps->tapFirst(*launchTap);
         taps->ready();
         // The first sync of the run, not waited for; it does nothing while signed out.
-        synced->read(cloud::syncProvider.notifier()).syncNow();
+        if (platform::ProviderContainer* c = synced.get())
+            c->read(cloud::syncProvider.notifier()).syncNow();
     });
     // Coming back to the program's window is this desktop's resume: sync, and ask
     // again which session another device runs.

@@ -16,6 +16,7 @@
 #include "platform/heap_trim.h"
 #include "platform/notification_service.h"
 #include "platform/program_windows.h"
+#include "platform/weak_container.h"
 #include "run/desktop_host.h"
 #include "run/device_ambient.h"
 #include "run/device_voice.h"
@@ -76,6 +77,10 @@ protected:
 private:
     std::function<void()> m_done;
 };
+
+QCoro::Task<std::vector<QString>> noFiles() {
+    co_return std::vector<QString>{};
+}
 
 }  // namespace
 
@@ -176,14 +181,24 @@ std::vector<platform::Override> RealStartupPlatform::platformOverrides() {
     if (!m_apiBase.isEmpty()) out.push_back(cloud::apiBaseProvider.overrideWithValue(m_apiBase));
     out.push_back(
         run::ambientProvider.overrideWith([](platform::Ref& ref) -> std::shared_ptr<run::Ambient> {
-            platform::ProviderContainer* c = &ref.container();
+            // A follow left running past the container plays nothing more.
+            const platform::WeakContainer weak(ref.container());
             return run::deviceAmbient(
-                *c,
-                [c](state::Sound sound) {
+                ref.container(),
+                [weak](state::Sound sound) {
+                    platform::ProviderContainer* c = weak.get();
+                    if (!c) return noFiles();
                     return c->read(run::soundLibraryProvider.notifier()).files(sound);
                 },
-                [c] { return c->read(state::settingsProvider)->ambient; },
-                [c] { return c->read(state::settingsProvider)->ambientVolume; });
+                [weak]() -> std::optional<state::Sound> {
+                    platform::ProviderContainer* c = weak.get();
+                    if (!c) return std::nullopt;
+                    return c->read(state::settingsProvider)->ambient;
+                },
+                [weak] {
+                    platform::ProviderContainer* c = weak.get();
+                    return c ? c->read(state::settingsProvider)->ambientVolume : 0.0;
+                });
         }));
     if (m_host) {
         // A desktop host distinct from the preparation above, for the whole session.

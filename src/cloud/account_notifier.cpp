@@ -10,6 +10,7 @@
 #include "cloud/wire.h"
 #include "data/db.h"
 #include "l10n/l10n.h"
+#include "platform/weak_container.h"
 #include "state/core_providers.h"
 
 #include <QCoroFuture>
@@ -27,6 +28,10 @@ QString pathOf(const wire::Endpoint& endpoint) {
     return QString::fromLatin1(endpoint.path);
 }
 
+QCoro::Task<> nothing() {
+    co_return;
+}
+
 }  // namespace
 
 AccountHooks storeHooks(std::shared_ptr<data::AppDatabase> database) {
@@ -41,16 +46,22 @@ AccountHooks storeHooks(std::shared_ptr<data::AppDatabase> database) {
 const platform::Provider<AccountHooks> accountHooksProvider{
     [](platform::Ref& ref) {
         AccountHooks hooks = storeHooks(ref.watch(state::databaseProvider));
-        platform::ProviderContainer* container = &ref.container();
-        hooks.syncNow = [container]() -> QCoro::Task<> {
-            return container->read(syncProvider.notifier()).syncNow();
+        // A sign-in or sign-out still running when the container goes reaches
+        // nothing more through these.
+        const platform::WeakContainer weak(ref.container());
+        hooks.syncNow = [weak]() -> QCoro::Task<> {
+            if (platform::ProviderContainer* container = weak.get())
+                return container->read(syncProvider.notifier()).syncNow();
+            return nothing();
         };
         // Push registration never fails and is not waited for.
-        hooks.registerPush = [container] {
-            (void)container->read(pushRegistrationProvider)->registerDevice();
+        hooks.registerPush = [weak] {
+            if (platform::ProviderContainer* container = weak.get())
+                (void)container->read(pushRegistrationProvider)->registerDevice();
         };
-        hooks.pushSignedOut = [container] {
-            (void)container->read(pushRegistrationProvider)->signedOut();
+        hooks.pushSignedOut = [weak] {
+            if (platform::ProviderContainer* container = weak.get())
+                (void)container->read(pushRegistrationProvider)->signedOut();
         };
         return hooks;
     },

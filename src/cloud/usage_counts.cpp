@@ -3,6 +3,7 @@
 #include "cloud/api.h"
 #include "cloud/endpoints.h"
 #include "cloud/wire.h"
+#include "platform/weak_container.h"
 #include "state/app_settings.h"
 #include "state/settings_notifier.h"
 
@@ -68,6 +69,12 @@ std::string countingKey(double clock, const std::string& name,
     return dayOf(clock) + "|" + name + "|" + detail.value_or(std::string());
 }
 
+UsageCounts::~UsageCounts() = default;
+
+bool UsageCounts::goesOn(const std::weak_ptr<int>& alive) const {
+    return !alive.expired() && m_enabled();
+}
+
 UsageCounts::UsageCounts(std::shared_ptr<data::AppDatabase> db, std::function<bool()> enabled,
                          state::ClockFn clock, Send send, std::string platform)
     : m_db(std::move(db)),
@@ -78,10 +85,13 @@ UsageCounts::UsageCounts(std::shared_ptr<data::AppDatabase> db, std::function<bo
 
 QCoro::Task<> UsageCounts::record(std::string name, std::optional<std::string> detail) {
     if (!m_enabled()) co_return;
+    const std::weak_ptr<int> alive = m_alive;
     state::SerialQueue::Turn turn = m_chain.enter();
     co_await turn.ready;
+    if (!goesOn(alive)) co_return;
     const std::shared_ptr<data::AppDatabase> db = m_db;
     const data::SettingsMap settings = co_await db->readSettings();
+    if (!goesOn(alive)) co_return;
     Json pending = pendingOf(settings);
     const std::string key = countingKey(m_clock(), name, detail);
     int64_t count = 0;
@@ -92,8 +102,10 @@ QCoro::Task<> UsageCounts::record(std::string name, std::optional<std::string> d
 }
 
 QCoro::Task<bool> UsageCounts::flush() {
+    const std::weak_ptr<int> alive = m_alive;
     state::SerialQueue::Turn turn = m_chain.enter();
     co_await turn.ready;
+    if (alive.expired()) co_return false;
     try {
         co_return co_await flushNow();
     } catch (...) {
@@ -103,8 +115,10 @@ QCoro::Task<bool> UsageCounts::flush() {
 
 QCoro::Task<bool> UsageCounts::flushNow() {
     if (!m_enabled()) co_return false;
+    const std::weak_ptr<int> alive = m_alive;
     const std::shared_ptr<data::AppDatabase> db = m_db;
     const data::SettingsMap settings = co_await db->readSettings();
+    if (!goesOn(alive)) co_return false;
     const double now = m_clock();
     if (now - numberOf(settings, kSentAt).value_or(0) < kDay) co_return false;
     const std::string cutoff = dayOf(now - kWeek);
@@ -122,10 +136,12 @@ QCoro::Task<bool> UsageCounts::flushNow() {
     const Json body{{"platform", m_platform}, {"version", kVersion}, {"events", events}};
     bool sent = false;
     try {
-        co_await m_send(body);
+        const Send send = m_send;
+        co_await send(body);
         sent = true;
     } catch (...) {
     }
+    if (!goesOn(alive)) co_return sent;
     if (!sent) {
         const double failed = numberOf(settings, kFailed).value_or(0);
         if (failed < 1) {
@@ -141,8 +157,10 @@ QCoro::Task<bool> UsageCounts::flushNow() {
 }
 
 QCoro::Task<> UsageCounts::forget() {
+    const std::weak_ptr<int> alive = m_alive;
     state::SerialQueue::Turn turn = m_chain.enter();
     co_await turn.ready;
+    if (alive.expired()) co_return;
     const std::shared_ptr<data::AppDatabase> db = m_db;
     data::SettingsMap cleared{{kPending, "{}"}, {kFailed, "0"}};
     co_await db->writeSettings(std::move(cleared));
@@ -151,10 +169,13 @@ QCoro::Task<> UsageCounts::forget() {
 platform::Override usageCountsBinding() {
     return run::usageCountsProvider.overrideWith(
         [](platform::Ref& ref) -> std::shared_ptr<run::UsageCounts> {
-            platform::ProviderContainer* container = &ref.container();
+            const platform::WeakContainer weak(ref.container());
             const ApiClientPtr api = ref.read(apiProvider);
-            auto enabled = [container] {
-                return container->read(state::settingsProvider)->usageCounts;
+            // Once the container is gone (the program ends, a start failed) nothing
+            // more is counted or sent.
+            auto enabled = [weak] {
+                platform::ProviderContainer* container = weak.get();
+                return container && container->read(state::settingsProvider)->usageCounts;
             };
             UsageCounts::Send send = [api](Json body) -> QCoro::Task<> {
                 const QString path = wire::path(endpoints::analytics);

@@ -26,7 +26,11 @@ std::string countingKey(double clock, const std::string& name,
 
 // Records, sends and forgets the counts. record, flush and forget run one after
 // another in call order on one queue, so read-modify-write of the pending counts
-// never interleaves; a failed step fails only its own caller. UI thread only.
+// never interleaves; a failed step fails only its own caller. A call that waits
+// goes on only while this object lives and counting is on (`enabled` is asked
+// again after each wait of record and flush), so a call left running past this
+// object, or past what `enabled` reads, stops without touching either. UI thread
+// only.
 class UsageCounts final : public run::UsageCounts {
 public:
     // Posts a body to "/analytics" without authorisation.
@@ -34,6 +38,9 @@ public:
 
     UsageCounts(std::shared_ptr<data::AppDatabase> db, std::function<bool()> enabled,
                 state::ClockFn clock, Send send, std::string platform = "linux");
+    ~UsageCounts() override;
+    UsageCounts(const UsageCounts&) = delete;
+    UsageCounts& operator=(const UsageCounts&) = delete;
 
     using run::UsageCounts::record;
     // Adds 1 to the count of the event today; nothing while counting is off. Fails
@@ -48,6 +55,9 @@ public:
 
 private:
     QCoro::Task<bool> flushNow();
+    // Whether a call that waited may go on: this object still lives (`alive`, taken
+    // before the wait) and counting is still on.
+    bool goesOn(const std::weak_ptr<int>& alive) const;
 
     std::shared_ptr<data::AppDatabase> m_db;
     std::function<bool()> m_enabled;
@@ -55,6 +65,7 @@ private:
     Send m_send;
     std::string m_platform;
     state::SerialQueue m_chain;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // The program's usage counts over the API client, the database, the settings and

@@ -1,5 +1,6 @@
 #include "surfaces/follower_entries.h"
 
+#include "platform/weak_container.h"
 #include "run/followers.h"
 #include "state/settings_notifier.h"
 #include "surfaces/app_blocker.h"
@@ -62,9 +63,16 @@ platform::Override sceneFollowerBinding() {
 
 platform::Override settingsScenesBinding() {
     return run::scenesProvider.overrideWith([](platform::Ref& ref) -> std::shared_ptr<run::Scenes> {
-        platform::ProviderContainer* container = &ref.container();
-        return std::make_shared<NoScenes>(
-            settingsSceneOf([container] { return container->read(state::settingsProvider); }));
+        // The scenes may be held past the container (by a follow left running): they
+        // then read the default settings.
+        const platform::WeakContainer weak(ref.container());
+        return std::make_shared<NoScenes>(settingsSceneOf([weak]() -> state::AppSettingsPtr {
+            if (platform::ProviderContainer* container = weak.get())
+                return container->read(state::settingsProvider);
+            static const state::AppSettingsPtr defaults =
+                std::make_shared<const state::AppSettings>();
+            return defaults;
+        }));
     });
 }
 

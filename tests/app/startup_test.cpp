@@ -2,6 +2,7 @@
 
 #include "app/router_provider.h"
 #include "app/schedule_service.h"
+#include "cloud/usage_counts.h"
 #include "data/db_test_support.h"
 #include "data/sql_connection.h"
 #include "features/run/run_listener.h"
@@ -14,6 +15,7 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QPromise>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,7 @@ public:
     QCoro::Task<> replan() override {
         m_log->push_back("schedules.replan");
         ++replans;
+        if (onReplan) onReplan();
         co_return;
     }
     QCoro::Task<std::optional<ReadyTap>> handleTap(std::string,
@@ -148,6 +151,8 @@ public:
         co_return std::nullopt;
     }
     int replans = 0;
+    // Runs at each re-plan (start-up's last step before the opening's count).
+    std::function<void()> onReplan;
 
 private:
     Log m_log;
@@ -218,8 +223,10 @@ public:
     }
     std::shared_ptr<data::AppDatabase> openDatabase() override {
         m_log->push_back("openDatabase");
-        return std::make_shared<data::AppDatabase>(data::AppDatabase::Options{
+        auto opened = std::make_shared<data::AppDatabase>(data::AppDatabase::Options{
             .supportFolder = m_folder, .busyTimeoutMs = busyTimeoutMs, .afterOpen = afterOpen});
+        database = opened;
+        return opened;
     }
     std::vector<l10n::AppLocale> deviceLocales() override {
         m_log->push_back("deviceLocales");
@@ -262,6 +269,10 @@ public:
                     }),
                     run::usageCountsProvider.overrideWithValue(usage())};
         }
+        if (programCounts) {
+            return {scheduleServiceProvider.overrideWithValue(schedules),
+                    cloud::usageCountsBinding()};
+        }
         return {scheduleServiceProvider.overrideWithValue(schedules),
                 run::usageCountsProvider.overrideWithValue(usage())};
     }
@@ -303,6 +314,10 @@ public:
     std::function<void(data::SqlConnection&)> afterOpen;
     // How the usage counts' store takes the opening's count.
     CountStore countStore = CountStore::takes;
+    // The program's own usage counts over the real store, in place of the fake.
+    bool programCounts = false;
+    // The store that openDatabase made.
+    std::weak_ptr<data::AppDatabase> database;
     QPromise<void> heldCount;
 
 private:
@@ -599,6 +614,37 @@ TEST_F(StartupTest, TheOpeningsCountNeitherHoldsBackNorStopsTheStart) {
     ASSERT_TRUE(data::testing::spinUntil([&] { return countAndWindow().size() == 4; }));
     EXPECT_EQ(countAndWindow(), (std::vector<std::string>{"usage.record(app_opened)", "showRoot",
                                                           "usage.stored", "usage.flush"}));
+}
+
+// The opening's count is left waiting on the store when the container goes (the
+// program ends, or a step after it failed the start). When the store answers, the
+// count neither stores nor sends anything, and reads nothing of the container.
+TEST_F(StartupTest, AnOpeningsCountStillWaitingWhenTheContainerGoesTouchesNothing) {
+    platform->programCounts = true;
+    // The store's worker is held from the step before the count on, so the count's
+    // read waits behind it.
+    auto gate = std::make_shared<QSemaphore>();
+    QFuture<int> held;
+    platform->schedules->onReplan = [this, gate, &held] {
+        if (held.isValid()) return;
+        held = platform->database.lock()->sql().run<int>([gate](data::SqlConnection&) {
+            gate->acquire();
+            return 0;
+        });
+    };
+    start();
+    ASSERT_TRUE(held.isValid());
+    ASSERT_NE(std::find(log->begin(), log->end(), "showRoot"), log->end());
+    const std::weak_ptr<data::AppDatabase> store = platform->database;
+    startup.reset();
+    ASSERT_FALSE(store.expired()) << "the count holds the store while it waits";
+    gate->release();
+    // The store goes with the last work that held it: the count.
+    ASSERT_TRUE(data::testing::spinUntil([&] { return store.expired(); }));
+    data::AppDatabase reopened(data::AppDatabase::Options{.supportFolder = dir.path()});
+    const data::SettingsMap settings = data::testing::await(reopened.readSettings());
+    EXPECT_EQ(settings.count("usageCounts.pending"), 0u);
+    EXPECT_EQ(settings.count("usageCounts.failed"), 0u);
 }
 
 TEST_F(StartupTest, ACountTheStoreRefusesDoesNotStopTheStart) {

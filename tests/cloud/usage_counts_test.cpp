@@ -1,8 +1,10 @@
 #include "cloud/usage_counts.h"
 
+#include "data/sql_connection.h"
 #include "state/store_fixture.h"
 
 #include <QDateTime>
+#include <QSemaphore>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -161,6 +163,42 @@ TEST_F(UsageCountsTest, OffCountsAndSendsNothingAndForgettingKeepsTheLastSend) {
     EXPECT_EQ(pending(), Json::object());
     EXPECT_EQ(setting("usageCounts.failed"), "0");
     EXPECT_EQ(setting("usageCounts.sentAt"), "1000.5");
+}
+
+// Counts the opening and then sends, as start-up does, without being waited for.
+QCoro::Task<> countThenSend(std::shared_ptr<run::UsageCounts> usage, bool* done) {
+    try {
+        co_await usage->record("app_opened");
+    } catch (...) {
+    }
+    co_await usage->flush();
+    *done = true;
+}
+
+// The program's binding: a count that still waits on the store when its container
+// goes (the program ends, a start fails) stores and sends nothing once the store
+// answers, and reads nothing of the container that is gone.
+TEST_F(UsageCountsTest, ACountWaitingWhenItsContainerGoesStoresAndSendsNothing) {
+    auto container = std::make_unique<platform::ProviderContainer>(std::vector<platform::Override>{
+        state::databaseProvider.overrideWithValue(db),
+        state::clockProvider.overrideWithValue([this] { return now; }),
+        cloud::usageCountsBinding(),
+    });
+    std::shared_ptr<run::UsageCounts> usage = container->read(run::usageCountsProvider);
+    // The store's worker is held, so the count's read waits behind it.
+    auto gate = std::make_shared<QSemaphore>();
+    QFuture<int> held = db->sql().run<int>([gate](data::SqlConnection&) {
+        gate->acquire();
+        return 0;
+    });
+    bool done = false;
+    QCoro::Task<> left = countThenSend(std::move(usage), &done);
+    container.reset();
+    gate->release();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(setting("usageCounts.pending"), std::nullopt);
+    EXPECT_EQ(setting("usageCounts.failed"), std::nullopt);
+    EXPECT_EQ(setting("usageCounts.sentAt"), std::nullopt);
 }
 
 TEST_F(UsageCountsTest, AnUnreadablePendingValueCountsAsEmpty) {
