@@ -1,3 +1,4 @@
+#include "private_folders.h"
 #include "private_x_server.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 // Tests of the X desktop: each run starts its own Xvfb with openbox and ends
 // both when it finishes. Listing the tests needs no server.
 int main(int argc, char** argv) {
+    const PrivateFolders folders;
     bool listing = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--gtest_list_tests", 18) == 0) listing = true;
