@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <csignal>
+#include <memory>
 
 // Starts the real program off screen, in a private home and runtime folder.
 namespace {
@@ -85,6 +88,51 @@ TEST(Runner, AStartLoadsNoMediaOrCryptographyLibraries) {
     ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
     ASSERT_TRUE(run.waitForFinished(10000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+}
+
+// Whether the process has `file` open.
+bool hasOpen(qint64 pid, const QString& file) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.symLinkTarget() == file) return true;
+    }
+    return false;
+}
+
+// The desktop session ends the program while its start still waits on the store
+// (another program holds the store's lock): the program ends at once and cleanly,
+// and nothing the start left waiting touches what is gone when the program winds
+// down.
+TEST(Runner, EndsCleanlyWhenTerminatedWhileTheStartWaitsOnTheStore) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString folder = home.filePath(QStringLiteral("data/Harrowdene/Quillmere"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QStringLiteral("larkspen.sqlite"));
+    sqlite3* opened = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &opened), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> holder(opened, sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(holder.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QProcess run;
+    run.setProcessEnvironment(isolatedEnv(home));
+    run.start(QStringLiteral(QUILL_PROGRAM), {});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    // The start reaches the store and waits for its lock.
+    bool waits = false;
+    for (int i = 0; i < 400 && !waits && run.state() == QProcess::Running; ++i) {
+        waits = hasOpen(run.processId(), file);
+        if (!waits) QThread::msleep(25);
+    }
+    ASSERT_TRUE(waits) << run.readAllStandardError().toStdString();
+
+    ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
+    ASSERT_TRUE(run.waitForFinished(10000));
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("Sanitizer"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("runtime error"))) << err.toStdString();
 }
 
 TEST(Runner, MissingLibraryEndsWithOneAndSaysWhy) {
