@@ -43,18 +43,23 @@ TEST_F(ScreenHooks, ThePresetScreenListsThePresetsTasksAndOpensThem) {
     app->router().push(QStringLiteral("/preset/%1").arg(QString::fromStdString(id)));
     auto* screen = this->screen<features::presets::PresetScreen>();
     ASSERT_NE(screen, nullptr);
+    // The rows and the edit button as a person sees them: a rebuilt part shows its
+    // new widgets on a later turn of the event loop.
+    features::tasks::PresetTasks* tasks = nullptr;
+    ui::QuietButton* edit = nullptr;
     spin([&] {
-        auto* tasks = screen->findChild<features::tasks::PresetTasks*>();
-        return tasks && !tasks->rows().empty();
+        edit = nullptr;
+        for (auto* shown : screen->findChildren<features::tasks::PresetTasks*>()) {
+            if (!shown->isVisibleTo(screen) || shown->rows().empty()) continue;
+            tasks = shown;
+            for (auto* button : shown->findChildren<ui::QuietButton*>())
+                if (button->isVisibleTo(screen)) edit = button;
+        }
+        return edit != nullptr;
     });
-    auto* tasks = screen->findChild<features::tasks::PresetTasks*>();
     ASSERT_NE(tasks, nullptr) << "the preset's tasks are placed on its screen";
     ASSERT_EQ(tasks->rows().size(), 1u);
     EXPECT_EQ(tasks->rows()[0].first, QStringLiteral("Read chapter 5"));
-
-    ui::QuietButton* edit = nullptr;
-    for (auto* button : tasks->findChildren<ui::QuietButton*>())
-        if (button->isVisibleTo(screen)) edit = button;
     ASSERT_NE(edit, nullptr);
     edit->activate();
     featuretest::settle();
