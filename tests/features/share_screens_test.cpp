@@ -177,7 +177,14 @@ TEST_F(ShareSheetTest, OffersTheLinkOfTheStoredPresetAndFollowsItsChanges) {
     save(kRounds, "Four rounds", {.id = id});
     ASSERT_TRUE(spinUntil(
         [&] { return cloud::presetFromLink(sheet.link())->at("name") == "Four rounds"; }));
-    EXPECT_EQ(sheet.findChildren<ui::ShareQr*>().size(), 1);
+    // One image is shown: the one it replaced is hidden (and deleted later).
+    int shown = 0;
+    for (auto* qr : sheet.findChildren<ui::ShareQr*>()) {
+        if (!qr->isVisibleTo(&sheet)) continue;
+        ++shown;
+        EXPECT_EQ(qr->link(), sheet.link());
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(ShareSheetTest, TheCopyButtonsFillTheClipboardAndCloseTheSheet) {
