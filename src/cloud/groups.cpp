@@ -309,13 +309,11 @@ QCoro::Task<> GroupsApi::stopAsking(QString id) const {
     co_await wire::send(*api, endpoints::withdrawGroupRequest, path);
 }
 
-QCoro::Task<GroupJoin> GroupsApi::joinByCode(QString code) const {
+QCoro::Task<> GroupsApi::joinByCode(QString code) const {
     const ApiClientPtr api = m_api;
     const QString path = wire::path(endpoints::joinGroupByCode);
     const Json body{{"code", normaliseGroupCode(code).toStdString()}};
-    const std::optional<Json> reply =
-        co_await wire::send(*api, endpoints::joinGroupByCode, path, body);
-    co_return GroupJoin::fromReply(reply);
+    co_await wire::send(*api, endpoints::joinGroupByCode, path, body);
 }
 
 QCoro::Task<GroupPeek> GroupsApi::peek(QString code) const {

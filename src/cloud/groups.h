@@ -208,7 +208,7 @@ struct GroupPeek {
     static GroupPeek fromJson(const Json& json);
 };
 
-// The answer to a join (from a card or by code): a member now, or a request to join
+// The answer to a join from a card: a member now, or a request to join
 // recorded for an organiser who lets people in.
 struct GroupJoin {
     bool joined = false;
@@ -286,7 +286,8 @@ public:
     QCoro::Task<> leave(QString id) const;
     QCoro::Task<GroupJoin> join(QString id) const;
     QCoro::Task<> stopAsking(QString id) const;
-    QCoro::Task<GroupJoin> joinByCode(QString code) const;
+    // Joins by code; the reply is not read: an accepted request is membership.
+    QCoro::Task<> joinByCode(QString code) const;
     // 404: no group has this code.
     QCoro::Task<GroupPeek> peek(QString code) const;
     QCoro::Task<GroupFeedPage> feed(std::optional<int64_t> offset,

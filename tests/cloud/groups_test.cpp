@@ -208,28 +208,27 @@ protected:
     std::string bo;
 };
 
-TEST_F(GroupsServer, JoiningByCodeAnAskGroupRecordsARequestNotMembership) {
+TEST_F(GroupsServer, JoiningByCodeSendsTheNormalisedCodeAndACardJoinReadsItsReply) {
     GroupsModel::Group& open = model().make(bo, "Open maths", "class");
-    GroupsModel::Group& ask = model().make(bo, "Ask physics", "team");
-    ask.joinRule = "ask";
     const std::string openCode = open.code;
-    const std::string askCode = ask.code;
 
     const QString typed =
-        QString::fromStdString(askCode).toLower().insert(4, QStringLiteral(" - "));
-    const cloud::GroupJoin asked = wait(groups().joinByCode(typed));
-    EXPECT_FALSE(asked.joined) << "an organiser who asks first has only a request";
-    EXPECT_EQ(asked.name, "Ask physics");
-    EXPECT_EQ(server.requestsTo("POST", "/groups/join").back().json(), Json({{"code", askCode}}));
-    EXPECT_FALSE(model().isMember(*model().byCode(askCode), account));
-
-    EXPECT_TRUE(wait(groups().joinByCode(QString::fromStdString(openCode))).joined);
+        QString::fromStdString(openCode).toLower().insert(4, QStringLiteral(" - "));
+    wait(groups().joinByCode(typed));
+    EXPECT_EQ(server.requestsTo("POST", "/groups/join").back().json(), Json({{"code", openCode}}));
     const cloud::MyGroups mine = wait(groups().mine());
     ASSERT_EQ(mine.joined.size(), 1u);
     EXPECT_EQ(mine.joined[0].name, "Open maths");
     EXPECT_EQ(mine.joined[0].kind, "class");
 
-    // A card's join answers the same way.
+    // The reply of a join by code is not read: no body and an empty object are both
+    // an accepted join.
+    server.script("POST", "/groups/join", ScriptedReply::empty(204));
+    wait(groups().joinByCode(typed));
+    server.script("POST", "/groups/join", ScriptedReply::json(200, Json::object()));
+    wait(groups().joinByCode(typed));
+
+    // A card's join reads "joined": none is a request recorded.
     GroupsModel::Group& other = model().make(bo, "Other", "other");
     other.joinRule = "ask";
     EXPECT_FALSE(wait(groups().join(QString::fromStdString(other.id))).joined);

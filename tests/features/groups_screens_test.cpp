@@ -11,6 +11,7 @@
 #include "api_server/test_api_server.h"
 #include "cloud/account.h"
 #include "cloud/account_notifier.h"
+#include "cloud/sync_notifier.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "run_fixture.h"
@@ -23,6 +24,7 @@
 #include "ui/input.h"
 #include "ui/label.h"
 #include "ui/sheet.h"
+#include "ui/toast.h"
 
 #include <QPlainTextEdit>
 
@@ -148,6 +150,12 @@ protected:
         const auto found = host.window()->findChildren<T*>();
         return found.isEmpty() ? nullptr : found.back();
     }
+    // The message of the toast shown over `screen` now, or empty.
+    static QString toastOver(QWidget* screen) {
+        const auto hosts = screen->window()->findChildren<ui::ToastHost*>();
+        ui::ToastHost* host = hosts.isEmpty() ? ui::ToastHost::applicationHost() : hosts.back();
+        return host && host->current() ? host->current()->message : QString();
+    }
     size_t sent(const QByteArray& method, const QByteArray& path) const {
         return server.requestsTo(method, path).size();
     }
@@ -165,7 +173,7 @@ protected:
     std::string bo;
 };
 
-TEST_F(GroupsScreensTest, TheGroupsScreenJoinsByANormalisedCodeAndAnAskGroupOnlyAsks) {
+TEST_F(GroupsScreensTest, TheGroupsScreenJoinsByANormalisedCodeWhateverTheJoinRule) {
     signedIn(true);
     GroupsModel::Group& open = groups().make(bo, "Maths", "class");
     GroupsModel::Group& ask = groups().make(bo, "Physics", "team");
@@ -183,8 +191,8 @@ TEST_F(GroupsScreensTest, TheGroupsScreenJoinsByANormalisedCodeAndAnAskGroupOnly
     wait(screen->join());
     EXPECT_EQ(server.requestsTo("POST", "/groups/join").back().json(), Json({{"code", askCode}}));
     EXPECT_TRUE(screen->codeField()->text().isEmpty());
-    EXPECT_FALSE(groups().isMember(*groups().byCode(askCode), ada));
     EXPECT_EQ(sent("POST", "/sync"), 1u) << "a join is followed by a sync";
+    EXPECT_EQ(toastOver(screen), QString()) << "an accepted join is membership: no \"Asked\" toast";
 
     featuretest::typeInto(screen->codeField(), QString::fromStdString(openCode));
     wait(screen->join());
@@ -199,6 +207,35 @@ TEST_F(GroupsScreensTest, TheGroupsScreenJoinsByANormalisedCodeAndAnAskGroupOnly
     EXPECT_TRUE(screen->countToggles()[0]->value());
 }
 
+// Whatever the server answers to an accepted join by code (no body, an empty
+// object), the person has joined: the field empties, the setup step is done and
+// the group's presets are fetched at once.
+TEST_F(GroupsScreensTest, AnAcceptedJoinByCodeIsMembershipWhateverItsReply) {
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+    } cases[] = {{"NoBody", ScriptedReply::empty(204)},
+                 {"EmptyObject", ScriptedReply::json(200, Json::object())}};
+    signedIn(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* screen = show(new GroupsScreen(container(), navigation()));
+        const size_t syncs = sent("POST", "/sync");
+        server.script("POST", "/groups/join", c.reply);
+        featuretest::typeInto(screen->codeField(), QStringLiteral("k7mp-q2xr"));
+        wait(screen->join());
+        EXPECT_EQ(server.requestsTo("POST", "/groups/join").back().json(),
+                  Json({{"code", "K7MPQ2XR"}}));
+        EXPECT_TRUE(screen->codeField()->text().isEmpty());
+        EXPECT_EQ(sent("POST", "/sync"), syncs + 1);
+        EXPECT_EQ(toastOver(screen), QString());
+        const auto& done = container().read(state::settingsProvider)->setupDone;
+        EXPECT_NE(std::find(done.begin(), done.end(), "together"), done.end());
+        EXPECT_FALSE(screen->busy());
+        delete screen;
+    }
+}
+
 TEST_F(GroupsScreensTest, AFailedJoinKeepsTheCodeAndShowsOneToast) {
     signedIn(true);
     auto* screen = show(new GroupsScreen(container(), navigation()));
@@ -209,7 +246,7 @@ TEST_F(GroupsScreensTest, AFailedJoinKeepsTheCodeAndShowsOneToast) {
     EXPECT_EQ(sent("POST", "/sync"), 0u);
 }
 
-TEST_F(GroupsScreensTest, TheLinkScreenPeeksOnceSignedInAndAnAskGroupShowsAsked) {
+TEST_F(GroupsScreensTest, TheLinkScreenPeeksOnceSignedInAndAJoinToAnAskGroupIsMembership) {
     signedIn(false);
     GroupsModel::Group& group = groups().make(bo, "Physics", "team");
     group.joinRule = "ask";
@@ -228,10 +265,37 @@ TEST_F(GroupsScreensTest, TheLinkScreenPeeksOnceSignedInAndAnAskGroupShowsAsked)
 
     wait(screen->join());
     EXPECT_EQ(server.requestsTo("POST", "/groups/join").back().json(), Json({{"code", code}}));
-    EXPECT_TRUE(screen->asked()) << "a request, not membership";
-    EXPECT_TRUE(std::none_of(nav->calls.begin(), nav->calls.end(),
-                             [](const std::string& c) { return c == "go:/together"; }));
-    EXPECT_EQ(screen->footerButton()->accessibleName(), l10n::current()->findGroupsAsked());
+    ASSERT_FALSE(nav->calls.empty()) << "an accepted join is membership";
+    EXPECT_EQ(nav->calls.back(), "go:/together");
+}
+
+TEST_F(GroupsScreensTest, TheLinkScreenTakesAnAcceptedJoinAsMembershipWhateverItsReply) {
+    const struct {
+        const char* name;
+        ScriptedReply reply;
+    } cases[] = {{"NoBody", ScriptedReply::empty(204)},
+                 {"EmptyObject", ScriptedReply::json(200, Json::object())}};
+    signedIn(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = groups().make(bo, std::string("Maths ") + c.name, "class").code;
+        auto* screen =
+            show(new GroupLinkScreen(container(), navigation(), QString::fromStdString(code)));
+        spin([&] { return screen->peeked().has_value(); });
+        ASSERT_TRUE(screen->peeked().has_value());
+        nav->calls.clear();
+        const size_t syncs = sent("POST", "/sync");
+        server.script("POST", "/groups/join", c.reply);
+        wait(screen->join());
+        ASSERT_FALSE(nav->calls.empty());
+        EXPECT_EQ(nav->calls.back(), "go:/together");
+        EXPECT_EQ(toastOver(screen), l10n::current()->findGroupsJoined(
+                                         QString::fromStdString(screen->peeked()->name)));
+        spin([&] { return sent("POST", "/sync") > syncs; });
+        EXPECT_EQ(sent("POST", "/sync"), syncs + 1);
+        spin([&] { return !container().read(cloud::syncProvider).busy; });
+        delete screen;
+    }
 }
 
 TEST_F(GroupsScreensTest, TheLinkScreenJoinsAnOpenGroupAndSaysWhenNoGroupHasTheCode) {

@@ -145,7 +145,6 @@ QCoro::Task<> GroupLinkScreen::peek() {
         cloud::GroupPeek found = co_await groups.peek(code);
         if (!self) co_return;
         m_peek = std::move(found);
-        m_asked = false;
     } catch (const cloud::ApiException& failure) {
         if (!self) co_return;
         if (failure.status() == 404) {
@@ -172,28 +171,20 @@ QCoro::Task<> GroupLinkScreen::join() {
     m_joining = true;
     rebuild();
     try {
+        // An accepted join is membership, whatever the group's join rule.
         const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
-        const cloud::GroupJoin joined = co_await groups.joinByCode(code);
+        co_await groups.joinByCode(code);
         container->invalidate(cloud::myGroupsProvider);
         // The feed refreshes even when this screen has gone meanwhile.
         common::launch(self.data(), container->read(cloud::groupFeedProvider.notifier()).refresh());
-        if (joined.joined)
-            co_await container->read(state::settingsProvider.notifier()).markSetup("together");
+        co_await container->read(state::settingsProvider.notifier()).markSetup("together");
         if (self) {
-            const auto texts = l10n::current();
-            if (!joined.joined) {
-                // The organiser lets people in: the person waits, and nothing arrives yet.
-                m_asked = true;
-                ui::showToast(self, texts->findGroupsAskedToast(name), {}, false,
-                              ui::FocusIcons::check);
-            } else {
-                common::launch(self, container->read(cloud::syncProvider.notifier()).syncNow());
-                ui::showToast(self, texts->findGroupsJoined(name), {}, false,
-                              ui::FocusIcons::check);
-                m_joining = false;
-                openTogetherGroups(*container, navigation);
-                co_return;
-            }
+            common::launch(self, container->read(cloud::syncProvider.notifier()).syncNow());
+            ui::showToast(self, l10n::current()->findGroupsJoined(name), {}, false,
+                          ui::FocusIcons::check);
+            m_joining = false;
+            openTogetherGroups(*container, navigation);
+            co_return;
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
@@ -202,28 +193,6 @@ QCoro::Task<> GroupLinkScreen::join() {
     if (!self) co_return;
     m_joining = false;
     rebuild();
-}
-
-QCoro::Task<> GroupLinkScreen::stopAsking() {
-    if (!m_peek) co_return;
-    QPointer<GroupLinkScreen> self(this);
-    const auto texts = l10n::current();
-    const QString name = QString::fromStdString(m_peek->name);
-    const QString id = QString::fromStdString(m_peek->id);
-    const bool confirmed = co_await ui::awaitConfirmSheet(
-        this, texts->findGroupsStopAsking(), texts->findGroupsKeepAsking(),
-        texts->findGroupsStopAskingQuestion(name), std::nullopt, false);
-    if (!self || !confirmed) co_return;
-    const cloud::GroupsApi groups = m_container.read(cloud::groupsApiProvider);
-    try {
-        co_await groups.stopAsking(id);
-        if (!self) co_return;
-        m_asked = false;
-        rebuild();
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self) ui::showErrorToast(self, groupFailure(failure));
-    }
 }
 
 void GroupLinkScreen::open() {
@@ -270,10 +239,6 @@ void GroupLinkScreen::rebuild() {
         if (m_peek->yours || m_peek->member) {
             m_button = new ui::SecondaryButton(texts->groupLinkOpen(),
                                                [this] { common::guarded(this, [&] { open(); }); });
-        } else if (m_asked) {
-            m_button = new ui::SecondaryButton(
-                texts->findGroupsAsked(), [this] { common::launch(this, stopAsking()); },
-                ui::FocusIcons::check);
         } else if (m_peek->full) {
             m_button = new ui::SecondaryButton(texts->findGroupsFull());
         } else {

@@ -20,7 +20,7 @@ class Pressable;
 }
 
 // Where a group's invite link leads ("/join/:code"): the group looked up by its
-// code without joining, then joined, asked for, or opened. UI thread only.
+// code without joining, then joined or opened. UI thread only.
 namespace quill::features::groups {
 
 // Shows the together tab on its groups segment: picks the segment, then goes to
@@ -40,14 +40,11 @@ public:
     bool notFound() const { return m_notFound; }
     const std::optional<QString>& error() const { return m_error; }
     bool joining() const { return m_joining; }
-    // The organiser asks first: the join recorded a request.
-    bool asked() const { return m_asked; }
     // The footer's one button, or null.
     ui::Pressable* footerButton() const { return m_button; }
 
     QCoro::Task<> peek();
     QCoro::Task<> join();
-    QCoro::Task<> stopAsking();
     void open();
 
 private:
@@ -62,7 +59,6 @@ private:
     bool m_notFound = false;
     std::optional<QString> m_error;
     bool m_joining = false;
-    bool m_asked = false;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_page;
     ui::Pressable* m_button = nullptr;

@@ -250,17 +250,8 @@ QCoro::Task<> GroupsScreen::join() {
     const QString code = cloud::normaliseGroupCode(m_code->text());
     std::function<QCoro::Task<>()> work = [self, container, code]() -> QCoro::Task<> {
         const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
-        const cloud::GroupJoin joined = co_await groups.joinByCode(code);
+        co_await groups.joinByCode(code);
         if (self) self->m_code->setText(QString());
-        if (!joined.joined) {
-            // An organiser who asks first lets the person in later: nothing arrives now.
-            const QString name =
-                joined.name ? QString::fromStdString(*joined.name) : cloud::showCode(code);
-            if (self)
-                ui::showToast(self, l10n::current()->findGroupsAskedToast(name), {}, false,
-                              ui::FocusIcons::check);
-            co_return;
-        }
         co_await container->read(state::settingsProvider.notifier()).markSetup("together");
     };
     co_await run(std::move(work), true);
