@@ -251,8 +251,9 @@ TEST_F(RoomFixture, ACheckInKeepsTheListsScrollAndTheKeyboardsPlace) {
     room->reactionButtons()[2]->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(room->reactionButtons()[2]->showsFocusRing());
 
-    // The next check-in brings a new copy, and the body is built anew.
+    // The next check-in brings a new copy (Bo focuses now), and the body is built anew.
     const int builds = room->builds();
+    server.model().rooms().checkIn(code, bo, true);
     pass(20);
     spin([&] { return room->builds() > builds; });
     featuretest::settle();
@@ -364,6 +365,97 @@ TEST_F(RoomFixture, LeavingAsksThenPopsAndForgetsTheOpenRoom) {
     spin([&] { return !container().read(cloud::openRoomProvider).has_value(); });
     EXPECT_FALSE(container().read(cloud::openRoomProvider).has_value());
     EXPECT_FALSE(server.model().rooms().isMember(*server.model().rooms().find(code), ada));
+}
+
+// A member's check-ins belong to their presence in the room while its run is active
+// here, not to the screen: another tab deletes the screen, and the room still
+// learns when they pause; once the run ends, the check-ins stop.
+TEST_F(RoomFixture, CheckInsFollowTheRoomsRunAfterItsScreenHasGone) {
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    server.model().rooms().start(code);
+    RoomScreen* room = open(code);
+    ASSERT_EQ(room->view().primary, RoomPrimary::joinSession);
+    room->primaryButton()->activate();
+    spin([&] { return current() != nullptr; });
+    ASSERT_NE(current(), nullptr);
+    screen.reset();  // another tab clears the pages over the tabs
+    featuretest::settle();
+
+    const std::string presence = "/rooms/" + code + "/presence";
+    const auto adaFocusing = [&] {
+        for (const auto& member : server.model().rooms().find(code)->members)
+            if (member.accountId == ada) return member.focusing;
+        return false;
+    };
+    pass(20);
+    spin([&] { return sent("POST", presence) == 1; });
+    ASSERT_EQ(sent("POST", presence), 1u) << "the run keeps the member present";
+    EXPECT_TRUE(adaFocusing());
+
+    act(controller().pause());
+    pass(20);
+    spin([&] { return sent("POST", presence) == 2; });
+    EXPECT_FALSE(adaFocusing()) << "the room learns of the pause at the next check-in";
+    ASSERT_TRUE(container().read(cloud::openRoomProvider).has_value());
+
+    wait(controller().end());
+    featuretest::settle();
+    pass(60);
+    EXPECT_EQ(sent("POST", presence), 2u) << "no run and no screen: no check-in";
+    EXPECT_FALSE(container().read(cloud::openRoomProvider).has_value());
+}
+
+// "Stop for everyone" stops the room's run on this device as well: at once for
+// the person who stopped it, at the next check-in for the others. A room that ran
+// its whole plan leaves a run that paused on its own clock.
+TEST_F(RoomFixture, StoppingTheRoomEndsItsRunHere) {
+    const struct {
+        const char* name;
+        bool adaStops;
+    } cases[] = {{"ByThisMember", true}, {"ByAnother", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string code = server.model().rooms().make(bo, c.name, kPreset);
+        server.model().rooms().join(code, ada);
+        server.model().rooms().find(code)->moderators.insert(ada);
+        server.model().rooms().start(code);
+        RoomScreen* room = open(code);
+        room->primaryButton()->activate();
+        spin([&] { return current() != nullptr; });
+        ASSERT_NE(current(), nullptr);
+        pass(60);
+        if (c.adaStops) {
+            ASSERT_NE(room->stopButton(), nullptr);
+            room->stopButton()->activate();
+            confirm();
+            spin([&] { return sent("POST", "/rooms/" + code + "/stop") == 1; });
+        } else {
+            server.model().rooms().stop(code);
+            pass(20);
+        }
+        spin([&] { return current() == nullptr; });
+        EXPECT_EQ(current(), nullptr);
+        screen.reset();
+        featuretest::settle();
+    }
+
+    const std::string code = roomOfBo();
+    server.model().rooms().join(code, ada);
+    server.model().rooms().start(code);
+    RoomScreen* room = open(code);
+    room->primaryButton()->activate();
+    spin([&] { return current() != nullptr; });
+    act(controller().pause());
+    pass(60);
+    act(controller().resume());
+    // The room's plan is over; this run has a minute to go.
+    clock.advance(30 * 60 - 60 + 1);
+    ASSERT_TRUE(room->room()->room.endsAt.has_value());
+    ASSERT_GE(clock.nowSeconds(), *room->room()->room.endsAt);
+    room->receive(room->room()->room);
+    featuretest::settle();
+    EXPECT_NE(current(), nullptr) << "a room that ran its plan leaves the paused run alone";
 }
 
 // ---- Readiness ----

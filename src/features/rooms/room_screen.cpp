@@ -3,6 +3,7 @@
 #include "cloud/account_notifier.h"
 #include "cloud/api_errors.h"
 #include "cloud/room_code.h"
+#include "cloud/room_presence.h"
 #include "features/common/kept_place.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -48,18 +49,12 @@ namespace {
 namespace type = theme::FocusType;
 using theme::Palette;
 
-constexpr double kPresenceSeconds = 20;
 constexpr double kRepaintSeconds = 1;
 constexpr double kCooldownSeconds = 4;
 
-QCoro::Task<std::optional<cloud::Room>> answering(QCoro::Task<cloud::Room> request) {
-    cloud::Room room = co_await std::move(request);
-    co_return room;
-}
-
-QCoro::Task<std::optional<cloud::Room>> silent(QCoro::Task<> request) {
+// A request of the presence whose room reaches the screen through the presence.
+QCoro::Task<> sent(QCoro::Task<cloud::Room> request) {
     co_await std::move(request);
-    co_return std::nullopt;
 }
 
 // The member's photo with the dot of their state at its lower right.
@@ -205,14 +200,15 @@ RoomScreen::RoomScreen(platform::ProviderContainer& container, common::Navigatio
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
-      m_code(std::move(code)),
-      m_api(container.read(cloud::roomsApiProvider)) {
+      m_code(std::move(code)) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    // Keeps the open room's entry (and tells whether the container still exists).
-    m_openRoomHold =
-        m_container.listen(cloud::openRoomProvider, [](const std::optional<cloud::Room>&) {});
+    // The room's presence lives at least as long as this screen shows it; every copy
+    // it takes in (check-ins and the answers of requests) reaches the screen here.
+    m_presenceWatch = m_container.listen(
+        cloud::roomPresenceProvider(m_code.toStdString()),
+        [this](const cloud::RoomPresenceState& state) { followPresence(state); });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         m_signedIn = roomsSignedIn(ref);
@@ -229,16 +225,23 @@ RoomScreen::RoomScreen(platform::ProviderContainer& container, common::Navigatio
 }
 
 RoomScreen::~RoomScreen() {
-    m_presence.cancel();
     m_repaint.cancel();
-    // Later, so that a screen opened meanwhile for another room keeps its own.
-    auto hold = std::make_shared<platform::Subscription>(std::move(m_openRoomHold));
-    platform::ProviderContainer* container = &m_container;
-    const std::string code = m_code.toStdString();
-    QTimer::singleShot(0, [hold, container, code] {
-        if (!hold->active()) return;
-        container->read(cloud::openRoomProvider.notifier()).clear(code);
-    });
+    // The presence goes with the screen unless the room's run keeps it; it clears
+    // the open room when it goes.
+    m_presenceWatch.cancel();
+}
+
+cloud::RoomPresence& RoomScreen::presence() const {
+    return m_container.read(cloud::roomPresenceProvider(m_code.toStdString()).notifier());
+}
+
+bool RoomScreen::presenceRunning() const {
+    return m_container.read(cloud::roomPresenceProvider(m_code.toStdString())).present;
+}
+
+void RoomScreen::followPresence(const cloud::RoomPresenceState& state) {
+    if (state.room && (!m_room || m_room->room != *state.room)) takeIn(*state.room);
+    if (state.gone && m_stage == Stage::member) setStage(Stage::gone);
 }
 
 double RoomScreen::now() const {
@@ -251,11 +254,10 @@ quill::run::RunPtr RoomScreen::running() const {
 
 QCoro::Task<> RoomScreen::load() {
     QPointer<RoomScreen> self(this);
-    const cloud::RoomsApi api = m_api;
     std::optional<cloud::Room> room;
     Stage failed = Stage::gone;
     try {
-        room = co_await api.get(m_code);
+        room = co_await presence().load();
     } catch (const cloud::ApiException& error) {
         if (error.status() == 404) failed = Stage::invited;
     } catch (...) {
@@ -272,11 +274,10 @@ QCoro::Task<> RoomScreen::join() {
     const bool ready = co_await readyForRooms(this, m_container);
     if (!self || !ready) co_return;
     setBusy(true);
-    const cloud::RoomsApi api = m_api;
     std::optional<cloud::Room> room;
     std::exception_ptr failure;
     try {
-        room = co_await api.join(m_code);
+        room = co_await presence().join();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -289,21 +290,18 @@ QCoro::Task<> RoomScreen::join() {
 void RoomScreen::enter(cloud::Room room) {
     common::launch(this,
                    m_container.read(state::settingsProvider.notifier()).markSetup("together"));
-    takeIn(std::move(room));
+    // The presence has handed the same copy to followPresence already.
+    if (!m_room || m_room->room != room) takeIn(std::move(room));
     setStage(Stage::member);
-    if (!m_presence.active())
-        m_presence = m_container.timers().periodic(kPresenceSeconds,
-                                                   [this] { common::launch(this, checkIn()); });
     if (!m_repaint.active())
         m_repaint = m_container.timers().periodic(kRepaintSeconds, [this] { repaint(); });
 }
 
 void RoomScreen::receive(cloud::Room room) {
-    takeIn(std::move(room));
+    presence().takeIn(std::move(room));
 }
 
 void RoomScreen::takeIn(cloud::Room room) {
-    m_container.read(cloud::openRoomProvider.notifier()).set(room);
     m_floats.takeIn(room, now());
     m_room = std::make_shared<const RoomCopy>(std::move(room));
     rebuild();
@@ -330,28 +328,7 @@ void RoomScreen::setBusy(bool busy) {
 }
 
 QCoro::Task<> RoomScreen::checkIn() {
-    if (!m_room) co_return;
-    QPointer<RoomScreen> self(this);
-    const cloud::RoomsApi api = m_api;
-    const quill::run::RunPtr run = running();
-    const bool focusing = m_room->room.focusingIn(run.get(), now());
-    std::optional<cloud::Room> room;
-    bool gone = false;
-    try {
-        room = co_await api.checkIn(m_code, focusing);
-    } catch (const cloud::ApiException& error) {
-        gone = error.status() == 404;
-    } catch (...) {
-        // The next check-in tries again.
-    }
-    if (!self) co_return;
-    if (room) {
-        takeIn(std::move(*room));
-    } else if (gone) {
-        m_presence.cancel();
-        m_container.read(cloud::openRoomProvider.notifier()).clear(m_code.toStdString());
-        setStage(Stage::gone);
-    }
+    co_await presence().checkIn();
 }
 
 QCoro::Task<> RoomScreen::react(std::string kind) {
@@ -364,34 +341,29 @@ QCoro::Task<> RoomScreen::react(std::string kind) {
         if (m_reactionButtons[i] == focused) m_parkedReaction = static_cast<int>(i);
     }
     paintInPlace();
-    const cloud::RoomsApi api = m_api;
-    std::optional<cloud::Room> room;
     std::optional<QString> message;
     try {
-        room = co_await api.react(m_code, kind);
+        co_await presence().react(kind);
     } catch (const cloud::ApiException& error) {
         if (error.status() != 429) message = error.detail();
     } catch (...) {
         message = cloud::roomsErrorText(std::current_exception());
     }
     if (!self) co_return;
-    if (room) takeIn(std::move(*room));
     if (message) ui::showErrorToast(this, *message);
 }
 
 QCoro::Task<bool> RoomScreen::act(Request request) {
     QPointer<RoomScreen> self(this);
     setBusy(true);
-    std::optional<cloud::Room> room;
     std::exception_ptr failure;
     try {
         auto sending = request();
-        room = co_await std::move(sending);
+        co_await std::move(sending);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return false;
-    if (room) takeIn(std::move(*room));
     if (failure) ui::showErrorToast(this, cloud::roomsErrorText(failure));
     setBusy(false);
     co_return !failure;
@@ -399,9 +371,8 @@ QCoro::Task<bool> RoomScreen::act(Request request) {
 
 QCoro::Task<> RoomScreen::startForEveryone() {
     QPointer<RoomScreen> self(this);
-    const cloud::RoomsApi api = m_api;
-    const QString code = m_code;
-    Request request = [api, code] { return answering(api.start(code)); };
+    cloud::RoomPresence* room = &presence();
+    Request request = [room] { return sent(room->start()); };
     const bool ok = co_await act(std::move(request));
     if (!self || !ok || !m_room || !m_room->room.startedAt) co_return;
     co_await runRoom();
@@ -414,9 +385,8 @@ QCoro::Task<> RoomScreen::stopForEveryone() {
         co_await ui::awaitConfirmSheet(this, texts->roomsStopEveryone(), texts->roomsKeepRunning(),
                                        texts->roomsStopTitle(), texts->roomsStopBody());
     if (!self || !confirmed) co_return;
-    const cloud::RoomsApi api = m_api;
-    const QString code = m_code;
-    Request request = [api, code] { return answering(api.stop(code)); };
+    cloud::RoomPresence* room = &presence();
+    Request request = [room] { return sent(room->stop()); };
     co_await act(std::move(request));
 }
 
@@ -430,15 +400,10 @@ QCoro::Task<> RoomScreen::leaveOrClose(bool close) {
     const bool confirmed =
         co_await ui::awaitConfirmSheet(this, confirm, texts->roomsStay(), title, body);
     if (!self || !confirmed) co_return;
-    const cloud::RoomsApi api = m_api;
-    const QString code = m_code;
-    Request request = [api, code, close] {
-        return silent(close ? api.close(code) : api.leave(code));
-    };
+    cloud::RoomPresence* room = &presence();
+    Request request = [room, close] { return room->leave(close); };
     const bool ok = co_await act(std::move(request));
     if (!self || !ok) co_return;
-    m_container.read(cloud::openRoomProvider.notifier()).clear(m_code.toStdString());
-    m_presence.cancel();
     m_navigation.back();
 }
 
@@ -454,17 +419,9 @@ QCoro::Task<> RoomScreen::removeMember(std::string memberId) {
         co_await ui::awaitConfirmSheet(this, texts->commonRemove(), texts->roomsKeepThem(),
                                        texts->roomsRemoveQuestion(name), texts->roomsRemoveBody());
     if (!self || !confirmed) co_return;
-    const cloud::RoomsApi api = m_api;
-    const QString code = m_code;
+    cloud::RoomPresence* room = &presence();
     const QString member = QString::fromStdString(memberId);
-    Request request = [api, code, member]() -> QCoro::Task<std::optional<cloud::Room>> {
-        return [](cloud::RoomsApi rooms, QString room,
-                  QString who) -> QCoro::Task<std::optional<cloud::Room>> {
-            co_await rooms.remove(room, who);
-            cloud::Room fresh = co_await rooms.get(room);
-            co_return fresh;
-        }(api, code, member);
-    };
+    Request request = [room, member] { return sent(room->remove(member)); };
     co_await act(std::move(request));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/room_presence.h"
 #include "cloud/rooms.h"
 #include "features/common/screen_actions.h"
 #include "features/rooms/room_view.h"
@@ -75,7 +76,8 @@ public:
     const RoomView& view() const { return m_view; }
     const ReactionFloats& floats() const { return m_floats; }
     double cooldownEnd() const { return m_cooldownEnd; }
-    bool presenceRunning() const { return m_presence.active(); }
+    // Whether the room's presence checks in (it may outlive this screen).
+    bool presenceRunning() const;
     // How often the body was built anew (a repaint that only sets texts does not count).
     int builds() const { return m_builds; }
 
@@ -102,8 +104,8 @@ public:
     QCoro::Task<> runRoom();
     void openInvite();
     void openReport();
-    // Takes in a copy of the room that came by other means than this screen's
-    // requests (as every answer of a request is taken in).
+    // Hands a copy of the room that came by other means to the room's presence,
+    // which passes it on to the screen as it does every answer.
     void receive(cloud::Room room);
 
     // The 1 s repaint: the clock, the strip's marker, floats and the reaction
@@ -111,14 +113,17 @@ public:
     void repaint();
 
 private:
-    using Request = std::function<QCoro::Task<std::optional<cloud::Room>>()>;
+    using Request = std::function<QCoro::Task<>()>;
+
+    cloud::RoomPresence& presence() const;
+    void followPresence(const cloud::RoomPresenceState& state);
 
     void enter(cloud::Room room);
     void takeIn(cloud::Room room);
     void setStage(Stage stage);
     void setBusy(bool busy);
-    // The shared action routine: busy, the request, its room taken in, a toast on
-    // failure; true on success.
+    // The shared action routine: busy, the request (whose room the presence takes
+    // in), a toast on failure; true on success.
     QCoro::Task<bool> act(Request request);
     double now() const;
     quill::run::RunPtr running() const;
@@ -134,7 +139,6 @@ private:
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
     QString m_code;
-    cloud::RoomsApi m_api;
     Stage m_stage = Stage::loading;
     bool m_signedIn = false;
     bool m_busy = false;
@@ -142,9 +146,8 @@ private:
     RoomView m_view;
     ReactionFloats m_floats;
     double m_cooldownEnd = 0;
-    platform::Timer m_presence;
     platform::Timer m_repaint;
-    platform::Subscription m_openRoomHold;
+    platform::Subscription m_presenceWatch;
     quill::run::RunPtr m_run;
     int m_builds = 0;
     bool m_constructed = false;
