@@ -452,4 +452,26 @@ TEST_F(RoomsCalendarTest, ALiveRoomTheUserGoesToOpensWithoutASecondJoin) {
     EXPECT_TRUE(server.requestsTo("POST", "/rooms/join").empty());
 }
 
+// Joining from the sheet opens the room's screen; when it closes, the calendar asks
+// again, so a member who left meanwhile is no longer counted here.
+TEST_F(RoomsCalendarTest, TheRoomsLoadAgainWhenTheRoomOpenedFromTheSheetCloses) {
+    const std::string code = makeRoom(ada, "Maths", "2026-03-04T09:00:00");
+    server.model().rooms().join(code, bo);
+    pageResult = [&](const std::any&) {
+        server.model().rooms().leave(code, bo);  // while the room's screen was open
+        return std::any();
+    };
+    together::RoomsCalendar* v = open();
+    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
+    EXPECT_EQ(v->shownRooms()[0].here, 2);
+    features::common::launch(v, v->open(v->shownRooms()[0]));
+    auto* s = sheet<together::CalendarRoomSheet>();
+    ASSERT_NE(s, nullptr);
+    s->mainButton()->activate();
+    ASSERT_TRUE(spinUntil([&] { return !visits().isEmpty(); }));
+    EXPECT_EQ(visits().back(), "push /room/" + QString::fromStdString(code));
+    EXPECT_TRUE(
+        spinUntil([&] { return v->shownRooms().size() == 1 && v->shownRooms()[0].here == 1; }));
+}
+
 }  // namespace

@@ -224,11 +224,8 @@ QCoro::Task<> CalendarRoomSheet::joinNow() {
             const cloud::RoomsApi api = self->m_container.read(cloud::roomsApiProvider);
             co_await api.join(qs(room.code));
         }
-        if (!self) co_return;
-        const common::Navigation navigation = self->m_navigation;
-        self->m_handle.dismiss();
-        navigation.pushTo(
-            platform::Location::of({QStringLiteral("room"), qs(room.code)}).toString());
+        // The calendar opens the room, and loads its rooms again when it returns.
+        if (self) self->m_handle.close(qs(room.code));
     };
     co_await act(std::move(work));
 }
@@ -240,13 +237,15 @@ void CalendarRoomSheet::share() {
                   ui::FocusIcons::check);
 }
 
-QCoro::Task<> showCalendarRoomSheet(QWidget* context, platform::ProviderContainer& container,
-                                    common::Navigation navigation, cloud::CalendarRoom room) {
+QCoro::Task<std::optional<QString>> showCalendarRoomSheet(QWidget* context,
+                                                          platform::ProviderContainer& container,
+                                                          common::Navigation navigation,
+                                                          cloud::CalendarRoom room) {
     platform::ProviderContainer* c = &container;
     ui::SheetBuilder builder = [c, navigation, room](const ui::SheetHandle& handle) -> QWidget* {
         return new CalendarRoomSheet(*c, navigation, room, handle);
     };
-    co_await ui::awaitFocusSheet<bool>(context, std::move(builder));
+    co_return co_await ui::awaitFocusSheet<QString>(context, std::move(builder));
 }
 
 }  // namespace quill::features::together

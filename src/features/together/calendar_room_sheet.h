@@ -66,8 +66,11 @@ private:
     ui::QuietButton* m_report = nullptr;
 };
 
-// Shows the sheet over `context`; completes when it has closed.
-QCoro::Task<> showCalendarRoomSheet(QWidget* context, platform::ProviderContainer& container,
-                                    common::Navigation navigation, cloud::CalendarRoom room);
+// Shows the sheet over `context`; completes when it has closed, with the code of
+// the room to open when the person chose to join it now.
+QCoro::Task<std::optional<QString>> showCalendarRoomSheet(QWidget* context,
+                                                          platform::ProviderContainer& container,
+                                                          common::Navigation navigation,
+                                                          cloud::CalendarRoom room);
 
 }  // namespace quill::features::together

@@ -255,8 +255,12 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
 QCoro::Task<> RoomsCalendar::open(cloud::CalendarRoom room) {
     QPointer<RoomsCalendar> self(this);
     platform::ProviderContainer* container = &m_container;
-    co_await showCalendarRoomSheet(this, m_container, m_navigation, room);
-    if (self) refreshRooms(*container);
+    const std::optional<QString> opened =
+        co_await showCalendarRoomSheet(this, m_container, m_navigation, room);
+    if (!self) co_return;
+    refreshRooms(*container);
+    // The room's screen changes who is here: the rooms load again when it returns.
+    if (opened) co_await openRoomScreen(*opened);
 }
 
 QCoro::Task<> RoomsCalendar::openRoomScreen(QString code) {
