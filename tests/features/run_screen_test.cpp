@@ -190,6 +190,18 @@ TEST_F(RunScreenTest, SnoozeNearTheEndOfFocus) {
               QStringLiteral("You can keep going once more this time."));
 }
 
+// A paused run's state stands still; "Paused for" counts on with the clock.
+TEST_F(RunScreenTest, ThePausedCardCountsTheTimeSinceThePause) {
+    startRun(kFocusBreak);
+    auto screen = makeScreen();
+    tick(30);
+    act(controller().pause());
+    tick(1);
+    EXPECT_EQ(screen->pausedCard()->since(), QStringLiteral("0:01"));
+    tick(36);
+    EXPECT_EQ(screen->pausedCard()->since(), QStringLiteral("0:37"));
+}
+
 TEST_F(RunScreenTest, PausedCardPicksAndClearsTheReason) {
     startRun(kFocusBreak);
     act(controller().pause());

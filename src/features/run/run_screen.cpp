@@ -120,6 +120,11 @@ RunScreen::RunScreen(platform::ProviderContainer& container, common::Navigation 
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
         const quill::run::RunPtr run = ref.watch(quill::run::runProvider);
         const std::optional<engine::RunState> state = ref.watch(quill::run::runStateProvider);
+        // A paused or waiting run's state stands still while the wall time it
+        // shows ("Paused for") goes on: those follow the tick itself.
+        if (state &&
+            (state->status == engine::Status::paused || state->status == engine::Status::waiting))
+            (void)ref.watch(quill::run::tickProvider);
         const bool fullScreen = ref.watch(quill::run::fullScreenProvider);
         (void)ref.watch(state::settingsProvider);
         common::guarded(this, [&] { present(run, state, fullScreen, now()); });
