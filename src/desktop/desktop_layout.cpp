@@ -7,6 +7,7 @@
 #include "features/presets/presets_screen.h"
 #include "features/tasks/run_tasks.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 #include "platform/select.h"
 #include "run/full_screen.h"
@@ -148,25 +149,32 @@ public:
             if (onShortcuts) onShortcuts();
         });
         column->addWidget(m_shortcuts);
-        m_bubble =
-            new ui::QuietButton(l10n::current()->runShowMiniWindow(), std::move(onBubble), this);
+        m_bubble = new ui::QuietButton(QString(), std::move(onBubble), this);
         m_bubble->setContentColor(&theme::Palette::focusInk);
         auto* bubbleRow = new QHBoxLayout();
         bubbleRow->setContentsMargins(12, 4, 12, 0);
         bubbleRow->addWidget(m_bubble);
         bubbleRow->addStretch(1);
         column->addLayout(bubbleRow);
+    }
+
+    // The texts of the catalogue on screen; the sidebar keeps them for later
+    // changes of the selected tab.
+    void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
+        m_texts = std::move(texts);
         retext();
     }
 
     void retext() {
-        const auto texts = l10n::current();
+        if (!m_texts) return;
+        const auto& texts = m_texts;
         m_appName->setText(texts->appName());
         const QString names[5] = {texts->homeTitle(), texts->scheduleTitle(),
                                   texts->homeTabTogether(), texts->historyTitle(),
                                   texts->settingsTitle()};
         for (int i = 0; i < 5; ++i) m_tabs[static_cast<size_t>(i)]->set(names[i], i == m_selected);
         m_shortcuts->setText(texts->desktopShortcuts());
+        m_bubble->setLabel(texts->runShowMiniWindow());
     }
 
     void select(int tab) {
@@ -194,6 +202,7 @@ private:
     ui::KitLabel* m_hint;
     ShortcutsRow* m_shortcuts;
     ui::QuietButton* m_bubble;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     int m_selected = 0;
 };
 
@@ -258,8 +267,7 @@ public:
         m_clock->setObjectName(QStringLiteral("panelClockLine"));
         m_strip = new ui::RhythmStrip();
         m_strip->setOptions({.size = ui::StripSize::micro});
-        m_open = new ui::SecondaryButton(l10n::current()->roomsOpenTimer(), std::move(onOpen),
-                                         ui::FocusIcons::expand);
+        m_open = new ui::SecondaryButton(QString(), std::move(onOpen), ui::FocusIcons::expand);
         m_open->setExpand(true);
         m_tasks = new features::tasks::RunTasks(container);
         column->addWidget(m_name);
@@ -276,6 +284,15 @@ public:
         connect(&theme::FocusContext::instance(), &theme::FocusContext::themeChanged, this,
                 [this] { m_strip->setBackground(theme::FocusContext::c(this).surface); });
         m_strip->setBackground(theme::FocusContext::c(this).surface);
+        // A new language: the button and the session's lines take its words at once.
+        platform::Consumer::attach(container, this, [this](platform::Ref& ref) {
+            m_open->setLabel(ref.watch(l10n::textsProvider)->roomsOpenTimer());
+            if (!m_active || m_onRun) return;
+            const run::RunPtr run = m_container->read(run::runProvider);
+            const std::optional<engine::RunState> state = m_container->read(run::runStateProvider);
+            const engine::Period* period = run && state ? currentPeriod(*run, *state) : nullptr;
+            if (period) setLines(*run, *state, *period);
+        });
     }
 
     // The panel follows the session only while it may show.
@@ -481,6 +498,8 @@ DesktopLayout::DesktopLayout(platform::ProviderContainer& container,
     });
     platform::Consumer::attach(container, this, [this, sidebar](platform::Ref& ref) {
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
+        sidebar->setTexts(texts);
         const bool onboarded = settings && settings->onboarded;
         if (onboarded != m_onboarded) {
             m_onboarded = onboarded;
@@ -489,7 +508,7 @@ DesktopLayout::DesktopLayout(platform::ProviderContainer& container,
         std::optional<QString> hint;
         if (settings && settings->hotkeys) {
             if (auto key = Hotkey::parse(settings->hotkeyPause))
-                hint = l10n::current()->desktopPausesAnywhere(key->label());
+                hint = texts->desktopPausesAnywhere(key->label());
         }
         sidebar->setHint(hint);
     });

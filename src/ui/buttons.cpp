@@ -124,6 +124,13 @@ SecondaryButton::SecondaryButton(const QString& text, std::function<void()> onTa
     setOnTap(std::move(onTap));
 }
 
+void SecondaryButton::setLabel(const QString& text) {
+    m_label = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 void SecondaryButton::setBrandLogo(std::optional<BrandLogos> logo) {
     m_logo = logo;
     updateGeometry();
@@ -168,6 +175,13 @@ QuietButton::QuietButton(const QString& text, std::function<void()> onTap, QWidg
     setAccessibleName(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setOnTap(std::move(onTap));
+}
+
+void QuietButton::setLabel(const QString& text) {
+    m_label = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
 }
 
 void QuietButton::setContentColor(ColorRole role) {

@@ -47,6 +47,7 @@ public:
                     std::optional<FocusIcons> icon = std::nullopt, QWidget* parent = nullptr);
     void setBrandLogo(std::optional<BrandLogos> logo);
     void setExpand(bool expand);
+    void setLabel(const QString& label);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -70,6 +71,7 @@ class QuietButton : public Pressable {
     Q_OBJECT
 public:
     QuietButton(const QString& label, std::function<void()> onTap = {}, QWidget* parent = nullptr);
+    void setLabel(const QString& label);
     void setContentColor(ColorRole role);
     void setIcon(std::optional<FocusIcons> icon);
     void setExpand(bool expand);

@@ -2,6 +2,7 @@
 #include "features/history/insights_model.h"
 #include "history/week_streak.h"
 
+#include "features/screen_checks.h"
 #include "features_support.h"
 #include "l10n/l10n.h"
 #include "state/app_settings.h"
@@ -276,6 +277,27 @@ TEST_F(InsightsFixture, TheListShowsTheNewest100AndOpensASession) {
         spinUntil([&] { return container().read(state::settingsProvider)->sessionsCalendar; }));
     settleStore();
     EXPECT_EQ(s->sessionRowCount(), 0);
+}
+
+// A new language makes every part again; the sessions stay listed at once, in
+// the new words, without the list and calendar being switched back and forth.
+TEST_F(InsightsFixture, ANewLanguageKeepsTheSessionsListed) {
+    featuretest::LanguageSwitch language(container());
+    addSession("a", kWednesdayNoon - 3600);
+    addSession("b", kWednesdayNoon - 7200);
+    auto s = screen();
+    const auto listed = [&] {
+        int count = 0;
+        for (auto* row : visible<ui::ListRow>(s.get()))
+            count += qobject_cast<ui::NavRow*>(row) ? 0 : 1;
+        return count;
+    };
+    ASSERT_EQ(listed(), 2);
+    wait(language.to("ha"));
+    settleStore();
+    EXPECT_EQ(listed(), 2);
+    const QStringList shown = featuretest::everyShownText(s.get());
+    EXPECT_TRUE(shown.contains(l10n::current()->historyTitle())) << "the title in Hausa";
 }
 
 // Each session row carries a micro strip of what happened, on the group's surface.

@@ -576,8 +576,11 @@ void HistoryScreen::dropBody() {
     }
     m_body = nullptr;
     m_partsOwner = nullptr;
-    // Goes with the parts: the next arrangement must not take it up again.
+    // Go with the parts: the next arrangement must not take them up again (a
+    // part waiting for its deletion still answers as if it were there).
     m_coach = nullptr;
+    m_list = nullptr;
+    m_calendar = nullptr;
     m_arranged = false;
     m_emptyShown = false;
 }
