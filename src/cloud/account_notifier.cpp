@@ -54,6 +54,10 @@ const platform::Provider<AccountHooks> accountHooksProvider{
                 return container->read(syncProvider.notifier()).syncNow();
             return nothing();
         };
+        hooks.stopSync = [weak] {
+            if (platform::ProviderContainer* container = weak.get())
+                container->read(syncProvider.notifier()).stop();
+        };
         // Push registration never fails and is not waited for.
         hooks.registerPush = [weak] {
             if (platform::ProviderContainer* container = weak.get())
@@ -94,6 +98,8 @@ std::optional<Account> AccountNotifier::build() {
                 return;  // not an account: keep what is held
             }
         }
+        // The server ended the session: whatever sync runs belongs to that account.
+        if (!account) notifier->leaveAccount();
         notifier->rememberQuietly(std::move(account));
     });
     return ref().read(initialAccountProvider);
@@ -153,18 +159,29 @@ QCoro::Task<Account> AccountNotifier::signIn(QString path, Json body) {
     m_linkRequestedFor.reset();
 
     // Everything on this device goes up to the account, and the next sync receives
-    // everything the account holds.
-    co_await remember(account);
+    // everything the account holds. Both are in place before the account is held, so
+    // no sync (a timer's, or one still running for an account held before) can
+    // start for it from the previous account's cursor.
+    leaveAccount();
+    if (state()) co_await remember(std::nullopt);
     const AccountHooks hooks = container.read(accountHooksProvider);
     if (hooks.markAllDirty) co_await hooks.markAllDirty();
     if (hooks.resetSyncCursor) co_await hooks.resetSyncCursor();
+    co_await remember(account);
     if (hooks.syncNow) co_await hooks.syncNow();
     if (hooks.registerPush) hooks.registerPush();
     co_return account;
 }
 
+void AccountNotifier::leaveAccount() {
+    if (!mounted()) return;
+    const AccountHooks hooks = ref().read(accountHooksProvider);
+    if (hooks.stopSync) hooks.stopSync();
+}
+
 QCoro::Task<> AccountNotifier::signOut() {
     auto hold = keepAlive();
+    leaveAccount();
     platform::ProviderContainer& container = ref().container();
     auto api = container.read(apiProvider);
     co_await api->signOut();

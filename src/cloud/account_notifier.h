@@ -27,9 +27,13 @@ namespace quill::cloud {
 
 // What signing in and out sets going beyond the account itself. Each entry may be
 // empty (then that step is skipped). accountHooksProvider's default marks every
-// local row for upload, resets the stored sync cursor, runs the one row sync and
-// leaves push empty (this build has no push messaging).
+// local row for upload, resets the stored sync cursor, runs the one row sync, lets
+// go of a running sync when an account is left, and leaves push empty (this build
+// has no push messaging).
 struct AccountHooks {
+    // Lets go of the sync of the account being left: it writes nothing more, so the
+    // next account starts from its own state.
+    std::function<void()> stopSync;
     // Marks every row of the synced tables dirty, in one transaction.
     std::function<QCoro::Task<>()> markAllDirty;
     // Makes the next sync receive everything the account holds.
@@ -92,6 +96,8 @@ private:
     QCoro::Task<> remember(std::optional<Account> account);
     QCoro::Task<> rememberQuietly(std::optional<Account> account);
     QCoro::Task<Account> signIn(QString path, Json body);
+    // Lets go of the running sync of the account being left (AccountHooks::stopSync).
+    void leaveAccount();
 
     std::optional<QString> m_linkRequestedFor;
     // Lets the client's user hook outlive this object safely.

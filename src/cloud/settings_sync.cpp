@@ -64,7 +64,9 @@ TakenSettings settingsToTake(const std::optional<Json>& reply, const state::Sett
     return taken;
 }
 
-QCoro::Task<> syncSettingsNow(platform::ProviderContainer* container) {
+QCoro::Task<> syncSettingsNow(platform::ProviderContainer* container,
+                              std::function<bool()> stopped) {
+    const auto left = [&stopped] { return stopped && stopped(); };
     const state::AppSettingsPtr settings = container->read(state::settingsProvider);
     if (!settings->syncSettings) co_return;
     auto db = container->read(state::databaseProvider);
@@ -74,9 +76,10 @@ QCoro::Task<> syncSettingsNow(platform::ProviderContainer* container) {
     const state::SettingsTexts values = container->read(state::settingsProvider)->toMap();
     Json body = settingsBody(values, stamps);
     const QString path = QString::fromLatin1(endpoints::settings.path);
+    if (left()) co_return;
     const std::optional<Json> reply = co_await api->call("PUT", path, std::move(body));
     TakenSettings taken = settingsToTake(reply, stamps);
-    if (taken.values.empty()) co_return;
+    if (taken.values.empty() || left()) co_return;
     state::SettingsNotifier& notifier = container->read(state::settingsProvider.notifier());
     QCoro::Task<> taking = notifier.takeSynced(std::move(taken.values), std::move(taken.stamps));
     co_await std::move(taking);

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,7 +37,9 @@ TakenSettings settingsToTake(const std::optional<Json>& reply, const state::Sett
 // One exchange, through the container's settings, store and client: nothing is
 // sent while the setting `syncSettings` is off; the taken values go to
 // SettingsNotifier::takeSynced. Its failures (the client's, a reply of another
-// shape, the store's) reach the caller with nothing taken. UI thread.
-QCoro::Task<> syncSettingsNow(platform::ProviderContainer* container);
+// shape, the store's) reach the caller with nothing taken. Once `stopped` answers
+// true (the account was left), nothing more is sent or taken. UI thread.
+QCoro::Task<> syncSettingsNow(platform::ProviderContainer* container,
+                              std::function<bool()> stopped = {});
 
 }  // namespace quill::cloud

@@ -131,6 +131,10 @@ QCoro::Task<std::string> SyncService::deviceId() {
     co_return co_await cloud::deviceId(m_db);
 }
 
+void SyncService::goOn() const {
+    if (m_stopped && m_stopped()) throw SyncStopped();
+}
+
 bool SyncService::keyFitsLock() const {
     return m_taskLock && m_key && m_key->salt == *m_taskLock;
 }
@@ -203,6 +207,7 @@ QCoro::Task<SyncResult> SyncService::sync() {
         bool tooLarge = false;
         try {
             const QString path = QString::fromLatin1(endpoints::sync.path);
+            goOn();
             reply = co_await m_api->call("POST", path, std::move(body));
         } catch (const ApiException& error) {
             if (error.status() != 413) throw;
@@ -227,19 +232,27 @@ QCoro::Task<SyncResult> SyncService::sync() {
 
         const bool hasSchedules = object.contains("schedules");
         const bool hasTasks = object.contains("tasks");
+        goOn();
         co_await data::markPresetsClean(*m_db, marksOf(presetRows, exchange.rejected));
+        goOn();
         co_await data::markSessionsClean(*m_db, marksOf(sessionRows, exchange.rejected));
         if (hasSchedules) {
+            goOn();
             co_await data::markSchedulesClean(*m_db, marksOf(scheduleRows, exchange.rejected));
         }
-        if (hasTasks) co_await data::markTasksClean(*m_db, marksOf(sentTasks, exchange.rejected));
+        if (hasTasks) {
+            goOn();
+            co_await data::markTasksClean(*m_db, marksOf(sentTasks, exchange.rejected));
+        }
 
         exchange.cursor = cursor;
+        goOn();
         co_await m_db->writeSetting(kCursorKey, std::to_string(cursor));
         more = wire::flag(object, "more");
         offset += batch;
     }
 
+    goOn();
     co_await m_db->writeSetting(kLastSyncKey, std::to_string(state::nowMsOf(m_clock)));
     exchange.result.skipped = static_cast<int>(exchange.skipped.size());
     co_return exchange.result;
@@ -256,6 +269,7 @@ QCoro::Task<> SyncService::apply(const Json& reply, Exchange& exchange) {
                                                        &exchange.slices);
         auto received = std::make_shared<const std::vector<Received<data::PresetsCompanion>>>(
             std::move(decoded));
+        goOn();
         auto merging = data::mergePresets(
             *m_db, idsOf(*received), [received](size_t i, const std::optional<data::PresetRow>& s) {
                 return mergePreset((*received)[i], s);
@@ -270,6 +284,7 @@ QCoro::Task<> SyncService::apply(const Json& reply, Exchange& exchange) {
         auto received = std::make_shared<const std::vector<Received<data::SessionsCompanion>>>(
             std::move(decoded));
         for (const auto& row : *received) exchange.result.sessionIds.insert(row.id);
+        goOn();
         auto merging =
             data::mergeSessions(*m_db, idsOf(*received),
                                 [received](size_t i, const std::optional<data::SessionRow>& s) {
@@ -284,6 +299,7 @@ QCoro::Task<> SyncService::apply(const Json& reply, Exchange& exchange) {
                                                          &exchange.slices);
         auto received = std::make_shared<const std::vector<Received<data::SchedulesCompanion>>>(
             std::move(decoded));
+        goOn();
         auto merging =
             data::mergeSchedules(*m_db, idsOf(*received),
                                  [received](size_t i, const std::optional<data::ScheduleRow>& s) {
@@ -309,6 +325,7 @@ QCoro::Task<> SyncService::apply(const Json& reply, Exchange& exchange) {
             std::make_shared<const std::vector<Received<data::TasksCompanion>>>(std::move(decoded));
         // Titles open with the key held now; one that does not open stays sealed.
         const std::optional<TaskKey> key = m_key;
+        goOn();
         auto merging =
             data::mergeTasks(*m_db, idsOf(*received),
                              [received, key](size_t i, const std::optional<data::TaskRow>& s) {
@@ -337,12 +354,14 @@ QCoro::Task<> SyncService::apply(const Json& reply, Exchange& exchange) {
 
 QCoro::Task<> SyncService::hearLock(std::optional<std::string> lock) {
     if (lock && lock->empty()) lock.reset();
+    goOn();
     if (lock != m_taskLock) {
         m_taskLock = lock;
         co_await m_db->writeSetting(kTaskLockKey, lock.value_or(""));
     }
     if (m_key && (!lock || m_key->salt != *lock)) {
         m_key.reset();
+        goOn();
         if (m_keyStore) co_await m_keyStore->write(std::nullopt);
     }
 }

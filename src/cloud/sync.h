@@ -8,9 +8,11 @@
 #include <QCoroTask>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 // One full exchange of the four synced tables (presets, sessions, schedules,
@@ -29,6 +31,13 @@ struct SyncResult {
     bool schedulesChanged = false;
 
     bool operator==(const SyncResult&) const = default;
+};
+
+// A sync let go of by its caller (see SyncService::stopWhen): it stopped before its
+// next write or request.
+class SyncStopped : public std::runtime_error {
+public:
+    SyncStopped() : std::runtime_error("The sync was stopped") {}
 };
 
 // Sends every dirty row in batches (100 rows of each table, halved after each
@@ -53,6 +62,10 @@ public:
                 std::shared_ptr<TaskKeyStore> keyStore, state::ClockFn clock);
 
     QCoro::Task<SyncResult> sync();
+    // From the moment `stopped` answers true, the sync sends nothing and writes
+    // nothing more (rows, clean marks, cursor, lock, key) and fails with SyncStopped
+    // at its next step. Asked right before each write and each request.
+    void stopWhen(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
     // This installation's id (see cloud/device_id.h).
     QCoro::Task<std::string> deviceId();
 
@@ -66,6 +79,8 @@ private:
     QCoro::Task<> apply(const Json& reply, Exchange& exchange);
     QCoro::Task<> hearLock(std::optional<std::string> lock);
     bool keyFitsLock() const;
+    // Throws SyncStopped once the caller let go of this sync.
+    void goOn() const;
 
     std::shared_ptr<data::AppDatabase> m_db;
     ApiClientPtr m_api;
@@ -73,6 +88,7 @@ private:
     state::ClockFn m_clock;
     std::optional<std::string> m_taskLock;
     std::optional<TaskKey> m_key;
+    std::function<bool()> m_stopped;
 };
 
 }  // namespace quill::cloud

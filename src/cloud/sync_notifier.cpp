@@ -136,8 +136,8 @@ QCoro::Task<> SyncNotifier::signOutHere() {
     platform::ProviderContainer* container = &ref().container();
     container->read(syncSignedInProvider.notifier()).set(false);
     m_soonTimer.cancel();
-    if (m_done) {
-        QFuture<void> running = m_done->future();
+    if (m_run) {
+        QFuture<void> running = m_run->done->future();
         co_await running;
     }
     co_await container->read(accountProvider.notifier()).signOut();
@@ -145,26 +145,39 @@ QCoro::Task<> SyncNotifier::signOutHere() {
     co_await keys->write(std::nullopt);
 }
 
+void SyncNotifier::stop() {
+    if (!mounted()) return;
+    m_soonTimer.cancel();
+    if (!m_run) return;
+    m_run->stale = true;
+    m_run.reset();
+    setState(SyncState{.lastSync = state().lastSync});
+}
+
 QCoro::Task<> SyncNotifier::syncNow() {
-    if (!mounted() || m_running || !ref().read(syncSignedInProvider)) co_return;
+    if (!mounted() || m_run || !ref().read(syncSignedInProvider)) co_return;
     auto hold = keepAlive();
-    m_running = true;
-    auto done = m_done = std::make_shared<QPromise<void>>();
-    done->start();
+    const auto mine = m_run = std::make_shared<Run>();
+    mine->done = std::make_shared<QPromise<void>>();
+    mine->done->start();
     const std::optional<QDateTime> kept = state().lastSync;
     setState(SyncState{.busy = true, .lastSync = kept});
     platform::ProviderContainer* container = &ref().container();
+    // Once the account is left, nothing of this run lands in the next one's state.
+    const std::function<bool()> stale = [mine] { return mine->stale; };
     std::exception_ptr failure;
     int skipped = 0;
     try {
         SyncService service(container->read(state::databaseProvider), container->read(apiProvider),
                             container->read(taskKeyStoreProvider),
                             container->read(state::clockProvider));
+        service.stopWhen(stale);
         const SyncResult result = co_await service.sync();
         skipped = result.skipped;
-        co_await container->read(run::runProvider.notifier()).reconcile(result.sessionIds);
-        co_await container->read(run::sceneFollowerProvider)->refresh();
-        if (result.schedulesChanged) {
+        if (!mine->stale)
+            co_await container->read(run::runProvider.notifier()).reconcile(result.sessionIds);
+        if (!mine->stale) co_await container->read(run::sceneFollowerProvider)->refresh();
+        if (result.schedulesChanged && !mine->stale) {
             const schedule::ScheduleActions actions =
                 container->read(schedule::scheduleActionsProvider);
             co_await actions.replan();
@@ -172,17 +185,16 @@ QCoro::Task<> SyncNotifier::syncNow() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) {
+    if (!failure && !mine->stale) {
         try {
-            co_await syncSettingsNow(container);
+            co_await syncSettingsNow(container, stale);
         } catch (...) {
             // The settings try again after the next sync; their failure is not shown.
         }
     }
-    m_running = false;
-    m_done.reset();
-    done->finish();
-    if (!mounted()) co_return;
+    if (m_run == mine) m_run.reset();
+    mine->done->finish();
+    if (!mounted() || mine->stale) co_return;
     const std::optional<QDateTime> lastSync = state().lastSync;
     if (failure) {
         auto [text, offline] = describeFailure(failure);

@@ -66,6 +66,11 @@ public:
     // One sync now, unless signed out or one is running (then it returns at once).
     // Never fails: a failure is kept in the state.
     QCoro::Task<> syncNow();
+    // Lets go of the running sync as the account it runs for is left: from now on it
+    // writes nothing (no rows, clean marks, cursor, lock or settings) and changes no
+    // state, so the next account's sync may start at once. The pending 3 s delay is
+    // cancelled and the state is idle again.
+    void stop();
     // (Re)starts the 3 s delay before syncNow(); nothing while signed out.
     void soon();
     // Signs this device out as far as the sync is concerned, before its data is
@@ -79,16 +84,22 @@ protected:
     SyncState build() override;
 
 private:
+    // One run of syncNow(). `stale` is set when its account was left.
+    struct Run {
+        bool stale = false;
+        // Settled when the run ends.
+        std::shared_ptr<QPromise<void>> done;
+    };
+
     QCoro::Task<> loadLastSync();
     void followLive(bool active);
 
     platform::Timer m_soonTimer;
     platform::Timer m_liveTimer;
-    bool m_running = false;
     bool m_building = false;
     std::optional<QDateTime> m_loadedEarly;
-    // Settled when the running sync ends; none while idle.
-    std::shared_ptr<QPromise<void>> m_done;
+    // The running sync of the signed-in account; none while idle or after stop().
+    std::shared_ptr<Run> m_run;
 };
 
 // The sync entry: its state is the SyncState.

@@ -1,5 +1,7 @@
 #include "cloud/sync_notifier.h"
 
+#include "cloud/account_notifier.h"
+
 #include "l10n/l10n.h"
 #include "run/run_controller.h"
 #include "run/run_support.h"
@@ -160,6 +162,89 @@ TEST_F(SyncNotifierTest, SigningOutHereWaitsForTheRunningSyncThenStopsEverySync)
     wait(notifier().syncNow());
     EXPECT_EQ(syncs(), 1u);
 }
+
+// The ways this device leaves an account while a sync of it runs.
+enum class Leave { signOut, deleteAccount, refusedRefresh, deleteEverything };
+
+struct SwitchCase {
+    const char* name;
+    Leave leave;
+};
+
+class AccountSwitchTest : public SyncNotifierTest,
+                          public ::testing::WithParamInterface<SwitchCase> {
+protected:
+    AccountNotifier& accounts() { return container().read(accountProvider.notifier()); }
+    // Leaves the account; the held reply of its sync goes out where the way of
+    // leaving waits for that sync.
+    void leave(Leave how) {
+        switch (how) {
+            case Leave::signOut:
+                wait(accounts().signOut());
+                return;
+            case Leave::deleteAccount:
+                wait(accounts().deleteAccount());
+                return;
+            case Leave::refusedRefresh:
+                server.script("POST", "/auth/refresh",
+                              apitest::ScriptedReply::json(401, Json{{"detail", "Ended"}}));
+                EXPECT_FALSE(wait(api->refresh()));
+                return;
+            case Leave::deleteEverything: {
+                QCoro::Task<> leaving = notifier().signOutHere();
+                server.release();
+                wait(std::move(leaving));
+                return;
+            }
+        }
+    }
+};
+
+TEST_P(AccountSwitchTest, TheSyncOfTheAccountLeftWritesNothingIntoTheNextOne) {
+    wait(db->savePreset(data::testing::presetInsert("here", 10)));
+    const std::string grace = server.model().account("grace@example.com").id;
+    server.model().sync().put(grace, "presets",
+                              Json{{"id", "older"},
+                                   {"name", "Grace's"},
+                                   {"definition", Json::object()},
+                                   {"updatedAt", "2025-03-01T08:30:00.000Z"}});
+    apitest::ScriptedReply held = apitest::ScriptedReply::json(
+        200, Json{{"presets", Json::array()}, {"sessions", Json::array()}, {"cursor", 7}});
+    held.holdHeaders = true;
+    server.script("POST", "/sync", held);
+    QCoro::Task<> running = notifier().syncNow();
+    ASSERT_TRUE(spinUntil([&] { return syncs() == 1; }));
+
+    leave(GetParam().leave);
+    const std::string token = server.model().issueEmailToken("grace@example.com");
+    wait(accounts().verifyEmail(QString::fromStdString(token)));
+    server.release();
+    wait(std::move(running));
+
+    // The sign-in's own sync ran for the new account from the start.
+    ASSERT_GE(syncs(), 2u);
+    EXPECT_EQ(syncBodies().at(1).at("cursor"), 0);
+    EXPECT_TRUE(server.model().sync().row(grace, "presets", "here"));
+    EXPECT_TRUE(wait(db->preset("older")));
+    // The old account's late reply stored neither its cursor nor its clean marks.
+    EXPECT_NE(wait(db->readSettings()).at("syncCursor"), "7");
+    wait(db->savePreset(data::testing::presetInsert("later", 20)));
+    wait(notifier().syncNow());
+    const Json last = syncBodies().back();
+    EXPECT_NE(last.at("cursor"), 7);
+    ASSERT_EQ(last.at("presets").size(), 1u);
+    EXPECT_EQ(last.at("presets").at(0).at("id"), "later");
+    EXPECT_FALSE(current().busy);
+    EXPECT_FALSE(current().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AccountSwitchTest,
+                         ::testing::Values(SwitchCase{"sign_out", Leave::signOut},
+                                           SwitchCase{"delete_account", Leave::deleteAccount},
+                                           SwitchCase{"refused_refresh", Leave::refusedRefresh},
+                                           SwitchCase{"delete_everything",
+                                                      Leave::deleteEverything}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct StatusCase {
     const char* name;
