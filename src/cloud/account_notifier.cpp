@@ -7,6 +7,7 @@
 #include "cloud/endpoints.h"
 #include "cloud/push.h"
 #include "cloud/sync_notifier.h"
+#include "cloud/task_lock.h"
 #include "cloud/wire.h"
 #include "data/db.h"
 #include "l10n/l10n.h"
@@ -57,6 +58,13 @@ const platform::Provider<AccountHooks> accountHooksProvider{
         hooks.stopSync = [weak] {
             if (platform::ProviderContainer* container = weak.get())
                 container->read(syncProvider.notifier()).stop();
+        };
+        hooks.claimTaskLock = [weak](std::string accountId) -> QCoro::Task<> {
+            if (platform::ProviderContainer* container = weak.get()) {
+                return claimTaskLock(container->read(state::databaseProvider),
+                                     container->read(taskKeyStoreProvider), std::move(accountId));
+            }
+            return nothing();
         };
         // Push registration never fails and is not waited for.
         hooks.registerPush = [weak] {
@@ -165,6 +173,7 @@ QCoro::Task<Account> AccountNotifier::signIn(QString path, Json body) {
     leaveAccount();
     if (state()) co_await remember(std::nullopt);
     const AccountHooks hooks = container.read(accountHooksProvider);
+    if (hooks.claimTaskLock) co_await hooks.claimTaskLock(account.id);
     if (hooks.markAllDirty) co_await hooks.markAllDirty();
     if (hooks.resetSyncCursor) co_await hooks.resetSyncCursor();
     co_await remember(account);

@@ -34,6 +34,9 @@ struct AccountHooks {
     // Lets go of the sync of the account being left: it writes nothing more, so the
     // next account starts from its own state.
     std::function<void()> stopSync;
+    // Keeps the task lock and key of this device for the account signing in (given
+    // by its id) only when they are its own (see claimTaskLock).
+    std::function<QCoro::Task<>(std::string accountId)> claimTaskLock;
     // Marks every row of the synced tables dirty, in one transaction.
     std::function<QCoro::Task<>()> markAllDirty;
     // Makes the next sync receive everything the account holds.

@@ -17,6 +17,8 @@ namespace {
 
 // The settings key naming the lock whose key this device holds ("" for none).
 constexpr const char* kTaskLockSetting = "taskLock";
+// The id of the account that the lock setting and the stored key belong to.
+constexpr const char* kTaskLockAccountSetting = "taskLockAccount";
 
 QCoro::Task<TaskLockState> stateOf(platform::Ref ref) {
     // Watched before the first wait, so a sign-in or a sign-out asks again.
@@ -83,6 +85,26 @@ QCoro::Task<> TaskLockActions::resend(std::optional<TaskKey> key) {
     const double now = container->read(state::clockProvider)();
     co_await db->resendAllTasks(static_cast<int64_t>(std::llround(now)) * 1000);
     co_await container->read(syncProvider.notifier()).syncNow();
+}
+
+QCoro::Task<> claimTaskLock(std::shared_ptr<data::AppDatabase> db,
+                            std::shared_ptr<TaskKeyStore> keys, std::string accountId) {
+    const data::SettingsMap settings = co_await db->readSettings();
+    const auto owner = settings.find(kTaskLockAccountSetting);
+    if (owner != settings.end() && owner->second == accountId) co_return;
+    const auto lock = settings.find(kTaskLockSetting);
+    const bool named = lock != settings.end() && !lock->second.empty();
+    // Kept only for the account that set them: another account's lock would seal
+    // this account's titles with a key none of its devices holds.
+    if (owner != settings.end() || named) {
+        try {
+            co_await keys->write(std::nullopt);
+        } catch (const std::exception&) {
+            // The key stays behind, but without its lock named it is never used.
+        }
+    }
+    data::SettingsMap writes{{kTaskLockSetting, ""}, {kTaskLockAccountSetting, accountId}};
+    co_await db->writeSettings(std::move(writes));
 }
 
 }  // namespace quill::cloud

@@ -5,12 +5,17 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 // The task lock of the signed-in account as this device sees it, and the steps
 // that set, change, stop and unlock it against the server, the key store, the
 // settings and the task rows.
+namespace quill::data {
+class AppDatabase;
+}
+
 namespace quill::cloud {
 
 // The lock on the server (none when titles are not locked) and the key this
@@ -51,6 +56,17 @@ private:
 
     platform::ProviderContainer* m_container;
 };
+
+// Makes the task lock this device holds (the setting "taskLock" and the stored task
+// key) that of `accountId`, as it signs in. The lock and key belong to the account
+// that was signed in when they were set, recorded as "taskLockAccount": for that
+// account they stay as they are; for any other (or when no owner is recorded while
+// a lock is named) "taskLock" is emptied and the key deleted, so nothing sealed
+// under another account's key goes up to this one. Fails with the store's error; a
+// key store that cannot delete leaves the key, which then fits no lock of this
+// account. UI thread.
+QCoro::Task<> claimTaskLock(std::shared_ptr<data::AppDatabase> db,
+                            std::shared_ptr<TaskKeyStore> keys, std::string accountId);
 
 inline const platform::Provider<std::shared_ptr<TaskLockActions>> taskLockActionsProvider{
     [](platform::Ref& ref) { return std::make_shared<TaskLockActions>(ref.container()); },

@@ -1,5 +1,7 @@
 #include "cloud/task_lock.h"
 
+#include "cloud/account_notifier.h"
+
 #include "cloud/api_errors.h"
 #include "cloud/sync_fixture.h"
 
@@ -198,5 +200,53 @@ TEST_F(TaskLockActionsTest, NeitherPassphraseNorKeyIsPrintedOrStoredInTheSetting
             EXPECT_EQ(request.body.toStdString().find(secret), std::string::npos);
     }
 }
+
+struct SwitchCase {
+    const char* name;
+    const char* nextEmail;
+    bool keptForIt;
+};
+
+class TaskLockOwnerTest : public TaskLockActionsTest,
+                          public ::testing::WithParamInterface<SwitchCase> {
+protected:
+    cloud::AccountNotifier& accounts() {
+        return container().read(cloud::accountProvider.notifier());
+    }
+    void signInByMail(const std::string& email) {
+        const std::string token = server.model().issueEmailToken(email);
+        wait(accounts().verifyEmail(QString::fromStdString(token)));
+    }
+};
+
+TEST_P(TaskLockOwnerTest, TheLockAndItsKeyServeOnlyTheAccountThatSetThem) {
+    const SwitchCase& c = GetParam();
+    wait(db->saveTask(taskInsert("a", "p", 5)));
+    wait(accounts().signOut());
+    signInByMail("ada@example.com");
+    wait(actions().lock("correct horse battery"));
+    const std::optional<TaskKey> key = wait(keys->read());
+    ASSERT_TRUE(key);
+    wait(accounts().signOut());
+
+    signInByMail(c.nextEmail);
+    const auto titles = lastSyncedTitles();
+    ASSERT_EQ(titles.size(), 1u);
+    if (c.keptForIt) {
+        EXPECT_TRUE(cloud::open(*key, titles[0])) << titles[0];
+        EXPECT_EQ(wait(keys->read()), key);
+        EXPECT_EQ(setting("taskLock"), key->salt);
+    } else {
+        EXPECT_EQ(titles[0], "Task a");
+        EXPECT_FALSE(wait(keys->read()));
+        EXPECT_EQ(setting("taskLock"), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, TaskLockOwnerTest,
+    ::testing::Values(SwitchCase{"same_account_again", "ada@example.com", true},
+                      SwitchCase{"another_account", "grace@example.com", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
