@@ -79,6 +79,8 @@ QCoro::Task<> SettingsNotifier::update(Change change) {
         }
     }
 
+    for (const std::string& key : changed) m_recentStamps[key] = now;
+
     // The state is published now; the writes wait for the calls before this one.
     SerialQueue::Turn turn = m_queue.enter();
     co_await turn.ready;
@@ -111,6 +113,23 @@ QCoro::Task<> SettingsNotifier::markSetup(std::string step) {
 QCoro::Task<> SettingsNotifier::takeSynced(std::map<std::string, std::string> values,
                                            std::map<std::string, int64_t> stamps) {
     auto db = ref().read(databaseProvider);
+    // The exchange compared the stamps stored when it began; a change made here since
+    // carries a later stamp than the one the remote value was weighed against.
+    for (auto it = values.begin(); it != values.end();) {
+        const auto remote = stamps.find(it->first);
+        const auto local = m_recentStamps.find(it->first);
+        const int64_t remoteStamp = remote == stamps.end() ? 0 : remote->second;
+        if (local != m_recentStamps.end() && local->second >= remoteStamp) {
+            stamps.erase(it->first);
+            it = values.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (values.empty()) co_return;
+    for (const auto& [key, ms] : stamps) {
+        if (values.count(key)) m_recentStamps[key] = ms;
+    }
     std::map<std::string, std::string> merged = asTextMap(state()->toMap());
     for (const auto& [key, text] : values) {
         merged[key] = text;

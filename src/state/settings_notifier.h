@@ -47,9 +47,11 @@ public:
     QCoro::Task<> update(Change change);
     // Adds `step` to setupDone unless it is there already (then nothing is written).
     QCoro::Task<> markSetup(std::string step);
-    // Takes remote values (settings keys to texts) with their stamps: each text is
-    // read as a stored one would be, every settings key is written, and the
-    // received stamps are merged into the stamp map as they are.
+    // Takes remote values (settings keys to texts) with their stamps: a value is
+    // taken only when its stamp is later than the key's local stamp at this moment
+    // (a change made here while the exchange was on its way wins over an older
+    // remote value); each taken text is read as a stored one would be, every
+    // settings key is written, and the taken stamps are merged into the stamp map.
     QCoro::Task<> takeSynced(std::map<std::string, std::string> values,
                              std::map<std::string, int64_t> stamps);
 
@@ -58,6 +60,8 @@ protected:
 
 private:
     SerialQueue m_queue;
+    // The stamps given or taken in this run, known before they are stored.
+    SettingStamps m_recentStamps;
 };
 
 // The settings entry: state is the current AppSettings.

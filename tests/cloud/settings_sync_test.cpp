@@ -100,5 +100,31 @@ TEST_F(SettingsSyncTest, SwitchedOffNothingIsSentButChangesAreStillStamped) {
     EXPECT_EQ(server.model().sync().space(account).values.at("keepAlerting"), "false");
 }
 
+TEST_F(SettingsSyncTest, AChangeMadeWhileTheExchangeRunsIsNotOverwrittenByAnOlderValue) {
+    now = 1'700'000'000.0;
+    apitest::ScriptedReply held = apitest::ScriptedReply::json(
+        200, Json{{"values", {{"theme", "sunlight"}}}, {"stamps", {{"theme", 1'700'000'050'000}}}});
+    held.holdHeaders = true;
+    server.script("PUT", "/me/settings", held);
+    QCoro::Task<> exchange = syncSettingsNow(&container());
+    ASSERT_TRUE(
+        apitest::spinUntil([&] { return !server.requestsTo("PUT", "/me/settings").empty(); }));
+
+    now = 1'700'000'100.0;
+    wait(settings().update([](const state::AppSettings& s) {
+        return s.copyWith({.theme = state::ThemeChoice::lamplight});
+    }));
+    server.release();
+    wait(std::move(exchange));
+
+    EXPECT_EQ(container().read(state::settingsProvider)->theme, state::ThemeChoice::lamplight);
+    EXPECT_EQ(wait(state::readSettingStamps(db)).at("theme"), 1'700'000'100'000);
+    wait(syncSettingsNow(&container()));
+    const Json sent = server.requestsTo("PUT", "/me/settings").back().json();
+    EXPECT_EQ(sent.at("values").at("theme"), "lamplight");
+    EXPECT_EQ(sent.at("stamps").at("theme"), 1'700'000'100'000);
+    EXPECT_EQ(server.model().sync().space(account).values.at("theme"), "lamplight");
+}
+
 }  // namespace
 }  // namespace quill::cloud
