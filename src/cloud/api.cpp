@@ -199,7 +199,25 @@ QCoro::Task<Json> ApiClient::signIn(QString path, Json body) {
     m_refreshing.reset();
     m_accessToken.reset();
     const uint64_t generation = m_generation;
-    co_await storeToken(std::move(tokens.refresh));
+    const std::string issued = tokens.refresh;
+    std::exception_ptr refused;
+    try {
+        co_await storeToken(std::move(tokens.refresh));
+    } catch (const platform::SecretStoreRefused&) {
+        refused = std::current_exception();
+    }
+    if (refused) {
+        // A sign-in that cannot be kept is no sign-in: the server forgets it too.
+        try {
+            Request request{.method = "POST",
+                            .path = QString::fromLatin1(endpoints::logout.path),
+                            .body = Json{{"refreshToken", issued}}};
+            co_await send(std::move(request), false);
+        } catch (...) {
+            // The session ends by itself on the server when its token is never used.
+        }
+        std::rethrow_exception(refused);
+    }
     if (generation == m_generation) m_accessToken = std::move(tokens.access);
     co_return std::move(tokens.user);
 }

@@ -90,7 +90,10 @@ public:
     QCoro::Task<std::optional<Json>> putBytes(QByteArray bytes, QByteArray contentType);
 
     // POSTs a sign-in body without authorisation, takes the reply's two tokens and
-    // answers its "user" object. BadReplyError for a reply without them.
+    // answers its "user" object. BadReplyError for a reply without them. When the
+    // token store refuses the refresh token (platform::SecretStoreRefused), the
+    // server is told to forget it, no token is held, and the refusal reaches the
+    // caller.
     QCoro::Task<Json> signIn(QString path, Json body);
 
     // Forgets the tokens here at once (a refresh in flight is dropped: its late

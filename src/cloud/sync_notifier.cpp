@@ -8,6 +8,7 @@
 #include "cloud/sync.h"
 #include "cloud/task_key.h"
 #include "l10n/l10n.h"
+#include "platform/secret_store.h"
 #include "run/followers.h"
 #include "run/run_controller.h"
 #include "schedule/schedule_actions.h"
@@ -31,6 +32,8 @@ std::pair<QString, bool> describeFailure(const std::exception_ptr& failure) {
         return {QString::fromStdString(error.what()), true};
     } catch (const ApiException& error) {
         return {error.detail(), false};
+    } catch (const platform::SecretStoreRefused&) {
+        return {l10n::current()->accountKeyringRefused(), false};
     } catch (const std::exception& error) {
         return {QString::fromStdString(error.what()), false};
     } catch (...) {

@@ -4,8 +4,10 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 // The protected key/value store of secrets (the refresh token, the task key).
@@ -17,6 +19,14 @@
 //
 // Values are never logged or printed by the stores. UI thread only.
 namespace quill::platform {
+
+// The desktop's keychain service is there but did not do what was asked: it refused
+// access, its prompt was dismissed, or its collection stayed locked. Nothing was
+// stored anywhere else instead.
+class SecretStoreRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class SecretStore {
 public:
@@ -46,12 +56,28 @@ private:
 };
 
 // The desktop's Secret Service through QtKeychain, under the service name given.
-// Where no Secret Service answers, the fallback store takes the secrets instead; a
-// secret stored there is read back from there and removed from there once the
-// Secret Service takes it. A Secret Service that refuses access is a failure.
+// Only where the session bus has no keychain service at all (none runs and none can
+// be started, or there is no session bus) does the fallback store take the secrets
+// instead; a secret stored there is read back from there and removed from there once
+// the Secret Service takes it. A keychain service that is there but fails (refused
+// access, a dismissed prompt, a locked collection) fails with SecretStoreRefused, and
+// the secret goes nowhere else.
 class KeychainSecretStore final : public SecretStore {
 public:
-    KeychainSecretStore(QString service, std::shared_ptr<SecretStore> fallback);
+    // How one keychain job ended: done (with the value read, for a read), no such
+    // entry, or any other failure.
+    enum class JobEnd { done, missing, failed };
+    struct JobResult {
+        JobEnd end = JobEnd::failed;
+        std::string value;
+    };
+    // Runs one keychain job for `service`: reads `key` when `write` is false;
+    // otherwise stores `value` under it, or deletes it when `value` is none.
+    using Jobs = std::function<QCoro::Task<JobResult>(QString service, QString key, bool write,
+                                                      std::optional<std::string> value)>;
+
+    // `jobs` empty: QtKeychain's jobs (tests give their own).
+    KeychainSecretStore(QString service, std::shared_ptr<SecretStore> fallback, Jobs jobs = {});
 
     QCoro::Task<std::optional<std::string>> read(QString key) override;
     QCoro::Task<> write(QString key, std::optional<std::string> value) override;
@@ -59,6 +85,7 @@ public:
 private:
     QString m_service;
     std::shared_ptr<SecretStore> m_fallback;
+    Jobs m_jobs;
 };
 
 // The secrets file of the application's data folder ("secrets.json").

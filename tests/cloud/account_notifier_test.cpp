@@ -3,6 +3,8 @@
 #include "cloud/api_errors.h"
 #include "cloud/device_id.h"
 #include "cloud/device_label.h"
+#include "cloud/token_store.h"
+#include "platform/secret_store.h"
 
 #include "api_server/test_api_server.h"
 #include "data/db_test_support.h"
@@ -220,6 +222,31 @@ TEST_F(AccountNotifierTest, TheDeviceIdIsMadeOnceAndKept) {
     EXPECT_EQ(stored("deviceId"), a);
     // A later process reads the same id.
     EXPECT_EQ(platform::waitTask(deviceId(db)), a);
+}
+
+// A protected store whose keychain service refuses to keep anything.
+class RefusingSecrets final : public platform::SecretStore {
+public:
+    QCoro::Task<std::optional<std::string>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<> write(QString, std::optional<std::string>) override {
+        throw platform::SecretStoreRefused("refused");
+        co_return;
+    }
+};
+
+TEST_F(AccountNotifierTest, ASignInTheKeyringRefusesToKeepFailsAndTheServerForgetsIt) {
+    api = std::make_shared<ApiClient>(
+        server.base(), std::make_shared<SecureTokenStore>(std::make_shared<RefusingSecrets>()),
+        std::make_shared<NetworkTransport>(timers));
+    EXPECT_THROW(signInByMail(), platform::SecretStoreRefused);
+    EXPECT_EQ(account(), std::nullopt);
+    EXPECT_EQ(stored("account"), "<missing>");
+    EXPECT_TRUE(steps.empty());
+    EXPECT_FALSE(api->hasAccessToken());
+    // The tokens the server issued were handed back at once.
+    const auto logouts = server.requestsTo("POST", "/auth/logout");
+    ASSERT_EQ(logouts.size(), 1u);
+    EXPECT_TRUE(logouts[0].json().at("refreshToken").is_string());
 }
 
 }  // namespace

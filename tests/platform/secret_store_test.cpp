@@ -4,6 +4,7 @@
 #include "platform/private_bus.h"
 
 #include <QCoroTask>
+#include <QDBusConnection>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -78,6 +79,55 @@ TEST_F(SecretStoreTest, WithoutASecretServiceTheKeychainStoreUsesTheFile) {
     run(store.write("refresh_token", std::nullopt));
     EXPECT_FALSE(run(store.read("refresh_token")).has_value());
 }
+
+struct RefusalCase {
+    const char* name;
+    // Whether the bus has a Secret Service at all.
+    bool serviceThere;
+};
+
+class KeychainRefusalTest : public SecretStoreTest,
+                            public ::testing::WithParamInterface<RefusalCase> {};
+
+// Every keychain job fails, as QtKeychain reports a keyring whose unlock or
+// creation prompt was cancelled, or one whose collection stays locked (OtherError).
+TEST_P(KeychainRefusalTest, OnlyABusWithoutASecretServiceLeavesSecretsToTheFile) {
+    const RefusalCase& c = GetParam();
+    PrivateBus bus(false);
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection keyring = bus.connect(QStringLiteral("keyring"));
+    if (c.serviceThere) {
+        ASSERT_TRUE(keyring.registerService(QStringLiteral("org.freedesktop.secrets")));
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    auto fallback = std::make_shared<FileSecretStore>(file);
+    int jobs = 0;
+    KeychainSecretStore store(
+        QStringLiteral("quillmere-test"), fallback,
+        [&jobs](QString, QString, bool,
+                std::optional<std::string>) -> QCoro::Task<KeychainSecretStore::JobResult> {
+            ++jobs;
+            KeychainSecretStore::JobResult failed;  // the default end: failed
+            co_return failed;
+        });
+
+    if (c.serviceThere) {
+        EXPECT_THROW(run(store.write("refresh_token", std::string("r-1"))), SecretStoreRefused);
+        EXPECT_THROW(run(store.write("task_key", std::string("k.1"))), SecretStoreRefused);
+        EXPECT_THROW(run(store.read("refresh_token")), SecretStoreRefused);
+        EXPECT_FALSE(QFile::exists(file));
+    } else {
+        run(store.write("refresh_token", std::string("r-1")));
+        EXPECT_EQ(run(store.read("refresh_token")), "r-1");
+        EXPECT_EQ(run(fallback->read("refresh_token")), "r-1");
+    }
+    EXPECT_EQ(jobs, c.serviceThere ? 3 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, KeychainRefusalTest,
+                         ::testing::Values(RefusalCase{"secret_service_refuses", true},
+                                           RefusalCase{"no_secret_service", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quill::platform

@@ -1,6 +1,8 @@
 #include "features/common/cloud_failure.h"
 
 #include "cloud/api_errors.h"
+#include "l10n/l10n.h"
+#include "platform/secret_store.h"
 #include "ui/toast.h"
 
 namespace quill::features::common {
@@ -10,6 +12,8 @@ QString cloudFailureText(std::exception_ptr error, const QString& unreachable) {
         if (error) std::rethrow_exception(error);
     } catch (const cloud::ApiException& failure) {
         return failure.detail();
+    } catch (const platform::SecretStoreRefused&) {
+        return l10n::current()->accountKeyringRefused();
     } catch (...) {
         // Anything else is a connection that did not work out.
     }

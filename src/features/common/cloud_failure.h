@@ -8,7 +8,8 @@
 // How the cloud screens show a failed request. UI thread only.
 namespace quill::features::common {
 
-// The text of a failed request: the server's detail for an ApiException, else
+// The text of a failed request: the server's detail for an ApiException, the
+// catalogue's keyring text when the desktop's keychain refused a secret, else
 // `unreachable` (the screen family's could-not-reach text), also for a null `error`.
 QString cloudFailureText(std::exception_ptr error, const QString& unreachable);
 
