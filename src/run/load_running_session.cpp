@@ -1,5 +1,6 @@
 #include "engine/rounding.h"
 #include "run/run_controller.h"
+#include "run/start_ahead.h"
 
 #include <QCoroFuture>
 
@@ -29,7 +30,10 @@ QCoro::Task<RunPtr> loadRunningSession(std::shared_ptr<data::AppDatabase> databa
     const RunPtr run = runOfRow(*row);
     std::string status = "ended";
     double endedAt = now;
-    if (run) {
+    // A start more than a year ahead (written by an older build, under a clock that
+    // was wrong, or synced in) is a session nobody can reach: it would show as
+    // running while the run screen has nothing to show. It is closed as ended now.
+    if (run && run->session().startedAt <= now + kLatestStartAhead) {
         const engine::Status state = run->stateAt(now).status;
         // A run whose log already holds its end would come back as a session that
         // can never finish: it is closed as "ended" instead, like a finished one.

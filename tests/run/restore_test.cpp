@@ -1,4 +1,5 @@
 #include "controller_fixture.h"
+#include "run/start_ahead.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,12 @@ const RestoreCase kRestores[] = {
     // Its log already ends: closed as ended at the end event, never restored.
     {"EndedByItsLog", kDoc.c_str(), R"([{"type":"end","at":1700000300.0}])", 600, false,
      Status::ended, "ended", 300},
+    // Not begun yet: a shared start ten minutes ahead waits, a start a year and a
+    // day ahead (and later) is closed at the restart.
+    {"StartsSoon", kDoc.c_str(), "[]", -600, true, Status::pending, "", 0},
+    {"StartsAtTheFarthest", kDoc.c_str(), "[]", -kLatestStartAhead, true, Status::pending, "", 0},
+    {"StartsLaterThanThat", kDoc.c_str(), "[]", -kLatestStartAhead - 1, false, Status::pending,
+     "ended", -kLatestStartAhead - 1},
     {"Unreadable", "not json", "[]", 600, false, Status::ended, "ended", 600},
     {"DoesNotExpand", R"({"format":"seq/1","sequence":[]})", "[]", 600, false, Status::ended,
      "ended", 600},

@@ -2,6 +2,7 @@
 
 #include "engine/json.h"
 #include "features/common/screen_actions.h"
+#include "run/start_ahead.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -32,8 +33,7 @@ class ProviderContainer;
 // `launch` (screen_actions.h), which shows that error. UI thread only.
 namespace quill::features::run {
 
-// How far ahead a shared start may lie (a year and a day, in seconds).
-inline constexpr double kLatestStartAhead = 366 * 86400.0;
+using quill::run::kLatestStartAhead;
 
 // `startedAt` (epoch seconds) is given only to share a clock with others (rooms,
 // together links); a value that is not finite, or later than kLatestStartAhead
