@@ -167,6 +167,36 @@ TEST_F(RunScreenTest, NothingRunningBeforeAFutureStart) {
     EXPECT_EQ(screen->view(), RunScreen::View::running);
 }
 
+TEST_F(RunScreenTest, ASessionThatHasNotBegunCanBeEndedFromTheNothingView) {
+    wait(controller().start("Later", makeJson(runtest::docOf(kFocusBreak)), "p1",
+                            runtest::kStart + 3600));
+    const std::string id = current()->id();
+    auto screen = makeScreen();
+    ASSERT_EQ(screen->view(), RunScreen::View::nothing);
+    ASSERT_TRUE(screen->nothingEnd()->isVisibleTo(screen.get()));
+    screen->nothingEnd()->activate();
+    settle();
+    // The confirmation's own "End session", the last one made.
+    ui::Pressable* confirm = nullptr;
+    for (auto* b : screen->window()->findChildren<ui::Pressable*>())
+        if (b->accessibleName() == QStringLiteral("End session") && b != screen->nothingEnd() &&
+            b->isVisibleTo(screen->window()))
+            confirm = b;
+    ASSERT_NE(confirm, nullptr);
+    confirm->activate();
+    spin([&] { return !nav->calls.empty(); });
+    ASSERT_EQ(nav->calls.size(), 1u);
+    EXPECT_EQ(nav->calls[0], "replace:/done/" + id);
+    EXPECT_EQ(current(), nullptr);
+    EXPECT_EQ(row(id).status, "ended");
+}
+
+TEST_F(RunScreenTest, WithNothingToEndTheNothingViewOffersNoEnd) {
+    auto screen = makeScreen();
+    EXPECT_EQ(screen->view(), RunScreen::View::nothing);
+    EXPECT_FALSE(screen->nothingEnd()->isVisibleTo(screen.get()));
+}
+
 TEST_F(RunScreenTest, BubbleAndMusicNeedTheirSources) {
     startRun(kFocusBreak);
     auto screen = makeScreen({.showBubble = [] {}});

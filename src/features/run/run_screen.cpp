@@ -165,8 +165,12 @@ void RunScreen::buildNothing() {
     const auto texts = l10n::current();
     auto* back = new ui::PrimaryButton(texts->runBackToPresets(),
                                        [this] { m_navigation.goTo(QStringLiteral("/focus")); });
+    // A session whose start lies ahead shows this view too, while the presets tab
+    // shows it as running: it can be ended from here (after the confirmation).
+    m_nothingEnd = new ui::QuietButton(texts->runEndSession(), [this] { askEnd(); });
+    m_nothingEnd->hide();
     auto* empty = new ui::EmptyState(ui::FocusIcons::timer, std::nullopt, texts->runNothingTitle(),
-                                     texts->runNothingBody(), {back});
+                                     texts->runNothingBody(), {back, m_nothingEnd});
     m_nothing = empty;
     m_nothing->setParent(this);
 }
@@ -325,6 +329,7 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
         *state->periodIndex >= static_cast<int>(run->timeline().periods.size())) {
         m_view = View::nothing;
         m_lastFrame.reset();
+        setShown(m_nothingEnd, run != nullptr);
         setShown(m_running, false);
         setShown(m_nothing, true);
         m_glow->setColor(Qt::transparent);

@@ -120,6 +120,9 @@ public:
     ui::StartButton* startButton() const;
     ui::PrimaryButton* openPrimary() const { return m_openPrimary; }
     ui::QuietButton* openEnd() const { return m_openEnd; }
+    // "End session" under the nothing-running view: shown only while a session that
+    // has not begun yet is there to end.
+    ui::QuietButton* nothingEnd() const { return m_nothingEnd; }
     ui::RhythmStrip* strip() const { return m_strip; }
     // How many widgets the screen holds (a tick never changes it).
     int widgetCount() const;
@@ -191,6 +194,7 @@ private:
 
     parts::Glow* m_glow = nullptr;
     QWidget* m_nothing = nullptr;
+    ui::QuietButton* m_nothingEnd = nullptr;
     QWidget* m_running = nullptr;
     // Top bar.
     QWidget* m_topBar = nullptr;
