@@ -2,6 +2,7 @@
 
 #include "cloud/api.h"
 #include "state/try_expand.h"
+#include "util/epoch.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -138,7 +139,9 @@ std::optional<SharedStart> togetherFromLink(const QString& text) {
     if (!digits.match(startText).hasMatch()) return std::nullopt;
     bool ok = false;
     const qlonglong start = startText.toLongLong(&ok);
-    if (!ok || start <= 0) return std::nullopt;
+    // A start past the last moment a date can hold names no time: the link does
+    // not read, as a start of 0 does not.
+    if (!ok || start <= 0 || !util::fitsDateTime(static_cast<double>(start))) return std::nullopt;
     auto document = decodeShare(fragment.mid(dot + 1));
     if (!document) return std::nullopt;
     return SharedStart{std::move(*document), static_cast<double>(start)};

@@ -204,6 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
         TogetherCase{"NegativeStart", "-5." + kPayload, std::nullopt},
         TogetherCase{"StartNotANumber", "12a." + kPayload, std::nullopt},
         TogetherCase{"NoDot", "1700000000" + kPayload, std::nullopt},
+        // The last second a date holds, and the one after it.
+        TogetherCase{"StartAtTheLastDate", "8640000000000." + kPayload, 8640000000000.0},
+        TogetherCase{"StartPastTheLastDate", "8640000000001." + kPayload, std::nullopt},
+        TogetherCase{"StartPastAWholeNumber", "99999999999999999999." + kPayload, std::nullopt},
         TogetherCase{"UndecodablePayload", QStringLiteral("1700000000.U0pMSlYCAA"), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -88,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TogetherStatusLines,
 TEST_F(TogetherTest, ALinkThatDoesNotReadShowsItDoesNotOpen) {
     for (const QString& code :
          {QStringLiteral("0.abc"), QStringLiteral("x.") + codeOf(kRounds, 5).section('.', 1),
-          QStringLiteral("1700000000.notapayload"), QString()}) {
+          QStringLiteral("1700000000.notapayload"), QString(),
+          // A start later than any date: the screen's own panel, not a failed page.
+          QStringLiteral("99999999999999.") + codeOf(kRounds, 5).section('.', 1)}) {
         EXPECT_FALSE(open(code)->opened()) << code.toStdString();
     }
 }
