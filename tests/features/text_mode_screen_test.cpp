@@ -6,7 +6,10 @@
 #include "ui/rhythm_strip.h"
 #include "util/format.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
@@ -99,6 +102,56 @@ TEST_F(TextModeScreenTest, ATextPastTheLimitIsRefusedWithTheEnginesMessage) {
     EXPECT_FALSE(s.hasError());
     EXPECT_TRUE(s.canUse());
 }
+
+// Pastes with the keyboard into a field that holds "focus 25m, break 5m" (19
+// characters), at its end or over all of it: one that would make the text longer
+// than the notation reads never enters the field and gets the engine's message.
+struct PasteCase {
+    const char* name;
+    qsizetype pasted;  // characters on the clipboard
+    bool overAll;      // pasted over the whole text, else at its end
+    bool enters;
+};
+
+class TextModePaste : public TextModeScreenTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(TextModePaste, APastePastTheLimitIsRefusedBeforeItEntersTheField) {
+    const PasteCase& c = GetParam();
+    auto& s = open(kClassic);
+    const QString before = s.editor()->toPlainText();
+    ASSERT_EQ(before.size(), 19);
+    QString pasted = QStringLiteral("focus 1m, ").repeated(c.pasted / 10 + 1);
+    pasted.truncate(c.pasted);
+    QGuiApplication::clipboard()->setText(pasted);
+    s.editor()->setFocus();
+    if (c.overAll)
+        QTest::keyClick(s.editor(), Qt::Key_A, Qt::ControlModifier);
+    else
+        QTest::keyClick(s.editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(s.editor(), Qt::Key_V, Qt::ControlModifier);
+    const QString limitMessage =
+        QStringLiteral("the text is longer than 200000 characters at column 200001");
+    if (c.enters) {
+        EXPECT_EQ(s.editor()->toPlainText().size(), c.overAll ? c.pasted : 19 + c.pasted);
+        EXPECT_NE(s.errorText(), limitMessage);
+    } else {
+        EXPECT_EQ(s.editor()->toPlainText(), before);
+        EXPECT_EQ(s.errorText(), limitMessage);
+        EXPECT_FALSE(s.canUse());
+        // The next change of the text is read again as usual.
+        type(QStringLiteral("focus 10m"));
+        EXPECT_FALSE(s.hasError());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextModePaste,
+    ::testing::Values(PasteCase{"UpToTheLimit", 200000 - 19, false, true},
+                      PasteCase{"OnePastTheLimit", 200000 - 19 + 1, false, false},
+                      PasteCase{"OverTheWholeTextUpToTheLimit", 200000, true, true},
+                      PasteCase{"OverTheWholeTextPastTheLimit", 200001, true, false},
+                      PasteCase{"TenMegabytes", 10 * 1000 * 1000, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextModeScreenTest, AnErrorAfterASuccessKeepsTheEarlierPreview) {
     auto& s = open(kClassic);

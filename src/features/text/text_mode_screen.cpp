@@ -31,6 +31,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -52,6 +53,37 @@ QFont monoFont() {
 
 constexpr int kLineHeight = 24;  // 15 px at a line height of 1.6
 
+// The field's editor: a paste or a drop that would make the text longer than the
+// notation reads is refused before it enters, and `onRefused` is told the length
+// the text would have had. Laying out a pasted book would hold the window for
+// seconds and every keystroke after it.
+class LimitedEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    void setOnRefused(std::function<void(qsizetype)> onRefused) {
+        m_onRefused = std::move(onRefused);
+    }
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source && source->hasText()) {
+            const QTextCursor cursor = textCursor();
+            const qsizetype kept = document()->characterCount() - 1 -
+                                   (cursor.selectionEnd() - cursor.selectionStart());
+            const qsizetype length = kept + source->text().size();
+            if (length > static_cast<qsizetype>(engine::kMaxTextLength)) {
+                if (m_onRefused) m_onRefused(length);
+                return;
+            }
+        }
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+
+private:
+    std::function<void(qsizetype)> m_onRefused;
+};
+
 // The monospaced field: a filled box whose outline is 1.5 px, 2 px while focused,
 // in the error colour while an error stands. Grows with its text, at least 3 lines.
 class MonoField : public QWidget {
@@ -59,7 +91,7 @@ public:
     explicit MonoField(QWidget* parent = nullptr) : QWidget(parent) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 12, 16, 12);
-        m_edit = new QPlainTextEdit(this);
+        m_edit = new LimitedEdit(this);
         m_edit->setFont(monoFont());
         m_edit->setFrameShape(QFrame::NoFrame);
         m_edit->document()->setDocumentMargin(0);
@@ -79,7 +111,7 @@ public:
         fit();
     }
 
-    QPlainTextEdit* edit() const { return m_edit; }
+    LimitedEdit* edit() const { return m_edit; }
 
     void setError(bool error) {
         if (m_errorShown == error) return;
@@ -128,7 +160,7 @@ private:
         setFixedHeight(height + 24);
     }
 
-    QPlainTextEdit* m_edit;
+    LimitedEdit* m_edit;
     bool m_errorShown = false;
 };
 
@@ -216,6 +248,18 @@ TextModeScreen::TextModeScreen(common::Draft draft, std::function<void(const com
     m_editor = field->edit();
     m_editor->setPlainText(initialText(m_draft));
     field->applyLineHeight();
+    // A paste past the limit never reaches the field; it gets the message that
+    // text of that length gets, and the text in the field stays as it was.
+    field->edit()->setOnRefused([this](qsizetype length) {
+        common::guarded(this, [this, length] {
+            try {
+                engine::checkTextLength(static_cast<size_t>(length));
+            } catch (const engine::SeqError& error) {
+                m_error = QString::fromStdString(error.message());
+            }
+            refresh();
+        });
+    });
     connect(m_editor, &QPlainTextEdit::textChanged, this,
             [this] { common::guarded(this, [this] { parse(m_editor->toPlainText()); }); });
     // Text set by the screen moves the caret with the signals blocked; any other move
