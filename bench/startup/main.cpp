@@ -2,17 +2,20 @@
 
 #include "app/startup.h"
 #include "app/startup_platform.h"
+#include "cloud/share.h"
 #include "data/db.h"
 #include "data/sql_transaction.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <chrono>
 #include <memory>
+#include <random>
 #include <string>
 
 // Start-up of the application logic to its first painted frame, in process (the
@@ -185,6 +188,108 @@ BENCHMARK(BM_StartupFirstFrame10kSessions200Presets)
     ->UseManualTime()
     ->MinTime(2.0);
 
+// The program's link channel as the runner makes it: a child of the window with
+// that name and signal, which start-up finds and joins.
+class LinkSource : public QObject {
+    Q_OBJECT
+public:
+    explicit LinkSource(QObject* parent) : QObject(parent) {
+        setObjectName(QStringLiteral("quillmere/links"));
+    }
+Q_SIGNALS:
+    void linkReceived(const QString& link);
+};
+
+// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double statusMb(const char* key) {
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// A shared preset's link: a plain preset, or a heavy one whose payload comes near
+// the longest link taken (thousands of periods with labels that do not compress).
+QString shareLink(bool heavy, int i) {
+    Json sequence = Json::array();
+    std::mt19937 random(static_cast<unsigned>(i));
+    const int periods = heavy ? 1200 : 4;
+    for (int p = 0; p < periods; ++p) {
+        std::string label;
+        for (int c = 0; c < 12; ++c) label += static_cast<char>('a' + random() % 26);
+        sequence.push_back(Json{
+            {"kind", p % 2 ? "short-break" : "focus"}, {"label", label}, {"duration", "PT5M"}});
+    }
+    const Json document{
+        {"format", "seq/1"}, {"name", "Shared " + std::to_string(i)}, {"sequence", sequence}};
+    return QStringLiteral("https://site.test/p#") + cloud::encodeShare(document);
+}
+
+// Links handed over in one go by later starts, as the runner's single-instance
+// socket passes them on, into a started program: the time until they are all
+// handled and the pages built, and the memory the program holds after them.
+void handOver(benchmark::State& state, bool heavy) {
+    const int count = static_cast<int>(state.range(0));
+    std::vector<QString> links;
+    for (int i = 0; i < count; ++i) links.push_back(shareLink(heavy, i));
+    const QString folder = profile(kPresets, 0);
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    for (auto _ : state) {
+        qputenv("XDG_DATA_HOME", folder.toUtf8());
+        auto host = std::make_unique<QWidget>();
+        host->setWindowTitle(QStringLiteral("Quillmere"));
+        auto* source = new LinkSource(host.get());
+        auto real = std::make_unique<app::RealStartupPlatform>(host.get(), [](int) {});
+        app::RealStartupPlatform* platform = real.get();
+        auto startup = std::make_unique<app::Startup>(std::move(real));
+        startup->run({});
+        QElapsedTimer limit;
+        limit.start();
+        spinUntil([&] { return platform->firstFrameDrawn() || limit.elapsed() > 10000; });
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const double before = statusMb("VmRSS");
+
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString& link : links) Q_EMIT source->linkReceived(link);
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        state.counters["rss_before_mb"] = before;
+        state.counters["rss_after_mb"] = statusMb("VmRSS");
+        state.counters["rss_peak_mb"] = statusMb("VmHWM");
+
+        startup.reset();
+        host.reset();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    qputenv("XDG_DATA_HOME", saved);
+}
+
+void BM_HandOverOfShareLinks(benchmark::State& state) {
+    handOver(state, false);
+}
+BENCHMARK(BM_HandOverOfShareLinks)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+void BM_HandOverOfHeavyShareLinks(benchmark::State& state) {
+    handOver(state, true);
+}
+BENCHMARK(BM_HandOverOfHeavyShareLinks)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,3 +298,5 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     return quill::bench::runWithApplication<QApplication>(argc, argv);
 }
+
+#include "main.moc"

@@ -23,11 +23,15 @@ public:
 
     // The longest text kept; longer ones are dropped on arrival (64 KiB).
     static constexpr qsizetype kMaxText = 64 * 1024;
-    // Links kept while nobody listens (the oldest are dropped beyond this).
-    static constexpr qsizetype kMaxWaiting = 32;
+    // Links kept until they are handed on (the oldest are dropped beyond this), so
+    // a burst of links from later starts opens a few pages, the newest, not
+    // thousands.
+    static constexpr qsizetype kMaxWaiting = 8;
 
-    // Calls `onLink` for every link from now on while `context` lives: first, from
-    // the event loop, the links that came before anyone listened, in order.
+    // Calls `onLink` for every link from now on while `context` lives. Links are
+    // handed on from the event loop, in order of arrival: first those that came
+    // before anyone listened, then each turn's arrivals, at most kMaxWaiting of
+    // them (the newest).
     void listen(QObject* context, std::function<void(const QString&)> onLink);
 
     // The links waiting for a listener (for tests).
@@ -41,8 +45,12 @@ Q_SIGNALS:
     void received(const QString& link);
 
 private:
+    // Hands the waiting links on, from the event loop, once per turn.
+    void handOnSoon();
+
     QStringList m_waiting;
     bool m_listened = false;
+    bool m_handing = false;  // a hand-over is queued
 };
 
 // The deep-link service; none by default, and then no link is ever received.

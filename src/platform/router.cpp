@@ -1,5 +1,7 @@
 #include "platform/router.h"
 
+#include "platform/router_depth.h"
+
 #include <QSet>
 
 namespace quill::platform {
@@ -111,6 +113,8 @@ void Router::navigate(const std::optional<Location>& location, std::any extra, V
         m_overlay.push_back(makePage(std::move(match)));
     } else {
         m_overlay.push_back(makePage(std::move(match)));
+        // Bounded: the oldest page above the shell goes first.
+        if (m_overlay.size() > kMaxPageDepth) m_overlay.erase(m_overlay.begin());
     }
     if (m_overlay.empty()) ensureBranch(m_currentBranch);
     Q_EMIT changed();

@@ -24,9 +24,31 @@ TEST(AppLinksTest, LinksWaitForTheFirstListenerAndKeepTheirOrder) {
     links.deliver(QStringLiteral("three"));
     turn();
     EXPECT_EQ(heard, (QStringList{"one", "two", "three"}));
+    // Later links too are handed on from the event loop.
     links.deliver(QStringLiteral("four"));
+    EXPECT_EQ(heard.size(), 3);
+    turn();
     EXPECT_EQ(heard.size(), 4);
     EXPECT_TRUE(links.waiting().isEmpty());
+}
+
+// Thousands of links handed over in one go by later starts open only the newest
+// few, in their order; the next link is heard as usual.
+TEST(AppLinksTest, ABurstOfLinksKeepsOnlyItsNewest) {
+    AppLinks links;
+    QObject owner;
+    QStringList heard;
+    links.listen(&owner, [&heard](const QString& link) { heard.push_back(link); });
+    turn();
+    for (int i = 0; i < 2000; ++i) links.deliver(QString::number(i));
+    turn();
+    QStringList newest;
+    for (int i = 2000 - AppLinks::kMaxWaiting; i < 2000; ++i) newest.push_back(QString::number(i));
+    EXPECT_EQ(heard, newest);
+    links.deliver(QStringLiteral("next"));
+    turn();
+    EXPECT_EQ(heard.back(), QStringLiteral("next"));
+    EXPECT_EQ(heard.size(), AppLinks::kMaxWaiting + 1);
 }
 
 TEST(AppLinksTest, TooLongOrTooManyWaitingLinksAreDropped) {

@@ -1,4 +1,5 @@
 #include "platform/router.h"
+#include "platform/router_depth.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,24 @@ TEST_F(RouterTest, PushCoversTheShellAndPopUncoversIt) {
     EXPECT_TRUE(router.shellShown());
     EXPECT_FALSE(router.pop());
     EXPECT_EQ(changed, 4);
+}
+
+// Pages pushed one after another (links opened in a row) keep the newest
+// kMaxPageDepth above the shell; the oldest go, and one waiting for a result is
+// answered with nothing.
+TEST_F(RouterTest, PushesPastTheDepthDropTheOldestPages) {
+    std::vector<bool> answered;
+    router.pushForResult(Location::of({"item", "first"}), {},
+                         [&answered](std::any value) { answered.push_back(value.has_value()); });
+    for (int i = 1; i < 2000; ++i) router.push(Location::of({"item", QString::number(i)}));
+    ASSERT_EQ(router.overlay().size(), kMaxPageDepth);
+    EXPECT_EQ(answered, std::vector<bool>{false});
+    for (size_t i = 0; i < kMaxPageDepth; ++i) {
+        EXPECT_EQ(router.top().match.param("id"), QString::number(1999 - static_cast<int>(i)));
+        EXPECT_TRUE(router.pop());
+    }
+    EXPECT_TRUE(router.shellShown());
+    EXPECT_EQ(router.branchStack(0).size(), 1u);
 }
 
 TEST_F(RouterTest, TabsKeepTheirRootPagesAcrossSwitches) {
