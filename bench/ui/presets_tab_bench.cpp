@@ -58,8 +58,7 @@ void drain() {
 }
 
 // From nothing to the first picture of the tab with 200 presets: the screen is
-// built with the rows a window shows (the rest follow a batch per event loop
-// turn), laid out and painted.
+// built with the rows in view and near it, laid out and painted.
 void BM_PresetsTabFirstFrame(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
     const int n = static_cast<int>(state.range(0));
@@ -97,7 +96,6 @@ void BM_PresetsTabOnePresetChanged(benchmark::State& state) {
     screen.show();
     std::vector<state::StoredPreset> base = *freshList(n);
     presets.add(std::make_shared<const std::vector<state::StoredPreset>>(base));
-    while (screen.filling()) drain();  // every row built before the changes begin
     drain();
     QImage frame(460, 820, QImage::Format_ARGB32_Premultiplied);
     screen.render(&frame);

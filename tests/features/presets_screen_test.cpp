@@ -6,6 +6,8 @@
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -213,14 +215,18 @@ TEST_F(PresetScreensTest, TheRunningStripMarkerMovesInPlaceOnEveryTick) {
     EXPECT_EQ(strip->options().now, std::optional<double>(240.0));
 }
 
-TEST_F(PresetScreensTest, ALongListShowsAWindowFirstAndTheRestSoonAfter) {
+// A list of thousands builds rows for what is in view and near it only; scrolling
+// to its end shows the last presets, and the first ones' rows are gone.
+TEST_F(PresetScreensTest, ALongListBuildsOnlyTheRowsInViewAndFollowsTheScroll) {
     platform::StreamController<state::StoredPresets> presets;
     extraOverrides.push_back(
         state::presetsProvider.overrideWith([&](platform::Ref&) { return presets.stream(); }));
     PresetsScreen screen(container(), navigation());
     screen.resize(460, 820);
+    screen.show();
+    constexpr int kCount = 3000;
     auto list = std::make_shared<std::vector<state::StoredPreset>>();
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < kCount; ++i) {
         data::PresetRow row{};
         row.id = "p" + std::to_string(i);
         row.name = "Preset " + std::to_string(i);
@@ -228,10 +234,88 @@ TEST_F(PresetScreensTest, ALongListShowsAWindowFirstAndTheRestSoonAfter) {
         list->push_back(state::StoredPreset::fromRow(row));
     }
     presets.add(list);
-    EXPECT_LT(screen.rows().size(), 40);
-    EXPECT_TRUE(screen.filling());
-    ASSERT_TRUE(spinUntil([&] { return !screen.filling(); }));
     featuretest::settle();
-    ASSERT_EQ(screen.rows().size(), 40);
-    EXPECT_EQ(screen.rowsBuilt(), 40);
+    auto names = [&screen] {
+        std::vector<std::string> out;
+        for (auto* row : screen.rows())
+            out.push_back(row->rowTarget()->accessibleName().toStdString());
+        return out;
+    };
+    ASSERT_FALSE(screen.rows().isEmpty());
+    EXPECT_LT(screen.rows().size(), 100);
+    EXPECT_EQ(names().front().rfind("Preset 0,", 0), 0u);
+    // The list is as tall as all its rows, so the scroll bar reaches the last one.
+    const features::presets::RowStack& stack = screen.rowsView()->stack();
+    ASSERT_EQ(stack.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(screen.rowsView()->height(), stack.total());
+
+    QScrollBar* bar = screen.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    featuretest::settle();
+    ASSERT_FALSE(screen.rows().isEmpty());
+    const auto [first, last] = screen.rowsView()->builtRange();
+    EXPECT_EQ(last, static_cast<size_t>(kCount));
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(names().back().rfind("Preset " + std::to_string(kCount - 1) + ",", 0), 0u);
+    EXPECT_LT(screen.rowsBuilt(), 300);
+
+    // One more preset at the top while the end is shown builds no row in view again.
+    const int builtBefore = screen.rowsBuilt();
+    auto longer = std::make_shared<std::vector<state::StoredPreset>>();
+    data::PresetRow added{};
+    added.id = "new";
+    added.name = "Newest";
+    added.definition = kTwoPeriods;
+    longer->push_back(state::StoredPreset::fromRow(added));
+    longer->insert(longer->end(), list->begin(), list->end());
+    presets.add(longer);
+    featuretest::settle();
+    EXPECT_EQ(screen.rowsView()->stack().size(), static_cast<size_t>(kCount + 1));
+    EXPECT_LE(screen.rowsBuilt() - builtBefore, 2);
+}
+
+// Where rows stand: tops with a divider between neighbours, and which rows a band
+// of the list overlaps.
+struct BandCase {
+    const char* name;
+    std::vector<int> heights;
+    int from;
+    int to;
+    size_t first;
+    size_t last;
+};
+
+class RowStackBands : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(RowStackBands, FindTheRowsABandOverlaps) {
+    const BandCase& c = GetParam();
+    features::presets::RowStack stack;
+    stack.assign(c.heights);
+    EXPECT_EQ(stack.rowsIn(c.from, c.to), std::make_pair(c.first, c.last));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowStackBands,
+    ::testing::Values(
+        // Rows at 0..9, 11..30, 32..41 (dividers at 10 and 31); 42 high in all.
+        BandCase{"All", {10, 20, 10}, -100, 100, 0, 3},
+        BandCase{"TheFirstOnly", {10, 20, 10}, 0, 10, 0, 1},
+        BandCase{"TheDividerUnderTheFirst", {10, 20, 10}, 10, 11, 1, 1},
+        BandCase{"FromTheDividerOn", {10, 20, 10}, 10, 12, 1, 2},
+        BandCase{"TheLastPixelOfTheMiddle", {10, 20, 10}, 30, 31, 1, 2},
+        BandCase{"PastTheEnd", {10, 20, 10}, 42, 500, 3, 3},
+        BandCase{"AboveTheStart", {10, 20, 10}, -50, 0, 0, 0},
+        BandCase{"NoRows", {}, 0, 100, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RowStack, TopsHeightsAndTotal) {
+    features::presets::RowStack stack;
+    stack.assign({10, 20, 10});
+    EXPECT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack.top(1), 11);
+    EXPECT_EQ(stack.height(1), 20);
+    EXPECT_EQ(stack.top(2), 32);
+    EXPECT_EQ(stack.total(), 42);
+    stack.assign({});
+    EXPECT_EQ(stack.total(), 0);
 }

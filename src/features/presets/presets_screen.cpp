@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace quill::features::presets {
 
@@ -63,10 +62,6 @@ protected:
         p.fillRect(rect(), FocusContext::c(this).bg);
     }
 };
-
-// Rows built with the first picture (a tall window's worth), then per batch.
-constexpr size_t kFirstRows = 14;
-constexpr size_t kRowsPerBatch = 24;
 
 QWidget* spacer(int height) {
     auto* gap = new QWidget();
@@ -243,8 +238,12 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, common::Nav
     auto* listColumn = ui::columnLayout(m_listSection, 12);
     m_sectionLabel = new ui::SectionLabel(QString());
     listColumn->addWidget(m_sectionLabel);
-    m_group = new ui::ListGroup();
-    listColumn->addWidget(m_group);
+    // However many presets there are, rows exist only for those in view and near
+    // it, so a sync that brings thousands costs what a screenful does.
+    m_rowsView =
+        new PresetRowsView([this](const state::StoredPreset& preset) { return makeRow(preset); });
+    m_rowsView->setScrollArea(m_scroll);
+    listColumn->addWidget(m_rowsView);
     m_listSection->hide();
     m_column->addWidget(m_listSection);
     m_directory = new QWidget();
@@ -253,10 +252,6 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, common::Nav
     m_column->addStretch(1);
     common::followTexts(this, m_container,
                         [this](const l10n::AppLocalizations& texts) { retext(texts); });
-
-    m_fill.setInterval(0);
-    connect(&m_fill, &QTimer::timeout, this,
-            [this] { common::guarded(this, [&] { fillMore(); }); });
 
     // Three watchers, so a change of the presets never touches the running card and
     // a tick never touches the list.
@@ -293,10 +288,7 @@ void PresetsScreen::retext(const l10n::AppLocalizations& texts) {
     common::swapWidget(m_directory, people::directoryLink(m_navigation));
     m_directory->setVisible(directoryShown);
     // The rows show lengths and summaries in the language too: built again in place.
-    if (m_texts && m_texts != &texts) {
-        for (auto& [id, entry] : m_rows) entry.identity = nullptr;
-        syncRows(m_shown);
-    }
+    if (m_texts && m_texts != &texts) m_rowsView->rebuildRows();
     m_texts = &texts;
 }
 
@@ -311,12 +303,8 @@ bool PresetsScreen::runningCardShown() const {
 }
 
 QList<common::PresetRow*> PresetsScreen::rows() const {
-    QList<common::PresetRow*> out;
-    QLayout* layout = m_group->layout();
-    for (int i = 0; i < layout->count(); ++i)
-        if (auto* row = qobject_cast<common::PresetRow*>(layout->itemAt(i)->widget()))
-            out.push_back(row);
-    return out;
+    const std::vector<common::PresetRow*> built = m_rowsView->rows();
+    return QList<common::PresetRow*>(built.begin(), built.end());
 }
 
 void PresetsScreen::setContent(Content content) {
@@ -349,10 +337,10 @@ void PresetsScreen::showPresets(const platform::AsyncValue<state::StoredPresets>
     }
     const state::StoredPresets& list = presets.value();
     if (!list || list->empty()) {
-        showList({});
+        m_rowsView->setPresets({});
         setContent(Content::empty);
     } else {
-        showList(*list);
+        m_rowsView->setPresets(*list);
         setContent(Content::list);
     }
     showRun(m_container.read(quill::run::runProvider));
@@ -372,69 +360,6 @@ void PresetsScreen::startPreset(const state::StoredPreset& preset) {
         common::launch(this, run::startSession(this, m_container, m_navigation, preset.definition(),
                                                preset.name(), preset.id()));
     });
-}
-
-void PresetsScreen::showList(const std::vector<state::StoredPreset>& presets) {
-    m_list = presets;
-    // A window's worth of rows at once; the rest follow a batch at a time, so the
-    // first picture of a long list does not wait for rows nobody sees yet.
-    m_shown = std::min(m_list.size(), std::max(m_shown, kFirstRows));
-    syncRows(m_shown);
-    if (filling() && !m_fill.isActive()) m_fill.start();
-}
-
-void PresetsScreen::fillMore() {
-    m_shown = std::min(m_list.size(), m_shown + kRowsPerBatch);
-    syncRows(m_shown);
-    if (!filling()) m_fill.stop();
-}
-
-void PresetsScreen::syncRows(size_t count) {
-    // Rows are kept by preset id and rebuilt only when their record changed, so one
-    // changed preset costs one row, not the whole list.
-    auto* layout = static_cast<QVBoxLayout*>(m_group->layout());
-    std::unordered_set<std::string> present;
-    present.reserve(count);
-    std::vector<common::PresetRow*> ordered;
-    ordered.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const state::StoredPreset& preset = m_list[i];
-        present.insert(preset.id());
-        RowEntry& entry = m_rows[preset.id()];
-        const void* identity = preset.definitionPtr().get();
-        if (!entry.row || entry.identity != identity) {
-            if (entry.row) {
-                layout->removeWidget(entry.row);
-                entry.row->hide();
-                entry.row->deleteLater();
-            }
-            entry.row = makeRow(preset);
-            entry.identity = identity;
-        }
-        ordered.push_back(entry.row);
-    }
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (present.count(it->first) == 0) {
-            if (it->second.row) {
-                layout->removeWidget(it->second.row);
-                it->second.row->hide();
-                it->second.row->deleteLater();
-            }
-            it = m_rows.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // Put the rows in the list's order, moving only those out of place.
-    for (int i = 0; i < static_cast<int>(ordered.size()); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item && item->widget() == ordered[static_cast<size_t>(i)]) continue;
-        common::PresetRow* row = ordered[static_cast<size_t>(i)];
-        if (layout->indexOf(row) >= 0) layout->removeWidget(row);
-        layout->insertWidget(i, row);
-        row->show();
-    }
-    m_group->update();
 }
 
 }  // namespace quill::features::presets

@@ -3,17 +3,16 @@
 #include "engine/run.h"
 #include "engine/types.h"
 #include "features/common/screen_actions.h"
+#include "features/presets/preset_rows.h"
 #include "platform/state.h"
 #include "run/alarms.h"
 #include "state/app_state.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 class QVBoxLayout;
 class QScrollArea;
@@ -21,7 +20,6 @@ class QScrollArea;
 namespace quill::ui {
 class FocusCard;
 class KitLabel;
-class ListGroup;
 class RhythmStrip;
 }  // namespace quill::ui
 
@@ -106,20 +104,15 @@ public:
     bool runningCardShown() const;
     RunningNowCard* runningCard() const { return m_running; }
     plan::NextUpCard* nextUpCard() const { return m_nextUp; }
-    // The rows in their order.
+    // The rows built (those in view and near it), in their order.
     QList<common::PresetRow*> rows() const;
     QScrollArea* scrollArea() const { return m_scroll; }
+    PresetRowsView* rowsView() const { return m_rowsView; }
     // How many rows were built since the screen was made (for tests and benchmarks).
     int rowsBuilt() const { return m_rowsBuilt; }
-    // Whether rows of the list are still waiting to be built.
-    bool filling() const { return m_shown < m_list.size(); }
 
 private:
     void showPresets(const platform::AsyncValue<state::StoredPresets>& presets);
-    void showList(const std::vector<state::StoredPreset>& presets);
-    // Builds, keeps or drops rows so the first `count` presets of the list are shown.
-    void syncRows(size_t count);
-    void fillMore();
     void showRun(const quill::run::RunPtr& run);
     void setContent(Content content);
     // Sets the texts of what is shown (header, empty and failed states, the list's
@@ -147,20 +140,9 @@ private:
     ui::KitLabel* m_sectionLabel = nullptr;
     // The catalogue the texts were last set from.
     const l10n::AppLocalizations* m_texts = nullptr;
-    ui::ListGroup* m_group = nullptr;
+    PresetRowsView* m_rowsView = nullptr;
     Content m_content = Content::loading;
     int m_rowsBuilt = 0;
-    // The list shown; rows are built for the first m_shown presets at once (what
-    // fills a window) and for the rest a batch per turn of the event loop.
-    std::vector<state::StoredPreset> m_list;
-    size_t m_shown = 0;
-    QTimer m_fill;
-
-    struct RowEntry {
-        QPointer<common::PresetRow> row;
-        const void* identity = nullptr;  // the record the row was built from
-    };
-    std::unordered_map<std::string, RowEntry> m_rows;
 
     // Last members: destroyed first, so no build runs into a half-destroyed screen.
     std::optional<platform::Consumer> m_presetsWatch;
