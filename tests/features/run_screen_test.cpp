@@ -175,7 +175,7 @@ TEST_F(RunScreenTest, ASessionThatHasNotBegunCanBeEndedFromTheNothingView) {
     ASSERT_EQ(screen->view(), RunScreen::View::nothing);
     ASSERT_TRUE(screen->nothingEnd()->isVisibleTo(screen.get()));
     screen->nothingEnd()->activate();
-    settle();
+    featuretest::settle();
     // The confirmation's own "End session", the last one made.
     ui::Pressable* confirm = nullptr;
     for (auto* b : screen->window()->findChildren<ui::Pressable*>())

@@ -7,9 +7,10 @@
 #include "util/format.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QTextCursor>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,15 @@ using features::common::Draft;
 using features::text::TextModeScreen;
 
 namespace {
+
+// A key pressed and let go on `widget`, as the keyboard delivers it.
+void keyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+              const QString& text = {}) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(widget, &up);
+}
 
 Draft draftOf(const char* definition) {
     return Draft(std::string("p1"), "Deep work",
@@ -125,10 +135,10 @@ TEST_P(TextModePaste, APastePastTheLimitIsRefusedBeforeItEntersTheField) {
     QGuiApplication::clipboard()->setText(pasted);
     s.editor()->setFocus();
     if (c.overAll)
-        QTest::keyClick(s.editor(), Qt::Key_A, Qt::ControlModifier);
+        keyClick(s.editor(), Qt::Key_A, Qt::ControlModifier);
     else
-        QTest::keyClick(s.editor(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClick(s.editor(), Qt::Key_V, Qt::ControlModifier);
+        keyClick(s.editor(), Qt::Key_End, Qt::ControlModifier);
+    keyClick(s.editor(), Qt::Key_V, Qt::ControlModifier);
     const QString limitMessage =
         QStringLiteral("the text is longer than 200000 characters at column 200001");
     if (c.enters) {
