@@ -1,5 +1,6 @@
 #include "theme/focus_context.h"
 
+#include "theme/disabled_look.h"
 #include "theme/focus_style.h"
 #include "theme/fonts.h"
 
@@ -105,7 +106,9 @@ FocusTheme FocusContext::focusTheme(const QWidget* widget) {
 }
 
 const Palette& FocusContext::c(const QWidget* widget) {
-    return paletteOf(focusTheme(widget));
+    // A disabled control and its children paint from the disabled palette.
+    const FocusTheme theme = focusTheme(widget);
+    return inDisabledLook(widget) ? disabledPaletteOf(theme) : paletteOf(theme);
 }
 
 void FocusContext::setScope(QWidget* widget, FocusTheme theme) {

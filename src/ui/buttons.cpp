@@ -1,5 +1,6 @@
 #include "ui/buttons.h"
 
+#include "theme/disabled_look.h"
 #include "theme/focus_context.h"
 #include "ui/text_paint.h"
 
@@ -108,8 +109,11 @@ void PrimaryButton::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
     QPainter p(this);
     const QRectF r = rect();
-    paintBox(p, r, r.height() / 2, c.*m_fill, c.edge, 1.5);
-    const QColor content = c.*m_content;
+    // Disabled, any fill (a kind's, the destructive one) is the neutral grey with
+    // the label in its readable colour.
+    const bool grey = theme::hasDisabledLook(this);
+    paintBox(p, r, r.height() / 2, grey ? c.focus : c.*m_fill, c.edge, 1.5);
+    const QColor content = grey ? c.onLamp : c.*m_content;
     ContentRow{m_icon, content, std::nullopt, labelStrong(), m_label, content, 2}.paint(p, r, 48,
                                                                                         c);
 }

@@ -3,6 +3,8 @@
 #include "theme/focus_context.h"
 #include "theme/fonts.h"
 #include "ui/buttons.h"
+#include "ui/failure.h"
+#include "ui/input_submit.h"
 #include "ui/kit_paint.h"
 #include "ui/label.h"
 
@@ -167,6 +169,32 @@ void FocusInput::showEvent(QShowEvent* event) {
     }
 }
 
+namespace {
+
+// A field's own action, kept by the field as a child of this name.
+constexpr const char* kSubmitName = "quillSubmit";
+
+class SubmitAction final : public QObject {
+public:
+    SubmitAction(std::function<void()> action, QObject* parent)
+        : QObject(parent), run(std::move(action)) {
+        setObjectName(QLatin1String(kSubmitName));
+    }
+    std::function<void()> run;
+};
+
+const SubmitAction* submitOf(const QObject* field) {
+    return dynamic_cast<const SubmitAction*>(
+        field->findChild<QObject*>(QLatin1String(kSubmitName), Qt::FindDirectChildrenOnly));
+}
+
+}  // namespace
+
+void setOnSubmit(FocusInput* field, std::function<void()> onSubmit) {
+    delete submitOf(field);
+    if (onSubmit) new SubmitAction(std::move(onSubmit), field);
+}
+
 PrimaryButton* FocusInput::sheetAction() const {
     // The sheet is the nearest layer that marks itself as a pop-up.
     const QWidget* sheet = parentWidget();
@@ -174,7 +202,8 @@ PrimaryButton* FocusInput::sheetAction() const {
     if (!sheet) return nullptr;
     PrimaryButton* only = nullptr;
     for (auto* button : sheet->findChildren<PrimaryButton*>()) {
-        if (!button->isVisibleTo(sheet) || !button->isTapEnabled()) continue;
+        if (!button->isVisibleTo(sheet) || !button->isTapEnabled() || !button->isEnabled())
+            continue;
         if (only) return nullptr;
         only = button;
     }
@@ -186,6 +215,21 @@ bool FocusInput::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_line && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !key->isAutoRepeat()) {
+            if (const SubmitAction* own = submitOf(this)) {
+                QPointer<QLineEdit> line = m_line;
+                QPointer<QWidget> top = this->window();
+                auto submit = own->run;  // the action may replace this field's
+                // A failing action shows its failure; nothing leaves the event filter.
+                try {
+                    submit();
+                } catch (...) {
+                    showFailure(line ? static_cast<QWidget*>(line) : top.data(),
+                                std::current_exception());
+                }
+                if (line && line->isVisible() && !line->hasFocus())
+                    line->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
             if (PrimaryButton* action = sheetAction()) {
                 action->activate();
                 return true;

@@ -1,10 +1,12 @@
 #include "ui/pressable.h"
 
+#include "theme/disabled_look.h"
 #include "theme/focus_context.h"
 #include "ui/accessibility.h"
 #include "ui/failure.h"
 #include "ui/motion.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -58,9 +60,49 @@ private:
     Pressable* m_target;
 };
 
+// The widget that had the keyboard focus before the latest change, and whether a
+// ring showed on it when it lost the focus. Qt announces a change only after the
+// new widget's focus-in, so during a focus-in this is still the widget losing it.
+struct FocusBefore {
+    QPointer<QWidget> widget;
+    bool ring = false;
+};
+
+FocusBefore& focusBefore() {
+    static FocusBefore before;
+    static const bool watching = [] {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QObject::connect(app, &QApplication::focusChanged, app, [](QWidget*, QWidget* now) {
+                focusBefore() = {now, false};
+            });
+        return true;
+    }();
+    (void)watching;
+    return before;
+}
+
+// Whether a focus-in with a Tab reason comes from the keyboard. Qt also moves the
+// focus on with that reason when the focused widget is hidden or disabled (a screen
+// built again after a click): then the ring shows only when it showed on the kit
+// control that went (a text field that went was in the keyboard's hands).
+// Whether a tap does something now: there is an action and the target is enabled
+// (a target or a widget around it disabled with setEnabled(false) takes no taps).
+bool tappable(const Pressable* target) {
+    return target->isTapEnabled() && target->isEnabled();
+}
+
+bool tabFromKeyboard() {
+    const FocusBefore& before = focusBefore();
+    const QWidget* from = before.widget;
+    const bool gone = from && (!from->isVisible() || !from->isEnabled());
+    if (!gone || !qobject_cast<const Pressable*>(from)) return true;
+    return before.ring;
+}
+
 }  // namespace
 
 Pressable::Pressable(QWidget* parent) : QWidget(parent) {
+    (void)focusBefore();
     m_tooltipTimer.setSingleShot(true);
     m_tooltipTimer.setInterval(500);
     connect(&m_tooltipTimer, &QTimer::timeout, this, [this] {
@@ -106,16 +148,22 @@ void Pressable::setFocusStop(bool stop) {
 }
 
 double Pressable::targetOpacity() const {
-    if (!m_onTap) return m_dimDisabled ? 0.45 : 1.0;
-    return m_pressed ? 0.7 : 1.0;
+    // A disabled target is shown by its disabled look (refreshState), not faded.
+    return m_pressed && tappable(this) ? 0.7 : 1.0;
 }
 
 void Pressable::refreshState() {
-    const bool enabled = static_cast<bool>(m_onTap);
+    const bool enabled = tappable(this);
+    if (!enabled) {
+        m_pressed = false;
+        m_tooltipTimer.stop();
+    }
     if (enabled) {
         setCursor(Qt::PointingHandCursor);
         if (m_focusStop) {
-            setFocusPolicy(Qt::TabFocus);
+            // A click takes the focus too (without a ring), so a ring left by the
+            // keyboard on another control goes.
+            setFocusPolicy(Qt::StrongFocus);
         } else {
             if (hasFocus()) clearFocus();
             setFocusPolicy(Qt::NoFocus);
@@ -125,10 +173,18 @@ void Pressable::refreshState() {
         if (hasFocus()) clearFocus();
         setFocusPolicy(Qt::NoFocus);
     }
-    setAccessibleRole(this, m_button && enabled ? QAccessible::Button : QAccessible::Client);
+    // The button flag governs the Button role only; a role of the control's own (a
+    // switch's) stays.
+    if (m_button || accessibleRoleOf(this) == QAccessible::Button)
+        setAccessibleRole(this, m_button && enabled ? QAccessible::Button : QAccessible::Client);
     // A target without its action is a disabled control; a row that only shows
-    // something (one that stays at full opacity) is not a control at all.
-    setAccessibleDisabled(this, !enabled && m_dimDisabled);
+    // something (one that stays at full opacity) is not a control at all. A widget
+    // disabled with setEnabled(false) is announced as disabled by its own state.
+    setAccessibleDisabled(this, !m_onTap && m_dimDisabled);
+    // Disabled (no action, or setEnabled(false) here or around it), the target and
+    // its children paint from the disabled palette. Fading it to 45 % instead would
+    // take labels on coloured fills below a readable contrast.
+    theme::setDisabledLook(this, !isEnabled() || (!m_onTap && m_dimDisabled));
     const double target = targetOpacity();
     if (target == m_opacity && !m_animation) return;
     if (m_animation) m_animation->stop();
@@ -168,7 +224,7 @@ void Pressable::setPressed(bool pressed) {
 }
 
 void Pressable::activate() {
-    if (!m_onTap) return;
+    if (!tappable(this)) return;
     auto tap = m_onTap;  // the tap may replace or destroy this target's routine
     // A tap that fails shows its failure and leaves the screen as it was; nothing
     // leaves the event handler. The window stays when the tap removed this target.
@@ -201,7 +257,7 @@ void Pressable::focusInEvent(QFocusEvent* event) {
     switch (event->reason()) {
         case Qt::TabFocusReason:
         case Qt::BacktabFocusReason:
-            m_keyboardFocus = true;
+            m_keyboardFocus = tabFromKeyboard();
             break;
         case Qt::ActiveWindowFocusReason:
         case Qt::PopupFocusReason:
@@ -220,6 +276,7 @@ void Pressable::focusInEvent(QFocusEvent* event) {
 }
 
 void Pressable::focusOutEvent(QFocusEvent* event) {
+    focusBefore().ring = showsFocusRing();
     if (m_ring) m_ring->hide();
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
         m_keyboardFocus = false;
@@ -232,7 +289,7 @@ void Pressable::resizeEvent(QResizeEvent* event) {
 }
 
 void Pressable::mousePressEvent(QMouseEvent* event) {
-    if (!m_onTap || event->button() != Qt::LeftButton) {
+    if (!tappable(this) || event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
@@ -255,7 +312,7 @@ void Pressable::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Pressable::keyPressEvent(QKeyEvent* event) {
-    if (m_onTap && !event->isAutoRepeat() &&
+    if (tappable(this) && !event->isAutoRepeat() &&
         (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
          event->key() == Qt::Key_Enter) &&
         (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
@@ -267,7 +324,7 @@ void Pressable::keyPressEvent(QKeyEvent* event) {
 }
 
 void Pressable::enterEvent(QEnterEvent* event) {
-    if (!m_tooltip.isEmpty()) m_tooltipTimer.start();
+    if (!m_tooltip.isEmpty() && tappable(this)) m_tooltipTimer.start();
     QWidget::enterEvent(event);
 }
 
@@ -279,6 +336,8 @@ void Pressable::leaveEvent(QEvent* event) {
 bool Pressable::event(QEvent* event) {
     // Our own timer shows the tooltip; the toolkit's own tooltip event is ignored.
     if (event->type() == QEvent::ToolTip) return true;
+    // setEnabled(false) on this target or on a widget around it.
+    if (event->type() == QEvent::EnabledChange) refreshState();
     return QWidget::event(event);
 }
 

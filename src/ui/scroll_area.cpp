@@ -38,6 +38,9 @@ ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) {
     // room; the one shown lies over the viewport and follows it.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    // No Tab stop of its own (it would show no ring): Tab goes to the controls in
+    // it, and the area scrolls each one into view as it takes the focus.
+    setFocusPolicy(Qt::NoFocus);
     m_bar = new QScrollBar(Qt::Vertical, this);
     m_bar->hide();
     setVerticalScrollBar(new StepsBar([this] { follow(); }));

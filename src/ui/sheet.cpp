@@ -8,6 +8,7 @@
 #include "ui/label.h"
 #include "ui/motion.h"
 #include "ui/scroll_area.h"
+#include "ui/toast_layer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -70,6 +71,8 @@ public:
     void open() {
         show();
         raise();
+        // Toasts stay above sheets: a toast on screen stays readable over this one.
+        liftToastsOverSheets(parentWidget());
         // The keyboard comes into the sheet, to the field that asked for it on
         // showing (a code to type) or else to the sheet itself.
         const QWidget* focused = window()->focusWidget();

@@ -6,7 +6,9 @@
 #include "ui/kit_paint.h"
 #include "ui/label.h"
 #include "ui/motion.h"
+#include "ui/sheet.h"
 #include "ui/surface.h"
+#include "ui/toast_layer.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -33,8 +35,37 @@ QPointer<ToastHost>& overlayHost() {
 }
 
 constexpr const char* kHostProperty = "quillToastHost";
+// The content a host is placed over (its parent, until a sheet lifts it).
+constexpr const char* kContentProperty = "quillToastContent";
+
+QWidget* contentOf(const QWidget* host) {
+    return qobject_cast<QWidget*>(host->property(kContentProperty).value<QObject*>());
+}
+
+// Sheets are children of the window, laid over everything in it: while one is open
+// the host goes to the same layer, above it; otherwise it stays on its content,
+// under what the content's window lays over it.
+void liftOverSheets(ToastHost* host) {
+    QWidget* content = contentOf(host);
+    if (!content) return;
+    QWidget* layer = sheetOpenOver(content) ? content->window() : content;
+    if (host->parentWidget() != layer) {
+        const bool shown = host->isVisible();
+        host->setParent(layer);  // the host places itself again
+        if (shown) host->QWidget::show();
+    }
+    if (layer != content && host->isVisible()) host->raise();
+}
 
 }  // namespace
+
+void liftToastsOverSheets(QWidget* window) {
+    if (!window) return;
+    for (auto* host : window->findChildren<ToastHost*>()) {
+        QWidget* content = contentOf(host);
+        if (host->current() && content && content->window() == window) liftOverSheets(host);
+    }
+}
 
 // ---- Toast
 
@@ -136,7 +167,19 @@ ToastHost::ToastHost(QWidget* content, std::optional<ToastData> initial,
     connect(&m_removalTimer, &QTimer::timeout, this, [this] {
         if (m_onGone) m_onGone();
     });
+    setProperty(kContentProperty, QVariant::fromValue(static_cast<QObject*>(content)));
     content->installEventFilter(this);
+    installEventFilter(this);
+    // A host that a sheet lifted to the window outlives its content: it shows
+    // nothing more.
+    connect(content, &QObject::destroyed, this, [this] {
+        setProperty(kContentProperty, QVariant());
+        if (m_registered && appHost() == this) appHost() = nullptr;
+        m_registered = false;
+        m_hideTimer.stop();
+        m_current.reset();
+        QWidget::hide();
+    });
     QWidget::hide();
     if (initial) {
         show(*initial);
@@ -160,7 +203,7 @@ ToastHost* ToastHost::applicationHost() {
 ToastHost* ToastHost::nearest(QWidget* context) {
     for (QWidget* w = context; w != nullptr; w = w->parentWidget()) {
         auto* host = qobject_cast<ToastHost*>(w->property(kHostProperty).value<QObject*>());
-        if (host && host->parentWidget() == w) return host;
+        if (host && contentOf(host) == w) return host;
     }
     return nullptr;
 }
@@ -186,6 +229,7 @@ void ToastHost::show(const ToastData& data) {
         },
         this);
     m_hideTimer.start(data.displayMs());
+    liftOverSheets(this);
     QWidget::show();
     raise();
     m_progress = 0;
@@ -205,6 +249,8 @@ void ToastHost::hide() {
             if (m_toast) m_toast->deleteLater();
             m_toast = nullptr;
             QWidget::hide();
+            QWidget* content = contentOf(this);
+            if (content && parentWidget() != content) setParent(content);
         }
     });
     if (m_onGone) m_removalTimer.start(200);
@@ -233,13 +279,19 @@ void ToastHost::routeChanged() {
 }
 
 bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    if (watched == contentOf(this) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        place();
+    if (watched == this && event->type() == QEvent::ParentChange) place();
     return QWidget::eventFilter(watched, event);
 }
 
 void ToastHost::place() {
-    QWidget* content = parentWidget();
-    if (!content || !m_toast) return;
+    QWidget* content = contentOf(this);
+    if (!content || !m_toast || !parentWidget()) return;
+    // Over the content, wherever the host lives.
+    const QPoint origin =
+        content == parentWidget() ? QPoint() : content->mapTo(parentWidget(), QPoint());
     const int width = std::min(480, content->width() - 32);
     const int x = (content->width() - width) / 2;
     QRegion area;
@@ -257,7 +309,7 @@ void ToastHost::place() {
     if (m_leaving) put(m_leaving, m_leavingProgress);
     put(m_toast, m_progress);
     // The host covers the toasts and room for their shadows; clicks elsewhere pass by.
-    setGeometry(0, 0, content->width(), 12 + tallest + 48);
+    setGeometry(origin.x(), origin.y(), content->width(), 12 + tallest + 48);
     setMask(area);
     update();
 }

@@ -8,6 +8,7 @@
 #include "schedule/schedule_actions.h"
 #include "state/settings_notifier.h"
 #include "state/store_fixture.h"
+#include "theme/disabled_look.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/sheet.h"
@@ -333,7 +334,7 @@ TEST_F(PlanFixture, TheDatePickerOffersTodayToOneYearAhead) {
     ui::Pressable* past = calendar->dayTarget(QDate(2026, 12, 13));
     ASSERT_NE(past, nullptr);
     EXPECT_FALSE(past->isTapEnabled());
-    EXPECT_DOUBLE_EQ(past->targetOpacity(), 0.45);
+    EXPECT_TRUE(theme::hasDisabledLook(past));
     calendar->pick(QDate(2026, 12, 13));
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 14));
     ui::Pressable* ahead = calendar->dayTarget(QDate(2026, 12, 24));

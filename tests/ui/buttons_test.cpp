@@ -1,5 +1,6 @@
 #include "ui/buttons.h"
 #include "kit_test_util.h"
+#include "theme/disabled_look.h"
 #include "ui/accessibility.h"
 #include "ui/choice.h"
 #include "ui/rows.h"
@@ -21,6 +22,16 @@ double opacityOf(QWidget* w) {
     return effect ? effect->opacity() : 1.0;
 }
 
+// Whether `w` paints from the disabled palette.
+bool paintsGrey(QWidget* w) {
+    const quill::theme::FocusTheme theme = quill::theme::FocusContext::focusTheme(w);
+    return &quill::theme::FocusContext::c(w) == &quill::theme::disabledPaletteOf(theme);
+}
+
+bool looksDisabled(QWidget* w) {
+    return quill::theme::hasDisabledLook(w);
+}
+
 class ButtonsTest : public ::testing::Test {
 protected:
     InstantKit instant;
@@ -28,16 +39,27 @@ protected:
 
 }  // namespace
 
-TEST_F(ButtonsTest, DisabledPrimaryButtonIsDimmedInertAndNotAButton) {
+// A disabled control is drawn in the theme's disabled palette rather than faded,
+// so its label keeps a readable contrast (the contrast test checks the pairs).
+TEST_F(ButtonsTest, DisabledPrimaryButtonIsGreyInertAndNotAButton) {
     PrimaryButton button("Save");
     button.resize(300, 56);
     button.show();
-    EXPECT_EQ(opacityOf(&button), 0.45);
+    EXPECT_TRUE(looksDisabled(&button));
+    EXPECT_TRUE(paintsGrey(&button));
+    // The fill left of the label is the neutral grey, not the accent.
+    const QImage shot = button.grab().toImage();
+    const QColor fill = shot.pixelColor(QPoint(40, 28) * shot.devicePixelRatio());
+    EXPECT_EQ(fill.rgb(), quill::theme::FocusContext::c(&button).sunken.rgb());
     EXPECT_EQ(button.cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(button.testAttribute(Qt::WA_SetCursor));
     EXPECT_NE(accessibleRoleOf(&button), QAccessible::Button);
     tap(&button);  // nothing to call, nothing happens
-    EXPECT_EQ(opacityOf(&button), 0.45);
+    EXPECT_EQ(opacityOf(&button), 1.0);
+    EXPECT_TRUE(paintsGrey(&button));
+    button.setOnTap([] {});
+    EXPECT_FALSE(looksDisabled(&button));
+    EXPECT_FALSE(paintsGrey(&button));
 }
 
 TEST_F(ButtonsTest, PressDimsReleaseTapsAndDraggingOffCancels) {
@@ -337,4 +359,98 @@ TEST_F(ButtonsTest, OnlyKeyboardFocusShowsTheRing) {
     button->clearFocus();
     button->setFocus(Qt::BacktabFocusReason);
     EXPECT_TRUE(button->showsFocusRing());
+}
+
+// setEnabled(false), on the control or on a widget around it, disables a control
+// that has an action: it is drawn at 45 %, shows no hand cursor, takes no taps, no
+// keys and no Tab stop, and is announced as unavailable and not as a button.
+// Enabled again, it is as it was.
+TEST_P(KitKeyboard, SetEnabledFalseDisablesLookKeysTapsAndAnnouncement) {
+    for (bool viaParent : {false, true}) {
+        QWidget window;
+        window.resize(400, 300);
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new SecondaryButton("Before", [] {});
+        column->addWidget(before);
+        auto* box = new QWidget();
+        auto* inner = new QVBoxLayout(box);
+        int taps = 0;
+        QWidget* node = nullptr;
+        inner->addWidget(GetParam().build([&] { ++taps; }, &node));
+        column->addWidget(box);
+        auto* after = new SecondaryButton("After", [] {});
+        column->addWidget(after);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        auto* target = qobject_cast<Pressable*>(node);
+        ASSERT_NE(target, nullptr);
+        const std::string name = std::string(GetParam().name) + (viaParent ? " (parent)" : "");
+        const QAccessible::Role enabledRole = accessibleRoleOf(target);
+
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(target->hasFocus()) << name;
+        (viaParent ? static_cast<QWidget*>(box) : static_cast<QWidget*>(target))->setEnabled(false);
+        EXPECT_FALSE(target->hasFocus()) << name;
+        EXPECT_FALSE(target->showsFocusRing()) << name;
+        EXPECT_TRUE(looksDisabled(target)) << name;
+        EXPECT_TRUE(paintsGrey(target)) << name;
+        EXPECT_FALSE(target->testAttribute(Qt::WA_SetCursor)) << name;
+        EXPECT_TRUE(accessibleStateOf(target).disabled) << name;
+        EXPECT_NE(accessibleRoleOf(target), QAccessible::Button) << name;
+        tap(target);
+        key(target, Qt::Key_Space);
+        key(target, Qt::Key_Return);
+        target->activate();
+        EXPECT_EQ(taps, 0) << name;
+        // Tab from the control before goes past it.
+        before->setFocus(Qt::TabFocusReason);
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(before, &tab);
+        EXPECT_NE(QApplication::focusWidget(), target) << name;
+        EXPECT_NE(QApplication::focusWidget(), before) << name;
+
+        (viaParent ? static_cast<QWidget*>(box) : static_cast<QWidget*>(target))->setEnabled(true);
+        EXPECT_TRUE(target->isTapEnabled()) << name;
+        EXPECT_FALSE(paintsGrey(target)) << name;
+        EXPECT_EQ(target->cursor().shape(), Qt::PointingHandCursor) << name;
+        EXPECT_FALSE(accessibleStateOf(target).disabled) << name;
+        EXPECT_EQ(accessibleRoleOf(target), enabledRole) << name;
+        EXPECT_TRUE(target->focusPolicy() & Qt::TabFocus) << name;
+        key(target, Qt::Key_Space);
+        EXPECT_EQ(taps, 1) << name;
+    }
+}
+
+// A click takes the focus without a ring, so a ring the keyboard left on another
+// control goes. When the clicked control then goes (its screen is built again),
+// the control the focus moves on to shows no ring either; after the keyboard
+// pressed it, it does.
+TEST_F(ButtonsTest, AClickLeavesNoRingAnywhere) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new SecondaryButton("First", [] {});
+    auto* gone = new SecondaryButton("Goes", {});
+    gone->setOnTap([gone] { gone->hide(); });
+    auto* next = new SecondaryButton("Next", [] {});
+    column->addWidget(first);
+    column->addWidget(gone);
+    column->addWidget(next);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    next->setFocus(Qt::OtherFocusReason);
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->showsFocusRing());
+
+    click(gone);
+    EXPECT_FALSE(first->showsFocusRing());
+    EXPECT_TRUE(gone->isHidden());
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    EXPECT_FALSE(next->showsFocusRing());
+
+    gone->show();
+    gone->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(gone->showsFocusRing());
+    key(gone, Qt::Key_Space);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    EXPECT_TRUE(next->showsFocusRing());
 }

@@ -1,5 +1,6 @@
 #include "ui/choice.h"
 #include "kit_test_util.h"
+#include "theme/disabled_look.h"
 #include "ui/accessibility.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
@@ -81,7 +82,7 @@ TEST_F(ChoiceTest, SegmentedReportsEveryTap) {
 TEST_F(ChoiceTest, ToggleStates) {
     FocusToggle inert(true);
     inert.show();
-    EXPECT_EQ(inert.targetOpacity(), 0.45);
+    EXPECT_TRUE(quill::theme::hasDisabledLook(&inert));
     EXPECT_TRUE(accessibleStateOf(&inert).checked);
     tap(&inert);
     EXPECT_TRUE(inert.value());

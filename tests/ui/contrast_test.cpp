@@ -1,6 +1,7 @@
 // Every colour pair that the kit draws text or a mark with must read in every
 // theme: text at least 4.5:1 against what lies behind it, marks (check marks,
 // knobs, icons, cue marks, focus rings) at least 3:1.
+#include "theme/disabled_look.h"
 #include "theme/tokens.h"
 #include "ui/choice.h"
 
@@ -96,6 +97,52 @@ TEST(Contrast, FocusRingShowsOnEveryFill) {
             EXPECT_GE(best, 3.0) << quill::theme::themeName(theme);
         }
     }
+}
+
+// The same controls disabled: they paint from the theme's disabled palette, so a
+// disabled label still reads and a disabled mark still shows, and each looks
+// otherwise than when enabled.
+const Pair kDisabledPairs[] = {
+    {"primary button label (also kind-filled and destructive)", &Palette::onLamp, &Palette::focus,
+     Use::text},
+    {"primary button label on the run stage", &Palette::onLamp, &Palette::focus, Use::text},
+    {"secondary button label", &Palette::ink, &Palette::surface, Use::text},
+    {"quiet button label on the page", &Palette::ink, &Palette::bg, Use::text},
+    {"quiet button label on sheets", &Palette::ink, &Palette::raised, Use::text},
+    {"link-coloured quiet button label", &Palette::focusInk, &Palette::raised, Use::text},
+    {"selected pill label", &Palette::surface, &Palette::ink, Use::text},
+    {"unselected pill label", &Palette::ink, &Palette::raised, Use::text},
+    {"selected segment label", &Palette::ink, &Palette::raised, Use::text},
+    {"row title on cards", &Palette::ink, &Palette::surface, Use::text},
+    {"row caption on cards", &Palette::inkSoft, &Palette::surface, Use::text},
+    {"icons on the page", &Palette::ink, &Palette::bg, Use::mark},
+    {"icons on the run stage", &Palette::ink, &Palette::stage, Use::mark},
+    {"start button icon", &Palette::onLamp, &Palette::focus, Use::mark},
+    {"toggle knob when on", &Palette::onLamp, &Palette::focus, Use::mark},
+    {"toggle knob when off", &Palette::inkSoft, &Palette::sunken, Use::mark},
+};
+
+TEST(Contrast, DisabledControlsStillReadInEveryTheme) {
+    std::ostringstream low;
+    for (FocusTheme theme : quill::theme::kAllThemes) {
+        const Palette& c = quill::theme::paletteOf(theme);
+        const Palette& d = quill::theme::disabledPaletteOf(theme);
+        for (const Pair& pair : kDisabledPairs) {
+            const double ratio = quill::theme::contrastRatio(d.*(pair.ink), d.*(pair.behind));
+            const double needed = pair.use == Use::text ? 4.5 : 3.0;
+            if (ratio < needed)
+                low << "\n  " << quill::theme::themeName(theme) << ": disabled " << pair.what << " "
+                    << ratio << ":1, needs " << needed << ":1";
+            // Disabled differs from enabled in the colour of the content or of what
+            // lies behind it.
+            const bool same =
+                d.*(pair.ink) == c.*(pair.ink) && d.*(pair.behind) == c.*(pair.behind);
+            if (same && pair.ink != &Palette::inkSoft)
+                low << "\n  " << quill::theme::themeName(theme) << ": disabled " << pair.what
+                    << " looks enabled";
+        }
+    }
+    EXPECT_TRUE(low.str().empty()) << "disabled pairs:" << low.str();
 }
 
 TEST(Contrast, RatioOfKnownPairs) {

@@ -169,6 +169,49 @@ void buttonsPage(QWidget* page) {
                        new IconAction(FocusIcons::close, "Close")}));
 }
 
+// The controls disabled with setEnabled(false), each beside or under its enabled
+// self where the two read differently.
+void disabledPage(QWidget* page) {
+    auto* c = column(page);
+    auto off = [](QWidget* w) {
+        w->setEnabled(false);
+        return w;
+    };
+    c->addWidget(new PrimaryButton("Email me a link", [] {}));
+    c->addWidget(off(new PrimaryButton("Sending…", [] {})));
+    auto* danger = new PrimaryButton("Delete preset", [] {});
+    danger->setColors(&Palette::error, &Palette::bg);
+    c->addWidget(off(danger));
+    auto* google = new SecondaryButton("Continue with Google", [] {});
+    google->setBrandLogo(BrandLogos::google);
+    google->setExpand(true);
+    c->addWidget(off(google));
+    c->addWidget(hbox({new SecondaryButton(
+                           "Join", [] {}, FocusIcons::people),
+                       off(new SecondaryButton(
+                           "Join", [] {}, FocusIcons::people))}));
+    c->addWidget(hbox({new QuietButton("Not now", [] {}), off(new QuietButton("Not now", [] {}))}));
+    c->addWidget(hbox({new StartButton(FocusIcons::play, "Start", [] {}),
+                       off(new StartButton(FocusIcons::play, "Start", [] {})),
+                       off(new StartButton(
+                           FocusIcons::pause, "Pause", [] {}, true)),
+                       off(new PlayButton("Start Deep work", [] {})),
+                       off(new IconAction(FocusIcons::more, "More", [] {}))}));
+    c->addWidget(hbox({new Pill("Under 13", false, [] {}), off(new Pill("13 to 17", false, [] {})),
+                       off(new Pill("18 or over", true, [] {}))},
+                      8));
+    c->addWidget(off(new Segmented({"Day", "Week", "Month"}, 1, [](int) {})));
+    c->addWidget(off(new ListGroup({
+        new NavRow(FocusIcons::web, "Sync now", QString("Syncing…"), std::nullopt, [] {}),
+        new ToggleRow("Keep screen on", QString("While a session runs"), true, [](bool) {}),
+    })));
+    c->addWidget(
+        hbox({off(new FocusStepper(
+                  "25 min", [] {}, [] {}, "Focus")),
+              off(new FocusToggle(true, [](bool) {})), off(new FocusToggle(false, [](bool) {}))}));
+    c->addWidget(off(new SwatchRow(QString("sea"), [](const QString&) {})));
+}
+
 void rowsPage(QWidget* page) {
     auto* c = column(page);
     c->addWidget(new ScreenHeader("Presets", new IconAction(FocusIcons::add, "New preset", [] {})));
@@ -353,10 +396,11 @@ void typePage(QWidget* page) {
 
 std::vector<GalleryPage> galleryPages() {
     return {
-        {"icons", 420, iconsPage}, {"strip", 520, stripPage},       {"buttons", 420, buttonsPage},
-        {"rows", 420, rowsPage},   {"choice", 420, choicePage},     {"states", 460, statesPage},
-        {"brand", 420, brandPage}, {"presets", 420, presetsPage},   {"toasts", 460, toastPage},
-        {"sheet", 420, sheetPage}, {"numerals", 460, numeralsPage}, {"type", 460, typePage},
+        {"icons", 420, iconsPage},       {"strip", 520, stripPage}, {"buttons", 420, buttonsPage},
+        {"disabled", 420, disabledPage}, {"rows", 420, rowsPage},   {"choice", 420, choicePage},
+        {"states", 460, statesPage},     {"brand", 420, brandPage}, {"presets", 420, presetsPage},
+        {"toasts", 460, toastPage},      {"sheet", 420, sheetPage}, {"numerals", 460, numeralsPage},
+        {"type", 460, typePage},
     };
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 // Helpers of the widget tests: synthetic taps and an instant kit.
 namespace kit_test {
@@ -35,6 +36,21 @@ inline void tap(QWidget* w, QPointF at) {
 
 inline void tap(QWidget* w) {
     tap(w, QRectF(w->rect()).center());
+}
+
+// A click as the window system delivers it: through the window, so the widget
+// under the pointer also takes the focus as its focus policy says.
+inline void click(QWidget* w) {
+    QWidget* top = w->window();
+    QWindow* handle = top->windowHandle();
+    const QPointF at = w->mapTo(top, QRectF(w->rect()).center());
+    const QPointF global = top->mapToGlobal(at);
+    QMouseEvent down(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(handle, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(handle, &up);
 }
 
 // Runs posted events and deferred deletions.

@@ -3,7 +3,9 @@
 #include "kit_test_util.h"
 #include "l10n/l10n.h"
 #include "ui/buttons.h"
+#include "ui/sheet.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QVariantAnimation>
 
@@ -230,8 +232,6 @@ TEST_F(ToastMotionTest, AThirdToastDropsTheOneStillLeaving) {
     EXPECT_DOUBLE_EQ(host.toast()->opacity(), 1.0);
 }
 
-#include "toast_test.moc"
-
 // A tap that throws: the kit's press dispatch shows the failure and lets nothing
 // out of the event handler; the engine's error keeps its own message.
 TEST_F(ToastTest, AFailingTapBecomesTheErrorToast) {
@@ -255,3 +255,46 @@ TEST_F(ToastTest, AFailingTapBecomesTheErrorToast) {
         delete button;
     }
 }
+
+namespace {
+
+// Whether the topmost widget under the middle of the toast that `host` shows is
+// part of that toast.
+bool toastOnTop(QWidget* window, ToastHost& host) {
+    Toast* toast = host.toast();
+    if (!toast || !toast->isVisible()) return false;
+    const QPoint middle = toast->mapTo(window, toast->rect().center());
+    QWidget* hit = window->childAt(middle);
+    return hit == toast || (hit && toast->isAncestorOf(hit));
+}
+
+}  // namespace
+
+// Toasts are above sheets, whether the toast comes while the sheet is open or the
+// sheet opens over a toast on screen; the page's own toasts stay on the page.
+TEST_F(ToastTest, ToastsAreAboveSheets) {
+    auto* page = new QWidget(&window);
+    page->setGeometry(0, 40, 500, 760);
+    page->show();
+    ToastHost host(page);
+    auto sheet = [&] {
+        return showFocusSheetAny(
+            page, [](const SheetHandle&) { return new QLabel("A sheet with a field"); },
+            [](std::any) {}, 1.0);
+    };
+    showToast(page, "No sheet yet");
+    EXPECT_TRUE(toastOnTop(&window, host));
+    EXPECT_EQ(host.parentWidget(), page);
+
+    QWidget* first = sheet();
+    ASSERT_TRUE(first->isVisible());
+    EXPECT_TRUE(toastOnTop(&window, host)) << "a sheet opened over a toast";
+    showToast(page, "No handles, please");
+    EXPECT_TRUE(toastOnTop(&window, host)) << "a toast shown over a sheet";
+    sheet();
+    EXPECT_TRUE(toastOnTop(&window, host)) << "a second sheet";
+    // Still placed over the page.
+    EXPECT_EQ(host.toast()->mapTo(&window, QPoint()).y(), 40 + 12);
+}
+
+#include "toast_test.moc"
