@@ -5,6 +5,7 @@
 
 #include "exams/exam_plan_notifier.h"
 #include "features_support.h"
+#include "key_checks.h"
 #include "l10n/l10n.h"
 #include "prayer/prayer_notifier.h"
 #include "run/followers.h"
@@ -17,6 +18,8 @@
 #include "ui/sheet.h"
 #include "util/format.h"
 #include "util/zone_guard.h"
+
+#include <QApplication>
 
 #include <algorithm>
 
@@ -351,6 +354,40 @@ TEST_F(ExamFixture, ASecondClickOnAddNeverRemovesTheNewTopic) {
     featuretest::tap(under);
     featuretest::settle();
     EXPECT_EQ(stored().exams[0].topics.size(), 2u);
+}
+
+// Enter in the topic field adds the topic and leaves the keyboard there for the
+// next one; after a click on "+" the keyboard goes back into the field.
+TEST_F(ExamFixture, EnterAddsATopicAndTheFieldKeepsTheKeyboard) {
+    setNow(local(2026, 12, 14));
+    addExam("p", "Physics", QDate(2027, 1, 20));
+    auto screen = make<TopicsScreen>();
+    QApplication::setActiveWindow(screen.get());
+    auto field = [&] {
+        return screen->sections()[0]->findChild<ui::FocusInput*>("topicInput")->editor();
+    };
+    field()->setFocus(Qt::MouseFocusReason);
+    featuretest::typeText("Mechanics");
+    featuretest::tapKey(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return stored().exams[0].topics.size() == 1; }));
+    featuretest::settle();
+    EXPECT_EQ(QApplication::focusWidget(), field());
+    featuretest::typeText("Waves");
+    featuretest::tapKey(Qt::Key_Enter);
+    ASSERT_TRUE(spinUntil([&] { return stored().exams[0].topics.size() == 2; }));
+    featuretest::settle();
+    EXPECT_EQ(stored().exams[0].topics[0].name, "Mechanics");
+    EXPECT_EQ(stored().exams[0].topics[1].name, "Waves");
+    EXPECT_EQ(screen->sections()[0]->input(), "");
+
+    featuretest::typeText("Optics");
+    featuretest::click(screen->sections()[0]->addButton());
+    ASSERT_TRUE(spinUntil([&] { return stored().exams[0].topics.size() == 3; }));
+    featuretest::settle();
+    EXPECT_EQ(QApplication::focusWidget(), field()) << "back in the field after the click";
+    featuretest::tapKey(Qt::Key_Return);
+    featuretest::settle();
+    EXPECT_EQ(stored().exams[0].topics.size(), 3u) << "Enter in an empty field adds nothing";
 }
 
 TEST_F(ExamFixture, WithOnlyPastExamsThePlanHasNothingToAdd) {

@@ -1,5 +1,6 @@
 #include "features/run/run_screen.h"
 #include "features/run/run_parts.h"
+#include "key_checks.h"
 #include "run_fixture.h"
 
 #include "run/full_screen.h"
@@ -11,9 +12,11 @@
 #include "ui/toast.h"
 #include "util/format.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVBoxLayout>
@@ -40,7 +43,16 @@ constexpr const char* kConfirm =
     R"([{"kind":"focus","duration":"PT1M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])";
 constexpr const char* kTwoHours = R"([{"kind":"focus","duration":"PT2H"}])";
 
-class RunScreenTest : public RunFixture {};
+class RunScreenTest : public RunFixture {
+protected:
+    // The screen in the active window, as a person sees it before pressing keys.
+    std::unique_ptr<RunScreen> focusedScreen() {
+        auto screen = makeScreen();
+        QApplication::setActiveWindow(screen.get());
+        screen->setFocus(Qt::ActiveWindowFocusReason);
+        return screen;
+    }
+};
 
 // What the screen shows: headline, controls and skip label, per state.
 struct ShownCase {
@@ -583,6 +595,103 @@ TEST(RunPartsTest, TheCountdownRepaintsFromItsFirstChangedFigureToTheSamePixels)
     EXPECT_GT(lastFigure.left(), countdown->changedBox(util::fmtClock(3 * 3600 + 51 * 60)).left());
     EXPECT_GT(lastFigure.left(), 0);
     ui::setReducedMotion(false);
+}
+
+// ---- The keyboard on the run screen, as a person presses the keys.
+
+void keyEvent(QEvent::Type type, int key, bool autoRepeat = false) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : "",
+                    autoRepeat);
+    QApplication::sendEvent(focus, &event);
+}
+
+// Space on the pause button of a running break pauses and leaves the keyboard on
+// that button (now "Resume"); Space again resumes. Nothing moves the focus on to
+// the ending control, and nothing ends.
+TEST_F(RunScreenTest, SpaceOnPauseInABreakKeepsTheFocusAndResumes) {
+    startRun(kFocusBreak);
+    tick(1501);
+    auto screen = focusedScreen();
+    ASSERT_TRUE(screen->startQuiet());
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == screen->startButton(); }));
+    ASSERT_TRUE(screen->startButton()->showsFocusRing());
+    featuretest::tapKey(Qt::Key_Space);
+    spin([&] { return screen->view() == RunScreen::View::paused; });
+    ASSERT_EQ(screen->view(), RunScreen::View::paused);
+    EXPECT_EQ(QApplication::focusWidget(), screen->startButton());
+    EXPECT_TRUE(screen->startButton()->showsFocusRing());
+    EXPECT_EQ(screen->startLabel(), QStringLiteral("Resume"));
+    featuretest::tapKey(Qt::Key_Space);
+    spin([&] { return screen->view() == RunScreen::View::running; });
+    EXPECT_EQ(screen->view(), RunScreen::View::running);
+    EXPECT_EQ(QApplication::focusWidget(), screen->startButton());
+    EXPECT_NE(current(), nullptr);
+    EXPECT_TRUE(nav->calls.empty());
+}
+
+// An open period's "Pause" gives way to the row with "Resume": the keyboard goes to
+// "Resume", and back to "Pause" after resuming, never to an ending control.
+TEST_F(RunScreenTest, PauseAndResumeOfAnOpenPeriodKeepTheKeyboardOnTheirControl) {
+    startRun(kOpenThenBreak);
+    auto screen = focusedScreen();
+    ASSERT_EQ(screen->controls(), QStringLiteral("open"));
+    auto isPause = [&](QWidget* w) {
+        auto* b = qobject_cast<ui::QuietButton*>(w);
+        return b && b->accessibleName() == QStringLiteral("Pause");
+    };
+    ASSERT_TRUE(featuretest::tabUntil(isPause));
+    QWidget* pause = QApplication::focusWidget();
+    featuretest::tapKey(Qt::Key_Space);
+    spin([&] { return screen->view() == RunScreen::View::paused; });
+    ASSERT_EQ(screen->controls(), QStringLiteral("row"));
+    EXPECT_EQ(QApplication::focusWidget(), screen->startButton());
+    EXPECT_TRUE(screen->startButton()->showsFocusRing());
+    featuretest::tapKey(Qt::Key_Space);
+    spin([&] { return screen->view() == RunScreen::View::running; });
+    ASSERT_EQ(screen->controls(), QStringLiteral("open"));
+    EXPECT_EQ(QApplication::focusWidget(), pause);
+    EXPECT_NE(current(), nullptr);
+}
+
+// "Hold to end" never ends on a single key press: a quick Space or Return runs
+// back; the key held for the whole 1200 ms (the keyboard repeating its press) ends
+// the session once; let go early, the hold runs back.
+TEST_F(RunScreenTest, TheKeyboardHoldsToEnd) {
+    const std::string id = startRun(kFocusBreak)->id();
+    auto screen = focusedScreen();
+    HoldToEnd* hold = screen->holdToEnd();
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == hold; }));
+    for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        featuretest::tapKey(key);
+        tick(2.0);
+        EXPECT_EQ(hold->value(), 0) << key;
+        EXPECT_FALSE(hold->completed()) << key;
+    }
+    keyEvent(QEvent::KeyPress, Qt::Key_Space);
+    tick(0.6);
+    keyEvent(QEvent::KeyPress, Qt::Key_Space, true);
+    EXPECT_NEAR(hold->value(), 0.5, 0.03);
+    keyEvent(QEvent::KeyRelease, Qt::Key_Space);
+    tick(0.3);
+    EXPECT_LT(hold->value(), 0.5);
+    tick(1.0);
+    EXPECT_EQ(hold->value(), 0);
+    EXPECT_NE(current(), nullptr);
+    EXPECT_TRUE(nav->calls.empty());
+
+    keyEvent(QEvent::KeyPress, Qt::Key_Space);
+    for (int i = 0; i < 13; ++i) {
+        tick(0.1);
+        keyEvent(QEvent::KeyRelease, Qt::Key_Space, true);
+        keyEvent(QEvent::KeyPress, Qt::Key_Space, true);
+    }
+    EXPECT_TRUE(hold->completed());
+    spin([&] { return !nav->calls.empty(); });
+    ASSERT_EQ(nav->calls.size(), 1u);
+    EXPECT_EQ(nav->calls[0], "replace:/done/" + id);
+    EXPECT_EQ(row(id).status, "ended");
 }
 
 }  // namespace

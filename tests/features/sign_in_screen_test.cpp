@@ -2,13 +2,19 @@
 
 #include "features/account/age_band.h"
 #include "features/account_fixture.h"
+#include "key_checks.h"
+#include "theme/disabled_look.h"
+#include "ui/accessibility.h"
 #include "ui/input.h"
+
+#include <QApplication>
 
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 using namespace quill;
+using apitest::ScriptedReply;
 using features::account::SignInScreen;
 
 namespace {
@@ -159,6 +165,44 @@ TEST_F(SignInScreenTest, TheEmailLayoutRefusesAnAddressWithoutAnAtSignAndSendsAG
 
     // Going back from the sent step keeps the address.
     screen.reset();
+}
+
+// Enter in the e-mail field sends the link, as the main button does.
+TEST_F(SignInScreenTest, EnterInTheEmailFieldSendsTheLink) {
+    extraOverrides.push_back(cloud::browserSignInProvider.overrideWithValue(false));
+    auto& s = open();
+    QApplication::setActiveWindow(&s);
+    s.emailField()->editor()->setFocus(Qt::MouseFocusReason);
+    featuretest::typeText(QStringLiteral("ada@example.com"));
+    featuretest::tapKey(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return s.sent(); }));
+    EXPECT_EQ(server.requestsTo("POST", "/auth/email/start").at(0).json(),
+              (Json{{"email", "ada@example.com"}}));
+}
+
+// While the link is being sent every button of the screen is disabled: it looks
+// so, takes no tap and is announced as unavailable.
+TEST_F(SignInScreenTest, WhileSendingTheButtonsAreDisabled) {
+    extraOverrides.push_back(cloud::browserSignInProvider.overrideWithValue(false));
+    ScriptedReply slow = ScriptedReply::empty(204);
+    slow.holdHeaders = true;
+    server.script("POST", "/auth/email/start", slow);
+    auto& s = open();
+    s.emailField()->setText(QStringLiteral("ada@example.com"));
+    ASSERT_TRUE(tapButton(&s, en().accountEmailMeLink()));
+    ASSERT_TRUE(spinUntil([&] { return sent("POST", "/auth/email/start"); }));
+    ASSERT_TRUE(s.busy());
+    for (const QString& label :
+         {en().accountSending(), en().commonNotNow(), en().accountContinueGoogle()}) {
+        ui::Pressable* b = button(&s, label);
+        ASSERT_NE(b, nullptr) << label.toStdString();
+        EXPECT_FALSE(b->isEnabled()) << label.toStdString();
+        EXPECT_TRUE(theme::hasDisabledLook(b)) << label.toStdString();
+        EXPECT_TRUE(ui::accessibleStateOf(b).disabled) << label.toStdString();
+    }
+    server.release();
+    ASSERT_TRUE(spinUntil([&] { return s.sent(); }));
+    EXPECT_FALSE(theme::hasDisabledLook(button(&s, en().togetherSignIn())));
 }
 
 TEST_F(SignInScreenTest, UsingADifferentAddressKeepsTheTypedOne) {

@@ -2,6 +2,7 @@
 
 #include "cloud/task_key.h"
 #include "features/account_fixture.h"
+#include "key_checks.h"
 #include "screen_checks.h"
 #include "ui/input.h"
 
@@ -124,6 +125,27 @@ TEST_F(TaskLockScreenTest, ASecondDeviceUnlocksWithTheRightPassphraseOnly) {
     ASSERT_TRUE(waitForText(en().taskLockOnText()));
     EXPECT_EQ(platform::waitTask(keys()->read()), made.key);
     EXPECT_EQ(wait(db->task("t"))->title, "Enzymes");
+}
+
+// Enter in the passphrase field unlocks, as the button does; after a wrong
+// passphrase the keyboard is still in the field for the next try.
+TEST_F(TaskLockScreenTest, EnterInThePassphraseFieldUnlocks) {
+    const cloud::NewTaskLock made = lockOnServer("sea shells 42");
+    auto& s = open();
+    ASSERT_TRUE(waitForText(en().taskLockNeedsKey()));
+    QApplication::setActiveWindow(&s);
+    s.firstField()->editor()->setFocus(Qt::MouseFocusReason);
+    featuretest::typeText(QStringLiteral("sea shells 43"));
+    featuretest::tapKey(Qt::Key_Return);
+    EXPECT_TRUE(waitForToast(en().taskLockWrong()));
+    ASSERT_TRUE(spinUntil([&] { return !s.busy(); }));
+    featuretest::settle();
+    EXPECT_TRUE(s.firstField()->hasEditorFocus());
+    s.firstField()->setText(QString());
+    featuretest::typeText(QStringLiteral("sea shells 42"));
+    featuretest::tapKey(Qt::Key_Enter);
+    ASSERT_TRUE(waitForText(en().taskLockOnText()));
+    EXPECT_EQ(platform::waitTask(keys()->read()), made.key);
 }
 
 TEST_F(TaskLockScreenTest, StoppingAsksFirst) {

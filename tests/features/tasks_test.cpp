@@ -6,10 +6,15 @@
 
 #include "engine/expand.h"
 #include "features_support.h"
+#include "key_checks.h"
 #include "l10n/l10n.h"
 #include "state/store_fixture.h"
 #include "tasks/task_providers.h"
+#include "ui/buttons.h"
 #include "ui/input.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +141,66 @@ TEST_F(TasksFixture, TheTasksScreenShowsWhatThePresetNeedsAndAddsWithItsChoices)
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_TRUE(stored[0].deletedAt.has_value());
     EXPECT_TRUE(stored[0].dirty);
+}
+
+// Enter in the title field adds the task, and the keyboard stays in the field for
+// the next one.
+TEST_F(TasksFixture, EnterInTheTitleFieldAddsAndKeepsTheKeyboard) {
+    addPreset("p", "Study", kTwoRounds);
+    TasksScreen screen(container(), "p", {}, {});
+    screen.resize(460, 820);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(spinUntil([&] { return screen.showsRounds(); }));
+    QWidget* field = screen.titleField()->editor();
+    field->setFocus(Qt::MouseFocusReason);
+    featuretest::typeText("Flashcards");
+    featuretest::tapKey(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return screen.rows().size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return screen.titleField()->text().isEmpty(); }));
+    EXPECT_EQ(screen.rows()[0].first, QStringLiteral("Flashcards"));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    featuretest::typeText("Past paper");
+    featuretest::tapKey(Qt::Key_Enter);
+    ASSERT_TRUE(spinUntil([&] { return screen.rows().size() == 2; }));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// The run checklist's rows, made after the controls below it, still come in the
+// Tab order where they stand: after what is above the list, before what is below.
+TEST_F(TasksFixture, TheRunChecklistTakesItsPlaceInTheTabOrder) {
+    addPreset("p", "Study", kTwoRounds);
+    addSession("s");
+    addTask("p", "Any focus");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* above = new ui::SecondaryButton("Above", [] {});
+    column->addWidget(above);
+    auto* list = new RunTasks(container());
+    column->addWidget(list);
+    auto* below = new ui::SecondaryButton("Hold to end", [] {});
+    column->addWidget(below);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    list->follow("s", std::string("p"), period(0));
+    ASSERT_TRUE(spinUntil([&] { return list->items().size() == 1; }));
+    featuretest::settle();
+    above->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> order;
+    for (int i = 0; i < 3; ++i) {
+        featuretest::pressKey(Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget());
+    }
+    EXPECT_TRUE(list->isAncestorOf(order[0])) << "the new-task row";
+    EXPECT_TRUE(list->isAncestorOf(order[1])) << "the task";
+    EXPECT_EQ(order[2], below);
+    // A rebuild (a tick) keeps the place.
+    list->toggle(0);
+    ASSERT_TRUE(spinUntil([&] { return list->items()[0].second; }));
+    featuretest::settle();
+    above->setFocus(Qt::TabFocusReason);
+    featuretest::pressKey(Qt::Key_Tab);
+    EXPECT_TRUE(list->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(TasksFixture, APlainPresetShowsNeitherPeriodsNorRounds) {

@@ -119,6 +119,18 @@ QUILL_GALLERY_SHOT(ageBandSheet, {
                                      },
                                  });
 
+// No band chosen yet: "Save" is disabled.
+QUILL_GALLERY_SHOT(ageBandUnchosen, {
+                                        .name = "age-band-sheet-unchosen",
+                                        .widths = {460},
+                                        .height = 0,
+                                        .build = [](GalleryEnv& env, int) -> QWidget* {
+                                            signedIn(env);
+                                            return new features::account::AgeBandSheet(
+                                                env.container(), {}, true);
+                                        },
+                                    });
+
 QUILL_GALLERY_SHOT(ageBandUnder13, {
                                        .name = "age-band-under-13",
                                        .widths = {460, 1240},

@@ -20,6 +20,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 #include "ui/input.h"
+#include "ui/input_submit.h"
 #include "ui/label.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -72,6 +73,10 @@ SignInScreen::SignInScreen(platform::ProviderContainer& container, common::Navig
       m_token(std::move(token)) {
     if (m_token && m_token->isEmpty()) m_token.reset();
     m_email = new ui::FocusInput({.maxLength = kEmailLength});
+    // Enter in the e-mail field sends the link, as the main button does.
+    ui::setOnSubmit(m_email, [this] {
+        if (!m_sent) send();
+    });
     m_link = new ui::FocusInput({.maxLength = kLinkLength});
     m_host = common::hostIn(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
@@ -211,6 +216,7 @@ void SignInScreen::rebuild() {
         m_main = primary;
         auto* quiet = new ui::QuietButton(t.commonNotNow(), [this] { m_navigation.back(); });
         quiet->setExpand(true);
+        quiet->setEnabled(!m_busy);
         m_quiet = quiet;
         children.push_back(m_main);
         children.push_back(m_quiet);

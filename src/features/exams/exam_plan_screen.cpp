@@ -16,6 +16,7 @@
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
 #include "ui/input.h"
+#include "ui/input_submit.h"
 #include "ui/label.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -151,6 +152,8 @@ TopicSection::TopicSection(platform::ProviderContainer& container, qe::Exam exam
         common::guarded(this, [&] { refreshAdd(); });
     });
     m_input->setObjectName(QStringLiteral("topicInput"));
+    // Enter adds the topic, as the button beside the field does.
+    ui::setOnSubmit(m_input, [this] { common::guarded(this, [&] { add(); }); });
     line->addWidget(m_input, 1);
     m_add = new ui::IconAction(ui::FocusIcons::add,
                                t->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
@@ -213,6 +216,8 @@ void TopicSection::add() {
     if (name.isEmpty()) return;
     m_input->setText(QString());
     refreshAdd();
+    // The keyboard stays in (or goes back to) the field for the next topic.
+    m_input->editor()->setFocus(Qt::OtherFocusReason);
     auto topics = m_exam.topics;
     topics.push_back({name.toStdString(), qe::Confidence::okay});
     store(std::move(topics));

@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -766,8 +767,46 @@ HoldToEnd::HoldToEnd(platform::TimerService& timers, std::function<double()> clo
     const auto texts = l10n::current();
     setSemanticLabel(texts->runEndSession());
     setAccessibleDescription(texts->runHoldHint());
-    // Assistive technology (and the keyboard) end with a single activation.
+    // Assistive technology ends with a single activation; the keyboard holds.
     setOnTap([this] { finish(); });
+}
+
+namespace {
+
+// Space, Return or Enter without modifiers: the keys that press a control.
+bool pressKey(const QKeyEvent* event) {
+    return (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+            event->key() == Qt::Key_Enter) &&
+           (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+}  // namespace
+
+void HoldToEnd::keyPressEvent(QKeyEvent* event) {
+    if (!pressKey(event) || !isTapEnabled()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A held key repeats its press: the hold is already running.
+    if (event->isAutoRepeat() || m_completed) return;
+    begin(+1);
+}
+
+void HoldToEnd::keyReleaseEvent(QKeyEvent* event) {
+    if (!pressKey(event)) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat() || m_completed || m_direction <= 0) return;
+    begin(-1);
+}
+
+void HoldToEnd::focusOutEvent(QFocusEvent* event) {
+    // The key may be let go elsewhere.
+    if (m_direction > 0 && !m_completed) begin(-1);
+    ui::Pressable::focusOutEvent(event);
 }
 
 void HoldToEnd::mousePressEvent(QMouseEvent* event) {

@@ -301,6 +301,8 @@ private:
 // ---- Hold to end
 
 // Press and hold for 1200 ms to end; releasing earlier runs the hold back towards 0.
+// The keyboard holds the same way: Space, Return or Enter held down holds, its
+// release (or the focus leaving) runs the hold back; a single key press never ends.
 // Time comes from `timers` and `clock` (fake in tests). For assistive technology it
 // is a plain button ("End session", hint "Press and hold") whose activation ends at
 // once.
@@ -320,6 +322,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 

@@ -32,6 +32,7 @@
 #include "util/epoch.h"
 #include "util/format.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -453,16 +454,25 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
     setShown(m_snooze, frame.snoozesLeft.has_value());
     if (frame.snoozesLeft) m_snooze->setLeft(*frame.snoozesLeft);
 
-    // Controls.
+    // Controls. A pause or resume swaps the control that did it for the one that
+    // undoes it (the quiet and the filled start button, the open period's column and
+    // the row): the keyboard moves with it, never on to whatever follows in the Tab
+    // order (the ending control).
+    auto* focused = qobject_cast<ui::Pressable*>(QApplication::focusWidget());
+    const bool onStart = focused && (focused == m_startFilled || focused == m_startQuiet);
+    const bool onOpenPause = focused && focused == m_openPause;
+    const Qt::FocusReason handOver =
+        focused && focused->showsFocusRing() ? Qt::TabFocusReason : Qt::OtherFocusReason;
     setShown(m_waitingActions, waiting);
     setShown(m_row, frame.showRow);
     setShown(m_openControls, frame.showOpen);
     if (waiting && shape) m_waitingActions->setNext(next);
     if (frame.showRow && shape) {
         m_skip->setLabel(frame.skipLabel);
-        setShown(m_startFilled, !frame.startQuiet);
-        setShown(m_startQuiet, frame.startQuiet);
-        ui::StartButton* start = frame.startQuiet ? m_startQuiet : m_startFilled;
+        ui::StartButton* shown = frame.startQuiet ? m_startQuiet : m_startFilled;
+        setShown(shown, true);
+        setShown(frame.startQuiet ? m_startFilled : m_startQuiet, false);
+        ui::StartButton* start = shown;
         start->setIcon(frame.startResumes ? ui::FocusIcons::play : ui::FocusIcons::pause);
         start->setSemanticLabel(frame.startLabel);
         start->setTooltipText(
@@ -476,6 +486,12 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
     if (frame.showOpen && shape) {
         m_openPrimary->setLabel(frame.openPrimaryLabel);
         parts::styleForNext(m_openPrimary, next);
+    }
+    if ((onStart || onOpenPause) && QApplication::focusWidget() != focused) {
+        if (frame.showRow)
+            startButton()->setFocus(handOver);
+        else if (frame.showOpen)
+            m_openPause->setFocus(handOver);
     }
 }
 

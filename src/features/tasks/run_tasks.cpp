@@ -2,6 +2,7 @@
 
 #include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
+#include "features/common/texts_follow.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "tasks/task_lists.h"
@@ -103,6 +104,8 @@ void RunTasks::rebuild() {
                                m_items[static_cast<size_t>(i)].second, [this, i] { toggle(i); }));
     m_column->addWidget(group);
     setVisible(true);
+    // The rows are new: they take the checklist's place in the Tab order.
+    common::keepTabOrder(this);
 }
 
 void RunTasks::toggle(int row) {

@@ -14,6 +14,7 @@
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
+#include "ui/input_submit.h"
 #include "ui/label.h"
 #include "ui/progress_ring.h"
 #include "ui/rows.h"
@@ -156,6 +157,13 @@ void TaskLockScreen::rebuild() {
         if (m_main) m_main->setOnTap({});
         if (m_stop) m_stop->setOnTap({});
     }
+    // Enter in a passphrase field does what the form's main button does.
+    QPointer<ui::PrimaryButton> main = m_main;
+    const std::function<void()> submit = [main] {
+        if (main) main->activate();
+    };
+    ui::setOnSubmit(m_first, submit);
+    ui::setOnSubmit(m_second, submit);
     auto* body = new common::ScreenWithFooter(
         new ui::TopBar(texts->accountLockTaskTitles(), {}, [this] { m_navigation.back(); }),
         {common::pageColumn(children, 16)}, footer.isEmpty() ? nullptr : new ui::Footer(footer));

@@ -19,6 +19,7 @@
 #include "ui/flow_layout.h"
 #include "ui/focus_icons.h"
 #include "ui/input.h"
+#include "ui/input_submit.h"
 #include "ui/label.h"
 #include "ui/rows.h"
 
@@ -57,6 +58,8 @@ TasksScreen::TasksScreen(platform::ProviderContainer& container, std::string pre
     m_root->setContentsMargins(0, 0, 0, 0);
     m_field = new ui::FocusInput({.hint = l10n::current()->tasksHint()},
                                  [this](const QString&) { syncAddButton(); });
+    // Enter adds the task, as the add button does.
+    ui::setOnSubmit(m_field, [this] { common::guarded(this, [&] { add(); }); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         const auto& tasks = ref.watch(quill::tasks::tasksProvider(m_presetId));
@@ -109,6 +112,8 @@ void TasksScreen::add() {
     if (title.isEmpty() || m_adding) return;
     m_adding = true;
     syncAddButton();
+    // The keyboard stays in (or goes back to) the field for the next task.
+    m_field->editor()->setFocus(Qt::OtherFocusReason);
     QPointer<TasksScreen> self(this);
     auto task = [](platform::ProviderContainer* container, std::string presetId, std::string text,
                    quill::tasks::TaskActions::AddOptions options) -> QCoro::Task<> {
@@ -209,9 +214,12 @@ void TasksScreen::rebuild() {
     QList<QWidget*> all = top;
     all << m_field;
     all << bottom;
+    // The field moves into the new frame; the keyboard stays in it.
+    const bool typing = m_field->hasEditorFocus();
     auto* frame =
         new common::ScreenWithFooter(bar, {common::pageColumn(all)}, new ui::Footer({m_addButton}));
     common::replaceFrame(m_root, m_frame, frame);
+    if (typing) m_field->editor()->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- PresetTasks ----
