@@ -122,6 +122,7 @@ QCoro::Task<> AccountNotifier::remember(std::optional<Account> account) {
 }
 
 QCoro::Task<> AccountNotifier::rememberQuietly(std::optional<Account> account) {
+    auto hold = keepAlive();
     try {
         co_await remember(std::move(account));
     } catch (const std::exception&) {
@@ -138,11 +139,13 @@ QCoro::Task<> AccountNotifier::startEmail(QString email) {
 }
 
 QCoro::Task<Account> AccountNotifier::verifyEmail(QString token) {
+    auto hold = keepAlive();
     Json body{{"token", token.toStdString()}};
     co_return co_await signIn(pathOf(endpoints::emailVerify), std::move(body));
 }
 
 QCoro::Task<Account> AccountNotifier::redeemHandoff(QString code, QString verifier) {
+    auto hold = keepAlive();
     Json body{{"code", code.toStdString()}, {"verifier", verifier.toStdString()}};
     co_return co_await signIn(pathOf(endpoints::handoffRedeem), std::move(body));
 }

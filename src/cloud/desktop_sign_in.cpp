@@ -1,6 +1,7 @@
 #include "cloud/desktop_sign_in.h"
 
 #include "cloud/api.h"
+#include "platform/weak_container.h"
 #include "util/crypto.h"
 
 #include <QCryptographicHash>
@@ -203,8 +204,13 @@ void DesktopSignIn::answer(QTcpSocket* socket, const QByteArray& target) {
 
 const platform::Provider<StartDesktopSignIn> desktopSignInProvider{
     [](platform::Ref& ref) -> StartDesktopSignIn {
-        platform::TimerService* timers = &ref.container().timers();
-        return [timers] { return DesktopSignIn::start(buildSiteAddress(), *timers); };
+        // Handed out to screens: it may be called after the container is gone.
+        platform::WeakContainer weak(ref.container());
+        return [weak] {
+            platform::ProviderContainer* container = weak.get();
+            if (!container) throw std::runtime_error("The program is closing");
+            return DesktopSignIn::start(buildSiteAddress(), container->timers());
+        };
     },
     {.name = "desktopSignInProvider"}};
 

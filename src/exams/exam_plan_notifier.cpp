@@ -61,6 +61,7 @@ ExamPlanState ExamPlanNotifier::current() const {
 }
 
 QCoro::Task<> ExamPlanNotifier::save(ExamPlanState next) {
+    auto hold = keepAlive();
     std::stable_sort(next.exams.begin(), next.exams.end(),
                      [](const Exam& a, const Exam& b) { return a.date < b.date; });
     const auto db = ref().read(state::databaseProvider);
@@ -71,6 +72,7 @@ QCoro::Task<> ExamPlanNotifier::save(ExamPlanState next) {
 }
 
 QCoro::Task<> ExamPlanNotifier::saveExam(Exam exam) {
+    auto hold = keepAlive();
     ExamPlanState state = current();
     std::erase_if(state.exams, [&exam](const Exam& e) { return e.id == exam.id; });
     state.exams.push_back(std::move(exam));
@@ -79,6 +81,7 @@ QCoro::Task<> ExamPlanNotifier::saveExam(Exam exam) {
 }
 
 QCoro::Task<> ExamPlanNotifier::removeExam(std::string id) {
+    auto hold = keepAlive();
     ExamPlanState state = current();
     std::erase_if(state.exams, [&id](const Exam& e) { return e.id == id; });
     auto saving = save(std::move(state));
@@ -86,12 +89,14 @@ QCoro::Task<> ExamPlanNotifier::removeExam(std::string id) {
 }
 
 QCoro::Task<> ExamPlanNotifier::setOptions(PlanOptions options) {
+    auto hold = keepAlive();
     ExamPlanState next = current().copyWith(std::nullopt, options);
     auto saving = save(std::move(next));
     co_await std::move(saving);
 }
 
 QCoro::Task<> ExamPlanNotifier::removeSchedules(std::optional<AppliedPlan> applied, int64_t nowMs) {
+    auto hold = keepAlive();
     if (!applied) co_return;
     const auto db = ref().read(state::databaseProvider);
     const std::string today = schedule::ymd(schedule::fromEpochMs(nowMs).date());

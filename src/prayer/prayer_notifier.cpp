@@ -18,6 +18,7 @@ QCoro::Task<PrayerSettings> PrayerNotifier::build() {
 }
 
 QCoro::Task<> PrayerNotifier::change(Update update) {
+    auto hold = keepAlive();
     const auto db = ref().read(state::databaseProvider);
     const PrayerSettings current = state().hasValue() ? state().value() : PrayerSettings{};
     const PrayerSettings next = update(current);

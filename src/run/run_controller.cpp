@@ -50,6 +50,9 @@ std::shared_ptr<data::AppDatabase> RunController::db() const {
 QCoro::Task<RunPtr> RunController::start(std::string name, JsonPtr preset,
                                          std::optional<std::string> presetId,
                                          std::optional<double> startedAt) {
+    // The controller stays while this runs; after the container is gone its
+    // state reads throw and its state changes do nothing.
+    auto hold = keepAlive();
     const double at = startedAt.value_or(now());
     JsonPtr plan = engine::anchoredAt(engine::plainOf(preset), at);
     auto timeline = std::make_shared<const engine::Timeline>(engine::expand(*plan));
@@ -66,15 +69,18 @@ QCoro::Task<RunPtr> RunController::start(std::string name, JsonPtr preset,
 }
 
 QCoro::Task<> RunController::followPublished() {
+    auto hold = keepAlive();
     // A follower's failure leaves the run as it is; the next re-plan tries again.
     (void)co_await plan(state(), now());
 }
 
 QCoro::Task<> RunController::countQuietly(std::string name) {
+    auto hold = keepAlive();
     (void)co_await attempt([&] { return ref().read(usageCountsProvider)->record(name); });
 }
 
 QCoro::Task<> RunController::save(RunPtr run, std::string status, std::optional<double> endedAt) {
+    auto hold = keepAlive();
     Json log = Json::array();
     for (const auto& event : run->session().log) log.push_back(event.toJson());
     const int64_t updatedAt = roundHalfAway(now() * 1000);
@@ -92,6 +98,7 @@ QCoro::Task<> RunController::save(RunPtr run, std::string status, std::optional<
 }
 
 QCoro::Task<> RunController::log(LogType type, std::optional<double> seconds) {
+    auto hold = keepAlive();
     const RunPtr run = state();
     if (!run) co_return;
     auto next = std::make_shared<const ActiveRun>(run->withEvent(type, now(), seconds));
@@ -102,6 +109,7 @@ QCoro::Task<> RunController::log(LogType type, std::optional<double> seconds) {
 }
 
 QCoro::Task<> RunController::saveOrRestore(RunPtr stored, RunPtr next) {
+    auto hold = keepAlive();
     std::exception_ptr failure;
     try {
         co_await save(next, "running", std::nullopt);
@@ -117,18 +125,22 @@ QCoro::Task<> RunController::saveOrRestore(RunPtr stored, RunPtr next) {
 }
 
 QCoro::Task<> RunController::pause() {
+    auto hold = keepAlive();
     co_await log(LogType::pause);
 }
 
 QCoro::Task<> RunController::resume() {
+    auto hold = keepAlive();
     co_await log(LogType::resume);
 }
 
 QCoro::Task<> RunController::advance() {
+    auto hold = keepAlive();
     co_await log(LogType::advance);
 }
 
 QCoro::Task<bool> RunController::snooze() {
+    auto hold = keepAlive();
     const RunPtr run = state();
     if (!run) co_return false;
     const double t = now();
@@ -138,6 +150,7 @@ QCoro::Task<bool> RunController::snooze() {
 }
 
 QCoro::Task<> RunController::setPauseReason(std::string reason) {
+    auto hold = keepAlive();
     const RunPtr run = state();
     if (!run || run->stateAt(now()).status != Status::paused) co_return;
     const auto& events = run->session().log;
@@ -154,6 +167,7 @@ QCoro::Task<> RunController::setPauseReason(std::string reason) {
 }
 
 QCoro::Task<std::optional<std::string>> RunController::end() {
+    auto hold = keepAlive();
     const RunPtr run = state();
     if (!run) co_return std::nullopt;
     const double at = now();
@@ -166,6 +180,7 @@ QCoro::Task<std::optional<std::string>> RunController::end() {
 }
 
 QCoro::Task<> RunController::afterClosing(std::string status, double at) {
+    auto hold = keepAlive();
     // The run is closed and cleared: nothing from here on fails the command.
     (void)co_await plan(nullptr, at);
     if (status == "done") co_await countQuietly("session_finished");
@@ -175,6 +190,7 @@ QCoro::Task<> RunController::afterClosing(std::string status, double at) {
 }
 
 QCoro::Task<std::optional<std::string>> RunController::completeIfDone() {
+    auto hold = keepAlive();
     if (!m_completing) {
         auto promise = std::make_shared<QPromise<std::optional<std::string>>>();
         promise->start();
@@ -190,6 +206,7 @@ QCoro::Task<std::optional<std::string>> RunController::completeIfDone() {
 
 QCoro::Task<> RunController::finishCompletion(
     std::shared_ptr<QPromise<std::optional<std::string>>> promise) {
+    auto hold = keepAlive();
     try {
         std::optional<std::string> id = co_await complete();
         promise->addResult(id);
@@ -201,6 +218,7 @@ QCoro::Task<> RunController::finishCompletion(
 }
 
 QCoro::Task<std::optional<std::string>> RunController::complete() {
+    auto hold = keepAlive();
     const RunPtr run = state();
     if (!run) co_return std::nullopt;
     const double a = now();
@@ -217,6 +235,7 @@ QCoro::Task<std::optional<std::string>> RunController::complete() {
 }
 
 QCoro::Task<RunPtr> RunController::adopt(state::SessionRecord record) {
+    auto hold = keepAlive();
     if (!record.timeline()) {
         throw engine::SeqError("The session's preset cannot be expanded");
     }
@@ -230,6 +249,7 @@ QCoro::Task<RunPtr> RunController::adopt(state::SessionRecord record) {
 }
 
 QCoro::Task<> RunController::reconcile(std::set<std::string> changedIds) {
+    auto hold = keepAlive();
     const RunPtr run = state();
     if (!run || !changedIds.count(run->id())) co_return;
     auto database = db();
@@ -248,11 +268,13 @@ QCoro::Task<> RunController::reconcile(std::set<std::string> changedIds) {
 }
 
 QCoro::Task<> RunController::reschedule() {
+    auto hold = keepAlive();
     const StepFailure failed = co_await plan(state(), now());
     if (failed.error) std::rethrow_exception(failed.error);
 }
 
 QCoro::Task<StepFailure> RunController::plan(RunPtr run, double at) {
+    auto hold = keepAlive();
     StepFailure first;
     auto keep = [&first](const StepFailure& failed) {
         if (failed.error && !first.error) first = failed;
@@ -275,10 +297,12 @@ QCoro::Task<StepFailure> RunController::plan(RunPtr run, double at) {
 }
 
 QCoro::Task<> RunController::followBlocker() {
+    auto hold = keepAlive();
     co_await followBlocker(state(), now());
 }
 
 QCoro::Task<> RunController::followBlocker(RunPtr run, double at) {
+    auto hold = keepAlive();
     const state::AppSettingsPtr settings = ref().read(state::settingsProvider);
     RunPtr blocked;
     if (settings->blockApps) blocked = run;
@@ -286,6 +310,7 @@ QCoro::Task<> RunController::followBlocker(RunPtr run, double at) {
 }
 
 QCoro::Task<> RunController::collectDistractions() {
+    auto hold = keepAlive();
     const std::vector<PickUp> pickUps = co_await ref().read(nudgesProvider)->take();
     if (pickUps.empty()) co_return;
     std::vector<std::pair<std::string, std::vector<double>>> bySession;
@@ -315,18 +340,21 @@ bool RunController::runningFor(const std::optional<std::string>& payload) const 
 }
 
 QCoro::Task<bool> RunController::skipFromAlarm(std::optional<std::string> payload) {
+    auto hold = keepAlive();
     if (!runningFor(payload)) co_return false;
     co_await advance();
     co_return true;
 }
 
 QCoro::Task<bool> RunController::pauseFromAlarm(std::optional<std::string> payload) {
+    auto hold = keepAlive();
     if (!runningFor(payload)) co_return false;
     co_await pause();
     co_return true;
 }
 
 QCoro::Task<bool> RunController::snoozeFromAlarm(std::optional<std::string> payload) {
+    auto hold = keepAlive();
     const RunPtr run = state();
     if (!run || !payload) co_return false;
     const engine::RunState s = run->stateAt(now());
@@ -335,6 +363,7 @@ QCoro::Task<bool> RunController::snoozeFromAlarm(std::optional<std::string> payl
 }
 
 QCoro::Task<bool> RunController::advanceFromAlarm(std::optional<std::string> payload) {
+    auto hold = keepAlive();
     const RunPtr run = state();
     if (!run || !payload) co_return false;
     const engine::RunState s = run->stateAt(now());

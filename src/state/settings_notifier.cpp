@@ -58,6 +58,7 @@ AppSettingsPtr SettingsNotifier::build() {
 }
 
 QCoro::Task<> SettingsNotifier::update(Change change) {
+    auto hold = keepAlive();
     auto db = ref().read(databaseProvider);
     // Read before any wait: the stamps say when the change was made, and the
     // container may be gone by the time the writes run.
@@ -96,6 +97,7 @@ QCoro::Task<> SettingsNotifier::update(Change change) {
 }
 
 QCoro::Task<> SettingsNotifier::markSetup(std::string step) {
+    auto hold = keepAlive();
     const auto& done = state()->setupDone;
     if (std::find(done.begin(), done.end(), step) != done.end()) {
         co_return;
@@ -112,6 +114,7 @@ QCoro::Task<> SettingsNotifier::markSetup(std::string step) {
 
 QCoro::Task<> SettingsNotifier::takeSynced(std::map<std::string, std::string> values,
                                            std::map<std::string, int64_t> stamps) {
+    auto hold = keepAlive();
     auto db = ref().read(databaseProvider);
     // The exchange compared the stamps stored when it began; a change made here since
     // carries a later stamp than the one the remote value was weighed against.

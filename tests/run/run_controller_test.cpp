@@ -4,6 +4,8 @@
 #include "state/app_settings.h"
 #include "state/settings_notifier.h"
 
+#include <QSemaphore>
+
 #include <gtest/gtest.h>
 
 using namespace quill::run;
@@ -358,6 +360,39 @@ TEST_F(RefusingStore, APauseThatCannotBeStoredFailsAndTheRunStaysAsStored) {
     EXPECT_EQ(current()->stateAt(kStart + 61).status, Status::running);
     EXPECT_EQ(row(run->id()).log, "[]");
     EXPECT_EQ(runningRows(), 1);
+}
+
+// The program can end while a command still waits on the store: when the store
+// answers afterwards, the command touches nothing of the container that is gone.
+TEST_F(RunControllerTest, ACommandWaitingWhenItsContainerGoesEndsWithoutTouchingIt) {
+    startRun(kFocusThenBreak);
+    clock.set(kStart + 60);
+    // The store's worker is held, so the pause's write waits behind it.
+    auto gate = std::make_shared<QSemaphore>();
+    QFuture<int> held = db->sql().run<int>([gate](quill::data::SqlConnection&) {
+        gate->acquire();
+        return 0;
+    });
+    struct Outcome {
+        bool done = false;
+        bool failed = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto drive = [](QCoro::Task<> pausing, std::shared_ptr<Outcome> out) -> QCoro::Task<> {
+        try {
+            co_await std::move(pausing);
+        } catch (...) {
+            out->failed = true;
+        }
+        out->done = true;
+    };
+    QCoro::Task<> left = drive(controller().pause(), outcome);
+    dropContainer();
+    gate->release();
+    ASSERT_TRUE(quill::data::testing::spinUntil([&] { return outcome->done; }));
+    // The pause itself was stored; what follows it found the container gone.
+    EXPECT_TRUE(outcome->failed);
+    wait(std::move(held));
 }
 
 TEST_F(RunControllerTest, DistractionsAreStoredWithTheirSessions) {

@@ -40,6 +40,8 @@ protected:
         }
         return *m_container;
     }
+    // Destroys the container, as the program's end does; the store stays.
+    void dropContainer() { m_container.reset(); }
 
     // The database and the clock, which reads `now`.
     virtual std::vector<quill::platform::Override> baseOverrides() {

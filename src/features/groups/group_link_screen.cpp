@@ -180,8 +180,8 @@ QCoro::Task<> GroupLinkScreen::join() {
         co_await container->read(state::settingsProvider.notifier()).markSetup("together");
         if (self) {
             common::launch(self, container->read(cloud::syncProvider.notifier()).syncNow());
-            ui::showToast(self, l10n::current()->findGroupsJoined(name), {}, false,
-                          ui::FocusIcons::check);
+            ui::showToast(self, container->read(l10n::textsProvider)->findGroupsJoined(name), {},
+                          false, ui::FocusIcons::check);
             m_joining = false;
             openTogetherGroups(*container, navigation);
             co_return;
