@@ -134,12 +134,13 @@ inline const platform::StreamProvider<double> tickProvider{
     {.name = "tickProvider", .autoDispose = true}};
 
 // The state of the running session at the latest tick (at the clock's now
-// before the first one); none without a run. Dropped when nobody listens.
+// before the first one); none without a run. The tick is watched only while a run
+// exists, so without one nothing wakes the program. Dropped when nobody listens.
 inline const platform::Provider<std::optional<engine::RunState>> runStateProvider{
     [](platform::Ref& ref) -> std::optional<engine::RunState> {
         const RunPtr run = ref.watch(runProvider);
-        const platform::AsyncValue<double>& tick = ref.watch(tickProvider);
         if (!run) return std::nullopt;
+        const platform::AsyncValue<double>& tick = ref.watch(tickProvider);
         const double t = tick.hasValue() ? tick.value() : ref.read(state::clockProvider)();
         return run->stateAt(t);
     },

@@ -176,6 +176,21 @@ TEST_F(ShellTest, MinimiseDuringARunShowsTheBubble) {
     EXPECT_FALSE(shell->layoutWidget()->isVisibleTo(shell));
 }
 
+TEST_F(ShellTest, TheTickRunsOnlyWhileARunExists) {
+    // The shell listens to the run's state for the program's whole life; without a
+    // run that must arm no timer, so an idle program is never woken.
+    make();
+    EXPECT_EQ(timers.pending(), 0);
+    startRun(kFocusBreak);
+    settle();
+    EXPECT_GT(timers.pending(), 0);
+    EXPECT_GT(timers.nextDue(), 0);
+    EXPECT_LE(timers.nextDue(), 0.25);
+    wait(container().read(quill::run::runProvider.notifier()).end());
+    settle();
+    EXPECT_EQ(timers.pending(), 0);
+}
+
 TEST_F(ShellTest, MinimiseWithTheSettingOffStaysMinimised) {
     settings.bubbleOnMinimize = false;
     make();
