@@ -1,4 +1,5 @@
 #include "../app_bench_main.h"
+#include "process_memory.h"
 
 #include "app/startup.h"
 #include "app/startup_platform.h"
@@ -25,6 +26,8 @@
 // script compares whole programs. Runs off screen unless QT_QPA_PLATFORM says
 // otherwise.
 namespace {
+
+using quill::testsupport::statusMb;
 
 using namespace quill;
 
@@ -137,6 +140,28 @@ void BM_EmptyWindowFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyWindowFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
 
+// A program started in a window of its own, once its first frame is drawn (or ten
+// seconds have passed). `prepare` adds to the window before the start.
+struct Started {
+    std::unique_ptr<QWidget> host;
+    app::RealStartupPlatform* platform = nullptr;
+    std::unique_ptr<app::Startup> startup;
+};
+Started startProgram(const std::function<void(QWidget*)>& prepare = {}) {
+    Started out;
+    out.host = std::make_unique<QWidget>();
+    out.host->setWindowTitle(QStringLiteral("Quillmere"));
+    if (prepare) prepare(out.host.get());
+    auto real = std::make_unique<app::RealStartupPlatform>(out.host.get(), [](int) {});
+    out.platform = real.get();
+    out.startup = std::make_unique<app::Startup>(std::move(real));
+    out.startup->run({});
+    QElapsedTimer limit;
+    limit.start();
+    spinUntil([&] { return out.platform->firstFrameDrawn() || limit.elapsed() > 10000; });
+    return out;
+}
+
 // The whole start-up sequence until the root object's first frame is painted, in a
 // window of the desktop's prepared size.
 void startUp(benchmark::State& state, const std::function<QString()>& folder) {
@@ -147,19 +172,11 @@ void startUp(benchmark::State& state, const std::function<QString()>& folder) {
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        auto host = std::make_unique<QWidget>();
-        host->setWindowTitle(QStringLiteral("Quillmere"));
-        auto real = std::make_unique<app::RealStartupPlatform>(host.get(), [](int) {});
-        app::RealStartupPlatform* platform = real.get();
-        auto startup = std::make_unique<app::Startup>(std::move(real));
-        startup->run({});
-        QElapsedTimer limit;
-        limit.start();
-        spinUntil([&] { return platform->firstFrameDrawn() || limit.elapsed() > 10000; });
+        Started program = startProgram();
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        if (!platform->firstFrameDrawn()) state.SkipWithError("start-up failed");
-        startup.reset();
-        host.reset();
+        if (!program.platform->firstFrameDrawn()) state.SkipWithError("start-up failed");
+        program.startup.reset();
+        program.host.reset();
         // Let the store's worker finish before the next start opens the file again.
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
@@ -200,18 +217,6 @@ Q_SIGNALS:
     void linkReceived(const QString& link);
 };
 
-// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM").
-double statusMb(const char* key) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').front().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 // A shared preset's link: a plain preset, or a heavy one whose payload comes near
 // the longest link taken (thousands of periods with labels that do not compress).
 QString shareLink(bool heavy, int i) {
@@ -240,16 +245,8 @@ void handOver(benchmark::State& state, bool heavy) {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     for (auto _ : state) {
         qputenv("XDG_DATA_HOME", folder.toUtf8());
-        auto host = std::make_unique<QWidget>();
-        host->setWindowTitle(QStringLiteral("Quillmere"));
-        auto* source = new LinkSource(host.get());
-        auto real = std::make_unique<app::RealStartupPlatform>(host.get(), [](int) {});
-        app::RealStartupPlatform* platform = real.get();
-        auto startup = std::make_unique<app::Startup>(std::move(real));
-        startup->run({});
-        QElapsedTimer limit;
-        limit.start();
-        spinUntil([&] { return platform->firstFrameDrawn() || limit.elapsed() > 10000; });
+        LinkSource* source = nullptr;
+        Started program = startProgram([&](QWidget* host) { source = new LinkSource(host); });
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const double before = statusMb("VmRSS");
 
@@ -265,8 +262,8 @@ void handOver(benchmark::State& state, bool heavy) {
         state.counters["rss_after_mb"] = statusMb("VmRSS");
         state.counters["rss_peak_mb"] = statusMb("VmHWM");
 
-        startup.reset();
-        host.reset();
+        program.startup.reset();
+        program.host.reset();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     qputenv("XDG_DATA_HOME", saved);

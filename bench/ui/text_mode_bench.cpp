@@ -1,5 +1,7 @@
 #include "features/common/draft.h"
 #include "features/text/text_mode_screen.h"
+#include "key_click.h"
+#include "process_memory.h"
 #include "theme/focus_context.h"
 #include "ui/rhythm_strip.h"
 
@@ -21,7 +23,18 @@ using namespace quill;
 
 namespace {
 
+using quill::testsupport::keyClick;
+using quill::testsupport::statusMb;
+
 // A 200-line text: each line a focus period with a cue and a break.
+// An unsaved preset of one focus period.
+features::common::Draft benchDraft() {
+    return features::common::Draft(
+        std::nullopt, "Bench",
+        std::make_shared<const Json>(
+            Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})")));
+}
+
 QString twoHundredLines() {
     QStringList lines;
     for (int i = 0; i < 200; ++i) lines << QStringLiteral("focus 25m cue at 10m, break 5m,");
@@ -33,10 +46,7 @@ QString twoHundredLines() {
 // and the strip repaint. Alternates between a valid text and one with an error.
 void BM_TextModeTypeOneCharacter(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
-    features::common::Draft draft(
-        std::nullopt, "Bench",
-        std::make_shared<const Json>(
-            Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})")));
+    const features::common::Draft draft = benchDraft();
     features::text::TextModeScreen screen(draft, {}, {});
     screen.resize(460, 900);
     screen.show();
@@ -60,35 +70,11 @@ void BM_TextModeTypeOneCharacter(benchmark::State& state) {
 }
 BENCHMARK(BM_TextModeTypeOneCharacter)->Unit(benchmark::kMicrosecond);
 
-// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM").
-double statusMb(const char* key) {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').front().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// A key pressed and let go on `widget`, as the keyboard delivers it.
-void keyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-              const QString& text = {}) {
-    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(widget, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(widget, &up);
-}
-
 // A 10 MB paste with the keyboard into the field, then one typed character: the
 // time of each and the memory the process holds after them ("rss_*_mb").
 void BM_TextModeTenMegabytePaste(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
-    features::common::Draft draft(
-        std::nullopt, "Bench",
-        std::make_shared<const Json>(
-            Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})")));
+    const features::common::Draft draft = benchDraft();
     const QString paste = QStringLiteral("focus 1m, ").repeated(1000 * 1000);
     double pasteMs = 0;
     double keyMs = 0;

@@ -48,36 +48,33 @@ RoomsApi RoomPresence::api() const {
     return ref().read(roomsApiProvider);
 }
 
-QCoro::Task<Room> RoomPresence::load() {
+QCoro::Task<Room> RoomPresence::ask(Call call, bool entering) {
     auto hold = keepAlive();
     const RoomsApi rooms = api();
-    Room room = co_await rooms.get(QString::fromStdString(m_code));
-    if (mounted()) enter(room);
+    Room room = co_await (rooms.*call)(QString::fromStdString(m_code));
+    if (mounted()) {
+        if (entering)
+            enter(room);
+        else
+            takeIn(room);
+    }
     co_return room;
+}
+
+QCoro::Task<Room> RoomPresence::load() {
+    return ask(&RoomsApi::get, true);
 }
 
 QCoro::Task<Room> RoomPresence::join() {
-    auto hold = keepAlive();
-    const RoomsApi rooms = api();
-    Room room = co_await rooms.join(QString::fromStdString(m_code));
-    if (mounted()) enter(room);
-    co_return room;
+    return ask(&RoomsApi::join, true);
 }
 
 QCoro::Task<Room> RoomPresence::start() {
-    auto hold = keepAlive();
-    const RoomsApi rooms = api();
-    Room room = co_await rooms.start(QString::fromStdString(m_code));
-    if (mounted()) takeIn(room);
-    co_return room;
+    return ask(&RoomsApi::start, false);
 }
 
 QCoro::Task<Room> RoomPresence::stop() {
-    auto hold = keepAlive();
-    const RoomsApi rooms = api();
-    Room room = co_await rooms.stop(QString::fromStdString(m_code));
-    if (mounted()) takeIn(room);
-    co_return room;
+    return ask(&RoomsApi::stop, false);
 }
 
 QCoro::Task<Room> RoomPresence::react(std::string kind) {

@@ -65,6 +65,9 @@ protected:
     RoomPresenceState build() override;
 
 private:
+    using Call = QCoro::Task<Room> (RoomsApi::*)(QString code) const;
+    // One request about this room; its answer enters the room or is taken in.
+    QCoro::Task<Room> ask(Call call, bool entering);
     void enter(Room room);
     // Stops the check-ins and lets go of the open room.
     void end(bool gone);

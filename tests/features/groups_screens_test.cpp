@@ -207,15 +207,21 @@ TEST_F(GroupsScreensTest, TheGroupsScreenJoinsByANormalisedCodeWhateverTheJoinRu
     EXPECT_TRUE(screen->countToggles()[0]->value());
 }
 
+// The replies to an accepted join that say nothing more: no body, an empty object.
+struct AcceptedJoinReply {
+    const char* name;
+    ScriptedReply reply;
+};
+std::vector<AcceptedJoinReply> acceptedJoinReplies() {
+    return {{"NoBody", ScriptedReply::empty(204)},
+            {"EmptyObject", ScriptedReply::json(200, Json::object())}};
+}
+
 // Whatever the server answers to an accepted join by code (no body, an empty
 // object), the person has joined: the field empties, the setup step is done and
 // the group's presets are fetched at once.
 TEST_F(GroupsScreensTest, AnAcceptedJoinByCodeIsMembershipWhateverItsReply) {
-    const struct {
-        const char* name;
-        ScriptedReply reply;
-    } cases[] = {{"NoBody", ScriptedReply::empty(204)},
-                 {"EmptyObject", ScriptedReply::json(200, Json::object())}};
+    const auto cases = acceptedJoinReplies();
     signedIn(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,11 +276,7 @@ TEST_F(GroupsScreensTest, TheLinkScreenPeeksOnceSignedInAndAJoinToAnAskGroupIsMe
 }
 
 TEST_F(GroupsScreensTest, TheLinkScreenTakesAnAcceptedJoinAsMembershipWhateverItsReply) {
-    const struct {
-        const char* name;
-        ScriptedReply reply;
-    } cases[] = {{"NoBody", ScriptedReply::empty(204)},
-                 {"EmptyObject", ScriptedReply::json(200, Json::object())}};
+    const auto cases = acceptedJoinReplies();
     signedIn(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screen_checks.h"
+#include "window_click.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -24,31 +25,17 @@ inline void typeText(const QString& text) {
     }
 }
 
-// A click as the window system delivers it: through the window, so the widget
-// under the pointer also takes the focus as its focus policy says.
+// A click as the window system delivers it.
 inline void click(QWidget* w) {
-    QWidget* top = w->window();
-    QWindow* handle = top->windowHandle();
-    const QPointF at = w->mapTo(top, QRectF(w->rect()).center());
-    const QPointF global = top->mapToGlobal(at);
-    QMouseEvent down(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(handle, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(handle, &up);
+    quill::testsupport::clickThroughWindow(w);
 }
 
 // Presses and lets go of `key` at once; false when no window is active.
 inline bool tapKey(int key) {
     if (!pressKey(key)) return false;
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus) focus = QApplication::activeWindow();
+    QWidget* focus = keyTarget();
     if (!focus) return false;
-    const QString text = key == Qt::Key_Space    ? QStringLiteral(" ")
-                         : key == Qt::Key_Return ? QStringLiteral("\r")
-                                                 : QString();
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, keyText(key));
     QApplication::sendEvent(focus, &release);
     return true;
 }

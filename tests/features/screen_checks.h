@@ -102,17 +102,26 @@ inline QStringList shownTexts(QWidget* root) {
     return out;
 }
 
+// Where a key goes: the control that has the keyboard focus or, with none
+// focused, the window, as the desktop sends it. Null when no window is active.
+inline QWidget* keyTarget() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus : QApplication::activeWindow();
+}
+
+// The text a key event of `key` carries.
+inline QString keyText(int key) {
+    return key == Qt::Key_Space    ? QStringLiteral(" ")
+           : key == Qt::Key_Return ? QStringLiteral("\r")
+                                   : QString();
+}
+
 // Presses `key` on the control that has the keyboard focus (Tab, Shift+Tab with
 // Qt::Key_Backtab, Space, Return, Escape); false when no window is active.
 inline bool pressKey(int key) {
-    // With no control focused the key goes to the window, as the desktop sends it.
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus) focus = QApplication::activeWindow();
+    QWidget* focus = keyTarget();
     if (!focus) return false;
-    const QString text = key == Qt::Key_Space    ? QStringLiteral(" ")
-                         : key == Qt::Key_Return ? QStringLiteral("\r")
-                                                 : QString();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText(key));
     QApplication::sendEvent(focus, &press);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "features/text/text_mode_screen.h"
+#include "key_click.h"
 
 #include "features_support.h"
 #include "ui/buttons.h"
@@ -24,14 +25,7 @@ using features::text::TextModeScreen;
 
 namespace {
 
-// A key pressed and let go on `widget`, as the keyboard delivers it.
-void keyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-              const QString& text = {}) {
-    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-    QCoreApplication::sendEvent(widget, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-    QCoreApplication::sendEvent(widget, &up);
-}
+using quill::testsupport::keyClick;
 
 Draft draftOf(const char* definition) {
     return Draft(std::string("p1"), "Deep work",

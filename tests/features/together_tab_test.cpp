@@ -127,18 +127,22 @@ TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
     EXPECT_NE(qobject_cast<features::together::RoomsCalendar*>(t->segmentView()), nullptr);
 
     t->segments()->segments()[1]->activate();
-    spinUntil([] { return false; }, 20);
-    EXPECT_EQ(t->segment(), 1);
-    bool joinRow = false;
-    for (auto* row : shown<ui::NavRow>()) {
-        if (!row->findChildren<ui::KitLabel*>().isEmpty()) joinRow = true;
-    }
-    EXPECT_TRUE(joinRow) << "a user without groups sees how to join one";
+    EXPECT_TRUE(spinUntil([&] { return t->segment() == 1; }));
+    // The groups come from the server: the row shows once they are in.
+    const auto joinRowShown = [&] {
+        for (auto* row : shown<ui::NavRow>()) {
+            if (!row->findChildren<ui::KitLabel*>().isEmpty()) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(spinUntil(joinRowShown)) << "a user without groups sees how to join one";
 
     t->segments()->segments()[2]->activate();
-    spinUntil([] { return false; }, 20);
-    auto* feedView = qobject_cast<features::people::PeopleFeedView*>(t->segmentView());
-    ASSERT_NE(feedView, nullptr);
+    features::people::PeopleFeedView* feedView = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        feedView = qobject_cast<features::people::PeopleFeedView*>(t->segmentView());
+        return feedView != nullptr;
+    }));
     // The first page is in the list; the cards near the shown part are built.
     ASSERT_TRUE(
         spinUntil([&] { return feedView->cardCount() == 10 && !feedView->cardViews().isEmpty(); }));

@@ -2,6 +2,7 @@
 
 #include "theme/focus_context.h"
 #include "ui/motion.h"
+#include "window_click.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -38,19 +39,9 @@ inline void tap(QWidget* w) {
     tap(w, QRectF(w->rect()).center());
 }
 
-// A click as the window system delivers it: through the window, so the widget
-// under the pointer also takes the focus as its focus policy says.
+// A click as the window system delivers it.
 inline void click(QWidget* w) {
-    QWidget* top = w->window();
-    QWindow* handle = top->windowHandle();
-    const QPointF at = w->mapTo(top, QRectF(w->rect()).center());
-    const QPointF global = top->mapToGlobal(at);
-    QMouseEvent down(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(handle, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(handle, &up);
+    quill::testsupport::clickThroughWindow(w);
 }
 
 // Runs posted events and deferred deletions.
