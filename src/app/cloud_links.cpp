@@ -36,6 +36,11 @@ void CloudLinks::open(const QString& text) {
             features::common::launch(m_context, startNamed(action.words));
             return;
         case cloud::LinkAction::Kind::route:
+            // The page it returns to gives way, so one Back leaves it.
+            if (action.replacesSamePage &&
+                m_router->currentLocation().path() == action.location.path()) {
+                m_router->pop();
+            }
             m_router->push(action.location);
             return;
         case cloud::LinkAction::Kind::nothing:

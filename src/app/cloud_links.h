@@ -22,9 +22,10 @@ namespace quill::app {
 // Listens to the deep-link service (platform::appLinksProvider) for as long as it
 // lives and opens every link it delivers: a start link starts its preset (by id,
 // or the stored preset whose name fits the words best), any other link that
-// routeForLink knows pushes its route on top of the current one, and anything
-// else is ignored without a word. Made once by the root object, which it must
-// not outlive; the container and the router must outlive it.
+// routeForLink knows pushes its route on top of the current one (a browser's
+// return to the calendar screen takes the place of that screen when it is the
+// one shown), and anything else is ignored without a word. Made once by the root object, which it
+// must not outlive; the container and the router must outlive it.
 class CloudLinks : public QObject {
     Q_OBJECT
 public:

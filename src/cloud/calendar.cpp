@@ -5,12 +5,18 @@
 #include "cloud/wire.h"
 #include "platform/await_value.h"
 
+#include <QCoroFuture>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <cmath>
 
 namespace quill::cloud {
 
 namespace {
+
+// The store's key of the connection waiting for the browser's return.
+const char* const kConsentKey = "calendarConsent";
 
 // The hosts of the two web calendars.
 constexpr const char* kGoogleCalendar = "https://calendar.google.com/calendar/r";
@@ -123,10 +129,41 @@ std::optional<QString> consentState(const QString& address) {
     return query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
 }
 
+QCoro::Task<std::optional<PendingConsent>> keptConsent(std::shared_ptr<data::AppDatabase> db) {
+    const data::SettingsMap stored = co_await db->readSettings();
+    const auto it = stored.find(kConsentKey);
+    if (it == stored.end()) co_return std::nullopt;
+    const std::optional<Json> kept = json::parse(it->second);
+    if (!kept || !kept->is_object()) co_return std::nullopt;
+    const auto provider = kept->find("provider");
+    const auto state = kept->find("state");
+    const std::optional<double> at =
+        kept->contains("at") ? json::number(kept->at("at")) : std::nullopt;
+    if (provider == kept->end() || !provider->is_string() || state == kept->end() ||
+        !state->is_string() || !at) {
+        co_return std::nullopt;
+    }
+    PendingConsent pending{provider->get<std::string>(),
+                           QString::fromStdString(state->get<std::string>()), *at};
+    co_return pending;
+}
+
+QCoro::Task<> keepConsent(std::shared_ptr<data::AppDatabase> db,
+                          std::optional<PendingConsent> pending) {
+    std::string text;
+    if (pending) {
+        const Json kept{{"provider", pending->provider},
+                        {"state", pending->state.toStdString()},
+                        {"at", pending->startedAt}};
+        text = json::dump(kept);
+    }
+    co_await db->writeSetting(kConsentKey, std::move(text));
+}
+
 bool consentMatches(const std::optional<PendingConsent>& pending,
-                    const std::optional<QString>& state) {
+                    const std::optional<QString>& state, double now) {
     return pending && state && !state->isEmpty() && !pending->state.isEmpty() &&
-           pending->state == *state;
+           pending->state == *state && std::abs(now - pending->startedAt) <= kConsentMaxAge;
 }
 
 QCoro::Task<> CalendarApi::make(QDateTime now) const {

@@ -2,6 +2,7 @@
 
 #include "cloud/api.h"
 #include "cloud/endpoints.h"
+#include "data/db.h"
 #include "engine/json.h"
 #include "platform/state.h"
 #include "schedule/free_time.h"
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -53,28 +55,33 @@ QString zoneOffset(const QDateTime& moment);
 // The state a consent page carries (its "state" query value), or none.
 std::optional<QString> consentState(const QString& address);
 
-// The connection this program started and is waiting to finish: the provider and
-// the state its consent page carried. Kept for the life of the process, so the
-// link the browser returns with can be checked against it.
+// The connection this program started and is waiting to finish: the provider,
+// the state its consent page carried (empty when it carried none) and when it
+// was started, in epoch seconds. Kept in the store (only the user can read it),
+// so the link the browser returns with can be checked against it after a restart.
 struct PendingConsent {
     std::string provider;
     QString state;
+    double startedAt = 0;
     bool operator==(const PendingConsent&) const = default;
 };
-class PendingConsentNotifier : public platform::Notifier<std::optional<PendingConsent>> {
-public:
-    void set(std::optional<PendingConsent> pending) { setState(std::move(pending)); }
 
-protected:
-    std::optional<PendingConsent> build() override { return std::nullopt; }
-};
-inline const platform::NotifierProvider<PendingConsentNotifier> pendingConsentProvider{
-    {.name = "pendingConsentProvider"}};
+// How long a started connection waits for the browser's return: one hour.
+inline constexpr double kConsentMaxAge = 3600;
 
-// Whether a returning link with `state` finishes the connection this program
-// started: only when one was started and the states are equal (and not empty).
+// The kept pending connection, or none (nothing kept, or a value that does not
+// read). Fails with the store's error. UI thread.
+QCoro::Task<std::optional<PendingConsent>> keptConsent(std::shared_ptr<data::AppDatabase> db);
+// Keeps `pending` in place of any earlier one; none forgets it. Fails with the
+// store's error. UI thread.
+QCoro::Task<> keepConsent(std::shared_ptr<data::AppDatabase> db,
+                          std::optional<PendingConsent> pending);
+
+// Whether a returning link with `state` finishes the kept connection at `now`:
+// only when one was kept, the states are equal (and not empty) and it was started
+// at most kConsentMaxAge before `now`.
 bool consentMatches(const std::optional<PendingConsent>& pending,
-                    const std::optional<QString>& state);
+                    const std::optional<QString>& state, double now);
 
 // The feed link (none: the account has none). Dropped when unwatched.
 extern const platform::FutureProvider<std::optional<QString>> calendarLinkProvider;

@@ -97,6 +97,8 @@ LinkAction linkAction(const QUrl& link) {
     } else if (auto location = routeForLink(link)) {
         action.kind = LinkAction::Kind::route;
         action.location = std::move(*location);
+        action.replacesSamePage =
+            isWebLink(link) && link.path() == QLatin1String("/account/calendar");
     }
     return action;
 }

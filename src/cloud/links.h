@@ -39,6 +39,9 @@ struct LinkAction {
     std::string presetId;         // startPreset
     QString words;                // startNamed
     platform::Location location;  // route
+    // The route takes the place of the page shown when that page has the same
+    // path (a browser's return to the calendar screen), instead of stacking a copy.
+    bool replacesSamePage = false;
 };
 LinkAction linkAction(const QUrl& link);
 

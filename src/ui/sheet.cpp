@@ -84,6 +84,9 @@ public:
     void finish(std::any value) {
         if (m_finished) return;
         m_finished = true;
+        // Content that waits for an answer reads this off its sheet (SheetHandle::
+        // sheet()): a closing sheet takes no more answers.
+        m_panel->setProperty("quillSheetClosing", true);
         m_value = std::move(value);
         animate(m_progress, 0, 200, [this] {
             hide();

@@ -66,6 +66,26 @@ TEST_F(LinksWalk, ASharedPresetLinkOpensItsScreenOnTopOfTheCurrentPage) {
     EXPECT_EQ(path(), QStringLiteral("/focus"));
 }
 
+// The browser's return to the calendar screen takes that screen's place, so one
+// Back leaves it; shown elsewhere, the return opens the screen on top.
+TEST_F(LinksWalk, ACalendarReturnReplacesTheCalendarScreenItReturnsTo) {
+    start();
+    app->router().push(QStringLiteral("/settings/calendar"));
+    featuretest::settle();
+    ASSERT_EQ(app->router().overlay().size(), 1u);
+    deliver("https://site.test/account/calendar?code=c1&state=s1");
+    ASSERT_EQ(app->router().overlay().size(), 1u);
+    EXPECT_EQ(app->router().currentLocation().queryValue(QStringLiteral("code")),
+              QStringLiteral("c1"));
+    app->router().pop();
+    EXPECT_EQ(path(), QStringLiteral("/focus"));
+
+    deliver("https://site.test/account/calendar?code=c2&state=s2");
+    EXPECT_EQ(path(), QStringLiteral("/settings/calendar"));
+    app->router().pop();
+    EXPECT_EQ(path(), QStringLiteral("/focus"));
+}
+
 TEST_F(LinksWalk, LinksThatMatchNoFormChangeNothing) {
     start();
     for (const char* link :

@@ -61,8 +61,9 @@ TEST(ZoneOffset, WritesSignHoursAndMinutes) {
     }
 }
 
-TEST(ConsentReturn, FinishesOnlyTheConnectionThisProgramStartedWithItsState) {
-    const cloud::PendingConsent started{"google", QStringLiteral("state-7")};
+TEST(ConsentReturn, FinishesOnlyTheConnectionThisProgramStartedWithItsStateWithinAnHour) {
+    const double at = 1000;
+    const cloud::PendingConsent started{"google", QStringLiteral("state-7"), at};
     EXPECT_EQ(cloud::consentState(QStringLiteral("https://c.test/a?provider=google&state=state-7")),
               QStringLiteral("state-7"));
     EXPECT_FALSE(cloud::consentState(QStringLiteral("https://c.test/a?provider=google")));
@@ -70,17 +71,21 @@ TEST(ConsentReturn, FinishesOnlyTheConnectionThisProgramStartedWithItsState) {
         const char* name;
         std::optional<cloud::PendingConsent> pending;
         std::optional<QString> state;
+        double now;
         bool finishes;
     } cases[] = {
-        {"matching", started, QStringLiteral("state-7"), true},
-        {"wrong state", started, QStringLiteral("state-8"), false},
-        {"missing state", started, std::nullopt, false},
-        {"empty state", started, QString(), false},
-        {"never started", std::nullopt, QStringLiteral("state-7"), false},
-        {"started without a state", cloud::PendingConsent{"google", QString()}, QString(), false},
+        {"matching", started, QStringLiteral("state-7"), at + 60, true},
+        {"an hour later", started, QStringLiteral("state-7"), at + 3600, true},
+        {"over an hour later", started, QStringLiteral("state-7"), at + 3601, false},
+        {"wrong state", started, QStringLiteral("state-8"), at + 60, false},
+        {"missing state", started, std::nullopt, at + 60, false},
+        {"empty state", started, QString(), at + 60, false},
+        {"never started", std::nullopt, QStringLiteral("state-7"), at + 60, false},
+        {"started without a state", cloud::PendingConsent{"google", QString(), at}, QString(),
+         at + 60, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(cloud::consentMatches(c.pending, c.state), c.finishes) << c.name;
+        EXPECT_EQ(cloud::consentMatches(c.pending, c.state, c.now), c.finishes) << c.name;
 }
 
 TEST(CalendarConnectionRecord, ReadsFlagsProblemAndLocalSyncTime) {

@@ -8,7 +8,10 @@
 #include "cloud/ai_help.h"
 #include "cloud/api.h"
 #include "cloud/calendar.h"
+#include "cloud/http_transport.h"
+#include "exams/exam_plan_notifier.h"
 #include "features/common/draft.h"
+#include "l10n/l10n.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"
@@ -59,6 +62,22 @@ TEST(AssistantTopics, KeepsNewNamesRepeatsAndIgnoresCase) {
     EXPECT_EQ(assistant::mergedTopics(current, {{"VECTORS", exams::Confidence::okay}}), current);
 }
 
+// The real transport, counting the replies it has handed on: once the count moves,
+// whoever awaited that reply has run up to its next wait.
+class CountingTransport final : public cloud::HttpTransport {
+public:
+    explicit CountingTransport(platform::TimerService& timers) : m_inner(timers) {}
+    QCoro::Task<cloud::HttpResponse> send(cloud::HttpRequest request) override {
+        cloud::HttpResponse response = co_await m_inner.send(std::move(request));
+        ++answered;
+        co_return response;
+    }
+    int answered = 0;
+
+private:
+    cloud::NetworkTransport m_inner;
+};
+
 // The calendar screen and the assistant's sheets against the test server, with
 // the links the screen opens written down instead of opened.
 class CalendarAssistantTest : public PresetScreensTest {
@@ -98,9 +117,11 @@ protected:
         return server.model().account("ada@example.com").id;
     }
     settings::CalendarScreen* open(std::optional<QString> code = std::nullopt,
-                                   std::optional<QString> state = std::nullopt) {
-        screen = std::make_unique<settings::CalendarScreen>(container(), navigation(), code, state,
-                                                            &host);
+                                   std::optional<QString> state = std::nullopt,
+                                   platform::ProviderContainer* in = nullptr,
+                                   QWidget* over = nullptr) {
+        screen = std::make_unique<settings::CalendarScreen>(in ? *in : container(), navigation(),
+                                                            code, state, over ? over : &host);
         screen->resize(460, 900);
         screen->show();
         return screen.get();
@@ -108,12 +129,16 @@ protected:
     size_t asked(const QByteArray& method, const QByteArray& path) {
         return server.requestsTo(method, path).size();
     }
+    // A new start of the program over the same store: a container of its own.
+    std::unique_ptr<platform::ProviderContainer> restarted() {
+        return std::make_unique<platform::ProviderContainer>(baseOverrides(), containerTimers());
+    }
 
     platform::FakeTimers& timers = lastingTimers();
     apitest::TestApiServer server;
+    std::shared_ptr<CountingTransport> transport = std::make_shared<CountingTransport>(timers);
     cloud::ApiClientPtr api = std::make_shared<cloud::ApiClient>(
-        server.base(), std::make_shared<cloud::MemoryTokenStore>(),
-        std::make_shared<cloud::NetworkTransport>(timers));
+        server.base(), std::make_shared<cloud::MemoryTokenStore>(), transport);
     std::string account = signIn();
     std::shared_ptr<std::vector<std::string>> links = std::make_shared<std::vector<std::string>>();
     QWidget host;
@@ -185,24 +210,74 @@ TEST_F(CalendarAssistantTest, ConnectingOpensTheHttpsConsentPageAndAReturnFinish
     spinUntil([&] { return !back->busy(); });
 }
 
-TEST_F(CalendarAssistantTest, AReturnWithAWrongOrMissingStateIsIgnored) {
-    // Nothing was started here: even a state the server knows is not sent.
-    const std::string serverState = server.model().calendar().newState(account, "google");
-    open(QStringLiteral("code-1"), QString::fromStdString(serverState));
-    spinUntil([] { return false; }, 150);
-    EXPECT_EQ(asked("POST", "/me/calendar/connections"), 0u);
+// A connection started before the program was ended finishes when the browser
+// returns to the next start, once; the kept state is used up with it.
+TEST_F(CalendarAssistantTest, AConnectionStartedBeforeARestartFinishesOnTheReturn) {
+    settings::CalendarScreen* s = open();
+    ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
+    s->connectionRows()[1]->toggle()->activate();
+    ASSERT_TRUE(spinUntil([&] { return !links->empty(); }));
+    const auto state = server.model().calendar().pendingState(account, "outlook");
+    ASSERT_TRUE(state.has_value());
+    spinUntil([&] { return !s->busy(); });
+    screen.reset();
 
-    // Started here, then returning with another state, or with the code alone.
-    container()
-        .read(cloud::pendingConsentProvider.notifier())
-        .set(cloud::PendingConsent{"google", QStringLiteral("kept")});
+    auto next = restarted();
+    now += 20 * 60;  // twenty minutes in the browser
+    settings::CalendarScreen* back =
+        open(QStringLiteral("code-7"), QString::fromStdString(*state), next.get());
+    ASSERT_TRUE(spinUntil([&] { return asked("POST", "/me/calendar/connections") == 1; }));
+    EXPECT_EQ(server.requestsTo("POST", "/me/calendar/connections")[0].json(),
+              Json({{"code", "code-7"}, {"state", *state}}));
+    spinUntil([&] { return !back->busy(); });
+    EXPECT_FALSE(wait(cloud::keptConsent(db)).has_value());
     screen.reset();
-    open(QStringLiteral("code-1"), QStringLiteral("other"));
-    spinUntil([] { return false; }, 150);
-    screen.reset();
-    open(QStringLiteral("code-1"), std::nullopt);
-    spinUntil([] { return false; }, 150);
-    EXPECT_EQ(asked("POST", "/me/calendar/connections"), 0u);
+}
+
+// A return this program cannot match sends nothing and says that the calendar is
+// not connected: nothing was started here, another state, a connection started too
+// long ago, a consent page that carried no state, or one of the two values missing.
+TEST_F(CalendarAssistantTest, AReturnThatCannotBeMatchedSendsNothingAndSaysSo) {
+    const std::string serverState = server.model().calendar().newState(account, "google");
+    const QString known = QString::fromStdString(serverState);
+    struct Case {
+        const char* name;
+        std::optional<cloud::PendingConsent> kept;
+        std::optional<QString> code;
+        std::optional<QString> state;
+        bool stillKept;
+    };
+    const Case cases[] = {
+        {"nothing started", std::nullopt, QStringLiteral("c"), known, false},
+        {"another state", cloud::PendingConsent{"google", "kept", now}, QStringLiteral("c"), known,
+         true},
+        {"too old", cloud::PendingConsent{"google", known, now - 2 * 3600}, QStringLiteral("c"),
+         known, false},
+        {"no state on the page", cloud::PendingConsent{"google", "", now}, QStringLiteral("c"),
+         known, true},
+        {"code alone", cloud::PendingConsent{"google", known, now}, QStringLiteral("c"),
+         std::nullopt, true},
+        {"state alone", cloud::PendingConsent{"google", known, now}, std::nullopt, known, true},
+    };
+    const QString said = l10n::current()->calendarSyncNotConnected();
+    for (const Case& c : cases) {
+        wait(cloud::keepConsent(db, c.kept));
+        // Each case on a window of its own, so only its own toast is counted.
+        QWidget window;
+        window.resize(460, 900);
+        window.show();
+        open(c.code, c.state, nullptr, &window);
+        const auto shown = [&] {
+            for (ui::ToastHost* h : window.findChildren<ui::ToastHost*>()) {
+                if (h->serial() > 0 && h->current() && h->current()->message == said) return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(spinUntil(shown)) << c.name;
+        EXPECT_EQ(asked("POST", "/me/calendar/connections"), 0u) << c.name;
+        EXPECT_EQ(wait(cloud::keptConsent(db)).has_value(), c.stillKept) << c.name;
+        screen.reset();
+    }
 }
 
 TEST_F(CalendarAssistantTest, AConsentPageThatIsNotHttpsIsNotOpened) {
@@ -214,7 +289,7 @@ TEST_F(CalendarAssistantTest, AConsentPageThatIsNotHttpsIsNotOpened) {
         spinUntil([&] { return asked("POST", "/me/calendar/connections/google/start") == 1; }));
     spinUntil([&] { return !s->busy(); });
     EXPECT_TRUE(links->empty());
-    EXPECT_FALSE(container().read(cloud::pendingConsentProvider).has_value());
+    EXPECT_FALSE(wait(cloud::keptConsent(db)).has_value());
 }
 
 TEST_F(CalendarAssistantTest, ADescribedPresetOpensTheEditorAndARefusedOneShowsTheEnginesMessage) {
@@ -240,6 +315,75 @@ TEST_F(CalendarAssistantTest, ADescribedPresetOpensTheEditorAndARefusedOneShowsT
     EXPECT_FALSE(draft.id().has_value());
     EXPECT_EQ(draft.name(), "25 on, 5 off");
     EXPECT_EQ(draft.color(), "lamp");
+}
+
+// Holds back the removal of the objects it watches, as a sheet still sliding away
+// is not removed yet.
+class HoldRemoval final : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::DeferredDelete;
+    }
+};
+
+// An answer that arrives after its sheet was closed is dropped, also while the
+// sheet is still on its way out: the syllabus sheet stores no topics and the
+// describe sheet opens no editor.
+TEST_F(CalendarAssistantTest, ASheetClosedBeforeItsAnswerDropsIt) {
+    quill::exams::Exam exam;
+    exam.id = "e1";
+    exam.subject = "Maths";
+    exam.date = QDate(2027, 1, 20);
+    exam.topics = {{"Algebra", quill::exams::Confidence::okay}};
+    auto& plan = container().read(quill::exams::examPlanProvider.notifier());
+    wait(plan.saveExam(exam));
+    struct Case {
+        const char* name;
+        QByteArray path;
+        Json reply;
+        std::function<void(QWidget*)> show;
+    };
+    const Case cases[] = {
+        {"syllabus", "/ai/syllabus", Json{{"topics", Json::array({{{"name", "Calculus"}}})}},
+         [&](QWidget* over) { assistant::showSyllabusSheet(over, container(), exam); }},
+        {"describe", "/ai/preset",
+         Json{{"preset", Json::parse(R"({"format":"seq/1","name":"Late","sequence":[)"
+                                     R"({"kind":"focus","duration":"PT25M"}]})")}},
+         [&](QWidget* over) { assistant::showDescribeSheet(over, container(), navigation()); }},
+    };
+    for (const Case& c : cases) {
+        apitest::ScriptedReply held = apitest::ScriptedReply::json(200, c.reply);
+        held.holdHeaders = true;
+        server.script("POST", c.path, held);
+        // Each case on a window of its own, so only its own sheet is found.
+        QWidget window;
+        window.resize(460, 900);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        c.show(&window);
+        const auto sheets = window.findChildren<assistant::AskSheet*>();
+        ASSERT_EQ(sheets.size(), 1) << c.name;
+        assistant::AskSheet* sheet = sheets[0];
+        typeIn(sheet->field(), QStringLiteral("Calculus and more"));
+        sheet->button()->activate();
+        ASSERT_TRUE(spinUntil([&] { return asked("POST", c.path) == 1; })) << c.name;
+        const int before = transport->answered;
+
+        // Escape closes the sheet while the assistant still works; then the answer comes
+        // while the closed sheet is still there.
+        HoldRemoval hold;
+        for (QWidget* w = sheet; w && w != &window; w = w->parentWidget())
+            w->installEventFilter(&hold);
+        sheet->field()->editor()->setFocus();
+        ASSERT_TRUE(featuretest::pressKey(Qt::Key_Escape)) << c.name;
+        server.release();
+        ASSERT_TRUE(spinUntil([&] { return transport->answered > before; })) << c.name;
+        // The store answers in order: a read now comes after any write the answer made.
+        const data::SettingsMap settings = wait(db->readSettings());
+        ASSERT_TRUE(settings.contains("examPlan")) << c.name;
+        EXPECT_EQ(settings.at("examPlan").find("Calculus"), std::string::npos) << c.name;
+        EXPECT_TRUE(visits().isEmpty()) << c.name << ": the editor does not open";
+    }
 }
 
 TEST_F(CalendarAssistantTest, TheCoachSyncsThenListsIdeasOrSaysToRunSessionsFirst) {

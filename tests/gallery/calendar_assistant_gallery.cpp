@@ -1,6 +1,7 @@
 // Gallery shots of the calendar connections screen (no link yet, and a link with
-// both providers, one connected) and of the assistant: the describe sheet, the
-// syllabus sheet and the Insights tab with its coach card.
+// both providers, one connected) and of the assistant as a person reaches it: the
+// describe sheet from the techniques, the syllabus sheet from an exam's topics and
+// the Insights tab with its coach card.
 
 #include "cloud_fixture.h"
 #include "gallery_registry.h"
@@ -17,12 +18,26 @@
 #include "features/history/insights_screen.h"
 #include "features/presets/techniques_screen.h"
 #include "features/settings/calendar_screen.h"
+#include "l10n/l10n.h"
+#include "ui/buttons.h"
 
 namespace {
 
 using quill::Json;
 namespace cloud = quill::cloud;
 namespace assistant = quill::features::assistant;
+
+// The techniques screen's "Describe it" and the topics screen's "Paste a
+// syllabus", or null while they are not shown.
+quill::ui::QuietButton* describeButton(QWidget* screen) {
+    for (auto* button : screen->findChildren<quill::ui::QuietButton*>()) {
+        if (button->accessibleName() == quill::l10n::current()->templatesDescribe()) return button;
+    }
+    return nullptr;
+}
+quill::ui::QuietButton* pasteButton(QWidget* screen) {
+    return screen->findChild<quill::ui::QuietButton*>(QStringLiteral("pasteSyllabus"));
+}
 
 // Signed in as the fixture account; `withLink`: its calendar feed is on and one
 // calendar connected.
@@ -50,37 +65,39 @@ QUILL_GALLERY_SHOT(calendarLinked, {
                                        },
                                    });
 
+// The techniques screen, its "Describe it" tapped.
 QUILL_GALLERY_SHOT(describeSheet,
                    {
                        .name = "sheet-describe",
                        .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            cast(env, false);
-                           auto* container = &env.container();
-                           return withSheet(
-                               new quill::features::presets::TechniquesScreen(*container, {}),
-                               [container](const quill::ui::SheetHandle& handle) {
-                                   return new assistant::DescribeSheet(*container, {}, handle);
+                           auto* screen =
+                               new quill::features::presets::TechniquesScreen(env.container(), {});
+                           return whenReady(
+                               env, screen, [screen] { return describeButton(screen) != nullptr; },
+                               [screen] {
+                                   if (auto* button = describeButton(screen)) button->activate();
                                });
                        },
                    });
 
+// The exam's topics, its "Paste a syllabus" tapped.
 QUILL_GALLERY_SHOT(syllabusSheet,
                    {
                        .name = "sheet-syllabus",
                        .widths = {460, 1240},
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            cast(env, false);
-                           auto* container = &env.container();
-                           quill::exams::Exam exam;
-                           exam.id = "e1";
-                           exam.subject = "Further maths";
-                           exam.date = QDate(2027, 1, 20);
-                           // Offered on the topics screen of the exam.
-                           return withSheet(
-                               new quill::features::exams::TopicsScreen(*container, {}),
-                               [container, exam](const quill::ui::SheetHandle& handle) {
-                                   return new assistant::SyllabusSheet(*container, exam, handle);
+                           env.db->writeSetting("examPlan", R"({"exams":[{"id":"e1",
+                               "subject":"Further maths","date":"2027-01-20","topics":[
+                               {"name":"Vectors","confidence":"okay"}]}]})");
+                           auto* screen =
+                               new quill::features::exams::TopicsScreen(env.container(), {});
+                           return whenReady(
+                               env, screen, [screen] { return pasteButton(screen) != nullptr; },
+                               [screen] {
+                                   if (auto* button = pasteButton(screen)) button->activate();
                                });
                        },
                    });
@@ -114,6 +131,20 @@ QUILL_GALLERY_SHOT(calendarSignedOut, {
 }  // namespace
 
 namespace {
+
+// The browser came back with a connection this program cannot match (started
+// elsewhere, or too long ago): the screen says it is not connected.
+QUILL_GALLERY_SHOT(calendarReturnNotFinished,
+                   {
+                       .name = "calendar-connections-return-not-finished",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           cast(env, true);
+                           return new quill::features::settings::CalendarScreen(
+                               env.container(), {}, QStringLiteral("code-from-elsewhere"),
+                               QStringLiteral("state-from-elsewhere"));
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(calendarTurnOffSheet,
                    {

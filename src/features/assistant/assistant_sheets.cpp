@@ -69,7 +69,8 @@ AskSheet::AskSheet(platform::ProviderContainer& container, ui::SheetHandle handl
     : QWidget(parent),
       m_container(container),
       m_handle(std::move(handle)),
-      m_look(std::move(look)) {
+      m_look(std::move(look)),
+      m_inSheet(m_handle.sheet() != nullptr) {
     m_field = new ui::FocusInput({.hint = m_look.hint, .autofocus = true, .lines = m_look.lines},
                                  [this](const QString&) { follow(); });
     m_button = new ui::PrimaryButton(m_look.idle, {}, ui::FocusIcons::check);
@@ -108,6 +109,13 @@ QCoro::Task<> AskSheet::ask() {
     follow();
 }
 
+bool AskSheet::closedSince(const QPointer<AskSheet>& sheet) {
+    if (!sheet) return true;
+    if (!sheet->m_inSheet) return false;
+    const QWidget* panel = sheet->m_handle.sheet();
+    return !panel || panel->property("quillSheetClosing").toBool();
+}
+
 // ---- Describe ----
 
 DescribeSheet::DescribeSheet(platform::ProviderContainer& container, common::Navigation navigation,
@@ -128,7 +136,7 @@ QCoro::Task<> DescribeSheet::answer(QString text) {
     const common::Navigation navigation = m_navigation;
     const cloud::AiHelp ai = m_container.read(cloud::aiHelpProvider);
     const Json preset = co_await ai.describe(text);
-    if (!self) co_return;
+    if (closedSince(self.data())) co_return;
     // The answered document is outside input: the engine reads it before the editor
     // shows it, and a document it refuses shows its message.
     try {
@@ -184,6 +192,8 @@ QCoro::Task<> SyllabusSheet::answer(QString text) {
     platform::ProviderContainer& container = m_container;
     const cloud::AiHelp ai = container.read(cloud::aiHelpProvider);
     const std::vector<quill::exams::Topic> answered = co_await ai.syllabus(text, exam.date);
+    // A sheet closed while the assistant read stores nothing.
+    if (closedSince(self.data())) co_return;
     const std::vector<quill::exams::Topic> topics = mergedTopics(exam.topics, answered);
     const int added = static_cast<int>(topics.size() - exam.topics.size());
     quill::exams::Exam next = exam.copyWith(std::nullopt, std::nullopt, topics);

@@ -60,6 +60,9 @@ protected:
              QWidget* parent);
     // What asking does with the text. The sheet may be gone after each of its waits.
     virtual QCoro::Task<> answer(QString text) = 0;
+    // Whether the sheet was closed (it may still be sliding away) or is gone: an
+    // answer arriving then is dropped.
+    static bool closedSince(const QPointer<AskSheet>& sheet);
 
     platform::ProviderContainer& m_container;
     ui::SheetHandle m_handle;
@@ -71,6 +74,7 @@ private:
     ui::FocusInput* m_field = nullptr;
     ui::PrimaryButton* m_button = nullptr;
     bool m_busy = false;
+    bool m_inSheet = false;  // shown in a sheet (not on its own, as in tests)
 };
 
 // Drafts a preset from a description and opens it in the editor.

@@ -86,8 +86,8 @@ void CalendarScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_opened) return;
     m_opened = true;
-    // After the first frame: a return from a consent page, with both values, once.
-    if (m_code && m_state) {
+    // After the first frame: a return from a consent page, once.
+    if (m_code || m_state) {
         QPointer<CalendarScreen> self(this);
         QTimer::singleShot(0, this, [self] {
             if (self) common::launch(self, self->finishReturn());
@@ -96,15 +96,40 @@ void CalendarScreen::showEvent(QShowEvent* event) {
 }
 
 QCoro::Task<> CalendarScreen::finishReturn() {
-    // Only a connection this program started, returning with the state it kept;
-    // any other return (a link from elsewhere, a stale or forged state) is ignored.
-    const auto pending = m_container.read(cloud::pendingConsentProvider);
-    if (!cloud::consentMatches(pending, m_state)) co_return;
-    m_container.read(cloud::pendingConsentProvider.notifier()).set(std::nullopt);
-    const cloud::CalendarApi api = m_container.read(cloud::calendarApiProvider);
+    // Only a connection this program started (in this run or before a restart),
+    // returning with the state it kept and in time; any other return (a link from
+    // elsewhere, a stale or forged state, one value missing) sends nothing and says
+    // that the calendar is not connected.
+    QPointer<CalendarScreen> self(this);
+    platform::ProviderContainer* container = &m_container;
+    const auto db = container->read(state::databaseProvider);
+    const double now = container->read(state::clockProvider)();
+    std::optional<cloud::PendingConsent> kept;
+    try {
+        kept = co_await cloud::keptConsent(db);
+    } catch (...) {
+        // An unreadable store matches nothing.
+    }
+    if (!self) co_return;
+    const bool matches = m_code && cloud::consentMatches(kept, m_state, now);
+    // A kept connection is used once, and one started too long ago waits for
+    // nothing any more; a return that does not match leaves a current one kept.
+    if (matches || (kept && std::abs(now - kept->startedAt) > cloud::kConsentMaxAge)) {
+        try {
+            std::optional<cloud::PendingConsent> none;
+            co_await cloud::keepConsent(db, std::move(none));
+        } catch (...) {
+            // Kept on: it matches nothing once it is too old.
+        }
+        if (!self) co_return;
+    }
+    if (!matches) {
+        ui::showErrorToast(this, l10n::current()->calendarSyncNotConnected());
+        co_return;
+    }
+    const cloud::CalendarApi api = container->read(cloud::calendarApiProvider);
     const QString code = *m_code;
     const QString state = *m_state;
-    platform::ProviderContainer* container = &m_container;
     std::function<QCoro::Task<>()> work = [api, code, state, container]() -> QCoro::Task<> {
         co_await api.finish(code, state);
         container->invalidate(cloud::calendarConnectionsProvider);
@@ -163,9 +188,10 @@ QCoro::Task<> CalendarScreen::connect(cloud::CalendarConnection connection) {
     const cloud::CalendarApi api = m_container.read(cloud::calendarApiProvider);
     const QDateTime now = localOf(m_container.read(state::clockProvider)());
     const quill::run::OpenLink open = m_container.read(quill::run::openLinkProvider);
-    platform::ProviderContainer* container = &m_container;
+    const auto db = m_container.read(state::databaseProvider);
+    const double startedAt = m_container.read(state::clockProvider)();
     const std::string provider = connection.provider;
-    std::function<QCoro::Task<>()> work = [api, now, open, container, provider,
+    std::function<QCoro::Task<>()> work = [api, now, open, db, startedAt, provider,
                                            self]() -> QCoro::Task<> {
         const QString address = co_await api.start(provider, now);
         // The server's address is opened only when it is https.
@@ -173,9 +199,9 @@ QCoro::Task<> CalendarScreen::connect(cloud::CalendarConnection connection) {
         bool opened = false;
         if (quill::run::isOpenableLink(url)) {
             // Kept before the browser opens, so a quick return finds it.
-            container->read(cloud::pendingConsentProvider.notifier())
-                .set(cloud::PendingConsent{provider,
-                                           cloud::consentState(address).value_or(QString())});
+            std::optional<cloud::PendingConsent> pending = cloud::PendingConsent{
+                provider, cloud::consentState(address).value_or(QString()), startedAt};
+            co_await cloud::keepConsent(db, std::move(pending));
             opened = co_await open(url);
         }
         if (!self) co_return;

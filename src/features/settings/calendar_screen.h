@@ -22,8 +22,9 @@ class NavRow;
 // "/settings/calendar": the private calendar feed link (add to a web calendar,
 // copy, make anew, turn off) and the two-way connections to a provider's calendar.
 // A return from a provider's consent page arrives here with "code" and "state";
-// it is finished only when this program started that connection and the state is
-// the one it kept. UI thread only.
+// it is finished only when this program started that connection (also before a
+// restart, within an hour) and the state is the one it kept; any other return is
+// answered with a toast that it is not connected. UI thread only.
 namespace quill::features::settings {
 
 // The status line of a connection; `pending` is the provider whose consent page
