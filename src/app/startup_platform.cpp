@@ -14,6 +14,7 @@
 #include "platform/device_bindings.h"
 #include "platform/event_loop_timers.h"
 #include "platform/heap_trim.h"
+#include "platform/notification_keeper.h"
 #include "platform/notification_service.h"
 #include "platform/program_windows.h"
 #include "platform/weak_container.h"
@@ -36,10 +37,13 @@
 #include "theme/theme_entry.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QDBusConnection>
+#include <QDir>
 #include <QEvent>
 #include <QLayout>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -139,9 +143,22 @@ StartupServices RealStartupPlatform::buildServices(const ServiceRoutines& routin
     // Without a session bus the bus answers nothing and notifications stay silent.
     m_bus = std::make_unique<platform::DBusNotificationBus>(QDBusConnection::sessionBus());
     m_notifications = std::make_unique<platform::NotificationService>(*m_bus, *m_timers, *m_clock);
+    // The run's notifications on screen are kept in the support folder, so that a
+    // start after a crash or a kill takes over what the last process left there.
+    m_keptNotifications = std::make_unique<platform::NotificationKeeper>(
+        *m_notifications, *m_bus,
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .filePath(QStringLiteral("shown-notifications.json")),
+        run::alarm_ids::runFirst, run::alarm_ids::runEnd);
     // Push messaging is not configured, so the alarms keep no backup file.
     m_alarms = std::make_shared<run::LocalAlarms>(routines.keepAlerting, routines.quiet,
                                                   routines.warn, *m_notifications);
+    // The program's end (a quit, or SIGTERM at log-out) takes the run's
+    // notifications off the desktop: nothing is left to act on them.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_notifications.get(),
+                     [alarms = std::weak_ptr<run::LocalAlarms>(m_alarms)] {
+                         if (const auto held = alarms.lock()) held->withdrawRun();
+                     });
     StartupServices services;
     services.alarms = m_alarms;
     services.scenes =
@@ -158,7 +175,10 @@ StartupServices RealStartupPlatform::buildServices(const ServiceRoutines& routin
 
 QCoro::Task<> RealStartupPlatform::initAlarms(std::function<void(const run::AlarmTap&)> onOpen) {
     m_alarms->init(std::move(onOpen));
-    co_return;
+    // Taken over before the loaded run is planned again, so that its notifications
+    // replace the ones left on screen rather than add to them.
+    if (m_keptNotifications->restore())
+        co_await qCoro(m_keptNotifications.get(), &platform::NotificationKeeper::restored);
 }
 
 QCoro::Task<> RealStartupPlatform::startPush() {

@@ -13,6 +13,7 @@ class QWidget;
 namespace quill::platform {
 class NotificationService;
 class NotificationBus;
+class NotificationKeeper;
 class TimerService;
 class Clock;
 class PortalColorScheme;
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<platform::TimerService> m_timers;
     std::unique_ptr<platform::NotificationBus> m_bus;
     std::unique_ptr<platform::NotificationService> m_notifications;
+    std::unique_ptr<platform::NotificationKeeper> m_keptNotifications;
     std::shared_ptr<run::LocalAlarms> m_alarms;
     std::shared_ptr<desktop::DesktopAppBlocker> m_blocker;
     std::shared_ptr<desktop::NativeDesktopHost> m_desktopHost;

@@ -6,7 +6,20 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <memory>
+
 namespace quill::platform {
+
+namespace {
+
+// The bus itself, which answers for its id and who owns a name.
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+// How long the end of the program waits for the bus, and a start for its identity.
+constexpr int kExitWaitMs = 1000;
+constexpr int kIdentifyWaitMs = 2000;
+
+}  // namespace
 
 DBusNotificationBus::DBusNotificationBus(QDBusConnection connection, QString appName,
                                          QObject* parent)
@@ -64,6 +77,51 @@ void DBusNotificationBus::close(uint32_t serviceId) {
                                                        QStringLiteral("CloseNotification"));
     call << static_cast<uint>(serviceId);
     m_connection.send(call);
+}
+
+void DBusNotificationBus::closeAtExit(const std::vector<uint32_t>& serviceIds) {
+    if (serviceIds.empty() || !m_connection.isConnected()) return;
+    for (uint32_t id : serviceIds) close(id);
+    QDBusMessage barrier =
+        QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService, QStringLiteral("GetId"));
+    m_connection.call(barrier, QDBus::Block, kExitWaitMs);
+}
+
+void DBusNotificationBus::identify(QObject* context, std::function<void(QString)> done) {
+    QPointer<QObject> guard(context);
+    auto answer = [guard, done = std::move(done)](QString identity) {
+        if (guard && done) done(std::move(identity));
+    };
+    if (!m_connection.isConnected()) {
+        QMetaObject::invokeMethod(
+            context ? context : this, [answer] { answer(QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    // Both asked at once; the answer waits for the two replies.
+    QDBusMessage busId =
+        QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService, QStringLiteral("GetId"));
+    QDBusMessage owner = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                        QStringLiteral("GetNameOwner"));
+    owner << QString::fromLatin1(serviceName);
+    auto* idWatcher =
+        new QDBusPendingCallWatcher(m_connection.asyncCall(busId, kIdentifyWaitMs), this);
+    auto* ownerWatcher =
+        new QDBusPendingCallWatcher(m_connection.asyncCall(owner, kIdentifyWaitMs), this);
+    auto replies = std::make_shared<int>(0);
+    auto finished = [idWatcher, ownerWatcher, replies, answer](QDBusPendingCallWatcher*) {
+        if (++*replies < 2) return;
+        const QDBusPendingReply<QString> id = *idWatcher;
+        const QDBusPendingReply<QString> name = *ownerWatcher;
+        QString identity;
+        if (!id.isError() && !name.isError() && !id.value().isEmpty() && !name.value().isEmpty()) {
+            identity = id.value() + QLatin1Char('/') + name.value();
+        }
+        idWatcher->deleteLater();
+        ownerWatcher->deleteLater();
+        answer(identity);
+    };
+    connect(idWatcher, &QDBusPendingCallWatcher::finished, this, finished);
+    connect(ownerWatcher, &QDBusPendingCallWatcher::finished, this, finished);
 }
 
 bool DBusNotificationBus::fromService(const QDBusMessage& message) const {

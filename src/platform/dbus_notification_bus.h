@@ -32,6 +32,12 @@ public:
     void notify(const BusNotification& notification, QObject* context,
                 std::function<void(std::optional<uint32_t>)> done) override;
     void close(uint32_t serviceId) override;
+    // Sends the closes, then waits (at most a second, without an event loop) for
+    // the bus to answer a call made after them: the bus takes a connection's
+    // messages in order, so the closes are then with it.
+    void closeAtExit(const std::vector<uint32_t>& serviceIds) override;
+    // The bus's own id and the unique name of the service's owner.
+    void identify(QObject* context, std::function<void(QString)> done) override;
 
 private slots:
     void onActionInvoked(uint id, const QString& key, const QDBusMessage& message);

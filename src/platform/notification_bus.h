@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quill::platform {
 
@@ -38,6 +40,22 @@ public:
                         std::function<void(std::optional<uint32_t>)> done) = 0;
     // Asks the service to remove a notification it showed; errors are ignored.
     virtual void close(uint32_t serviceId) = 0;
+    // Like close() for each id, at the program's end: returns only once the
+    // requests have left this process (or after a short bound), since no event
+    // loop turns after it.
+    virtual void closeAtExit(const std::vector<uint32_t>& serviceIds) {
+        for (uint32_t id : serviceIds) close(id);
+    }
+    // Who shows the notifications now, as a text that differs for every service
+    // (another service, or a restart of it, answers another text), or an empty
+    // text when nobody answers. A service's ids mean something only to that same
+    // service. `done` is called later, on the UI thread, unless `context` is
+    // destroyed first. A bus that cannot tell answers the empty text.
+    virtual void identify(QObject* context, std::function<void(QString)> done) {
+        if (!context || !done) return;
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done)] { done(QString()); }, Qt::QueuedConnection);
+    }
 
 signals:
     // The user invoked the action `key` ("default" for the notification itself).

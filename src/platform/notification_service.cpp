@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace quill::platform {
@@ -70,7 +71,48 @@ void NotificationService::cancel(int id) {
         const uint32_t serviceId = it->second.serviceId;
         m_shown.erase(it);
         m_bus.close(serviceId);
+        emit onScreenChanged();
     }
+}
+
+std::vector<NotificationService::OnScreen> NotificationService::onScreen() const {
+    std::vector<OnScreen> out;
+    out.reserve(m_shown.size());
+    for (const auto& [id, shown] : m_shown) out.push_back({id, shown.serviceId, shown.payload});
+    return out;
+}
+
+void NotificationService::adopt(int id, uint32_t serviceId, std::optional<QString> payload) {
+    if (serviceId == 0) return;
+    if (m_shown.count(id) || m_posting.count(id)) {
+        // This process shows that id already: the earlier notification only doubles it.
+        if (m_shown.count(id) == 0 || m_shown[id].serviceId != serviceId) m_bus.close(serviceId);
+        return;
+    }
+    m_shown.insert_or_assign(id, Shown{serviceId, std::move(payload)});
+    emit onScreenChanged();
+}
+
+void NotificationService::withdrawAtExit(int from, int to) {
+    std::vector<uint32_t> serviceIds;
+    for (auto it = m_planned.begin(); it != m_planned.end();) {
+        it = it->first >= from && it->first < to ? m_planned.erase(it) : std::next(it);
+    }
+    for (auto it = m_posting.begin(); it != m_posting.end();) {
+        it = it->first >= from && it->first < to ? m_posting.erase(it) : std::next(it);
+    }
+    for (auto it = m_shown.begin(); it != m_shown.end();) {
+        if (it->first >= from && it->first < to) {
+            serviceIds.push_back(it->second.serviceId);
+            it = m_shown.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    arm();
+    if (serviceIds.empty()) return;
+    m_bus.closeAtExit(serviceIds);
+    emit onScreenChanged();
 }
 
 std::vector<PendingNotification> NotificationService::pending() const {
@@ -140,6 +182,7 @@ void NotificationService::post(int id, const NotificationContent& content) {
                      }
                      m_posting.erase(it);
                      m_shown.insert_or_assign(id, Shown{*serviceId, payload});
+                     emit onScreenChanged();
                  });
 }
 
@@ -157,6 +200,7 @@ void NotificationService::onClosed(uint serviceId) {
     for (auto it = m_shown.begin(); it != m_shown.end(); ++it) {
         if (it->second.serviceId == serviceId) {
             m_shown.erase(it);
+            emit onScreenChanged();
             return;
         }
     }

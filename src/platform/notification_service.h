@@ -71,9 +71,32 @@ public:
     std::vector<PendingNotification> pending() const;
     // The ids of the notifications on screen now.
     std::vector<int> shown() const;
+
+    // A notification on screen: its id here, the service's id and its payload.
+    struct OnScreen {
+        int id = 0;
+        uint32_t serviceId = 0;
+        std::optional<QString> payload;
+        bool operator==(const OnScreen&) const = default;
+    };
+    // The notifications on screen now, by id.
+    std::vector<OnScreen> onScreen() const;
+    // Takes over a notification that an earlier process of this program left on
+    // screen under `id`, with the same service: showing `id` again replaces it,
+    // cancelling `id` removes it, and its actions reach the handler with `payload`.
+    // When this object shows or posts `id` already, the earlier one is removed.
+    void adopt(int id, uint32_t serviceId, std::optional<QString> payload);
+    // At the program's end: removes the notifications with ids from..to (`to`
+    // excluded) from the screen and drops those waiting for their time, through
+    // the bus's closeAtExit.
+    void withdrawAtExit(int from, int to);
     // The notification that launched the program: never one here, since a
     // desktop notification cannot start this program.
     std::optional<NotificationResponse> launchResponse() const { return std::nullopt; }
+
+signals:
+    // The notifications on screen changed: shown, replaced, removed or taken over.
+    void onScreenChanged();
 
 private:
     struct Planned {

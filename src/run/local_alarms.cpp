@@ -190,4 +190,8 @@ void LocalAlarms::showGroupNotice(int id, const QString& title,
     m_platform.show(id, std::move(content));
 }
 
+void LocalAlarms::withdrawRun() {
+    m_platform.withdrawAtExit(alarm_ids::runFirst, alarm_ids::runEnd);
+}
+
 }  // namespace quill::run

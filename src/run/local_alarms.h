@@ -49,6 +49,9 @@ public:
     void showLate(const BackupEntry& entry, double now);
     // Shows a group notice at once: the title, no body, the payload.
     void showGroupNotice(int id, const QString& title, std::optional<std::string> payload);
+    // At the program's end: the run's notifications leave the desktop, since no
+    // process is left to act on them; a restored run posts its own again.
+    void withdrawRun();
 
 private:
     QCoro::Task<> scheduleRun(RunPtr run, LatestOnly::Superseded superseded, double now);

@@ -21,6 +21,7 @@ public:
         answers.push_back(std::move(done));
     }
     void close(uint32_t id) override { closed.push_back(id); }
+    void identify(QObject*, std::function<void(QString)> done) override { done(QString()); }
     std::vector<BusNotification> asked;
     std::vector<std::function<void(std::optional<uint32_t>)>> answers;
     std::vector<uint32_t> closed;

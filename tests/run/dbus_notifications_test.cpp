@@ -131,6 +131,54 @@ TEST_F(DesktopNotificationsTest, AnActionOnTheBusReachesTheRunController) {
     EXPECT_TRUE(service.shown().empty());
 }
 
+// The service is known by the bus and the peer that owns its name: the same while
+// that peer serves, another once another peer takes the name over. Closes sent at
+// the program's end reach it.
+TEST_F(DesktopNotificationsTest, TheServiceIsKnownByItsOwnerAndTheEndsClosesReachIt) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
+    QDBusConnection client = bus.connect("quill-client");
+    QDBusConnection first = bus.connect("quill-first");
+    QDBusConnection second = bus.connect("quill-second");
+    quill::platform::DBusNotificationBus notificationBus(client);
+    QObject context;
+    auto identity = [&]() -> std::optional<QString> {
+        std::optional<QString> answer;
+        notificationBus.identify(&context, [&](const QString& id) { answer = id; });
+        spinBus([&] { return answer.has_value(); });
+        return answer;
+    };
+    EXPECT_EQ(identity(), QString()) << "nobody serves yet";
+
+    NotificationServer server;
+    ASSERT_TRUE(first.registerObject("/org/freedesktop/Notifications", &server,
+                                     QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(first.registerService("org.freedesktop.Notifications"));
+    const auto serving = identity();
+    ASSERT_TRUE(serving && !serving->isEmpty());
+    EXPECT_EQ(identity(), serving);
+
+    std::optional<uint32_t> shown;
+    quill::platform::BusNotification n;
+    n.summary = QStringLiteral("Short break");
+    notificationBus.notify(n, &context, [&](std::optional<uint32_t> id) { shown = id; });
+    ASSERT_TRUE(spinBus([&] { return shown.has_value(); }));
+    notificationBus.closeAtExit({*shown});
+    EXPECT_TRUE(spinBus([&] {
+        return std::find(server.closedIds.begin(), server.closedIds.end(), *shown) !=
+               server.closedIds.end();
+    }));
+
+    NotificationServer other;
+    ASSERT_TRUE(first.unregisterService("org.freedesktop.Notifications"));
+    ASSERT_TRUE(second.registerObject("/org/freedesktop/Notifications", &other,
+                                      QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(second.registerService("org.freedesktop.Notifications"));
+    const auto taken = identity();
+    ASSERT_TRUE(taken && !taken->isEmpty());
+    EXPECT_NE(taken, serving);
+}
+
 }  // namespace
 
 #include "dbus_notifications_test.moc"

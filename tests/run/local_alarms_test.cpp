@@ -2,17 +2,20 @@
 #include "controller_fixture.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_notification_bus.h"
+#include "platform/notification_keeper.h"
 #include "platform/notification_service.h"
 #include "run/alarm_plan.h"
 #include "run/no_alarms.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace quill::run;
 using quill::engine::LogType;
 using quill::platform::FakeNotificationBus;
+using quill::platform::NotificationKeeper;
 using quill::platform::NotificationService;
 using runtest::ev;
 using runtest::kFocusThenBreak;
@@ -131,6 +134,67 @@ TEST_F(LocalAlarmsTest, TheSessionDoneNoticeOutlivesTheRunAndNeverExpires) {
     wait(alarms.schedule(run({}, kFocusThenBreak, "run-2"), kStart + 1800));
     wait(alarms.schedule(nullptr, kStart + 1810));
     EXPECT_TRUE(pendingIds().empty());
+}
+
+// A program killed during a run left its alerts on the desktop. The next start
+// takes them over, so the restored run's alerts replace them rather than adding to
+// them, and the run's end takes them away with its own.
+TEST_F(LocalAlarmsTest, ARestartReplacesTheAlertsAKilledProcessLeftOnScreen) {
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("shown.json"));
+    const RunPtr r = run();
+    {
+        NotificationService killed{bus, timers, clock};
+        NotificationKeeper keeper{killed, bus, kept, alarm_ids::runFirst, alarm_ids::runEnd};
+        LocalAlarms before{[] { return false; }, [] { return false; }, [] { return true; }, killed};
+        wait(before.schedule(r, kStart));
+        timers.advance(1450);
+        ASSERT_EQ(onScreen(), (std::vector<QString>{"1 minute left"}));
+        ASSERT_TRUE(QFile::exists(kept));
+    }  // killed: nothing taken off the screen
+
+    NotificationKeeper keeper{service, bus, kept, alarm_ids::runFirst, alarm_ids::runEnd};
+    ASSERT_TRUE(keeper.restore());
+    wait(alarms.schedule(r, kStart + 1450));
+    timers.advance(60);
+    EXPECT_EQ(onScreen(), (std::vector<QString>{"Short break"}));
+    wait(alarms.schedule(nullptr, kStart + 1510));
+    EXPECT_TRUE(onScreen().empty());
+    EXPECT_FALSE(QFile::exists(kept));
+
+    // Kept by another notification service (a new desktop session): not taken over.
+    bus.onScreen.clear();
+    {
+        NotificationService killed{bus, timers, clock};
+        NotificationKeeper before{killed, bus, kept, alarm_ids::runFirst, alarm_ids::runEnd};
+        killed.show(101, {.title = QStringLiteral("Elsewhere")});
+        ASSERT_TRUE(QFile::exists(kept));
+    }
+    bus.identity = QStringLiteral("another-service");
+    NotificationService next{bus, timers, clock};
+    NotificationKeeper again{next, bus, kept, alarm_ids::runFirst, alarm_ids::runEnd};
+    ASSERT_TRUE(again.restore());
+    EXPECT_TRUE(next.onScreen().empty());
+    EXPECT_FALSE(QFile::exists(kept));
+}
+
+// The program's end takes the run's alerts off the desktop (nothing is left to act
+// on them) and forgets them; other notifications stay.
+TEST_F(LocalAlarmsTest, TheProgramsEndWithdrawsTheRunsAlerts) {
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("shown.json"));
+    NotificationKeeper keeper{service, bus, kept, alarm_ids::runFirst, alarm_ids::runEnd};
+    wait(alarms.schedule(run(), kStart));
+    timers.advance(1500);
+    alarms.showGroupNotice(5001, QStringLiteral("Ada asks to join"), std::nullopt);
+    ASSERT_EQ(onScreen().size(), 3u);
+    ASSERT_TRUE(QFile::exists(kept));
+
+    alarms.withdrawRun();
+    EXPECT_EQ(bus.closedAtExit.size(), 2u);
+    EXPECT_EQ(onScreen(), (std::vector<QString>{"Ada asks to join"}));
+    EXPECT_TRUE(alarms.pending().empty());
+    EXPECT_FALSE(QFile::exists(kept));
 }
 
 TEST_F(LocalAlarmsTest, SilentInLibraryMode) {

@@ -32,6 +32,15 @@ public:
     void close(uint32_t serviceId) override {
         if (onScreen.erase(serviceId)) emit closed(serviceId, 3);
     }
+    void closeAtExit(const std::vector<uint32_t>& serviceIds) override {
+        for (uint32_t id : serviceIds) {
+            closedAtExit.push_back(id);
+            close(id);
+        }
+    }
+    void identify(QObject* context, std::function<void(QString)> done) override {
+        if (context && done) done(available ? identity : QString());
+    }
 
     // The user presses `key` on the notification with that id.
     void invoke(uint32_t serviceId, const QString& key) { emit actionInvoked(serviceId, key); }
@@ -44,6 +53,9 @@ public:
     }
 
     bool available = true;
+    // What identify() answers while the service is available.
+    QString identity = QStringLiteral("fake-service");
+    std::vector<uint32_t> closedAtExit;
     int notifyCalls = 0;
     std::map<uint32_t, BusNotification> onScreen;
 
