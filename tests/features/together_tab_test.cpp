@@ -161,9 +161,10 @@ TEST_F(TogetherTabTest, NearTheEndThePeopleSegmentAsksForTheNextPage) {
     container().read(features::common::togetherSegmentProvider.notifier()).show(2);
     TogetherTab* t = open();
     ASSERT_TRUE(spinUntil([&] { return feed().cards.size() == 10 && !feed().loading; }));
-    spinUntil([] { return false; }, 50);
     QScrollBar* bar = t->scroller()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 800) << "ten cards are taller than the window";
+    // The cards are laid out on a later turn of the loop.
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 800; }))
+        << "ten cards are taller than the window";
     const size_t before = asked("GET", "/feed/presets");
     bar->setValue(0);
     t->scrolled();
@@ -183,9 +184,10 @@ TEST_F(TogetherTabTest, NearTheEndTheGroupsSegmentAsksForTheNextPageOfGroups) {
     container().read(features::common::togetherSegmentProvider.notifier()).show(1);
     TogetherTab* t = open();
     ASSERT_TRUE(spinUntil([&] { return groups().cards.size() == 10 && !groups().loading; }));
-    spinUntil([] { return false; }, 50);
     QScrollBar* bar = t->scroller()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 800) << "ten group cards are taller than the window";
+    // The cards are laid out on a later turn of the loop.
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 800; }))
+        << "ten group cards are taller than the window";
     const size_t before = asked("GET", "/feed/groups");
     bar->setValue(0);
     t->scrolled();
