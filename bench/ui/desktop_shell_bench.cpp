@@ -120,7 +120,7 @@ void BM_NormalModeShellRefresh(benchmark::State& state) {
 BENCHMARK(BM_NormalModeShellRefresh)->Unit(benchmark::kMillisecond);
 
 // The bubble's paint alone, with and without the pulsing glow (drawn from the
-// cached blurred ring).
+// cached blurred ring), the face and track from the kept image.
 void BM_BubblePaint(benchmark::State& state) {
     quill::desktop::BubblePaint in{QColor(250, 248, 240),
                                    QColor(220, 214, 200),
@@ -130,11 +130,12 @@ void BM_BubblePaint(benchmark::State& state) {
                                    state.range(0) / 10.0,
                                    7.7};
     quill::desktop::BubbleGlow glow;
+    quill::desktop::BubbleFace face;
     QImage target(140, 140, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         target.fill(Qt::transparent);
         QPainter p(&target);
-        quill::desktop::paintBubble(p, 140, in, glow);
+        quill::desktop::paintBubble(p, 140, in, glow, &face);
         p.end();
         benchmark::DoNotOptimize(target.bits());
     }

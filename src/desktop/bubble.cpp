@@ -119,7 +119,10 @@ const QImage& BubbleGlow::image(double side, double stroke, const QColor& ring, 
     return m_image;
 }
 
-void paintBubble(QPainter& p, double side, const BubblePaint& in, BubbleGlow& glow) {
+namespace {
+
+// The face and the track under the arc, with or without the outline between them.
+void paintFace(QPainter& p, double side, const BubblePaint& in, bool outline) {
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c(side / 2, side / 2);
     const double r = side / 2 - 2;
@@ -128,13 +131,24 @@ void paintBubble(QPainter& p, double side, const BubblePaint& in, BubbleGlow& gl
     p.setBrush(in.face);
     p.drawEllipse(c, r, r);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(in.outline, 0));
-    p.drawEllipse(c, r - 0.5, r - 0.5);
+    if (outline) {
+        p.setPen(QPen(in.outline, 0));
+        p.drawEllipse(c, r - 0.5, r - 0.5);
+    }
     const double rr = r - w / 2 - 3;
     QPen track(in.track, w);
     track.setCapStyle(Qt::RoundCap);
     p.setPen(track);
     p.drawEllipse(c, rr, rr);
+}
+
+// The glow and the arc of the progress, over the face.
+void paintProgress(QPainter& p, double side, const BubblePaint& in, BubbleGlow& glow) {
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(side / 2, side / 2);
+    const double r = side / 2 - 2;
+    const double w = in.stroke;
+    const double rr = r - w / 2 - 3;
     if (in.glow > 0) {
         p.save();
         p.setOpacity(0.35 * in.glow);
@@ -149,6 +163,49 @@ void paintBubble(QPainter& p, double side, const BubblePaint& in, BubbleGlow& gl
         // Qt counts sixteenths of a degree, counter-clockwise from three o'clock.
         p.drawArc(box, 90 * 16, -static_cast<int>(std::lround(in.progress * 360 * 16)));
     }
+}
+
+}  // namespace
+
+void paintBubble(QPainter& p, double side, const BubblePaint& in, BubbleGlow& glow,
+                 BubbleFace* face) {
+    if (!face || !face->draw(p, side, in)) paintFace(p, side, in, true);
+    paintProgress(p, side, in, glow);
+}
+
+bool BubbleFace::draw(QPainter& p, double side, const BubblePaint& in) {
+    // Whole pixels of the painter must be whole pixels of the device, so that the
+    // copy lands where the shapes would have been drawn. An opaque face takes the
+    // whole track over it, so face and track copied as one are the same pixels as
+    // each drawn in turn; the outline lies apart from the track and is drawn after.
+    const QTransform m = p.combinedTransform();
+    const QTransform device = p.deviceTransform();
+    const QPaintDevice* target = p.device();
+    if (!target || target->devicePixelRatioF() != 1.0 || m.type() > QTransform::TxTranslate ||
+        device.type() > QTransform::TxTranslate || p.viewTransformEnabled() ||
+        device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy()) ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver || in.face.alpha() != 255)
+        return false;
+    if (side != m_side || in.stroke != m_stroke || in.face != m_face || in.track != m_track ||
+        m_image.isNull()) {
+        m_side = side;
+        m_stroke = in.stroke;
+        m_face = in.face;
+        m_track = in.track;
+        ++m_builds;
+        const int px = std::max(1, static_cast<int>(std::ceil(side)));
+        m_image = QImage(px, px, QImage::Format_ARGB32_Premultiplied);
+        m_image.fill(Qt::transparent);
+        QPainter ip(&m_image);
+        paintFace(ip, side, in, false);
+    }
+    p.drawImage(QPointF(0, 0), m_image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(in.outline, 0));
+    const double r = side / 2 - 2;
+    p.drawEllipse(QPointF(side / 2, side / 2), r - 0.5, r - 0.5);
+    return true;
 }
 
 Bubble::Bubble(Actions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions)) {
@@ -209,6 +266,54 @@ double Bubble::diameter() const {
 
 double Bubble::clockSize() const {
     return (m_clock.size() <= 5 ? 0.21 : 0.17) * diameter();
+}
+
+QPointF Bubble::origin() const {
+    const double d = diameter();
+    return QPointF((width() - d) / 2, (height() - d) / 2);
+}
+
+Bubble::Column Bubble::column(const QString& clock) const {
+    // The content column: clock, then buttons or second line and badge.
+    Column col;
+    const double d = diameter();
+    const double inner = d - 2 * 0.16 * d;
+    theme::TextStyle& clockStyle = col.clockStyle;
+    clockStyle = theme::FocusType::numeralMd();
+    clockStyle.size = (clock.size() <= 5 ? 0.21 : 0.17) * d;
+    clockStyle.lineHeight = clockStyle.size * 1.1;
+    const double cw = ui::textWidth(clockStyle, clock);
+    if (cw > inner && cw > 0) {
+        clockStyle.size *= inner / cw;
+        clockStyle.lineHeight = clockStyle.size * 1.1;
+    }
+    const double clockH = clockStyle.lineHeight;
+    col.showSecond = !m_hover && d >= 128;
+    col.showBadge = !m_hover && m_badge.has_value();
+    col.secondStyle = theme::FocusType::kindLabel();
+    col.secondStyle.size = 0.08 * d;
+    col.secondStyle.lineHeight = col.secondStyle.size * 1.2;
+    col.badgeStyle = theme::FocusType::caption();
+    col.badgeStyle.size = 0.075 * d;
+    col.badgeStyle.lineHeight = col.badgeStyle.size * 1.2;
+    double h = clockH;
+    if (m_hover) h += 0.03 * d + 0.2 * d;
+    if (col.showSecond) h += 0.03 * d + col.secondStyle.lineHeight;
+    if (col.showBadge) h += 0.02 * d + col.badgeStyle.lineHeight;
+    double y = (d - h) / 2;
+    const double clockW = ui::textWidth(clockStyle, clock);
+    col.clock = QRectF((d - clockW) / 2, y, clockW, clockH);
+    y += clockH;
+    if (col.showSecond) {
+        y += 0.03 * d;
+        col.secondTop = y;
+        y += col.secondStyle.lineHeight;
+    }
+    if (col.showBadge) {
+        y += 0.02 * d;
+        col.badgeTop = y;
+    }
+    return col;
 }
 
 bool Bubble::pulsing() const {
@@ -358,56 +463,33 @@ void Bubble::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) call(m_actions.open);
 }
 
-void Bubble::paintEvent(QPaintEvent*) {
+void Bubble::paintEvent(QPaintEvent* event) {
     if (!m_run || !m_state) return;
     ++m_paints;
     QPainter p(this);
     const double d = diameter();
-    p.translate((width() - d) / 2, (height() - d) / 2);
-    paintBubble(p, d, m_paint, m_glow);
+    const QPointF at = origin();
+    p.translate(at);
+    paintBubble(p, d, m_paint, m_glow, &m_face);
+    const QRegion& dirty = event->region();
 
-    // The content column: clock, then buttons or second line and badge.
+    const Column col = column(m_clock);
+    const QRectF area = QRectF(dirty.boundingRect()).translated(-at);
     const double inner = d - 2 * 0.16 * d;
-    theme::TextStyle clockStyle = theme::FocusType::numeralMd();
-    const double factor = clockStyle.heightFactor();
-    (void)factor;
-    clockStyle.size = clockSize();
-    clockStyle.lineHeight = clockStyle.size * 1.1;
-    const double cw = ui::textWidth(clockStyle, m_clock);
-    if (cw > inner && cw > 0) {
-        clockStyle.size *= inner / cw;
-        clockStyle.lineHeight = clockStyle.size * 1.1;
-    }
-    const double clockH = clockStyle.lineHeight;
-    const bool showSecond = !m_hover && d >= 128;
-    const bool showBadge = !m_hover && m_badge.has_value();
-    theme::TextStyle secondStyle = theme::FocusType::kindLabel();
-    secondStyle.size = 0.08 * d;
-    secondStyle.lineHeight = secondStyle.size * 1.2;
-    theme::TextStyle badgeStyle = theme::FocusType::caption();
-    badgeStyle.size = 0.075 * d;
-    badgeStyle.lineHeight = badgeStyle.size * 1.2;
-    double h = clockH;
-    if (m_hover) h += 0.03 * d + 0.2 * d;
-    if (showSecond) h += 0.03 * d + secondStyle.lineHeight;
-    if (showBadge) h += 0.02 * d + badgeStyle.lineHeight;
-    double y = (d - h) / 2;
-    const double clockW = ui::textWidth(clockStyle, m_clock);
-    ui::drawTextLine(p, clockStyle, m_clock, QPointF((d - clockW) / 2, y), m_inkColor);
-    y += clockH;
+    if (area.intersects(col.clock))
+        ui::drawTextLine(p, col.clockStyle, m_clock, col.clock.topLeft(), m_inkColor);
     const theme::Palette& c = theme::FocusContext::c(this);
-    if (showSecond) {
-        y += 0.03 * d;
-        const QString text = ui::elideText(secondStyle, m_second, inner);
-        const double w = ui::textWidth(secondStyle, text);
-        ui::drawTextLine(p, secondStyle, text, QPointF((d - w) / 2, y), m_lineColor);
-        y += secondStyle.lineHeight;
+    if (col.showSecond &&
+        area.intersects(QRectF(0, col.secondTop, d, col.secondStyle.lineHeight))) {
+        const QString text = ui::elideText(col.secondStyle, m_second, inner);
+        const double w = ui::textWidth(col.secondStyle, text);
+        ui::drawTextLine(p, col.secondStyle, text, QPointF((d - w) / 2, col.secondTop),
+                         m_lineColor);
     }
-    if (showBadge) {
-        y += 0.02 * d;
-        const QString text = ui::elideText(badgeStyle, *m_badge, inner);
-        const double w = ui::textWidth(badgeStyle, text);
-        ui::drawTextLine(p, badgeStyle, text, QPointF((d - w) / 2, y), c.inkSoft);
+    if (col.showBadge && area.intersects(QRectF(0, col.badgeTop, d, col.badgeStyle.lineHeight))) {
+        const QString text = ui::elideText(col.badgeStyle, *m_badge, inner);
+        const double w = ui::textWidth(col.badgeStyle, text);
+        ui::drawTextLine(p, col.badgeStyle, text, QPointF((d - w) / 2, col.badgeTop), c.inkSoft);
     }
 }
 

@@ -5,8 +5,11 @@
 #include "ui/focus_icons.h"
 #include "ui/pressable.h"
 
+#include "theme/tokens.h"
+
 #include <QColor>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -29,9 +32,7 @@ struct BubblePaint {
     bool operator==(const BubblePaint&) const = default;
 };
 
-// Paints face, outline, track, glow and progress arc in a square of side `side`.
-// The glow is drawn from `glowCache`, a blurred ring made once per ring colour,
-// stroke and size (see BubbleGlow).
+// The glow is drawn from a blurred ring made once per ring colour, stroke and size.
 class BubbleGlow {
 public:
     // The blurred ring at full strength for these values; made on the first call
@@ -47,7 +48,29 @@ private:
     int m_builds = 0;
 };
 
-void paintBubble(QPainter& painter, double side, const BubblePaint& paint, BubbleGlow& glow);
+// The face with its track, the part of the ring that stays while a session runs,
+// drawn once into an image and kept until the size, stroke or a colour changes;
+// the thin outline is drawn over it each time.
+class BubbleFace {
+public:
+    // Draws the kept face and the outline at the painter's origin and returns true
+    // when whole pixels of the painter are whole pixels of its device (no scale, no
+    // device pixel ratio, a whole-pixel move) and the face is opaque; otherwise draws
+    // nothing and returns false.
+    bool draw(QPainter& painter, double side, const BubblePaint& paint);
+    int builds() const { return m_builds; }
+
+private:
+    QImage m_image;
+    double m_side = -1, m_stroke = -1;
+    QColor m_face, m_track;
+    int m_builds = 0;
+};
+
+// Paints face, outline, track, glow and progress arc in a square of side `side`; the
+// face and track from `face` when given and the painter allows (see BubbleFace).
+void paintBubble(QPainter& painter, double side, const BubblePaint& paint, BubbleGlow& glow,
+                 BubbleFace* face = nullptr);
 
 class Bubble : public QWidget {
     Q_OBJECT
@@ -72,6 +95,8 @@ public:
     double clockSize() const;
     int paints() const { return m_paints; }
     int glowBuilds() const { return m_glow.builds(); }
+    int faceBuilds() const { return m_face.builds(); }
+
     // Hover on or off, as the pointer entering or leaving does.
     void setHovering(bool hover);
     ui::Pressable* primaryButton() const { return m_primary; }
@@ -92,6 +117,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Where the column's lines go in the bubble's square for `clock` and the
+    // current hover, sizes and badge.
+    struct Column {
+        theme::TextStyle clockStyle, secondStyle, badgeStyle;
+        QRectF clock;  // the clock line's box: its text's width, its line height
+        double secondTop = 0, badgeTop = 0;
+        bool showSecond = false, showBadge = false;
+    };
+    Column column(const QString& clock) const;
+    QPointF origin() const;
     void recompute();
     void syncPulse();
     void placeButtons();
@@ -107,6 +142,8 @@ private:
     bool m_hover = false;
     BubblePaint m_paint;
     BubbleGlow m_glow;
+    BubbleFace m_face;
+
     QVariantAnimation* m_pulse = nullptr;
     double m_pulseValue = 0;
     ui::Pressable* m_primary = nullptr;

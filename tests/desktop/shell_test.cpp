@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -699,6 +700,66 @@ TEST_F(ShellTest, BubbleRepaintsOnlyWhenAnInputChanged) {
     bubble.setValues(current(), *container().read(quill::run::runStateProvider), std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_EQ(bubble.paints(), paints);
+}
+
+// The kept face lays down the very pixels of the face and track drawn afresh, on an
+// opaque backdrop (as in a window whose corners the round shape cuts), and is made
+// once while only the progress and the glow change.
+struct KeptFaceCase {
+    const char* name;
+    int side;
+    quill::theme::FocusTheme theme;
+};
+
+class KeptFace : public ::testing::TestWithParam<KeptFaceCase> {};
+
+TEST_P(KeptFace, PaintsAsTheShapesDrawnAfreshAndIsMadeOnce) {
+    const KeptFaceCase& c = GetParam();
+    const quill::theme::Palette& palette = quill::theme::paletteOf(c.theme);
+    quill::desktop::BubbleFace face;
+    quill::desktop::BubbleGlow glow;
+    for (const double progress : {0.0, 0.004, 0.37, 0.999}) {
+        const quill::desktop::BubblePaint in{palette.surface,
+                                             palette.line,
+                                             palette.line,
+                                             palette.ink,
+                                             progress,
+                                             progress > 0.5 ? 0.8 : 0,
+                                             std::max(4.0, 0.055 * c.side)};
+        auto picture = [&](quill::desktop::BubbleFace* kept) {
+            QImage image(c.side, c.side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(40, 90, 60));
+            QPainter p(&image);
+            quill::desktop::paintBubble(p, c.side, in, glow, kept);
+            return image;
+        };
+        EXPECT_TRUE(picture(&face) == picture(nullptr)) << progress;
+    }
+    EXPECT_EQ(face.builds(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, KeptFace,
+    ::testing::Values(KeptFaceCase{"small", 112, quill::theme::FocusTheme::daylight},
+                      KeptFaceCase{"medium", 140, quill::theme::FocusTheme::lamplight},
+                      KeptFaceCase{"large", 176, quill::theme::FocusTheme::sunlight}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, TheBubbleKeepsItsFaceWhileTheSecondsGoBy) {
+    make();
+    startRun(R"([{"kind":"focus","duration":"PT25M"}])");
+    quill::desktop::Bubble bubble({});
+    bubble.resize(140, 140);
+    for (int i = 0; i < 3; ++i) {
+        bubble.setValues(current(), *container().read(quill::run::runStateProvider), std::nullopt);
+        (void)bubble.grab();
+        advanceClock(1);
+    }
+    EXPECT_EQ(bubble.faceBuilds(), 1);
+    quill::theme::FocusContext::instance().setTheme(quill::theme::FocusTheme::daylight);
+    (void)bubble.grab();
+    EXPECT_EQ(bubble.faceBuilds(), 2);
+    quill::theme::FocusContext::instance().setTheme(quill::theme::FocusTheme::lamplight);
 }
 
 // ---- the break page's Escape ----
