@@ -12,8 +12,9 @@ namespace quill::cloud {
 namespace {
 
 // The test server as the program a walk starts: it names its address on its first
-// line and serves the model's routes there.
-TEST(TestServerProgram, PrintsItsAddressAndServesSignIn) {
+// line and serves the model's routes there. The walk's mailbox makes the account
+// with the assistant on when asked to.
+TEST(TestServerProgram, PrintsItsAddressAndServesSignInWithOrWithoutTheAssistant) {
     QProcess server;
     server.start(QStringLiteral(QUILL_API_TEST_SERVER), {});
     ASSERT_TRUE(server.waitForStarted(10000));
@@ -28,6 +29,25 @@ TEST(TestServerProgram, PrintsItsAddressAndServesSignIn) {
     const auto reply = platform::waitTask(
         api->postAnonymous("/auth/email/start", Json{{"email", "ada@example.com"}}));
     EXPECT_EQ(reply, (Json{{"sent", true}}));
+
+    const struct {
+        const char* email;
+        std::optional<bool> ask;
+        bool on;
+    } cases[] = {
+        {"bo@example.com", std::nullopt, false},
+        {"cy@example.com", false, false},
+        {"grace@example.com", true, true},
+    };
+    for (const auto& c : cases) {
+        Json ask{{"email", c.email}};
+        if (c.ask) ask["ai"] = *c.ask;
+        const std::optional<Json> mail = platform::waitTask(api->postAnonymous("/walk/mail", ask));
+        ASSERT_TRUE(mail && mail->contains("token")) << c.email;
+        const Json user = platform::waitTask(
+            api->signIn("/auth/email/verify", Json{{"token", mail->at("token")}}));
+        EXPECT_EQ(user.value("ai", Json()), Json(c.on)) << c.email;
+    }
     server.kill();
     server.waitForFinished(5000);
 }

@@ -19,6 +19,10 @@ ApiModel::Account& ApiModel::account(const std::string& email) {
     return m_accounts.emplace(email, std::move(made)).first->second;
 }
 
+void ApiModel::setAssistant(const std::string& email, bool on) {
+    account(email).user["ai"] = on;
+}
+
 ApiModel::Account* ApiModel::accountById(const std::string& id) {
     for (auto& [email, account] : m_accounts) {
         if (account.id == id) return &account;

@@ -31,8 +31,12 @@ public:
         Json user;  // the user object the server sends
     };
 
-    // The account of the address, made when missing (ids "user-1", "user-2", ...).
+    // The account of the address, made when missing (ids "user-1", "user-2", ...),
+    // with the assistant off ("ai": false).
     Account& account(const std::string& email);
+    // The account of the address (made when missing) with its assistant switched on
+    // or off, as the account's page on the maker's site does.
+    void setAssistant(const std::string& email, bool on);
     Account* accountById(const std::string& id);
 
     // The token a sign-in e-mail to the address carries (the account is made).

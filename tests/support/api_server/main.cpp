@@ -25,19 +25,28 @@ std::optional<std::pair<std::string, std::string>> twoTexts(const RecordedReques
     return std::make_pair(a->get<std::string>(), second ? b->get<std::string>() : std::string());
 }
 
+// Whether the body asks for the account with the assistant on ("ai": true).
+bool wantsAssistant(const RecordedRequest& request) {
+    const Json body = request.json();
+    return body.is_object() && body.value("ai", Json(false)) == Json(true);
+}
+
 // What the maker's site and mail do around the API, for the walk that plays the
 // person's browser and mailbox: the site signs the address in and hands back a
-// code for the program's challenge; the mail carries a sign-in token.
+// code for the program's challenge; the mail carries a sign-in token. Either may
+// carry "ai": true, which switches the account's assistant on first.
 void installWalkRoutes(quill::apitest::TestApiServer& server) {
     server.route("POST", "/walk/handoff", [](const RecordedRequest& request, ApiModel& model) {
         const auto asked = twoTexts(request, "email", "challenge");
         if (!asked) return ScriptedReply::json(400, Json{{"detail", "Send email and challenge"}});
+        if (wantsAssistant(request)) model.setAssistant(asked->first, true);
         return ScriptedReply::json(
             200, Json{{"code", model.issueHandoffCode(asked->first, asked->second)}});
     });
     server.route("POST", "/walk/mail", [](const RecordedRequest& request, ApiModel& model) {
         const auto asked = twoTexts(request, "email", nullptr);
         if (!asked) return ScriptedReply::json(400, Json{{"detail", "Send email"}});
+        if (wantsAssistant(request)) model.setAssistant(asked->first, true);
         return ScriptedReply::json(200, Json{{"token", model.issueEmailToken(asked->first)}});
     });
 }
