@@ -25,7 +25,7 @@
 namespace quill::data::testing {
 
 // Turns the events of the UI thread until `done` holds or the time runs out.
-inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

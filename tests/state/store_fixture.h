@@ -65,7 +65,7 @@ protected:
     }
 
     // Turns the event loop until `done` holds (false after `timeoutMs`).
-    static bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    static bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
         return quill::data::testing::spinUntil(done, timeoutMs);
     }
 

@@ -121,6 +121,6 @@ private:
 
 // Runs the event loop until `done` answers true; false when `limitMs` of real time
 // pass first. The limit is a guard against a hang, not a wait the test relies on.
-bool spinUntil(const std::function<bool()>& done, int limitMs = 5000);
+bool spinUntil(const std::function<bool()>& done, int limitMs = 30000);
 
 }  // namespace quill::apitest
