@@ -13,6 +13,7 @@
 #include "exams/exam_plan_notifier.h"
 #include "features/assistant/assistant_sheets.h"
 #include "features/history/insights_screen.h"
+#include "features/maths_exam.h"
 #include "l10n/l10n.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
@@ -86,11 +87,7 @@ TEST_F(AssistantWalk, DescribeItFromTheTechniquesOpensTheDraftInTheEditor) {
 TEST_F(AssistantWalk, PasteASyllabusFromAnExamsTopicsAddsTheNewTopics) {
     startApp(true);
     signIn();
-    quill::exams::Exam exam;
-    exam.id = "e1";
-    exam.subject = "Maths";
-    exam.date = QDate(2027, 1, 20);
-    exam.topics = {{"Algebra", quill::exams::Confidence::okay}};
+    const quill::exams::Exam exam = featuretest::mathsExam();
     auto& plan = container().read(quill::exams::examPlanProvider.notifier());
     wait(plan.saveExam(exam));
     app->router().push(QStringLiteral("/exams/topics"));

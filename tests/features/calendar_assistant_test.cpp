@@ -12,6 +12,7 @@
 #include "exams/exam_plan_notifier.h"
 #include "features/common/draft.h"
 #include "l10n/l10n.h"
+#include "maths_exam.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"
@@ -330,11 +331,7 @@ public:
 // sheet is still on its way out: the syllabus sheet stores no topics and the
 // describe sheet opens no editor.
 TEST_F(CalendarAssistantTest, ASheetClosedBeforeItsAnswerDropsIt) {
-    quill::exams::Exam exam;
-    exam.id = "e1";
-    exam.subject = "Maths";
-    exam.date = QDate(2027, 1, 20);
-    exam.topics = {{"Algebra", quill::exams::Confidence::okay}};
+    const quill::exams::Exam exam = featuretest::mathsExam();
     auto& plan = container().read(quill::exams::examPlanProvider.notifier());
     wait(plan.saveExam(exam));
     struct Case {
