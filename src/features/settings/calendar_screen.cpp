@@ -124,7 +124,7 @@ QCoro::Task<> CalendarScreen::finishReturn() {
         if (!self) co_return;
     }
     if (!matches) {
-        ui::showErrorToast(this, l10n::current()->calendarSyncNotConnected());
+        ui::showErrorToast(this, container->read(l10n::textsProvider)->calendarSyncNotConnected());
         co_return;
     }
     const cloud::CalendarApi api = container->read(cloud::calendarApiProvider);
