@@ -1,6 +1,8 @@
 #include "features/common/cloud_failure.h"
 
 #include "cloud/api_errors.h"
+#include "l10n/l10n.h"
+#include "platform/secret_store.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@ namespace {
 
 TEST(CloudFailureTextTest, ServerDetailElseTheUnreachableText) {
     const QString unreachable = QStringLiteral("Could not reach");
+    const auto texts = l10n::current();
     const struct {
         const char* what;
         std::exception_ptr error;
@@ -24,9 +27,12 @@ TEST(CloudFailureTextTest, ServerDetailElseTheUnreachableText) {
         {"any other failure is unreachable", std::make_exception_ptr(std::runtime_error("socket")),
          unreachable},
         {"no error at all is unreachable", nullptr, unreachable},
+        {"a refusing keyring says so in the given texts",
+         std::make_exception_ptr(platform::SecretStoreRefused("refused")),
+         texts->accountKeyringRefused()},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(common::cloudFailureText(c.error, unreachable), c.expected) << c.what;
+        EXPECT_EQ(common::cloudFailureText(c.error, *texts, unreachable), c.expected) << c.what;
     }
 }
 

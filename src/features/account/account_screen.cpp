@@ -132,7 +132,7 @@ QCoro::Task<> DeviceRow::signOutTask() {
             cloud::wire::path(cloud::endpoints::deleteDevice, {QString::fromStdString(id)});
         co_await api->del(path);
     } catch (...) {
-        common::showCloudFailure(self, std::current_exception(), texts->taskLockOffline());
+        common::showCloudFailure(self, std::current_exception(), *texts, texts->taskLockOffline());
         co_return;
     }
     if (!self) co_return;
@@ -203,7 +203,10 @@ QCoro::Task<> WeeklyEmailRow::send(bool value) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) common::showCloudFailure(this, failure, l10n::current()->taskLockOffline());
+    if (failure) {
+        const auto texts = container.read(l10n::textsProvider);
+        common::showCloudFailure(this, failure, *texts, texts->taskLockOffline());
+    }
     m_pending.reset();
     m_consumer->rebuild();
 }

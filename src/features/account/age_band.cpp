@@ -4,6 +4,7 @@
 #include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -126,8 +127,8 @@ void AgeBandSheet::remove() {
 
 namespace {
 
-QCoro::Task<> runSheetAction(QPointer<AgeBandSheet> sheet, ui::SheetHandle handle,
-                             std::function<QCoro::Task<bool>()> action,
+QCoro::Task<> runSheetAction(QPointer<AgeBandSheet> sheet, platform::ProviderContainer& container,
+                             ui::SheetHandle handle, std::function<QCoro::Task<bool>()> action,
                              std::function<void(bool)> settle) {
     std::exception_ptr failure;
     bool answer = false;
@@ -139,7 +140,9 @@ QCoro::Task<> runSheetAction(QPointer<AgeBandSheet> sheet, ui::SheetHandle handl
     if (!sheet) co_return;
     settle(false);
     if (failure) {
-        common::showCloudFailure(sheet, failure, l10n::current()->taskLockOffline());
+        // The sheet still shown means its container still lives.
+        const auto texts = container.read(l10n::textsProvider);
+        common::showCloudFailure(sheet, failure, *texts, texts->taskLockOffline());
         co_return;
     }
     handle.close(answer);
@@ -151,7 +154,7 @@ void AgeBandSheet::run(std::function<QCoro::Task<bool>()> action) {
     m_busy = true;
     rebuild();
     QPointer<AgeBandSheet> self(this);
-    runSheetAction(self, m_handle, std::move(action), [self](bool busy) {
+    runSheetAction(self, m_container, m_handle, std::move(action), [self](bool busy) {
         if (!self) return;
         self->m_busy = busy;
         self->rebuild();
@@ -177,7 +180,10 @@ QCoro::Task<bool> ensureAgeBand(QPointer<QWidget> context, platform::ProviderCon
         failure = std::current_exception();
     }
     if (failure) {
-        common::showCloudFailure(context, failure, l10n::current()->taskLockOffline());
+        // A screen still shown means its container still lives.
+        if (!context) co_return false;
+        const auto texts = container.read(l10n::textsProvider);
+        common::showCloudFailure(context, failure, *texts, texts->taskLockOffline());
         co_return false;
     }
     if (band) co_return *band != cloud::kAgeUnder13;

@@ -244,7 +244,7 @@ QCoro::Task<> SignInScreen::run(std::function<QCoro::Task<>()> action) {
     }
     if (!self) co_return;
     if (failure) {
-        common::showCloudFailure(this, failure, m_texts->creatorsCouldNotReach());
+        common::showCloudFailure(this, failure, *m_texts, m_texts->creatorsCouldNotReach());
     }
     setBusy(false);
 }

@@ -101,8 +101,11 @@ QCoro::Task<> AskSheet::ask() {
     try {
         co_await answer(text);
     } catch (...) {
-        common::showCloudFailure(self, std::current_exception(),
-                                 l10n::current()->aiCouldNotReach());
+        if (self) {
+            const auto texts = m_container.read(l10n::textsProvider);
+            common::showCloudFailure(self, std::current_exception(), *texts,
+                                     texts->aiCouldNotReach());
+        }
     }
     if (!self) co_return;
     m_busy = false;
@@ -262,8 +265,11 @@ QCoro::Task<> CoachCard::ask() {
         const std::vector<QString> ideas = co_await ai.coach();
         if (self) self->m_ideas = QStringList(ideas.begin(), ideas.end());
     } catch (...) {
-        common::showCloudFailure(self, std::current_exception(),
-                                 l10n::current()->aiCouldNotReach());
+        if (self) {
+            const auto texts = container.read(l10n::textsProvider);
+            common::showCloudFailure(self, std::current_exception(), *texts,
+                                     texts->aiCouldNotReach());
+        }
     }
     if (!self) co_return;
     m_busy = false;

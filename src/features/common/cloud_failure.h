@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -9,11 +11,13 @@
 namespace quill::features::common {
 
 // The text of a failed request: the server's detail for an ApiException, the
-// catalogue's keyring text when the desktop's keychain refused a secret, else
+// keyring text of `texts` when the desktop's keychain refused a secret, else
 // `unreachable` (the screen family's could-not-reach text), also for a null `error`.
-QString cloudFailureText(std::exception_ptr error, const QString& unreachable);
+QString cloudFailureText(std::exception_ptr error, const l10n::AppLocalizations& texts,
+                         const QString& unreachable);
 
 // An error toast over `context` with cloudFailureText. Nothing when `context` is null.
-void showCloudFailure(QWidget* context, std::exception_ptr error, const QString& unreachable);
+void showCloudFailure(QWidget* context, std::exception_ptr error,
+                      const l10n::AppLocalizations& texts, const QString& unreachable);
 
 }  // namespace quill::features::common

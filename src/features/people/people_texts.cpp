@@ -37,7 +37,7 @@ QString tagLabel(const l10n::AppLocalizations& texts, const std::string& tag) {
 }
 
 QString failureText(const l10n::AppLocalizations& texts, std::exception_ptr error) {
-    return common::cloudFailureText(std::move(error), texts.creatorsCouldNotReach());
+    return common::cloudFailureText(std::move(error), texts, texts.creatorsCouldNotReach());
 }
 
 QString pageLocation(const char* first, const std::string& value) {

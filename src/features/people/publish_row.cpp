@@ -116,8 +116,8 @@ QCoro::Task<> PublishRow::setPublished(bool on) {
         co_await container->read(cloud::syncProvider.notifier()).syncNow();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        common::showCloudFailure(self, error,
-                                 container->read(l10n::textsProvider)->taskLockOffline());
+        const auto texts = container->read(l10n::textsProvider);
+        common::showCloudFailure(self, error, *texts, texts->taskLockOffline());
     }
     if (!self) co_return;
     m_busy = false;
@@ -147,8 +147,8 @@ QCoro::Task<> PublishRow::toggleTag(std::string tag) {
         if (!self) co_return;
         m_pending = before;
         render();
-        common::showCloudFailure(this, error,
-                                 container->read(l10n::textsProvider)->taskLockOffline());
+        const auto texts = container->read(l10n::textsProvider);
+        common::showCloudFailure(this, error, *texts, texts->taskLockOffline());
     }
 }
 

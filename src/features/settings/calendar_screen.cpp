@@ -150,7 +150,10 @@ QCoro::Task<bool> CalendarScreen::act(std::function<QCoro::Task<>()> work) {
     }
     if (!failure) container->invalidate(cloud::calendarLinkProvider);
     if (!self) co_return !failure;
-    if (failure) common::showCloudFailure(this, failure, l10n::current()->calendarCouldNotReach());
+    if (failure) {
+        const auto texts = container->read(l10n::textsProvider);
+        common::showCloudFailure(this, failure, *texts, texts->calendarCouldNotReach());
+    }
     m_busy = false;
     rebuild();
     co_return !failure;

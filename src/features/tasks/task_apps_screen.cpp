@@ -224,7 +224,10 @@ QCoro::Task<> TaskAppsScreen::runNow(Action action) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) common::showCloudFailure(this, failure, l10n::current()->taskAppsCouldNotReach());
+    if (failure) {
+        const auto texts = m_container.read(l10n::textsProvider);
+        common::showCloudFailure(this, failure, *texts, texts->taskAppsCouldNotReach());
+    }
     m_busy = false;
     rebuild();
     if (m_body && !m_body->isAncestorOf(window()->focusWidget())) before.restore(m_body);

@@ -244,9 +244,9 @@ QCoro::Task<> TaskLockScreen::runNow(Action action) {
     }
     if (!self) co_return;
     m_busy = false;
-    const auto texts = l10n::current();
+    const auto texts = m_container.read(l10n::textsProvider);
     if (failure) {
-        common::showCloudFailure(this, failure, texts->taskLockOffline());
+        common::showCloudFailure(this, failure, *texts, texts->taskLockOffline());
     } else if (message) {
         ui::showErrorToast(this, *message, {}, ui::FocusIcons::lock);
     } else {
