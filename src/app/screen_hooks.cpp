@@ -3,18 +3,23 @@
 #include "app/router_provider.h"
 #include "desktop/desktop.h"
 #include "desktop/desktop_settings.h"
+#include "features/account/age_band.h"
 #include "features/account/continue_here_card.h"
 #include "features/account/share_sheet.h"
 #include "features/account/shared_preset_screen.h"
 #include "features/assistant/assistant_sheets.h"
+#include "features/common/age_gate.h"
 #include "features/common/router_navigation.h"
 #include "features/common/screen_actions.h"
 #include "features/editor/editor_screen.h"
 #include "features/editor/editor_sheets.h"
+#include "features/exams/exams_screen.h"
 #include "features/history/recap.h"
 #include "features/history/session_screen.h"
 #include "features/onboarding/setup_checklist.h"
 #include "features/people/publish_row.h"
+#include "features/plan/next_up_card.h"
+#include "features/plan/schedule_screen.h"
 #include "features/prayer/prayer_prompt.h"
 #include "features/presets/preset_card.h"
 #include "features/presets/preset_screen.h"
@@ -127,8 +132,14 @@ std::vector<platform::Override> screenSheetBindings() {
                     }}),
         features::settings::desktopSettingsSectionProvider.overrideWithValue(
             features::settings::DesktopSettingsSection(
-                [](platform::ProviderContainer& container, const l10n::AppLocalizations&)
-                    -> QList<QWidget*> { return {new desktop::DesktopSettings(container)}; })),
+                [](platform::ProviderContainer& container,
+                   const l10n::AppLocalizations&) -> QList<QWidget*> {
+                    const platform::WeakContainer weak(container);
+                    return {new desktop::DesktopSettings(container, [weak] {
+                        if (platform::ProviderContainer* c = weak.get())
+                            c->read(routerProvider)->push(QStringLiteral("/settings/bubble"));
+                    })};
+                })),
         features::settings::aboutUpdateRowProvider.overrideWithValue(
             features::settings::AboutUpdateRow(
                 [](platform::ProviderContainer& container) -> QWidget* {
@@ -153,7 +164,14 @@ std::vector<platform::Override> screenSheetBindings() {
                 .continueHere = [](platform::ProviderContainer& c,
                                    features::common::Navigation nav) -> QWidget* {
                     return new features::account::ContinueHereCard(c, std::move(nav));
-                }}),
+                },
+                .nextUp = [](platform::ProviderContainer& c, features::common::Navigation nav)
+                    -> QWidget* { return new features::plan::NextUpCard(c, std::move(nav)); },
+                .nextUpRunning =
+                    [](QWidget* shown, bool running) {
+                        if (auto* card = qobject_cast<features::plan::NextUpCard*>(shown))
+                            card->setRunning(running);
+                    }}),
         features::presets::techniqueExtrasProvider.overrideWith([](platform::Ref& ref) {
             const platform::WeakContainer weak(ref.container());
             features::presets::TechniqueExtras extras;
@@ -176,6 +194,12 @@ std::vector<platform::Override> screenSheetBindings() {
             };
             return extras;
         }),
+        features::plan::examCardProvider.overrideWithValue(features::plan::ExamCard(
+            [](platform::ProviderContainer& c, features::common::Navigation nav) -> QWidget* {
+                return new features::exams::ExamPlanCard(c, std::move(nav));
+            })),
+        features::common::ageGateProvider.overrideWithValue(
+            features::common::AgeGate(&features::account::ensureAgeBand)),
         // The share sheet publishes a preset through the people area's row.
         features::account::publishRowProvider.overrideWithValue(
             [](platform::ProviderContainer& container, const state::StoredPreset& preset)

@@ -4,6 +4,7 @@
 #include "desktop/hotkeys.h"
 #include "desktop/key_cap.h"
 #include "desktop/tray_menu.h"
+#include "features/common/desktop_sidebar.h"
 #include "features/presets/presets_screen.h"
 #include "features/tasks/run_tasks.h"
 #include "l10n/l10n.h"
@@ -546,7 +547,7 @@ void DesktopLayout::relayout() {
     m_wide = w >= kWideFrom;
     if (m_wide != wasWide || !m_told) {
         m_told = true;
-        m_container.read(desktopSidebarProvider.notifier()).set(m_wide);
+        m_container.read(features::common::desktopSidebarProvider.notifier()).set(m_wide);
     }
     m_onRun = m_path == u"/run";
     // The first run leads through its own pages: no tabs to wander off to until it

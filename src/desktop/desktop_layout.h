@@ -37,20 +37,6 @@ bool isFirstRunPath(const QString& path);
 // The page width for a path while the sidebar shows (1200 or 720); 0 for no limit.
 int pageWidthFor(const QString& path, bool sidebarShowing);
 
-// Whether the desktop sidebar shows its tabs (the window is wide; full screen does
-// not change it). The home shell watches it and hides its own tab bar while it is
-// true. False off the desktop.
-class DesktopSidebarNotifier final : public platform::Notifier<bool> {
-public:
-    void set(bool showing) { setState(showing); }
-
-protected:
-    bool build() override { return false; }
-};
-
-inline const platform::NotifierProvider<DesktopSidebarNotifier> desktopSidebarProvider{
-    {.name = "desktopSidebarProvider"}};
-
 class DesktopLayout : public QWidget {
     Q_OBJECT
 public:

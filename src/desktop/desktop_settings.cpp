@@ -1,6 +1,5 @@
 #include "desktop/desktop_settings.h"
 
-#include "app/router_provider.h"
 #include "desktop/desktop_shell.h"
 #include "desktop/key_cap.h"
 #include "desktop/update_check.h"
@@ -114,11 +113,12 @@ std::optional<Hotkey> hotkeyOf(platform::ProviderContainer& container, HotkeyAct
     return Hotkey::parse(action == HotkeyAction::start ? s->hotkeyStart : s->hotkeyPause);
 }
 
-DesktopSettings::DesktopSettings(platform::ProviderContainer& container, QWidget* parent)
+DesktopSettings::DesktopSettings(platform::ProviderContainer& container,
+                                 std::function<void()> openBubbleSettings, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("DesktopSettings"));
     platform::ProviderContainer* c = &container;
-    platform::Consumer::attach(container, this, [this, c](platform::Ref& ref) {
+    platform::Consumer::attach(container, this, [this, c, openBubbleSettings](platform::Ref& ref) {
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
         const std::vector<HotkeyAction> refused = ref.watch(failedHotkeysProvider);
         if (!settings) return;
@@ -126,10 +126,11 @@ DesktopSettings::DesktopSettings(platform::ProviderContainer& container, QWidget
         QVBoxLayout* column = resetColumn(this);
         QPointer<QWidget> self(this);
         column->addWidget(new ui::SectionLabel(texts->youThisComputer()));
-        auto* bubble = new ui::NavRow(
-            ui::FocusIcons::pip, texts->desktopBubble(), texts->desktopBubbleRowCaption(),
-            std::nullopt,
-            [c] { c->read(app::routerProvider)->push(QStringLiteral("/settings/bubble")); });
+        auto* bubble =
+            new ui::NavRow(ui::FocusIcons::pip, texts->desktopBubble(),
+                           texts->desktopBubbleRowCaption(), std::nullopt, [openBubbleSettings] {
+                               if (openBubbleSettings) openBubbleSettings();
+                           });
         auto* login =
             new ui::ToggleRow(texts->desktopStartAtLogin(), texts->desktopStartAtLoginCaption(),
                               settings->startAtLogin, [c, self](bool v) {

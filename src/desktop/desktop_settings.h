@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace quill::platform {
@@ -21,10 +22,14 @@ struct ScreenContext;
 namespace quill::desktop {
 
 // The two sections, rebuilt whenever the settings or the refused hot keys change.
+// The bubble row calls `openBubbleSettings` (the application opens
+// "/settings/bubble"; empty: the row does nothing).
 class DesktopSettings : public QWidget {
     Q_OBJECT
 public:
-    explicit DesktopSettings(platform::ProviderContainer& container, QWidget* parent = nullptr);
+    explicit DesktopSettings(platform::ProviderContainer& container,
+                             std::function<void()> openBubbleSettings = {},
+                             QWidget* parent = nullptr);
 };
 
 // "/settings/bubble": size and bubble-on-minimise.

@@ -40,4 +40,10 @@ Json parseText(std::string_view text);
 // thread.
 std::string toText(const Json& nodes);
 
+// The text of a preset document's "sequence" with its parameters at their defaults
+// (plainOf, prepare.h): what "Copy as text" gives. A document without a sequence
+// prints as an empty text. Throws SeqError for bad parameter declarations and for a
+// sequence that toText cannot print. Pure; any thread.
+std::string sequenceText(const Json& document);
+
 }  // namespace quill::engine

@@ -1,6 +1,7 @@
 #include "engine/duration.h"
 #include "engine/expand.h"
 #include "engine/json.h"
+#include "engine/prepare.h"
 #include "engine/text.h"
 #include "engine/text_lexer.h"
 #include "engine/types.h"
@@ -179,6 +180,13 @@ std::string listText(const Json& nodes, int depth) {
 
 std::string toText(const Json& nodes) {
     return listText(nodes, 0);
+}
+
+std::string sequenceText(const Json& document) {
+    const JsonPtr plain = plainOf(std::make_shared<const Json>(document));
+    const Json& sequence =
+        plain->is_object() && plain->contains("sequence") ? (*plain)["sequence"] : Json::array();
+    return toText(sequence);
 }
 
 }  // namespace quill::engine

@@ -6,19 +6,28 @@
 
 #include "app/screen_hooks.h"
 #include "data/db_g.h"
+#include "desktop/fake_host.h"
 #include "editing/document_edits.h"
 #include "engine/templates.h"
 #include "features/editor/editor_screen.h"
+#include "features/exams/exams_screen.h"
+#include "features/plan/next_up_card.h"
+#include "features/plan/schedule_screen.h"
 #include "features/presets/preset_card.h"
 #include "features/presets/preset_screen.h"
+#include "features/presets/presets_screen.h"
 #include "features/run/run_screen.h"
+#include "features/settings/settings_screen.h"
 #include "features/tasks/tasks_screen.h"
 #include "l10n/l10n.h"
 #include "prayer/prayer_notifier.h"
+#include "run/desktop_host.h"
 #include "run/run_controller.h"
 #include "state/preset_actions.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
+#include "ui/label.h"
+#include "ui/rows.h"
 #include "util/format.h"
 #include "util/zone_guard.h"
 
@@ -95,6 +104,47 @@ TEST_F(ScreenHooks, TheEditorShowsThePresetsCardThatFollowsTheDraft) {
     EXPECT_NE(card->targetText(), before);
     EXPECT_EQ(card->targetText(), util::fmtShort(3 * 3600.0));
     EXPECT_EQ(card->nameField()->text(), QStringLiteral("Deep work now"));
+}
+
+// The cards that the plan and exams areas place on other areas' tabs.
+TEST_F(ScreenHooks, TheTabsShowTheCardsOfTheAreasAbove) {
+    app->resize(1240, 820);  // the wide plan tab shows its tools beside the list
+    app->router().go(QStringLiteral("/focus"));
+    auto* presets = screen<features::presets::PresetsScreen>();
+    ASSERT_NE(presets, nullptr);
+    EXPECT_NE(presets->findChild<features::plan::NextUpCard*>(), nullptr)
+        << "the plan's card of what comes next";
+    app->router().go(QStringLiteral("/plan"));
+    auto* plan = screen<features::plan::ScheduleScreen>();
+    ASSERT_NE(plan, nullptr);
+    EXPECT_TRUE(spin([&] { return plan->findChild<features::exams::ExamPlanCard*>() != nullptr; }))
+        << "the exams area's card";
+}
+
+// The desktop's section of the You tab opens the bubble's settings.
+class DesktopSection : public WalkFixture {
+protected:
+    void SetUp() override {
+        extraOverrides.push_back(run::desktopHostProvider.overrideWithValue(
+            std::shared_ptr<run::DesktopHost>(std::make_shared<desktoptest::FakeHost>())));
+        startApp(true);
+    }
+};
+
+TEST_F(DesktopSection, TheBubbleRowOpensTheBubbleSettings) {
+    app->router().go(QStringLiteral("/you"));
+    ASSERT_NE(screen<features::settings::SettingsScreen>(), nullptr);
+    ui::NavRow* bubble = nullptr;
+    spin([&] {
+        for (auto* row : page()->findChildren<ui::NavRow*>())
+            for (auto* label : row->findChildren<ui::KitLabel*>())
+                if (label->text() == l10n::current()->desktopBubble()) bubble = row;
+        return bubble != nullptr;
+    });
+    ASSERT_NE(bubble, nullptr);
+    featuretest::tap(bubble);
+    featuretest::settle();
+    EXPECT_EQ(path(), QStringLiteral("/settings/bubble"));
 }
 
 // The run screen's prayer prompt: agreeing pauses the session with the reason

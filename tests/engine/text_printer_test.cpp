@@ -150,3 +150,36 @@ TEST(ToText, RefusesGroupsNestedTooDeeply) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DocumentCase {
+    const char* document;  // a preset document
+    const char* text;      // its sequence's text, parameters at their defaults
+};
+
+class SequenceText : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(SequenceText, PrintsTheSequenceWithDefaults) {
+    EXPECT_EQ(sequenceText(Json::parse(GetParam().document)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SequenceText,
+    testing::Values(DocumentCase{R"({"format":"seq/1","params":[{"key":"len","label":"Length",
+                        "type":"duration","default":"PT40M"}],
+                        "sequence":[{"kind":"focus","duration":"{len}"},
+                        {"kind":"short-break","duration":"PT5M"}]})",
+                                 "focus 40m, break 5m"},
+                    DocumentCase{
+                        R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})",
+                        "focus 25m"},
+                    DocumentCase{R"({"format":"seq/1","name":"Empty"})", ""}));
+
+TEST(SequenceText, RefusesASequenceItCannotPrint) {
+    EXPECT_THROW(sequenceText(Json::parse(
+                     R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"soon"}]})")),
+                 SeqError);
+}
+
+}  // namespace

@@ -1,3 +1,4 @@
+#include "features/account/age_band.h"
 #include "features/assistant/assistant_sheets.h"
 #include "features/history/insights_screen.h"
 #include "features/settings/calendar_screen.h"
@@ -10,6 +11,7 @@
 #include "cloud/calendar.h"
 #include "cloud/http_transport.h"
 #include "exams/exam_plan_notifier.h"
+#include "features/common/age_gate.h"
 #include "features/common/draft.h"
 #include "l10n/l10n.h"
 #include "maths_exam.h"
@@ -90,6 +92,8 @@ protected:
             [this](platform::Ref&) -> std::optional<cloud::Account> {
                 return cloud::Account{.id = account, .ageBand = std::string("18-plus"), .ai = true};
             }));
+        out.push_back(features::common::ageGateProvider.overrideWithValue(
+            features::common::AgeGate(&features::account::ensureAgeBand)));
         auto opened = links;
         out.push_back(run::openLinkProvider.overrideWithValue(
             run::OpenLink([opened](QUrl url) -> QCoro::Task<bool> {

@@ -123,6 +123,17 @@ protected:
                                              {.date = std::optional<std::string>("2026-12-14"),
                                               .remindMinutes = std::optional<int64_t>(10)})));
     }
+    // Places the card on the presets tab, as start-up does.
+    void placeOnPresetsTab() {
+        extraOverrides.push_back(features::presets::presetsTabPartsProvider.overrideWithValue(
+            features::presets::PresetsTabParts{
+                .nextUp = [](platform::ProviderContainer& c, features::common::Navigation nav)
+                    -> QWidget* { return new NextUpCard(c, std::move(nav)); },
+                .nextUpRunning =
+                    [](QWidget* shown, bool running) {
+                        qobject_cast<NextUpCard*>(shown)->setRunning(running);
+                    }}));
+    }
     void dismissSheets(QWidget* host) {
         for (QWidget* overlay :
              host->window()->findChildren<QWidget*>(QStringLiteral("quillSheetOverlay"))) {
@@ -135,11 +146,13 @@ protected:
 };
 
 TEST_F(NextUpCardTest, ThePresetsTabShowsItOnlyWhileNothingRuns) {
+    placeOnPresetsTab();
     plan(kFocus);
     features::presets::PresetsScreen screen(container(), navigation());
     screen.resize(460, 820);
     screen.show();
-    auto* card = screen.nextUpCard();
+    auto* card = screen.findChild<NextUpCard*>();
+    ASSERT_NE(card, nullptr);
     ASSERT_TRUE(spin([&] { return card->showing(); }));
     EXPECT_EQ(card->lines()[0], en().nextUpTodayAt("10:00"));
     EXPECT_EQ(card->lines()[1], "Study");

@@ -129,7 +129,7 @@ TEST_F(PresetScreenTest, CopyAsTextCopiesTheDefaultsAndSaysCopied) {
     ASSERT_NE(sheet, nullptr);
     wait(screen->copyAsText());
     const QString copied = QGuiApplication::clipboard()->text();
-    EXPECT_EQ(copied, features::presets::sequenceText(Json::parse(kWithParams)));
+    EXPECT_EQ(copied, QString::fromStdString(engine::sequenceText(Json::parse(kWithParams))));
     EXPECT_TRUE(copied.contains("40")) << copied.toStdString();
     EXPECT_FALSE(copied.contains("{len}"));
     ui::ToastHost* host = toastHost(screen.get());

@@ -4,6 +4,7 @@
 #include "cloud/account.h"
 #include "cloud/share.h"
 #include "cloud/versions.h"
+#include "engine/text.h"
 #include "features/common/draft.h"
 #include "features/presets/preset_screen.h"
 #include "l10n/l10n.h"
@@ -204,7 +205,7 @@ TEST_F(ShareSheetTest, TheCopyButtonsFillTheClipboardAndCloseTheSheet) {
     shown = features::account::showShareSheet(&page, container(), preset);
     shown->findChild<ShareSheet*>()->copyAsText();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              features::presets::sequenceText(Json::parse(kRounds)));
+              QString::fromStdString(engine::sequenceText(Json::parse(kRounds))));
 }
 
 TEST_F(ShareSheetTest, SignedInItShowsThePublishRowInsteadOfTheSignInCaption) {

@@ -2,8 +2,8 @@
 
 #include "cloud/account_notifier.h"
 #include "cloud/share.h"
+#include "engine/text.h"
 #include "features/common/screen_actions.h"
-#include "features/presets/preset_screen.h"
 #include "l10n/l10n.h"
 #include "state/app_state.h"
 #include "theme/tokens.h"
@@ -125,7 +125,7 @@ void ShareSheet::copyLink() {
 
 void ShareSheet::copyAsText() {
     if (!m_shown) return;
-    putOnClipboard(presets::sequenceText(m_shown->definition()));
+    putOnClipboard(QString::fromStdString(engine::sequenceText(m_shown->definition())));
     m_handle.dismiss();
 }
 

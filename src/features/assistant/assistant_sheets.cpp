@@ -7,7 +7,7 @@
 #include "engine/expand.h"
 #include "engine/types.h"
 #include "exams/exam_plan_notifier.h"
-#include "features/account/age_band.h"
+#include "features/common/age_gate.h"
 #include "features/common/cloud_failure.h"
 #include "features/common/draft.h"
 #include "l10n/l10n.h"
@@ -93,7 +93,7 @@ void AskSheet::follow() {
 QCoro::Task<> AskSheet::ask() {
     QPointer<AskSheet> self(this);
     const QPointer<QWidget> context(this);
-    const bool allowed = co_await account::ensureAgeBand(context, m_container);
+    const bool allowed = co_await common::passAgeGate(context, m_container);
     if (!self || !allowed) co_return;
     m_busy = true;
     follow();
@@ -251,7 +251,7 @@ QCoro::Task<> CoachCard::ask() {
     QPointer<CoachCard> self(this);
     platform::ProviderContainer& container = m_container;
     const QPointer<QWidget> context(this);
-    const bool allowed = co_await account::ensureAgeBand(context, container);
+    const bool allowed = co_await common::passAgeGate(context, container);
     if (!self || !allowed) co_return;
     m_busy = true;
     render();

@@ -5,7 +5,6 @@
 #include "features/common/loaded_list.h"
 #include "features/common/preset_picker.h"
 #include "features/common/shared_views.h"
-#include "features/exams/exams_screen.h"
 #include "features/plan/plan_texts.h"
 #include "features/plan/schedule_sheet.h"
 #include "features/run/run_screen.h"
@@ -208,7 +207,8 @@ QWidget* ScheduleScreen::tools() {
 }
 
 QWidget* ScheduleScreen::examCard() {
-    return new features::exams::ExamPlanCard(m_container, m_navigation);
+    const ExamCard card = m_container.read(examCardProvider);
+    return card ? card(m_container, m_navigation) : nullptr;
 }
 
 QWidget* ScheduleScreen::tasksGroup() {
@@ -313,7 +313,9 @@ void ScheduleScreen::rebuild() {
         QList<QWidget*> left;
         if (missed) left << missed;
         left << fill(empty ? emptyState(false) : scrollList(sectionWidgets));
-        QList<QWidget*> right{tools(), examCard(), tasksGroup()};
+        QList<QWidget*> right{tools()};
+        if (QWidget* exams = examCard()) right << exams;
+        right << tasksGroup();
         if (!empty) right << digestToggle();
         auto* rightColumn = scrollList(right);
         rightColumn->setFixedWidth(360);
@@ -330,7 +332,8 @@ void ScheduleScreen::rebuild() {
         if (empty) {
             list << fill(column({emptyState(true)}, 20));
         } else {
-            QList<QWidget*> scrolled{examCard()};
+            QList<QWidget*> scrolled;
+            if (QWidget* exams = examCard()) scrolled << exams;
             scrolled << sectionWidgets;
             scrolled << tasksGroup() << digestToggle();
             list << fill(column({scrollList(scrolled)}, 20));

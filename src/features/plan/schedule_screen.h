@@ -3,12 +3,14 @@
 #include "features/common/screen_actions.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
+#include "platform/state.h"
 #include "schedule/occurrences.h"
 #include "state/stored_preset.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +22,12 @@ class QVBoxLayout;
 // session to catch up, the planning tools, the unfinished tasks and the evening
 // digest switch.
 namespace quill::features::plan {
+
+// The exams area's card in the tab's tools. Start-up binds it; unbound, the tab
+// shows none.
+using ExamCard = std::function<QWidget*(platform::ProviderContainer&, common::Navigation)>;
+inline const platform::Provider<ExamCard> examCardProvider{
+    [](platform::Ref&) { return ExamCard{}; }, {.name = "examCardProvider"}};
 
 class ScheduleScreen : public QWidget {
     Q_OBJECT
@@ -45,6 +53,7 @@ private:
                            const state::StoredPreset& preset);
     QWidget* missedCard(const schedule::Occurrence& occurrence, const state::StoredPreset& preset);
     QWidget* tools();
+    // The bound exam card, or null.
     QWidget* examCard();
     QWidget* tasksGroup();
     QWidget* digestToggle();

@@ -1,6 +1,6 @@
 #include "features/presets/home_shell.h"
 
-#include "desktop/desktop_layout.h"
+#include "features/common/desktop_sidebar.h"
 #include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 #include "theme/focus_context.h"
@@ -157,7 +157,7 @@ HomeShell::HomeShell(platform::NavigationShell& shell, const platform::ScreenCon
     });
     // The desktop sidebar offers the tabs on a wide window; the bar gives way to it.
     platform::Consumer::attach(ctx.container, m_bar, [this](platform::Ref& ref) {
-        m_bar->setVisible(!ref.watch(desktop::desktopSidebarProvider));
+        m_bar->setVisible(!ref.watch(common::desktopSidebarProvider));
     });
 }
 

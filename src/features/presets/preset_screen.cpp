@@ -1,6 +1,5 @@
 #include "features/presets/preset_screen.h"
 
-#include "engine/prepare.h"
 #include "engine/text.h"
 #include "features/common/draft.h"
 #include "features/common/page_column.h"
@@ -47,13 +46,6 @@ QString encoded(const std::string& id) {
 std::vector<MoreRow> moreRows(bool isGroup) {
     if (isGroup) return {MoreRow::makeCopy, MoreRow::copyAsText};
     return {MoreRow::editAsText, MoreRow::versions, MoreRow::copyAsText, MoreRow::remove};
-}
-
-QString sequenceText(const Json& document) {
-    const JsonPtr plain = engine::plainOf(std::make_shared<const Json>(document));
-    const Json& sequence =
-        plain->is_object() && plain->contains("sequence") ? (*plain)["sequence"] : Json::array();
-    return QString::fromStdString(engine::toText(sequence));
 }
 
 PresetScreen::PresetScreen(platform::ProviderContainer& container, common::Navigation navigation,
@@ -327,7 +319,7 @@ void PresetScreen::openVersions() {
 
 QCoro::Task<> PresetScreen::copyAsText(ui::SheetHandle sheet) {
     if (!m_preset) co_return;
-    const QString text = sequenceText(m_preset->definition());
+    const QString text = QString::fromStdString(engine::sequenceText(m_preset->definition()));
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard == nullptr) throw std::runtime_error("no clipboard");
     clipboard->setText(text);

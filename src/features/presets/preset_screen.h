@@ -49,11 +49,6 @@ struct PresetScreenParts {
 enum class MoreRow { makeCopy, editAsText, versions, copyAsText, remove };
 std::vector<MoreRow> moreRows(bool isGroup);
 
-// The compact text of the preset's sequence with its parameters at their
-// defaults (what "Copy as text" puts on the clipboard). Throws SeqError for a
-// sequence that cannot be printed.
-QString sequenceText(const Json& document);
-
 class PresetScreen : public QWidget {
     Q_OBJECT
 public:

@@ -3,7 +3,6 @@
 #include "features/common/shared_views.h"
 #include "features/common/texts_follow.h"
 #include "features/people/directory_screen.h"
-#include "features/plan/next_up_card.h"
 #include "features/run/start_session.h"
 #include "l10n/l10n.h"
 #include "run/run_controller.h"
@@ -224,8 +223,11 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, common::Nav
     m_column->addWidget(m_running);
     m_column->addWidget(m_runningGap);
 
-    m_nextUp = new plan::NextUpCard(m_container, m_navigation);
-    m_column->addWidget(m_nextUp);
+    if (parts.nextUp) {
+        m_nextUp = parts.nextUp(m_container, m_navigation);
+        m_nextUpRunning = parts.nextUpRunning;
+        m_column->addWidget(m_nextUp);
+    }
 
     m_failed = new QWidget();
     m_failed->hide();
@@ -321,7 +323,7 @@ void PresetsScreen::showRun(const quill::run::RunPtr& run) {
     const bool shown = run != nullptr && m_content != Content::failed;
     m_running->setVisible(shown);
     m_runningGap->setVisible(shown);
-    m_nextUp->setRunning(run != nullptr);
+    if (m_nextUp && m_nextUpRunning) m_nextUpRunning(m_nextUp, run != nullptr);
     if (m_setupHolder) m_setupHolder->setVisible(run == nullptr);
 }
 

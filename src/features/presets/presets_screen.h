@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -30,9 +31,6 @@ class AppLocalizations;
 
 namespace quill::features::common {
 class PresetRow;
-}
-namespace quill::features::plan {
-class NextUpCard;
 }
 
 namespace quill::features::presets {
@@ -80,13 +78,17 @@ private:
     platform::ProviderContainer& m_container;
 };
 
-// The cards other areas place at the top of the list: the set-up card (only while
-// no session runs) and the card that continues a session of another device (it
-// decides itself whether it shows anything). Start-up binds them; a card that is
-// not bound is left out.
+// The cards other areas place on the tab: at the top of the list the set-up card
+// (only while no session runs) and the card that continues a session of another
+// device (it decides itself whether it shows anything); below the running card the
+// plan's card of what comes next, which `nextUpRunning` tells whether a session
+// runs (it hides while one does). Start-up binds them; a card that is not bound is
+// left out.
 struct PresetsTabParts {
     std::function<QWidget*(platform::ProviderContainer&, common::Navigation)> setupCard;
     std::function<QWidget*(platform::ProviderContainer&, common::Navigation)> continueHere;
+    std::function<QWidget*(platform::ProviderContainer&, common::Navigation)> nextUp;
+    std::function<void(QWidget* shown, bool running)> nextUpRunning;
 };
 inline const platform::Provider<PresetsTabParts> presetsTabPartsProvider{
     [](platform::Ref&) { return PresetsTabParts{}; }, {.name = "presetsTabPartsProvider"}};
@@ -103,7 +105,6 @@ public:
     Content content() const { return m_content; }
     bool runningCardShown() const;
     RunningNowCard* runningCard() const { return m_running; }
-    plan::NextUpCard* nextUpCard() const { return m_nextUp; }
     // The rows built (those in view and near it), in their order.
     QList<common::PresetRow*> rows() const;
     QScrollArea* scrollArea() const { return m_scroll; }
@@ -130,7 +131,8 @@ private:
     QWidget* m_setupHolder = nullptr;
     RunningNowCard* m_running = nullptr;
     QWidget* m_runningGap = nullptr;
-    plan::NextUpCard* m_nextUp = nullptr;
+    QWidget* m_nextUp = nullptr;
+    std::function<void(QWidget*, bool)> m_nextUpRunning;
     QPointer<QWidget> m_header;
     QPointer<QWidget> m_failed;
     QPointer<QWidget> m_empty;
