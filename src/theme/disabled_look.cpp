@@ -70,4 +70,8 @@ bool inDisabledLook(const QWidget* widget) {
     return false;
 }
 
+bool paintsDisabled(const QWidget* widget) {
+    return widget && (!widget->isEnabled() || inDisabledLook(widget));
+}
+
 }  // namespace quill::theme

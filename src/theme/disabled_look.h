@@ -21,7 +21,11 @@ const Palette& disabledPaletteOf(FocusTheme theme);
 void setDisabledLook(QWidget* widget, bool disabled);
 // Whether `widget` itself has the disabled look.
 bool hasDisabledLook(const QWidget* widget);
-// Whether `widget` or an ancestor has it: the widget paints from the disabled palette.
+// Whether `widget` or an ancestor has it.
 bool inDisabledLook(const QWidget* widget);
+// Whether `widget` paints from the disabled palette: it is in the disabled look, or
+// it is disabled itself or inside a disabled widget (a stepper's value, a list
+// group's outline). False for no widget.
+bool paintsDisabled(const QWidget* widget);
 
 }  // namespace quill::theme

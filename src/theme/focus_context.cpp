@@ -108,7 +108,7 @@ FocusTheme FocusContext::focusTheme(const QWidget* widget) {
 const Palette& FocusContext::c(const QWidget* widget) {
     // A disabled control and its children paint from the disabled palette.
     const FocusTheme theme = focusTheme(widget);
-    return inDisabledLook(widget) ? disabledPaletteOf(theme) : paletteOf(theme);
+    return paintsDisabled(widget) ? disabledPaletteOf(theme) : paletteOf(theme);
 }
 
 void FocusContext::setScope(QWidget* widget, FocusTheme theme) {

@@ -426,6 +426,15 @@ FocusStepper::FocusStepper(const QString& value, std::function<void()> onLess,
 
 // ---- SwatchRow
 
+QColor swatchFillOf(theme::FocusTheme theme, std::string_view name, bool disabled) {
+    QColor fill = theme::PaletteKinds::swatch(theme::paletteOf(theme), name).fill;
+    // Disabled, the swatch keeps its own colour, faded as far as the kit once faded
+    // every disabled control: the disabled palette has no colours to tell the
+    // swatches apart by.
+    if (disabled) fill.setAlphaF(0.45);
+    return fill;
+}
+
 namespace {
 
 class Swatch : public Pressable {
@@ -440,9 +449,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         const Palette& c = FocusContext::c(this);
-        const theme::SwatchColors sw = theme::PaletteKinds::swatch(c, m_name.toStdString());
+        const theme::FocusTheme theme = FocusContext::focusTheme(this);
+        const bool disabled = &c != &theme::paletteOf(theme);
         QPainter p(this);
-        paintBox(p, QRectF(4, 4, 32, 32), 16, sw.fill, c.edge, 1.5);
+        paintBox(p, QRectF(4, 4, 32, 32), 16, swatchFillOf(theme, m_name.toStdString(), disabled),
+                 c.edge, 1.5);
         if (m_selected) paintBox(p, rect(), 20, QColor(), c.ink, 2);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "theme/tokens.h"
 #include "ui/focus_icons.h"
 #include "ui/kit_paint.h"
 #include "ui/pressable.h"
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 // The kit's choice controls. None holds the chosen value: each shows what the
 // caller passes and reports the user's choice through a callback; the caller
@@ -167,6 +169,10 @@ private:
     Pressable* m_more;
     QWidget* m_value;
 };
+
+// The fill of swatch `name` in `theme`: its own colour, and disabled the same
+// colour faded to 45 % over what lies behind it. Any thread.
+QColor swatchFillOf(theme::FocusTheme theme, std::string_view name, bool disabled);
 
 // The eight colour swatches, spread over the width and flowing onto more lines.
 class SwatchRow : public QWidget {

@@ -1,5 +1,6 @@
 #include "ui/surface.h"
 
+#include "theme/disabled_look.h"
 #include "theme/focus_context.h"
 #include "ui/accessibility.h"
 
@@ -183,8 +184,11 @@ void Surface::syncShadow() {
 void Surface::paintEvent(QPaintEvent*) {
     const theme::Palette& c = FocusContext::c(this);
     const SurfaceLook l = look();
+    QColor border = l.border ? c.*(l.border) : QColor();
+    // Disabled, an outline drawn in ink turns to the outline of a disabled control.
+    if (l.border == &theme::Palette::ink && theme::paintsDisabled(this)) border = c.lineStrong;
     QPainter p(this);
-    paintBox(p, rect(), m_radius, c.surface, l.border ? c.*(l.border) : QColor(), l.borderWidth);
+    paintBox(p, rect(), m_radius, c.surface, border, l.borderWidth);
 }
 
 }  // namespace quill::ui

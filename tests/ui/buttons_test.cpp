@@ -4,6 +4,7 @@
 #include "ui/accessibility.h"
 #include "ui/choice.h"
 #include "ui/rows.h"
+#include "ui/surface.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -11,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace quill::ui;
 using namespace kit_test;
@@ -264,6 +267,30 @@ const KeyCase kKeyCases[] = {
          *n = stepper->less();
          return static_cast<QWidget*>(stepper);
      }},
+    {"NavRow",
+     [](auto t, QWidget** n) {
+         return own(new NavRow(FocusIcons::web, "Sync now", std::nullopt, std::nullopt, t), n);
+     }},
+    {"PickRow",
+     [](auto t, QWidget** n) { return own(new PickRow("Bell", std::nullopt, false, t), n); }},
+    {"ToggleRow",
+     [](auto t, QWidget** n) {
+         auto* row = new ToggleRow("Keep screen on", std::nullopt, false, [t](bool) { t(); });
+         *n = row->row();
+         return static_cast<QWidget*>(row);
+     }},
+    {"Segment",
+     [](auto t, QWidget** n) {
+         auto* segmented = new Segmented({"Day", "Week"}, 0, [t](int) { t(); });
+         *n = segmented->segments().at(1);
+         return static_cast<QWidget*>(segmented);
+     }},
+    {"Swatch",
+     [](auto t, QWidget** n) {
+         auto* swatches = new SwatchRow(QString("sea"), [t](const QString&) { t(); });
+         *n = swatches->swatches().at(2);
+         return static_cast<QWidget*>(swatches);
+     }},
 };
 
 class KitKeyboard : public testing::TestWithParam<KeyCase> {
@@ -418,6 +445,135 @@ TEST_P(KitKeyboard, SetEnabledFalseDisablesLookKeysTapsAndAnnouncement) {
         EXPECT_TRUE(target->focusPolicy() & Qt::TabFocus) << name;
         key(target, Qt::Key_Space);
         EXPECT_EQ(taps, 1) << name;
+    }
+}
+
+// The parts of a disabled control that are no tap target of their own look
+// disabled too, in every theme: a stepper's value and a list group's outline are
+// drawn from the disabled palette, and a swatch keeps its colour, faded, instead
+// of turning into the disabled grey. Enabled again, each looks as before.
+namespace {
+
+using quill::theme::FocusTheme;
+
+struct DisabledPart {
+    const char* name;
+    std::function<QWidget*()> build;
+    // The area of the control that shows the part.
+    std::function<QRect(QWidget* control)> area;
+    // The colour the part shows there enabled, and disabled (drawn over `behind`).
+    std::function<QColor(FocusTheme theme)> enabled;
+    std::function<QColor(FocusTheme theme, QColor behind)> disabled;
+};
+
+QRect areaOf(QWidget* control, QWidget* part, QRect inPart) {
+    return inPart.translated(part->mapTo(control, QPoint(0, 0)));
+}
+
+// `top` over `bottom` at `alpha`.
+QColor over(QColor top, QColor bottom, double alpha) {
+    auto mix = [&](int a, int b) {
+        return static_cast<int>(std::lround(a * alpha + b * (1 - alpha)));
+    };
+    return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()),
+                  mix(top.blue(), bottom.blue()));
+}
+
+int distance(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+           std::abs(a.blue() - b.blue());
+}
+
+const DisabledPart kDisabledParts[] = {
+    {"StepperValue",
+     [] {
+         return static_cast<QWidget*>(new FocusStepper(
+             "25 min", [] {}, [] {}, "Focus"));
+     },
+     [](QWidget* w) {
+         QWidget* box = static_cast<FocusStepper*>(w)->valueBox();
+         return areaOf(w, box, box->rect());
+     },
+     [](FocusTheme theme) { return quill::theme::paletteOf(theme).ink; },
+     [](FocusTheme theme, QColor) { return quill::theme::disabledPaletteOf(theme).ink; }},
+    {"ListGroupOutline",
+     [] {
+         return static_cast<QWidget*>(
+             new ListGroup({new ToggleRow("Keep screen on", std::nullopt, true, [](bool) {})}));
+     },
+     [](QWidget* w) { return QRect(w->width() / 2 - 2, 0, 4, 1); },
+     [](FocusTheme theme) {
+         const SurfaceLook look = surfaceLook(theme, false);
+         const auto& c = quill::theme::paletteOf(theme);
+         return look.border ? c.*(look.border) : c.surface;
+     },
+     [](FocusTheme theme, QColor) {
+         // An ink outline turns to a disabled control's outline; others stay.
+         const SurfaceLook look = surfaceLook(theme, false);
+         const auto& d = quill::theme::disabledPaletteOf(theme);
+         if (look.border == &quill::theme::Palette::ink) return d.lineStrong;
+         return look.border ? d.*(look.border) : d.surface;
+     }},
+    {"Swatch",
+     [] { return static_cast<QWidget*>(new SwatchRow(std::nullopt, [](const QString&) {})); },
+     [](QWidget* w) {
+         Pressable* sea = static_cast<SwatchRow*>(w)->swatches().at(5);
+         return areaOf(w, sea, QRect(18, 18, 4, 4));
+     },
+     [](FocusTheme theme) { return swatchFillOf(theme, "sea", false); },
+     [](FocusTheme theme, QColor behind) {
+         return over(swatchFillOf(theme, "sea", false), behind, 0.45);
+     }},
+};
+
+// The pixel of `area` nearest to `want`.
+QColor nearestIn(const QImage& shot, QRect area, QColor want) {
+    QColor best;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor seen = shot.pixelColor(QPoint(x, y) * shot.devicePixelRatio());
+            if (!best.isValid() || distance(seen, want) < distance(best, want)) best = seen;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+TEST_F(ButtonsTest, PartsOfADisabledControlLookDisabledInEveryTheme) {
+    for (const DisabledPart& part : kDisabledParts) {
+        for (FocusTheme theme : quill::theme::kAllThemes) {
+            const std::string where =
+                std::string(part.name) + " in " + quill::theme::themeName(theme);
+            QWidget page;
+            page.setAutoFillBackground(true);
+            quill::theme::FocusContext::setScope(&page, theme);
+            auto* column = new QVBoxLayout(&page);
+            column->setContentsMargins(20, 20, 20, 20);
+            QWidget* control = part.build();
+            column->addWidget(control);
+            page.resize(420, control->sizeHint().height() + 40);
+            page.show();
+            const QRect area = part.area(control).translated(control->mapTo(&page, QPoint(0, 0)));
+            const QColor behind = quill::theme::paletteOf(theme).bg;
+            const QColor enabled = part.enabled(theme);
+            const QColor disabled = part.disabled(theme, behind);
+
+            EXPECT_LE(distance(nearestIn(page.grab().toImage(), area, enabled), enabled), 12)
+                << where << " enabled";
+            control->setEnabled(false);
+            const QImage shot = page.grab().toImage();
+            const QColor seen = nearestIn(shot, area, disabled);
+            EXPECT_LE(distance(seen, disabled), 12) << where << ": " << seen.name().toStdString()
+                                                    << ", wanted " << disabled.name().toStdString();
+            if (distance(enabled, disabled) > 24) {
+                EXPECT_GT(distance(nearestIn(shot, area, enabled), enabled), 12)
+                    << where << " still shows its enabled colour";
+            }
+            control->setEnabled(true);
+            EXPECT_LE(distance(nearestIn(page.grab().toImage(), area, enabled), enabled), 12)
+                << where << " enabled again";
+        }
     }
 }
 

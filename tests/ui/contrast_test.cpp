@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 using quill::theme::FocusTheme;
@@ -23,6 +24,8 @@ struct Pair {
     ColorRole ink;
     ColorRole behind;
     Use use;
+    // The one theme that draws the pair, when only one does.
+    std::optional<FocusTheme> only = std::nullopt;
 };
 
 const Pair kPairs[] = {
@@ -120,6 +123,13 @@ const Pair kDisabledPairs[] = {
     {"start button icon", &Palette::onLamp, &Palette::focus, Use::mark},
     {"toggle knob when on", &Palette::onLamp, &Palette::focus, Use::mark},
     {"toggle knob when off", &Palette::inkSoft, &Palette::sunken, Use::mark},
+    {"stepper value on the page", &Palette::ink, &Palette::bg, Use::text},
+    {"stepper value on cards", &Palette::ink, &Palette::surface, Use::text},
+    {"stepper buttons' icons", &Palette::ink, &Palette::surface, Use::mark},
+    {"list group outline", &Palette::lineStrong, &Palette::bg, Use::mark, FocusTheme::sunlight},
+    {"ring of the chosen swatch on cards", &Palette::ink, &Palette::surface, Use::mark},
+    {"ring of the chosen swatch on sheets", &Palette::ink, &Palette::raised, Use::mark},
+    {"segment label on its track", &Palette::inkSoft, &Palette::sunken, Use::text},
 };
 
 TEST(Contrast, DisabledControlsStillReadInEveryTheme) {
@@ -128,6 +138,7 @@ TEST(Contrast, DisabledControlsStillReadInEveryTheme) {
         const Palette& c = quill::theme::paletteOf(theme);
         const Palette& d = quill::theme::disabledPaletteOf(theme);
         for (const Pair& pair : kDisabledPairs) {
+            if (pair.only && *pair.only != theme) continue;
             const double ratio = quill::theme::contrastRatio(d.*(pair.ink), d.*(pair.behind));
             const double needed = pair.use == Use::text ? 4.5 : 3.0;
             if (ratio < needed)
