@@ -1,4 +1,6 @@
 #include "features/together/rooms_calendar.h"
+#include "features/rooms/make_room_sheet.h"
+#include "features/rooms/readiness.h"
 #include "features/together/calendar_math.h"
 #include "features/together/calendar_room_sheet.h"
 #include "features/together/calendar_views.h"
@@ -282,6 +284,22 @@ TEST_F(RoomsCalendarTest, ShowsTheWeeksRoomsLiveAndWaitingAndMovesByWeeks) {
     ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
     EXPECT_EQ(v->shownRooms()[0].name, "Next week");
     EXPECT_EQ(v->day(), QDate(2026, 3, 11));
+}
+
+// "Make a room" opens the make-room sheet at once: the calendar asks the server
+// nothing first, not even for an account without a name yet.
+TEST_F(RoomsCalendarTest, MakeARoomOpensTheSheetWithoutTheReadinessCheck) {
+    server.model().account("ada@example.com").user.erase("displayName");
+    together::RoomsCalendar* v = open();
+    ui::SecondaryButton* make = nullptr;
+    for (auto* button : v->findChildren<ui::SecondaryButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Make a room")) make = button;
+    }
+    ASSERT_NE(make, nullptr);
+    make->activate();
+    EXPECT_NE(sheet<features::rooms::MakeRoomSheet>(), nullptr);
+    EXPECT_TRUE(host.window()->findChildren<features::rooms::AboutYouSheet*>().isEmpty());
+    EXPECT_TRUE(server.requestsTo("GET", "/me").empty());
 }
 
 TEST_F(RoomsCalendarTest, TheMonthPicksADayAndGoesBackToItsWeek) {

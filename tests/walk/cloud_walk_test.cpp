@@ -393,7 +393,8 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
 
     // A makes a room open by link (its preset one long focus period, so that the
     // run is still in its first period when both read it) and copies its invitation.
-    // Rooms ask the person's name for the room once.
+    // The calendar's "Make a room" opens its sheet at once: A, who never gave a name
+    // for rooms, is shown by the name the server gives (the start of the address).
     desk.use(a);
     const QRect aRoomWindow = desk.programWindow();
     ASSERT_TRUE(shows("a-presets", QStringLiteral("Your presets")));
@@ -438,18 +439,13 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
             if (waited.elapsed() > 30000) return failed(step, "no sheet");
         }
     };
-    ASSERT_TRUE(shows("a-about-you", QStringLiteral("Before you use rooms")));
-    ASSERT_TRUE(
-        fill("a-name-in-rooms",
-             {{QStringLiteral("Before you use rooms"), 100}, {QStringLiteral("Continue"), -102}},
-             QStringLiteral("Ada")));
-    ASSERT_TRUE(tap("a-about-you-continue", QStringLiteral("Continue")));
-    ASSERT_TRUE(gone("a-about-you-saved", QStringLiteral("Before you use rooms")));
     ASSERT_TRUE(fill("a-room-name",
                      {{QStringLiteral("Room name"), 41},
                       {QStringLiteral("Room rhythm"), -81},
                       {QStringLiteral("Other time"), -157}},
                      QStringLiteral("Walk room")));
+    EXPECT_FALSE(desk.find(QStringLiteral("Before you use rooms")))
+        << failed("a-no-gate", "the readiness check came before the sheet").message();
     // The sheet's pills, read or else found from its button (the reader may miss
     // a pill's small text).
     auto tapPill = [&](const char* step, const QString& pill,
@@ -506,10 +502,10 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(tap("b-about-you-continue", QStringLiteral("Continue")));
     ASSERT_TRUE(gone("b-about-you-saved", QStringLiteral("Before you use rooms")));
     ASSERT_TRUE(shows("b-in-room", QStringLiteral("Grace (you)")));
-    ASSERT_TRUE(shows("b-sees-a", QStringLiteral("Ada")));
+    ASSERT_TRUE(shows("b-sees-a", QStringLiteral("ada")));
     // A learns of B at its next check-in with the room.
     desk.use(a);
-    ASSERT_TRUE(shows("a-in-room", QStringLiteral("Ada (you)")));
+    ASSERT_TRUE(shows("a-in-room", QStringLiteral("ada (you)")));
     ASSERT_TRUE(shows("a-sees-b", QStringLiteral("Grace"), 60000));
     desk.saveScreenshot(failureShot("cloud-room-members"));
 
@@ -623,7 +619,7 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
     ASSERT_TRUE(tap("b-sign-out-back", QStringLiteral("Sign out")));
     ASSERT_TRUE(shows("b-signed-out-back", QStringLiteral("Back up and")));
     ASSERT_TRUE(signInByMail("b-shared-account", QString::fromLatin1(kEmail), false,
-                             QStringLiteral("Ada")));
+                             QString::fromLatin1(kEmail)));
     desk.use(a);
     ASSERT_TRUE(openTab("a-focus-after-room", QStringLiteral("Focus")));
 

@@ -3,7 +3,6 @@
 #include "features/common/kept_place.h"
 #include "features/common/layout_helpers.h"
 #include "features/rooms/make_room_sheet.h"
-#include "features/rooms/readiness.h"
 #include "features/together/calendar_math.h"
 #include "features/together/calendar_room_sheet.h"
 #include "features/together/calendar_views.h"
@@ -279,8 +278,7 @@ QCoro::Task<> RoomsCalendar::joinWithCode() {
 
 QCoro::Task<> RoomsCalendar::make(std::optional<QDateTime> at) {
     QPointer<RoomsCalendar> self(this);
-    const bool ready = co_await rooms::readyForRooms(this, m_container);
-    if (!self || !ready) co_return;
+    // The sheet opens at once, without the rooms list's readiness check first.
     const std::optional<cloud::Room> room =
         co_await rooms::askMakeRoom(this, m_container, at, true);
     if (!self || !room) co_return;
