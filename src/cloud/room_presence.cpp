@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace quill::cloud {
 
@@ -18,6 +21,21 @@ QCoro::Task<> endRun(run::RunController& runs) {
         co_await runs.end();
     } catch (...) {
     }
+}
+
+// Who is in the room and who is here, as the rooms lists count them.
+std::vector<std::pair<std::string, bool>> company(const Room& room) {
+    std::vector<std::pair<std::string, bool>> out;
+    out.reserve(room.members.size());
+    for (const RoomMember& member : room.members) out.emplace_back(member.id, member.here);
+    return out;
+}
+
+// The lists that count the rooms' members and who is here (the user's rooms and
+// the rooms calendar) load again, wherever they are shown.
+void dropRoomLists(platform::ProviderContainer& container) {
+    container.invalidate(roomListProvider);
+    container.invalidate(roomCalendarProvider);
 }
 
 }  // namespace
@@ -66,7 +84,10 @@ QCoro::Task<Room> RoomPresence::load() {
 }
 
 QCoro::Task<Room> RoomPresence::join() {
-    return ask(&RoomsApi::join, true);
+    Room room = co_await ask(&RoomsApi::join, true);
+    // The user is one more member now.
+    if (mounted()) dropRoomLists(ref().container());
+    co_return room;
 }
 
 QCoro::Task<Room> RoomPresence::start() {
@@ -149,9 +170,13 @@ void RoomPresence::takeIn(Room room) {
     if (!mounted()) return;
     auto hold = keepAlive();
     ref().read(openRoomProvider.notifier()).set(room);
+    // A copy that tells of someone come or gone (a check-in after another member
+    // left) makes the lists that count them load again.
+    const bool moved = state().room && company(*state().room) != company(room);
     RoomPresenceState next = state();
     next.room = room;
     setState(std::move(next));
+    if (moved) dropRoomLists(ref().container());
     endStoppedRun(room);
     followRun();
 }
@@ -164,6 +189,8 @@ void RoomPresence::end(bool gone) {
     next.present = false;
     next.gone = gone;
     setState(std::move(next));
+    // The user left, closed the room or is no longer in it.
+    dropRoomLists(ref().container());
     followRun();
 }
 
