@@ -44,6 +44,9 @@ function(quill_add_screens name)
   endforeach()
   target_link_libraries(${target} PUBLIC ${links} ${arg_LINKS})
   quill_target_defaults(${target})
+  # Moc reads only the library's own headers: it need not wait until the libraries
+  # below are built, which would build the floor one library after another.
+  set_target_properties(${target} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
   set_property(GLOBAL APPEND PROPERTY QUILL_SCREENS ${name})
   set_property(GLOBAL PROPERTY QUILL_SCREENS_FOLDER_${name} ${CMAKE_CURRENT_SOURCE_DIR})
   add_custom_command(OUTPUT ${checked}
