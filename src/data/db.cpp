@@ -259,12 +259,33 @@ SqlSubscription AppDatabase::watchPreset(std::string id, OnRows<std::optional<Pr
     return watchById<PresetRow>(presets, std::move(id), std::move(onRows), std::move(onError));
 }
 
+namespace {
+
+// The live presets, latest change first.
+std::string livePresetsSql(const PresetsTable& presets) {
+    return selectFrom(presets, "WHERE " + col(presets, "deletedAt") + " IS NULL ORDER BY " +
+                                   col(presets, "updatedAt") + " DESC");
+}
+
+}  // namespace
+
 SqlSubscription AppDatabase::watchPresets(OnRows<std::vector<PresetRow>> onRows, OnError onError) {
-    return watchRows<PresetRow>(
-        presets,
-        selectFrom(presets, "WHERE " + col(presets, "deletedAt") + " IS NULL ORDER BY " +
-                                col(presets, "updatedAt") + " DESC"),
-        {}, std::move(onRows), std::move(onError));
+    return watchRows<PresetRow>(presets, livePresetsSql(presets), {}, std::move(onRows),
+                                std::move(onError));
+}
+
+SqlSubscription watchPresetChanges(AppDatabase& db, OnRows<ListChanges<PresetRow>> onChanges,
+                                   OnError onError) {
+    // As for the history: every run is delivered in order, so each change follows
+    // the one before it.
+    auto differ = std::make_shared<ListDiffer<PresetRow>>();
+    const PresetsTable& presets = db.presets;
+    return db.sql().watch<ListChanges<PresetRow>>(
+        {presets.actualTableName()},
+        [differ, &presets, sql = livePresetsSql(presets)](SqlConnection& c) {
+            return differ->next(mapRows<PresetRow>(presets, c.query(sql, {})));
+        },
+        std::move(onChanges), std::move(onError));
 }
 
 QFuture<void> AppDatabase::savePreset(PresetsCompanion companion) {

@@ -13,4 +13,10 @@ namespace quill::data {
 SqlSubscription watchHistoryChanges(AppDatabase& db, OnRows<ListChanges<SessionRow>> onChanges,
                                     OnError onError = {});
 
+// The live presets (what AppDatabase::watchPresets lists) told the same way, so a
+// sync that brings a page of presets hands the UI thread that page, not every
+// preset again. Called on the UI thread; `db` outlives the subscription.
+SqlSubscription watchPresetChanges(AppDatabase& db, OnRows<ListChanges<PresetRow>> onChanges,
+                                   OnError onError = {});
+
 }  // namespace quill::data

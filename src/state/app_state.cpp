@@ -25,11 +25,13 @@ bool any(const SessionRow&) {
 const platform::StreamProvider<StoredPresets> presetsProvider{
     [](platform::Ref& ref) {
         auto db = ref.watch(databaseProvider);
-        Watch<std::vector<PresetRow>> watch = [db](auto onRows, auto onError) {
-            return db->watchPresets(std::move(onRows), std::move(onError));
+        // Told as changes: a sync's page of presets decodes that page, and thousands
+        // of presets are not copied, compared and freed again on the UI thread.
+        Watch<data::ListChanges<PresetRow>> watch = [db](auto onChanges, auto onError) {
+            return data::watchPresetChanges(*db, std::move(onChanges), std::move(onError));
         };
-        return decodedList<PresetRow, StoredPreset>(watchStream(std::move(watch)),
-                                                    &StoredPreset::fromRow);
+        return decodedChanges<PresetRow, StoredPreset>(watchStream(std::move(watch)),
+                                                       &StoredPreset::fromRow);
     },
     {.name = "presetsProvider"}};
 

@@ -1,5 +1,6 @@
 #include "data/db.h"
 #include "data/history_changes.h"
+#include "data/sync_store.h"
 
 #include "db_test_support.h"
 
@@ -267,6 +268,58 @@ TEST_F(AppDatabaseTest, HistoryChangesRebuildTheWholeList) {
         EXPECT_EQ(rebuilt, whole.values.back()) << step.name;
     }
     EXPECT_EQ(ids(rebuilt), (std::vector<std::string>{"again"}));
+}
+
+// The presets told as changes rebuild the list the whole query gives, sending only
+// the presets that arrived or changed.
+TEST_F(AppDatabaseTest, PresetChangesRebuildTheWholeList) {
+    struct Step {
+        const char* name;
+        std::function<void(AppDatabase&)> change;
+        size_t sent;  // rows the change sends
+    };
+    const Step steps[] = {
+        {"a page of presets arrives",
+         [](AppDatabase& d) {
+             std::vector<std::string> page{"a", "b", "c"};
+             await(mergePresets(d, page,
+                                [&page](size_t i, const std::optional<PresetRow>&)
+                                    -> std::optional<PresetsCompanion> {
+                                    return presetInsert(page[i], 10 + static_cast<int64_t>(i));
+                                }));
+         },
+         3},
+        {"the oldest preset renamed goes on top",
+         [](AppDatabase& d) { await(d.savePreset(presetInsert("a", 20, "Renamed"))); }, 1},
+        {"a preset deleted", [](AppDatabase& d) { await(d.deletePreset("b", 30)); }, 0},
+        {"another table changes nothing",
+         [](AppDatabase& d) { await(d.writeSetting("theme", "dark")); }, 0},
+    };
+    Deliveries<std::vector<PresetRow>> whole;
+    Deliveries<ListChanges<PresetRow>> changes;
+    auto wholeSub = db->watchPresets(whole.onRows(), whole.onError());
+    auto changesSub = watchPresetChanges(*db, changes.onRows(), changes.onError());
+    ASSERT_TRUE(whole.waitFor(1));
+    ASSERT_TRUE(changes.waitFor(1));
+    std::vector<PresetRow> rebuilt;
+    size_t applied = 0;
+    auto applyNew = [&] {
+        size_t sent = 0;
+        for (; applied < changes.values.size(); ++applied) {
+            rebuilt = changes.values[applied].applyTo(rebuilt);
+            sent += changes.values[applied].rows.size();
+        }
+        return sent;
+    };
+    EXPECT_EQ(applyNew(), 0u);
+    for (const Step& step : steps) {
+        step.change(*db);
+        settle(*db);
+        ASSERT_TRUE(changes.errors.empty()) << step.name;
+        EXPECT_EQ(applyNew(), step.sent) << step.name;
+        EXPECT_EQ(rebuilt, whole.values.back()) << step.name;
+    }
+    EXPECT_EQ(idsOf(rebuilt), (std::vector<std::string>{"a", "c"}));
 }
 
 TEST_F(AppDatabaseTest, RunningSessionFollowsTheActiveRunKey) {
