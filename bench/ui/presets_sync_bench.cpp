@@ -9,12 +9,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +27,9 @@
 // "longest_hold_ms" is the longest time the UI thread went without turning its
 // event loop meanwhile (a 1 ms timer measures it), "holds_over_16ms" how many such
 // gaps were longer than a frame, and "rows_built" the rows the tab built. On a
-// loaded machine the holds also count the time the system gave to other programs.
+// loaded machine the holds also count the time the system gave to other programs;
+// "longest_hold_cpu_ms" and "cpu_holds_over_16ms" count only the processor time
+// the UI thread itself used in each gap, and "ui_cpu_ms" all of it.
 namespace {
 
 using namespace quill;
@@ -42,10 +46,24 @@ std::string documentFor(int i) {
            R"(","sequence":)" + sequences[i % 4] + "}";
 }
 
+// Blocks until something arrives instead of spinning, so the UI thread's time is
+// the time it worked.
+constexpr QEventLoop::ProcessEventsFlags kWait{QEventLoop::AllEvents |
+                                               QEventLoop::WaitForMoreEvents};
+
 template <class T>
 T waitFor(QFuture<T> future) {
-    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QFutureWatcher<T> watcher;  // wakes the loop when the future finishes
+    watcher.setFuture(future);
+    while (!future.isFinished()) QCoreApplication::processEvents(kWait);
     return future.result();
+}
+
+// The processor time this thread has used, in milliseconds.
+double threadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 void BM_PresetsTabSyncArrival(benchmark::State& state) {
@@ -53,6 +71,9 @@ void BM_PresetsTabSyncArrival(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     double longest = 0;
     int overAFrame = 0;
+    double longestCpu = 0;
+    int cpuOverAFrame = 0;
+    double uiCpu = 0;
     int rowsBuilt = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -67,6 +88,7 @@ void BM_PresetsTabSyncArrival(benchmark::State& state) {
         while (screen->content() == features::presets::PresetsScreen::Content::loading)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QElapsedTimer gap;
+        double gapCpuStart = 0;
         QTimer probe;
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -74,10 +96,17 @@ void BM_PresetsTabSyncArrival(benchmark::State& state) {
             longest = std::max(longest, ms);
             if (ms > 16.0) ++overAFrame;
             gap.restart();
+            const double cpuNow = threadMs();
+            const double cpu = cpuNow - gapCpuStart;
+            longestCpu = std::max(longestCpu, cpu);
+            if (cpu > 16.0) ++cpuOverAFrame;
+            gapCpuStart = cpuNow;
         });
         state.ResumeTiming();
 
+        const double cpuStart = threadMs();
         gap.start();
+        gapCpuStart = cpuStart;
         probe.start();
         for (int first = 0; first < n; first += kPage) {
             const int count = std::min(kPage, n - first);
@@ -96,8 +125,9 @@ void BM_PresetsTabSyncArrival(benchmark::State& state) {
         }
         // Until the tab's list holds every preset.
         while (screen->rowsView()->stack().size() < static_cast<size_t>(n))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(kWait);
         probe.stop();
+        uiCpu += threadMs() - cpuStart;
 
         state.PauseTiming();
         rowsBuilt = screen->rowsBuilt();
@@ -108,6 +138,9 @@ void BM_PresetsTabSyncArrival(benchmark::State& state) {
     state.counters["presets"] = n;
     state.counters["longest_hold_ms"] = longest;
     state.counters["holds_over_16ms"] = overAFrame / static_cast<double>(state.iterations());
+    state.counters["longest_hold_cpu_ms"] = longestCpu;
+    state.counters["cpu_holds_over_16ms"] = cpuOverAFrame / static_cast<double>(state.iterations());
+    state.counters["ui_cpu_ms"] = uiCpu / static_cast<double>(state.iterations());
     state.counters["rows_built"] = rowsBuilt;
 }
 BENCHMARK(BM_PresetsTabSyncArrival)
