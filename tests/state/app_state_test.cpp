@@ -1,5 +1,7 @@
 #include "state/app_state.h"
 
+#include "data/sync_store.h"
+
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,124 @@ TEST_F(AppStateTest, PresetsListFollowsTheTable) {
     EXPECT_EQ(list->value()->at(0).id(), "d");
     EXPECT_EQ(list->value()->at(1).id(), "a");
 }
+
+// The presets entry lists what a whole read of the store decodes, in its order,
+// after every change of a sequence, however the changes follow one another.
+struct PresetChangeSequence {
+    const char* name;
+    std::vector<std::function<void(data::AppDatabase&)>> steps;
+};
+
+class PresetsListSequenceTest : public AppStateTest,
+                                public ::testing::WithParamInterface<PresetChangeSequence> {};
+
+namespace {
+
+std::string namedDoc(const std::string& name) {
+    return R"({"format":"seq/1","name":")" + name +
+           R"(","sequence":[{"kind":"focus","duration":"PT100S"}]})";
+}
+
+// A page of presets `first`..`first + count - 1` merged in one transaction, as a
+// sync stores a page, each updated at `updatedAt` plus its number.
+std::function<void(data::AppDatabase&)> page(int first, int count, int64_t updatedAt) {
+    return [=](data::AppDatabase& db) {
+        std::vector<std::string> ids;
+        for (int i = first; i < first + count; ++i) ids.push_back("p" + std::to_string(i));
+        (void)data::testing::await(data::mergePresets(
+            db, ids,
+            [&ids, updatedAt, first](size_t i, const std::optional<data::PresetRow>&)
+                -> std::optional<data::PresetsCompanion> {
+                return data::PresetsCompanion::insert(ids[i], ids[i], namedDoc(ids[i]), 1,
+                                                      updatedAt + first + static_cast<int64_t>(i),
+                                                      {.dirty = false});
+            }));
+    };
+}
+
+std::function<void(data::AppDatabase&)> save(std::string id, int64_t updatedAt,
+                                             std::string name = "Saved",
+                                             std::optional<std::string> doc = std::nullopt) {
+    return [=](data::AppDatabase& db) {
+        data::testing::await(db.savePreset(
+            data::PresetsCompanion::insert(id, name, doc.value_or(namedDoc(name)), 1, updatedAt)));
+    };
+}
+
+std::function<void(data::AppDatabase&)> remove(std::string id, int64_t at) {
+    return [=](data::AppDatabase& db) { data::testing::await(db.deletePreset(id, at)); };
+}
+
+}  // namespace
+
+TEST_P(PresetsListSequenceTest, ListsWhatTheStoreHoldsAfterEveryChange) {
+    std::vector<data::PresetRow> whole;
+    data::SqlSubscription reference =
+        db->watchPresets([&whole](const std::vector<data::PresetRow>& rows) { whole = rows; });
+    auto list = follow(presetsProvider);
+    // What a whole read decodes: ids and names in the store's order, the rows
+    // that do not read left out.
+    auto expected = [&whole] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const data::PresetRow& row : whole) {
+            try {
+                const StoredPreset record = StoredPreset::fromRow(row);
+                out.emplace_back(record.id(), record.name());
+            } catch (const std::exception&) {
+            }
+        }
+        return out;
+    };
+    auto shown = [&list] {
+        std::vector<std::pair<std::string, std::string>> out;
+        if (!list->hasValue() || !list->value()) return out;
+        for (const StoredPreset& record : *list->value())
+            out.emplace_back(record.id(), record.name());
+        return out;
+    };
+    ASSERT_TRUE(spinUntil([&] { return list->hasValue(); }));
+    size_t step = 0;
+    for (const auto& change : GetParam().steps) {
+        ++step;
+        change(*db);
+        data::testing::settle(*db);
+        EXPECT_TRUE(spinUntil([&] { return shown() == expected(); }, 5000))
+            << "after step " << step;
+        EXPECT_FALSE(list->hasError()) << "after step " << step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, PresetsListSequenceTest,
+    ::testing::Values(
+        PresetChangeSequence{
+            "pagesArriveOnTopOfLocalPresets",
+            {save("local", 5), page(0, 40, 100), page(40, 40, 200), page(80, 40, 300)}},
+        PresetChangeSequence{"pagesArriveBelowLocalPresets",
+                             {save("local", 10'000), page(0, 30, 100), page(30, 30, 50)}},
+        PresetChangeSequence{"aPageChangesPresetsAlreadyListed",
+                             {page(0, 30, 100), page(10, 10, 1'000), page(0, 30, 100)}},
+        PresetChangeSequence{"renamedPresetsMoveAndKeepTheirPlaceInTurn",
+                             {page(0, 20, 100), save("p3", 500, "Renamed"),
+                              save("p17", 400, "Also"), save("p3", 90, "Back down")}},
+        PresetChangeSequence{"deletedPresetsLeaveAndComeBack",
+                             {page(0, 20, 100), remove("p0", 600), remove("p19", 601),
+                              remove("p10", 602), save("p10", 700, "Again")}},
+        PresetChangeSequence{"anUnreadableRowIsLeftOutUntilMended",
+                             {page(0, 10, 100), save("p4", 300, "Broken", "not json"),
+                              save("p5", 301, "Number", "42"), save("p4", 302, "Mended")}},
+        PresetChangeSequence{
+            "presetsUpdatedAtTheSameMoment",
+            {save("a", 50), save("b", 50), save("c", 50), save("b", 50, "Same"), remove("a", 50)}},
+        PresetChangeSequence{
+            "markedCleanChangesNothingShown",
+            {page(0, 5, 100), save("p2", 150, "Edited"),
+             [](data::AppDatabase& db) { data::testing::await(db.markPresetClean("p2", 150)); }}},
+        PresetChangeSequence{
+            "theStoreWipedAndFilledAgain",
+            {page(0, 25, 100), [](data::AppDatabase& db) { data::testing::await(db.wipe()); },
+             page(5, 10, 50)}}),
+    [](const ::testing::TestParamInfo<PresetChangeSequence>& info) { return info.param.name; });
 
 TEST_F(AppStateTest, HistoryReusesRecordsOfUnchangedRows) {
     wait(db->saveSession(session("s1", 100)));

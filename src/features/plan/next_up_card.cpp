@@ -1,6 +1,5 @@
 #include "features/plan/next_up_card.h"
 
-#include "features/common/loaded_list.h"
 #include "features/run/start_session.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
@@ -28,6 +27,11 @@
 namespace quill::features::plan {
 
 namespace {
+
+const std::shared_ptr<const std::vector<state::StoredPreset>>& noPresets() {
+    static const auto none = std::make_shared<const std::vector<state::StoredPreset>>();
+    return none;
+}
 
 using theme::Palette;
 constexpr qint64 kWindowSeconds = 64'800;  // 18 hours
@@ -101,13 +105,15 @@ std::optional<schedule::Occurrence> nextUpOccurrence(
 NextUpCard::NextUpCard(platform::ProviderContainer& container, common::Navigation navigation,
                        QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    m_presets = noPresets();
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     hide();
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
-        const auto& presets = ref.watch(state::presetsProvider);
-        m_presets = common::loadedList(presets);
+        // The shared list itself: a list of thousands is not copied at each change.
+        const state::StoredPresets* presets = ref.watch(state::presetsProvider).valueOrNull();
+        m_presets = presets && *presets ? *presets : noPresets();
         m_upcoming = ref.watch(schedule::upcomingProvider);
         rebuild();
     });
@@ -171,7 +177,7 @@ void NextUpCard::armTick(const QDateTime& current) {
 
 void NextUpCard::tick() {
     const QDateTime current = now();
-    const auto occurrence = nextUpOccurrence(m_upcoming, m_presets, current);
+    const auto occurrence = nextUpOccurrence(m_upcoming, *m_presets, current);
     if (occurrence != m_occurrence || !m_preset || !m_heading || !m_caption ||
         nextUpSkipLabel(occurrence->at, current) != m_lines.value(3)) {
         rebuild();
@@ -189,7 +195,7 @@ void NextUpCard::tick() {
 
 void NextUpCard::rebuild() {
     const QDateTime current = now();
-    m_occurrence = nextUpOccurrence(m_upcoming, m_presets, current);
+    m_occurrence = nextUpOccurrence(m_upcoming, *m_presets, current);
     m_preset.reset();
     m_lines.clear();
     m_heading = nullptr;
@@ -206,7 +212,7 @@ void NextUpCard::rebuild() {
         setVisible(false);
         return;
     }
-    for (const auto& p : m_presets)
+    for (const auto& p : *m_presets)
         if (p.id() == m_occurrence->schedule.presetId) m_preset = p;
     const auto t = l10n::current();
     const QDateTime start = m_occurrence->at;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -74,7 +75,8 @@ private:
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
     bool m_running = false;
-    std::vector<state::StoredPreset> m_presets;
+    // The presets entry's shared list; never null: empty while it loads or failed.
+    std::shared_ptr<const std::vector<state::StoredPreset>> m_presets;
     std::vector<schedule::Occurrence> m_upcoming;
     std::optional<schedule::Occurrence> m_occurrence;
     std::optional<state::StoredPreset> m_preset;

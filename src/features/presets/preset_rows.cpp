@@ -18,6 +18,13 @@ namespace {
 // The height a row is given before it was ever shown: about one with a strip.
 constexpr int kGuessedHeight = 72;
 
+// The same for every copy of a record and different for any other record alive.
+// The id's address is worked out from the record's handle without reading its
+// data, so a pass over thousands of presets touches only the list itself.
+const void* identity(const state::StoredPreset& preset) {
+    return &preset.id();
+}
+
 }  // namespace
 
 void RowStack::assign(const std::vector<int>& heights) {
@@ -44,7 +51,9 @@ std::pair<size_t, size_t> RowStack::rowsIn(int from, int to) const {
 }
 
 PresetRowsView::PresetRowsView(MakeRow makeRow, QWidget* parent)
-    : Surface(24, parent), m_makeRow(std::move(makeRow)) {
+    : Surface(24, parent),
+      m_makeRow(std::move(makeRow)),
+      m_list(std::make_shared<const std::vector<state::StoredPreset>>()) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -88,15 +97,15 @@ int PresetRowsView::measure(common::PresetRow* row) const {
 }
 
 PresetRowsView::Built& PresetRowsView::rowAt(size_t index) {
-    const state::StoredPreset& preset = m_list[index];
+    const state::StoredPreset& preset = (*m_list)[index];
     Built& built = m_built[preset.id()];
-    const void* identity = preset.definitionPtr().get();
-    if (!built.row || built.identity != identity) {
+    const void* record = identity(preset);
+    if (!built.row || built.identity != record) {
         if (built.row) drop(built);
         built.row = m_makeRow(preset);
         built.row->setParent(this);
-        built.identity = identity;
-        m_measured.erase(preset.id());
+        built.identity = record;
+        m_measured.erase(record);
     }
     return built;
 }
@@ -107,14 +116,29 @@ void PresetRowsView::drop(Built& built) {
     built.row = nullptr;
 }
 
-void PresetRowsView::setPresets(std::vector<state::StoredPreset> presets) {
-    m_list = std::move(presets);
-    m_heights.resize(m_list.size());
+void PresetRowsView::setPresets(std::shared_ptr<const std::vector<state::StoredPreset>> presets) {
+    if (presets)
+        m_list = std::move(presets);
+    else
+        m_list = std::make_shared<const std::vector<state::StoredPreset>>();
+    const std::vector<state::StoredPreset>& list = *m_list;
+    const uint64_t seen = ++m_lists;
+    m_heights.resize(list.size());
     const int guessed = guess();
-    for (size_t i = 0; i < m_list.size(); ++i) {
-        const auto known = m_measured.find(m_list[i].id());
-        m_heights[i] = known != m_measured.end() ? known->second : guessed;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto known = m_measured.find(identity(list[i]));
+        if (known == m_measured.end()) {
+            m_heights[i] = guessed;
+            continue;
+        }
+        m_heights[i] = known->second.height;
+        if (known->second.seen != seen) ++kept;
+        known->second.seen = seen;
     }
+    // Records that left the list give up their heights.
+    if (kept != m_measured.size())
+        std::erase_if(m_measured, [seen](const auto& item) { return item.second.seen != seen; });
     m_stack.assign(m_heights);
     m_first = m_last = 0;
     updateGeometry();
@@ -146,14 +170,17 @@ void PresetRowsView::follow() {
         bool moved = false;
         for (size_t i = first; i < last; ++i) {
             Built& built = rowAt(i);
-            const std::string& id = m_list[i].id();
-            auto known = m_measured.find(id);
+            const state::StoredPreset& preset = (*m_list)[i];
+            auto known = m_measured.find(identity(preset));
             if (known == m_measured.end()) {
-                known = m_measured.emplace(id, measure(built.row)).first;
-                m_lastMeasured = known->second;
+                known =
+                    m_measured
+                        .emplace(identity(preset), Measured{preset, measure(built.row), m_lists})
+                        .first;
+                m_lastMeasured = known->second.height;
             }
-            if (known->second != m_heights[i]) {
-                m_heights[i] = known->second;
+            if (known->second.height != m_heights[i]) {
+                m_heights[i] = known->second.height;
                 moved = true;
             }
         }
@@ -166,7 +193,7 @@ void PresetRowsView::follow() {
     // Rows out of the band go; a row is built again when it comes back into view.
     std::unordered_set<std::string> kept;
     kept.reserve(last - first);
-    for (size_t i = first; i < last; ++i) kept.insert(m_list[i].id());
+    for (size_t i = first; i < last; ++i) kept.insert((*m_list)[i].id());
     for (auto it = m_built.begin(); it != m_built.end();) {
         if (kept.count(it->first) == 0) {
             if (it->second.row) drop(it->second);
@@ -182,7 +209,7 @@ void PresetRowsView::follow() {
 
 void PresetRowsView::place() {
     for (size_t i = m_first; i < m_last; ++i) {
-        common::PresetRow* row = m_built.at(m_list[i].id()).row;
+        common::PresetRow* row = m_built.at((*m_list)[i].id()).row;
         const QRect where(0, m_stack.top(i), width(), m_stack.height(i));
         if (row->geometry() != where) row->setGeometry(where);
         if (row->isHidden()) row->show();
@@ -194,7 +221,7 @@ std::vector<common::PresetRow*> PresetRowsView::rows() const {
     std::vector<common::PresetRow*> out;
     out.reserve(m_last - m_first);
     for (size_t i = m_first; i < m_last; ++i) {
-        const auto built = m_built.find(m_list[i].id());
+        const auto built = m_built.find((*m_list)[i].id());
         if (built != m_built.end() && built->second.row) out.push_back(built->second.row);
     }
     return out;

@@ -8,7 +8,9 @@
 #include <QScrollArea>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -63,8 +65,10 @@ public:
     // The scroll area this view lies in: its scrolls and resizes move the rows
     // built. Without one, only the first rows are built.
     void setScrollArea(QScrollArea* scroll);
-    // Shows `presets` in their order.
-    void setPresets(std::vector<state::StoredPreset> presets);
+    // Shows `presets` (none: no presets) in their order. The list is kept, not
+    // copied; the pass over it reads no preset's data, so a list of thousands
+    // where a few changed costs little more than a short one.
+    void setPresets(std::shared_ptr<const std::vector<state::StoredPreset>> presets);
     // Builds, keeps or drops rows for what is in view now (after a scroll).
     void follow();
     // Builds every row again (the language changed).
@@ -91,6 +95,13 @@ private:
         QPointer<common::PresetRow> row;
         const void* identity = nullptr;  // the record the row was built from
     };
+    // A row's height measured at the current width. Holds its record, so no other
+    // record takes its identity while the height is known.
+    struct Measured {
+        state::StoredPreset preset;
+        int height = 0;
+        uint64_t seen = 0;  // the last list that held the record
+    };
     // The band of this view whose rows are built.
     std::pair<int, int> band() const;
     int guess() const;
@@ -101,12 +112,14 @@ private:
 
     MakeRow m_makeRow;
     QPointer<QScrollArea> m_scroll;
-    std::vector<state::StoredPreset> m_list;
+    std::shared_ptr<const std::vector<state::StoredPreset>> m_list;
     std::vector<int> m_heights;
     RowStack m_stack;
     std::unordered_map<std::string, Built> m_built;
-    // Heights measured at the current width, by preset id.
-    std::unordered_map<std::string, int> m_measured;
+    // Heights measured at the current width, by record identity: only records of
+    // the list shown.
+    std::unordered_map<const void*, Measured> m_measured;
+    uint64_t m_lists = 0;
     int m_measuredWidth = -1;
     int m_lastMeasured = 0;
     size_t m_first = 0;

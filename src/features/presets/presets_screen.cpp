@@ -339,10 +339,10 @@ void PresetsScreen::showPresets(const platform::AsyncValue<state::StoredPresets>
     }
     const state::StoredPresets& list = presets.value();
     if (!list || list->empty()) {
-        m_rowsView->setPresets({});
+        m_rowsView->setPresets(nullptr);
         setContent(Content::empty);
     } else {
-        m_rowsView->setPresets(*list);
+        m_rowsView->setPresets(list);
         setContent(Content::list);
     }
     showRun(m_container.read(quill::run::runProvider));
