@@ -1,12 +1,18 @@
 # shellcheck shell=bash
 # Shared by the measuring scripts (sourced, from the repository): the empty Qt
-# Widgets window they compare with, and a profile holding a running session.
+# Widgets window and the minimal Qt timer they compare with, and a profile holding a
+# running session.
 # Uses $shared (the shared folder) set by the script that sources this.
 
 # Builds the empty window into $1.
 build_empty_window() {
   g++ -O2 -fPIC -o "$1" "$shared/tools/empty-window/main.cpp" \
     $(pkg-config --cflags --libs Qt6Widgets)
+}
+
+# Builds the minimal Qt timer (a label counting down once a second) into $1.
+build_minimal_timer() {
+  g++ -O2 -fPIC -o "$1" tools/minimal_timer/main.cpp $(pkg-config --cflags --libs Qt6Widgets)
 }
 
 # Makes the profile $1 with the program $2: the store made by the program itself,

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CPU time and wall time from launch to the first frame, for the program (a fresh
-# profile, and a profile with a running session) and an empty Qt Widgets window,
+# profile, and a profile with a running session), an empty Qt Widgets window and a
+# minimal Qt timer (a label counting down once a second),
 # runs interleaved under one private X server (Xvfb + openbox + its own session
 # D-Bus) so that all see the same machine load. A preloaded probe
 # (first_frame_probe/probe.cpp) ends each process right after the first frame of
@@ -40,6 +41,7 @@ trap cleanup EXIT
 
 . tools/measure_common.sh
 build_empty_window "$work/empty-window"
+build_minimal_timer "$work/minimal-timer"
 g++ -O2 -fPIC -shared -o "$work/probe.so" tools/first_frame_probe/probe.cpp \
   $(pkg-config --cflags --libs Qt6Widgets)
 
@@ -89,6 +91,7 @@ once() {
 
 subjects() {
   once empty "" "" "$work/empty-window"
+  once timer "" "" "$work/minimal-timer"
   for b in "${builds[@]}"; do
     once "$b:fresh" "" quill::app::LarkspenApp "$(program "$b")"
     once "$b:session" "$profile" quill::app::LarkspenApp "$(program "$b")"
@@ -112,15 +115,16 @@ for line in open(sys.argv[1]):
     for p in pairs:
         k, v = p.split("=")
         d.setdefault(k, []).append(float(v))
-base = rows.get("empty", {})
 def med(name, k):
     return statistics.median(rows[name][k])
-print(f"{'subject':24} {'cpu ms':>7} {'×empty':>6} {'wall ms':>7} {'×empty':>6} {'map cpu':>7} {'map wall':>8} {'user':>6} {'sys':>6} {'faults':>6}")
+def ratio(name, k, to):
+    return med(name, k) / med(to, k) if to in rows else float("nan")
+print(f"{'subject':24} {'cpu ms':>7} {'×empty':>6} {'wall ms':>7} {'×empty':>6} {'×timer':>6} {'map cpu':>7} {'map wall':>8} {'user':>6} {'sys':>6} {'faults':>6}")
 for name in rows:
     c, w = med(name, "frame_cpu_ms"), med(name, "frame_wall_ms")
-    rc = c / med("empty", "frame_cpu_ms") if base else float("nan")
-    rw = w / med("empty", "frame_wall_ms") if base else float("nan")
-    print(f"{name:24} {c:7.1f} {rc:6.2f} {w:7.1f} {rw:6.2f} {med(name, 'expose_cpu_ms'):7.1f} {med(name, 'expose_wall_ms'):8.1f}"
+    rc, rw = ratio(name, "frame_cpu_ms", "empty"), ratio(name, "frame_wall_ms", "empty")
+    rt = ratio(name, "frame_wall_ms", "timer")
+    print(f"{name:24} {c:7.1f} {rc:6.2f} {w:7.1f} {rw:6.2f} {rt:6.2f} {med(name, 'expose_cpu_ms'):7.1f} {med(name, 'expose_wall_ms'):8.1f}"
           f" {med(name, 'user_ms'):6.1f} {med(name, 'sys_ms'):6.1f} {med(name, 'faults'):6.0f}")
 PY
 
@@ -146,6 +150,7 @@ if [ "${CALLGRIND:-}" = 1 ]; then
   }
   echo "instructions to the first frame (callgrind):"
   run_cg empty "" "" "$work/empty-window"
+  run_cg timer "" "" "$work/minimal-timer"
   for b in "${builds[@]}"; do
     run_cg "$b:fresh" "" quill::app::LarkspenApp "$(program "$b")"
     run_cg "$b:session" "$profile" quill::app::LarkspenApp "$(program "$b")"

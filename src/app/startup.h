@@ -52,7 +52,8 @@ struct StartupServices {
 class StartupPlatform {
 public:
     virtual ~StartupPlatform() = default;
-    // Sizes, places and titles the window; shows it unless `atLogin`.
+    // Sizes, places and titles the window; showRoot shows it, with the root object
+    // in it, unless `atLogin`.
     virtual QCoro::Task<> prepareHost(bool atLogin) = 0;
     // The store (no statement runs yet).
     virtual std::shared_ptr<data::AppDatabase> openDatabase() = 0;
@@ -76,7 +77,8 @@ public:
     virtual void raiseWindow() = 0;
     // The tap that launched the program, or none.
     virtual std::optional<run::AlarmTap> launchTap() = 0;
-    // Puts the root object on screen; `firstFrame` runs once it has been drawn.
+    // Puts the root object into the window and the window on screen (see
+    // prepareHost); `firstFrame` runs once the root has been drawn.
     virtual void showRoot(platform::ProviderContainer& container,
                           std::function<void()> firstFrame) = 0;
     // Takes the root object off screen and destroys it (at the end of the process,

@@ -117,7 +117,9 @@ QCoro::Task<> RealStartupPlatform::prepareHost(bool atLogin) {
     // first frame and a dark desktop does not open on a light window.
     m_scheme = std::make_shared<platform::PortalColorScheme>();
     m_scheme->ask();
-    if (m_host) desktop::NativeDesktopHost::prepare(m_host.data(), atLogin);
+    // Shown by showRoot, once the first screen is in it: never an empty frame.
+    m_atLogin = atLogin;
+    if (m_host) desktop::NativeDesktopHost::prepare(m_host.data());
     co_return;
 }
 
@@ -265,6 +267,7 @@ void RealStartupPlatform::showRoot(platform::ProviderContainer& container,
         QObject::connect(router.get(), &platform::Router::changed, root,
                          [this] { m_heapTrim->settled(); });
     root->show();
+    desktop::NativeDesktopHost::reveal(m_host.data(), m_atLogin);
 }
 
 void RealStartupPlatform::closeRoot() {

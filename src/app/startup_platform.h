@@ -86,6 +86,7 @@ private:
     QPointer<LarkspenApp> m_root;
     std::unique_ptr<platform::HeapTrim> m_heapTrim;
     bool m_drawn = false;
+    bool m_atLogin = false;
     QString m_apiBase;
 };
 

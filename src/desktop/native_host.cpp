@@ -80,8 +80,8 @@ std::shared_ptr<NativeDesktopHost> NativeDesktopHost::create(QWidget* window) {
                                                platform::createGlobalHotkeys());
 }
 
-void NativeDesktopHost::prepare(platform::DesktopWindow& window, bool atLogin, bool trayAvailable,
-                                std::optional<QRect> visible, std::optional<QRect> full) {
+void NativeDesktopHost::prepare(platform::DesktopWindow& window, std::optional<QRect> visible,
+                                std::optional<QRect> full) {
     const auto sizeOf = [](const std::optional<QRect>& r) -> std::optional<QSizeF> {
         if (!r) return std::nullopt;
         return QSizeF(r->size());
@@ -95,6 +95,20 @@ void NativeDesktopHost::prepare(platform::DesktopWindow& window, bool atLogin, b
     window.setMinimumSize(kMinimumWindow);
     window.setBounds(bounds);
     window.setTitle(kWindowTitle);
+}
+
+void NativeDesktopHost::prepare(QWidget* window) {
+    std::optional<QRect> visible;
+    std::optional<QRect> full;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        visible = screen->availableGeometry();
+        full = screen->geometry();
+    }
+    platform::QtDesktopWindow qtWindow(window);
+    prepare(qtWindow, visible, full);
+}
+
+void NativeDesktopHost::reveal(platform::DesktopWindow& window, bool atLogin, bool trayAvailable) {
     if (!atLogin) {
         window.show(true);
         window.focus();
@@ -103,19 +117,9 @@ void NativeDesktopHost::prepare(platform::DesktopWindow& window, bool atLogin, b
     }
 }
 
-void NativeDesktopHost::prepare(platform::DesktopWindow& window, bool atLogin) {
-    std::optional<QRect> visible;
-    std::optional<QRect> full;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        visible = screen->availableGeometry();
-        full = screen->geometry();
-    }
-    prepare(window, atLogin, QSystemTrayIcon::isSystemTrayAvailable(), visible, full);
-}
-
-void NativeDesktopHost::prepare(QWidget* window, bool atLogin) {
+void NativeDesktopHost::reveal(QWidget* window, bool atLogin) {
     platform::QtDesktopWindow qtWindow(window);
-    prepare(qtWindow, atLogin);
+    reveal(qtWindow, atLogin, QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 QCoro::Task<> NativeDesktopHost::init(BubbleMoved onBubbleMoved, Action onClose, Action onMinimise,

@@ -57,18 +57,22 @@ public:
     // X; under Wayland hot keys always fail). The window is not owned.
     static std::shared_ptr<NativeDesktopHost> create(QWidget* window);
 
-    // Sizes, centres and titles the window before anything is shown and, unless
+    // Sizes, centres and titles the window before anything is shown; it stays
+    // hidden until reveal(). Called once by start-up. `visible` and `full` are the
+    // primary screen's visible and whole geometry.
+    static void prepare(platform::DesktopWindow& window, std::optional<QRect> visible,
+                        std::optional<QRect> full);
+    // The same with the primary screen that Qt reports, for the program's
+    // top-level widget.
+    static void prepare(QWidget* window);
+    // Puts the prepared window on screen once its first content is in it: unless
     // the program was started at log-in, shows and focuses it. At log-in the
     // window stays hidden for the tray, or, where the desktop shows no tray that
     // could bring it back, is shown minimised so the task bar has it. Called
-    // once by start-up. `visible` and `full` are the primary screen's visible
-    // and whole geometry.
-    static void prepare(platform::DesktopWindow& window, bool atLogin, bool trayAvailable,
-                        std::optional<QRect> visible, std::optional<QRect> full);
-    // The same with the primary screen and the tray that Qt reports.
-    static void prepare(platform::DesktopWindow& window, bool atLogin);
-    // The same for the program's top-level widget.
-    static void prepare(QWidget* window, bool atLogin);
+    // once by start-up.
+    static void reveal(platform::DesktopWindow& window, bool atLogin, bool trayAvailable);
+    // The same with the tray that Qt reports, for the program's top-level widget.
+    static void reveal(QWidget* window, bool atLogin);
 
     QCoro::Task<> init(BubbleMoved onBubbleMoved, Action onClose, Action onMinimise,
                        TrayCallback onTray) override;

@@ -4,10 +4,12 @@
 #include "app/startup_platform.h"
 #include "data/db.h"
 #include "data/db_test_support.h"
+#include "features/presets/presets_screen.h"
 #include "platform/router_view.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -30,13 +32,24 @@ protected:
         qputenv("XDG_DATA_HOME", m_saved);
     }
     void begin() {
+        makeHost();
+        start();
+    }
+    void makeHost() {
         host = std::make_unique<QWidget>();
         host->resize(460, 820);
+    }
+    void start() {
         auto real = std::make_unique<RealStartupPlatform>(host.get(),
                                                           [this](int code) { exitCode = code; });
         platform = real.get();
         startup = std::make_unique<Startup>(std::move(real));
         QCoro::waitFor(startup->run({}));
+    }
+    static void markOnboarded() {
+        data::AppDatabase db;
+        auto written = db.writeSetting("onboarded", "true");
+        ASSERT_TRUE(data::testing::spinUntil([&] { return written.isFinished(); }));
     }
     QString supportFolder() const {
         return data::AppDatabase().filePath().section(QLatin1Char('/'), 0, -2);
@@ -53,11 +66,7 @@ private:
 };
 
 TEST_F(RealStartTest, ReachesItsFirstFrameOnTheFocusTab) {
-    {
-        data::AppDatabase db;
-        auto written = db.writeSetting("onboarded", "true");
-        ASSERT_TRUE(data::testing::spinUntil([&] { return written.isFinished(); }));
-    }
+    markOnboarded();
     begin();
     ASSERT_NE(startup->container(), nullptr);
     ASSERT_TRUE(data::testing::spinUntil([&] { return platform->firstFrameDrawn(); }));
@@ -69,6 +78,47 @@ TEST_F(RealStartTest, ReachesItsFirstFrameOnTheFocusTab) {
     EXPECT_TRUE(view->shellWidget()->isVisible());
     EXPECT_TRUE(view->currentPage()->isVisible());
     EXPECT_FALSE(exitCode);
+}
+
+// What the window holds when it is first shown.
+class FirstShow final : public QObject {
+public:
+    explicit FirstShow(QWidget* window) : m_window(window) { window->installEventFilter(this); }
+
+    bool shown = false;
+    bool heldRoot = false;
+    bool heldPage = false;
+    std::optional<features::presets::PresetsScreen::Content> presetsContent;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::Show && !shown) {
+            shown = true;
+            auto* root = m_window->findChild<LarkspenApp*>();
+            heldRoot = root != nullptr;
+            heldPage = root != nullptr && root->routerView()->currentPage() != nullptr;
+            if (auto* presets = m_window->findChild<features::presets::PresetsScreen*>())
+                presetsContent = presets->content();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+TEST_F(RealStartTest, TheWindowIsFirstShownWithItsFirstScreenInIt) {
+    markOnboarded();
+    makeHost();
+    FirstShow first(host.get());
+    start();
+    ASSERT_NE(startup->container(), nullptr);
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(first.shown);
+    EXPECT_TRUE(first.heldRoot) << "the window was shown empty";
+    EXPECT_TRUE(first.heldPage);
+    // The focus tab's list has been read by then, not still loading.
+    EXPECT_EQ(first.presetsContent, features::presets::PresetsScreen::Content::empty);
 }
 
 TEST_F(RealStartTest, ADatabaseThatCannotBeOpenedShowsTheDialogAndEndsWithOne) {

@@ -75,21 +75,39 @@ TEST(PreparedSize, FollowsTheVisibleArea) {
     EXPECT_EQ(preparedSize(std::nullopt, std::nullopt), QSizeF(1240, 800));
 }
 
-TEST(Prepare, CentresTitlesAndShowsUnlessAtLogin) {
+TEST(Prepare, CentresAndTitlesWithoutShowing) {
     FakeWindow window;
-    NativeDesktopHost::prepare(window, false, true, QRect(0, 0, 1920, 1040),
-                               QRect(0, 0, 1920, 1080));
-    EXPECT_EQ(window.calls, QStringList({"minSize 360x600", "bounds 340,120 1240x800",
-                                         "title Quillmere", "show", "focus"}));
-    FakeWindow quiet;
-    NativeDesktopHost::prepare(quiet, true, true, QRect(0, 0, 1366, 728), std::nullopt);
-    EXPECT_EQ(quiet.calls,
+    NativeDesktopHost::prepare(window, QRect(0, 0, 1920, 1040), QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(window.calls,
+              QStringList({"minSize 360x600", "bounds 340,120 1240x800", "title Quillmere"}));
+    FakeWindow small;
+    NativeDesktopHost::prepare(small, QRect(0, 0, 1366, 728), std::nullopt);
+    EXPECT_EQ(small.calls,
               QStringList({"minSize 360x600", "bounds 68,36 1229x655", "title Quillmere"}));
-    // No tray to come back from: at log-in the window waits in the task bar.
-    FakeWindow noTray;
-    NativeDesktopHost::prepare(noTray, true, false, std::nullopt, std::nullopt);
-    EXPECT_EQ(noTray.calls, QStringList({"minSize 360x600", "bounds 0,0 1240x800",
-                                         "title Quillmere", "minimise"}));
+    FakeWindow unknown;
+    NativeDesktopHost::prepare(unknown, std::nullopt, std::nullopt);
+    EXPECT_EQ(unknown.calls,
+              QStringList({"minSize 360x600", "bounds 0,0 1240x800", "title Quillmere"}));
+}
+
+TEST(Reveal, ShowsUnlessAtLogin) {
+    struct Case {
+        bool atLogin;
+        bool tray;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {false, true, {"show", "focus"}},
+        {false, false, {"show", "focus"}},
+        {true, true, {}},
+        // No tray to come back from: at log-in the window waits in the task bar.
+        {true, false, {"minimise"}},
+    };
+    for (const Case& c : cases) {
+        FakeWindow window;
+        NativeDesktopHost::reveal(window, c.atLogin, c.tray);
+        EXPECT_EQ(window.calls, c.calls) << c.atLogin << c.tray;
+    }
 }
 
 struct TooltipCase {
