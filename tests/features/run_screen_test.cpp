@@ -80,6 +80,51 @@ TEST_P(RunScreenShown, HeadlineControlsAndSkip) {
     }
 }
 
+// Ticks within one second change no text: the screen's watch of the session does not
+// run again on them, and the bar and the strip still move on each one.
+struct QuietCase {
+    const char* name;
+    const char* sequence;
+    double after;  // seconds after the start, a whole second
+    bool pause;
+    bool moves;  // whether the strip moves while the texts stand
+};
+
+class RunScreenQuietTicks : public RunFixture, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(RunScreenQuietTicks, EvaluateNothing) {
+    const QuietCase& c = GetParam();
+    startRun(c.sequence);
+    auto screen = makeScreen();
+    tick(c.after);
+    if (c.pause) {
+        act(controller().pause());
+        tick(1.0);
+    }
+    const int evaluations = screen->evaluations();
+    const QString countdown = screen->countdownText();
+    const QString left = screen->timeLeftText();
+    ASSERT_TRUE(screen->stripNow());
+    const double strip = *screen->stripNow();
+    for (int i = 1; i <= 3; ++i) {
+        tick(0.25);
+        EXPECT_EQ(screen->evaluations(), evaluations) << "quiet tick " << i;
+    }
+    EXPECT_EQ(screen->countdownText(), countdown);
+    EXPECT_EQ(screen->timeLeftText(), left);
+    EXPECT_NEAR(*screen->stripNow(), c.moves ? strip + 0.75 : strip, 1e-6);
+    // The next second is a change.
+    tick(0.25);
+    EXPECT_EQ(screen->evaluations(), evaluations + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunScreenQuietTicks,
+                         ::testing::Values(QuietCase{"Running", kFocusBreak, 1, false, true},
+                                           QuietCase{"Open", kOpenThenBreak, 1, false, true},
+                                           QuietCase{"Cue", kPauseCue, 70, false, true},
+                                           QuietCase{"Paused", kFocusBreak, 1, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Table, RunScreenShown,
     ::testing::Values(

@@ -81,6 +81,35 @@ double toPixel(double value, double seconds, int pixels) {
     return std::floor(value / step) * step;
 }
 
+// The state as the screen's texts and controls show it: its times in whole seconds,
+// counted the way the frame key counts them, and which numerals the countdown takes.
+// Ticks within one second leave it as it was; the bar and the strip follow those on
+// their own.
+struct ShownState {
+    std::optional<engine::RunState> state;
+    bool longElapsed = false;
+    bool longRemaining = false;
+    bool operator==(const ShownState&) const = default;
+};
+
+ShownState inWholeSeconds(const std::optional<engine::RunState>& state) {
+    if (!state) return {};
+    engine::RunState shown = *state;
+    shown.elapsed = std::floor(shown.elapsed);
+    shown.remaining = std::ceil(shown.remaining);
+    shown.overtime = std::floor(shown.overtime);
+    if (shown.autoAdvanceIn) shown.autoAdvanceIn = std::ceil(*shown.autoAdvanceIn);
+    if (shown.cue) shown.cue->remaining = std::ceil(shown.cue->remaining);
+    shown.sessionElapsed = std::floor(shown.sessionElapsed);
+    shown.sessionRemaining = std::ceil(shown.sessionRemaining);
+    return {shown, parts::longClock(state->elapsed), parts::longClock(state->remaining)};
+}
+
+// The tick's time in whole seconds (-1 before the first tick).
+double tickSecond(const platform::AsyncValue<double>& tick) {
+    return tick.hasValue() ? std::floor(tick.value()) : -1;
+}
+
 }  // namespace
 
 RunScreen::RunScreen(platform::ProviderContainer& container, common::Navigation navigation,
@@ -111,23 +140,31 @@ RunScreen::RunScreen(platform::ProviderContainer& container, common::Navigation 
         if (state.periodIndex) keepScreen(*state.periodIndex);
     });
 
+    // Every tick: the listener's effects, and the bar and the strip moved in place.
     m_listen = std::make_unique<platform::Subscription>(
         m_container.listen(quill::run::runStateProvider,
                            [this](const std::optional<engine::RunState>* previous,
                                   const std::optional<engine::RunState>& next) {
                                common::guarded(this, [&] { onStateChange(previous, next); });
+                               if (next) common::guarded(this, [&] { moveBars(*next); });
                            },
                            {.fireImmediately = true}));
+    // What the texts and controls show runs again only when it changes: the state in
+    // whole seconds, not on each tick.
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
+        ++m_evaluations;
         const quill::run::RunPtr run = ref.watch(quill::run::runProvider);
-        const std::optional<engine::RunState> state = ref.watch(quill::run::runStateProvider);
+        const std::optional<engine::RunState> shown =
+            ref.watch(quill::run::runStateProvider.select(&inWholeSeconds)).state;
         // A paused or waiting run's state stands still while the wall time it
-        // shows ("Paused for") goes on: those follow the tick itself.
-        if (state &&
-            (state->status == engine::Status::paused || state->status == engine::Status::waiting))
-            (void)ref.watch(quill::run::tickProvider);
+        // shows ("Paused for") goes on: those follow the tick's seconds.
+        if (shown &&
+            (shown->status == engine::Status::paused || shown->status == engine::Status::waiting))
+            (void)ref.watch(quill::run::tickProvider.select(&tickSecond));
         const bool fullScreen = ref.watch(quill::run::fullScreenProvider);
         (void)ref.watch(state::settingsProvider);
+        const std::optional<engine::RunState> state =
+            m_container.read(quill::run::runStateProvider);
         common::guarded(this, [&] { present(run, state, fullScreen, now()); });
     });
 }
@@ -340,14 +377,6 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
     const int index = *state->periodIndex;
     const engine::Period& current = timeline.periods[static_cast<size_t>(index)];
 
-    // The bar and the strip move every tick, by whole pixels.
-    const double stripNow = static_cast<double>(current.start) +
-                            std::min(state->elapsed, static_cast<double>(current.duration));
-    const double barSeconds = current.open ? parts::openBarScale(current) : state->duration;
-    const int barWidth = current.open ? m_openBar->width() : m_periodBar->width();
-    const double barElapsed = toPixel(state->elapsed, barSeconds, barWidth);
-    const double stripAt = toPixel(stripNow, static_cast<double>(timeline.total), m_strip->width());
-
     // The texts change at most once a second: a tick within the same second only
     // moves the bar and the strip.
     const state::AppSettingsPtr settingsNow = m_container.read(state::settingsProvider);
@@ -365,12 +394,7 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
                      : static_cast<int64_t>(std::floor(now)),
                  fullScreen, parts::longClock(current.open ? state->elapsed : state->remaining)};
     if (m_lastFrame && *m_lastFrame == key && m_view != View::nothing) {
-        if (current.open)
-            m_openBar->setElapsed(barElapsed);
-        else
-            m_periodBar->setProgress(barElapsed, state->duration);
-        m_stripNow = stripNow;
-        m_strip->setNow(stripAt);
+        moveBars(*state);
         return;
     }
     // The look of the screen (colours, controls, labels of the period) changes only
@@ -424,10 +448,6 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
             m_periodBar->setPeriod(period);
             m_openBar->setPeriod(period);
         }
-        if (open)
-            m_openBar->setElapsed(barElapsed);
-        else
-            m_periodBar->setProgress(barElapsed, state->duration);
         if (shape) m_periodBar->setBackground(c.stage);
 
         setShown(m_cue, state->cue.has_value());
@@ -447,8 +467,8 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
             std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(timeline)));
     }
     if (shape) m_strip->setBackground(c.stage);
-    m_stripNow = stripNow;
-    m_strip->setNow(stripAt);
+    m_shownRun = run;
+    moveBars(*state);
 
     m_timeRow->set(frame.timeLeft, frame.endsAt);
     setShown(m_snooze, frame.snoozesLeft.has_value());
@@ -493,6 +513,27 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
         else if (frame.showOpen)
             m_openPause->setFocus(handOver);
     }
+}
+
+void RunScreen::moveBars(const engine::RunState& state) {
+    // Only over the period the texts show; a new period is presented first.
+    if (!m_shownRun || m_view == View::nothing || !state.periodIndex ||
+        state.periodIndex != m_shownPeriod)
+        return;
+    const engine::Timeline& timeline = m_shownRun->timeline();
+    const engine::Period& current = timeline.periods[static_cast<size_t>(*state.periodIndex)];
+    // The bar and the strip move every tick, by whole pixels.
+    const double stripNow = static_cast<double>(current.start) +
+                            std::min(state.elapsed, static_cast<double>(current.duration));
+    const double barSeconds = current.open ? parts::openBarScale(current) : state.duration;
+    const int barWidth = current.open ? m_openBar->width() : m_periodBar->width();
+    const double barElapsed = toPixel(state.elapsed, barSeconds, barWidth);
+    if (current.open)
+        m_openBar->setElapsed(barElapsed);
+    else
+        m_periodBar->setProgress(barElapsed, state.duration);
+    m_stripNow = stripNow;
+    m_strip->setNow(toPixel(stripNow, static_cast<double>(timeline.total), m_strip->width()));
 }
 
 void RunScreen::presentTopBar(const quill::run::ActiveRun& run, const engine::Period& period,

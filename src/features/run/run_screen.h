@@ -126,6 +126,8 @@ public:
     ui::RhythmStrip* strip() const { return m_strip; }
     // How many widgets the screen holds (a tick never changes it).
     int widgetCount() const;
+    // How many times the screen's watch of the session has run (for tests).
+    int evaluations() const { return m_evaluations; }
 
     // The actions, as the controls call them.
     void pause();
@@ -162,6 +164,8 @@ private:
     void buildRunning();
     void present(const quill::run::RunPtr& run, const std::optional<engine::RunState>& state,
                  bool fullScreen, double now);
+    // Moves the bar and the strip to `state` in place, over the period shown.
+    void moveBars(const engine::RunState& state);
     void presentTopBar(const quill::run::ActiveRun& run, const engine::Period& period,
                        bool fullScreen);
     void onStateChange(const std::optional<engine::RunState>* previous,
@@ -187,10 +191,13 @@ private:
     View m_view = View::nothing;
     bool m_hasHost = false;
     bool m_ending = false;
+    int m_evaluations = 0;
     std::shared_ptr<const engine::Timeline> m_stripTimeline;
     std::optional<int> m_shownPeriod;
     std::optional<double> m_stripNow;
     std::optional<FrameKey> m_lastFrame;
+    // The run whose period the texts show (the bar and the strip follow its ticks).
+    quill::run::RunPtr m_shownRun;
 
     parts::Glow* m_glow = nullptr;
     QWidget* m_nothing = nullptr;
