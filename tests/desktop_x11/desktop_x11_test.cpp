@@ -145,7 +145,8 @@ protected:
 
     void start() {
         ASSERT_TRUE(x);
-        NativeDesktopHost::prepare(widget.get(), false);
+        NativeDesktopHost::prepare(widget.get());
+        NativeDesktopHost::reveal(widget.get(), false);
         run(host->init([this](BubbleCorner c) { moved.push_back(c); }, [this] { ++closes; },
                        [this] { ++minimises; }, [](quill::desktop::TrayAction) {}));
         ASSERT_TRUE(waitFor([this] { return viewable(); }));
