@@ -10,6 +10,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace quill::cloud {
 
 namespace {
@@ -76,6 +78,7 @@ QCoro::Task<std::optional<Json>> ApiClient::send(Request request, bool auth) {
     out.method = request.method;
     out.url = QUrl(m_base + request.path, QUrl::StrictMode);
     out.timeoutSeconds = request.timeoutSeconds;
+    out.deadlineSeconds = std::max(kRequestDeadline, 3 * request.timeoutSeconds);
     out.headers.emplace_back("Content-Type", request.contentType);
     out.headers.emplace_back("Accept", "application/json");
     if (auth && m_accessToken) {

@@ -35,8 +35,12 @@ class SecretStore;
 
 namespace quill::cloud {
 
+// The time-out bounds the wait for a reply's headers and each pause in its body.
 inline constexpr double kRequestTimeout = 20;
 inline constexpr double kLongRequestTimeout = 60;
+// The most a whole exchange may take, for a request with the usual time-out; one
+// with a longer time-out gets three times its time-out.
+inline constexpr double kRequestDeadline = 120;
 
 // The API base address of this build (https, no trailing slash), or empty when the
 // build has none: then every authorised call fails as signed out and nothing is sent.

@@ -28,9 +28,10 @@ private:
     QString m_detail;
 };
 
-// No reply status came: the wait for the status and headers timed out, the network
-// failed (refused, unreachable, broken, TLS), or the request could not be made at all
-// (no server address in this build, a URL the client refuses).
+// No whole reply came: the wait for the status and headers timed out, the body
+// stalled or outlasted the request's deadline, the network failed (refused,
+// unreachable, broken, TLS), or the request could not be made at all (no server
+// address in this build, a URL the client refuses).
 class TransportError : public std::runtime_error {
 public:
     enum class Kind { timeout, network, client };

@@ -14,7 +14,9 @@ namespace quill::cloud {
 namespace {
 
 struct ReplyWatch {
-    platform::Timer headerTimer;
+    // Armed for the time-out at sending and again at each sign of progress.
+    platform::Timer progress;
+    platform::Timer deadline;
     QByteArray body;
     bool timedOut = false;
     bool tooLarge = false;
@@ -53,31 +55,41 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request) {
     auto watch = std::make_shared<ReplyWatch>();
     std::weak_ptr<ReplyWatch> weak = watch;
     QPointer<QNetworkReply> guard(raw);
-    watch->headerTimer = m_timers.singleShot(request.timeoutSeconds, [weak, guard] {
+    auto expire = [weak, guard] {
         if (auto w = weak.lock()) w->timedOut = true;
         if (guard) guard->abort();
-    });
+    };
+    platform::TimerService* timers = &m_timers;
+    const double stallLimit = request.timeoutSeconds;
+    auto progressed = [timers, weak, expire, stallLimit] {
+        if (auto w = weak.lock(); w && !w->timedOut) {
+            w->progress = timers->singleShot(stallLimit, expire);
+        }
+    };
+    watch->progress = m_timers.singleShot(request.timeoutSeconds, expire);
+    watch->deadline = m_timers.singleShot(request.deadlineSeconds, expire);
     auto overBound = [raw, weak] {
         auto w = weak.lock();
         if (!w || w->tooLarge) return;
         w->tooLarge = true;
         raw->abort();
     };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, weak, overBound] {
-        if (auto w = weak.lock()) w->headerTimer.cancel();
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, progressed, overBound] {
+        progressed();
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > kMaxReplyBytes) overBound();
     });
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, weak, overBound] {
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, weak, progressed, overBound] {
         auto w = weak.lock();
         if (!w || w->tooLarge) return;
-        w->headerTimer.cancel();
+        progressed();
         w->body += raw->readAll();
         if (w->body.size() > kMaxReplyBytes) overBound();
     });
 
     co_await qCoro(raw).waitForFinished();
-    watch->headerTimer.cancel();
+    watch->progress.cancel();
+    watch->deadline.cancel();
     if (!watch->tooLarge) watch->body += raw->readAll();
 
     if (watch->timedOut) {

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -350,22 +353,101 @@ TEST_F(ApiClientTest, TheTimeOutEndsAWaitForTheHeaders) {
     auto task = api->getPublic("/slow");
     ASSERT_TRUE(apitest::spinUntil([&] { return sent("GET", "/slow") == 1; }));
     timers.advance(19.9);
-    EXPECT_EQ(timers.pending(), 1);
+    EXPECT_EQ(timers.pending(), 2);  // the time-out and the deadline
     timers.advance(0.2);
     EXPECT_EQ(failureOf<TransportError>(std::move(task)).kind(), TransportError::Kind::timeout);
 }
 
-TEST_F(ApiClientTest, ASlowBodyAfterTheHeadersStillArrives) {
-    ScriptedReply trickle = ScriptedReply::json(200, {{"ok", true}});
-    trickle.holdBody = true;
-    server.script("GET", "/slow", trickle);
-    auto task = api->getPublic("/slow");
-    // The headers stop the time-out.
-    ASSERT_TRUE(
-        apitest::spinUntil([&] { return sent("GET", "/slow") == 1 && timers.pending() == 0; }));
-    timers.advance(60);
+// A request left running; `ended` turns true when it ends, with its failure if any.
+struct Running {
+    bool ended = false;
+    std::exception_ptr failure;
+    std::optional<Json> value;
+};
+
+QCoro::Task<> runInBackground(QCoro::Task<std::optional<Json>> task, std::shared_ptr<Running> out) {
+    try {
+        out->value = co_await std::move(task);
+    } catch (...) {
+        out->failure = std::current_exception();
+    }
+    out->ended = true;
+}
+
+TransportError::Kind timeoutKindOf(const Running& running) {
+    try {
+        if (running.failure) std::rethrow_exception(running.failure);
+    } catch (const TransportError& error) {
+        return error.kind();
+    } catch (...) {
+    }
+    ADD_FAILURE() << "the request did not fail with a TransportError";
+    return TransportError::Kind::client;
+}
+
+// Sends GET `path`, lets 10 s pass, then releases the held headers and waits until
+// the client has read them: the time-out armed at sending, due in 10 s, is no longer
+// what comes next.
+std::shared_ptr<Running> startAndReleaseHeaders(ApiClient& api, TestApiServer& server,
+                                                platform::FakeTimers& timers, QCoro::Task<>* keep) {
+    auto running = std::make_shared<Running>();
+    *keep = runInBackground(api.getPublic("/slow"), running);
+    EXPECT_TRUE(apitest::spinUntil([&] { return server.requestsTo("GET", "/slow").size() == 1; }));
+    timers.advance(10);
     server.release();
-    EXPECT_EQ(run(std::move(task)), (Json{{"ok", true}}));
+    EXPECT_TRUE(apitest::spinUntil(
+        [&] { return running->ended || std::abs(timers.nextDue() - 10) > 0.001; }));
+    return running;
+}
+
+TEST_F(ApiClientTest, ABodyThatPausesLessThanTheTimeOutStillArrives) {
+    ScriptedReply paused = ScriptedReply::json(200, {{"ok", true}});
+    paused.holdHeaders = true;
+    paused.stallAfter = 3;
+    server.script("GET", "/slow", paused);
+    QCoro::Task<> keep;
+    auto running = startAndReleaseHeaders(*api, server, timers, &keep);
+    timers.advance(kRequestTimeout - 1);
+    EXPECT_FALSE(running->ended);
+    server.release();
+    ASSERT_TRUE(apitest::spinUntil([&] { return running->ended; }));
+    ASSERT_FALSE(running->failure);
+    EXPECT_EQ(running->value, (Json{{"ok", true}}));
+}
+
+TEST_F(ApiClientTest, ABodyThatStallsAfterItsFirstBytesTimesOut) {
+    ScriptedReply stalled = ScriptedReply::json(200, {{"ok", true}});
+    stalled.holdHeaders = true;
+    stalled.stallAfter = 3;
+    server.script("GET", "/slow", stalled);
+    QCoro::Task<> keep;
+    auto running = startAndReleaseHeaders(*api, server, timers, &keep);
+    timers.advance(kRequestTimeout + 0.1);
+    ASSERT_TRUE(apitest::spinUntil([&] { return running->ended; }));
+    EXPECT_EQ(timeoutKindOf(*running), TransportError::Kind::timeout);
+}
+
+TEST_F(ApiClientTest, ABodyThatDripsEndsAtTheDeadline) {
+    ScriptedReply drip = ScriptedReply::json(200, {{"pad", std::string(100000, 'x')}});
+    drip.holdHeaders = true;
+    drip.dripMs = 2;
+    server.script("GET", "/slow", drip);
+    QCoro::Task<> keep;
+    auto running = startAndReleaseHeaders(*api, server, timers, &keep);
+    const double sentAt = clock.nowSeconds() - 10;
+    // Each step is shorter than the time-out, and a new byte re-arms it before the
+    // next: only the deadline can end the reply. (Sent at 0, headers at 10, checks
+    // at 24, 38, ... 108; the step from 108 crosses the deadline at 120.)
+    const double step = kRequestTimeout - 6;
+    while (!running->ended && clock.nowSeconds() - sentAt < kRequestDeadline + step) {
+        timers.advance(step);
+        const double left = timers.nextDue();
+        ASSERT_TRUE(apitest::spinUntil(
+            [&] { return running->ended || std::abs(timers.nextDue() - left) > 0.001; }));
+    }
+    ASSERT_TRUE(running->ended);
+    EXPECT_GE(clock.nowSeconds() - sentAt, kRequestDeadline);
+    EXPECT_EQ(timeoutKindOf(*running), TransportError::Kind::timeout);
 }
 
 TEST_F(ApiClientTest, TheAvatarWaitsSixtySecondsForItsHeaders) {
@@ -376,7 +458,7 @@ TEST_F(ApiClientTest, TheAvatarWaitsSixtySecondsForItsHeaders) {
     auto task = api->putBytes("bytes", "image/webp");
     ASSERT_TRUE(apitest::spinUntil([&] { return sent("PUT", "/me/avatar") == 1; }));
     timers.advance(59.9);
-    EXPECT_EQ(timers.pending(), 1);
+    EXPECT_EQ(timers.pending(), 2);  // the time-out and the deadline
     timers.advance(0.2);
     EXPECT_EQ(failureOf<TransportError>(std::move(task)).kind(), TransportError::Kind::timeout);
 }

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quill::apitest {
@@ -146,20 +147,31 @@ std::vector<RecordedRequest> TestApiServer::requestsTo(const QByteArray& method,
 
 void TestApiServer::release() {
     auto held = std::exchange(m_held, {});
-    for (auto& item : held) {
-        if (!item.socket) continue;
-        if (!item.headersSent) sendHead(item.socket, item.reply);
-        sendBody(item.socket, item.reply);
-    }
+    for (auto& item : held) proceed(std::move(item));
 }
 
 void TestApiServer::releaseOne() {
     if (m_held.empty()) return;
     Held item = m_held.front();
     m_held.erase(m_held.begin());
+    proceed(std::move(item));
+}
+
+void TestApiServer::proceed(Held item) {
     if (!item.socket) return;
-    if (!item.headersSent) sendHead(item.socket, item.reply);
-    sendBody(item.socket, item.reply);
+    if (!item.headersSent) {
+        sendHead(item.socket, item.reply);
+        item.headersSent = true;
+        if (item.reply.stallAfter >= 0) {
+            const qsizetype first = std::min(item.reply.stallAfter, item.reply.body.size());
+            item.socket->write(item.reply.body.left(first));
+            item.socket->flush();
+            item.bodySent = first;
+            m_held.push_back(std::move(item));
+            return;
+        }
+    }
+    sendBody(item.socket, item.reply, item.bodySent);
 }
 
 void TestApiServer::stop() {
@@ -234,6 +246,10 @@ void TestApiServer::onReadable(QTcpSocket* socket) {
 ScriptedReply TestApiServer::replyFor(const RecordedRequest& request) {
     auto scripted = m_scripts.find({request.method, request.path});
     if (scripted != m_scripts.end() && !scripted->second.empty()) {
+        if (scripted->second.front().times > 1) {
+            --scripted->second.front().times;
+            return scripted->second.front();
+        }
         ScriptedReply reply = std::move(scripted->second.front());
         scripted->second.pop_front();
         return reply;
@@ -260,12 +276,12 @@ void TestApiServer::answer(QTcpSocket* socket, const RecordedRequest& request) {
             m_held.push_back(Held{guard, reply, false});
             return;
         }
-        sendHead(guard, reply);
         if (reply.holdBody) {
+            sendHead(guard, reply);
             m_held.push_back(Held{guard, reply, true});
             return;
         }
-        sendBody(guard, reply);
+        proceed(Held{guard, reply, false});
     };
     if (reply.delayMs > 0) {
         QTimer::singleShot(reply.delayMs, this, go);
@@ -289,10 +305,27 @@ void TestApiServer::sendHead(QTcpSocket* socket, const ScriptedReply& reply) {
     socket->flush();
 }
 
-void TestApiServer::sendBody(QTcpSocket* socket, const ScriptedReply& reply) {
-    socket->write(reply.body);
-    socket->flush();
-    socket->disconnectFromHost();
+void TestApiServer::sendBody(QTcpSocket* socket, const ScriptedReply& reply, qsizetype from) {
+    if (reply.dripMs <= 0) {
+        socket->write(reply.body.mid(from));
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    // The timer is the socket's: it ends with the connection.
+    auto* drip = new QTimer(socket);
+    drip->setInterval(reply.dripMs);
+    connect(drip, &QTimer::timeout, socket, [socket, drip, body = reply.body, at = from]() mutable {
+        if (at >= body.size()) {
+            drip->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(body.mid(at, 1));
+        socket->flush();
+        ++at;
+    });
+    drip->start();
 }
 
 void TestApiServer::installModelRoutes() {

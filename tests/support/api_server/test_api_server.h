@@ -55,6 +55,15 @@ struct ScriptedReply {
     bool holdHeaders = false;  // nothing is sent until release()
     bool holdBody = false;     // status and headers go out, the body waits for release()
     bool sendLength = true;    // false: no Content-Length, the body ends with the connection
+    // From this many bytes of the body on, nothing more is sent until release(); the
+    // connection stays open: a reply that stalls after its first bytes. -1: no stall.
+    qsizetype stallAfter = -1;
+    // Real milliseconds between the bytes of the body, sent one at a time: a reply
+    // that drips. 0: the body goes out at once.
+    int dripMs = 0;
+    // How many requests to its route the scripted reply answers, one after another:
+    // a large number scripts a server that keeps refusing, or keeps having more.
+    int times = 1;
 
     static ScriptedReply json(int status, const nlohmann::ordered_json& value);
     static ScriptedReply text(int status, QByteArray body);
@@ -73,14 +82,15 @@ public:
     quint16 port() const;
 
     // The next request to method and path (without the query) gets `reply`; replies
-    // scripted for the same route go out in the order given, each once.
+    // scripted for the same route go out in the order given, each `reply.times` times.
     void script(const QByteArray& method, const QByteArray& path, ScriptedReply reply);
     // A route of the model. The pattern's "{name}" segments match one raw segment
     // each; later routes win over earlier ones for the same request.
     void route(const QByteArray& method, const QByteArray& pattern, Handler handler);
-    // Sends every held status line and body.
+    // Sends every held status line and body; a reply that stalls after its first
+    // bytes sends those and holds the rest for the next release.
     void release();
-    // Sends the reply held longest, when there is one.
+    // As release(), for the reply held longest, when there is one.
     void releaseOne();
     // Stops listening and drops every connection: the server is gone.
     void stop();
@@ -100,14 +110,20 @@ private:
         QPointer<QTcpSocket> socket;
         ScriptedReply reply;
         bool headersSent = false;
+        qsizetype bodySent = 0;
     };
 
     void onConnection();
     void onReadable(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const RecordedRequest& request);
+    // Sends what a held reply sends next: its head (and first bytes when it stalls,
+    // then held again), else the rest of its body.
+    void proceed(Held item);
     ScriptedReply replyFor(const RecordedRequest& request);
     void sendHead(QTcpSocket* socket, const ScriptedReply& reply);
-    void sendBody(QTcpSocket* socket, const ScriptedReply& reply);
+    // Sends the body from `from` on (one byte at a time when the reply drips), then
+    // closes the connection.
+    void sendBody(QTcpSocket* socket, const ScriptedReply& reply, qsizetype from = 0);
     void installModelRoutes();
 
     QTcpServer m_server;
