@@ -106,6 +106,8 @@ QCoro::Task<Json> encodeAll(const std::vector<Row>* rows, Encode encode, util::U
 // The state of one run of the loop.
 struct SyncService::Exchange {
     int64_t cursor = 0;
+    // Requests sent so far in this sync.
+    int requests = 0;
     util::UiSlices slices;
     std::set<std::string> skipped;
     std::set<std::string> rejected;
@@ -165,6 +167,10 @@ QCoro::Task<SyncResult> SyncService::sync() {
     const size_t longest =
         std::max({presets.size(), sessions.size(), schedules.size(), tasks.size()});
     while (more || offset < longest) {
+        if (exchange.requests >= m_maxRequests) {
+            throw BadReplyError("The sync did not end after " + std::to_string(m_maxRequests) +
+                                " requests");
+        }
         // A row is sent as it is when its page goes up; marking it clean compares
         // that time, so a later change still goes up next time.
         const std::vector<data::PresetRow> presetRows =
@@ -205,15 +211,25 @@ QCoro::Task<SyncResult> SyncService::sync() {
 
         std::optional<Json> reply;
         bool tooLarge = false;
+        QString tooLargeDetail;
         try {
             const QString path = QString::fromLatin1(endpoints::sync.path);
             goOn();
+            ++exchange.requests;
             reply = co_await m_api->call("POST", path, std::move(body));
         } catch (const ApiException& error) {
             if (error.status() != 413) throw;
             tooLarge = true;
+            tooLargeDetail = error.detail();
         }
         if (tooLarge) {
+            const bool rowsInBatch = !presetRows.empty() || !sessionRows.empty() ||
+                                     !scheduleRows.empty() || !taskRows.empty();
+            if (!rowsInBatch) {
+                // Nothing is left to leave out: the server refuses even a request
+                // without rows, and asking again would be refused again.
+                throw ApiException(413, tooLargeDetail);
+            }
             if (batch > 1) {
                 batch /= 2;
             } else {
@@ -245,11 +261,17 @@ QCoro::Task<SyncResult> SyncService::sync() {
             co_await data::markTasksClean(*m_db, marksOf(sentTasks, exchange.rejected));
         }
 
+        const int64_t sentCursor = exchange.cursor;
         exchange.cursor = cursor;
         goOn();
         co_await m_db->writeSetting(kCursorKey, std::to_string(cursor));
         more = wire::flag(object, "more");
         offset += batch;
+        // A server that has more but hands out the same cursor again would be asked
+        // for the same page for ever.
+        if (more && cursor == sentCursor) {
+            throw BadReplyError("The server has more changes but its cursor did not move");
+        }
     }
 
     goOn();

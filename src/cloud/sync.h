@@ -41,13 +41,16 @@ public:
 };
 
 // Sends every dirty row in batches (100 rows of each table, halved after each
-// 413 down to 1, where the rows of that batch are skipped), pulls in the same
+// 413 down to 1, where the rows of that batch are skipped; a 413 to a request
+// without rows ends the sync with that ApiException), pulls in the same
 // requests what changed on the server since the stored cursor, merges it by the
 // last writer ("updatedAt"; ties go to the server), marks what the server took as
 // clean where the row has not changed since, stores the cursor after every
-// exchange and "lastSync" at the end. While a task lock is in force, titles go up
-// sealed with the key of that lock, and no task goes up without that key; a title
-// that is still sealed goes up only while it opens with the held key.
+// exchange and "lastSync" at the end. A reply with "more" whose cursor did not move,
+// and a sync past kMaxRequests requests, end it with a BadReplyError. While a task
+// lock is in force, titles go up sealed with the key of that lock, and no task goes
+// up without that key; a title that is still sealed goes up only while it opens with
+// the held key.
 //
 // Make one for each sync and keep it until sync() ends. Failures: the client's
 // ApiException (other than 413), TransportError and BadReplyError (a reply without
@@ -57,6 +60,9 @@ public:
 class SyncService {
 public:
     static constexpr int kBatchSize = 100;
+    // The most requests one sync sends; a sync that would go on past them ends with
+    // a BadReplyError, and the next sync resumes from the stored cursor.
+    static constexpr int kMaxRequests = 1000;
 
     SyncService(std::shared_ptr<data::AppDatabase> db, ApiClientPtr api,
                 std::shared_ptr<TaskKeyStore> keyStore, state::ClockFn clock);
@@ -66,6 +72,8 @@ public:
     // nothing more (rows, clean marks, cursor, lock, key) and fails with SyncStopped
     // at its next step. Asked right before each write and each request.
     void stopWhen(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
+    // Replaces kMaxRequests for this service (tests use a small bound).
+    void limitRequests(int requests) { m_maxRequests = requests; }
     // This installation's id (see cloud/device_id.h).
     QCoro::Task<std::string> deviceId();
 
@@ -89,6 +97,7 @@ private:
     std::optional<std::string> m_taskLock;
     std::optional<TaskKey> m_key;
     std::function<bool()> m_stopped;
+    int m_maxRequests = kMaxRequests;
 };
 
 }  // namespace quill::cloud

@@ -2,6 +2,7 @@
 
 #include "cloud/api_errors.h"
 #include "cloud/wire.h"
+#include "engine/run.h"
 #include "state/preset_source.h"
 
 #include <QDate>
@@ -247,6 +248,10 @@ Received<PresetsCompanion> decodePreset(const Json& object) {
     PresetsCompanion& c = out.columns;
     c.name = wire::text(object, "name");
     if (const auto it = object.find("definition"); it != object.end()) {
+        // The store reads a preset's document only as an object; anything else
+        // would take the place of a working preset and then not read.
+        if (!it->is_object())
+            throw BadReplyError("A received preset's definition is not a document");
         c.definition = json::dump(*it);
     }
     if (const auto it = object.find("color"); it != object.end() && it->is_string()) {
@@ -282,7 +287,18 @@ Received<SessionsCompanion> decodeSession(const Json& object) {
         c.presetName = name->get<std::string>();
     }
     c.startedAt = wire::number(run, "startedAt");
-    if (const auto log = run.find("log"); log != run.end()) c.log = json::dump(*log);
+    if (const auto log = run.find("log"); log != run.end()) {
+        // As the history reads it back: a list of events the engine knows.
+        if (!log->is_array()) throw BadReplyError("A received session's log is not a list");
+        for (const Json& event : *log) {
+            try {
+                engine::LogEvent::fromJson(event);
+            } catch (const engine::SeqError& error) {
+                throw BadReplyError(std::string("A received session's log: ") + error.what());
+            }
+        }
+        c.log = json::dump(*log);
+    }
     c.presetId = wire::optText(object, "presetId");
     c.endedAt = optNumber(object, "endedAt");
     c.status = wire::text(object, "status");

@@ -38,7 +38,9 @@ struct Received {
 };
 
 // Read a received object; each throws BadReplyError for a missing required member
-// or one of the wrong type.
+// or one of the wrong type, and for what the program could not read back once
+// stored: a preset definition that is not an object, a session log that is not a
+// list of readable events.
 Received<data::PresetsCompanion> decodePreset(const Json& object);
 Received<data::SessionsCompanion> decodeSession(const Json& object);
 Received<data::SchedulesCompanion> decodeSchedule(const Json& object);

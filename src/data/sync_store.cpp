@@ -3,6 +3,9 @@
 #include "data/row_writes.h"
 #include "data/sql_transaction.h"
 
+#include <optional>
+#include <variant>
+
 namespace quill::data {
 
 namespace {
@@ -54,6 +57,28 @@ QFuture<std::vector<Row>> rowsWithIds(AppDatabase& db, const Table& table,
         });
 }
 
+bool sameValue(const SqlValue& a, const SqlValue& b) {
+    if (a.index() == b.index()) return a == b;
+    // A whole number may come back from a REAL column as a double, and the reverse.
+    const auto asDouble = [](const SqlValue& v) -> std::optional<double> {
+        if (const auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
+        if (const auto* d = std::get_if<double>(&v)) return *d;
+        return std::nullopt;
+    };
+    const auto x = asDouble(a);
+    const auto y = asDouble(b);
+    return x && y && *x == *y;
+}
+
+// Whether writing `columns` into the stored row would leave every cell as it is.
+bool changesNothing(const ColumnMap& columns, const SqlRow& stored) {
+    for (const auto& [name, value] : columns) {
+        const SqlValue* cell = stored.find(name);
+        if (!cell || !sameValue(*cell, value)) return false;
+    }
+    return true;
+}
+
 template <class Row, class Companion, class Table>
 QFuture<std::vector<Merged<Row>>> mergeRows(AppDatabase& db, const Table& table,
                                             std::vector<std::string> ids,
@@ -71,9 +96,13 @@ QFuture<std::vector<Merged<Row>>> mergeRows(AppDatabase& db, const Table& table,
         for (size_t i = 0; i < ids.size(); ++i) {
             Merged<Row> merged;
             auto found = c.query(sql, {ids[i]});
-            if (!found.empty()) merged.before = table.map(std::move(found.front()));
+            if (!found.empty()) merged.before = table.map(found.front());
             if (std::optional<Companion> write = merge(i, merged.before)) {
-                detail::writeRow(c, table, *write, merged.before.has_value());
+                // A row that already holds what arrives is not written again: the
+                // write would tell every watcher of the table of a change.
+                if (!merged.before || !changesNothing(write->toColumns(), found.front())) {
+                    detail::writeRow(c, table, *write, merged.before.has_value());
+                }
                 merged.applied = true;
             }
             out.push_back(std::move(merged));

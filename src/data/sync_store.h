@@ -23,7 +23,9 @@ struct CleanMark {
 };
 
 // What a merge did with one row: the stored row as it was before (deleted or not;
-// none when there was none) and whether a write was made.
+// none when there was none) and whether the merge took the write (a stored row that
+// already holds every value of the write is left untouched, so that watchers of the
+// table hear of no change).
 template <class Row>
 struct Merged {
     std::optional<Row> before;
@@ -59,9 +61,9 @@ QFuture<void> markTasksClean(AppDatabase& db, std::vector<CleanMark> marks);
 
 // In one transaction, for each id in order: reads the stored row (deleted or not),
 // asks `merge` for the write, and writes the companion it answers: into the stored
-// row (only its present columns) or as a new row (which needs every required
-// column). Answers what happened to each id, in order; a failing write rolls every
-// write of the call back.
+// row (only its present columns, and only when one of them changes) or as a new row
+// (which needs every required column). Answers what happened to each id, in order; a failing write
+// rolls every write of the call back.
 QFuture<std::vector<Merged<PresetRow>>> mergePresets(AppDatabase& db, std::vector<std::string> ids,
                                                      MergeFn<PresetRow, PresetsCompanion> merge);
 QFuture<std::vector<Merged<SessionRow>>> mergeSessions(

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace quill::cloud {
 namespace {
 
@@ -127,6 +129,78 @@ TEST_F(SyncNotifierTest, AnUnreadableRowShowsAsAFailedBackup) {
     EXPECT_TRUE(syncStatusText(state, QDateTime::currentDateTime()).startsWith("Backup failed: "));
     // No settings exchange follows a failed sync.
     EXPECT_TRUE(server.requestsTo("PUT", "/me/settings").empty());
+}
+
+// A reply whose body stalls after its first bytes: the sync ends offline once the
+// time-out passes with no further byte, and the next sync runs.
+TEST_F(SyncNotifierTest, AReplyThatStallsEndsOfflineAndTheNextSyncRuns) {
+    wait(db->writeSetting("lastSync", "1700000000000"));
+    ASSERT_TRUE(spinUntil([&] { return current().lastSync.has_value(); }));
+    apitest::ScriptedReply stalled =
+        apitest::ScriptedReply::json(200, {{"presets", Json::array()}});
+    stalled.holdHeaders = true;
+    stalled.stallAfter = 4;
+    server.script("POST", "/sync", stalled);
+    QCoro::Task<> running = notifier().syncNow();
+    ASSERT_TRUE(spinUntil([&] { return syncs() == 1; }));
+    timers.advance(10);
+    const double headersDue = timers.nextDue();
+    server.release();
+    // The client has read the headers: the wait that was due is no longer next.
+    ASSERT_TRUE(spinUntil([&] { return std::abs(timers.nextDue() - headersDue) > 0.001; }));
+    timers.advance(kRequestTimeout + 0.1);
+    ASSERT_TRUE(spinUntil([&] { return !current().busy; }));
+    wait(std::move(running));
+    const SyncState state = current();
+    EXPECT_TRUE(state.offline);
+    EXPECT_TRUE(syncStatusText(state, QDateTime::currentDateTime()).startsWith("Offline."));
+    EXPECT_EQ(state.lastSync, QDateTime::fromMSecsSinceEpoch(1'700'000'000'000));
+
+    wait(notifier().syncNow());
+    EXPECT_EQ(syncs(), 2u);
+    EXPECT_FALSE(current().error);
+}
+
+// A server that refuses even a single row: the sync ends with its detail, the row
+// stays dirty, and no sync follows until something asks for one.
+TEST_F(SyncNotifierTest, AServerThatRefusesEveryRequestEndsTheSyncWithItsDetail) {
+    wait(db->savePreset(data::testing::presetInsert("p", 10)));
+    advance(5);
+    apitest::ScriptedReply refused = apitest::ScriptedReply::json(413, {{"detail", "Too large"}});
+    refused.times = 3000;
+    server.script("POST", "/sync", refused);
+    wait(notifier().syncNow());
+    const size_t sent = syncs();
+    EXPECT_EQ(current().error, QString("Too large"));
+    EXPECT_FALSE(current().offline);
+    EXPECT_EQ(wait(db->dirtyPresets()).size(), 1u);
+    advance(60);
+    EXPECT_EQ(syncs(), sent);
+}
+
+// A server that sends the same row in every reply: the first copy is new and asks
+// for the next sync; the copies after it change nothing and ask for nothing.
+TEST_F(SyncNotifierTest, ARowReceivedUnchangedSchedulesNoSync) {
+    data::SqlSubscription following = followSyncedTables(container());
+    current();
+    Json reply{{"presets", Json::array({Json{{"id", "p"},
+                                             {"name", "From the server"},
+                                             {"definition", {{"format", "seq/1"}}},
+                                             {"color", "sea"},
+                                             {"icon", "leaf"},
+                                             {"updatedAt", "2025-03-01T08:30:00.000Z"},
+                                             {"deleted", false}}})},
+               {"sessions", Json::array()},
+               {"cursor", 1}};
+    apitest::ScriptedReply same = apitest::ScriptedReply::json(200, reply);
+    same.times = 100;
+    server.script("POST", "/sync", same);
+    wait(notifier().syncNow());
+    EXPECT_EQ(wait(db->preset("p"))->name, "From the server");
+    advance(3);
+    EXPECT_EQ(syncs(), 2u);
+    advance(30);
+    EXPECT_EQ(syncs(), 2u);
 }
 
 TEST_F(SyncNotifierTest, SigningOutHereWaitsForTheRunningSyncThenStopsEverySync) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace quill::cloud {
 namespace {
 
@@ -160,6 +163,148 @@ TEST_F(SyncServiceTest, A413HalvesTheBatchDownToOneRowAndSkipsThatRow) {
     EXPECT_EQ(dirty[0].id, "p-3");
     EXPECT_TRUE(wait(db->dirtySessions()).empty());
 }
+
+// Servers that never let a sync end. Each scripted reply answers this many
+// requests, then the model answers normally: a sync that does not stop by itself
+// still ends, with success, and the test sees it.
+constexpr int kEndless = 3000;
+
+struct EndlessCase {
+    const char* name;
+    bool dirtyRow;
+    std::function<ScriptedReply()> reply;
+    // The most requests the sync may send before it ends with a failure.
+    size_t requests;
+};
+
+class EndlessServerTest : public SyncFixture, public ::testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(EndlessServerTest, TheSyncEndsWithAFailureAndTheRowsStayDirty) {
+    const EndlessCase& c = GetParam();
+    if (c.dirtyRow) wait(db->savePreset(presetInsert("p", 10)));
+    ScriptedReply reply = c.reply();
+    reply.times = kEndless;
+    server.script("POST", "/sync", reply);
+    SyncService service(db, api, keys, [this] { return now; });
+    EXPECT_ANY_THROW(wait(service.sync()));
+    EXPECT_LE(syncBodies().size(), c.requests);
+    EXPECT_EQ(wait(db->dirtyPresets()).size(), c.dirtyRow ? 1u : 0u);
+    EXPECT_FALSE(wait(db->readSettings()).contains("lastSync"));
+}
+
+ScriptedReply moreWithCursor(int64_t cursor) {
+    Json reply = emptyReply(cursor);
+    reply["more"] = true;
+    return ScriptedReply::json(200, reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, EndlessServerTest,
+    ::testing::Values(
+        // 100, 50, 25, 12, 6, 3 and 1 rows, then the row is left out and a request
+        // without rows is refused too.
+        EndlessCase{"too_large_with_a_row", true,
+                    [] {
+                        return ScriptedReply::json(413, {{"detail", "Too large"}});
+                    },
+                    8},
+        EndlessCase{"too_large_without_rows", false,
+                    [] {
+                        return ScriptedReply::json(413, {{"detail", "Too large"}});
+                    },
+                    1},
+        EndlessCase{"more_without_moving_on", false, [] { return moreWithCursor(0); }, 1},
+        EndlessCase{"more_at_one_cursor", false, [] { return moreWithCursor(5); }, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SyncServiceTest, A413ToARequestWithoutRowsIsTheSyncsFailure) {
+    ScriptedReply refused = ScriptedReply::json(413, {{"detail", "Too large"}});
+    refused.times = kEndless;
+    server.script("POST", "/sync", refused);
+    SyncService service(db, api, keys, [this] { return now; });
+    try {
+        wait(service.sync());
+        ADD_FAILURE() << "the sync ended without a failure";
+    } catch (const ApiException& error) {
+        EXPECT_EQ(error.status(), 413);
+        EXPECT_EQ(error.detail(), "Too large");
+    }
+}
+
+// A server whose cursor keeps moving and that always has more: the sync stops
+// after its bound of requests, and the next one goes on from the stored cursor.
+TEST_F(SyncServiceTest, ASyncSendsAtMostItsBoundOfRequests) {
+    auto cursor = std::make_shared<int64_t>(0);
+    server.route("POST", "/sync", [cursor](const apitest::RecordedRequest&, apitest::ApiModel&) {
+        ++*cursor;
+        Json reply = emptyReply(*cursor);
+        reply["more"] = *cursor < kEndless;
+        return ScriptedReply::json(200, reply);
+    });
+    SyncService service(db, api, keys, [this] { return now; });
+    service.limitRequests(5);
+    EXPECT_THROW(wait(service.sync()), BadReplyError);
+    EXPECT_EQ(syncBodies().size(), 5u);
+    EXPECT_EQ(wait(db->readSettings()).at("syncCursor"), "5");
+    EXPECT_FALSE(wait(db->readSettings()).contains("lastSync"));
+}
+
+// A received row that the program could not read back once stored never takes the
+// place of a working local row: the sync fails and says why.
+struct UnreadableCase {
+    const char* name;
+    const char* table;
+    std::function<void(Json&)> spoil;
+};
+
+class UnreadableRowTest : public SyncFixture,
+                          public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableRowTest, IsNotStoredOverTheLocalRowAndTheSyncFails) {
+    const UnreadableCase& c = GetParam();
+    wait(db->savePreset(presetInsert("p", 10, "Local")));
+    wait(db->markPresetClean("p", 10));
+    wait(db->saveSession(sessionInsert("s", 1'700'000'000.0)));
+    wait(db->markSessionClean("s", 5000));
+    const data::PresetRow presetBefore = *wait(db->preset("p"));
+    const data::SessionRow sessionBefore = *wait(db->session("s"));
+
+    Json row;
+    if (std::string(c.table) == "presets") {
+        row = serverPreset("p", 20'000, "Server");
+    } else {
+        row = Json{{"id", "s"},
+                   {"preset", {{"format", "seq/1"}, {"name", "Server"}}},
+                   {"run", {{"startedAt", 1'700'000'000.0}, {"log", Json::array()}}},
+                   {"status", "done"},
+                   {"updatedAt", at(20'000)},
+                   {"deleted", false}};
+    }
+    c.spoil(row);
+    Json reply = emptyReply();
+    reply[c.table].push_back(row);
+    server.script("POST", "/sync", ScriptedReply::json(200, reply));
+    SyncService service(db, api, keys, [this] { return now; });
+    EXPECT_THROW(wait(service.sync()), BadReplyError);
+
+    EXPECT_EQ(*wait(db->preset("p")), presetBefore);
+    EXPECT_EQ(*wait(db->session("s")), sessionBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnreadableRowTest,
+    ::testing::Values(
+        UnreadableCase{"definition_a_number", "presets", [](Json& r) { r["definition"] = 42; }},
+        UnreadableCase{"definition_a_text", "presets",
+                       [](Json& r) { r["definition"] = R"({"format":"seq/1"})"; }},
+        UnreadableCase{"definition_a_list", "presets",
+                       [](Json& r) { r["definition"] = Json::array(); }},
+        UnreadableCase{"log_a_number", "sessions", [](Json& r) { r["run"]["log"] = 42; }},
+        UnreadableCase{"log_event_unknown", "sessions",
+                       [](Json& r) {
+                           r["run"]["log"] = Json::array({Json{{"type", "dance"}, {"at", 1.0}}});
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SyncServiceTest, RejectedRowsStayDirtyAndAreCountedOnce) {
     wait(db->savePreset(presetInsert("good", 10)));
