@@ -6,9 +6,30 @@
 #include "platform/provider_container.h"
 #include "state/core_providers.h"
 
+#include <cmath>
+
 namespace quill::cloud {
 
 namespace {
+
+// Stamps are milliseconds since the epoch; the latest one read is the end of the
+// year 9999.
+constexpr int64_t kLatestStamp = 253'402'300'799'999;
+
+// A remote stamp as a whole number of milliseconds, its fraction dropped; a value
+// that is not a number or lies outside 0 to kLatestStamp reads as no stamp (0), so
+// that no stamp from the server holds a key for ever.
+int64_t remoteStamp(const Json& value) {
+    if (const auto whole = json::wholeNumber(value)) {
+        return *whole >= 0 && *whole <= kLatestStamp ? *whole : 0;
+    }
+    const std::optional<double> number = json::number(value);
+    if (!number || !std::isfinite(*number) || *number < 0 ||
+        *number > static_cast<double>(kLatestStamp)) {
+        return 0;
+    }
+    return static_cast<int64_t>(*number);
+}
 
 const Json* objectOrNone(const Json& reply, const char* key) {
     const auto it = reply.find(key);
@@ -45,10 +66,7 @@ TakenSettings settingsToTake(const std::optional<Json>& reply, const state::Sett
         int64_t remote = 0;
         if (stamps) {
             const auto it = stamps->find(key);
-            if (it != stamps->end() && it->is_number()) {
-                remote = json::wholeNumber(*it).value_or(
-                    static_cast<int64_t>(json::number(*it).value_or(0)));
-            }
+            if (it != stamps->end()) remote = remoteStamp(*it);
         }
         const auto mine = local.find(key);
         const int64_t localStamp = mine == local.end() ? 0 : mine->second;

@@ -23,8 +23,9 @@ namespace quill::cloud {
 // "stamps". With no such key both objects are empty.
 Json settingsBody(const state::SettingsTexts& values, const state::SettingStamps& stamps);
 
-// What to take from a reply: the keys (in the fixed order) whose remote stamp is
-// later than the local one and whose value the reply holds (null as the empty
+// What to take from a reply: the keys (in the fixed order) whose remote stamp (a
+// whole number of milliseconds up to the end of the year 9999; anything else counts
+// as none) is later than the local one and whose value the reply holds (null as the empty
 // text), with the values and the remote stamps. Nothing for a reply that is not an
 // object. Throws BadReplyError when "values" or "stamps" is not an object, or a
 // value to take is neither text nor null.

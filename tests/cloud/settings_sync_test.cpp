@@ -58,6 +58,36 @@ TEST(SettingsToTake, TheLaterStampWins) {
     EXPECT_THROW(settingsToTake(Json{{"values", 5}}, local), BadReplyError);
 }
 
+// Remote stamps are read as bounded whole numbers: one that no time can be (too far
+// out, negative, not a number) counts as none and takes nothing.
+TEST(SettingsToTake, StampsAreBoundedWholeNumbers) {
+    struct StampCase {
+        const char* name;
+        Json stamp;
+        std::optional<int64_t> taken;
+    };
+    const StampCase cases[] = {
+        {"a fraction is dropped", 2000.75, 2000},
+        {"the end of the year 9999", int64_t{253'402'300'799'999}, 253'402'300'799'999},
+        {"past the year 9999", int64_t{253'402'300'800'000}, std::nullopt},
+        {"a time no clock reaches", 1e17, std::nullopt},
+        {"far past every integer", 1.5e300, std::nullopt},
+        {"far below every integer", -1.5e300, std::nullopt},
+        {"the largest unsigned integer", uint64_t{18'446'744'073'709'551'615u}, std::nullopt},
+        {"negative", int64_t{-5}, std::nullopt},
+        {"text", "3000", std::nullopt},
+    };
+    const state::SettingStamps local{{"theme", 10}};
+    for (const auto& c : cases) {
+        const TakenSettings taken = settingsToTake(
+            Json{{"values", {{"theme", "daylight"}}}, {"stamps", {{"theme", c.stamp}}}}, local);
+        const auto stamp = taken.stamps.find("theme");
+        const std::optional<int64_t> got =
+            stamp == taken.stamps.end() ? std::nullopt : std::optional<int64_t>(stamp->second);
+        EXPECT_EQ(got, c.taken) << c.name;
+    }
+}
+
 class SettingsSyncTest : public SyncFixture {
 protected:
     state::SettingsNotifier& settings() {
