@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace quill::cloud {
@@ -118,11 +120,16 @@ void DesktopSignIn::fail(std::exception_ptr failure) {
 void DesktopSignIn::onConnection() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         if (static_cast<int>(m_connections.size()) >= kHandoffMaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+            // Every slot holds a client that has not sent its whole request. The
+            // browser sends its request as soon as it connects, so the client that
+            // has waited longest makes room: slow clients cannot hold it off.
+            const auto oldest = std::min_element(
+                m_connections.begin(), m_connections.end(),
+                [](const auto& a, const auto& b) { return a.second.arrival < b.second.arrival; });
+            drop(oldest->first);
         }
         Connection& connection = m_connections[socket];
+        connection.arrival = m_arrivals++;
         // A client that does not finish its request in time is dropped.
         connection.limit =
             m_timers.singleShot(kHandoffClientLimit, [this, socket] { drop(socket); });

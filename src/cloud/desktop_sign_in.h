@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,7 +47,8 @@ public:
 // How long an attempt waits for the browser, in seconds.
 inline constexpr double kHandoffLimit = 600;
 // Limits on one loopback connection: the request line, the whole head, the seconds a
-// client may take to send it, and how many connections are served at once.
+// client may take to send it, and how many connections are served at once (when all
+// are taken, a new one replaces the one that has waited longest).
 inline constexpr qsizetype kHandoffMaxRequestLine = 4096;
 inline constexpr qsizetype kHandoffMaxHead = 16 * 1024;
 inline constexpr double kHandoffClientLimit = 10;
@@ -96,6 +98,8 @@ private:
     struct Connection {
         QByteArray buffer;
         platform::Timer limit;
+        // The order of arrival: when every slot is taken, the first to come goes.
+        uint64_t arrival = 0;
     };
 
     DesktopSignIn(platform::TimerService& timers, QString verifier, QString state);
@@ -116,6 +120,7 @@ private:
     std::shared_ptr<SharedResult<QString>> m_code = std::make_shared<SharedResult<QString>>();
     platform::Timer m_limit;
     std::map<QTcpSocket*, Connection> m_connections;
+    uint64_t m_arrivals = 0;
 };
 
 using DesktopSignInPtr = std::shared_ptr<DesktopSignIn>;

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace quill::cloud {
 namespace {
 
@@ -165,6 +168,26 @@ TEST_F(DesktopSignInTest, TheFirstValidRequestWinsAndLaterOnesFindNoListener) {
     attempt->close();
     attempt->close();
     EXPECT_EQ(platform::waitTask(attempt->code()), QStringLiteral("first"));
+}
+
+// Clients that hold every slot without finishing their requests: the browser,
+// which sends its request at once, still gets through, at once.
+TEST_F(DesktopSignInTest, SlowClientsInEverySlotDoNotHoldTheBrowserOff) {
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < kHandoffMaxConnections; ++i) {
+        auto client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, attempt->port());
+        ASSERT_TRUE(spinUntil([&] { return client->state() == QAbstractSocket::ConnectedState; }));
+        client->write("GET /do");
+        client->flush();
+        slow.push_back(std::move(client));
+    }
+    // Each accepted client has its own limit, beside the attempt's.
+    ASSERT_TRUE(spinUntil([&] { return timers.pending() == 1 + kHandoffMaxConnections; }));
+    auto code = attempt->code();
+    const QByteArray received = exchange("GET /done?state={state}&code=abc HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(received.startsWith("HTTP/1.1 302")) << received.toStdString();
+    EXPECT_EQ(platform::waitTask(std::move(code)), QStringLiteral("abc"));
 }
 
 TEST_F(DesktopSignInTest, WithoutAnAnswerTheCodeFailsAfterTenMinutesAndThePortIsFree) {
