@@ -59,12 +59,11 @@ QCoro::Task<HttpResponse> NetworkTransport::send(HttpRequest request) {
         if (auto w = weak.lock()) w->timedOut = true;
         if (guard) guard->abort();
     };
-    platform::TimerService* timers = &m_timers;
-    const double stallLimit = request.timeoutSeconds;
-    auto progressed = [timers, weak, expire, stallLimit] {
-        if (auto w = weak.lock(); w && !w->timedOut) {
-            w->progress = timers->singleShot(stallLimit, expire);
-        }
+    // Progress restarts the armed time-out through its handle, never through the timer
+    // service: a reply may still deliver bytes after its transport's owner let the
+    // service go.
+    auto progressed = [weak] {
+        if (auto w = weak.lock(); w && !w->timedOut) w->progress.restart();
     };
     watch->progress = m_timers.singleShot(request.timeoutSeconds, expire);
     watch->deadline = m_timers.singleShot(request.deadlineSeconds, expire);

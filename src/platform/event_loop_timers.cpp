@@ -23,7 +23,10 @@ namespace {
 class QtTimerBackend final : public detail::TimerBackend {
 public:
     QtTimerBackend(double seconds, bool single, std::function<void()> callback)
-        : m_timer(new QTimer), m_single(single), m_callback(std::move(callback)) {
+        : m_timer(new QTimer),
+          m_single(single),
+          m_seconds(seconds),
+          m_callback(std::move(callback)) {
         m_timer->setTimerType(Qt::PreciseTimer);
         m_timer->setSingleShot(single);
         m_connection = QObject::connect(m_timer, &QTimer::timeout, [this] { onTimeout(); });
@@ -37,6 +40,7 @@ public:
         m_timer->deleteLater();
     }
     bool active() const override { return m_timer->isActive(); }
+    void restart() override { arm(m_seconds * 1000.0); }
 
 private:
     // A QTimer counts in int milliseconds (about 24.8 days); a longer one-shot delay is
@@ -59,6 +63,7 @@ private:
     QTimer* m_timer;  // deleted later (see the destructor)
     QMetaObject::Connection m_connection;
     bool m_single;
+    double m_seconds;
     double m_leftMs = 0;
     std::function<void()> m_callback;
 };

@@ -21,6 +21,8 @@ class TimerBackend {
 public:
     virtual ~TimerBackend() = default;
     virtual bool active() const = 0;
+    // Arms the timer again for its whole interval from now.
+    virtual void restart() = 0;
 };
 }  // namespace detail
 
@@ -38,6 +40,12 @@ public:
     bool active() const { return m_backend && m_backend->active(); }
     // Stops the timer; safe to call on an empty or already fired handle.
     void cancel() { m_backend.reset(); }
+    // Arms the timer again for its whole interval from now, a fired one-shot timer too,
+    // as a watchdog does. Touches only the handle: it does nothing on an empty handle or
+    // once the timer's service is gone, so it is safe from any signal handler.
+    void restart() {
+        if (m_backend) m_backend->restart();
+    }
 
 private:
     std::unique_ptr<detail::TimerBackend> m_backend;

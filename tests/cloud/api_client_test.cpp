@@ -450,6 +450,29 @@ TEST_F(ApiClientTest, ABodyThatDripsEndsAtTheDeadline) {
     EXPECT_EQ(timeoutKindOf(*running), TransportError::Kind::timeout);
 }
 
+// A client may be kept alive by a request in flight after its owner let the timer
+// service go: the bytes still arriving must not reach for the service.
+TEST_F(ApiClientTest, ABodyStillArrivingAfterItsTimerServiceIsGoneEndsWithoutIt) {
+    ScriptedReply stalled = ScriptedReply::json(200, {{"ok", true}});
+    stalled.stallAfter = 3;
+    server.script("GET", "/slow", stalled);
+    auto ownTimers = std::make_unique<platform::FakeTimers>(clock);
+    auto ownApi = std::make_shared<ApiClient>(server.base(), tokens,
+                                              std::make_shared<NetworkTransport>(*ownTimers));
+    auto running = std::make_shared<Running>();
+    QCoro::Task<> keep = runInBackground(ownApi->getPublic("/slow"), running);
+    ASSERT_TRUE(apitest::spinUntil([&] { return sent("GET", "/slow") == 1; }));
+    ownTimers->advance(5);
+    // The first bytes re-arm the time-out: due a whole time-out from now again.
+    ASSERT_TRUE(apitest::spinUntil(
+        [&] { return std::abs(ownTimers->nextDue() - kRequestTimeout) < 0.001; }));
+    ownTimers.reset();
+    server.release();
+    ASSERT_TRUE(apitest::spinUntil([&] { return running->ended; }));
+    ASSERT_FALSE(running->failure);
+    EXPECT_EQ(running->value, (Json{{"ok", true}}));
+}
+
 TEST_F(ApiClientTest, TheAvatarWaitsSixtySecondsForItsHeaders) {
     signIn();
     ScriptedReply silent = ScriptedReply::json(200, {{"id", "user-1"}});

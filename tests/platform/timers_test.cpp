@@ -93,6 +93,34 @@ TEST(EventLoopTimersTest, LongDelaysAreWaitedInParts) {
     }
 }
 
+TEST_F(FakeTimersFixture, ARestartArmsTheWholeIntervalAgainFromNow) {
+    Timer watchdog = timers.singleShot(2, record("watchdog"));
+    timers.advance(1.5);
+    watchdog.restart();  // armed, due at 101.5: now due at 103.5
+    timers.advance(1.9);
+    EXPECT_TRUE(fired.empty());
+    timers.advance(0.1);
+    watchdog.restart();  // fired at 103.5: armed once more, due at 105.5
+    EXPECT_TRUE(watchdog.active());
+    timers.advance(5);
+    EXPECT_EQ(at, (std::vector<double>{103.5, 105.5}));
+    EXPECT_EQ(timers.pending(), 0);
+}
+
+TEST_F(FakeTimersFixture, ARestartAfterTheServiceIsGoneDoesNothing) {
+    Timer t;
+    {
+        FakeClock c2;
+        FakeTimers t2(c2);
+        t = t2.singleShot(1, [] {});
+    }
+    t.restart();
+    EXPECT_FALSE(t.active());
+    Timer empty;
+    empty.restart();
+    EXPECT_FALSE(empty.active());
+}
+
 TEST(EventLoopTimersTest, SingleShotFiresFromTheEventLoop) {
     EventLoopTimers timers;
     int fired = 0;

@@ -17,6 +17,7 @@ struct FakeTimers::State {
     std::map<std::uint64_t, Entry> entries;
     std::uint64_t nextId = 1;
     std::uint64_t nextOrder = 1;
+    FakeClock* clock = nullptr;  // the service's; it outlives the service
 
     void schedule(std::uint64_t id) {
         queue.emplace(std::pair{entries.at(id).due, nextOrder++}, id);
@@ -38,8 +39,9 @@ namespace {
 
 class FakeBackend final : public detail::TimerBackend {
 public:
-    FakeBackend(std::weak_ptr<FakeTimers::State> state, std::uint64_t id)
-        : m_state(std::move(state)), m_id(id) {}
+    FakeBackend(std::weak_ptr<FakeTimers::State> state, std::uint64_t id,
+                FakeTimers::State::Entry armed)
+        : m_state(std::move(state)), m_id(id), m_armed(std::move(armed)) {}
     ~FakeBackend() override {
         if (auto state = m_state.lock()) state->remove(m_id);
     }
@@ -47,33 +49,46 @@ public:
         auto state = m_state.lock();
         return state && state->entries.count(m_id) != 0;
     }
+    void restart() override {
+        auto state = m_state.lock();
+        if (!state) return;
+        state->remove(m_id);
+        FakeTimers::State::Entry entry = m_armed;
+        entry.due = state->clock->nowSeconds() + m_armed.due;
+        state->entries.emplace(m_id, std::move(entry));
+        state->schedule(m_id);
+    }
 
 private:
     std::weak_ptr<FakeTimers::State> m_state;
     std::uint64_t m_id;
+    FakeTimers::State::Entry m_armed;  // `due` holds the delay from arming
 };
 
 }  // namespace
 
-FakeTimers::FakeTimers(FakeClock& clock) : m_clock(clock), m_state(std::make_shared<State>()) {}
+FakeTimers::FakeTimers(FakeClock& clock) : m_clock(clock), m_state(std::make_shared<State>()) {
+    m_state->clock = &clock;
+}
 
 FakeTimers::~FakeTimers() = default;
 
 Timer FakeTimers::singleShot(double seconds, std::function<void()> callback) {
     const auto id = m_state->nextId++;
-    m_state->entries.emplace(
-        id, State::Entry{m_clock.nowSeconds() + std::max(0.0, seconds), 0, std::move(callback)});
+    State::Entry armed{std::max(0.0, seconds), 0, std::move(callback)};
+    m_state->entries.emplace(id, State::Entry{m_clock.nowSeconds() + armed.due, 0, armed.callback});
     m_state->schedule(id);
-    return Timer(std::make_unique<FakeBackend>(m_state, id));
+    return Timer(std::make_unique<FakeBackend>(m_state, id, std::move(armed)));
 }
 
 Timer FakeTimers::periodic(double seconds, std::function<void()> callback) {
     Q_ASSERT(seconds > 0);
     const auto id = m_state->nextId++;
-    m_state->entries.emplace(
-        id, State::Entry{m_clock.nowSeconds() + seconds, seconds, std::move(callback)});
+    State::Entry armed{seconds, seconds, std::move(callback)};
+    m_state->entries.emplace(id,
+                             State::Entry{m_clock.nowSeconds() + seconds, seconds, armed.callback});
     m_state->schedule(id);
-    return Timer(std::make_unique<FakeBackend>(m_state, id));
+    return Timer(std::make_unique<FakeBackend>(m_state, id, std::move(armed)));
 }
 
 void FakeTimers::advance(double seconds) {
