@@ -454,6 +454,7 @@ TEST_F(ApiClientTest, ABodyThatDripsEndsAtTheDeadline) {
 // service go: the bytes still arriving must not reach for the service.
 TEST_F(ApiClientTest, ABodyStillArrivingAfterItsTimerServiceIsGoneEndsWithoutIt) {
     ScriptedReply stalled = ScriptedReply::json(200, {{"ok", true}});
+    stalled.holdHeaders = true;
     stalled.stallAfter = 3;
     server.script("GET", "/slow", stalled);
     auto ownTimers = std::make_unique<platform::FakeTimers>(clock);
@@ -463,11 +464,12 @@ TEST_F(ApiClientTest, ABodyStillArrivingAfterItsTimerServiceIsGoneEndsWithoutIt)
     QCoro::Task<> keep = runInBackground(ownApi->getPublic("/slow"), running);
     ASSERT_TRUE(apitest::spinUntil([&] { return sent("GET", "/slow") == 1; }));
     ownTimers->advance(5);
-    // The first bytes re-arm the time-out: due a whole time-out from now again.
+    server.release();  // the headers and the first bytes
+    // They re-arm the time-out: due a whole time-out from now again.
     ASSERT_TRUE(apitest::spinUntil(
         [&] { return std::abs(ownTimers->nextDue() - kRequestTimeout) < 0.001; }));
     ownTimers.reset();
-    server.release();
+    server.release();  // the rest of the body
     ASSERT_TRUE(apitest::spinUntil([&] { return running->ended; }));
     ASSERT_FALSE(running->failure);
     EXPECT_EQ(running->value, (Json{{"ok", true}}));
