@@ -276,7 +276,12 @@ EmptyState::EmptyState(FocusIcons icon, std::optional<FocusIcons> badge,
     }
     if (!actions.isEmpty()) {
         column->addSpacing(24);
-        for (QWidget* a : actions) column->addWidget(a);
+        // A button of its own width stands in the middle, under the centred words; a
+        // widening one still takes the whole width.
+        for (QWidget* a : actions) {
+            const bool widens = a->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+            column->addWidget(a, 0, widens ? Qt::Alignment() : Qt::AlignHCenter);
+        }
     }
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -56,6 +56,24 @@ TEST(EmptyArtTest, AccessibilityOfEmptyStatesAndNotes) {
     EXPECT_NE(titled.scrollArea(), nullptr);
 }
 
+// An empty state's buttons line up with its centred art and words: one of its own
+// width stands in the middle, a widening one takes the whole width.
+TEST(EmptyArtTest, ActionsStandInTheMiddle) {
+    auto* retry = new SecondaryButton(QString("Try again"), [] {});
+    auto* wide = new PrimaryButton(QString("Sign in"), [] {});
+    EmptyState state(FocusIcons::web, FocusIcons::close, QString("The presets did not load"),
+                     std::nullopt, {retry, wide}, false);
+    state.resize(400, state.heightForWidth(400) > 0 ? state.heightForWidth(400) : 400);
+    state.show();
+    QCoreApplication::processEvents();
+    const int middle =
+        state.mapFromGlobal(state.art()->mapToGlobal(state.art()->rect().center())).x();
+    const int retryMiddle = state.mapFromGlobal(retry->mapToGlobal(retry->rect().center())).x();
+    EXPECT_LT(retry->width(), 400 - 2 * 28);
+    EXPECT_NEAR(retryMiddle, middle, 1);
+    EXPECT_EQ(wide->width(), 400 - 2 * 28);
+}
+
 TEST(EmptyArtTest, SizesAndSharedShapePaths) {
     EmptyArt big(std::nullopt, std::nullopt, 1.0);
     EmptyArt small(FocusIcons::timer, FocusIcons::close, 0.625);
