@@ -10,6 +10,7 @@
 #include "features/settings/privacy_about.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/sound_screen.h"
+#include "l10n/l10n.h"
 #include "state/app_state.h"
 #include "state/preset_actions.h"
 #include "ui/toast.h"
@@ -446,6 +447,19 @@ TEST_F(MoreSettingsTest, TurningUsageCountsOffForgetsWhatWaitsAndKeepsTheLastSen
     EXPECT_FALSE(wait(counts->flush()));
     EXPECT_EQ(sends, 0) << "off: nothing is counted or sent";
     EXPECT_EQ(wait(db->readSettings()).at("usageCounts.pending"), "{}");
+}
+
+// The policy heading stands only over its two addresses: a build without a site
+// address shows neither.
+TEST_F(MoreSettingsTest, ThePolicyHeadingStandsOnlyOverItsAddresses) {
+    begin();
+    QWidget host;
+    auto* screen = showPrivacy(host);
+    const QString site = features::settings::siteAddress();
+    bool heading = false;
+    for (auto* label : screen->findChildren<ui::SectionLabel*>())
+        heading = heading || label->text() == l10n::current()->settingsPolicyHeading();
+    EXPECT_EQ(heading, !site.isEmpty());
 }
 
 struct PrivacyAiCase {

@@ -115,9 +115,10 @@ PrivacyScreen::PrivacyScreen(platform::ProviderContainer& container, std::functi
             children.push_back(aiText);
         }
         children.push_back(m_usage);
-        children.push_back(new ui::SectionLabel(texts->settingsPolicyHeading()));
+        // The heading only stands over its two addresses; a build without a site has none.
         const QString site = siteAddress();
         if (!site.isEmpty()) {
+            children.push_back(new ui::SectionLabel(texts->settingsPolicyHeading()));
             children.push_back(selectableText(
                 site + QStringLiteral("/privacy\n") + site + QStringLiteral("/terms"), this));
         }
