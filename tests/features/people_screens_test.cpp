@@ -22,6 +22,7 @@
 #include "state/settings_notifier.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
+#include "ui/avatar.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -262,6 +263,42 @@ TEST_F(PeopleScreensTest, AFeedLikeShowsAtOnceAndPutsTheDrawnValuesBackOnFailure
     people().published(slug)->extraLikes = 41;
     featuretest::tap(view.cardViews().at(0)->likes());
     ASSERT_TRUE(spinUntil([&] { return shown() == std::make_pair(true, int64_t{42}); }));
+}
+
+// A card names its maker by the creator's name, else the author; a name that is
+// missing or blank counts as none: the avatar then takes the preset's letter and no
+// empty name line stands beside it.
+TEST_F(PeopleScreensTest, ACardWithoutAMakersNameShowsThePresetsLetterAndNoNameLine) {
+    const struct {
+        const char* name;
+        Json maker;
+        std::optional<QString> shown;
+    } cases[] = {
+        {"neither", Json::object(), std::nullopt},
+        {"blank author", {{"author", "  "}}, std::nullopt},
+        {"creator without a name",
+         {{"creator", {{"handle", "sam"}, {"name", ""}}}, {"author", nullptr}},
+         std::nullopt},
+        {"creator without a name, with an author",
+         {{"creator", {{"handle", "sam"}, {"name", ""}}}, {"author", "Mr Okafor"}},
+         QStringLiteral("Mr Okafor")},
+        {"author", {{"author", "Mr Okafor"}}, QStringLiteral("Mr Okafor")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json json{{"slug", "s"}, {"name", "Study sprint"}, {"definition", Json::parse(kDoc)}};
+        json.update(c.maker);
+        features::people::FeedCardView card(container(), navigation(),
+                                            cloud::FeedCard::fromJson(json));
+        card.resize(460, card.heightForWidth(460));
+        card.show();
+        EXPECT_EQ(card.shownName(), c.shown);
+        auto* avatar = card.findChild<ui::ProfileAvatar*>();
+        ASSERT_NE(avatar, nullptr);
+        EXPECT_EQ(avatar->initial(), c.shown ? c.shown->left(1) : QStringLiteral("S"));
+        for (auto* label : card.findChildren<ui::KitLabel*>())
+            EXPECT_FALSE(label->text().trimmed().isEmpty());
+    }
 }
 
 TEST_F(PeopleScreensTest, InAScrollListOnlyTheCardsNearTheShownPartAreBuilt) {

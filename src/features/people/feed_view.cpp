@@ -277,8 +277,16 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
 }
 
 std::optional<QString> FeedCardView::shownName() const {
-    if (m_card.creator) return QString::fromStdString(m_card.creator->name);
-    if (m_card.author) return QString::fromStdString(*m_card.author);
+    // A blank name is no name: the card then shows none rather than an empty line.
+    auto named = [](const std::string& text) -> std::optional<QString> {
+        const QString name = QString::fromStdString(text);
+        if (name.trimmed().isEmpty()) return std::nullopt;
+        return name;
+    };
+    if (m_card.creator) {
+        if (auto name = named(m_card.creator->name)) return name;
+    }
+    if (m_card.author) return named(*m_card.author);
     return std::nullopt;
 }
 

@@ -69,7 +69,7 @@ public:
 
     const cloud::FeedCard& card() const { return m_card; }
     FeedCount* likes() const { return m_likes; }
-    // The shown name: the creator's, else the author, else none.
+    // The shown name: the creator's, else the author, else none; a blank one is none.
     std::optional<QString> shownName() const;
 
     // The card's actions (each guarded: failures show as toasts where the Part of
