@@ -9,6 +9,7 @@
 #include "features/presets/preset_screen.h"
 #include "l10n/l10n.h"
 #include "presets_fixture.h"
+#include "theme/tokens.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
@@ -18,6 +19,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,40 @@ TEST_F(ShareSheetTest, TheCopyButtonsFillTheClipboardAndCloseTheSheet) {
     shown->findChild<ShareSheet*>()->copyAsText();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               QString::fromStdString(engine::sequenceText(Json::parse(kRounds))));
+}
+
+// A long link fills its lines: none ends right after a "/", where the line breaker
+// would otherwise leave "/" alone on the first line of a link without a site.
+TEST_F(ShareSheetTest, TheLinkFillsItsLinesInsteadOfBreakingAfterASlash) {
+    QWidget page;
+    page.resize(460, 820);
+    page.show();
+    QWidget* shown =
+        features::account::showShareSheet(&page, container(), featuretest::preset(kRounds));
+    ASSERT_NE(shown, nullptr);
+    auto* sheet = shown->findChild<ShareSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    featuretest::settle();
+    ui::KitLabel* linkText = nullptr;
+    for (auto* label : sheet->findChildren<ui::KitLabel*>()) {
+        if (QString(label->text()).remove(QChar(0x2060)) == sheet->link()) linkText = label;
+    }
+    ASSERT_NE(linkText, nullptr);
+    ASSERT_GT(linkText->width(), 0);
+    QTextLayout layout(linkText->text(), theme::FocusType::caption().font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(linkText->width());
+        lines << linkText->text().mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    ASSERT_GT(lines.size(), 1);
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_FALSE(QString(lines[i]).remove(QChar(0x2060)).endsWith(QLatin1Char('/'))) << i;
 }
 
 TEST_F(ShareSheetTest, SignedInItShowsThePublishRowInsteadOfTheSignInCaption) {

@@ -27,6 +27,19 @@ using theme::Palette;
 
 constexpr int kQrSize = 144;
 
+// A link as the sheet shows it: a word joiner after each "/" keeps the line
+// breaker from ending a line there, so a long link fills its lines rather than
+// leaving "/" alone on the first one. The link itself (copied, encoded) is unchanged.
+QString linkLines(const QString& link) {
+    QString shown;
+    shown.reserve(link.size() + link.count(QLatin1Char('/')));
+    for (const QChar ch : link) {
+        shown.append(ch);
+        if (ch == QLatin1Char('/')) shown.append(QChar(0x2060));
+    }
+    return shown;
+}
+
 // The caption style in a monospaced face, for links.
 theme::TextStyle monoCaption() {
     theme::TextStyle style = type::caption();
@@ -75,7 +88,7 @@ void ShareSheet::show(const state::StoredPreset& preset, bool signedIn) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
     row->addWidget(new ui::ShareQr(m_link, kQrSize), 0, Qt::AlignTop);
-    auto* linkText = new ui::KitLabel(m_link, monoCaption(), &Palette::ink);
+    auto* linkText = new ui::KitLabel(linkLines(m_link), monoCaption(), &Palette::ink);
     linkText->setMaxLines(3);
     auto* scanOrSend =
         new ui::KitLabel(texts->accountScanOrSend(), type::caption(), &Palette::inkSoft);
