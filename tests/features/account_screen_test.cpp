@@ -4,6 +4,7 @@
 #include "features/account_fixture.h"
 #include "features/settings/settings_screen.h"
 #include "state/settings_notifier.h"
+#include "theme/focus_context.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/rows.h"
@@ -123,6 +124,29 @@ TEST_F(AccountScreenTest, ANameWithoutAnAddressHasNoWeeklyEmail) {
     auto& s = open();
     EXPECT_EQ(s.nameLine(), QStringLiteral("Ada"));
     EXPECT_EQ(s.weeklyEmail(), nullptr);
+}
+
+// In daylight the weekly e-mail group casts its whole shadow: the layer lives in the
+// page, which has room for it, not in the row, whose edges would cut it square.
+TEST_F(AccountScreenTest, TheWeeklyEmailGroupCastsItsWholeShadow) {
+    signIn();
+    screen = std::make_unique<AccountScreen>(container(), navigation());
+    theme::FocusContext::setScope(screen.get(), theme::FocusTheme::daylight);
+    screen->resize(460, 1100);
+    screen->show();
+    featuretest::settle();
+    auto* weekly = screen->weeklyEmail();
+    ASSERT_NE(weekly, nullptr);
+    ui::ListGroup* group = weekly->findChild<ui::ListGroup*>();
+    for (QWidget* up = weekly->parentWidget(); up && !group; up = up->parentWidget())
+        group = qobject_cast<ui::ListGroup*>(up);
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->showsShadow());
+    QWidget* host = group->shadowHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host == weekly || weekly->isAncestorOf(host));
+    const QRect placed(group->mapTo(host, QPoint(0, 0)), group->size());
+    EXPECT_TRUE(host->rect().contains(placed.adjusted(-2, -1, 2, 3)));
 }
 
 TEST_F(AccountScreenTest, TheWeeklyEmailSendsTheChangeAndSpringsBackOnFailure) {

@@ -178,7 +178,7 @@ void WeeklyEmailRow::show(const l10n::AppLocalizations& texts, platform::Ref& re
                                      value(), [this](bool next) { set(next); });
     toggle->setEnabled(enabled());
     m_toggleRow = toggle;
-    m_host->layout()->addWidget(new ui::ListGroup({toggle}));
+    m_host->layout()->addWidget(toggle);
 }
 
 void WeeklyEmailRow::set(bool value) {
@@ -287,7 +287,8 @@ void AccountScreen::build(platform::Ref& ref) {
 
     if (account->email) {
         m_weekly = new WeeklyEmailRow(m_container);
-        children.push_back(m_weekly);
+        // The group stands in the page itself, where its shadow has room.
+        children.push_back(new ui::ListGroup({m_weekly}));
     } else {
         m_weekly = nullptr;
     }

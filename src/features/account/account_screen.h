@@ -61,7 +61,8 @@ private:
     ui::IconAction* m_signOut = nullptr;
 };
 
-// The weekly e-mail switch: shows the change being sent, else the server's value.
+// The weekly e-mail switch: shows the change being sent, else the server's value. A
+// row: the screen puts it in a list group.
 class WeeklyEmailRow : public QWidget {
     Q_OBJECT
 public:
