@@ -114,7 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto& t) { return t.groupsMemberCount(QStringLiteral("team"), 1); },
                  "1 member"},
         TextCase{"members other 0",
-                 [](auto& t) { return t.groupsMemberCount(QStringLiteral(""), 0); }, "0 members"}));
+                 [](auto& t) { return t.groupsMemberCount(QStringLiteral(""), 0); }, "0 members"},
+        // This device knows only which address it asked a link for, not whose link
+        // it was given.
+        TextCase{"link asked here",
+                 [](auto& t) { return t.accountLinkConfirmFor(QStringLiteral("ada@example.com")); },
+                 "This device asked for a sign-in link for ada@example.com. Signing in backs up "
+                 "this device's presets and history to the account this link belongs to."}));
 
 // Keys that repeat another key read exactly like it, in English and in the
 // pseudo-locale, wherever both keys exist.
