@@ -7,6 +7,7 @@
 #include "cloud/people_feed.h"
 #include "features/people/feed_view.h"
 #include "features/together/rooms_calendar.h"
+#include "l10n/l10n.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
 #include "presets_fixture.h"
@@ -125,9 +126,18 @@ TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
     ASSERT_EQ(t->segments()->segments().size(), 3);
     EXPECT_EQ(t->segment(), 0);
     EXPECT_NE(qobject_cast<features::together::RoomsCalendar*>(t->segmentView()), nullptr);
+    // The header holds each segment's own actions and nothing more (F5 refreshes).
+    auto headerActions = [&] {
+        QStringList labels;
+        for (auto* action : shown<ui::IconAction>())
+            if (!t->segmentView()->isAncestorOf(action)) labels << action->accessibleName();
+        return labels;
+    };
+    EXPECT_EQ(headerActions(), QStringList{});
 
     t->segments()->segments()[1]->activate();
     EXPECT_TRUE(spinUntil([&] { return t->segment() == 1; }));
+    EXPECT_EQ(headerActions(), QStringList{l10n::current()->groupsNewGroup()});
     // The groups come from the server: the row shows once they are in.
     const auto joinRowShown = [&] {
         for (auto* row : shown<ui::NavRow>()) {
@@ -146,10 +156,7 @@ TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
     // The first page is in the list; the cards near the shown part are built.
     ASSERT_TRUE(
         spinUntil([&] { return feedView->cardCount() == 10 && !feedView->cardViews().isEmpty(); }));
-    int headerActions = 0;
-    for (auto* action : shown<ui::IconAction>())
-        if (!feedView->isAncestorOf(action)) ++headerActions;
-    EXPECT_EQ(headerActions, 2) << "directory search and refresh";
+    EXPECT_EQ(headerActions(), QStringList{l10n::current()->directoryOpen()});
 
     // The tab opens again on the last segment.
     tab.reset();

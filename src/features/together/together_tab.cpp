@@ -109,7 +109,7 @@ void TogetherTab::rebuild() {
     const bool onSegments = m_segments && m_segments->isAncestorOf(QApplication::focusWidget());
     const std::optional<cloud::Account> account = m_container.read(cloud::accountProvider);
 
-    // 1. The header, with the segment's own actions and the refresh button.
+    // 1. The header, with the segment's own actions (F5 refreshes the segment).
     QList<QWidget*> actions;
     if (m_signedIn && m_segment == groups) {
         if (QWidget* add = groupsHeaderAction(m_container, m_navigation)) actions << add;
@@ -137,10 +137,6 @@ void TogetherTab::rebuild() {
             },
             QMargins(8, 8, 8, 8), texts->accountCreatorProfile());
         actions << you_;
-    }
-    if (m_signedIn) {
-        actions << new ui::IconAction(ui::FocusIcons::retry, texts->commonTryAgain(),
-                                      [this] { common::launch(this, refresh()); });
     }
     QWidget* trailing = actions.isEmpty() ? nullptr : ui::row(actions, {.spacing = 4});
     auto* header = new ui::ScreenHeader(texts->homeTabTogether(), trailing);
