@@ -87,6 +87,9 @@ public:
     QCoro::Task<> rememberUser(Json user);
     // No platform sign-in with Google on the desktop: always fails, changes nothing.
     QCoro::Task<Account> google();
+    // Whether google() can sign in on this computer (never here), so screens offer it
+    // only where it works.
+    bool googleOffered() const { return false; }
 
     // The address the last sign-in link was asked for from this device during this
     // run, or none; cleared by a sign-in.

@@ -192,8 +192,7 @@ TEST_F(SignInScreenTest, WhileSendingTheButtonsAreDisabled) {
     ASSERT_TRUE(tapButton(&s, en().accountEmailMeLink()));
     ASSERT_TRUE(spinUntil([&] { return sent("POST", "/auth/email/start"); }));
     ASSERT_TRUE(s.busy());
-    for (const QString& label :
-         {en().accountSending(), en().commonNotNow(), en().accountContinueGoogle()}) {
+    for (const QString& label : {en().accountSending(), en().commonNotNow()}) {
         ui::Pressable* b = button(&s, label);
         ASSERT_NE(b, nullptr) << label.toStdString();
         EXPECT_FALSE(b->isEnabled()) << label.toStdString();
@@ -252,6 +251,21 @@ INSTANTIATE_TEST_SUITE_P(Links, SignInLinkTest,
                                            LinkCase{"SomeoneElsesConfirmed", false, true},
                                            LinkCase{"SomeoneElsesCancelled", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Google sign-in is not offered on this computer: the e-mail form that a cancelled
+// link leaves does not show its button.
+TEST_F(SignInScreenTest, TheEmailFormOffersNoGoogleSignInThatCannotWorkHere) {
+    ASSERT_FALSE(accounts().googleOffered());
+    const std::string token = server.model().issueEmailToken("eve@example.com");
+    auto& fromLink = open(QString::fromStdString(token));
+    ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(&fromLink); }));
+    ASSERT_TRUE(tapButton(&fromLink, en().commonCancel()));
+    featuretest::settle();
+    EXPECT_FALSE(fromLink.browserLayout());
+    ASSERT_TRUE(fromLink.emailField()->isVisibleTo(&fromLink));
+    EXPECT_EQ(fromLink.googleButton(), nullptr);
+    EXPECT_EQ(button(&fromLink, en().accountContinueGoogle()), nullptr);
+}
 
 TEST_F(SignInScreenTest, ARefusedTokenShowsTheServersWordsAndStays) {
     auto& s = open(QStringLiteral("expired-token-expired-token"));

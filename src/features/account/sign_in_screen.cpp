@@ -181,13 +181,16 @@ void SignInScreen::rebuild() {
         children.push_back(m_quiet);
     } else {
         if (!m_sent) {
-            auto* googleButton =
-                new ui::SecondaryButton(t.accountContinueGoogle(), [this] { google(); });
-            googleButton->setBrandLogo(ui::BrandLogos::google);
-            googleButton->setExpand(true);
-            googleButton->setEnabled(!m_busy);
-            m_google = googleButton;
-            children.push_back(googleButton);
+            // Offered only where the account layer can sign in with it.
+            if (m_container.read(cloud::accountProvider.notifier()).googleOffered()) {
+                auto* googleButton =
+                    new ui::SecondaryButton(t.accountContinueGoogle(), [this] { google(); });
+                googleButton->setBrandLogo(ui::BrandLogos::google);
+                googleButton->setExpand(true);
+                googleButton->setEnabled(!m_busy);
+                m_google = googleButton;
+                children.push_back(googleButton);
+            }
             m_email->setParent(nullptr);
             auto* field = new ui::Field(t.accountEmail(), m_email);
             m_email->show();

@@ -46,6 +46,7 @@ public:
     QString bodyText() const;
     ui::Pressable* mainButton() const { return m_main; }
     ui::Pressable* quietButton() const { return m_quiet; }
+    // None where Google sign-in is not offered on this computer.
     ui::Pressable* googleButton() const { return m_google; }
     ui::FocusInput* emailField() const { return m_email; }
     ui::FocusInput* linkField() const { return m_link; }
