@@ -81,6 +81,37 @@ TEST_F(SignInScreenTest, TheBrowserSignInRedeemsTheCodeAsksTheAgeBandAndOpensThe
     EXPECT_TRUE(pushed.isEmpty());
 }
 
+// A sign-in link opened over the sign-in page (the person chose the e-mail link
+// after all): once signed in, the account page takes the place of both sign-in
+// pages, so going back from it returns to where sign-in was first opened.
+TEST_F(SignInScreenTest, AfterSigningInGoingBackFromTheAccountLeavesEverySignInPage) {
+    platform::Router router({{.path = QStringLiteral("/you"), .branch = 0},
+                             {.path = QStringLiteral("/settings/account")},
+                             {.path = QStringLiteral("/signin")}},
+                            nullptr, QStringLiteral("/you"));
+    router.push(QStringLiteral("/signin"));
+    platform::waitTask(accounts().startEmail(QStringLiteral("ada@example.com")));
+    const QString token = QString::fromStdString(*server.model().lastEmailToken("ada@example.com"));
+    router.push(QStringLiteral("/signin?token=") + token);
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    screen = std::make_unique<SignInScreen>(
+        container(), features::common::routerNavigation(router, shown), token);
+    *shown = screen.get();
+    screen->resize(460, 900);
+    screen->show();
+    auto& s = *screen;
+    ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(&s); }));
+    ASSERT_TRUE(tapButton(&s, en().togetherSignIn()));
+    ASSERT_TRUE(spinUntil(
+        [&] { return button(&s, en().commonNotNow()) && hasText(&s, en().ageNewAccountTitle()); }));
+    ASSERT_TRUE(tapButton(&s, en().commonNotNow()));
+    ASSERT_TRUE(spinUntil(
+        [&] { return router.currentLocation().path() == QStringLiteral("/settings/account"); }));
+    EXPECT_EQ(router.overlay().size(), 1u);
+    ASSERT_TRUE(router.pop());
+    EXPECT_EQ(router.currentLocation().path(), QStringLiteral("/you"));
+}
+
 TEST_F(SignInScreenTest, CancellingEndsTheHandoffQuietly) {
     auto& s = open();
     ASSERT_TRUE(tapButton(&s, en().accountContinueInBrowser()));

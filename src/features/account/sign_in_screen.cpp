@@ -260,7 +260,8 @@ QCoro::Task<> SignInScreen::signIn(std::function<QCoro::Task<cloud::Account>()> 
         if (!self) co_return;
         co_await askAgeBandOnce(QPointer<QWidget>(self.data()), *container, account);
         if (!self) co_return;
-        self->m_navigation.replaceWith(QStringLiteral("/settings/account"));
+        // Every sign-in page on top goes: a link may have opened one over another.
+        self->m_navigation.replaceRepeatedWith(QStringLiteral("/settings/account"));
     };
     co_await run(std::move(action));
 }

@@ -19,6 +19,13 @@ Navigation routerNavigation(platform::Router& router, std::shared_ptr<QPointer<Q
         r->pop();
         r->push(to);
     };
+    nav.replaceRepeated = [r](const QString& to) {
+        if (!r) return;
+        const int route = r->top().match.route;
+        r->pop();
+        while (r->canPop() && r->top().match.route == route) r->pop();
+        r->push(to);
+    };
     nav.pushExtra = [r](const QString& to, std::any extra) {
         if (r) r->push(to, std::move(extra));
     };

@@ -22,6 +22,10 @@ struct Navigation {
     std::function<void(const QString&)> push;
     // Replaces the current page with a location (going back skips the old page).
     std::function<void(const QString&)> replace;
+    // The same, taking off with the current page the pages right below it that show
+    // its route too (a page opened again over itself, as a link can do). Empty: as
+    // replace.
+    std::function<void(const QString&)> replaceRepeated;
     // Whether the screen that holds this navigation is the page the user sees
     // (nothing pushed above it). Empty: treated as true.
     std::function<bool()> onTop;
@@ -43,6 +47,13 @@ struct Navigation {
     }
     void replaceWith(const QString& location) const {
         if (replace) replace(location);
+    }
+    void replaceRepeatedWith(const QString& location) const {
+        if (replaceRepeated) {
+            replaceRepeated(location);
+        } else {
+            replaceWith(location);
+        }
     }
     bool isOnTop() const { return !onTop || onTop(); }
     void pushWith(const QString& location, std::any extra) const {
