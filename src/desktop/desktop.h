@@ -86,6 +86,9 @@ public:
     virtual QCoro::Task<> setStartAtLogin(bool enabled) = 0;
     // Releases the hot keys and the tray icon and ends the program.
     virtual QCoro::Task<> quit() = 0;
+    // Whether the desktop shows a tray that holds the program's icon; where it
+    // does not, the window is minimised to the task bar instead of hidden.
+    virtual bool hasTray() const { return true; }
 };
 
 // The desktop host of the process, or none where the program does not run on

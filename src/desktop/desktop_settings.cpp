@@ -131,11 +131,15 @@ DesktopSettings::DesktopSettings(platform::ProviderContainer& container,
                            texts->desktopBubbleRowCaption(), std::nullopt, [openBubbleSettings] {
                                if (openBubbleSettings) openBubbleSettings();
                            });
-        auto* login =
-            new ui::ToggleRow(texts->desktopStartAtLogin(), texts->desktopStartAtLoginCaption(),
-                              settings->startAtLogin, [c, self](bool v) {
-                                  if (self) change(*c, self, [v](auto& s) { s.startAtLogin = v; });
-                              });
+        // Without a tray the program starts minimised in the task bar: say so.
+        const auto host = c->read(desktopHostProvider);
+        const QString loginCaption = host && !host->hasTray()
+                                         ? texts->desktopStartAtLoginCaptionNoTray()
+                                         : texts->desktopStartAtLoginCaption();
+        auto* login = new ui::ToggleRow(
+            texts->desktopStartAtLogin(), loginCaption, settings->startAtLogin, [c, self](bool v) {
+                if (self) change(*c, self, [v](auto& s) { s.startAtLogin = v; });
+            });
         auto* breaks =
             new ui::ToggleRow(texts->desktopBreakScreen(), texts->desktopBreakScreenCaption(),
                               settings->breakScreen, [c, self](bool v) {

@@ -360,6 +360,10 @@ QCoro::Task<> NativeDesktopHost::setStartAtLogin(bool enabled) {
     }
 }
 
+bool NativeDesktopHost::hasTray() const {
+    return m_tray->available();
+}
+
 QCoro::Task<> NativeDesktopHost::quit() {
     m_hotkeys->unregisterAll();
     m_tray->destroy();

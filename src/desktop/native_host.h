@@ -91,6 +91,7 @@ public:
         std::function<void(HotkeyAction)> onPressed) override;
     QCoro::Task<> setStartAtLogin(bool enabled) override;
     QCoro::Task<> quit() override;
+    bool hasTray() const override;
 
     DesktopMode mode() const { return m_mode; }
     BubbleCorner bubbleCorner() const { return m_corner; }

@@ -9,6 +9,7 @@
 #include "desktop/fake_host.h"
 #include "desktop/update_check.h"
 #include "features/tasks/run_tasks.h"
+#include "l10n/l10n.h"
 #include "platform/router.h"
 #include "run/controller_fixture.h"
 #include "run/full_screen.h"
@@ -423,6 +424,30 @@ TEST_F(ShellTest, RefusedHotKeysAreKeptAndShownOnTheirRow) {
     for (auto* row : view.findChildren<quill::ui::NavRow*>())
         problems += row->isVisibleTo(&view) && row->property("hotkeyProblem").toBool() ? 1 : 0;
     EXPECT_EQ(problems, 0);
+}
+
+// Starting at log-in promises the tray only where the desktop shows one; elsewhere
+// the program starts minimised in the task bar, and the row says that.
+TEST_F(ShellTest, TheStartAtLogInRowSaysWhereTheProgramWaits) {
+    host->tray = false;
+    make();
+    quill::desktop::DesktopSettings view(container());
+    settle();
+    const auto texts = quill::l10n::current();
+    bool noTray = false;
+    for (auto* label : view.findChildren<quill::ui::KitLabel*>()) {
+        EXPECT_NE(label->text(), texts->desktopStartAtLoginCaption());
+        noTray = noTray || label->text() == texts->desktopStartAtLoginCaptionNoTray();
+    }
+    EXPECT_TRUE(noTray);
+
+    host->tray = true;
+    quill::desktop::DesktopSettings withTray(container());
+    settle();
+    bool tray = false;
+    for (auto* label : withTray.findChildren<quill::ui::KitLabel*>())
+        tray = tray || label->text() == texts->desktopStartAtLoginCaption();
+    EXPECT_TRUE(tray);
 }
 
 TEST_F(ShellTest, WindowKeysSpaceOnRunAndEscapeLeavesFullScreen) {

@@ -18,6 +18,8 @@ public:
     std::vector<quill::desktop::TrayView> trays;
     Mode mode = Mode::normal;
     bool visible = true;
+    // Whether the desktop shows a tray (hasTray).
+    bool tray = true;
     std::vector<quill::desktop::HotkeyAction> refuse;
     std::map<quill::desktop::HotkeyAction, quill::desktop::Hotkey> hotkeys;
     std::function<void(quill::desktop::HotkeyAction)> onHotkey;
@@ -87,6 +89,7 @@ public:
         calls << QStringLiteral("login %1").arg(on ? "on" : "off");
         co_return;
     }
+    bool hasTray() const override { return tray; }
     QCoro::Task<> quit() override {
         calls << QStringLiteral("quit");
         co_return;
