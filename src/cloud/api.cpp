@@ -331,6 +331,10 @@ const platform::Provider<ApiClientPtr> apiProvider{
     [](platform::Ref& ref) { return makeClient(ref, std::make_shared<MemoryTokenStore>()); },
     {.name = "apiProvider"}};
 
+const platform::Provider<bool> accountServerProvider{
+    [](platform::Ref& ref) { return ref.watch(apiProvider)->configured(); },
+    {.name = "accountServerProvider"}};
+
 std::shared_ptr<platform::SecretStore> programSecretStore() {
     static const std::shared_ptr<platform::SecretStore> store =
         std::make_shared<platform::KeychainSecretStore>(

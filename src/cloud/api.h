@@ -158,6 +158,11 @@ inline const platform::Provider<QString> apiBaseProvider{
 // binds one over the protected store (secureApiBinding).
 extern const platform::Provider<ApiClientPtr> apiProvider;
 
+// Whether the client has an account server to talk to: false in a build whose API
+// base address is empty, where every request fails unsent. Screens offer no sign-in
+// or other cloud action then.
+extern const platform::Provider<bool> accountServerProvider;
+
 // The running program's protected store: the desktop's Secret Service, or the
 // owner-only secrets file of the data folder where none answers. One instance for
 // the process, shared by the refresh token and the task key. UI thread.

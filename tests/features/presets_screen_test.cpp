@@ -1,5 +1,6 @@
 #include "features/presets/presets_screen.h"
 
+#include "cloud/api.h"
 #include "engine/expand.h"
 #include "features/common/shared_views.h"
 #include "presets_fixture.h"
@@ -140,6 +141,9 @@ TEST_F(PresetScreensTest, RowsOpenTheirPresetAndOneChangeRebuildsOneRow) {
 }
 
 TEST_F(PresetScreensTest, TheNewPresetActionAndTheEmptyStateLeadToTheTechniques) {
+    // A build that names an account server, where the directory can load.
+    extraOverrides.push_back(
+        cloud::apiBaseProvider.overrideWithValue(QStringLiteral("https://api.example")));
     PresetsScreen screen(container(), navigation());
     ASSERT_TRUE(spinUntil([&] { return screen.content() == Content::empty; }));
     for (auto* button : screen.findChildren<ui::Pressable*>()) {

@@ -1,5 +1,7 @@
 #include "features/settings/settings_screen.h"
 
+#include "cloud/api.h"
+
 #include "features/features_support.h"
 #include "state/app_settings.h"
 #include "state/core_providers.h"
@@ -49,6 +51,9 @@ protected:
 }  // namespace
 
 TEST_F(SettingsScreenTest, EveryRowOpensItsRoute) {
+    // A build that names an account server offers signing in.
+    extraOverrides.push_back(
+        cloud::apiBaseProvider.overrideWithValue(QStringLiteral("https://api.example")));
     auto& s = open();
     const QStringList expected = {"/signin",         "/setup-checklist",   "/settings/sound",
                                   "/settings/theme", "/settings/language", "/settings/privacy",

@@ -2,7 +2,9 @@
 
 #include "features/account/age_band.h"
 #include "features/account_fixture.h"
+#include "features/common/router_navigation.h"
 #include "key_checks.h"
+#include "platform/router.h"
 #include "theme/disabled_look.h"
 #include "ui/accessibility.h"
 #include "ui/input.h"

@@ -3,9 +3,16 @@
 // failure, and shows its own content once signed in.
 #include "account_fixture.h"
 
+#include "features/account/account_screen.h"
+#include "features/account/sign_in_screen.h"
+#include "features/people/directory_screen.h"
 #include "features/settings/calendar_screen.h"
+#include "features/settings/settings_screen.h"
 #include "features/tasks/task_apps_screen.h"
 #include "features/tasks/task_lock_screen.h"
+#include "features/together/together_tab.h"
+
+#include "ui/rows.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +29,8 @@ class SignedOutScreensTest : public AccountFixture {};
 struct SignedOutCase {
     const char* name;
     std::function<QWidget*(platform::ProviderContainer&, features::common::Navigation)> make;
+    // The screen's own words for what signing in brings.
+    std::function<QString()> signedOutText;
     // A text the screen shows once signed in and loaded.
     std::function<QString()> signedInText;
 };
@@ -32,17 +41,20 @@ TEST_F(SignedOutScreensTest, OfferSigningInThenShowTheirContentOnceSignedIn) {
          [](platform::ProviderContainer& c, features::common::Navigation n) -> QWidget* {
              return new features::tasks::TaskLockScreen(c, std::move(n));
          },
+         [] { return l10n::current()->taskLockSignedOut(); },
          [] { return l10n::current()->taskLockOffText(); }},
         {"task apps",
          [](platform::ProviderContainer& c, features::common::Navigation n) -> QWidget* {
              return new features::tasks::TaskAppsScreen(c, std::move(n));
          },
+         [] { return l10n::current()->taskAppsSignedOut(); },
          [] { return l10n::current()->taskAppsIntro(); }},
         {"calendar",
          [](platform::ProviderContainer& c, features::common::Navigation n) -> QWidget* {
              return new features::settings::CalendarScreen(c, std::move(n), std::nullopt,
                                                            std::nullopt);
          },
+         [] { return l10n::current()->togetherSignedOut(); },
          [] { return l10n::current()->calendarNoLink(); }},
     };
     const auto texts = l10n::current();
@@ -54,7 +66,7 @@ TEST_F(SignedOutScreensTest, OfferSigningInThenShowTheirContentOnceSignedIn) {
         screen->resize(460, 900);
         screen->show();
         featuretest::settle();
-        EXPECT_TRUE(spinUntil([&] { return hasText(screen.get(), texts->togetherSignedOut()); }));
+        EXPECT_TRUE(spinUntil([&] { return hasText(screen.get(), c.signedOutText()); }));
         EXPECT_FALSE(hasText(screen.get(), texts->taskLockOfflineTitle()));
         EXPECT_FALSE(hasText(screen.get(), texts->taskAppsCouldNotReach()));
         EXPECT_FALSE(hasText(screen.get(), texts->calendarLoadFailed()));
@@ -63,8 +75,85 @@ TEST_F(SignedOutScreensTest, OfferSigningInThenShowTheirContentOnceSignedIn) {
 
         signIn();
         EXPECT_TRUE(spinUntil([&] { return hasText(screen.get(), c.signedInText()); }));
-        EXPECT_FALSE(hasText(screen.get(), texts->togetherSignedOut()));
+        EXPECT_FALSE(hasText(screen.get(), c.signedOutText()));
     }
+}
+
+// A build whose API base address is empty has no account server: no screen offers
+// signing in there, and each place that would says so in one sentence.
+class NoServerTest : public AccountFixture {
+protected:
+    void SetUp() override {
+        api = std::make_shared<cloud::ApiClient>(QString(),
+                                                 std::make_shared<cloud::MemoryTokenStore>(),
+                                                 std::make_shared<cloud::NetworkTransport>(timers));
+    }
+};
+
+TEST_F(NoServerTest, NoScreenOffersSigningInAndEachSaysThereIsNoServer) {
+    using Make = std::function<QWidget*(platform::ProviderContainer&, features::common::Navigation,
+                                        QStringList&)>;
+    const struct {
+        const char* name;
+        Make make;
+    } cases[] = {
+        {"you tab",
+         [](auto& c, auto, QStringList& pushed) -> QWidget* {
+             return new features::settings::SettingsScreen(
+                 c, [&pushed](const QString& to) { pushed.push_back(to); });
+         }},
+        {"account",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::account::AccountScreen(c, std::move(n));
+         }},
+        {"sign-in",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::account::SignInScreen(c, std::move(n), std::nullopt);
+         }},
+        {"sign-in link",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::account::SignInScreen(c, std::move(n),
+                                                        QStringLiteral("a-token-of-twenty-chars"));
+         }},
+        {"together",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::together::TogetherTab(c, std::move(n));
+         }},
+        {"task lock",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::tasks::TaskLockScreen(c, std::move(n));
+         }},
+        {"task apps",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::tasks::TaskAppsScreen(c, std::move(n));
+         }},
+        {"calendar",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::settings::CalendarScreen(c, std::move(n), std::nullopt,
+                                                           std::nullopt);
+         }},
+    };
+    const auto texts = l10n::current();
+    const QStringList offers{texts->togetherSignIn(),          texts->setupBackupTitle(),
+                             texts->settingsBackUpAndSignIn(), texts->accountContinueInBrowser(),
+                             texts->accountEmailMeLink(),      texts->accountContinueGoogle()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pushed.clear();
+        std::unique_ptr<QWidget> screen(c.make(container(), navigation(), pushed));
+        screen->resize(460, 900);
+        screen->show();
+        featuretest::settle();
+        EXPECT_TRUE(hasText(screen.get(), texts->cloudNoServer()));
+        for (const QString& offer : offers)
+            EXPECT_EQ(button(screen.get(), offer), nullptr) << offer.toStdString();
+        EXPECT_FALSE(ui::sheetOpenOver(screen.get()));
+        EXPECT_TRUE(pushed.isEmpty());
+    }
+    // The presets tab leaves out the way to a directory that cannot load.
+    std::unique_ptr<QWidget> directory(features::people::directoryLink(container(), navigation()));
+    EXPECT_TRUE(directory->findChildren<ui::NavRow*>().isEmpty());
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

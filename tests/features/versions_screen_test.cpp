@@ -1,5 +1,6 @@
 #include "features/presets/versions_screen.h"
 
+#include "cloud/api.h"
 #include "cloud/api_errors.h"
 #include "cloud/versions.h"
 #include "features/common/draft.h"
@@ -110,19 +111,39 @@ protected:
 
 }  // namespace
 
-TEST_F(VersionsScreenTest, SignedOutShowsTheNoteAndItsButtonOpensSignIn) {
-    // The entry as it is: this build has no server, so nobody can be signed in.
+// Signed out, the note offers backing up with an account where the build names an
+// account server, and says there is none where it does not.
+class VersionsSignedOutTest : public VersionsScreenTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VersionsSignedOutTest, ShowsTheNoteAndOffersSignInOnlyWithAnAccountServer) {
+    const bool server = GetParam();
+    // The entry as it is: nobody is signed in.
     extraOverrides.clear();
+    if (server) {
+        extraOverrides.push_back(
+            cloud::apiBaseProvider.overrideWithValue(QStringLiteral("https://api.example")));
+    }
     const std::string id = saveDeepWork();
     auto screen = open(id, VersionsScreen::Shown::needAccount);
     const auto texts = l10n::current();
     EXPECT_TRUE(showsText(screen.get(), texts->versionsNeedAccount()));
     EXPECT_FALSE(screen->footer()->isVisibleTo(screen.get()));
+    EXPECT_EQ(showsText(screen.get(), texts->cloudNoServer()), !server);
     auto* signIn = button<ui::PrimaryButton>(screen.get(), texts->versionsBackUp());
+    if (!server) {
+        EXPECT_EQ(signIn, nullptr);
+        return;
+    }
     ASSERT_NE(signIn, nullptr);
     signIn->activate();
     EXPECT_EQ(visits(), QStringList{"push /signin"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, VersionsSignedOutTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "AServer" : "NoServer");
+                         });
 
 TEST_F(VersionsScreenTest, NotBackedUpSyncsAndAsksAgainOnSyncNow) {
     history->answer = [] { return cloud::VersionsNotBackedUp{}; };

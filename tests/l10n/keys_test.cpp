@@ -59,7 +59,7 @@ TEST(Keys, TheListHoldsEveryKeyOfTheInterface) {
     const auto expected = expectedKeys();
     std::size_t methods = 0;
     for (const auto& [key, e] : expected) methods += e.kind == "method" ? 1 : 0;
-    EXPECT_EQ(expected.size(), 1718u);
+    EXPECT_EQ(expected.size(), 1722u);
     EXPECT_EQ(methods, 386u);
 }
 
@@ -99,8 +99,8 @@ TEST(Keys, EveryKeyOfTheListExistsOnceItsFileIsWritten) {
     }
     EXPECT_EQ(pending, kPendingKeyCount);
     if (pending == 0) {
-        EXPECT_EQ(kKeyCount, 1718u);
-        EXPECT_EQ(kGetterCount, 1332u);
+        EXPECT_EQ(kKeyCount, 1722u);
+        EXPECT_EQ(kGetterCount, 1336u);
         EXPECT_EQ(kMethodCount, 386u);
     }
 }

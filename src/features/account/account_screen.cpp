@@ -252,16 +252,20 @@ void AccountScreen::build(platform::Ref& ref) {
         m_name.clear();
         m_status.clear();
         m_weekly = nullptr;
-        auto* signIn = new ui::PrimaryButton(
-            texts->setupBackupTitle(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
-            ui::FocusIcons::account);
-        m_host->layout()->addWidget(new common::ScreenWithFooter(
-            new ui::TopBar(texts->settingsBackUpAndSignIn(), {}, back),
-            {common::pageColumn(
-                {new ui::KitLabel(texts->accountNotSignedIn(), theme::FocusType::body(),
-                                  &theme::Palette::inkSoft),
-                 signIn},
-                16)}));
+        QList<QWidget*> children{new ui::KitLabel(
+            texts->accountNotSignedIn(), theme::FocusType::body(), &theme::Palette::inkSoft)};
+        if (ref.watch(cloud::accountServerProvider)) {
+            children.push_back(new ui::PrimaryButton(
+                texts->setupBackupTitle(),
+                [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
+                ui::FocusIcons::account));
+        } else {
+            children.push_back(new ui::KitLabel(texts->cloudNoServer(), theme::FocusType::body(),
+                                                &theme::Palette::inkSoft));
+        }
+        m_host->layout()->addWidget(
+            new common::ScreenWithFooter(new ui::TopBar(texts->settingsBackUpAndSignIn(), {}, back),
+                                         {common::pageColumn(children, 16)}));
         return;
     }
 

@@ -82,6 +82,7 @@ SignInScreen::SignInScreen(platform::ProviderContainer& container, common::Navig
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
         m_browserLayout = ref.watch(cloud::browserSignInProvider) && !m_token;
+        m_server = ref.watch(cloud::accountServerProvider);
         rebuild();
     });
     if (m_token) {
@@ -118,8 +119,23 @@ void SignInScreen::rebuild() {
     m_link->hide();
     common::clearLayout(m_host->layout());
     m_google = nullptr;
+    m_main = nullptr;
 
     QList<QWidget*> children;
+    if (!m_server) {
+        // Nothing here could reach an account: say so, and offer only the way back.
+        children.push_back(new ui::HeroIcon(ui::FocusIcons::account));
+        m_title = text(t.accountKeepSafe(), theme::FocusType::titleLg(), &theme::Palette::ink);
+        m_body = text(t.cloudNoServer(), theme::FocusType::body(), &theme::Palette::inkSoft);
+        auto* quiet = new ui::QuietButton(t.commonNotNow(), [this] { m_navigation.back(); });
+        quiet->setExpand(true);
+        m_quiet = quiet;
+        children << m_title << m_body << m_quiet;
+        m_host->layout()->addWidget(new common::ScreenWithFooter(
+            new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
+            {common::pageColumn(children, 16)}));
+        return;
+    }
     const bool waiting = m_browserLayout && m_handoff;
     children.push_back(new ui::HeroIcon(waiting ? ui::FocusIcons::web : ui::FocusIcons::account));
     QString title;
@@ -301,6 +317,8 @@ void SignInScreen::verify(QString token) {
 
 QCoro::Task<> SignInScreen::fromLink(QString token) {
     QPointer<SignInScreen> self(this);
+    // Without an account server the link cannot be redeemed: the screen says so.
+    if (!m_server) co_return;
     const auto& requested = m_container.read(cloud::accountProvider.notifier()).linkRequestedFor();
     const QString body = requested ? m_texts->accountLinkConfirmFor(*requested)
                                    : m_texts->accountLinkConfirmUnknown();

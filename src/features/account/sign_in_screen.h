@@ -77,6 +77,8 @@ private:
     std::optional<QString> m_token;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     bool m_browserLayout = true;
+    // Whether this build has an account server; without one the screen only says so.
+    bool m_server = true;
     bool m_sent = false;
     bool m_busy = false;
     cloud::DesktopSignInPtr m_handoff;

@@ -1,11 +1,27 @@
 #include "features/common/signed_out_note.h"
 
+#include "cloud/api.h"
 #include "l10n/l10n.h"
+#include "platform/provider_container.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 
 namespace quill::features::common {
+
+QWidget* signedOutNote(platform::ProviderContainer& container, Navigation navigation,
+                       const QString& text, bool scrollable) {
+    const auto texts = l10n::current();
+    if (!container.read(cloud::accountServerProvider)) {
+        return new ui::EmptyState(ui::FocusIcons::account, std::nullopt, std::nullopt,
+                                  texts->cloudNoServer(), {}, scrollable);
+    }
+    auto* signIn = new ui::PrimaryButton(
+        texts->togetherSignIn(), [navigation] { navigation.pushTo(QStringLiteral("/signin")); },
+        ui::FocusIcons::account);
+    return new ui::EmptyState(ui::FocusIcons::account, std::nullopt, text, std::nullopt, {signIn},
+                              scrollable);
+}
 
 QWidget* signedOutNote(Navigation navigation, bool scrollable) {
     const auto texts = l10n::current();

@@ -1,5 +1,6 @@
 #include "features/people/directory_screen.h"
 
+#include "cloud/api.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
@@ -189,9 +190,11 @@ void DirectoryScreen::render() {
     }
 }
 
-QWidget* directoryLink(const common::Navigation& navigation) {
+QWidget* directoryLink(platform::ProviderContainer& container,
+                       const common::Navigation& navigation) {
     const auto texts = l10n::current();
     auto* box = new QWidget();
+    if (!container.read(cloud::accountServerProvider)) return box;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 24, 0, 0);
     column->setSpacing(0);

@@ -76,8 +76,10 @@ private:
 };
 
 // The row that leads to the directory ("Find presets others made"), 24 px below
-// what precedes it.
-QWidget* directoryLink(const common::Navigation& navigation);
+// what precedes it; an empty widget in a build without an account server, where the
+// directory cannot load.
+QWidget* directoryLink(platform::ProviderContainer& container,
+                       const common::Navigation& navigation);
 
 // The screen of "/directory".
 QWidget* directoryPage(const platform::ScreenContext& ctx);

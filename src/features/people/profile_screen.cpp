@@ -193,7 +193,8 @@ void ProfileScreen::showSignedOut(bool signedOut, bool newTexts) {
         column->addWidget(new ui::TopBar(t.accountCreatorProfile(), {}, [this] {
             common::guarded(this, [&] { m_navigation.back(); });
         }));
-        column->addWidget(common::signedOutNote(m_navigation, true), 1);
+        column->addWidget(
+            common::signedOutNote(m_container, m_navigation, t.togetherSignedOut(), true), 1);
         m_page->addWidget(m_signedOut);
     }
     if (m_signedOut) m_signedOut->setVisible(signedOut);

@@ -1,5 +1,6 @@
 #include "features/presets/versions_screen.h"
 
+#include "cloud/api.h"
 #include "features/common/draft.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
@@ -203,6 +204,10 @@ QWidget* VersionsScreen::stateView() {
     const cloud::Versions& versions = *m_state.valueOrNull();
     if (std::holds_alternative<cloud::VersionsNeedAccount>(versions)) {
         m_shown = Shown::needAccount;
+        if (!m_container.read(cloud::accountServerProvider)) {
+            return note(texts->versionsNeedAccount(),
+                        new ui::KitLabel(texts->cloudNoServer(), type::body(), &Palette::inkSoft));
+        }
         auto* signIn = new ui::PrimaryButton(
             texts->versionsBackUp(),
             [this] {

@@ -260,7 +260,7 @@ void CalendarScreen::rebuild() {
     // The link section.
     const bool signedIn = m_signedIn;
     if (!signedIn) {
-        children << common::signedOutNote(m_navigation);
+        children << common::signedOutNote(m_container, m_navigation, texts->togetherSignedOut());
     } else if (const auto* value = link.valueOrNull()) {
         if (!*value) {
             children << caption(texts->calendarNoLink());

@@ -1,6 +1,7 @@
 #include "features/settings/settings_screen.h"
 
 #include "cloud/account_notifier.h"
+#include "cloud/api.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
@@ -117,6 +118,7 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
     };
 
     const std::optional<cloud::Account> account = ref.watch(cloud::accountProvider);
+    const bool server = ref.watch(cloud::accountServerProvider);
 
     QList<QWidget*> children;
     children.push_back(new ui::ScreenHeader(texts.settingsTitle()));
@@ -125,10 +127,16 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
             new ui::ListGroup({profileRow(texts, *account),
                                nav(ui::FocusIcons::account, texts.settingsAccountAndBackup(),
                                    std::nullopt, QStringLiteral("/settings/account"))}));
-    } else {
+    } else if (server) {
         children.push_back(
             new ui::ListGroup({nav(ui::FocusIcons::account, texts.settingsBackUpAndSignIn(),
                                    std::nullopt, QStringLiteral("/signin"))}));
+    } else {
+        // Nothing to sign in to: the place of the row says so, and leads nowhere.
+        auto* noServer = new ui::ListRow({new ui::FocusIcon(ui::FocusIcons::account, 24),
+                                          new ui::TextCol(texts.cloudNoServer())});
+        noServer->row()->setStretch(1, 1);
+        children.push_back(new ui::ListGroup({noServer}));
     }
     children.push_back(
         new ui::ListGroup({nav(ui::FocusIcons::checkCircle, texts.setupTitle(),
@@ -209,8 +217,11 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
 
     children.push_back(new ui::ListGroup({nav(ui::FocusIcons::flag, texts.settingsAbout(),
                                               std::nullopt, QStringLiteral("/settings/about"))}));
-    children.push_back(new ui::KitLabel(texts.settingsNoAccountNeeded(),
-                                        theme::FocusType::caption(), &theme::Palette::inkSoft));
+    // Its promise of signing in holds only where there is an account server.
+    if (server) {
+        children.push_back(new ui::KitLabel(texts.settingsNoAccountNeeded(),
+                                            theme::FocusType::caption(), &theme::Palette::inkSoft));
+    }
     m_content->layout()->addWidget(common::pageColumn(children, 12));
 }
 

@@ -123,7 +123,8 @@ void TaskAppsScreen::rebuild() {
     }
     children.push_back(gap(16));
     if (!m_signedIn) {
-        children.push_back(common::signedOutNote(m_navigation));
+        children.push_back(
+            common::signedOutNote(m_container, m_navigation, texts->taskAppsSignedOut()));
     } else if (m_state.hasError()) {
         children.push_back(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                               texts->taskAppsCouldNotReach(),

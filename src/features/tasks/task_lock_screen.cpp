@@ -107,7 +107,8 @@ void TaskLockScreen::rebuild() {
     const bool settled = m_state.hasValue();
     bool focusFirst = false;
     if (!m_signedIn) {
-        children.push_back(spaced(40, common::signedOutNote(m_navigation)));
+        children.push_back(spaced(
+            40, common::signedOutNote(m_container, m_navigation, texts->taskLockSignedOut())));
     } else if (!settled && !m_state.hasError()) {
         auto* ring = new ui::ProgressRing(24, 2);
         ring->setSemanticLabel(texts->accountLockTaskTitles());

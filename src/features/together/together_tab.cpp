@@ -1,6 +1,7 @@
 #include "features/together/together_tab.h"
 
 #include "cloud/account_notifier.h"
+#include "cloud/api.h"
 #include "cloud/people_feed.h"
 #include "features/common/router_navigation.h"
 #include "features/people/feed_view.h"
@@ -94,6 +95,7 @@ TogetherTab::TogetherTab(platform::ProviderContainer& container, common::Navigat
         ref.watch(l10n::textsProvider);
         const auto& account = ref.watch(cloud::accountProvider);
         m_signedIn = account.has_value();
+        m_server = ref.watch(cloud::accountServerProvider);
         m_segment = ref.watch(common::togetherSegmentProvider);
         common::guarded(this, [this] { rebuild(); });
     });
@@ -180,12 +182,17 @@ void TogetherTab::rebuild() {
         parts << m_segments << m_view.data();
     } else {
         const common::Navigation navigation = m_navigation;
-        parts << new ui::KitLabel(texts->togetherIntro(), type::body(), &Palette::ink)
-              << new ui::KitLabel(texts->togetherSignedOut(), type::caption(), &Palette::inkSoft)
-              << new ui::PrimaryButton(
-                     texts->togetherSignIn(),
-                     [navigation] { navigation.pushTo(QStringLiteral("/signin")); },
-                     ui::FocusIcons::account);
+        parts << new ui::KitLabel(texts->togetherIntro(), type::body(), &Palette::ink);
+        if (m_server) {
+            parts << new ui::KitLabel(texts->togetherSignedOut(), type::caption(),
+                                      &Palette::inkSoft)
+                  << new ui::PrimaryButton(
+                         texts->togetherSignIn(),
+                         [navigation] { navigation.pushTo(QStringLiteral("/signin")); },
+                         ui::FocusIcons::account);
+        } else {
+            parts << new ui::KitLabel(texts->cloudNoServer(), type::caption(), &Palette::inkSoft);
+        }
     }
     QWidget* body = ui::column(parts, {.spacing = 16});
     m_content->insertWidget(0, body);

@@ -58,6 +58,8 @@ private:
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
     bool m_signedIn = false;
+    // Whether this build has an account server to sign in to.
+    bool m_server = true;
     int m_segment = 0;
     QVBoxLayout* m_root = nullptr;
     QVBoxLayout* m_content = nullptr;
