@@ -137,7 +137,10 @@ TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
 
     t->segments()->segments()[1]->activate();
     EXPECT_TRUE(spinUntil([&] { return t->segment() == 1; }));
-    EXPECT_EQ(headerActions(), QStringList{l10n::current()->groupsNewGroup()});
+    // The new header shows on a later turn of the loop.
+    const QStringList groupsActions{l10n::current()->groupsNewGroup()};
+    EXPECT_TRUE(spinUntil([&] { return headerActions() == groupsActions; }))
+        << headerActions().join(QLatin1Char('|')).toStdString();
     // The groups come from the server: the row shows once they are in.
     const auto joinRowShown = [&] {
         for (auto* row : shown<ui::NavRow>()) {
@@ -156,7 +159,9 @@ TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
     // The first page is in the list; the cards near the shown part are built.
     ASSERT_TRUE(
         spinUntil([&] { return feedView->cardCount() == 10 && !feedView->cardViews().isEmpty(); }));
-    EXPECT_EQ(headerActions(), QStringList{l10n::current()->directoryOpen()});
+    const QStringList peopleActions{l10n::current()->directoryOpen()};
+    EXPECT_TRUE(spinUntil([&] { return headerActions() == peopleActions; }))
+        << headerActions().join(QLatin1Char('|')).toStdString();
 
     // The tab opens again on the last segment.
     tab.reset();
