@@ -239,6 +239,10 @@ TEST_F(TogetherTabTest, TheKeyboardAloneChoosesASegmentAndRefreshesAndTheTabFoll
     featuretest::settle();
     EXPECT_EQ(t->segment(), 0);
     const size_t rooms = asked("GET", "/rooms");
+    // F5 belongs to the active window; a window left by an earlier test may have
+    // taken that part.
+    QApplication::setActiveWindow(&host);
+    ASSERT_EQ(QApplication::activeWindow(), &host);
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &f5);
     ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") == rooms + 1; }));
