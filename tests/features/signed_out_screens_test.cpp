@@ -5,6 +5,7 @@
 
 #include "features/account/account_screen.h"
 #include "features/account/sign_in_screen.h"
+#include "features/groups/organise_group.h"
 #include "features/people/directory_screen.h"
 #include "features/settings/calendar_screen.h"
 #include "features/settings/settings_screen.h"
@@ -131,6 +132,10 @@ TEST_F(NoServerTest, NoScreenOffersSigningInAndEachSaysThereIsNoServer) {
          [](auto& c, auto n, auto&) -> QWidget* {
              return new features::settings::CalendarScreen(c, std::move(n), std::nullopt,
                                                            std::nullopt);
+         }},
+        {"organise group",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::groups::OrganiseGroupScreen(c, std::move(n), "group-1", false);
          }},
     };
     const auto texts = l10n::current();

@@ -23,13 +23,4 @@ QWidget* signedOutNote(platform::ProviderContainer& container, Navigation naviga
                               scrollable);
 }
 
-QWidget* signedOutNote(Navigation navigation, bool scrollable) {
-    const auto texts = l10n::current();
-    auto* signIn = new ui::PrimaryButton(
-        texts->togetherSignIn(), [navigation] { navigation.pushTo(QStringLiteral("/signin")); },
-        ui::FocusIcons::account);
-    return new ui::EmptyState(ui::FocusIcons::account, std::nullopt, texts->togetherSignedOut(),
-                              std::nullopt, {signIn}, scrollable);
-}
-
 }  // namespace quill::features::common

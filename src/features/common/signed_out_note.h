@@ -21,8 +21,4 @@ namespace quill::features::common {
 QWidget* signedOutNote(platform::ProviderContainer& container, Navigation navigation,
                        const QString& text, bool scrollable = false);
 
-// The together note with its "Sign in" button, for a screen that does not ask
-// whether the build has an account server.
-QWidget* signedOutNote(Navigation navigation, bool scrollable = false);
-
 }  // namespace quill::features::common
