@@ -144,7 +144,8 @@ void OrganiseGroupScreen::rebuild() {
         auto* column = new QVBoxLayout(frame);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new ui::TopBar(texts->groupsTitle(), {}, back));
-        column->addWidget(common::signedOutNote(m_container, m_navigation, texts->togetherSignedOut(), true), 1);
+        column->addWidget(
+            common::signedOutNote(m_container, m_navigation, texts->togetherSignedOut(), true), 1);
         page = frame;
     } else if (!held && !m_value.hasError()) {
         auto* frame = new QWidget();
