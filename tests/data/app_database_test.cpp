@@ -31,6 +31,53 @@ std::vector<std::string> idsOf(const std::vector<Row>& rows) {
     return out;
 }
 
+// One change of a table and the rows its changes watch must send for it.
+struct ChangeStep {
+    const char* name;
+    std::function<void(AppDatabase&)> change;
+    size_t sent;
+};
+
+// Runs `steps` under a watch of the whole list and a watch of its changes side by
+// side: after each step the changes, applied in order, give what the whole list
+// delivers, and they send only the step's rows. Returns the list the changes built.
+template <class Row, class WatchWhole, class WatchChanges>
+std::vector<Row> followChanges(AppDatabase& db, const std::vector<ChangeStep>& steps,
+                               WatchWhole watchWhole, WatchChanges watchChanges) {
+    Deliveries<std::vector<Row>> whole;
+    Deliveries<ListChanges<Row>> changes;
+    auto wholeSub = watchWhole(whole);
+    auto changesSub = watchChanges(changes);
+    std::vector<Row> rebuilt;
+    if (!whole.waitFor(1) || !changes.waitFor(1)) {
+        ADD_FAILURE() << "the watches delivered nothing";
+        return rebuilt;
+    }
+    size_t applied = 0;
+    // Each delivery follows the one before it.
+    auto applyNew = [&] {
+        size_t sent = 0;
+        for (; applied < changes.values.size(); ++applied) {
+            rebuilt = changes.values[applied].applyTo(rebuilt);
+            sent += changes.values[applied].rows.size();
+        }
+        return sent;
+    };
+    EXPECT_EQ(applyNew(), 0u);
+    EXPECT_TRUE(rebuilt.empty());
+    for (const ChangeStep& step : steps) {
+        step.change(db);
+        settle(db);
+        if (!changes.errors.empty()) {
+            ADD_FAILURE() << step.name << ": the changes watch failed";
+            break;
+        }
+        EXPECT_EQ(applyNew(), step.sent) << step.name;
+        EXPECT_EQ(rebuilt, whole.values.back()) << step.name;
+    }
+    return rebuilt;
+}
+
 TEST_F(AppDatabaseTest, FreshFileHasEveryTableAtTheCurrentVersionAndNoRunningSession) {
     SettingsMap settings = await(db->readSettings());
     EXPECT_EQ(settings, (SettingsMap{{"activeRun", ""}}));
@@ -195,12 +242,7 @@ TEST_F(AppDatabaseTest, HistoryShowsFinishedLiveSessionsLatestFirst) {
 // whole query gives, and sends only the rows that arrived or changed.
 TEST_F(AppDatabaseTest, HistoryChangesRebuildTheWholeList) {
     constexpr double day = 86400;
-    struct Step {
-        const char* name;
-        std::function<void(AppDatabase&)> change;
-        size_t sent;  // rows the change sends
-    };
-    const Step steps[] = {
+    const std::vector<ChangeStep> steps = {
         {"first session into an empty history",
          [](AppDatabase& d) { await(d.saveSession(sessionInsert("a", 10 * day, "done"))); }, 1},
         {"more sessions, older and newer",
@@ -241,44 +283,18 @@ TEST_F(AppDatabaseTest, HistoryChangesRebuildTheWholeList) {
         {"a first session again",
          [](AppDatabase& d) { await(d.saveSession(sessionInsert("again", 14 * day))); }, 1},
     };
-    Deliveries<std::vector<SessionRow>> whole;
-    Deliveries<ListChanges<SessionRow>> changes;
-    auto wholeSub = db->watchHistory(whole.onRows(), whole.onError());
-    auto changesSub = watchHistoryChanges(*db, changes.onRows(), changes.onError());
-    ASSERT_TRUE(whole.waitFor(1));
-    ASSERT_TRUE(changes.waitFor(1));
-    std::vector<SessionRow> rebuilt;
-    size_t applied = 0;
-    // Each delivery follows the one before it.
-    auto applyNew = [&] {
-        size_t sent = 0;
-        for (; applied < changes.values.size(); ++applied) {
-            rebuilt = changes.values[applied].applyTo(rebuilt);
-            sent += changes.values[applied].rows.size();
-        }
-        return sent;
-    };
-    EXPECT_EQ(applyNew(), 0u);
-    EXPECT_TRUE(rebuilt.empty());
-    for (const Step& step : steps) {
-        step.change(*db);
-        settle(*db);
-        ASSERT_TRUE(changes.errors.empty()) << step.name;
-        EXPECT_EQ(applyNew(), step.sent) << step.name;
-        EXPECT_EQ(rebuilt, whole.values.back()) << step.name;
-    }
+    const std::vector<SessionRow> rebuilt = followChanges<SessionRow>(
+        *db, steps, [&](auto& whole) { return db->watchHistory(whole.onRows(), whole.onError()); },
+        [&](auto& changes) {
+            return watchHistoryChanges(*db, changes.onRows(), changes.onError());
+        });
     EXPECT_EQ(ids(rebuilt), (std::vector<std::string>{"again"}));
 }
 
 // The presets told as changes rebuild the list the whole query gives, sending only
 // the presets that arrived or changed.
 TEST_F(AppDatabaseTest, PresetChangesRebuildTheWholeList) {
-    struct Step {
-        const char* name;
-        std::function<void(AppDatabase&)> change;
-        size_t sent;  // rows the change sends
-    };
-    const Step steps[] = {
+    const std::vector<ChangeStep> steps = {
         {"a page of presets arrives",
          [](AppDatabase& d) {
              std::vector<std::string> page{"a", "b", "c"};
@@ -295,30 +311,11 @@ TEST_F(AppDatabaseTest, PresetChangesRebuildTheWholeList) {
         {"another table changes nothing",
          [](AppDatabase& d) { await(d.writeSetting("theme", "dark")); }, 0},
     };
-    Deliveries<std::vector<PresetRow>> whole;
-    Deliveries<ListChanges<PresetRow>> changes;
-    auto wholeSub = db->watchPresets(whole.onRows(), whole.onError());
-    auto changesSub = watchPresetChanges(*db, changes.onRows(), changes.onError());
-    ASSERT_TRUE(whole.waitFor(1));
-    ASSERT_TRUE(changes.waitFor(1));
-    std::vector<PresetRow> rebuilt;
-    size_t applied = 0;
-    auto applyNew = [&] {
-        size_t sent = 0;
-        for (; applied < changes.values.size(); ++applied) {
-            rebuilt = changes.values[applied].applyTo(rebuilt);
-            sent += changes.values[applied].rows.size();
-        }
-        return sent;
-    };
-    EXPECT_EQ(applyNew(), 0u);
-    for (const Step& step : steps) {
-        step.change(*db);
-        settle(*db);
-        ASSERT_TRUE(changes.errors.empty()) << step.name;
-        EXPECT_EQ(applyNew(), step.sent) << step.name;
-        EXPECT_EQ(rebuilt, whole.values.back()) << step.name;
-    }
+    const std::vector<PresetRow> rebuilt = followChanges<PresetRow>(
+        *db, steps, [&](auto& whole) { return db->watchPresets(whole.onRows(), whole.onError()); },
+        [&](auto& changes) {
+            return watchPresetChanges(*db, changes.onRows(), changes.onError());
+        });
     EXPECT_EQ(idsOf(rebuilt), (std::vector<std::string>{"a", "c"}));
 }
 
