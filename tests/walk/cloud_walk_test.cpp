@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -231,8 +232,14 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         static const QStringList tabs = {QStringLiteral("Focus"), QStringLiteral("Plan"),
                                          QStringLiteral("Together"), QStringLiteral("Insights"),
                                          QStringLiteral("You")};
-        const QRect window = desk.programWindow();
-        if (window.isEmpty()) return failed(step, "no window");
+        // Just after the other program's window came forward, the window manager may not
+        // list this one as shown for a moment.
+        QRect window = desk.programWindow();
+        for (QElapsedTimer waited; window.isEmpty(); window = desk.programWindow()) {
+            if (!waited.isValid()) waited.start();
+            if (waited.elapsed() > 10000) return failed(step, "no window");
+            QThread::msleep(250);
+        }
         desk.click(QPoint(window.left() + 70,
                           window.top() + 77 + 42 * static_cast<int>(tabs.indexOf(name))));
         return ::testing::AssertionSuccess();
