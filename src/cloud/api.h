@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/account_server.h"
 #include "cloud/http_transport.h"
 #include "cloud/shared_result.h"
 #include "cloud/token_store.h"
@@ -157,11 +158,6 @@ inline const platform::Provider<QString> apiBaseProvider{
 // The process's one client. The default keeps the refresh token in memory; start-up
 // binds one over the protected store (secureApiBinding).
 extern const platform::Provider<ApiClientPtr> apiProvider;
-
-// Whether the client has an account server to talk to: false in a build whose API
-// base address is empty, where every request fails unsent. Screens offer no sign-in
-// or other cloud action then.
-extern const platform::Provider<bool> accountServerProvider;
 
 // The running program's protected store: the desktop's Secret Service, or the
 // owner-only secrets file of the data folder where none answers. One instance for

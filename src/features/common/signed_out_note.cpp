@@ -1,6 +1,6 @@
 #include "features/common/signed_out_note.h"
 
-#include "cloud/api.h"
+#include "cloud/account_server.h"
 #include "l10n/l10n.h"
 #include "platform/provider_container.h"
 #include "ui/banners.h"

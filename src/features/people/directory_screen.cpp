@@ -1,6 +1,6 @@
 #include "features/people/directory_screen.h"
 
-#include "cloud/api.h"
+#include "cloud/account_server.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"

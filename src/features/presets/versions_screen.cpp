@@ -1,6 +1,6 @@
 #include "features/presets/versions_screen.h"
 
-#include "cloud/api.h"
+#include "cloud/account_server.h"
 #include "features/common/draft.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"

@@ -1,7 +1,7 @@
 #include "features/settings/settings_screen.h"
 
 #include "cloud/account_notifier.h"
-#include "cloud/api.h"
+#include "cloud/account_server.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"

@@ -1,7 +1,7 @@
 #include "features/together/together_tab.h"
 
 #include "cloud/account_notifier.h"
-#include "cloud/api.h"
+#include "cloud/account_server.h"
 #include "cloud/people_feed.h"
 #include "features/common/router_navigation.h"
 #include "features/people/feed_view.h"
