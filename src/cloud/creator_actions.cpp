@@ -1,6 +1,7 @@
 #include "cloud/creator_actions.h"
 
 #include "cloud/endpoints.h"
+#include "cloud/sync_notifier.h"
 
 namespace quill::cloud {
 
@@ -55,6 +56,16 @@ QCoro::Task<> CreatorActions::follow(std::string handle, bool follow) const {
     container->invalidate(followFeedProvider);
     container->invalidate(creatorProvider(handle));
     container->read(peopleFeedProvider.notifier()).followed(handle, follow);
+}
+
+QCoro::Task<> CreatorActions::setPublished(std::string presetId, bool on) const {
+    platform::ProviderContainer* container = m_container;
+    co_await container->read(syncProvider.notifier()).syncNow();
+    ApiClientPtr api = container->read(apiProvider);
+    const wire::Endpoint endpoint = on ? endpoints::publish : endpoints::unpublish;
+    const QString path = wire::path(endpoint, {QString::fromStdString(presetId)});
+    co_await wire::send(*api, endpoint, path);
+    co_await container->read(syncProvider.notifier()).syncNow();
 }
 
 QCoro::Task<> CreatorActions::setTags(std::string presetId, std::string slug,

@@ -63,6 +63,10 @@ public:
     // PUT or DELETE of the follow; then the following lists and the creator's page
     // are asked again and the feed's cards of that creator follow.
     QCoro::Task<> follow(std::string handle, bool follow) const;
+    // Publishes (POST) or withdraws (DELETE) one's own preset's page. A sync runs
+    // first, so the server holds the preset, and after, so its page's slug (or its
+    // removal) reaches the stored preset.
+    QCoro::Task<> setPublished(std::string presetId, bool on) const;
     // The tags of one's own published preset; its page is asked again.
     QCoro::Task<> setTags(std::string presetId, std::string slug,
                           std::vector<std::string> tags) const;

@@ -1,11 +1,10 @@
 #include "features/account/account_screen.h"
 
+#include "cloud/account_devices.h"
 #include "cloud/account_notifier.h"
-#include "cloud/api.h"
+#include "cloud/account_server.h"
 #include "cloud/api_errors.h"
-#include "cloud/endpoints.h"
 #include "cloud/sync_notifier.h"
-#include "cloud/wire.h"
 #include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
@@ -51,40 +50,21 @@ ui::FocusIcons deviceIcon(const std::optional<std::string>& platform) {
     return ui::FocusIcons::web;
 }
 
-const platform::FutureProvider<Json> meProvider{
-    [](platform::Ref ref) -> QCoro::Task<Json> {
-        auto api = ref.watch(cloud::apiProvider);
-        const std::optional<Json> reply =
-            co_await api->get(QString::fromLatin1(cloud::endpoints::me.path));
-        co_return Json(cloud::wire::object(reply));
-    },
-    {.name = "meProvider", .autoDispose = true, .retry = platform::RetryPolicy::none()}};
-
-const platform::FutureProvider<Json> devicesProvider{
-    [](platform::Ref ref) -> QCoro::Task<Json> {
-        auto api = ref.watch(cloud::apiProvider);
-        const std::optional<Json> reply =
-            co_await api->get(QString::fromLatin1(cloud::endpoints::devices.path));
-        co_return Json(cloud::wire::list(reply));
-    },
-    {.name = "devicesProvider", .autoDispose = true, .retry = platform::RetryPolicy::none()}};
-
 // ---------------------------------------------------------------------------
 
-DeviceRow::DeviceRow(platform::ProviderContainer& container, const Json& device, QWidget* parent)
+DeviceRow::DeviceRow(platform::ProviderContainer& container, const cloud::AccountDevice& device,
+                     QWidget* parent)
     : QWidget(parent), m_container(container) {
     const auto texts = l10n::current();
-    m_id = cloud::wire::text(device, "id");
-    m_name = QString::fromStdString(cloud::wire::text(device, "name"));
-    const std::optional<std::string> os = cloud::wire::optText(device, "os");
-    const std::optional<std::string> platform = cloud::wire::optText(device, "platform");
-    const bool current = cloud::wire::flag(device, "current");
-    const QDateTime seen = cloud::wire::isoTime(device, "lastSeenAt");
+    m_id = device.id;
+    m_name = device.name;
+    const bool current = device.current;
 
     QStringList lines;
-    if (os) lines.push_back(QString::fromStdString(*os));
-    lines.push_back(current ? texts->accountThisDevice()
-                            : texts->accountLastSeen(util::fmtWhen(seen, nowOf(container))));
+    if (device.os) lines.push_back(*device.os);
+    lines.push_back(current
+                        ? texts->accountThisDevice()
+                        : texts->accountLastSeen(util::fmtWhen(device.lastSeen, nowOf(container))));
     m_subtitle = lines.join(QLatin1Char('\n'));
 
     // One caption line each: the system, then this device or when it was last seen.
@@ -98,7 +78,7 @@ DeviceRow::DeviceRow(platform::ProviderContainer& container, const Json& device,
         wordsLayout->addWidget(
             new ui::KitLabel(line, theme::FocusType::caption(), &theme::Palette::inkSoft));
     }
-    QList<QWidget*> parts{new ui::FocusIcon(deviceIcon(platform), 24), words};
+    QList<QWidget*> parts{new ui::FocusIcon(deviceIcon(device.platform), 24), words};
     if (!current) {
         m_signOut = new ui::IconAction(ui::FocusIcons::signOut, texts->accountSignOutDevice(m_name),
                                        [this] { signOut(); });
@@ -127,10 +107,7 @@ QCoro::Task<> DeviceRow::signOutTask() {
         texts->accountSignOutDeviceTitle(name), texts->accountSignOutDeviceBody());
     if (!self || !confirmed) co_return;
     try {
-        auto api = container.read(cloud::apiProvider);
-        const QString path =
-            cloud::wire::path(cloud::endpoints::deleteDevice, {QString::fromStdString(id)});
-        co_await api->del(path);
+        co_await cloud::signOutDevice(container, id);
     } catch (...) {
         common::showCloudFailure(self, std::current_exception(), *texts, texts->taskLockOffline());
         co_return;
@@ -139,7 +116,6 @@ QCoro::Task<> DeviceRow::signOutTask() {
     // The toast goes on the screen, which stays while the list loads again.
     QWidget* screen = self->window();
     ui::showToast(screen, texts->accountSignedOutDevice(name), {}, false, ui::FocusIcons::signOut);
-    container.invalidate(devicesProvider);
 }
 
 // ---------------------------------------------------------------------------
@@ -168,11 +144,9 @@ ui::Pressable* WeeklyEmailRow::row() const {
 }
 
 void WeeklyEmailRow::show(const l10n::AppLocalizations& texts, platform::Ref& ref) {
-    const auto& me = ref.watch(meProvider);
+    const auto& weekly = ref.watch(cloud::weeklyEmailProvider);
     m_server.reset();
-    if (const Json* user = me.valueOrNull(); user && !me.isLoading()) {
-        m_server = cloud::wire::flag(*user, "weeklyEmail");
-    }
+    if (const bool* on = weekly.valueOrNull(); on && !weekly.isLoading()) m_server = *on;
     common::clearLayout(m_host->layout());
     auto* toggle = new ui::ToggleRow(texts.accountWeeklyEmail(), texts.accountWeeklyEmailCaption(),
                                      value(), [this](bool next) { set(next); });
@@ -193,12 +167,8 @@ QCoro::Task<> WeeklyEmailRow::send(bool value) {
     m_consumer->rebuild();
     std::exception_ptr failure;
     try {
-        auto api = container.read(cloud::apiProvider);
-        const Json body{{"weeklyEmail", value},
-                        {"timeZone", cloud::wire::zoneOffset(nowOf(container)).toStdString()}};
-        co_await api->call("PATCH", QString::fromLatin1(cloud::endpoints::updateMe.path), body);
-        container.invalidate(meProvider);
-        co_await platform::awaitValue(container, meProvider);
+        const QDateTime now = nowOf(container);
+        co_await cloud::setWeeklyEmail(container, value, now);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -323,17 +293,13 @@ void AccountScreen::build(platform::Ref& ref) {
         syncButton->setEnabled(!status.busy);
     });
     m_devicesConsumer.emplace(m_container, [this, texts](platform::Ref& r) {
-        const auto& devices = r.watch(devicesProvider);
+        const auto& devices = r.watch(cloud::accountDevicesProvider);
         common::clearLayout(m_devices->layout());
         m_devicesFailed = false;
-        if (const Json* list = devices.valueOrNull()) {
+        if (const std::vector<cloud::AccountDevice>* list = devices.valueOrNull()) {
             QList<QWidget*> rows;
-            try {
-                for (const Json& entry : *list) rows.push_back(new DeviceRow(m_container, entry));
-            } catch (const std::exception&) {
-                qDeleteAll(rows);
-                rows.clear();
-                m_devicesFailed = true;
+            for (const cloud::AccountDevice& device : *list) {
+                rows.push_back(new DeviceRow(m_container, device));
             }
             if (!rows.isEmpty()) m_devices->layout()->addWidget(new ui::ListGroup(rows));
         } else if (devices.error()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/json.h"
+#include "cloud/account_devices.h"
 #include "features/common/screen_actions.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
@@ -32,18 +32,12 @@ namespace quill::features::account {
 // and the web glyph for anything else.
 ui::FocusIcons deviceIcon(const std::optional<std::string>& platform);
 
-// The user object of GET /me, and the device list of GET /me/devices; both load
-// while watched and are dropped when nothing watches them.
-extern const platform::FutureProvider<Json> meProvider;
-extern const platform::FutureProvider<Json> devicesProvider;
-
 // One device of the list: its name, its system and when it was last seen (or that
 // it is this device), and for every other device a sign-out action.
 class DeviceRow : public QWidget {
     Q_OBJECT
 public:
-    // Throws BadReplyError for an entry without its required members.
-    DeviceRow(platform::ProviderContainer& container, const Json& device,
+    DeviceRow(platform::ProviderContainer& container, const cloud::AccountDevice& device,
               QWidget* parent = nullptr);
 
     ui::IconAction* signOutAction() const { return m_signOut; }

@@ -1,7 +1,7 @@
 #include "features/account/sign_in_screen.h"
 
 #include "cloud/account_notifier.h"
-#include "cloud/api.h"
+#include "cloud/account_server.h"
 #include "cloud/api_errors.h"
 #include "cloud/share.h"
 #include "features/account/age_band.h"

@@ -1,10 +1,8 @@
 #include "features/people/publish_row.h"
 
-#include "cloud/api.h"
 #include "cloud/creator_actions.h"
 #include "cloud/people.h"
 #include "cloud/people_feed.h"
-#include "cloud/sync_notifier.h"
 #include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
@@ -105,15 +103,8 @@ QCoro::Task<> PublishRow::setPublished(bool on) {
     m_busy = true;
     render();
     try {
-        // The server must hold the preset before it can publish it.
-        co_await container->read(cloud::syncProvider.notifier()).syncNow();
-        cloud::ApiClientPtr api = container->read(cloud::apiProvider);
-        const cloud::wire::Endpoint endpoint =
-            on ? cloud::endpoints::publish : cloud::endpoints::unpublish;
-        const QString path = cloud::wire::path(endpoint, {QString::fromStdString(id)});
-        co_await cloud::wire::send(*api, endpoint, path);
-        // The next sync brings the page's slug (or its removal) into the stored preset.
-        co_await container->read(cloud::syncProvider.notifier()).syncNow();
+        const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
+        co_await actions.setPublished(id, on);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         const auto texts = container->read(l10n::textsProvider);
