@@ -415,7 +415,7 @@ TEST(PlanGrid, LaysOutTheWeeksOfTheNextTwoWeeksFromMonday) {
         plan.push_back({at(QDate(2026, 12, 23), 17 + i), 30, i % 2 ? "b" : "a"});
     plan.push_back({at(QDate(2027, 1, 2), 19), 30, "b"});  // the 14th day from today
     plan.push_back({at(QDate(2027, 1, 3), 19), 30, "b"});  // after the two weeks
-    PlanGrid grid(plan, exams, sunday);
+    PlanGrid grid(l10n::current(), plan, exams, sunday);
     const auto& cells = grid.cells();
     ASSERT_EQ(cells.size(), 21u) << "three weeks hold today and the 13 days after it";
     EXPECT_EQ(cells[0].date, QDate(2026, 12, 14));
@@ -439,7 +439,7 @@ TEST(PlanGrid, TheLastRevisionDayOfTheNextTwoWeeksIsShown) {
         std::vector<qe::PlannedSession> plan;
         for (int i = 0; i < 4; ++i)
             plan.push_back({QDateTime(exam.addDays(-1), QTime(17 + i, 0)), 30, "a"});
-        PlanGrid grid(plan, exams, today);
+        PlanGrid grid(l10n::current(), plan, exams, today);
         const auto& cells = grid.cells();
         EXPECT_EQ(cells.size(), offset == 0 ? 14u : 21u) << offset;
         const auto last = std::find_if(cells.begin(), cells.end(), [&](const PlanGrid::Cell& c) {
@@ -463,7 +463,7 @@ TEST(PlanDayName, ComparesCalendarDatesAcrossAClockChange) {
         {QDateTime(QDate(2026, 3, 30), QTime(0, 30)),
          en().examPlanDayDate(util::weekdayName(1), 30)},
     };
-    for (const auto& c : cases) EXPECT_EQ(planDayName(c.at, today), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(planDayName(en(), c.at, today), c.expected);
 }
 
 TEST_F(ExamFixture, ThePlanListsThirtySessionsAndCountsTheRest) {
@@ -476,7 +476,7 @@ TEST_F(ExamFixture, ThePlanListsThirtySessionsAndCountsTheRest) {
     EXPECT_EQ(screen->findChild<ui::KitLabel*>("more")->text(),
               en().examPlanMore(static_cast<int>(total) - 30));
     const auto& first = screen->plan()[0];
-    EXPECT_EQ(sessionTitle(first, stored().exams).left(7), "Maths: ");
+    EXPECT_EQ(sessionTitle(en(), first, stored().exams).left(7), "Maths: ");
 }
 
 TEST_F(ExamFixture, AddingThePlanGoesToThePlanTabAndOffersToTakeItOff) {

@@ -127,7 +127,7 @@ TEST(DayViewPaint, LabelsWholeBlocksOpaqueAndOutlinedWithoutTints) {
         planned.start = at(14, 9);
         planned.end = at(14, 11);
         planned.kind = schedule::BusyKind::planned;
-        DayView view(day, {planned}, {}, 3600, QStringLiteral("Study"));
+        DayView view(l10n::current(), day, {planned}, {}, 3600, QStringLiteral("Study"));
         view.resize(400, view.height());
         const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
         const theme::Palette& c = theme::paletteOf(look);

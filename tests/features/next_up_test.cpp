@@ -57,8 +57,10 @@ TEST(NextUpHeading, FollowsCalendarDatesAcrossAClockChange) {
          en().missedAt(util::weekdayName(7), "00:01"), en().runSkip()},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(nextUpHeading(c.start, c.now), c.heading) << c.start.toString().toStdString();
-        EXPECT_EQ(nextUpSkipLabel(c.start, c.now), c.skip) << c.start.toString().toStdString();
+        EXPECT_EQ(nextUpHeading(en(), c.start, c.now), c.heading)
+            << c.start.toString().toStdString();
+        EXPECT_EQ(nextUpSkipLabel(en(), c.start, c.now), c.skip)
+            << c.start.toString().toStdString();
     }
 }
 
@@ -76,7 +78,7 @@ TEST(NextUpCaption, WholeMinutesAndOnlyAReminderStillAhead) {
          en().nextUpStartsIn(util::fmtDuration(3600)) + " " + en().nextUpReminderAt("09:45")},
         {local(2026, 12, 14, 9, 10), 15, en().nextUpStartsIn(util::fmtDuration(600))},
     };
-    for (const auto& c : cases) EXPECT_EQ(nextUpCaption(c.start, now, c.remind), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(nextUpCaption(en(), c.start, now, c.remind), c.expected);
 }
 
 // The 18 hours are real hours: across the spring-forward night 09:00 the next day

@@ -97,7 +97,7 @@ TEST(DayLabel, ComparesCalendarDatesAcrossAClockChange) {
         {QDate(2026, 3, 27), longDate(2026, 3, 27)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(dayLabel(c.day, now), c.expected) << c.day.toString().toStdString();
+        EXPECT_EQ(dayLabel(en(), c.day, now), c.expected) << c.day.toString().toStdString();
 }
 
 TEST(OccurrenceCaption, LabelReminderAndMode) {
@@ -112,7 +112,7 @@ TEST(OccurrenceCaption, LabelReminderAndMode) {
          "Maths · Reminder 1 h before · Ready check first"},
         {row(31, 600, "bogus"), std::nullopt, "Asks first"},
     };
-    for (const auto& c : cases) EXPECT_EQ(occurrenceCaption(c.schedule, c.label), c.expected);
+    for (const auto& c : cases) EXPECT_EQ(occurrenceCaption(en(), c.schedule, c.label), c.expected);
 }
 
 TEST(ScheduleDraft, InitialValues) {

@@ -14,6 +14,7 @@
 #include "features/prayer/prayer_prompt.h"
 #include "features/prayer/prayer_screen.h"
 #include "features/presets/presets_screen.h"
+#include "l10n/texts_entry.h"
 #include "state/stored_preset.h"
 #include "ui/sheet.h"
 
@@ -210,18 +211,19 @@ QUILL_GALLERY_SHOT(scheduleSheetOver,
                        },
                    });
 
-QUILL_GALLERY_SHOT(groupPlanSheet, {
-                                       .name = "schedule-group-plan",
-                                       .widths = {460, 1240},
-                                       .height = 820,
-                                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                                           return withSheet(
-                                               planTab(env),
-                                               [](const ui::SheetHandle& handle) -> QWidget* {
-                                                   return features::plan::groupPlanSheet(handle);
-                                               });
-                                       },
-                                   });
+QUILL_GALLERY_SHOT(groupPlanSheet,
+                   {
+                       .name = "schedule-group-plan",
+                       .widths = {460, 1240},
+                       .height = 820,
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           const auto texts = env.container().read(l10n::textsProvider);
+                           return withSheet(
+                               planTab(env), [texts](const ui::SheetHandle& handle) -> QWidget* {
+                                   return features::plan::groupPlanSheet(handle, *texts);
+                               });
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(prayerMethodSheet,
                    {

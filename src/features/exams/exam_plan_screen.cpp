@@ -41,22 +41,20 @@ constexpr double kGap = 6;
 constexpr double kHeader = 18;
 constexpr double kCellHeight = 86;
 
-QString confidenceTopic(qe::Confidence confidence) {
-    const auto t = l10n::current();
+QString confidenceTopic(const l10n::AppLocalizations& t, qe::Confidence confidence) {
     switch (confidence) {
         case qe::Confidence::shaky:
-            return t->examsShakyTopic();
+            return t.examsShakyTopic();
         case qe::Confidence::okay:
-            return t->examsOkayTopic();
+            return t.examsOkayTopic();
         case qe::Confidence::solid:
-            return t->examsSolidTopic();
+            return t.examsSolidTopic();
     }
     return {};
 }
 
-QStringList confidenceNames() {
-    const auto t = l10n::current();
-    return {t->examsShaky(), t->examsOkay(), t->examsSolid()};
+QStringList confidenceNames(const l10n::AppLocalizations& t) {
+    return {t.examsShaky(), t.examsOkay(), t.examsSolid()};
 }
 
 // A 12-unit rounded square in a swatch colour.
@@ -93,16 +91,15 @@ QWidget* keyEntry(const std::string& swatch, const QString& subject) {
 
 }  // namespace
 
-QString planDayName(const QDateTime& at, QDate today) {
-    const auto t = l10n::current();
+QString planDayName(const l10n::AppLocalizations& t, const QDateTime& at, QDate today) {
     const QDate day = at.date();
-    if (day == today) return t->dayToday();
-    if (day == today.addDays(1)) return t->dayTomorrow();
-    return t->examPlanDayDate(util::weekdayName(day.dayOfWeek()), day.day());
+    if (day == today) return t.dayToday();
+    if (day == today.addDays(1)) return t.dayTomorrow();
+    return t.examPlanDayDate(util::weekdayName(day.dayOfWeek()), day.day());
 }
 
-QString sessionTitle(const qe::PlannedSession& session, const std::vector<qe::Exam>& exams) {
-    const auto t = l10n::current();
+QString sessionTitle(const l10n::AppLocalizations& t, const qe::PlannedSession& session,
+                     const std::vector<qe::Exam>& exams) {
     QString subject;
     for (const auto& exam : exams) {
         if (exam.id == session.examId) subject = QString::fromStdString(exam.subject);
@@ -110,32 +107,33 @@ QString sessionTitle(const qe::PlannedSession& session, const std::vector<qe::Ex
     QString what;
     switch (session.kind) {
         case qe::SessionKind::pastPaper:
-            what = t->examPlanPastPaper();
+            what = t.examPlanPastPaper();
             break;
         case qe::SessionKind::general:
-            what = t->examPlanRevision();
+            what = t.examPlanRevision();
             break;
         case qe::SessionKind::topic:
             what = QString::fromStdString(session.topic.value_or(""));
             break;
     }
-    return t->examPlanSessionTitle(subject, what);
+    return t.examPlanSessionTitle(subject, what);
 }
 
-QString sessionCaption(const qe::PlannedSession& session) {
-    const auto t = l10n::current();
+QString sessionCaption(const l10n::AppLocalizations& t, const qe::PlannedSession& session) {
     QStringList parts;
     if (session.kind == qe::SessionKind::topic && session.confidence)
-        parts << confidenceTopic(*session.confidence);
-    parts << t->missedWhen(util::fmtShort(session.minutes * 60.0), util::fmtTimeOfDay(session.at));
+        parts << confidenceTopic(t, *session.confidence);
+    parts << t.missedWhen(util::fmtShort(session.minutes * 60.0), util::fmtTimeOfDay(session.at));
     return parts.join(QStringLiteral(" · "));
 }
 
 // ---- Topic section ----
 
-TopicSection::TopicSection(platform::ProviderContainer& container, qe::Exam exam, QWidget* parent)
-    : QWidget(parent), m_container(container), m_exam(std::move(exam)) {
-    const auto t = l10n::current();
+TopicSection::TopicSection(platform::ProviderContainer& container,
+                           std::shared_ptr<const l10n::AppLocalizations> texts, qe::Exam exam,
+                           QWidget* parent)
+    : QWidget(parent), m_container(container), m_texts(std::move(texts)), m_exam(std::move(exam)) {
+    const auto& t = m_texts;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -183,8 +181,7 @@ void TopicSection::setExam(qe::Exam exam) {
     m_exam = std::move(exam);
     if (renamed) {
         m_title->setText(QString::fromStdString(m_exam.subject));
-        m_add->setSemanticLabel(
-            l10n::current()->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
+        m_add->setSemanticLabel(m_texts->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
     }
     rebuildList();
 }
@@ -238,7 +235,7 @@ void TopicSection::setConfidence(size_t index, qe::Confidence confidence) {
 }
 
 void TopicSection::rebuildList() {
-    const auto t = l10n::current();
+    const auto& t = m_texts;
     const QString subject = QString::fromStdString(m_exam.subject);
     auto* list = new QWidget();
     auto* column = new QVBoxLayout(list);
@@ -264,7 +261,7 @@ void TopicSection::rebuildList() {
         row->addWidget(remove);
         column->addWidget(head);
         auto* pills = new ui::PillGroup(
-            confidenceNames(), static_cast<int>(topic.confidence), [this, i](int k) {
+            confidenceNames(*t), static_cast<int>(topic.confidence), [this, i](int k) {
                 common::guarded(this, [&] { setConfidence(i, static_cast<qe::Confidence>(k)); });
             });
         pills->setAccessibleName(t->examsHowSureFor(name));
@@ -303,7 +300,7 @@ QList<TopicSection*> TopicsScreen::sections() const {
 }
 
 void TopicsScreen::build() {
-    const auto t = l10n::current();
+    const auto& t = m_texts;
     m_sections.clear();
     auto* sectionsHost = new QWidget();
     m_sectionsBox = new QVBoxLayout(sectionsHost);
@@ -335,7 +332,7 @@ void TopicsScreen::showExams(const std::vector<qe::Exam>& exams) {
             section = found->second;
             section->setExam(exam);
         } else {
-            section = new TopicSection(m_container, exam);
+            section = new TopicSection(m_container, m_texts, exam);
         }
         m_sectionsBox->addWidget(section);
         kept[exam.id] = section;
@@ -351,9 +348,10 @@ void TopicsScreen::showExams(const std::vector<qe::Exam>& exams) {
 
 // ---- Plan grid ----
 
-PlanGrid::PlanGrid(const std::vector<qe::PlannedSession>& plan, const std::vector<qe::Exam>& exams,
+PlanGrid::PlanGrid(std::shared_ptr<const l10n::AppLocalizations> texts,
+                   const std::vector<qe::PlannedSession>& plan, const std::vector<qe::Exam>& exams,
                    QDate today, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_texts(std::move(texts)) {
     // The next two weeks are today and the 13 days after it; the grid shows every
     // week (from Monday) that holds one of them, so the last of those days, often
     // the busiest day before an exam, is never cut off.
@@ -378,7 +376,7 @@ PlanGrid::PlanGrid(const std::vector<qe::PlannedSession>& plan, const std::vecto
     }
     setFixedHeight(static_cast<int>(kHeader + weeks * (kCellHeight + kGap)));
     setMinimumWidth(7 * 28 + 6 * static_cast<int>(kGap));
-    setAccessibleName(l10n::current()->examPlanNextTwoWeeks(m_count));
+    setAccessibleName(m_texts->examPlanNextTwoWeeks(m_count));
     setObjectName(QStringLiteral("planGrid"));
     connect(&theme::FocusContext::instance(), &theme::FocusContext::themeChanged, this,
             [this] { update(); });
@@ -395,7 +393,7 @@ void PlanGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const auto& c = theme::FocusContext::c(this);
-    const auto t = l10n::current();
+    const auto& t = m_texts;
     const QStringList letters{t->scheduleDayLetterMonday(),    t->scheduleDayLetterTuesday(),
                               t->scheduleDayLetterWednesday(), t->scheduleDayLetterThursday(),
                               t->scheduleDayLetterFriday(),    t->scheduleDayLetterSaturday(),
@@ -443,7 +441,7 @@ ExamPlanScreen::ExamPlanScreen(platform::ProviderContainer& container,
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(qe::examPlanProvider);
         m_state = value.valueOrNull() ? *value.valueOrNull() : qe::ExamPlanState{};
         m_busy = ref.watch(qe::examBusyProvider);
@@ -476,7 +474,7 @@ void ExamPlanScreen::askUnapply() {
     QPointer<ExamPlanScreen> self(this);
     common::launch(
         this, [](platform::ProviderContainer* c, QPointer<ExamPlanScreen> self) -> QCoro::Task<> {
-            const auto t = l10n::current();
+            const auto t = c->read(l10n::textsProvider);
             const bool confirmed = co_await ui::awaitConfirmSheet(
                 self, t->examPlanRemove(), t->settingsKeepIt(), t->examPlanRemoveTitle(),
                 t->examPlanRemoveBody(), true);
@@ -486,7 +484,7 @@ void ExamPlanScreen::askUnapply() {
 }
 
 void ExamPlanScreen::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const auto& t = *texts;
     const QDateTime now = examNow(m_container);
     const QDate today = now.date();
@@ -514,7 +512,7 @@ void ExamPlanScreen::rebuild() {
         children << note;
     } else {
         auto* card = new ui::FocusCard();
-        m_grid = new PlanGrid(m_sessions, exams, today);
+        m_grid = new PlanGrid(texts, m_sessions, exams, today);
         card->addChild(m_grid);
         auto* keys = new QWidget();
         auto* flow = new ui::FlowLayout(12, 6, false, keys);
@@ -528,13 +526,13 @@ void ExamPlanScreen::rebuild() {
         const size_t listed = std::min(m_sessions.size(), static_cast<size_t>(kListed));
         for (size_t i = 0; i < listed; ++i) {
             const auto& session = m_sessions[i];
-            auto* day = new ui::KitLabel(planDayName(session.at, today),
+            auto* day = new ui::KitLabel(planDayName(t, session.at, today),
                                          theme::FocusType::bodyStrong(), &Palette::ink);
             day->setFixedWidth(84);
-            const QString title = sessionTitle(session, exams);
-            const QString caption = sessionCaption(session);
+            const QString title = sessionTitle(t, session, exams);
+            const QString caption = sessionCaption(t, session);
             auto* row = new ui::ListRow({day, new ui::TextCol(title, caption)}, {}, std::nullopt,
-                                        planDayName(session.at, today) + QStringLiteral(", ") +
+                                        planDayName(t, session.at, today) + QStringLiteral(", ") +
                                             title + QStringLiteral(". ") + caption);
             row->row()->setStretch(1, 1);
             group->addRow(row);

@@ -3,6 +3,7 @@
 #include "exams/exam_plan.h"
 #include "exams/revision_planner.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "l10n/l10n.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
@@ -36,21 +37,24 @@ namespace quill::features::exams {
 namespace qe = quill::exams;
 
 // "Today", "Tomorrow", or the weekday name and day of the month, by calendar date.
-QString planDayName(const QDateTime& at, QDate today);
+QString planDayName(const l10n::AppLocalizations& t, const QDateTime& at, QDate today);
 
 // The title of a planned session: subject, then the topic, "Past paper" or
 // "Revision".
-QString sessionTitle(const qe::PlannedSession& session, const std::vector<qe::Exam>& exams);
+QString sessionTitle(const l10n::AppLocalizations& t, const qe::PlannedSession& session,
+                     const std::vector<qe::Exam>& exams);
 // Its caption: how sure the topic was (topic sessions only), then the length and
 // start time.
-QString sessionCaption(const qe::PlannedSession& session);
+QString sessionCaption(const l10n::AppLocalizations& t, const qe::PlannedSession& session);
 
 // The topics of one exam: the list with a confidence choice each, and a field to add
 // one. The field keeps what is typed while the exam changes around it.
 class TopicSection : public QWidget {
     Q_OBJECT
 public:
-    TopicSection(platform::ProviderContainer& container, qe::Exam exam, QWidget* parent = nullptr);
+    TopicSection(platform::ProviderContainer& container,
+                 std::shared_ptr<const l10n::AppLocalizations> texts, qe::Exam exam,
+                 QWidget* parent = nullptr);
 
     const qe::Exam& exam() const { return m_exam; }
     // Shows the exam as stored now.
@@ -69,6 +73,7 @@ private:
     void store(std::vector<qe::Topic> topics);
 
     platform::ProviderContainer& m_container;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     qe::Exam m_exam;
     ui::SectionLabel* m_title;
     QVBoxLayout* m_listBox;
@@ -112,7 +117,8 @@ public:
         std::vector<std::string> bars;  // swatch names, plan order
     };
 
-    PlanGrid(const std::vector<qe::PlannedSession>& plan, const std::vector<qe::Exam>& exams,
+    PlanGrid(std::shared_ptr<const l10n::AppLocalizations> texts,
+             const std::vector<qe::PlannedSession>& plan, const std::vector<qe::Exam>& exams,
              QDate today, QWidget* parent = nullptr);
 
     const std::vector<Cell>& cells() const { return m_cells; }
@@ -124,6 +130,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::vector<Cell> m_cells;
     int m_count = 0;
 };
@@ -154,6 +161,7 @@ private:
     bool m_busyAction = false;
     QVBoxLayout* m_root;
     QPointer<QWidget> m_frame;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     PlanGrid* m_grid = nullptr;
     ui::PrimaryButton* m_apply = nullptr;
     std::optional<platform::Consumer> m_consumer;

@@ -91,7 +91,7 @@ ExamsScreen::ExamsScreen(platform::ProviderContainer& container, common::Navigat
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& plan = ref.watch(qe::examPlanProvider);
         m_plan = plan.valueOrNull() ? *plan.valueOrNull() : qe::ExamPlanState{};
         const auto& prayer = ref.watch(quill::prayer::prayerProvider);
@@ -110,7 +110,7 @@ void ExamsScreen::askRemove(const qe::Exam& exam) {
     common::launch(this,
                    [](platform::ProviderContainer* c, QPointer<ExamsScreen> self,
                       qe::Exam exam) -> QCoro::Task<> {
-                       const auto t = l10n::current();
+                       const auto t = c->read(l10n::textsProvider);
                        const QString subject = QString::fromStdString(exam.subject);
                        std::optional<QString> body;
                        if (!exam.topics.empty()) body = t->examsRemoveBody();
@@ -129,8 +129,8 @@ void ExamsScreen::setOptions(const qe::PlanOptions& options) {
 void ExamsScreen::pickStartTime() {
     QPointer<ExamsScreen> self(this);
     const int minute = m_plan.options.startMinute;
-    common::pickTimeOfDay(this, l10n::current()->examsSessionsStartAt(),
-                          QTime(minute / 60, minute % 60), [self](QTime picked) {
+    common::pickTimeOfDay(this, m_texts->examsSessionsStartAt(), QTime(minute / 60, minute % 60),
+                          [self](QTime picked) {
                               if (!self) return;
                               const int value = picked.hour() * 60 + picked.minute();
                               self->setOptions(self->m_plan.options.copyWith(
@@ -139,7 +139,7 @@ void ExamsScreen::pickStartTime() {
 }
 
 void ExamsScreen::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const auto& t = *texts;
     const auto& exams = m_plan.exams;
     const auto& options = m_plan.options;
@@ -235,7 +235,7 @@ ExamSheet::ExamSheet(platform::ProviderContainer& container, std::optional<qe::E
       m_exam(std::move(exam)),
       m_now(std::move(now)),
       m_close(std::move(close)) {
-    const auto t = l10n::current();
+    const auto t = m_container.read(l10n::textsProvider);
     m_date = m_exam ? m_exam->date : m_now.date().addDays(14);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -306,8 +306,8 @@ void ExamSheet::refresh() {
 
 void ExamSheet::pickDate() {
     QPointer<ExamSheet> self(this);
-    common::pickCalendarDate(this, l10n::current()->scheduleOnDate(), firstDate(), lastDate(),
-                             pickerInitial(), [self](QDate picked) {
+    common::pickCalendarDate(this, m_container.read(l10n::textsProvider)->scheduleOnDate(),
+                             firstDate(), lastDate(), pickerInitial(), [self](QDate picked) {
                                  if (self) self->setDate(picked);
                              });
 }
@@ -358,7 +358,7 @@ ExamPlanCard::ExamPlanCard(platform::ProviderContainer& container, common::Navig
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         rebuild(ref.watch(qe::examPlanProvider));
     });
 }
@@ -368,7 +368,7 @@ void ExamPlanCard::open() {
 }
 
 void ExamPlanCard::rebuild(const platform::AsyncValue<qe::ExamPlanState>& value) {
-    const auto t = l10n::current();
+    const auto t = m_texts;
     std::optional<qe::Exam> next;
     const qe::ExamPlanState* plan = value.isLoading() ? nullptr : value.valueOrNull();
     const QDateTime now = examNow(m_container);

@@ -2,6 +2,7 @@
 
 #include "exams/exam_plan.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/async_value.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +83,7 @@ private:
     QVBoxLayout* m_root;
     QPointer<QWidget> m_frame;
     ui::PrimaryButton* m_next = nullptr;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::optional<platform::Consumer> m_consumer;
 };
 
@@ -152,6 +155,7 @@ private:
     QPointer<QWidget> m_body;
     QString m_target;
     QStringList m_lines;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::optional<platform::Consumer> m_consumer;
 };
 

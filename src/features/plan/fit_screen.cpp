@@ -66,16 +66,18 @@ std::optional<DayBlock> dayBlock(const QDate& day, const QDateTime& start, const
     return DayBlock{a, std::clamp(y(to) - a, 0.0, kBottom)};
 }
 
-DayView::DayView(QDate day, std::vector<schedule::BusySpan> busy,
-                 std::vector<QDateTime> suggestions, int64_t length, QString name, QWidget* parent)
+DayView::DayView(std::shared_ptr<const l10n::AppLocalizations> texts, QDate day,
+                 std::vector<schedule::BusySpan> busy, std::vector<QDateTime> suggestions,
+                 int64_t length, QString name, QWidget* parent)
     : QWidget(parent),
+      m_texts(std::move(texts)),
       m_day(day),
       m_busy(std::move(busy)),
       m_suggestions(std::move(suggestions)),
       m_length(length),
       m_name(std::move(name)) {
     setFixedHeight(412);
-    const auto t = l10n::current();
+    const auto& t = m_texts;
     if (m_suggestions.empty()) {
         setAccessibleName(t->fitNoFreeTime());
     } else {
@@ -104,7 +106,7 @@ void DayView::paintEvent(QPaintEvent*) {
         p.setPen(QPen(c.line, 1));
         p.drawLine(QPointF(44, y + 0.5), QPointF(w, y + 0.5));
     }
-    const auto t = l10n::current();
+    const auto& t = m_texts;
     auto block = [&](const QDateTime& start, const QDateTime& end, QColor fill,
                      std::optional<QColor> border, QColor ink, const QString& text) {
         const auto b = dayBlock(m_day, start, end);
@@ -163,7 +165,7 @@ FitScreen::FitScreen(platform::ProviderContainer& container, std::optional<std::
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_presets = common::loadedList(presets);
         const auto& rows = ref.watch(schedule::schedulesProvider);
@@ -271,9 +273,9 @@ void FitScreen::pickPreset() {
     QPointer<FitScreen> self(this);
     ui::showFocusSheet<state::StoredPreset>(
         this,
-        [presets](const ui::SheetHandle& handle) -> QWidget* {
+        [presets, texts = m_texts](const ui::SheetHandle& handle) -> QWidget* {
             return common::presetPickerSheet(handle, presets,
-                                             {.title = l10n::current()->fitWhichPreset(),
+                                             {.title = texts->fitWhichPreset(),
                                               .caption = [](const state::StoredPreset& preset) {
                                                   return common::totalLabel(preset.timeline());
                                               }});
@@ -307,7 +309,7 @@ void FitScreen::add() {
 }
 
 void FitScreen::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const auto& t = *texts;
     const QDateTime current = now();
     const QDateTime day = dayStart();
@@ -370,7 +372,7 @@ void FitScreen::rebuild() {
         card->setObjectName(QStringLiteral("dayCard"));
         card->addChild(
             new ui::KitLabel(util::fmtDate(day), theme::FocusType::bodyStrong(), &Palette::ink));
-        card->addChild(new DayView(day.date(), m_busy, m_suggestions, length, presetName));
+        card->addChild(new DayView(texts, day.date(), m_busy, m_suggestions, length, presetName));
         if (preset && m_suggestions.empty())
             card->addChild(
                 new ui::EmptyNote(ui::FocusIcons::calendar, std::nullopt, t.fitNoTime(presetName)));

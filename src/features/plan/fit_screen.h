@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "schedule/free_time.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +36,8 @@ std::optional<DayBlock> dayBlock(const QDate& day, const QDateTime& start, const
 class DayView : public QWidget {
     Q_OBJECT
 public:
-    DayView(QDate day, std::vector<schedule::BusySpan> busy, std::vector<QDateTime> suggestions,
+    DayView(std::shared_ptr<const l10n::AppLocalizations> texts, QDate day,
+            std::vector<schedule::BusySpan> busy, std::vector<QDateTime> suggestions,
             int64_t length, QString name, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {320, 412}; }
 
@@ -42,6 +45,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     QDate m_day;
     std::vector<schedule::BusySpan> m_busy;
     std::vector<QDateTime> m_suggestions;
@@ -93,6 +97,7 @@ private:
     std::vector<QDateTime> m_suggestions;
     QVBoxLayout* m_root;
     QPointer<QWidget> m_frame;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::optional<platform::Consumer> m_consumer;
 };
 

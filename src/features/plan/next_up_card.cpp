@@ -1,7 +1,6 @@
 #include "features/plan/next_up_card.h"
 
 #include "features/run/start_session.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "schedule/schedule_actions.h"
 #include "state/app_state.h"
@@ -46,46 +45,45 @@ NextUpDay nextUpDay(const QDateTime& start, const QDateTime& now) {
     return NextUpDay::later;
 }
 
-QString nextUpHeading(const QDateTime& start, const QDateTime& now) {
-    const auto t = l10n::current();
+QString nextUpHeading(const l10n::AppLocalizations& t, const QDateTime& start,
+                      const QDateTime& now) {
     const QString time = util::fmtTimeOfDay(start);
     switch (nextUpDay(start, now)) {
         case NextUpDay::today:
-            return t->nextUpTodayAt(time);
+            return t.nextUpTodayAt(time);
         case NextUpDay::tonight:
-            return t->nextUpTonightAt(time);
+            return t.nextUpTonightAt(time);
         case NextUpDay::tomorrow:
-            return t->nextUpTomorrowAt(time);
+            return t.nextUpTomorrowAt(time);
         case NextUpDay::later:
             break;
     }
-    return t->missedAt(util::weekdayName(start.date().dayOfWeek()), time);
+    return t.missedAt(util::weekdayName(start.date().dayOfWeek()), time);
 }
 
-QString nextUpSkipLabel(const QDateTime& start, const QDateTime& now) {
-    const auto t = l10n::current();
+QString nextUpSkipLabel(const l10n::AppLocalizations& t, const QDateTime& start,
+                        const QDateTime& now) {
     switch (nextUpDay(start, now)) {
         case NextUpDay::today:
-            return t->nextUpSkipToday();
+            return t.nextUpSkipToday();
         case NextUpDay::tonight:
-            return t->nextUpSkipTonight();
+            return t.nextUpSkipTonight();
         case NextUpDay::tomorrow:
-            return t->nextUpSkipTomorrow();
+            return t.nextUpSkipTomorrow();
         case NextUpDay::later:
             break;
     }
-    return t->runSkip();
+    return t.runSkip();
 }
 
-QString nextUpCaption(const QDateTime& start, const QDateTime& now,
+QString nextUpCaption(const l10n::AppLocalizations& t, const QDateTime& start, const QDateTime& now,
                       std::optional<int64_t> remindMinutes) {
-    const auto t = l10n::current();
     const qint64 minutes = now.msecsTo(start) / 60'000;
-    QString caption = t->nextUpStartsIn(util::fmtDuration(static_cast<double>(minutes) * 60));
+    QString caption = t.nextUpStartsIn(util::fmtDuration(static_cast<double>(minutes) * 60));
     if (remindMinutes) {
         const QDateTime reminder = start.addSecs(-*remindMinutes * 60);
         if (reminder > now)
-            caption += QStringLiteral(" ") + t->nextUpReminderAt(util::fmtTimeOfDay(reminder));
+            caption += QStringLiteral(" ") + t.nextUpReminderAt(util::fmtTimeOfDay(reminder));
     }
     return caption;
 }
@@ -110,7 +108,7 @@ NextUpCard::NextUpCard(platform::ProviderContainer& container, common::Navigatio
     m_root->setContentsMargins(0, 0, 0, 0);
     hide();
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         // The shared list itself: a list of thousands is not copied at each change.
         const state::StoredPresets* presets = ref.watch(state::presetsProvider).valueOrNull();
         m_presets = presets && *presets ? *presets : noPresets();
@@ -179,13 +177,13 @@ void NextUpCard::tick() {
     const QDateTime current = now();
     const auto occurrence = nextUpOccurrence(m_upcoming, *m_presets, current);
     if (occurrence != m_occurrence || !m_preset || !m_heading || !m_caption ||
-        nextUpSkipLabel(occurrence->at, current) != m_lines.value(3)) {
+        nextUpSkipLabel(*m_texts, occurrence->at, current) != m_lines.value(3)) {
         rebuild();
         return;
     }
-    const QString heading = nextUpHeading(occurrence->at, current);
+    const QString heading = nextUpHeading(*m_texts, occurrence->at, current);
     const QString caption =
-        nextUpCaption(occurrence->at, current, occurrence->schedule.remindMinutes);
+        nextUpCaption(*m_texts, occurrence->at, current, occurrence->schedule.remindMinutes);
     if (heading != m_lines[0]) m_heading->setText(heading);
     if (caption != m_lines[2]) m_caption->setText(caption);
     m_lines[0] = heading;
@@ -214,12 +212,12 @@ void NextUpCard::rebuild() {
     }
     for (const auto& p : *m_presets)
         if (p.id() == m_occurrence->schedule.presetId) m_preset = p;
-    const auto t = l10n::current();
+    const auto t = m_texts;
     const QDateTime start = m_occurrence->at;
-    const QString heading = nextUpHeading(start, current);
+    const QString heading = nextUpHeading(*t, start, current);
     const QString name = QString::fromStdString(m_preset->name());
-    const QString caption = nextUpCaption(start, current, m_occurrence->schedule.remindMinutes);
-    const QString skipLabel = nextUpSkipLabel(start, current);
+    const QString caption = nextUpCaption(*t, start, current, m_occurrence->schedule.remindMinutes);
+    const QString skipLabel = nextUpSkipLabel(*t, start, current);
     m_lines = {heading, name, caption, skipLabel};
 
     auto* body = new QWidget();

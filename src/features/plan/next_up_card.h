@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/timer_service.h"
 #include "schedule/occurrences.h"
@@ -29,12 +30,14 @@ enum class NextUpDay { today, tonight, tomorrow, later };
 NextUpDay nextUpDay(const QDateTime& start, const QDateTime& now);
 
 // "Today at 16:59", "Tonight at 17:00", "Tomorrow at 08:00" or "Wednesday at 08:00".
-QString nextUpHeading(const QDateTime& start, const QDateTime& now);
+QString nextUpHeading(const l10n::AppLocalizations& t, const QDateTime& start,
+                      const QDateTime& now);
 // "Skip today", "Skip tonight", "Skip tomorrow" or "Skip".
-QString nextUpSkipLabel(const QDateTime& start, const QDateTime& now);
+QString nextUpSkipLabel(const l10n::AppLocalizations& t, const QDateTime& start,
+                        const QDateTime& now);
 // "Starts in 30 min." (whole minutes), then " Reminder at HH:mm." while the
 // reminder is still ahead.
-QString nextUpCaption(const QDateTime& start, const QDateTime& now,
+QString nextUpCaption(const l10n::AppLocalizations& t, const QDateTime& start, const QDateTime& now,
                       std::optional<int64_t> remindMinutes);
 
 // The first upcoming occurrence whose preset exists and that starts less than 18
@@ -86,6 +89,7 @@ private:
     ui::KitLabel* m_heading = nullptr;
     ui::KitLabel* m_caption = nullptr;
     platform::Timer m_tick;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::optional<platform::Consumer> m_consumer;
 };
 

@@ -1,36 +1,34 @@
 #include "features/plan/plan_texts.h"
 
-#include "l10n/l10n.h"
 #include "util/format.h"
 
 namespace quill::features::plan {
 
-QString dayLabel(const QDate& day, const QDateTime& now) {
-    const auto texts = l10n::current();
+QString dayLabel(const l10n::AppLocalizations& texts, const QDate& day, const QDateTime& now) {
     const QDate today = now.date();
     const QString date = util::fmtDate(QDateTime(day, QTime(12, 0)));
     const qint64 d = today.daysTo(day);
-    if (d == 0) return texts->dayToday() + QStringLiteral(" · ") + date;
-    if (d == 1) return texts->dayTomorrow() + QStringLiteral(" · ") + date;
+    if (d == 0) return texts.dayToday() + QStringLiteral(" · ") + date;
+    if (d == 1) return texts.dayTomorrow() + QStringLiteral(" · ") + date;
     return date;
 }
 
-QString occurrenceCaption(const data::ScheduleRow& row, const std::optional<QString>& label) {
-    const auto texts = l10n::current();
+QString occurrenceCaption(const l10n::AppLocalizations& texts, const data::ScheduleRow& row,
+                          const std::optional<QString>& label) {
     QStringList parts;
     if (label) parts << *label;
     if (row.remindMinutes)
-        parts << texts->scheduleReminderBefore(
+        parts << texts.scheduleReminderBefore(
             util::fmtDuration(static_cast<double>(*row.remindMinutes) * 60));
     switch (schedule::startModeOf(row)) {
         case schedule::StartMode::ask:
-            parts << texts->scheduleAsksFirst();
+            parts << texts.scheduleAsksFirst();
             break;
         case schedule::StartMode::start:
-            parts << texts->scheduleStartsByItself();
+            parts << texts.scheduleStartsByItself();
             break;
         case schedule::StartMode::ready:
-            parts << texts->scheduleReadyCheckFirst();
+            parts << texts.scheduleReadyCheckFirst();
             break;
     }
     return parts.join(QStringLiteral(" · "));
@@ -59,14 +57,13 @@ std::vector<DaySection> daySections(const std::vector<schedule::Occurrence>& upc
     return sections;
 }
 
-QString missedText(const schedule::Occurrence& occurrence, const QString& presetName,
-                   const std::optional<QDateTime>& slot) {
-    const auto texts = l10n::current();
+QString missedText(const l10n::AppLocalizations& texts, const schedule::Occurrence& occurrence,
+                   const QString& presetName, const std::optional<QDateTime>& slot) {
     const QString weekday = util::weekdayName(occurrence.at.date().dayOfWeek());
-    if (!slot) return texts->missedSession(weekday, presetName);
+    if (!slot) return texts.missedSession(weekday, presetName);
     const QString where =
-        texts->missedWhen(util::weekdayName(slot->date().dayOfWeek()), util::fmtTimeOfDay(*slot));
-    return texts->missedSessionFit(weekday, presetName, where);
+        texts.missedWhen(util::weekdayName(slot->date().dayOfWeek()), util::fmtTimeOfDay(*slot));
+    return texts.missedSessionFit(weekday, presetName, where);
 }
 
 QString minuteText(int64_t minute) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db_g.h"
+#include "l10n/app_localizations.h"
 #include "schedule/occurrences.h"
 #include "state/stored_preset.h"
 
@@ -14,17 +15,18 @@
 #include <vector>
 
 // The texts and groupings the plan tab shows, as pure functions of their inputs
-// (texts from the current catalogue). UI thread only.
+// (texts from the catalogue they are given). UI thread only.
 namespace quill::features::plan {
 
 // The heading of a day section: "Today · " or "Tomorrow · " before the long date
 // for the calendar date of `now` and the one after it, the long date alone for any
 // other. Calendar dates are compared, so a clock change between does not shift it.
-QString dayLabel(const QDate& day, const QDateTime& now);
+QString dayLabel(const l10n::AppLocalizations& texts, const QDate& day, const QDateTime& now);
 
 // The caption of an upcoming row: the exam label, the reminder and the start mode,
 // joined by " · ".
-QString occurrenceCaption(const data::ScheduleRow& row, const std::optional<QString>& label);
+QString occurrenceCaption(const l10n::AppLocalizations& texts, const data::ScheduleRow& row,
+                          const std::optional<QString>& label);
 
 // Preset id to stored preset.
 using PresetMap = std::map<std::string, state::StoredPreset>;
@@ -42,8 +44,8 @@ std::vector<DaySection> daySections(const std::vector<schedule::Occurrence>& upc
                                     const PresetMap& presets);
 
 // The missed card's text: with a slot it offers that slot.
-QString missedText(const schedule::Occurrence& occurrence, const QString& presetName,
-                   const std::optional<QDateTime>& slot);
+QString missedText(const l10n::AppLocalizations& texts, const schedule::Occurrence& occurrence,
+                   const QString& presetName, const std::optional<QDateTime>& slot);
 
 // "HH:mm" of a minute after midnight.
 QString minuteText(int64_t minute);

@@ -5,7 +5,6 @@
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "features/run/run_screen.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "schedule/occurrences.h"
@@ -30,15 +29,14 @@ namespace {
 
 using theme::Palette;
 
-QString itemText(int item) {
-    const auto t = l10n::current();
+QString itemText(const l10n::AppLocalizations& t, int item) {
     switch (item) {
         case 0:
-            return t->readyWater();
+            return t.readyWater();
         case 1:
-            return t->readyPhoneDown();
+            return t.readyPhoneDown();
         default:
-            return t->readyNotesOpen();
+            return t.readyNotesOpen();
     }
 }
 
@@ -82,11 +80,11 @@ ReadyScreen::ReadyScreen(platform::ProviderContainer& container, std::string sch
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& preset = ref.watch(state::presetProvider(m_presetId));
         const auto* value = preset.valueOrNull();
         m_name = value && *value ? QString::fromStdString((*value)->name())
-                                 : l10n::current()->readyYourSession();
+                                 : m_texts->readyYourSession();
         build();
     });
 }
@@ -108,13 +106,13 @@ void ReadyScreen::tick() {
 }
 
 QString ReadyScreen::startLabel() const {
-    const auto t = l10n::current();
+    const auto& t = m_texts;
     const bool all = m_ticked[0] && m_ticked[1] && m_ticked[2];
     return all ? t->scheduleStartNow() : t->readyStartNowAnyway();
 }
 
 QString ReadyScreen::countdownLabel() const {
-    return l10n::current()->readyStartsIn(util::fmtDuration(std::max(0, m_secondsLeft)));
+    return m_texts->readyStartsIn(util::fmtDuration(std::max(0, m_secondsLeft)));
 }
 
 void ReadyScreen::toggle(int item) {
@@ -149,14 +147,13 @@ void ReadyScreen::notNow() {
 
 void ReadyScreen::refresh() {
     if (!m_countdown) return;
-    m_countdown->setText(
-        l10n::current()->readyStartsIn(util::fmtClock(std::max(0, m_secondsLeft))));
+    m_countdown->setText(m_texts->readyStartsIn(util::fmtClock(std::max(0, m_secondsLeft))));
     m_countdown->setAccessibleName(countdownLabel());
     if (countdownLive()) ui::announce(m_countdown);
 }
 
 void ReadyScreen::build() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const auto& t = *texts;
     auto* bar = new ui::TopBar(t.readyTitle(), {}, [this] {
         common::guarded(this, [&] {
@@ -177,7 +174,7 @@ void ReadyScreen::build() {
         const bool on = m_ticked[static_cast<size_t>(i)];
         auto* icon = new ui::FocusIcon(on ? ui::FocusIcons::boxOn : ui::FocusIcons::boxOff, 24);
         icon->setColorRole(on ? &Palette::focus : &Palette::inkSoft);
-        const QString text = itemText(i);
+        const QString text = itemText(t, i);
         auto* row = new ui::ListRow(
             {icon, new ui::KitLabel(text, theme::FocusType::body(), &Palette::ink)},
             [this, i] { common::guarded(this, [&] { toggle(i); }); }, std::nullopt,

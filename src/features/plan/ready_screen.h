@@ -2,6 +2,7 @@
 
 #include "data/db_g.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "platform/timer_service.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -77,6 +79,7 @@ private:
     ui::KitLabel* m_countdown = nullptr;
     ui::PrimaryButton* m_start = nullptr;
     std::array<QWidget*, 3> m_rows{};
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::optional<platform::Consumer> m_consumer;
 };
 

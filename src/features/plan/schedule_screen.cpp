@@ -8,7 +8,6 @@
 #include "features/plan/plan_texts.h"
 #include "features/plan/schedule_sheet.h"
 #include "features/run/run_screen.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "schedule/schedule_actions.h"
@@ -62,7 +61,7 @@ ScheduleScreen::ScheduleScreen(platform::ProviderContainer& container,
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_presets = common::loadedList(presets);
         m_upcoming = ref.watch(schedule::upcomingProvider);
@@ -95,7 +94,7 @@ QWidget* ScheduleScreen::occurrenceRow(const schedule::Occurrence& occurrence,
     std::optional<QString> label;
     if (const auto found = m_labels.find(occurrence.schedule.id); found != m_labels.end())
         label = QString::fromStdString(found->second);
-    const QString caption = occurrenceCaption(occurrence.schedule, label);
+    const QString caption = occurrenceCaption(*m_texts, occurrence.schedule, label);
     const QString time = util::fmtTimeOfDay(occurrence.at);
     const QString name = QString::fromStdString(preset.name());
     auto* timeLabel = new ui::KitLabel(time, theme::FocusType::numeralSm(), &Palette::ink);
@@ -129,12 +128,12 @@ QWidget* ScheduleScreen::occurrenceRow(const schedule::Occurrence& occurrence,
 
 QWidget* ScheduleScreen::missedCard(const schedule::Occurrence& occurrence,
                                     const state::StoredPreset& preset) {
-    const auto t = l10n::current();
+    const auto t = m_texts;
     const auto slot = schedule::nextFreeSlot(occurrence, m_rows, now());
     auto* card = new ui::FocusCard();
     card->setObjectName(QStringLiteral("missed"));
     card->addChild(
-        new ui::KitLabel(missedText(occurrence, QString::fromStdString(preset.name()), slot),
+        new ui::KitLabel(missedText(*t, occurrence, QString::fromStdString(preset.name()), slot),
                          theme::FocusType::body(), &Palette::ink));
     auto* buttons = new QWidget();
     auto* row = new QHBoxLayout(buttons);
@@ -165,7 +164,7 @@ QWidget* ScheduleScreen::missedCard(const schedule::Occurrence& occurrence,
 }
 
 QWidget* ScheduleScreen::tools() {
-    const auto t = l10n::current();
+    const auto t = m_texts;
     auto* box = new QWidget();
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
@@ -212,7 +211,7 @@ QWidget* ScheduleScreen::examCard() {
 }
 
 QWidget* ScheduleScreen::tasksGroup() {
-    const auto t = l10n::current();
+    const auto t = m_texts;
     return new ui::ListGroup({new ui::NavRow(
         ui::FocusIcons::boxOff, t->planTasksNotFinished(), t->planTasksNotFinishedCaption(),
         std::nullopt, [this] {
@@ -221,7 +220,7 @@ QWidget* ScheduleScreen::tasksGroup() {
 }
 
 QWidget* ScheduleScreen::digestToggle() {
-    const auto t = l10n::current();
+    const auto t = m_texts;
     auto* toggle =
         new ui::ToggleRow(t->scheduleDigestTitle(), t->scheduleDigestCaption(), m_digest,
                           [this](bool on) { common::guarded(this, [&] { setDigest(on); }); });
@@ -246,8 +245,7 @@ void ScheduleScreen::pickPreset() {
     QPointer<ScheduleScreen> self(this);
     ui::showFocusSheet<state::StoredPreset>(
         this,
-        [presets](const ui::SheetHandle& handle) -> QWidget* {
-            const auto t = l10n::current();
+        [presets, t = m_texts](const ui::SheetHandle& handle) -> QWidget* {
             return common::presetPickerSheet(handle, presets,
                                              {.title = t->schedulePickPreset(),
                                               .caption =
@@ -263,7 +261,7 @@ void ScheduleScreen::pickPreset() {
 }
 
 void ScheduleScreen::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const auto& t = *texts;
     const PresetMap presets = presetMap(m_presets);
     const auto sections = daySections(m_upcoming, presets);
@@ -271,7 +269,7 @@ void ScheduleScreen::rebuild() {
     m_headings.clear();
     QList<QWidget*> sectionWidgets;
     for (const auto& section : sections) {
-        const QString heading = dayLabel(section.day, current);
+        const QString heading = dayLabel(t, section.day, current);
         m_headings << heading;
         sectionWidgets << new ui::SectionLabel(heading);
         auto* group = new ui::ListGroup();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +73,7 @@ private:
     std::vector<data::ScheduleRow> m_rows;
     std::map<std::string, std::string> m_labels;  // schedule id to exam label
     QStringList m_headings;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::optional<platform::Consumer> m_consumer;
 };
 

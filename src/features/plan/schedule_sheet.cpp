@@ -4,7 +4,7 @@
 #include "features/common/pickers.h"
 #include "features/common/screen_actions.h"
 #include "features/plan/plan_texts.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "run/followers.h"
 #include "schedule/schedule_actions.h"
 #include "state/core_providers.h"
@@ -86,12 +86,11 @@ ui::Pressable* valueRow(const QString& label, const QString& value, bool numeric
     return row;
 }
 
-QStringList dayLetters() {
-    const auto t = l10n::current();
-    return {t->scheduleDayLetterMonday(),    t->scheduleDayLetterTuesday(),
-            t->scheduleDayLetterWednesday(), t->scheduleDayLetterThursday(),
-            t->scheduleDayLetterFriday(),    t->scheduleDayLetterSaturday(),
-            t->scheduleDayLetterSunday()};
+QStringList dayLetters(const l10n::AppLocalizations& t) {
+    return {t.scheduleDayLetterMonday(),    t.scheduleDayLetterTuesday(),
+            t.scheduleDayLetterWednesday(), t.scheduleDayLetterThursday(),
+            t.scheduleDayLetterFriday(),    t.scheduleDayLetterSaturday(),
+            t.scheduleDayLetterSunday()};
 }
 
 QDateTime nowLocal(platform::ProviderContainer& container) {
@@ -146,7 +145,7 @@ void ScheduleSheet::setDraft(const ScheduleDraft& draft) {
 }
 
 void ScheduleSheet::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_container.read(l10n::textsProvider);
     const auto& t = *texts;
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
@@ -166,7 +165,7 @@ void ScheduleSheet::rebuild() {
         auto* days = new QWidget();
         auto* row = new QHBoxLayout(days);
         row->setContentsMargins(0, 0, 0, 0);
-        const QStringList letters = dayLetters();
+        const QStringList letters = dayLetters(t);
         for (int i = 0; i < 7; ++i) {
             if (i > 0) row->addStretch(1);
             row->addWidget(new DayToggle(letters[i], util::weekdayName(i + 1),
@@ -270,7 +269,7 @@ void ScheduleSheet::remove() {
     common::launch(this,
                    [](platform::ProviderContainer* c, std::string id,
                       QPointer<ScheduleSheet> self) -> QCoro::Task<> {
-                       const auto t = l10n::current();
+                       const auto t = c->read(l10n::textsProvider);
                        const bool confirmed = co_await ui::awaitConfirmSheet(
                            self, t->scheduleRemove(), t->commonKeepIt(), t->scheduleRemoveTitle(),
                            t->scheduleRemoveBody(), true);
@@ -286,8 +285,8 @@ void ScheduleSheet::pickDate() {
     const QDate first = now.date();
     const QDate last = now.addSecs(31'536'000).date();
     const QDate initial = m_draft.date < now ? first : m_draft.date.date();
-    common::pickCalendarDate(this, l10n::current()->scheduleOnDate(), first, last, initial,
-                             [self](QDate picked) {
+    common::pickCalendarDate(this, m_container.read(l10n::textsProvider)->scheduleOnDate(), first,
+                             last, initial, [self](QDate picked) {
                                  if (!self) return;
                                  auto d = self->m_draft;
                                  d.date = QDateTime(picked, QTime(0, 0));
@@ -298,16 +297,17 @@ void ScheduleSheet::pickDate() {
 void ScheduleSheet::pickTime() {
     QPointer<ScheduleSheet> self(this);
     const QTime initial(m_draft.minute / 60, m_draft.minute % 60);
-    common::pickTimeOfDay(this, l10n::current()->scheduleStartsAt(), initial, [self](QTime picked) {
-        if (!self) return;
-        auto d = self->m_draft;
-        d.minute = picked.hour() * 60 + picked.minute();
-        self->setDraft(d);
-    });
+    common::pickTimeOfDay(this, m_container.read(l10n::textsProvider)->scheduleStartsAt(), initial,
+                          [self](QTime picked) {
+                              if (!self) return;
+                              auto d = self->m_draft;
+                              d.minute = picked.hour() * 60 + picked.minute();
+                              self->setDraft(d);
+                          });
 }
 
-QWidget* groupPlanSheet(const ui::SheetHandle& handle) {
-    const auto t = l10n::current();
+QWidget* groupPlanSheet(const ui::SheetHandle& handle, const l10n::AppLocalizations& texts) {
+    const auto* t = &texts;
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -326,8 +326,8 @@ void showScheduleSheet(QWidget* context, platform::ProviderContainer& container,
     ui::showFocusSheetAny(
         context,
         [c, preset, existing](const ui::SheetHandle& handle) -> QWidget* {
-            const auto t = l10n::current();
-            if (existing && existing->groupId) return groupPlanSheet(handle);
+            if (existing && existing->groupId)
+                return groupPlanSheet(handle, *c->read(l10n::textsProvider));
             return new ScheduleSheet(*c, preset, existing, [handle] { handle.close(true); });
         },
         [done](std::any) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db_g.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 #include "schedule/occurrences.h"
 #include "state/stored_preset.h"
@@ -68,7 +69,7 @@ private:
 
 // The content of the sheet that explains a schedule of a group plan (the group
 // owns it, so it is not edited here); "OK" closes it.
-QWidget* groupPlanSheet(const ui::SheetHandle& handle);
+QWidget* groupPlanSheet(const ui::SheetHandle& handle, const l10n::AppLocalizations& texts);
 
 // Opens the sheet over `context`: the group-plan explanation for a schedule of a
 // group plan, else the editor. `done` runs when it has closed.
