@@ -1,14 +1,20 @@
 // A change of language reaches every page the program keeps: the tabs behind the
 // current one, the pages under a pushed one and the shell around them, narrow and
-// wide. No kept page goes on showing a text of the language it was built in.
+// wide. No kept page goes on showing a text of the language it was built in, not
+// even while it is hidden: it is in the new language the moment it is seen again.
 
 #include "app/walk_fixture.h"
 #include "features/screen_checks.h"
 
 #include "l10n/l10n.h"
+#include "platform/router_view.h"
 #include "state/settings_notifier.h"
 #include "ui/label.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -16,17 +22,68 @@
 namespace quill::app {
 namespace {
 
-struct Window {
+struct Walk {
     const char* name;
     int width;
+    // Pages opened on top of each other over the last tab, the language screen last
+    // (the router keeps at most 16 above the shell).
+    std::vector<const char*> pages;
 };
 
-class LanguageWalk : public WalkFixture, public ::testing::WithParamInterface<Window> {
+const std::vector<const char*> kSettingsPages = {
+    "/settings/account",    "/settings/sound",    "/settings/theme",      "/settings/privacy",
+    "/settings/about",      "/settings/prayer",   "/settings/auto-start", "/settings/reach",
+    "/settings/block-apps", "/settings/calendar", "/settings/task-lock",  "/settings/task-apps",
+    "/settings/bubble",     "/settings/profile",  "/settings/language"};
+const std::vector<const char*> kAreaPages = {"/techniques",
+                                             "/template/pomodoro",
+                                             "/exams",
+                                             "/exams/topics",
+                                             "/exams/plan",
+                                             "/tasks/backlog",
+                                             "/history/focus",
+                                             "/fit",
+                                             "/rooms",
+                                             "/directory",
+                                             "/following",
+                                             "/signin",
+                                             "/groups",
+                                             "/setup-checklist",
+                                             "/settings/language"};
+
+// Every text a person reads or hears on `page` once it is shown: the shown texts of
+// the kit, plain labels and buttons, and the hints of empty fields.
+QStringList everyText(QWidget* page) {
+    QStringList out = featuretest::everyShownText(page);
+    for (auto* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(page)) continue;
+        if (auto* label = qobject_cast<QLabel*>(widget)) out << label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) out << button->text();
+        if (auto* field = qobject_cast<QLineEdit*>(widget)) out << field->placeholderText();
+        if (auto* field = qobject_cast<QPlainTextEdit*>(widget)) out << field->placeholderText();
+    }
+    return out;
+}
+
+class LanguageWalk : public WalkFixture, public ::testing::WithParamInterface<Walk> {
 protected:
     void SetUp() override {
         startApp(true);
         app->resize(GetParam().width, 820);
         featuretest::settle();
+    }
+
+    // Every page the router keeps, by the location it shows, with the shell first.
+    QList<std::pair<QString, QWidget*>> keptPages() {
+        QList<std::pair<QString, QWidget*>> out;
+        out.append({QStringLiteral("shell"), app->routerView()->shellWidget()});
+        const auto add = [&](const std::vector<platform::PageEntry>& stack) {
+            for (const auto& entry : stack)
+                out.append({entry.match.location.path(), app->routerView()->pageWidget(entry.key)});
+        };
+        for (int i = 0; i < app->router().branchCount(); ++i) add(app->router().branchStack(i));
+        add(app->router().overlay());
+        return out;
     }
 };
 
@@ -34,46 +91,60 @@ TEST_P(LanguageWalk, NoKeptPageKeepsTheOldLanguage) {
     const auto en = container().read(l10n::textsProvider);
     const QSet<QString> stale =
         featuretest::englishOnly(*en, *l10n::lookupAppLocalizations({QStringLiteral("yo"), {}}));
-    const auto englishShown = [&] {
+    const auto englishShown = [&](QWidget* page) {
         int count = 0;
-        for (const QString& text : featuretest::everyShownText(app.get()))
-            count += stale.contains(text) ? 1 : 0;
+        for (const QString& text : everyText(page)) count += stale.contains(text) ? 1 : 0;
         return count;
     };
-    const QString tabs[] = {QStringLiteral("/focus"), QStringLiteral("/plan"),
-                            QStringLiteral("/insights"), QStringLiteral("/you")};
+    // Every tab is visited, so every one is kept.
+    const QStringList tabs = app->router().branchPaths();
+    ASSERT_EQ(tabs.size(), 5);
     for (const QString& tab : tabs) {
         app->router().go(tab);
         spin([&] { return path() == tab; });
         featuretest::settle();
-        EXPECT_GT(englishShown(), 0) << tab.toStdString() << " shows the catalogue's texts";
+        EXPECT_GT(englishShown(page()), 0) << tab.toStdString() << " shows the catalogue's texts";
     }
-    // A page under a pushed one, on the tab where the language is changed.
-    app->router().push(QStringLiteral("/settings/language"));
-    featuretest::settle();
+    // Pages open on top of each other, the language screen last.
+    for (const char* location : GetParam().pages) {
+        app->router().push(QString::fromLatin1(location));
+        spin([&] { return path() == QLatin1String(location); });
+        featuretest::settle();
+        ASSERT_EQ(path(), QLatin1String(location));
+        EXPECT_GT(englishShown(page()), 0) << location << " shows the catalogue's texts";
+    }
+    ASSERT_EQ(app->router().overlay().size(), GetParam().pages.size());
     act(featuretest::changeLanguage(container(), "yo"));
     featuretest::settle();
     const auto yo = container().read(l10n::textsProvider);
     ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
 
-    const auto check = [&](const QString& where) {
-        for (const QString& text : featuretest::everyShownText(app.get()))
+    const auto check = [&](const QString& where, QWidget* page) {
+        ASSERT_NE(page, nullptr) << where.toStdString();
+        for (const QString& text : everyText(page))
             EXPECT_FALSE(stale.contains(text)) << where.toStdString() << ": " << text.toStdString();
     };
-    check(QStringLiteral("/settings/language"));
-    app->router().pop();
-    featuretest::settle();
-    check(QStringLiteral("/you"));
+    // At once: every kept page, hidden or not, as it would be seen.
+    for (const auto& [where, kept] : keptPages()) check(where + QStringLiteral(" (kept)"), kept);
+    // Then as a person goes back down the pages and through the tabs.
+    while (!app->router().overlay().empty()) {
+        check(path(), page());
+        app->router().pop();
+        featuretest::settle();
+    }
     for (const QString& tab : tabs) {
         app->router().go(tab);
         spin([&] { return path() == tab; });
         featuretest::settle();
-        check(tab);
+        check(tab, app->routerView()->shellWidget());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, LanguageWalk,
-                         ::testing::Values(Window{"narrow", 460}, Window{"wide", 1240}),
+INSTANTIATE_TEST_SUITE_P(Walks, LanguageWalk,
+                         ::testing::Values(Walk{"narrow_settings", 460, kSettingsPages},
+                                           Walk{"wide_settings", 1240, kSettingsPages},
+                                           Walk{"narrow_areas", 460, kAreaPages},
+                                           Walk{"wide_areas", 1240, kAreaPages}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

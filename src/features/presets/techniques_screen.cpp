@@ -4,6 +4,7 @@
 #include "features/common/shared_views.h"
 #include "features/run/start_session.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "run/followers.h"
 #include "state/try_expand.h"
@@ -90,6 +91,16 @@ common::Draft buildOwnDraft() {
 TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container,
                                    common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    // A new language builds the page again in its words.
+    m_consumer.emplace(container, [this](platform::Ref& ref) {
+        ref.watch(l10n::textsProvider);
+        rebuild();
+    });
+}
+
+void TechniquesScreen::rebuild() {
     const auto texts = l10n::current();
     const TechniqueExtras extras = m_container.read(techniqueExtrasProvider);
     QList<QWidget*> children;
@@ -149,12 +160,12 @@ TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container,
     own->setIcon(ui::FocusIcons::edit);
     children.push_back(own);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new common::ScreenWithFooter(
+    delete m_page;
+    m_page = new common::ScreenWithFooter(
         new ui::TopBar(texts->templatesTitle(), {},
                        [this] { common::guarded(this, [&] { m_navigation.back(); }); }),
-        {common::pageColumn(children, 12)}));
+        {common::pageColumn(children, 12)});
+    layout()->addWidget(m_page);
 }
 
 QWidget* TechniquesScreen::openHowItWorks(const std::string& id) {
@@ -195,11 +206,8 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container,
       m_container(container),
       m_navigation(std::move(navigation)),
       m_id(std::move(id)) {
-    const auto texts = l10n::current();
-    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-
     const engine::Template* technique = findTechnique(m_id);
     if (technique != nullptr) {
         try {
@@ -210,11 +218,24 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container,
     }
     if (!m_document) {
         // Not one of the techniques: an empty frame with its way back.
-        column->addWidget(
-            new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), {}));
+        column->addWidget(new common::ScreenWithFooter(
+            new ui::TopBar(std::nullopt, {},
+                           [this] { common::guarded(this, [&] { m_navigation.back(); }); }),
+            {}));
         return;
     }
     m_name = technique->name;
+    // A new language builds the page again in its words.
+    m_consumer.emplace(container, [this](platform::Ref& ref) {
+        ref.watch(l10n::textsProvider);
+        rebuild();
+    });
+}
+
+void TemplateScreen::rebuild() {
+    const auto texts = l10n::current();
+    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    const engine::Template* technique = findTechnique(m_id);
     const std::optional<engine::Timeline> timeline = state::tryExpand(*m_document);
 
     QList<QWidget*> children;
@@ -238,9 +259,11 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container,
     auto* save = new ui::QuietButton(texts->presetSaveAs(),
                                      [this] { common::guarded(this, [&] { saveAsPreset(); }); });
     save->setExpand(true);
-    column->addWidget(new common::ScreenWithFooter(
+    delete m_page;
+    m_page = new common::ScreenWithFooter(
         new ui::TopBar(QString::fromStdString(m_name), {}, onBack),
-        {common::pageColumn(children, 12)}, new ui::Footer({startButton, customiseButton, save})));
+        {common::pageColumn(children, 12)}, new ui::Footer({startButton, customiseButton, save}));
+    layout()->addWidget(m_page);
 }
 
 void TemplateScreen::countUse() {

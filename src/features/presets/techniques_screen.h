@@ -5,6 +5,7 @@
 #include "engine/types.h"
 #include "features/common/draft.h"
 #include "features/common/screen_actions.h"
+#include "platform/consumer.h"
 #include "platform/state.h"
 
 #include <QString>
@@ -54,8 +55,13 @@ public:
     void buildOwn();
 
 private:
+    // Builds the page in the current language, in place of the one shown.
+    void rebuild();
+
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
+    QWidget* m_page = nullptr;
+    std::optional<platform::Consumer> m_consumer;
 };
 
 class TemplateScreen : public QWidget {
@@ -74,6 +80,8 @@ public:
 
 private:
     void countUse();
+    // Builds the page in the current language, in place of the one shown.
+    void rebuild();
 
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
@@ -81,6 +89,8 @@ private:
     std::string m_name;
     JsonPtr m_document;
     QString m_startLabel;
+    QWidget* m_page = nullptr;
+    std::optional<platform::Consumer> m_consumer;
 };
 
 }  // namespace quill::features::presets
