@@ -7,7 +7,8 @@
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/common/shared_views.h"
-#include "l10n/l10n.h"
+#include "features/common/texts_follow.h"
+#include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 #include "platform/router.h"
 #include "platform/router_view.h"
@@ -61,9 +62,9 @@ bool failed(const std::vector<HotkeyAction>& refused, HotkeyAction action) {
 // The start and pause rows: label and stored shortcut, and a problem line when the
 // system refused the shortcut at the last registration.
 QList<QWidget*> shortcutRows(platform::ProviderContainer& container, QWidget* context,
+                             const l10n::AppLocalizations& texts,
                              const state::AppSettings& settings,
                              const std::vector<HotkeyAction>& refused, bool icons) {
-    const auto texts = l10n::current();
     QList<QWidget*> rows;
     for (HotkeyAction action : {HotkeyAction::start, HotkeyAction::pause}) {
         const std::string& stored =
@@ -71,12 +72,12 @@ QList<QWidget*> shortcutRows(platform::ProviderContainer& container, QWidget* co
         const auto key = Hotkey::parse(stored);
         const bool refusedNow = settings.hotkeys && key && failed(refused, action);
         std::optional<QString> subtitle;
-        if (refusedNow) subtitle = texts->hotkeyHeldElsewhere();
+        if (refusedNow) subtitle = texts.hotkeyHeldElsewhere();
         platform::ProviderContainer* c = &container;
         QPointer<QWidget> where(context);
         auto* row = new ui::NavRow(
-            icons ? std::optional(ui::FocusIcons::keyboard) : std::nullopt, labelOf(action, *texts),
-            subtitle, key ? key->label() : texts->desktopNotSet(), [c, where, action] {
+            icons ? std::optional(ui::FocusIcons::keyboard) : std::nullopt, labelOf(action, texts),
+            subtitle, key ? key->label() : texts.desktopNotSet(), [c, where, action] {
                 if (where) features::common::launch(where, pickHotkey(where, *c, action));
             });
         row->setProperty("hotkeyProblem", refusedNow);
@@ -85,22 +86,22 @@ QList<QWidget*> shortcutRows(platform::ProviderContainer& container, QWidget* co
     return rows;
 }
 
-QWidget* hotkeysToggle(platform::ProviderContainer& container, QWidget* context, bool on) {
-    const auto texts = l10n::current();
+QWidget* hotkeysToggle(platform::ProviderContainer& container, QWidget* context,
+                       const l10n::AppLocalizations& texts, bool on) {
     platform::ProviderContainer* c = &container;
     QPointer<QWidget> where(context);
-    return new ui::ToggleRow(texts->desktopShortcutsAnyApp(),
-                             texts->desktopShortcutsAnyAppCaption(), on, [c, where](bool value) {
+    return new ui::ToggleRow(texts.desktopShortcutsAnyApp(), texts.desktopShortcutsAnyAppCaption(),
+                             on, [c, where](bool value) {
                                  if (where)
                                      change(*c, where, [value](auto& s) { s.hotkeys = value; });
                              });
 }
 
 // A label beside its key cap, read as one item.
-QWidget* keyRow(const QString& label, const QString& key) {
+QWidget* keyRow(const l10n::AppLocalizations& texts, const QString& label, const QString& key) {
     auto* title = new ui::KitLabel(label, theme::FocusType::body(), &theme::Palette::ink);
     auto* row = new ui::ListRow({title, new KeyCap(key)}, {}, std::nullopt,
-                                l10n::current()->shortcutsWithKey(label, key));
+                                texts.shortcutsWithKey(label, key));
     row->row()->setStretch(0, 1);
     return row;
 }
@@ -119,10 +120,10 @@ DesktopSettings::DesktopSettings(platform::ProviderContainer& container,
     setObjectName(QStringLiteral("DesktopSettings"));
     platform::ProviderContainer* c = &container;
     platform::Consumer::attach(container, this, [this, c, openBubbleSettings](platform::Ref& ref) {
+        const auto texts = ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
         const std::vector<HotkeyAction> refused = ref.watch(failedHotkeysProvider);
         if (!settings) return;
-        const auto texts = l10n::current();
         QVBoxLayout* column = resetColumn(this);
         QPointer<QWidget> self(this);
         column->addWidget(new ui::SectionLabel(texts->youThisComputer()));
@@ -148,8 +149,8 @@ DesktopSettings::DesktopSettings(platform::ProviderContainer& container,
         column->addWidget(new ui::ListGroup({bubble, login, breaks}));
         column->addSpacing(8);
         column->addWidget(new ui::SectionLabel(texts->desktopShortcuts()));
-        QList<QWidget*> rows{hotkeysToggle(*c, this, settings->hotkeys)};
-        if (settings->hotkeys) rows << shortcutRows(*c, this, *settings, refused, true);
+        QList<QWidget*> rows{hotkeysToggle(*c, this, *texts, settings->hotkeys)};
+        if (settings->hotkeys) rows << shortcutRows(*c, this, *texts, *settings, refused, true);
         rows << new ui::NavRow(std::nullopt, texts->shortcutsSeeAll(),
                                texts->shortcutsPressQuestion(), std::nullopt, [c, self] {
                                    if (self) showKeyboardShortcuts(*c, self);
@@ -162,22 +163,33 @@ namespace {
 
 class BubbleSettings final : public QWidget {
 public:
-    BubbleSettings(platform::ProviderContainer& container, std::function<void()> onBack) {
+    BubbleSettings(platform::ProviderContainer& container, std::function<void()> onBack)
+        : m_onBack(std::move(onBack)) {
         setObjectName(QStringLiteral("BubbleSettingsScreen"));
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         auto* body = new QWidget();
-        const auto texts = l10n::current();
-        auto* caption = new ui::KitLabel(texts->desktopBubbleCaption(), theme::FocusType::caption(),
-                                         &theme::Palette::inkSoft);
+        m_texts = container.read(l10n::textsProvider);
+        m_caption = new ui::KitLabel(m_texts->desktopBubbleCaption(), theme::FocusType::caption(),
+                                     &theme::Palette::inkSoft);
+        m_top = new ui::TopBar(m_texts->desktopBubble(), {}, m_onBack);
         outer->addWidget(new features::common::ScreenWithFooter(
-            new ui::TopBar(texts->desktopBubble(), {}, std::move(onBack)),
-            {features::common::pageColumn({caption, body}, 16)}));
+            m_top, {features::common::pageColumn({m_caption, body}, 16)}));
         platform::ProviderContainer* c = &container;
+        // The title and caption stay; a new language gives them its words.
+        platform::Consumer::attach(container, this, [this](platform::Ref& ref) {
+            const auto texts = ref.watch(l10n::textsProvider);
+            if (texts == m_texts) return;
+            m_texts = texts;
+            features::common::swapWidget(m_top,
+                                         new ui::TopBar(texts->desktopBubble(), {}, m_onBack));
+            m_caption->setText(texts->desktopBubbleCaption());
+            features::common::keepTabOrder(this);
+        });
         platform::Consumer::attach(container, body, [body, c](platform::Ref& ref) {
+            const auto texts = ref.watch(l10n::textsProvider);
             const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
             if (!settings) return;
-            const auto texts = l10n::current();
             QVBoxLayout* column = resetColumn(body);
             QPointer<QWidget> where(body);
             const std::array<BubbleSize, 3> sizes = {BubbleSize::small, BubbleSize::medium,
@@ -202,6 +214,12 @@ public:
             column->addWidget(new ui::ListGroup({size, minimise}));
         });
     }
+
+private:
+    std::function<void()> m_onBack;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
+    QPointer<QWidget> m_top;
+    ui::KitLabel* m_caption = nullptr;
 };
 
 }  // namespace
@@ -214,30 +232,31 @@ QWidget* bubbleSettingsScreen(const platform::ScreenContext& ctx) {
 UpdateRow::UpdateRow(platform::ProviderContainer& container, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("UpdateRow"));
     platform::Consumer::attach(container, this, [this](platform::Ref& ref) {
+        const auto texts = ref.watch(l10n::textsProvider);
         const auto& update = ref.watch(updateProvider);
         QVBoxLayout* column = resetColumn(this);
         const bool has = update.hasValue() && update.value().has_value();
         setVisible(has);
         if (!has) return;
         const AppUpdate offer = *update.value();
-        const auto texts = l10n::current();
         column->addWidget(new ui::ListGroup({new ui::NavRow(
             ui::FocusIcons::download, texts->desktopGetUpdate(offer.label()),
             texts->desktopGetUpdateCaption(), std::nullopt, [offer] { openUpdate(offer); })}));
     });
 }
 
-HotkeySheet::HotkeySheet(HotkeyAction action, std::optional<Hotkey> current,
-                         std::optional<Hotkey> other, std::function<void(Hotkey)> done,
-                         QWidget* parent)
+HotkeySheet::HotkeySheet(std::shared_ptr<const l10n::AppLocalizations> texts, HotkeyAction action,
+                         std::optional<Hotkey> current, std::optional<Hotkey> other,
+                         std::function<void(Hotkey)> done, QWidget* parent)
     : QWidget(parent),
+      m_texts(std::move(texts)),
       m_action(action),
       m_current(std::move(current)),
       m_other(std::move(other)),
       m_done(std::move(done)) {
     setObjectName(QStringLiteral("HotkeySheet"));
     setFocusPolicy(Qt::StrongFocus);
-    const auto texts = l10n::current();
+    const l10n::AppLocalizations& t = *m_texts;
     const Hotkey fallback =
         *Hotkey::parse(action == HotkeyAction::start ? "ctrl+alt+s" : "ctrl+alt+p");
     auto* shown = new ui::KitLabel(QString(), theme::FocusType::numeralMd(), &theme::Palette::ink);
@@ -246,11 +265,11 @@ HotkeySheet::HotkeySheet(HotkeyAction action, std::optional<Hotkey> current,
         new ui::KitLabel(QString(), theme::FocusType::caption(), &theme::Palette::error);
     problem->setAlignment(Qt::AlignHCenter);
     QPointer<HotkeySheet> self(this);
-    auto* useIt = new ui::PrimaryButton(texts->desktopUseIt(), [self] {
+    auto* useIt = new ui::PrimaryButton(t.desktopUseIt(), [self] {
         if (self && self->m_pressed && !self->m_problem && self->m_done)
             self->m_done(*self->m_pressed);
     });
-    auto* back = new ui::QuietButton(texts->desktopBackTo(fallback.label()), [self, fallback] {
+    auto* back = new ui::QuietButton(t.desktopBackTo(fallback.label()), [self, fallback] {
         if (self && self->m_done) self->m_done(fallback);
     });
     back->setExpand(true);
@@ -261,7 +280,7 @@ HotkeySheet::HotkeySheet(HotkeyAction action, std::optional<Hotkey> current,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 8, 20, 20);
     column->setSpacing(12);
-    column->addWidget(new ui::SheetTitle(labelOf(action, *texts), texts->desktopPressShortcut()));
+    column->addWidget(new ui::SheetTitle(labelOf(action, t), t.desktopPressShortcut()));
     column->addWidget(shown);
     column->addWidget(problem);
     column->addWidget(useIt);
@@ -325,7 +344,7 @@ bool HotkeySheet::event(QEvent* event) {
     if (auto hotkey = Hotkey::fromPress(m & Qt::AltModifier, m & Qt::ControlModifier, keyWord(*key),
                                         m & Qt::ShiftModifier, m & Qt::MetaModifier)) {
         m_pressed = hotkey;
-        m_problem = hotkeyProblem(*hotkey, m_other, *l10n::current());
+        m_problem = hotkeyProblem(*hotkey, m_other, *m_texts);
         refresh();
     }
     event->accept();
@@ -338,11 +357,12 @@ QCoro::Task<> pickHotkey(QWidget* context, platform::ProviderContainer& containe
         action == HotkeyAction::start ? HotkeyAction::pause : HotkeyAction::start;
     auto current = hotkeyOf(container, action);
     auto otherKey = hotkeyOf(container, other);
+    const auto texts = container.read(l10n::textsProvider);
     // Made before the wait: this compiler destroys a temporary inside a co_await
     // expression twice.
-    const ui::SheetBuilder build = [action, current,
+    const ui::SheetBuilder build = [texts, action, current,
                                     otherKey](const ui::SheetHandle& handle) -> QWidget* {
-        return new HotkeySheet(action, current, otherKey,
+        return new HotkeySheet(texts, action, current, otherKey,
                                [handle](Hotkey key) { handle.close(key.stored()); });
     };
     auto chosen = co_await ui::awaitFocusSheet<std::string>(context, build);
@@ -361,7 +381,7 @@ QCoro::Task<> pickHotkey(QWidget* context, platform::ProviderContainer& containe
 
 QWidget* keyboardShortcutsContent(platform::ProviderContainer& container,
                                   std::function<void()> close) {
-    const auto texts = l10n::current();
+    const auto texts = container.read(l10n::textsProvider);
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("KeyboardShortcutsSheet"));
     auto* column = new QVBoxLayout(content);
@@ -369,22 +389,23 @@ QWidget* keyboardShortcutsContent(platform::ProviderContainer& container,
     column->setSpacing(8);
     column->addWidget(new ui::SheetTitle(texts->desktopShortcuts()));
     column->addWidget(new ui::SectionLabel(texts->shortcutsInThisWindow()));
-    column->addWidget(
-        new ui::ListGroup({keyRow(texts->hotkeyPauseResume(), QStringLiteral("Space")),
-                           keyRow(texts->shortcutsCloseBreakScreen(), texts->shortcutsEscTwice()),
-                           keyRow(texts->shortcutsShowList(), QStringLiteral("?"))},
-                          true));
+    column->addWidget(new ui::ListGroup(
+        {keyRow(*texts, texts->hotkeyPauseResume(), QStringLiteral("Space")),
+         keyRow(*texts, texts->shortcutsCloseBreakScreen(), texts->shortcutsEscTwice()),
+         keyRow(*texts, texts->shortcutsShowList(), QStringLiteral("?"))},
+        true));
     column->addWidget(new ui::SectionLabel(texts->shortcutsFromAnyApp()));
     auto* anyApp = new QWidget();
     column->addWidget(anyApp);
     platform::ProviderContainer* c = &container;
     platform::Consumer::attach(container, anyApp, [anyApp, c](platform::Ref& ref) {
+        const auto texts = ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
         const std::vector<HotkeyAction> refused = ref.watch(failedHotkeysProvider);
         if (!settings) return;
         QVBoxLayout* inner = resetColumn(anyApp);
-        QList<QWidget*> rows{hotkeysToggle(*c, anyApp, settings->hotkeys)};
-        if (settings->hotkeys) rows << shortcutRows(*c, anyApp, *settings, refused, false);
+        QList<QWidget*> rows{hotkeysToggle(*c, anyApp, *texts, settings->hotkeys)};
+        if (settings->hotkeys) rows << shortcutRows(*c, anyApp, *texts, *settings, refused, false);
         inner->addWidget(new ui::ListGroup(rows, true));
     });
     auto* gotIt = new ui::QuietButton(texts->infoGotIt(), std::move(close));

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "desktop/hotkeys.h"
+#include "l10n/app_localizations.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quill::platform {
@@ -48,7 +50,9 @@ public:
 class HotkeySheet : public QWidget {
     Q_OBJECT
 public:
-    HotkeySheet(HotkeyAction action, std::optional<Hotkey> current, std::optional<Hotkey> other,
+    // `texts` is the catalogue on screen when the sheet opens.
+    HotkeySheet(std::shared_ptr<const l10n::AppLocalizations> texts, HotkeyAction action,
+                std::optional<Hotkey> current, std::optional<Hotkey> other,
                 std::function<void(Hotkey)> done, QWidget* parent = nullptr);
     std::optional<Hotkey> pressed() const { return m_pressed; }
     std::optional<QString> problem() const { return m_problem; }
@@ -63,6 +67,7 @@ protected:
 private:
     void refresh();
 
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     HotkeyAction m_action;
     std::optional<Hotkey> m_current, m_other, m_pressed;
     std::optional<QString> m_problem;

@@ -13,6 +13,7 @@
 #include "desktop/fake_host.h"
 #include "desktop/update_check.h"
 #include "engine/json.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "platform/router_view.h"
 #include "run/run_controller.h"
@@ -233,6 +234,7 @@ QUILL_GALLERY_SHOT(hotkeySheet,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            desktopEnv(env);
                            return onPage(new desktop::HotkeySheet(
+                               env.container().read(quill::l10n::textsProvider),
                                desktop::HotkeyAction::pause, desktop::Hotkey::parse("ctrl+alt+p"),
                                desktop::Hotkey::parse("ctrl+alt+s"), {}));
                        },

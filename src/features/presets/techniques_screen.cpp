@@ -1,5 +1,6 @@
 #include "features/presets/techniques_screen.h"
 
+#include "features/common/kept_place.h"
 #include "features/common/page_column.h"
 #include "features/common/shared_views.h"
 #include "features/run/start_session.h"
@@ -94,17 +95,14 @@ TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     // A new language builds the page again in its words.
-    m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
-        rebuild();
-    });
+    m_consumer.emplace(container,
+                       [this](platform::Ref& ref) { rebuild(*ref.watch(l10n::textsProvider)); });
 }
 
-void TechniquesScreen::rebuild() {
-    const auto texts = l10n::current();
+void TechniquesScreen::rebuild(const l10n::AppLocalizations& texts) {
     const TechniqueExtras extras = m_container.read(techniqueExtrasProvider);
     QList<QWidget*> children;
-    auto* intro = new ui::KitLabel(texts->templatesIntro(), type::body(), &Palette::inkSoft);
+    auto* intro = new ui::KitLabel(texts.templatesIntro(), type::body(), &Palette::inkSoft);
     children.push_back(intro);
 
     for (const engine::Template& technique : engine::templates()) {
@@ -130,10 +128,10 @@ void TechniquesScreen::rebuild() {
         buttonRow->setContentsMargins(0, 4, 0, 0);
         buttonRow->setSpacing(8);
         buttonRow->addWidget(new ui::SecondaryButton(
-            texts->templatesTryIt(),
+            texts.templatesTryIt(),
             [this, id] { common::guarded(this, [&] { m_navigation.pushTo(templatePath(id)); }); },
             ui::FocusIcons::play));
-        buttonRow->addWidget(new ui::QuietButton(texts->templatesHowItWorks(), [this, id] {
+        buttonRow->addWidget(new ui::QuietButton(texts.templatesHowItWorks(), [this, id] {
             common::guarded(this, [&] { openHowItWorks(id); });
         }));
         buttonRow->addStretch(1);
@@ -142,30 +140,33 @@ void TechniquesScreen::rebuild() {
     }
 
     if (extras.describe && (!extras.describeAvailable || extras.describeAvailable(m_container))) {
-        auto* describe = new ui::QuietButton(texts->templatesDescribe(), [this, extras] {
+        auto* describe = new ui::QuietButton(texts.templatesDescribe(), [this, extras] {
             common::guarded(this, [&] { extras.describe(this); });
         });
         describe->setIcon(ui::FocusIcons::keyboard);
         children.push_back(describe);
     }
     if (extras.pasteLink) {
-        auto* paste = new ui::QuietButton(texts->templatesPasteLink(), [this, extras] {
+        auto* paste = new ui::QuietButton(texts.templatesPasteLink(), [this, extras] {
             common::guarded(this, [&] { extras.pasteLink(this); });
         });
         paste->setIcon(ui::FocusIcons::share);
         children.push_back(paste);
     }
-    auto* own = new ui::QuietButton(texts->templatesBuildOwn(),
+    auto* own = new ui::QuietButton(texts.templatesBuildOwn(),
                                     [this] { common::guarded(this, [&] { buildOwn(); }); });
     own->setIcon(ui::FocusIcons::edit);
     children.push_back(own);
 
+    // The list's scroll place and the focus stay where they were.
+    const common::KeptPlace place = common::KeptPlace::of(m_page);
     delete m_page;
     m_page = new common::ScreenWithFooter(
-        new ui::TopBar(texts->templatesTitle(), {},
+        new ui::TopBar(texts.templatesTitle(), {},
                        [this] { common::guarded(this, [&] { m_navigation.back(); }); }),
         {common::pageColumn(children, 12)});
     layout()->addWidget(m_page);
+    place.restore(m_page);
 }
 
 QWidget* TechniquesScreen::openHowItWorks(const std::string& id) {
@@ -226,14 +227,11 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container,
     }
     m_name = technique->name;
     // A new language builds the page again in its words.
-    m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
-        rebuild();
-    });
+    m_consumer.emplace(container,
+                       [this](platform::Ref& ref) { rebuild(*ref.watch(l10n::textsProvider)); });
 }
 
-void TemplateScreen::rebuild() {
-    const auto texts = l10n::current();
+void TemplateScreen::rebuild(const l10n::AppLocalizations& texts) {
     auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
     const engine::Template* technique = findTechnique(m_id);
     const std::optional<engine::Timeline> timeline = state::tryExpand(*m_document);
@@ -245,25 +243,28 @@ void TemplateScreen::rebuild() {
             {stripOf(*timeline, ui::StripSize::run), new common::SequenceFacts(*timeline)}, 12,
             16));
     }
-    children.push_back(new ui::SectionLabel(texts->templatesHowItWorks()));
+    children.push_back(new ui::SectionLabel(texts.templatesHowItWorks()));
     children.push_back(new ui::KitLabel(techniqueNote(m_id), type::body(), &Palette::ink));
     children.push_back(new common::SequenceText(*m_document));
 
-    m_startLabel = texts->presetStartTotal(common::totalLabel(timeline));
+    m_startLabel = texts.presetStartTotal(common::totalLabel(timeline));
     auto* startButton = new ui::PrimaryButton(m_startLabel, {}, ui::FocusIcons::play);
     if (timeline) startButton->setOnTap([this] { start(); });
     auto* customiseButton = new ui::SecondaryButton(
-        texts->templatesCustomise(), [this] { common::guarded(this, [&] { customise(); }); },
+        texts.templatesCustomise(), [this] { common::guarded(this, [&] { customise(); }); },
         ui::FocusIcons::edit);
     customiseButton->setExpand(true);
-    auto* save = new ui::QuietButton(texts->presetSaveAs(),
+    auto* save = new ui::QuietButton(texts.presetSaveAs(),
                                      [this] { common::guarded(this, [&] { saveAsPreset(); }); });
     save->setExpand(true);
+    // The list's scroll place and the focus stay where they were.
+    const common::KeptPlace place = common::KeptPlace::of(m_page);
     delete m_page;
     m_page = new common::ScreenWithFooter(
         new ui::TopBar(QString::fromStdString(m_name), {}, onBack),
         {common::pageColumn(children, 12)}, new ui::Footer({startButton, customiseButton, save}));
     layout()->addWidget(m_page);
+    place.restore(m_page);
 }
 
 void TemplateScreen::countUse() {

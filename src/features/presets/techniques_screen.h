@@ -5,6 +5,7 @@
 #include "engine/types.h"
 #include "features/common/draft.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/state.h"
 
@@ -55,8 +56,8 @@ public:
     void buildOwn();
 
 private:
-    // Builds the page in the current language, in place of the one shown.
-    void rebuild();
+    // Builds the page in `texts`' language, in place of the one shown.
+    void rebuild(const l10n::AppLocalizations& texts);
 
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
@@ -80,8 +81,8 @@ public:
 
 private:
     void countUse();
-    // Builds the page in the current language, in place of the one shown.
-    void rebuild();
+    // Builds the page in `texts`' language, in place of the one shown.
+    void rebuild(const l10n::AppLocalizations& texts);
 
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;

@@ -5,6 +5,7 @@
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/common/shared_views.h"
+#include "features/common/texts_follow.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "run/run_controller.h"
@@ -176,36 +177,53 @@ std::vector<quill::run::BlockableApp> blockShownApps(
 
 BlockAppsScreen::BlockAppsScreen(platform::ProviderContainer& container,
                                  std::function<void()> onBack, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+    : QWidget(parent), m_container(container), m_onBack(std::move(onBack)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto texts = container.read(l10n::textsProvider);
-    const auto settings = container.read(state::settingsProvider);
-    // The switch, the search field and the list holder are made once: the search
-    // text and its focus survive every rebuild of the list.
-    m_switch = new ui::ToggleRow(
-        texts->blockAppsSwitch(), texts->blockAppsCaption(), settings->blockApps, [this](bool on) {
-            Edit turn = [on](std::vector<std::string>&, bool& b) { b = on; };
-            common::launch(this, change(std::move(turn)));
-        });
-    m_search = new ui::FocusInput({.hint = texts->blockAppsSearch()}, [this](const QString&) {
+    m_texts = container.read(l10n::textsProvider);
+    // The search field and the list holder are made once: the search text and its
+    // focus survive every rebuild of the list and every change of language.
+    m_search = new ui::FocusInput({.hint = m_texts->blockAppsSearch()}, [this](const QString&) {
         common::guarded(this, [this] { rebuildList(); });
     });
     m_list = new QWidget();
     auto* listLayout = new QVBoxLayout(m_list);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(12);
+    m_top = new ui::TopBar(m_texts->blockAppsTitle(), {}, m_onBack);
+    m_switchGroup = switchGroup();
     layout->addWidget(new common::ScreenWithFooter(
-        new ui::TopBar(texts->blockAppsTitle(), {}, std::move(onBack)),
-        {common::pageColumn({new ui::ListGroup({m_switch}), m_search, m_list}, 16)}));
+        m_top, {common::pageColumn({m_switchGroup, m_search, m_list}, 16)}));
 
     common::onForeground(this, [this] { common::launch(this, refresh()); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        (void)ref.watch(l10n::textsProvider);
+        const auto texts = ref.watch(l10n::textsProvider);
         (void)ref.watch(state::settingsProvider);
+        if (texts != m_texts) {
+            m_texts = texts;
+            retext();
+        }
         rebuildList();
     });
     common::launch(this, refresh());
+}
+
+QWidget* BlockAppsScreen::switchGroup() {
+    const auto settings = m_container.read(state::settingsProvider);
+    m_switch =
+        new ui::ToggleRow(m_texts->blockAppsSwitch(), m_texts->blockAppsCaption(),
+                          settings->blockApps, [this](bool on) {
+                              Edit turn = [on](std::vector<std::string>&, bool& b) { b = on; };
+                              common::launch(this, change(std::move(turn)));
+                          });
+    return new ui::ListGroup({m_switch});
+}
+
+void BlockAppsScreen::retext() {
+    common::swapWidget(m_top, new ui::TopBar(m_texts->blockAppsTitle(), {}, m_onBack));
+    common::swapWidget(m_switchGroup, switchGroup());
+    m_search->setHint(m_texts->blockAppsSearch());
+    common::keepTabOrder(this);
 }
 
 BlockAppsScreen::~BlockAppsScreen() = default;
@@ -252,7 +270,7 @@ void BlockAppsScreen::rebuildList() {
         bool& flag;
         ~Done() { flag = false; }
     } done{m_rebuilding};
-    const auto texts = m_container.read(l10n::textsProvider);
+    const auto& texts = m_texts;
     const auto settings = m_container.read(state::settingsProvider);
     m_switch->setValue(settings->blockApps);
     QLayout* layout = m_list->layout();

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "run/followers.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,12 +55,21 @@ public:
 
 private:
     void rebuildList();
+    // The switch in its group, in the current language and with the stored value.
+    QWidget* switchGroup();
+    // Builds the parts with texts again in the current language; the search field
+    // keeps its text and focus.
+    void retext();
     QCoro::Task<> change(std::function<void(std::vector<std::string>&, bool&)> edit);
 
     platform::ProviderContainer& m_container;
+    std::function<void()> m_onBack;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<std::vector<quill::run::BlockableApp>> m_apps;
     bool m_rebuilding = false;
     std::vector<quill::run::BlockAccess> m_missing;
+    QPointer<QWidget> m_top;
+    QPointer<QWidget> m_switchGroup;
     ui::ToggleRow* m_switch = nullptr;
     ui::FocusInput* m_search = nullptr;
     QWidget* m_list = nullptr;
