@@ -30,7 +30,8 @@ const platform::FutureProvider<std::vector<AccountDevice>> accountDevicesProvide
         }
         co_return devices;
     },
-    {.name = "accountDevicesProvider", .autoDispose = true,
+    {.name = "accountDevicesProvider",
+     .autoDispose = true,
      .retry = platform::RetryPolicy::none()}};
 
 const platform::FutureProvider<bool> weeklyEmailProvider{
