@@ -65,8 +65,11 @@ TEST_F(SecretStoreTest, DeletingFromNoFileMakesNoFileAndABrokenFileReadsEmpty) {
 }
 
 TEST_F(SecretStoreTest, WithoutASecretServiceTheKeychainStoreUsesTheFile) {
-    // A session bus on which no Secret Service runs or can be started.
-    PrivateBus bus(false);
+    // A session bus on which no Secret Service runs or can be started. The keychain
+    // library reaches it through the process's shared session connection, which
+    // ends the program (SIGTERM) once its bus goes away: this bus lasts as long as
+    // the program, so the tests after this one run.
+    static PrivateBus& bus = *new PrivateBus(false);
     ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
     auto fallback = std::make_shared<FileSecretStore>(file);

@@ -8,10 +8,11 @@
 #include <functional>
 
 // A session bus of our own for D-Bus tests: `dbus-daemon --session` in the
-// foreground, stopped with the object. `address` stays empty when the daemon did
-// not start. The connections made with connect() are closed first. A bus made with
-// `startsServices` false starts no service of the machine by itself, so a name that
-// nobody owns stays without an owner.
+// foreground, stopped with the object or, at the latest, when the program ends.
+// `address` stays empty when the daemon did not start. The connections made with
+// connect() are closed first. A bus made with `startsServices` false starts no
+// service of the machine by itself, so a name that nobody owns stays without an
+// owner.
 //
 //     PrivateBus bus;
 //     ASSERT_FALSE(bus.address.isEmpty()) << "dbus-daemon did not start";
