@@ -5,6 +5,7 @@
 
 #include "features_support.h"
 #include "l10n/l10n.h"
+#include "run/followers.h"
 #include "schedule/schedule_actions.h"
 #include "state/settings_notifier.h"
 #include "state/store_fixture.h"
@@ -58,8 +59,25 @@ data::ScheduleRow row(int64_t days, int64_t minute, std::string start = "ask",
     return r;
 }
 
+// Counts the plans handed to the desktop's widgets, the last step of a replan.
+class CountingWidgetSync final : public run::WidgetSync {
+public:
+    QCoro::Task<> refresh(std::optional<std::vector<data::ScheduleRow>>,
+                          std::optional<std::map<std::string, state::StoredPreset>>) override {
+        ++refreshes;
+        co_return;
+    }
+    int refreshes = 0;
+};
+
 class PlanFixture : public StoreFixture {
 protected:
+    std::vector<platform::Override> baseOverrides() override {
+        auto out = StoreFixture::baseOverrides();
+        out.push_back(
+            run::widgetSyncProvider.overrideWithValue(std::shared_ptr<run::WidgetSync>(widgets)));
+        return out;
+    }
     void addPreset(const std::string& id, const std::string& name) {
         wait(db->savePreset(data::PresetsCompanion::insert(id, name, kFocus, 1, 1)));
     }
@@ -73,6 +91,7 @@ protected:
 
     ZoneGuard zone{"Europe/Berlin"};
     featuretest::InstantKit instant;
+    std::shared_ptr<CountingWidgetSync> widgets = std::make_shared<CountingWidgetSync>();
 };
 
 template <class W>
@@ -197,11 +216,14 @@ TEST_F(PlanFixture, TheDigestSwitchStoresTheSetting) {
     features::plan::ScheduleScreen screen(container(), {});
     screen.resize(460, 900);
     ASSERT_TRUE(spinUntil([&] { return byName<QWidget>(&screen, "digest") != nullptr; }));
+    const int plans = widgets->refreshes;
     screen.setDigest(true);
     ASSERT_TRUE(spinUntil([&] {
         const auto s = container().read(state::settingsProvider);
         return s && s->eveningDigest;
     }));
+    // The reminders are planned again with the digest; the widgets get the plan last.
+    ASSERT_TRUE(spinUntil([&] { return widgets->refreshes > plans; }));
 }
 
 // Switching the digest on rebuilds the tab's frame; the list stays where it was
@@ -227,11 +249,14 @@ TEST_F(PlanFixture, TheDigestSwitchKeepsTheScrollPosition) {
     scrollBar()->setValue(scrollBar()->maximum() / 2);
     const int position = scrollBar()->value();
     ASSERT_GT(position, 0);
+    const int plans = widgets->refreshes;
     screen.setDigest(true);
     ASSERT_TRUE(spinUntil([&] {
         const auto s = container().read(state::settingsProvider);
         return s && s->eveningDigest;
     }));
+    // The reminders are planned again with the digest; the widgets get the plan last.
+    ASSERT_TRUE(spinUntil([&] { return widgets->refreshes > plans; }));
     featuretest::settle();
     ASSERT_NE(scrollBar(), nullptr);
     EXPECT_EQ(scrollBar()->value(), position);
