@@ -1,6 +1,7 @@
 #include "controller_fixture.h"
 #include "engine/types.h"
 #include "run/alarm_plan.h"
+#include "run/reschedule.h"
 #include "state/app_settings.h"
 #include "state/settings_notifier.h"
 
@@ -401,6 +402,30 @@ TEST_F(RunControllerTest, DistractionsAreStoredWithTheirSessions) {
     services->pickUps = {{run->id(), 30}, {"unknown", 5}, {run->id(), 10}};
     wait(controller().reschedule());
     EXPECT_EQ(row(run->id()).review, R"({"ratings":{"0":4},"distractions":[10.0,20.0,30.0]})");
+}
+
+// A change the running session's cues are planned from is stored first, then the
+// cues are planned again from it.
+TEST_F(RunControllerTest, ASettingsChangeOrASavedPresetPlansTheRunAgainFromWhatWasStored) {
+    const RunPtr run = startRun(kFocusThenBreak);
+    calls->clear();
+    wait(changeSettingsAndReschedule(container(), [](const quill::state::AppSettings& s) {
+        quill::state::AppSettings next = s;
+        next.blockApps = true;
+        next.blockedApps = {"game"};
+        return next;
+    }));
+    EXPECT_TRUE(container().read(quill::state::settingsProvider)->blockApps);
+    // Planned from the stored change: the blocker follows the run with one app.
+    std::vector<std::string> expected = replan(run->id());
+    expected[6] = "blocker:" + run->id() + ":1";
+    EXPECT_EQ(*calls, expected);
+
+    calls->clear();
+    const std::string id =
+        wait(savePresetAndReschedule(container(), docOf(kFocusThenBreak), "Saved", {}));
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(*calls, expected);
 }
 
 TEST_F(RunControllerTest, SettingsDecideWhatNudgesAndTheBlockerFollow) {

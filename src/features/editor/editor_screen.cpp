@@ -18,7 +18,7 @@
 #include "platform/consumer.h"
 #include "platform/router.h"
 #include "platform/router_result.h"
-#include "run/run_controller.h"
+#include "run/reschedule.h"
 #include "state/preset_actions.h"
 #include "state/settings_notifier.h"
 #include "theme/focus_context.h"
@@ -793,9 +793,8 @@ QCoro::Task<> storeVia(platform::ProviderContainer* container, common::Draft dra
     options.id = draft.id();
     options.color = draft.color();
     options.icon = draft.icon();
-    const state::PresetActions& actions = container->read(state::presetActionsProvider);
-    co_await actions.save(draft.definition(), std::move(name), std::move(options));
-    co_await container->read(quill::run::runProvider.notifier()).reschedule();
+    co_await quill::run::savePresetAndReschedule(*container, draft.definition(), std::move(name),
+                                                 std::move(options));
     co_await container->read(state::settingsProvider.notifier()).markSetup("period");
 }
 

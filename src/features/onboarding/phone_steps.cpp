@@ -10,6 +10,7 @@
 #include "platform/router.h"
 #include "run/alarms.h"
 #include "run/followers.h"
+#include "run/reschedule.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
 #include "state/settings_notifier.h"
@@ -257,13 +258,11 @@ void BatteryScreen::rebuild() {
 
 QCoro::Task<> enableSilence(platform::ProviderContainer* container) {
     if (container->read(state::settingsProvider)->silenceDuringFocus) co_return;
-    co_await container->read(state::settingsProvider.notifier())
-        .update([](const state::AppSettings& s) {
-            state::AppSettings next = s;
-            next.silenceDuringFocus = true;
-            return next;
-        });
-    co_await container->read(quill::run::runProvider.notifier()).reschedule();
+    co_await quill::run::changeSettingsAndReschedule(*container, [](const state::AppSettings& s) {
+        state::AppSettings next = s;
+        next.silenceDuringFocus = true;
+        return next;
+    });
 }
 
 DndAccessScreen::DndAccessScreen(platform::ProviderContainer& container,

@@ -6,7 +6,7 @@
 #include "features/common/shared_views.h"
 #include "l10n/texts_entry.h"
 #include "platform/consumer.h"
-#include "run/run_controller.h"
+#include "run/reschedule.h"
 #include "state/settings_notifier.h"
 #include "theme/tokens.h"
 #include "ui/choice.h"
@@ -21,16 +21,15 @@ namespace {
 
 // The switch's value and the settings that store it.
 QCoro::Task<> storeReach(platform::ProviderContainer* container, bool starred, bool value) {
-    co_await container->read(state::settingsProvider.notifier())
-        .update([starred, value](const state::AppSettings& s) {
-            state::AppSettings next = s;
-            if (starred)
-                next.reachStarred = value;
-            else
-                next.reachRepeatCallers = value;
-            return next;
-        });
-    co_await container->read(quill::run::runProvider.notifier()).reschedule();
+    co_await quill::run::changeSettingsAndReschedule(*container,
+                                                     [starred, value](const state::AppSettings& s) {
+                                                         state::AppSettings next = s;
+                                                         if (starred)
+                                                             next.reachStarred = value;
+                                                         else
+                                                             next.reachRepeatCallers = value;
+                                                         return next;
+                                                     });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "run/alarm_plan.h"
 #include "run/alarms.h"
 #include "run/followers.h"
+#include "run/reschedule.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
 #include "state/settings_notifier.h"
@@ -25,13 +26,6 @@
 #include <QVBoxLayout>
 
 namespace quill::features::settings {
-
-QCoro::Task<> changeAndReschedule(
-    platform::ProviderContainer* container,
-    std::function<state::AppSettings(const state::AppSettings&)> change) {
-    co_await container->read(state::settingsProvider.notifier()).update(std::move(change));
-    co_await container->read(quill::run::runProvider.notifier()).reschedule();
-}
 
 SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<void()> onBack,
                          std::function<void(const QString&)> push, QWidget* parent)
@@ -54,7 +48,8 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
                         next.*field = on;
                         return next;
                     };
-                common::launch(this, changeAndReschedule(c, std::move(change)));
+                common::launch(this,
+                               quill::run::changeSettingsAndReschedule(*c, std::move(change)));
             });
             m_switches[key] = row;
             return row;

@@ -22,12 +22,6 @@ class ToggleRow;
 // blocking where the blocker offers it, and a test alarm. UI thread only.
 namespace quill::features::settings {
 
-// Stores one settings change, then re-plans the running session's alarms and
-// followers for now.
-QCoro::Task<> changeAndReschedule(
-    platform::ProviderContainer* container,
-    std::function<state::AppSettings(const state::AppSettings&)> change);
-
 class SoundScreen : public QWidget {
     Q_OBJECT
 public:
