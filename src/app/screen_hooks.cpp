@@ -3,6 +3,7 @@
 #include "app/router_provider.h"
 #include "desktop/desktop.h"
 #include "desktop/desktop_settings.h"
+#include "engine/period_kind.h"
 #include "features/account/age_band.h"
 #include "features/account/continue_here_card.h"
 #include "features/account/share_sheet.h"
@@ -83,7 +84,7 @@ public:
         const bool paused =
             active && active->stateAt(m_container.read(state::clockProvider)()).status ==
                           engine::Status::paused;
-        m_prompt->setActive(!paused && (period.kind == "focus" || period.kind == "custom"));
+        m_prompt->setActive(!paused && engine::worksLikeFocus(period.kind));
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "run/active_run.h"
 
+#include "engine/period_kind.h"
 #include "l10n/l10n.h"
 
 #include <cassert>
@@ -53,7 +54,7 @@ int ActiveRun::snoozesUsed(int index, double t) const {
 bool ActiveRun::snoozable(int index, double t) const {
     if (index < 0 || index >= static_cast<int>(m_timeline->periods.size())) return false;
     const engine::Period& period = m_timeline->periods[static_cast<size_t>(index)];
-    if (period.kind != "focus" && period.kind != "custom") return false;
+    if (!engine::worksLikeFocus(period.kind)) return false;
     if (period.open) return false;
     return snoozesUsed(index, t) < 2;
 }

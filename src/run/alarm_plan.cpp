@@ -1,5 +1,6 @@
 #include "run/alarm_plan.h"
 
+#include "engine/period_kind.h"
 #include "l10n/l10n.h"
 #include "util/epoch.h"
 #include "util/format.h"
@@ -137,7 +138,7 @@ private:
             p.of && *p.of > 1 ? m_texts->alarmPeriodRound(name, p.round.value_or(1), *p.of) : name;
         alarm.body =
             m_texts->alarmPeriodFor(util::fmtDuration(static_cast<double>(p.duration)), endText);
-        alarm.channel = p.kind == "focus" || p.kind == "custom" ? "focus" : "break";
+        alarm.channel = engine::worksLikeFocus(p.kind) ? "focus" : "break";
         alarm.countdownTo = end;
         alarm.timeout = static_cast<double>(p.duration);
         alarm.action = m_texts->alarmPause();

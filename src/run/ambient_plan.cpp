@@ -1,5 +1,6 @@
 #include "run/ambient_plan.h"
 
+#include "engine/period_kind.h"
 #include "engine/run.h"
 
 namespace quill::run {
@@ -8,7 +9,7 @@ constexpr int kBoundaryLimit = 50;
 }
 
 bool ambientDuring(const engine::Period& period) {
-    return period.kind == "focus" || period.kind == "custom";
+    return engine::worksLikeFocus(period.kind);
 }
 
 AmbientPlan ambientPlan(const ActiveRun& run, double now) {

@@ -1,5 +1,6 @@
 #include "surfaces/scenes.h"
 
+#include "engine/period_kind.h"
 #include "engine/run.h"
 #include "surfaces/number_text.h"
 #include "surfaces/run_walk.h"
@@ -131,7 +132,7 @@ size_t SceneWindow::hash() const {
 }
 
 bool isFocusKind(const std::string& kind) {
-    return kind == "focus" || kind == "custom";
+    return engine::worksLikeFocus(kind);
 }
 
 Scene defaultScene(const engine::Period& period, bool keepScreenOn, bool silence) {

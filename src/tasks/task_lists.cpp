@@ -1,5 +1,6 @@
 #include "tasks/task_lists.h"
 
+#include "engine/period_kind.h"
 #include "l10n/l10n.h"
 
 namespace quill::tasks {
@@ -35,7 +36,7 @@ std::vector<data::TaskRow> openTasks(const std::vector<data::TaskRow>& tasks) {
 
 std::vector<data::TaskRow> tasksFor(const std::vector<data::TaskRow>& tasks,
                                     const engine::Period& period, const TaskTicks& ticks) {
-    if (period.kind != "focus" && period.kind != "custom") return {};
+    if (!engine::worksLikeFocus(period.kind)) return {};
     std::vector<data::TaskRow> out;
     for (const auto& task : tasks) {
         if (!task.every && task.doneAt && !ticks.contains(task.id)) continue;

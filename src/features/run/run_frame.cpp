@@ -1,5 +1,6 @@
 #include "features/run/run_frame.h"
 
+#include "engine/period_kind.h"
 #include "features/run/run_parts.h"
 #include "l10n/l10n.h"
 #include "util/format.h"
@@ -14,7 +15,7 @@ QString periodDisplayName(const engine::Period& period) {
 }
 
 bool isBreakLike(const engine::Period& period) {
-    return period.kind != "focus" && period.kind != "custom";
+    return !engine::worksLikeFocus(period.kind);
 }
 
 RunFrame runFrame(const quill::run::ActiveRun& run, const engine::RunState& state,

@@ -1,5 +1,6 @@
 #include "features/run/run_parts.h"
 
+#include "engine/period_kind.h"
 #include "l10n/l10n.h"
 #include "run/active_run.h"
 #include "theme/focus_context.h"
@@ -724,7 +725,7 @@ QString skipLabel(const engine::Period& period, const engine::RunState& state) {
     const auto texts = l10n::current();
     if (state.cue && state.cue->mode == engine::CueMode::pause)
         return texts->runSkipCue(displayName(period).toLower());
-    const bool breakLike = period.kind != "focus" && period.kind != "custom";
+    const bool breakLike = !engine::worksLikeFocus(period.kind);
     return breakLike ? texts->runSkipBreak() : texts->runSkip();
 }
 

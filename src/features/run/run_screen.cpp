@@ -1,6 +1,7 @@
 #include "features/run/run_screen.h"
 
 #include "engine/patterns.h"
+#include "engine/period_kind.h"
 #include "features/common/router_navigation.h"
 #include "features/run/run_frame.h"
 #include "features/run/run_parts.h"
@@ -654,7 +655,7 @@ void RunScreen::review(int index) {
     if (!m_listener.markReviewed(index)) return;
     if (index < 0 || index >= static_cast<int>(run->timeline().periods.size())) return;
     const engine::Period period = run->timeline().periods[static_cast<size_t>(index)];
-    if (period.kind != "focus" && period.kind != "custom") return;
+    if (!engine::worksLikeFocus(period.kind)) return;
     if (!m_hooks.roundReview) return;
     const std::string presetId = *run->presetId();
     const std::string runId = run->id();

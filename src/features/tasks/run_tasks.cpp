@@ -1,5 +1,6 @@
 #include "features/tasks/run_tasks.h"
 
+#include "engine/period_kind.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
 #include "features/common/texts_follow.h"
@@ -27,7 +28,7 @@ using theme::Palette;
 namespace qt = quill::tasks;
 
 bool isFocusKind(const engine::Period& period) {
-    return period.kind == "focus" || period.kind == "custom";
+    return engine::worksLikeFocus(period.kind);
 }
 
 // A checklist row: the ticked or empty box and the title; a tap flips the tick.

@@ -1,5 +1,6 @@
 #include "features/tasks/task_texts.h"
 
+#include "engine/period_kind.h"
 #include "l10n/app_localizations.h"
 #include "l10n/l10n.h"
 
@@ -45,7 +46,7 @@ std::vector<TaskablePeriod> taskablePeriods(const engine::Timeline& timeline,
     std::vector<TaskablePeriod> out;
     std::set<std::string> seen;
     for (const auto& period : timeline.periods) {
-        if (period.kind != "focus" && period.kind != "custom") continue;
+        if (!engine::worksLikeFocus(period.kind)) continue;
         if (!seen.insert(period.ref).second) continue;
         out.push_back({l10n::periodName(QString::fromStdString(period.kind),
                                         QString::fromStdString(period.label), &texts),
