@@ -5,8 +5,16 @@
 
 #include "features/account/account_screen.h"
 #include "features/account/sign_in_screen.h"
+#include "features/groups/group_link_screen.h"
+#include "features/groups/groups_screen.h"
 #include "features/groups/organise_group.h"
+#include "features/onboarding/setup_checklist.h"
+#include "features/people/creator_screen.h"
 #include "features/people/directory_screen.h"
+#include "features/people/published_screen.h"
+#include "features/people/report_sheet.h"
+#include "features/rooms/room_screen.h"
+#include "features/rooms/rooms_screen.h"
 #include "features/settings/calendar_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/tasks/task_apps_screen.h"
@@ -91,12 +99,28 @@ protected:
     }
 };
 
+// How many "Do it" buttons the list row that shows `title` holds.
+int doItOnRowOf(QWidget* screen, const QString& title) {
+    featuretest::settle();
+    for (auto* row : screen->findChildren<ui::ListRow*>()) {
+        const auto labels = row->findChildren<ui::KitLabel*>();
+        if (std::none_of(labels.begin(), labels.end(), [&](auto* l) { return l->text() == title; }))
+            continue;
+        int count = 0;
+        for (auto* b : row->findChildren<ui::Pressable*>())
+            if (b->accessibleName() == l10n::current()->setupGo()) ++count;
+        return count;
+    }
+    return -1;
+}
+
 TEST_F(NoServerTest, NoScreenOffersSigningInAndEachSaysThereIsNoServer) {
     using Make = std::function<QWidget*(platform::ProviderContainer&, features::common::Navigation,
                                         QStringList&)>;
     const struct {
         const char* name;
         Make make;
+        std::function<void(QWidget*)> alsoCheck = {};
     } cases[] = {
         {"you tab",
          [](auto& c, auto, QStringList& pushed) -> QWidget* {
@@ -137,11 +161,50 @@ TEST_F(NoServerTest, NoScreenOffersSigningInAndEachSaysThereIsNoServer) {
          [](auto& c, auto n, auto&) -> QWidget* {
              return new features::groups::OrganiseGroupScreen(c, std::move(n), "group-1", false);
          }},
+        {"rooms",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::rooms::RoomsScreen(c, std::move(n));
+         }},
+        {"room",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::rooms::RoomScreen(c, std::move(n), QStringLiteral("ABCD2345"));
+         }},
+        {"groups",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::groups::GroupsScreen(c, std::move(n));
+         }},
+        {"group link",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::groups::GroupLinkScreen(c, std::move(n),
+                                                          QStringLiteral("ABCD2345"));
+         }},
+        {"creator",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::people::CreatorScreen(c, std::move(n), "ada");
+         }},
+        {"published preset",
+         [](auto& c, auto n, auto&) -> QWidget* {
+             return new features::people::PublishedPresetScreen(c, std::move(n), "deep-work");
+         }},
+        {"set-up checklist",
+         [](auto& c, auto, QStringList& pushed) -> QWidget* {
+             features::onboarding::ChecklistNavigation nav;
+             nav.go = [&pushed](const QString& to) { pushed.push_back(to); };
+             nav.push = [&pushed](const QString& to, std::any) { pushed.push_back(to); };
+             return new features::onboarding::SetupScreen(c, std::move(nav), {});
+         },
+         // The backup step offers nothing to do; the others still lead somewhere.
+         [](QWidget* screen) {
+             const auto texts = l10n::current();
+             EXPECT_EQ(doItOnRowOf(screen, texts->setupBackupTitle()), 0);
+             EXPECT_EQ(doItOnRowOf(screen, texts->setupTogetherTitle()), 1);
+         }},
     };
     const auto texts = l10n::current();
     const QStringList offers{texts->togetherSignIn(),          texts->setupBackupTitle(),
                              texts->settingsBackUpAndSignIn(), texts->accountContinueInBrowser(),
-                             texts->accountEmailMeLink(),      texts->accountContinueGoogle()};
+                             texts->accountEmailMeLink(),      texts->accountContinueGoogle(),
+                             texts->creatorsSignInToFollow(),  texts->commonTryAgain()};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pushed.clear();
@@ -153,11 +216,23 @@ TEST_F(NoServerTest, NoScreenOffersSigningInAndEachSaysThereIsNoServer) {
         for (const QString& offer : offers)
             EXPECT_EQ(button(screen.get(), offer), nullptr) << offer.toStdString();
         EXPECT_FALSE(ui::sheetOpenOver(screen.get()));
+        if (c.alsoCheck) c.alsoCheck(screen.get());
         EXPECT_TRUE(pushed.isEmpty());
     }
     // The presets tab leaves out the way to a directory that cannot load.
     std::unique_ptr<QWidget> directory(features::people::directoryLink(container(), navigation()));
     EXPECT_TRUE(directory->findChildren<ui::NavRow*>().isEmpty());
+    // Reporting, which would need an account, says there is no server instead of
+    // opening sign-in.
+    pushed.clear();
+    QWidget host;
+    host.resize(460, 900);
+    host.show();
+    EXPECT_EQ(features::people::showReportSheet(&host, container(), navigation(), "profile", "ada",
+                                                QStringLiteral("@ada")),
+              nullptr);
+    EXPECT_EQ(toastOver(&host), texts->cloudNoServer());
+    EXPECT_TRUE(pushed.isEmpty());
     EXPECT_TRUE(server.requests().empty());
 }
 

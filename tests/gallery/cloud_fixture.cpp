@@ -445,6 +445,15 @@ void signInFixture(GalleryEnv& env, FixtureOptions options) {
 void signOutFixture(GalleryEnv& env, FixtureOptions options) {
     bind(env, false, options);
 }
+void noServerFixture(GalleryEnv& env) {
+    env.extraOverrides.push_back(
+        cloud::apiProvider.overrideWithValue(std::make_shared<cloud::ApiClient>(
+            QString(), std::make_shared<cloud::MemoryTokenStore>(),
+            std::make_shared<FixtureServer>(env.now, roomJson(env), weekOfRooms(env),
+                                            FixtureOptions{}))));
+    env.extraOverrides.push_back(
+        cloud::initialAccountProvider.overrideWithValue(std::optional<cloud::Account>()));
+}
 void fixture(GalleryEnv& env, bool signedIn, FixtureOptions options) {
     bind(env, signedIn, options);
 }

@@ -51,6 +51,8 @@ quill::cloud::Account fixtureAccount();
 void signInFixture(GalleryEnv& env, FixtureOptions options = {});
 // Signed out, with the same API in memory (answering public pages only).
 void signOutFixture(GalleryEnv& env, FixtureOptions options = {});
+// A build without an account server: the API has no base address, nobody is signed in.
+void noServerFixture(GalleryEnv& env);
 // signInFixture or signOutFixture.
 void fixture(GalleryEnv& env, bool signedIn, FixtureOptions options = {});
 

@@ -89,6 +89,25 @@ QUILL_GALLERY_SHOT(groupLinkSignedOut, {
                                            },
                                        });
 
+QUILL_GALLERY_SHOT(groupsNoServer, {
+                                       .name = "groups-no-server",
+                                       .widths = {460, 1240},
+                                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                                           gallery::noServerFixture(env);
+                                           return new groups::GroupsScreen(env.container(), {});
+                                       },
+                                   });
+
+QUILL_GALLERY_SHOT(groupLinkNoServer, {
+                                          .name = "group-link-no-server",
+                                          .widths = {460, 1240},
+                                          .build = [](GalleryEnv& env, int) -> QWidget* {
+                                              gallery::noServerFixture(env);
+                                              return new groups::GroupLinkScreen(
+                                                  env.container(), {}, QStringLiteral("K7MPQ2XR"));
+                                          },
+                                      });
+
 QUILL_GALLERY_SHOT(groupLinkNotFound, {
                                           .name = "group-link-not-found",
                                           .widths = {460, 1240},

@@ -78,6 +78,26 @@ QUILL_GALLERY_SHOT(publishedPresetSignedOut, {
                                                  },
                                              });
 
+QUILL_GALLERY_SHOT(publishedPresetNoServer, {
+                                                .name = "published-preset-no-server",
+                                                .widths = {460, 1240},
+                                                .build = [](GalleryEnv& env, int) -> QWidget* {
+                                                    gallery::noServerFixture(env);
+                                                    return new people::PublishedPresetScreen(
+                                                        env.container(), {}, "exam-sprint");
+                                                },
+                                            });
+
+QUILL_GALLERY_SHOT(creatorNoServer, {
+                                        .name = "creator-no-server",
+                                        .widths = {460, 1240},
+                                        .build = [](GalleryEnv& env, int) -> QWidget* {
+                                            gallery::noServerFixture(env);
+                                            return new people::CreatorScreen(env.container(), {},
+                                                                             "ada_studies");
+                                        },
+                                    });
+
 QUILL_GALLERY_SHOT(directory, {
                                   .name = "directory",
                                   .widths = {460, 1240},

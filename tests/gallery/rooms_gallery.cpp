@@ -119,6 +119,26 @@ QUILL_GALLERY_SHOT(roomsSignedOut, {
                                        },
                                    });
 
+QUILL_GALLERY_SHOT(roomsNoServer, {
+                                      .name = "rooms-no-server",
+                                      .widths = {460, 1240},
+                                      .build = [](GalleryEnv& env, int) -> QWidget* {
+                                          gallery::noServerFixture(env);
+                                          return new rooms::RoomsScreen(env.container(), {});
+                                      },
+                                  });
+
+QUILL_GALLERY_SHOT(roomNoServer, {
+                                     .name = "room-no-server",
+                                     .widths = {460, 1240},
+                                     .build = [](GalleryEnv& env, int) -> QWidget* {
+                                         gallery::noServerFixture(env);
+                                         return new rooms::RoomScreen(
+                                             env.container(), {},
+                                             QString::fromLatin1(kLiveRoomCode));
+                                     },
+                                 });
+
 QUILL_GALLERY_SHOT(roomInviteSheet,
                    {
                        .name = "sheet-room-invite",

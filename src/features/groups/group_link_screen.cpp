@@ -1,6 +1,7 @@
 #include "features/groups/group_link_screen.h"
 
 #include "cloud/account_notifier.h"
+#include "cloud/account_server.h"
 #include "cloud/api_errors.h"
 #include "cloud/sync_notifier.h"
 #include "features/account/age_band.h"
@@ -211,7 +212,11 @@ void GroupLinkScreen::rebuild() {
     m_button = nullptr;
     QList<QWidget*> children;
     QWidget* footer = nullptr;
-    if (!m_signedIn) {
+    if (!m_signedIn && !m_container.read(cloud::accountServerProvider)) {
+        // Nothing to sign in to in this build.
+        children << new ui::HeroIcon(ui::FocusIcons::people)
+                 << new ui::KitLabel(texts->cloudNoServer(), type::body(), &Palette::inkSoft);
+    } else if (!m_signedIn) {
         children << new ui::HeroIcon(ui::FocusIcons::people)
                  << new ui::KitLabel(texts->groupLinkSignIn(), type::titleLg(), &Palette::ink)
                  << new ui::KitLabel(texts->groupLinkSignInBody(), type::body(), &Palette::inkSoft);

@@ -1,6 +1,7 @@
 #include "features/groups/groups_screen.h"
 
 #include "cloud/account_notifier.h"
+#include "cloud/account_server.h"
 #include "cloud/room_code.h"
 #include "cloud/sync_notifier.h"
 #include "features/account/age_band.h"
@@ -94,7 +95,11 @@ void GroupsScreen::buildPage() {
     QWidget* footer = nullptr;
     m_list = nullptr;
     m_join = nullptr;
-    if (!m_signedIn) {
+    if (!m_signedIn && !m_container.read(cloud::accountServerProvider)) {
+        // Nothing to sign in to in this build.
+        children.push_back(
+            new ui::KitLabel(texts->cloudNoServer(), type::caption(), &Palette::inkSoft));
+    } else if (!m_signedIn) {
         children.push_back(
             new ui::KitLabel(texts->togetherSignedOut(), type::caption(), &Palette::inkSoft));
         footer = new ui::Footer({new ui::PrimaryButton(

@@ -1,5 +1,6 @@
 #include "features/onboarding/setup_checklist.h"
 
+#include "cloud/account_server.h"
 #include "features/common/draft.h"
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
@@ -262,6 +263,7 @@ SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNaviga
     m_consumer.emplace(container, [this, hostLayout, onBack](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         const SetupProgress progress = watchSetup(ref);
+        const bool server = ref.watch(cloud::accountServerProvider);
         common::clearLayout(hostLayout);
         m_go.clear();
         m_shown = checklistOrder(progress);
@@ -273,6 +275,12 @@ SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNaviga
                 icon->setColorRole(ui::kCheckMarkRole);
                 auto* row = new ui::ListRow({icon, new StruckTitle(title)}, {}, std::nullopt,
                                             title + QStringLiteral(", ") + texts->setupStepDone());
+                row->row()->setStretch(1, 1);
+                rows.push_back(row);
+            } else if (step == SetupStep::backup && !server) {
+                // Nothing to sign in to in this build: the step says so and leads nowhere.
+                auto* row = new ui::ListRow(
+                    {new EmptyRing(24), new ui::TextCol(title, texts->cloudNoServer())});
                 row->row()->setStretch(1, 1);
                 rows.push_back(row);
             } else {

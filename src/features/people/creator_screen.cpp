@@ -1,5 +1,6 @@
 #include "features/people/creator_screen.h"
 
+#include "cloud/account_server.h"
 #include "cloud/creator_actions.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
@@ -56,7 +57,9 @@ CreatorScreen::CreatorScreen(platform::ProviderContainer& container, common::Nav
         // A new language draws the page again in it.
         ref.watch(l10n::textsProvider);
         m_signedIn = cloud::watchAccount(ref).has_value();
-        m_page = ref.watch(cloud::creatorProvider(m_handle));
+        // Without an account server the page is never asked for.
+        m_server = ref.watch(cloud::accountServerProvider);
+        if (m_server) m_page = ref.watch(cloud::creatorProvider(m_handle));
         const auto& following = ref.watch(cloud::followingProvider);
         const auto* list = following.valueOrNull();
         m_following = list && !following.hasError()
@@ -80,7 +83,9 @@ void CreatorScreen::render() {
     if (!creator) {
         QList<QWidget*> children;
         m_shown = m_page.hasError() ? Shown::failed : Shown::loading;
-        if (m_shown == Shown::failed) {
+        if (!m_server) {
+            children << noServerBlock(*texts);
+        } else if (m_shown == Shown::failed) {
             const std::string handle = m_handle;
             children << failedBlock(texts->creatorsProfileFailed(), [this, handle] {
                 common::guarded(this,

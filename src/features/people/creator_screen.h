@@ -54,6 +54,7 @@ private:
     platform::AsyncValue<cloud::Creator> m_page;
     std::optional<std::vector<cloud::CreatorRef>> m_following;
     bool m_signedIn = false;
+    bool m_server = true;
     bool m_busy = false;
     Shown m_shown = Shown::loading;
     Control m_control = Control::none;

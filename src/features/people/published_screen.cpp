@@ -1,5 +1,6 @@
 #include "features/people/published_screen.h"
 
+#include "cloud/account_server.h"
 #include "cloud/creator_actions.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -210,6 +211,17 @@ QWidget* failedBlock(const QString& title, std::function<void()> retry) {
     return box;
 }
 
+QWidget* noServerBlock(const l10n::AppLocalizations& texts) {
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 80, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new ui::EmptyState(ui::FocusIcons::web, std::nullopt, std::nullopt,
+                                         texts.cloudNoServer(), {}, false));
+    column->addStretch(1);
+    return box;
+}
+
 PublishedPresetScreen::PublishedPresetScreen(platform::ProviderContainer& container,
                                              common::Navigation navigation, std::string slug,
                                              QWidget* parent)
@@ -224,7 +236,11 @@ PublishedPresetScreen::PublishedPresetScreen(platform::ProviderContainer& contai
         const auto texts = ref.watch(l10n::textsProvider);
         const bool newTexts = texts.get() != m_texts;
         m_texts = texts.get();
-        render(ref.watch(cloud::publishedPresetProvider(m_slug)), newTexts);
+        // Without an account server the page is never asked for.
+        m_server = ref.watch(cloud::accountServerProvider);
+        render(m_server ? ref.watch(cloud::publishedPresetProvider(m_slug))
+                        : platform::AsyncValue<cloud::PublishedPreset>(),
+               newTexts);
     });
 }
 
@@ -263,7 +279,9 @@ void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPr
     } else {
         m_preset.reset();
         QList<QWidget*> children;
-        if (value.hasError()) {
+        if (!m_server) {
+            children << noServerBlock(*texts);
+        } else if (value.hasError()) {
             m_shown = Shown::failed;
             children << failedBlock(texts->creatorsPresetFailed(),
                                     [this] { common::guarded(this, [&] { tryAgain(); }); });

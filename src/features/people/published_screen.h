@@ -21,6 +21,10 @@ class QVBoxLayout;
 
 namespace quill::l10n {
 class AppLocalizations;
+}
+
+namespace quill::l10n {
+class AppLocalizations;
 }  // namespace quill::l10n
 
 // The public page of one published preset ("/published/:slug"), and the credit
@@ -103,6 +107,7 @@ private:
     common::Navigation m_navigation;
     std::string m_slug;
     Shown m_shown = Shown::loading;
+    bool m_server = true;
     std::optional<cloud::PublishedPreset> m_preset;
     QVBoxLayout* m_root = nullptr;
     QPointer<QWidget> m_frame;
@@ -114,6 +119,10 @@ private:
 // The failed block of a public page: the web glyph with a close badge, `title`, the
 // could-not-open body and "Try again".
 QWidget* failedBlock(const QString& title, std::function<void()> retry);
+
+// What a public page shows in a build without an account server, where it cannot
+// load: the sentence that says so, and nothing to try again.
+QWidget* noServerBlock(const l10n::AppLocalizations& texts);
 
 // The screen of "/published/:slug".
 QWidget* publishedPresetPage(const platform::ScreenContext& ctx);

@@ -1,6 +1,7 @@
 #include "features/people/report_sheet.h"
 
 #include "cloud/account_notifier.h"
+#include "cloud/account_server.h"
 #include "cloud/creator_actions.h"
 #include "cloud/people_feed.h"
 #include "features/people/people_texts.h"
@@ -123,7 +124,12 @@ QWidget* showReportSheet(QWidget* context, platform::ProviderContainer& containe
                          const common::Navigation& navigation, const std::string& kind,
                          const std::string& id, const QString& name) {
     if (!container.read(cloud::accountProvider)) {
-        navigation.pushTo(QStringLiteral("/signin"));
+        // Without an account server there is no signing in to lead to.
+        if (container.read(cloud::accountServerProvider))
+            navigation.pushTo(QStringLiteral("/signin"));
+        else
+            ui::showToast(context, container.read(l10n::textsProvider)->cloudNoServer(),
+                          std::nullopt, false, ui::FocusIcons::info);
         return nullptr;
     }
     platform::ProviderContainer* c = &container;

@@ -69,7 +69,8 @@ private:
     ui::PrimaryButton* m_send = nullptr;
 };
 
-// Signed out: opens the sign-in screen instead, and the sheet stays closed. Signed
+// Signed out: opens the sign-in screen instead, and the sheet stays closed; in a
+// build without an account server a toast over `context` says there is none. Signed
 // in: opens the report sheet over `context`. Returns the sheet, or null.
 QWidget* showReportSheet(QWidget* context, platform::ProviderContainer& container,
                          const common::Navigation& navigation, const std::string& kind,

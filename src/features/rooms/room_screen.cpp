@@ -1,6 +1,7 @@
 #include "features/rooms/room_screen.h"
 
 #include "cloud/account_notifier.h"
+#include "cloud/account_server.h"
 #include "cloud/api_errors.h"
 #include "cloud/room_code.h"
 #include "cloud/room_presence.h"
@@ -494,6 +495,14 @@ void RoomScreen::rebuild() {
 
 QWidget* RoomScreen::buildSignedOut() {
     const auto texts = l10n::current();
+    if (!m_container.read(cloud::accountServerProvider)) {
+        // Nothing to sign in to in this build.
+        return new common::ScreenWithFooter(
+            new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),
+            {common::pageColumn(
+                {new ui::HeroIcon(ui::FocusIcons::share),
+                 new ui::KitLabel(texts->cloudNoServer(), type::body(), &Palette::inkSoft)})});
+    }
     auto* signIn = new ui::PrimaryButton(
         texts->togetherSignIn(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
         ui::FocusIcons::account);

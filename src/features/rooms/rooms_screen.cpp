@@ -1,5 +1,6 @@
 #include "features/rooms/rooms_screen.h"
 
+#include "cloud/account_server.h"
 #include "cloud/room_code.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
@@ -100,7 +101,11 @@ void RoomsScreen::showList(bool signedIn,
     QList<QWidget*> children = {
         new ui::KitLabel(texts->roomsIntro(), type::body(), &Palette::inkSoft)};
     QList<QWidget*> footer;
-    if (!signedIn) {
+    if (!signedIn && !m_container.read(cloud::accountServerProvider)) {
+        // Nothing to sign in to in this build.
+        children.push_back(
+            new ui::KitLabel(texts->cloudNoServer(), type::caption(), &Palette::inkSoft));
+    } else if (!signedIn) {
         children.push_back(
             new ui::KitLabel(texts->roomsNeedAccount(), type::caption(), &Palette::inkSoft));
         footer.push_back(new ui::PrimaryButton(
