@@ -2,6 +2,7 @@
 #include "features/editor/editor_screen.h"
 #include "features/editor/editor_state.h"
 #include "features/editor/period_card.h"
+#include "l10n/l10n.h"
 #include "theme/focus_context.h"
 #include "ui/choice.h"
 
@@ -51,7 +52,7 @@ void showWide(EditorScreen& screen) {
 // event loop's turn that lays out and repaints what changed.
 void BM_EditorOneEditSixtyPeriods(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
-    EditorScreen screen(sixtyPeriods(), {});
+    EditorScreen screen(sixtyPeriods(), {}, l10n::current());
     showWide(screen);
     const auto up = oneStep(screen.state(), +1);
     const auto down = oneStep(screen.state(), -1);
@@ -68,7 +69,7 @@ BENCHMARK(BM_EditorOneEditSixtyPeriods)->Unit(benchmark::kMillisecond);
 // repainted, not only what changed).
 void BM_EditorOneEditSixtyPeriodsFullFrame(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
-    EditorScreen screen(sixtyPeriods(), {});
+    EditorScreen screen(sixtyPeriods(), {}, l10n::current());
     showWide(screen);
     const auto up = oneStep(screen.state(), +1);
     const auto down = oneStep(screen.state(), -1);
@@ -114,7 +115,8 @@ void BM_EditorUndoHundredEditsOnScreen(benchmark::State& state) {
     int64_t undos = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto screen = std::make_unique<EditorScreen>(sixtyPeriods(), EditorHooks{});
+        auto screen =
+            std::make_unique<EditorScreen>(sixtyPeriods(), EditorHooks{}, l10n::current());
         screen->resize(1240, 900);
         screen->show();
         screen->state().setSelected(20);
@@ -143,7 +145,7 @@ BENCHMARK(BM_EditorUndoHundredEditsOnScreen)->Unit(benchmark::kMillisecond)->Ite
 // repaints what changed.
 void BM_EditorTapToRepaintedSixtyPeriods(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
-    EditorScreen screen(sixtyPeriods(), {});
+    EditorScreen screen(sixtyPeriods(), {}, l10n::current());
     showWide(screen);
     bool more = true;
     for (auto _ : state) {
@@ -164,7 +166,7 @@ BENCHMARK(BM_EditorTapToRepaintedSixtyPeriods)->Unit(benchmark::kMillisecond);
 // shown; the undo stack is filled again (untimed) when it runs empty.
 void BM_EditorOneUndoRedrawnSixtyPeriods(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
-    EditorScreen screen(sixtyPeriods(), {});
+    EditorScreen screen(sixtyPeriods(), {}, l10n::current());
     showWide(screen);
     for (auto _ : state) {
         if (!screen.state().canUndo()) {

@@ -93,8 +93,17 @@ private:
     features::prayer::PrayerBreakPrompt* m_prompt;
 };
 
-// The presets area's card for the editor's inputs. The card's fix sheet answers a
-// null document when dismissed.
+// The editor's fix sheet for the presets area's card: the fixed document, or null
+// when dismissed.
+QCoro::Task<JsonPtr> pickFix(QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+                             JsonPtr definition, engine::Timeline timeline,
+                             engine::TargetCheck check) {
+    const auto fixed = co_await features::editor::pickTargetFix(
+        context, std::move(texts), std::move(definition), std::move(timeline), std::move(check));
+    co_return fixed ? *fixed : nullptr;
+}
+
+// The presets area's card for the editor's inputs.
 features::presets::PresetCard::Inputs presetCardInputs(
     const features::editor::PresetCardInputs& in) {
     return features::presets::PresetCard::Inputs{
@@ -106,13 +115,17 @@ features::presets::PresetCard::Inputs presetCardInputs(
         .onDraft = in.onDraft,
         .onChange = in.onChange,
         .onScenes = in.onScenes,
-        .pickTarget = &features::editor::pickTarget,
-        .pickTargetFix = [](QWidget* context, JsonPtr definition, engine::Timeline timeline,
-                            engine::TargetCheck check) -> QCoro::Task<JsonPtr> {
-            const auto fixed = co_await features::editor::pickTargetFix(
-                context, std::move(definition), std::move(timeline), std::move(check));
-            co_return fixed ? *fixed : nullptr;
-        },
+        .pickTarget =
+            [texts = in.texts](QWidget* context, std::optional<int64_t> current) {
+                return features::editor::pickTarget(context, texts, current);
+            },
+        .pickTargetFix =
+            [texts = in.texts](QWidget* context, JsonPtr definition, engine::Timeline timeline,
+                               engine::TargetCheck check) {
+                return pickFix(context, texts, std::move(definition), std::move(timeline),
+                               std::move(check));
+            },
+        .texts = in.texts,
     };
 }
 

@@ -8,6 +8,7 @@
 #include "engine/duration.h"
 #include "engine/expand.h"
 #include "features_support.h"
+#include "l10n/l10n.h"
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/sheet.h"
@@ -233,7 +234,8 @@ protected:
                        std::optional<std::string> id = std::string("p1")) {
         window = std::make_unique<QWidget>();
         window->resize(width, 800);
-        screen = new EditorScreen(draftOf(doc, std::move(id)), hooks, window.get());
+        screen =
+            new EditorScreen(draftOf(doc, std::move(id)), hooks, l10n::current(), window.get());
         screen->resize(width, 800);
         window->show();
         featuretest::settle();
@@ -476,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AddPeriodSheet, DefaultsTrimmingAndLadder) {
     featuretest::InstantKit instant;
     std::optional<Json> answered;
-    AddPeriodSheet sheet([&answered](const Json& j) { answered = j; });
+    AddPeriodSheet sheet(l10n::current(), [&answered](const Json& j) { answered = j; });
     sheet.add();
     ASSERT_TRUE(answered);
     EXPECT_EQ(*answered, Json::parse(R"({"kind":"short-break","duration":"PT5M"})"));
@@ -527,7 +529,7 @@ TEST(CueSheet, DefaultsAndTheSavedMap) {
 
     featuretest::InstantKit instant;
     const auto timeline = engine::expand(Json::parse(kThree));
-    CueSheet sheet(timeline.periods[0], std::nullopt, {});
+    CueSheet sheet(l10n::current(), timeline.periods[0], std::nullopt, {});
     const QString at = util::fmtDuration(900);
     EXPECT_TRUE(sheet.titleText().endsWith(at));
     const QString onceTitle = sheet.titleText();
@@ -615,7 +617,8 @@ TEST(RoundsSheet, LimitsRampsSkipsAndWrapping) {
     EXPECT_FALSE(form.canRaiseTimes());
     form.times = 1;
     EXPECT_FALSE(form.canLowerTimes());
-    EXPECT_EQ(RoundsSheet::rampText(-300), QStringLiteral("\u2212") + util::fmtDuration(300));
+    EXPECT_EQ(RoundsSheet::rampText(*l10n::current(), -300),
+              QStringLiteral("\u2212") + util::fmtDuration(300));
 
     // Bringing back one skip removes only that override.
     const JsonPtr skipped = docOf(R"({"format":"seq/1","sequence":[{"repeat":3,
@@ -649,7 +652,7 @@ TEST(EditorViews, TimingSummaryAndPeriodRows) {
 
     featuretest::InstantKit instant;
     PeriodList list;
-    list.setTimeline(engine::expand(Json::parse(kThree)), 2, {});
+    list.setTimeline(*l10n::current(), engine::expand(Json::parse(kThree)), 2, {});
     ASSERT_EQ(list.rowCount(), 7);
     EXPECT_TRUE(list.row(0)->nameText().endsWith(QStringLiteral("Round 1 of 3")));
     EXPECT_TRUE(list.row(3)->nameText().endsWith(QStringLiteral("Round 2 of 3")));

@@ -52,7 +52,8 @@ TEST_P(PresetCardVerdictTest, ShowsTheVerdictAndTheFixesWhenEditable) {
     PresetCard card({.draft = Draft("p1", "Study", doc),
                      .timeline = timeline,
                      .editable = c.editable,
-                     .inSheet = true});
+                     .inSheet = true,
+                     .texts = l10n::current()});
     const auto texts = l10n::current();
     EXPECT_EQ(card.targetText(),
               c.target ? util::fmtShort(c.targetSeconds) : texts->templatesNone());
@@ -106,7 +107,8 @@ TEST(PresetCardTest, FixesAndTargetsGoThroughTheEditorsChange) {
                                           engine::TargetCheck check) -> QCoro::Task<JsonPtr> {
                          seen = check;
                          co_return fixed;
-                     }});
+                     },
+                     .texts = l10n::current()});
     QCoro::waitFor(card.chooseFix());
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->total, 6000);
@@ -125,7 +127,8 @@ TEST(PresetCardTest, ANameChangeIsANewDraftAndKeepsTheTypingAcrossUpdates) {
     PresetCard card({.draft = Draft("p1", "Study", doc),
                      .timeline = engine::expand(*doc),
                      .inSheet = true,
-                     .onDraft = [&](const Draft& d) { drafts.push_back(d); }});
+                     .onDraft = [&](const Draft& d) { drafts.push_back(d); },
+                     .texts = l10n::current()});
     auto* line = qobject_cast<QLineEdit*>(card.nameField()->editor());
     ASSERT_NE(line, nullptr);
     line->end(false);
@@ -143,7 +146,9 @@ TEST(PresetCardTest, ANameChangeIsANewDraftAndKeepsTheTypingAcrossUpdates) {
 TEST(PresetCardTest, InlineTheCardIsAFoldThatOpensAndCloses) {
     featuretest::InstantKit instant;
     const JsonPtr doc = makeJson(rhythm(std::nullopt));
-    PresetCard card({.draft = Draft("p1", "Study", doc), .timeline = engine::expand(*doc)});
+    PresetCard card({.draft = Draft("p1", "Study", doc),
+                     .timeline = engine::expand(*doc),
+                     .texts = l10n::current()});
     card.resize(600, 900);
     card.show();
     featuretest::settle();

@@ -9,6 +9,8 @@
 #include "features/editor/editor_screen.h"
 #include "features/editor/editor_sheets.h"
 #include "features/editor/period_card.h"
+#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
 #include "themed_page.h"
@@ -46,7 +48,8 @@ features::common::Draft draftOf(const char* definition) {
 EditorScreen* editor(GalleryEnv& env, const char* definition = kRounds) {
     EditorHooks hooks;
     hooks.presetCard = env.container().read(presetCardPartsProvider);
-    return new EditorScreen(draftOf(definition), std::move(hooks));
+    return new EditorScreen(draftOf(definition), std::move(hooks),
+                            env.container().read(l10n::textsProvider));
 }
 
 // A page of the theme's background holding `content` at the top.
@@ -144,7 +147,7 @@ QUILL_GALLERY_SHOT(editorAddPeriodSheet,
                        .height = 900,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            return withSheet(editor(env), [](const ui::SheetHandle&) -> QWidget* {
-                               return new AddPeriodSheet({});
+                               return new AddPeriodSheet(l10n::current(), {});
                            });
                        },
                    });
@@ -158,7 +161,8 @@ QUILL_GALLERY_SHOT(editorCueSheetNew,
                            const auto timeline = engine::expand(Json::parse(kRounds));
                            return withSheet(
                                editor(env), [timeline](const ui::SheetHandle&) -> QWidget* {
-                                   return new CueSheet(timeline.periods[1], std::nullopt, {});
+                                   return new CueSheet(l10n::current(), timeline.periods[1],
+                                                       std::nullopt, {});
                                });
                        },
                    });
@@ -174,7 +178,7 @@ QUILL_GALLERY_SHOT(
             return withSheet(editor(env), [timeline](const ui::SheetHandle&) -> QWidget* {
                 const Json cue = Json::parse(
                     R"({"every":"PT10M","duration":"PT30S","mode":"along","label":"Water"})");
-                return new CueSheet(timeline.periods[1], cue, {});
+                return new CueSheet(l10n::current(), timeline.periods[1], cue, {});
             });
         },
     });
@@ -190,7 +194,7 @@ QUILL_GALLERY_SHOT(editorRoundsSheet,
                                doc, std::nullopt, [](const std::string& k) { return k; });
                            return withSheet(editor(env),
                                             [form](const ui::SheetHandle&) -> QWidget* {
-                                                return new RoundsSheet(form, {});
+                                                return new RoundsSheet(l10n::current(), form, {});
                                             });
                        },
                    });
@@ -202,7 +206,7 @@ QUILL_GALLERY_SHOT(editorTargetSheet,
                        .height = 700,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            return withSheet(editor(env), [](const ui::SheetHandle&) -> QWidget* {
-                               return new TargetSheet(7200, {});
+                               return new TargetSheet(*l10n::current(), 7200, {});
                            });
                        },
                    });
@@ -219,7 +223,8 @@ QUILL_GALLERY_SHOT(editorTargetFixSheet,
                            return withSheet(
                                editor(env),
                                [doc, timeline, check](const ui::SheetHandle&) -> QWidget* {
-                                   return new TargetFixSheet(doc, timeline, check, {});
+                                   return new TargetFixSheet(*l10n::current(), doc, timeline, check,
+                                                             {});
                                });
                        },
                    });

@@ -21,6 +21,7 @@
 #include "features/presets/presets_screen.h"
 #include "features/presets/save_screen.h"
 #include "features/presets/techniques_screen.h"
+#include "l10n/l10n.h"
 #include "run/run_controller.h"
 #include "state/app_state.h"
 #include "state/preset_actions.h"
@@ -447,7 +448,8 @@ features::presets::PresetCard::Inputs cardInputs(bool editable) {
     const JsonPtr doc = quill::makeJson(document("Study block", kStudy, "PT2H"));
     return {.draft = features::common::Draft("p1", "Study block", doc, "plum", "book"),
             .timeline = quill::engine::expand(*doc),
-            .editable = editable};
+            .editable = editable,
+            .texts = quill::l10n::current()};
 }
 
 QUILL_GALLERY_SHOT(presetCardInline,

@@ -110,7 +110,7 @@ common::Draft takeLook(const common::Draft& current, const common::Draft& built,
 // The editor's own preset card: the name and the target. Used when no other card
 // was set.
 QWidget* basicPresetCard(const PresetCardInputs& in, QWidget* context) {
-    const auto* t = l10n::current().get();
+    const auto* t = in.texts.get();
     if (in.onOpen) {
         return new ui::ListGroup(
             {new ui::NavRow(std::nullopt, t->editorPresetSection(), t->editorPresetSectionCaption(),
@@ -134,33 +134,39 @@ QWidget* basicPresetCard(const PresetCardInputs& in, QWidget* context) {
     QPointer<QWidget> ctx(context);
     auto onChange = in.onChange;
     JsonPtr definition = in.draft.definitionPtr();
+    const auto texts = in.texts;
     rows << new ui::ListGroup({new ui::NavRow(
         std::nullopt, t->templatesTarget(), std::nullopt,
         target ? util::fmtShort(static_cast<double>(*target)) : t->templatesNone(),
-        [ctx, target, onChange, definition] {
+        [ctx, texts, target, onChange, definition] {
             if (!ctx) return;
             QWidget* c = ctx;
-            common::launch(c,
-                           [](QPointer<QWidget> ctx, std::optional<int64_t> target,
-                              std::function<void(const JsonPtr&)> onChange,
-                              JsonPtr definition) -> QCoro::Task<> {
-                               const auto picked = co_await pickTarget(ctx, target);
-                               if (!ctx || !picked || !onChange) co_return;
-                               const std::optional<int64_t> value =
-                                   *picked < 0 ? std::nullopt : std::optional<int64_t>(*picked);
-                               onChange(editing::setTarget(definition, value));
-                           }(ctx, target, onChange, definition));
+            common::launch(
+                c,
+                [](QPointer<QWidget> ctx, std::shared_ptr<const l10n::AppLocalizations> texts,
+                   std::optional<int64_t> target, std::function<void(const JsonPtr&)> onChange,
+                   JsonPtr definition) -> QCoro::Task<> {
+                    // Named before the wait: this compiler destroys a
+                    // temporary inside a co_await expression twice.
+                    auto picking = pickTarget(ctx, texts, target);
+                    const auto picked = co_await picking;
+                    if (!ctx || !picked || !onChange) co_return;
+                    const std::optional<int64_t> value =
+                        *picked < 0 ? std::nullopt : std::optional<int64_t>(*picked);
+                    onChange(editing::setTarget(definition, value));
+                }(ctx, texts, target, onChange, definition));
         })});
     return makeCard(in.inSheet, rows);
 }
 
 }  // namespace
 
-EditorScreen::EditorScreen(common::Draft draft, EditorHooks hooks, QWidget* parent)
+EditorScreen::EditorScreen(common::Draft draft, EditorHooks hooks,
+                           std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent)
     : QWidget(parent),
       m_state(std::move(draft)),
       m_hooks(std::move(hooks)),
-      m_texts(l10n::current()) {
+      m_texts(std::move(texts)) {
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->setSpacing(0);
@@ -193,7 +199,7 @@ void EditorScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void EditorScreen::refreshTopBar() {
-    const auto* t = l10n::current().get();
+    const auto* t = m_texts.get();
     const bool canUndo = m_state.canUndo();
     if (m_topBar && m_topBarUndo == canUndo && m_topBarTitle == m_state.draft().name()) return;
     m_topBarUndo = canUndo;
@@ -225,7 +231,7 @@ void EditorScreen::refreshTopBar() {
 }
 
 void EditorScreen::buildBody(bool wide) {
-    const auto* t = l10n::current().get();
+    const auto* t = m_texts.get();
     m_wide = wide;
     m_topBarTitle.reset();
     if (m_body) {
@@ -367,7 +373,7 @@ void EditorScreen::refresh() {
 }
 
 void EditorScreen::refreshOnce() {
-    const auto* t = l10n::current().get();
+    const auto* t = m_texts.get();
     refreshTopBar();
     const Expanded* e = m_state.expanded();
     const bool editable = m_state.editable();
@@ -395,7 +401,7 @@ void EditorScreen::refreshOnce() {
         else
             m_strip->setOnTap({});
         if (m_list) {
-            m_list->setTimeline(e->timeline, m_state.selected(),
+            m_list->setTimeline(*t, e->timeline, m_state.selected(),
                                 editable ? std::function<void(int)>([this](int i) {
                                     common::guarded(this, [this, i] { m_state.select(i); });
                                 })
@@ -471,6 +477,7 @@ std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<voi
     }
     const bool inSheet = static_cast<bool>(close);
     PeriodCardInputs in;
+    in.texts = m_texts;
     in.definition = e->doc;
     in.period = period;
     in.ref = *ref;
@@ -546,6 +553,7 @@ PresetCardInputs EditorScreen::presetCardInputs(bool inSheet, std::function<void
         common::guarded(this, [this, doc] { m_state.change(doc); });
     };
     in.onScenes = [this] { common::guarded(this, [this] { openScenes(); }); };
+    in.texts = m_texts;
     return in;
 }
 
@@ -667,8 +675,8 @@ QCoro::Task<> EditorScreen::addPeriodFlow(std::optional<editing::SourceRef> ref)
     QPointer<EditorScreen> self(this);
     // Made before the wait: this compiler destroys a temporary inside a co_await
     // expression twice.
-    const auto makeSheet = [](const ui::SheetHandle& h) -> QWidget* {
-        return new AddPeriodSheet([h](const Json& period) { h.close(period); });
+    const auto makeSheet = [texts = m_texts](const ui::SheetHandle& h) -> QWidget* {
+        return new AddPeriodSheet(texts, [h](const Json& period) { h.close(period); });
     };
     const auto result = co_await ui::awaitFocusSheet<Json>(this, makeSheet);
     if (!self || !result) co_return;
@@ -690,8 +698,9 @@ QCoro::Task<> EditorScreen::cueFlow(editing::SourceRef ref, engine::Period perio
     }
     // Made before the wait: this compiler destroys a temporary inside a co_await
     // expression twice.
-    const ui::SheetBuilder build = [period, cue](const ui::SheetHandle& h) -> QWidget* {
-        return new CueSheet(period, cue, [h](const CueResult& r) { h.close(r); });
+    const ui::SheetBuilder build = [texts = m_texts, period,
+                                    cue](const ui::SheetHandle& h) -> QWidget* {
+        return new CueSheet(texts, period, cue, [h](const CueResult& r) { h.close(r); });
     };
     const auto result = co_await ui::awaitFocusSheet<CueResult>(this, build);
     if (!self || !result) co_return;
@@ -705,9 +714,11 @@ QCoro::Task<> EditorScreen::roundsFlow(std::optional<editing::SourceRef> ref) {
     QPointer<EditorScreen> self(this);
     RoundsForm form;
     try {
-        form = RoundsForm::of(m_state.draft().definitionPtr(), ref, [](const std::string& kind) {
-            return l10n::kindName(QString::fromStdString(kind)).toStdString();
-        });
+        const auto texts = m_texts;
+        form =
+            RoundsForm::of(m_state.draft().definitionPtr(), ref, [texts](const std::string& kind) {
+                return l10n::kindName(QString::fromStdString(kind), texts.get()).toStdString();
+            });
     } catch (const engine::SeqError&) {
         co_return;
     } catch (const editing::StateError&) {
@@ -715,8 +726,8 @@ QCoro::Task<> EditorScreen::roundsFlow(std::optional<editing::SourceRef> ref) {
     }
     // Made before the wait: this compiler destroys a temporary inside a co_await
     // expression twice.
-    const ui::SheetBuilder build = [form](const ui::SheetHandle& h) -> QWidget* {
-        return new RoundsSheet(form, [h](const RoundsOutcome& r) { h.close(r); });
+    const ui::SheetBuilder build = [texts = m_texts, form](const ui::SheetHandle& h) -> QWidget* {
+        return new RoundsSheet(texts, form, [h](const RoundsOutcome& r) { h.close(r); });
     };
     const auto result = co_await ui::awaitFocusSheet<RoundsOutcome>(this, build);
     if (!self || !result) co_return;
@@ -814,7 +825,8 @@ QWidget* editorScreen(const platform::ScreenContext& ctx) {
     };
     hooks.leave = [router] { router->pop(); };
     hooks.presetCard = ctx.container.read(presetCardPartsProvider);
-    auto* screen = new EditorScreen(*draft, std::move(hooks));
+    auto* screen =
+        new EditorScreen(*draft, std::move(hooks), ctx.container.read(l10n::textsProvider));
     common::Navigation navigation =
         common::routerNavigation(*router, std::make_shared<QPointer<QWidget>>(screen));
     QPointer<EditorScreen> guard(screen);

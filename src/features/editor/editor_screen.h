@@ -5,6 +5,7 @@
 #include "features/editor/editor_state.h"
 #include "features/editor/editor_views.h"
 #include "features/editor/period_card.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 
@@ -47,6 +48,8 @@ struct PresetCardInputs {
     std::function<void(const common::Draft&)> onDraft;
     std::function<void(const JsonPtr&)> onChange;
     std::function<void()> onScenes;
+    // The catalogue the card takes its texts from.
+    std::shared_ptr<const l10n::AppLocalizations> texts;
 };
 using PresetCardFactory = std::function<QWidget*(const PresetCardInputs&)>;
 // Shows new inputs on a card the factory made (the editor's draft changed); the
@@ -85,7 +88,9 @@ struct EditorHooks {
 class EditorScreen : public QWidget {
     Q_OBJECT
 public:
-    EditorScreen(common::Draft draft, EditorHooks hooks, QWidget* parent = nullptr);
+    // The screen shows `texts` until setTexts gives another catalogue.
+    EditorScreen(common::Draft draft, EditorHooks hooks,
+                 std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent = nullptr);
     ~EditorScreen() override;
 
     EditorState& state() { return m_state; }

@@ -52,7 +52,9 @@ QString len(int64_t seconds) {
 
 // ---- RebuildingSheet
 
-RebuildingSheet::RebuildingSheet(QWidget* parent) : QWidget(parent) {
+RebuildingSheet::RebuildingSheet(std::shared_ptr<const l10n::AppLocalizations> texts,
+                                 QWidget* parent)
+    : QWidget(parent), m_texts(std::move(texts)) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
@@ -81,9 +83,10 @@ void RebuildingSheet::rebuild() {
 
 // ---- AddPeriodSheet
 
-AddPeriodSheet::AddPeriodSheet(std::function<void(const Json&)> done, QWidget* parent)
-    : RebuildingSheet(parent), m_done(std::move(done)) {
-    const auto* t = l10n::current().get();
+AddPeriodSheet::AddPeriodSheet(std::shared_ptr<const l10n::AppLocalizations> texts,
+                               std::function<void(const Json&)> done, QWidget* parent)
+    : RebuildingSheet(std::move(texts), parent), m_done(std::move(done)) {
+    const auto* t = m_texts.get();
     m_name = new ui::FocusInput({.hint = l10n::kindName(q(m_kind), t)});
     auto* button = new ui::PrimaryButton(
         t->editorAddPeriod(), [this] { add(); }, ui::FocusIcons::add);
@@ -91,7 +94,7 @@ AddPeriodSheet::AddPeriodSheet(std::function<void(const Json&)> done, QWidget* p
 }
 
 QList<QWidget*> AddPeriodSheet::section(int part) {
-    const auto* t = l10n::current().get();
+    const auto* t = m_texts.get();
     if (part == 1) return {};
     QList<QWidget*> chips;
     for (const std::string& kind : periodKinds())
@@ -108,7 +111,7 @@ QList<QWidget*> AddPeriodSheet::section(int part) {
 void AddPeriodSheet::chooseKind(const std::string& kind) {
     m_kind = kind;
     if (auto* line = qobject_cast<QLineEdit*>(m_name->editor()))
-        line->setPlaceholderText(l10n::kindName(q(kind)));
+        line->setPlaceholderText(l10n::kindName(q(kind), m_texts.get()));
     rebuild();
 }
 
@@ -128,10 +131,14 @@ void AddPeriodSheet::add() {
 
 // ---- CueSheet
 
-CueSheet::CueSheet(engine::Period period, std::optional<Json> cue,
-                   std::function<void(const CueResult&)> done, QWidget* parent)
-    : RebuildingSheet(parent), m_period(std::move(period)), m_new(!cue), m_done(std::move(done)) {
-    const auto* t = l10n::current().get();
+CueSheet::CueSheet(std::shared_ptr<const l10n::AppLocalizations> texts, engine::Period period,
+                   std::optional<Json> cue, std::function<void(const CueResult&)> done,
+                   QWidget* parent)
+    : RebuildingSheet(std::move(texts), parent),
+      m_period(std::move(period)),
+      m_new(!cue),
+      m_done(std::move(done)) {
+    const auto* t = m_texts.get();
     m_form = cue ? CueForm::of(*cue)
                  : CueForm::fresh(m_period.base, t->editorCueDefaultName().toStdString());
     m_name = new ui::FocusInput({});
@@ -140,13 +147,13 @@ CueSheet::CueSheet(engine::Period period, std::optional<Json> cue,
 }
 
 QString CueSheet::titleText() const {
-    const auto* t = l10n::current().get();
+    const auto* t = m_texts.get();
     if (!m_new) return t->editorEditCueTitle();
     return m_form.repeat ? t->editorAddCueEvery(len(m_form.at)) : t->editorAddCueAt(len(m_form.at));
 }
 
 QList<QWidget*> CueSheet::section(int part) {
-    const auto* t = l10n::current().get();
+    const auto* t = m_texts.get();
     if (part == 0) {
         const QString p = l10n::periodName(q(m_period.kind), q(m_period.label), t).toLower();
         return {new ui::SheetTitle(titleText(),
@@ -217,20 +224,20 @@ void CueSheet::remove() {
 
 // ---- RoundsSheet
 
-RoundsSheet::RoundsSheet(RoundsForm form, std::function<void(const RoundsOutcome&)> done,
-                         QWidget* parent)
-    : RebuildingSheet(parent), m_form(std::move(form)), m_done(std::move(done)) {
+RoundsSheet::RoundsSheet(std::shared_ptr<const l10n::AppLocalizations> texts, RoundsForm form,
+                         std::function<void(const RoundsOutcome&)> done, QWidget* parent)
+    : RebuildingSheet(std::move(texts), parent), m_form(std::move(form)), m_done(std::move(done)) {
     setUp(1, {});
 }
 
-QString RoundsSheet::rampText(int64_t step) {
-    if (step == 0) return l10n::current()->editorGrowsNone();
+QString RoundsSheet::rampText(const l10n::AppLocalizations& texts, int64_t step) {
+    if (step == 0) return texts.editorGrowsNone();
     const QString size = len(step < 0 ? -step : step);
     return (step < 0 ? QStringLiteral("\u2212") : QStringLiteral("+")) + size;
 }
 
 QList<QWidget*> RoundsSheet::section(int) {
-    const auto* t = l10n::current().get();
+    const auto* t = m_texts.get();
     QList<QWidget*> rows;
     {
         auto* head = new QWidget();
@@ -261,7 +268,7 @@ QList<QWidget*> RoundsSheet::section(int) {
             const int index = static_cast<int>(i);
             const QString name = q(m_form.periods[i].name);
             rows << titledRow(name, std::nullopt,
-                              new ui::FocusStepper(rampText(m_form.ramps[i]),
+                              new ui::FocusStepper(rampText(*t, m_form.ramps[i]),
                                                    when(m_form.rampDown(index).has_value(),
                                                         [this, index] { stepRamp(index, -1); }),
                                                    when(m_form.rampUp(index).has_value(),
@@ -346,10 +353,10 @@ std::optional<int> TargetSheet::chosenIndex(std::optional<int64_t> current) {
     return std::nullopt;
 }
 
-TargetSheet::TargetSheet(std::optional<int64_t> current, std::function<void(int64_t)> done,
-                         QWidget* parent)
+TargetSheet::TargetSheet(const l10n::AppLocalizations& texts, std::optional<int64_t> current,
+                         std::function<void(int64_t)> done, QWidget* parent)
     : QWidget(parent) {
-    const auto* t = l10n::current().get();
+    const auto* t = &texts;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -406,14 +413,14 @@ JsonPtr TargetFixSheet::answer(const JsonPtr& definition, const engine::Suggesti
     return editing::setTarget(definition, std::nullopt);
 }
 
-TargetFixSheet::TargetFixSheet(JsonPtr definition, const engine::Timeline& timeline,
-                               const engine::TargetCheck& check, std::function<void(JsonPtr)> done,
-                               QWidget* parent)
+TargetFixSheet::TargetFixSheet(const l10n::AppLocalizations& texts, JsonPtr definition,
+                               const engine::Timeline& timeline, const engine::TargetCheck& check,
+                               std::function<void(JsonPtr)> done, QWidget* parent)
     : QWidget(parent),
       m_definition(std::move(definition)),
       m_check(check),
       m_done(std::move(done)) {
-    const auto* t = l10n::current().get();
+    const auto* t = &texts;
     const int64_t diff = check.total - check.target;
     const QString amount = len(diff < 0 ? -diff : diff);
     const QString target = util::fmtShort(static_cast<double>(check.target));
@@ -456,21 +463,26 @@ void TargetFixSheet::pick(int i) {
     if (m_done) m_done(answer(m_definition, *m_check.suggestions[static_cast<size_t>(i)]));
 }
 
-QCoro::Task<std::optional<int64_t>> pickTarget(QWidget* context, std::optional<int64_t> current) {
-    co_return co_await ui::awaitFocusSheet<int64_t>(
-        context, [current](const ui::SheetHandle& h) -> QWidget* {
-            return new TargetSheet(current, [h](int64_t v) { h.close(v); });
-        });
-}
-
-QCoro::Task<std::optional<JsonPtr>> pickTargetFix(QWidget* context, JsonPtr definition,
-                                                  engine::Timeline timeline,
-                                                  engine::TargetCheck check) {
+QCoro::Task<std::optional<int64_t>> pickTarget(QWidget* context,
+                                               std::shared_ptr<const l10n::AppLocalizations> texts,
+                                               std::optional<int64_t> current) {
     // Made before the wait: this compiler destroys a temporary inside a co_await
     // expression twice.
-    const ui::SheetBuilder build = [definition, timeline,
+    const ui::SheetBuilder build = [texts, current](const ui::SheetHandle& h) -> QWidget* {
+        return new TargetSheet(*texts, current, [h](int64_t v) { h.close(v); });
+    };
+    co_return co_await ui::awaitFocusSheet<int64_t>(context, build);
+}
+
+QCoro::Task<std::optional<JsonPtr>> pickTargetFix(
+    QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts, JsonPtr definition,
+    engine::Timeline timeline, engine::TargetCheck check) {
+    // Made before the wait: this compiler destroys a temporary inside a co_await
+    // expression twice.
+    const ui::SheetBuilder build = [texts, definition, timeline,
                                     check](const ui::SheetHandle& h) -> QWidget* {
-        return new TargetFixSheet(definition, timeline, check, [h](JsonPtr doc) { h.close(doc); });
+        return new TargetFixSheet(*texts, definition, timeline, check,
+                                  [h](JsonPtr doc) { h.close(doc); });
     };
     co_return co_await ui::awaitFocusSheet<JsonPtr>(context, build);
 }

@@ -4,11 +4,13 @@
 #include "engine/target.h"
 #include "engine/types.h"
 #include "features/editor/editor_state.h"
+#include "l10n/app_localizations.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -24,11 +26,12 @@ class PrimaryButton;
 namespace quill::features::editor {
 
 // A sheet whose content is rebuilt on every change of its values, around inputs
-// that are made once (so typing survives).
+// that are made once (so typing survives). Its texts come from `texts`.
 class RebuildingSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit RebuildingSheet(QWidget* parent = nullptr);
+    explicit RebuildingSheet(std::shared_ptr<const l10n::AppLocalizations> texts,
+                             QWidget* parent = nullptr);
 
 protected:
     // Lays out the parts; `parts` is the number of rebuilt sections, each followed
@@ -36,6 +39,8 @@ protected:
     void setUp(int parts, const QList<QWidget*>& fixed);
     void rebuild();
     virtual QList<QWidget*> section(int part) = 0;
+
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
 
 private:
     QVBoxLayout* m_column = nullptr;
@@ -46,7 +51,8 @@ private:
 class AddPeriodSheet : public RebuildingSheet {
     Q_OBJECT
 public:
-    explicit AddPeriodSheet(std::function<void(const Json&)> done, QWidget* parent = nullptr);
+    AddPeriodSheet(std::shared_ptr<const l10n::AppLocalizations> texts,
+                   std::function<void(const Json&)> done, QWidget* parent = nullptr);
 
     const std::string& kind() const { return m_kind; }
     int64_t length() const { return m_length; }
@@ -77,8 +83,9 @@ struct CueResult {
 class CueSheet : public RebuildingSheet {
     Q_OBJECT
 public:
-    CueSheet(engine::Period period, std::optional<Json> cue,
-             std::function<void(const CueResult&)> done, QWidget* parent = nullptr);
+    CueSheet(std::shared_ptr<const l10n::AppLocalizations> texts, engine::Period period,
+             std::optional<Json> cue, std::function<void(const CueResult&)> done,
+             QWidget* parent = nullptr);
 
     const CueForm& form() const { return m_form; }
     QString titleText() const;
@@ -109,8 +116,8 @@ struct RoundsOutcome {
 class RoundsSheet : public RebuildingSheet {
     Q_OBJECT
 public:
-    RoundsSheet(RoundsForm form, std::function<void(const RoundsOutcome&)> done,
-                QWidget* parent = nullptr);
+    RoundsSheet(std::shared_ptr<const l10n::AppLocalizations> texts, RoundsForm form,
+                std::function<void(const RoundsOutcome&)> done, QWidget* parent = nullptr);
 
     const RoundsForm& form() const { return m_form; }
     void stepTimes(int direction);
@@ -120,7 +127,7 @@ public:
     void bringBack(const RoundsSkip& skip);
     void save(bool once);
     // The ramp stepper's value text.
-    static QString rampText(int64_t step);
+    static QString rampText(const l10n::AppLocalizations& texts, int64_t step);
 
 protected:
     QList<QWidget*> section(int part) override;
@@ -137,8 +144,8 @@ const std::vector<std::optional<int64_t>>& targetChoices();
 class TargetSheet : public QWidget {
     Q_OBJECT
 public:
-    TargetSheet(std::optional<int64_t> current, std::function<void(int64_t)> done,
-                QWidget* parent = nullptr);
+    TargetSheet(const l10n::AppLocalizations& texts, std::optional<int64_t> current,
+                std::function<void(int64_t)> done, QWidget* parent = nullptr);
     // The index of the chosen pill, none when the target is not in the list.
     static std::optional<int> chosenIndex(std::optional<int64_t> current);
 };
@@ -147,9 +154,9 @@ public:
 class TargetFixSheet : public QWidget {
     Q_OBJECT
 public:
-    TargetFixSheet(JsonPtr definition, const engine::Timeline& timeline,
-                   const engine::TargetCheck& check, std::function<void(JsonPtr)> done,
-                   QWidget* parent = nullptr);
+    TargetFixSheet(const l10n::AppLocalizations& texts, JsonPtr definition,
+                   const engine::Timeline& timeline, const engine::TargetCheck& check,
+                   std::function<void(JsonPtr)> done, QWidget* parent = nullptr);
     // The option labels in order.
     QStringList optionTexts() const { return m_options; }
     QString titleText() const { return m_title; }
@@ -168,10 +175,12 @@ private:
 };
 
 // Opens the target sheet over `context`: seconds, -1 for none, or nothing.
-QCoro::Task<std::optional<int64_t>> pickTarget(QWidget* context, std::optional<int64_t> current);
+QCoro::Task<std::optional<int64_t>> pickTarget(QWidget* context,
+                                               std::shared_ptr<const l10n::AppLocalizations> texts,
+                                               std::optional<int64_t> current);
 // Opens the fix sheet over `context`: the changed document, or nothing.
-QCoro::Task<std::optional<JsonPtr>> pickTargetFix(QWidget* context, JsonPtr definition,
-                                                  engine::Timeline timeline,
-                                                  engine::TargetCheck check);
+QCoro::Task<std::optional<JsonPtr>> pickTargetFix(
+    QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts, JsonPtr definition,
+    engine::Timeline timeline, engine::TargetCheck check);
 
 }  // namespace quill::features::editor

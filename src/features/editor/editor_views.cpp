@@ -66,8 +66,9 @@ PeriodRow::PeriodRow(QWidget* parent) : Pressable(parent) {
     setDimWhenDisabled(false);
 }
 
-void PeriodRow::setPeriod(const engine::Period& period, bool selected) {
-    const auto* texts = l10n::current().get();
+void PeriodRow::setPeriod(const l10n::AppLocalizations& t, const engine::Period& period,
+                          bool selected) {
+    const auto* texts = &t;
     QString name = l10n::periodName(QString::fromStdString(period.kind),
                                     QString::fromStdString(period.label), texts);
     if (period.of) name += texts->editorRoundSuffix(period.round.value_or(1), *period.of);
@@ -126,8 +127,8 @@ PeriodList::PeriodList(QWidget* parent) : Surface(24, parent) {
     m_column->setSpacing(1);
 }
 
-void PeriodList::setTimeline(const engine::Timeline& timeline, std::optional<int> selected,
-                             std::function<void(int)> onSelect) {
+void PeriodList::setTimeline(const l10n::AppLocalizations& texts, const engine::Timeline& timeline,
+                             std::optional<int> selected, std::function<void(int)> onSelect) {
     m_onSelect = std::move(onSelect);
     const size_t n = timeline.periods.size();
     while (m_rows.size() > n) {
@@ -144,7 +145,7 @@ void PeriodList::setTimeline(const engine::Timeline& timeline, std::optional<int
     for (size_t i = 0; i < n; ++i) {
         const auto& period = timeline.periods[i];
         PeriodRow* row = m_rows[i];
-        row->setPeriod(period, selected && *selected == static_cast<int>(i));
+        row->setPeriod(texts, period, selected && *selected == static_cast<int>(i));
         if (m_onSelect) {
             const int index = period.index;
             row->setOnTap([this, index] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/types.h"
+#include "l10n/app_localizations.h"
 #include "ui/pressable.h"
 #include "ui/surface.h"
 
@@ -32,7 +33,8 @@ class PeriodRow : public ui::Pressable {
     Q_OBJECT
 public:
     explicit PeriodRow(QWidget* parent = nullptr);
-    void setPeriod(const engine::Period& period, bool selected);
+    void setPeriod(const l10n::AppLocalizations& texts, const engine::Period& period,
+                   bool selected);
     QString nameText() const { return m_name; }
     QString cueText() const { return m_cues; }
     QString lengthText() const { return m_length; }
@@ -55,9 +57,9 @@ class PeriodList : public ui::Surface {
     Q_OBJECT
 public:
     explicit PeriodList(QWidget* parent = nullptr);
-    // `onSelect` none: the rows take no taps.
-    void setTimeline(const engine::Timeline& timeline, std::optional<int> selected,
-                     std::function<void(int)> onSelect);
+    // `onSelect` none: the rows take no taps. The rows' texts come from `texts`.
+    void setTimeline(const l10n::AppLocalizations& texts, const engine::Timeline& timeline,
+                     std::optional<int> selected, std::function<void(int)> onSelect);
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     PeriodRow* row(int i) const { return m_rows.at(static_cast<size_t>(i)); }
 

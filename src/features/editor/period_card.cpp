@@ -239,7 +239,7 @@ void PeriodCard::update(PeriodCardInputs inputs) {
 }
 
 std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
-    const auto* t = l10n::current().get();
+    const auto* t = m_in.texts.get();
     const engine::Period& period = m_in.period;
     const editing::SourceRef& ref = m_in.ref;
     std::optional<Json> override;
@@ -529,7 +529,7 @@ void PeriodCard::setAsk(bool ask) {
 }
 
 QList<QWidget*> PeriodCard::timingRows() {
-    const auto* t = l10n::current().get();
+    const auto* t = m_in.texts.get();
     const engine::Period& period = m_in.period;
     const editing::SourceRef ref = m_in.ref;
     QList<QWidget*> rows;
@@ -605,7 +605,7 @@ QList<QWidget*> PeriodCard::timingRows() {
 }
 
 QList<QWidget*> PeriodCard::lookRows() {
-    const auto* t = l10n::current().get();
+    const auto* t = m_in.texts.get();
     const engine::Period& period = m_in.period;
     const editing::SourceRef ref = m_in.ref;
     QList<QWidget*> rows;

@@ -3,10 +3,12 @@
 #include "editing/source_ref.h"
 #include "engine/json.h"
 #include "engine/types.h"
+#include "l10n/app_localizations.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +47,8 @@ struct PeriodCardInputs {
     std::function<void()> onRemove;  // empty: no remove button
     std::function<void()> onToggleTiming;
     std::function<void()> onToggleLook;
+    // The catalogue the card takes its texts from.
+    std::shared_ptr<const l10n::AppLocalizations> texts;
 };
 
 // The card's identity: a new identity means a fresh card (folds closed).

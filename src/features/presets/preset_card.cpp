@@ -75,12 +75,13 @@ std::optional<int64_t> presetTarget(const Json& definition) {
     }
 }
 
-std::optional<TargetVerdict> targetVerdict(const engine::Timeline& timeline,
+std::optional<TargetVerdict> targetVerdict(const l10n::AppLocalizations& t,
+                                           const engine::Timeline& timeline,
                                            std::optional<int64_t> target) {
     if (!target) return std::nullopt;
     engine::TargetCheck check = engine::checkTarget(timeline, *target);
     if (check.total == check.target) return std::nullopt;
-    const auto texts = l10n::current();
+    const auto* texts = &t;
     const int64_t diff = check.total - check.target;
     const QString targetText = util::fmtShort(static_cast<double>(check.target));
     QString text =
@@ -92,7 +93,7 @@ std::optional<TargetVerdict> targetVerdict(const engine::Timeline& timeline,
 
 PresetCard::PresetCard(Inputs inputs, QWidget* parent)
     : QWidget(parent), m_inputs(std::move(inputs)) {
-    const auto texts = l10n::current();
+    const auto& texts = m_inputs.texts;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -134,7 +135,7 @@ void PresetCard::setOpen(bool open) {
     if (m_body) m_body->setVisible(m_open || m_inputs.inSheet);
     if (!m_card) return;
     // The head shows the summary only while closed and turns its chevron.
-    const auto texts = l10n::current();
+    const auto& texts = m_inputs.texts;
     auto* head =
         new editor::Fold(texts->editorPresetSection(), texts->editorPresetSectionCaption(), m_open,
                          [this] { common::guarded(this, [&] { setOpen(!m_open); }); }, {});
@@ -179,10 +180,10 @@ void PresetCard::rebuild() {
 }
 
 QWidget* PresetCard::rows() {
-    const auto texts = l10n::current();
+    const auto& texts = m_inputs.texts;
     const Json& definition = m_inputs.draft.definition();
     const std::optional<int64_t> target = presetTarget(definition);
-    m_verdict = targetVerdict(m_inputs.timeline, target);
+    m_verdict = targetVerdict(*texts, m_inputs.timeline, target);
     m_targetText = target ? util::fmtShort(static_cast<double>(*target)) : texts->templatesNone();
 
     auto* body = new QWidget();

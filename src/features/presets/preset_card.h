@@ -4,6 +4,7 @@
 #include "engine/target.h"
 #include "engine/types.h"
 #include "features/common/draft.h"
+#include "l10n/app_localizations.h"
 #include "surfaces/scenes.h"
 
 #include <QCoroTask>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quill::ui {
@@ -33,13 +35,13 @@ namespace quill::features::presets {
 std::optional<int64_t> presetTarget(const Json& definition);
 
 // The verdict line for a timeline against a target: none when there is no target
-// or the total meets it; else "Runs … under/over your … target.". Texts from the
-// current catalogue.
+// or the total meets it; else "Runs … under/over your … target.", in `texts`.
 struct TargetVerdict {
     QString text;
     engine::TargetCheck check;
 };
-std::optional<TargetVerdict> targetVerdict(const engine::Timeline& timeline,
+std::optional<TargetVerdict> targetVerdict(const l10n::AppLocalizations& texts,
+                                           const engine::Timeline& timeline,
                                            std::optional<int64_t> target);
 
 class PresetCard : public QWidget {
@@ -66,6 +68,8 @@ public:
             pickTargetFix;
         // One line for a scene; the scenes screen's wording when not given.
         std::function<QString(const surfaces::Scene&)> describeScene;
+        // The catalogue the card takes its texts from.
+        std::shared_ptr<const l10n::AppLocalizations> texts;
     };
 
     explicit PresetCard(Inputs inputs, QWidget* parent = nullptr);
