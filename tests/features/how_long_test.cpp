@@ -44,8 +44,8 @@ TEST(HowLongModelTest, OpensOnTheSavedLengthAndStartsTheStoredDocument) {
               model.lengths().end());
     EXPECT_LE(model.lengths().size(), 5u);
     EXPECT_TRUE(std::is_sorted(model.lengths().begin(), model.lengths().end()));
-    EXPECT_EQ(model.caption(), l10n::current()->presetSavedLength());
-    EXPECT_EQ(model.endPillLabel(), l10n::current()->presetEndByPick());
+    EXPECT_EQ(model.caption(*l10n::current()), l10n::current()->presetSavedLength());
+    EXPECT_EQ(model.endPillLabel(*l10n::current()), l10n::current()->presetEndByPick());
     EXPECT_TRUE(model.startEnabled());
     EXPECT_EQ(model.startPlan(at(9, 30)), doc);  // the very document, unchanged
 }
@@ -70,8 +70,9 @@ TEST_P(HowLongPillTest, ALengthPillRefitsTheFocusPeriods) {
     EXPECT_TRUE(model.selected(pick));
     EXPECT_FALSE(model.selected(model.saved()));
     EXPECT_EQ(totalOf(model.plan()), pick);
-    EXPECT_EQ(model.caption(), GetParam().stretch ? l10n::current()->presetStretchToFit()
-                                                  : l10n::current()->presetShrinkToFit());
+    EXPECT_EQ(model.caption(*l10n::current()), GetParam().stretch
+                                                   ? l10n::current()->presetStretchToFit()
+                                                   : l10n::current()->presetShrinkToFit());
     EXPECT_EQ(model.startPlan(at(9, 30)), model.plan());
 }
 
@@ -100,7 +101,7 @@ TEST_P(HowLongEndTest, EndByFitsWithTheClockOfThePickAndOfTheStart) {
     const double pickNow = at(c.pickedAt.hour(), c.pickedAt.minute(), c.pickedAt.second());
     model.pickEnd(c.end, pickNow);
     const auto texts = l10n::current();
-    EXPECT_EQ(model.endPillLabel(), texts->presetEndByTime(c.label));
+    EXPECT_EQ(model.endPillLabel(*l10n::current()), texts->presetEndByTime(c.label));
     EXPECT_FALSE(model.selected(model.saved()));
     EXPECT_EQ(model.startEnabled(), c.fitsAtPick);
     if (c.fitsAtPick) {
@@ -108,7 +109,7 @@ TEST_P(HowLongEndTest, EndByFitsWithTheClockOfThePickAndOfTheStart) {
         const int64_t slot = QTime(c.pickedAt).secsTo(c.end);
         EXPECT_EQ(totalOf(model.plan()), slot);
     } else {
-        EXPECT_EQ(model.caption(), texts->presetTooLittleTime("Deep work"));
+        EXPECT_EQ(model.caption(*l10n::current()), texts->presetTooLittleTime("Deep work"));
     }
     const double startNow = at(c.startedAt.hour(), c.startedAt.minute(), c.startedAt.second());
     const JsonPtr started = model.startPlan(startNow);
@@ -117,7 +118,7 @@ TEST_P(HowLongEndTest, EndByFitsWithTheClockOfThePickAndOfTheStart) {
     if (c.fitsAtStart) {
         EXPECT_EQ(totalOf(started), QTime(c.startedAt).secsTo(c.end));
     } else {
-        EXPECT_EQ(model.caption(), texts->presetTooLittleTime("Deep work"));
+        EXPECT_EQ(model.caption(*l10n::current()), texts->presetTooLittleTime("Deep work"));
     }
 }
 
@@ -138,7 +139,7 @@ TEST(HowLongModelTest, ALengthPillAfterATooLatePickEnablesStartAgain) {
     model.pickLength(model.lengths().front());
     EXPECT_TRUE(model.startEnabled());
     EXPECT_FALSE(model.endTime().has_value());
-    EXPECT_EQ(model.endPillLabel(), l10n::current()->presetEndByPick());
+    EXPECT_EQ(model.endPillLabel(*l10n::current()), l10n::current()->presetEndByPick());
 }
 
 TEST(HowLongModelTest, TheEndPickerOpensOnNowPlusTheSavedLength) {

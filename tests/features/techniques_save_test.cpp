@@ -1,3 +1,4 @@
+#include "features/presets/preset_screen.h"
 #include "features/presets/save_screen.h"
 #include "features/presets/techniques_screen.h"
 
@@ -7,6 +8,7 @@
 #include "l10n/l10n.h"
 #include "presets_fixture.h"
 #include "run/followers.h"
+#include "screen_checks.h"
 #include "state/try_expand.h"
 #include "ui/input.h"
 
@@ -43,20 +45,20 @@ protected:
 TEST(TechniqueTextsTest, EveryBuiltInTechniqueHasItsSummaryAndNote) {
     ASSERT_EQ(engine::templates().size(), 8u);
     for (const engine::Template& t : engine::templates()) {
-        EXPECT_FALSE(features::presets::techniqueNote(t.id).isEmpty()) << t.id;
-        EXPECT_FALSE(features::presets::templateSummary(t).isEmpty()) << t.id;
+        EXPECT_FALSE(features::presets::techniqueNote(*l10n::current(), t.id).isEmpty()) << t.id;
+        EXPECT_FALSE(features::presets::templateSummary(*l10n::current(), t).isEmpty()) << t.id;
     }
-    EXPECT_EQ(features::presets::templateSummary(engine::templates()[0]),
+    EXPECT_EQ(features::presets::templateSummary(*l10n::current(), engine::templates()[0]),
               l10n::current()->templatesSummaryPomodoro());
     engine::Template other{.id = "other", .name = "Other", .description = "Its own words"};
-    EXPECT_EQ(features::presets::templateSummary(other), "Its own words");
-    EXPECT_EQ(features::presets::techniqueNote("other"), "");
+    EXPECT_EQ(features::presets::templateSummary(*l10n::current(), other), "Its own words");
+    EXPECT_EQ(features::presets::techniqueNote(*l10n::current(), "other"), "");
     EXPECT_EQ(features::presets::findTechnique("other"), nullptr);
     EXPECT_EQ(features::presets::findTechnique("../pomodoro"), nullptr);
 }
 
 TEST(TechniqueTextsTest, BuildMyOwnIsOneUnsavedFocusPeriod) {
-    const Draft draft = features::presets::buildOwnDraft();
+    const Draft draft = features::presets::buildOwnDraft(*l10n::current());
     EXPECT_FALSE(draft.id());
     EXPECT_EQ(draft.name(), l10n::current()->templatesMyRhythm().toStdString());
     EXPECT_EQ(draft.color(), "lamp");
@@ -167,4 +169,65 @@ TEST_F(TemplateScreensTest, SavingADraftWithAnIdSavesOverItAndCountsNothing) {
     wait(screen.save());
     EXPECT_EQ(wait(db->preset(id))->name, "Deeper");
     EXPECT_TRUE(usage->names.empty());
+}
+
+// A change of language re-texts each of the presets pages while it is shown: none
+// goes on showing a text of the language it was built in, and the name typed on the
+// save page stays.
+TEST_F(TemplateScreensTest, EveryPageFollowsALanguageChange) {
+    featuretest::LanguageSwitch language(container());
+    const std::string id = save(kTwoPeriods, "Essay drafts");
+    const JsonPtr doc = makeJson(Json::parse(kTwoPeriods));
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> open;
+    };
+    const Case cases[] = {
+        {"techniques",
+         [&] {
+             return std::make_unique<features::presets::TechniquesScreen>(container(),
+                                                                          navigation());
+         }},
+        {"template",
+         [&] {
+             return std::make_unique<features::presets::TemplateScreen>(container(), navigation(),
+                                                                        "pomodoro");
+         }},
+        {"preset",
+         [&] {
+             return std::make_unique<features::presets::PresetScreen>(container(), navigation(),
+                                                                      id);
+         }},
+        {"save",
+         [&] {
+             auto screen = std::make_unique<features::presets::SaveScreen>(
+                 container(), navigation(), Draft(std::nullopt, "Essay drafts", doc));
+             screen->nameField()->setText(QStringLiteral("Half typed"));
+             return screen;
+         }},
+    };
+    const auto en = l10n::lookupAppLocalizations({QStringLiteral("en"), {}});
+    const QSet<QString> stale =
+        featuretest::englishOnly(*en, *l10n::lookupAppLocalizations({QStringLiteral("yo"), {}}));
+    const auto englishShown = [&](QWidget* root) {
+        int count = 0;
+        for (const QString& text : featuretest::everyShownText(root))
+            count += stale.contains(text) ? 1 : 0;
+        return count;
+    };
+    for (const Case& c : cases) {
+        wait(language.to("en"));
+        const std::unique_ptr<QWidget> screen = c.open();
+        screen->resize(460, 800);
+        screen->show();
+        ASSERT_TRUE(spinUntil([&] { return englishShown(screen.get()) > 0; })) << c.name;
+
+        wait(language.to("yo"));
+        featuretest::settle();
+        for (const QString& text : featuretest::everyShownText(screen.get()))
+            EXPECT_FALSE(stale.contains(text)) << c.name << ": " << text.toStdString();
+        if (auto* save = qobject_cast<features::presets::SaveScreen*>(screen.get())) {
+            EXPECT_EQ(save->nameField()->text(), QStringLiteral("Half typed"));
+        }
+    }
 }

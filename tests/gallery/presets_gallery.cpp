@@ -330,8 +330,8 @@ QWidget* howLong(GalleryEnv& env, std::function<void(features::presets::HowLongS
     const double now = env.now;
     return withSheet(new Page(), [preset, now, then](const quill::ui::SheetHandle&) -> QWidget* {
         auto* sheet = new features::presets::HowLongSheet(
-            preset, features::presets::offeredLengths(preset.definitionPtr()),
-            [now] { return now; }, {});
+            quill::l10n::current(), preset,
+            features::presets::offeredLengths(preset.definitionPtr()), [now] { return now; }, {});
         if (then) then(sheet);
         return sheet;
     });
@@ -380,7 +380,7 @@ QUILL_GALLERY_SHOT(endTimeSheet,
                            return withSheet(
                                new Page(), [](const quill::ui::SheetHandle&) -> QWidget* {
                                    return new features::presets::EndTimeSheet(
-                                       QTime(11, 45),
+                                       *quill::l10n::current(), QTime(11, 45),
                                        QLocale(QLocale::English, QLocale::UnitedKingdom), {});
                                });
                        },

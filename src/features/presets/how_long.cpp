@@ -91,15 +91,15 @@ void HowLongModel::refresh() {
     }
 }
 
-QString HowLongModel::endPillLabel() const {
-    const auto texts = l10n::current();
+QString HowLongModel::endPillLabel(const l10n::AppLocalizations& t) const {
+    const auto* texts = &t;
     if (!m_endTime) return texts->presetEndByPick();
     return texts->presetEndByTime(pad2(m_endTime->hour()) + QLatin1Char(':') +
                                   pad2(m_endTime->minute()));
 }
 
-QString HowLongModel::caption() const {
-    const auto texts = l10n::current();
+QString HowLongModel::caption(const l10n::AppLocalizations& t) const {
+    const auto* texts = &t;
     const QString name = QString::fromStdString(m_name);
     if (!m_endTime) {
         if (m_length == m_saved) return texts->presetSavedLength();

@@ -2,6 +2,7 @@
 
 #include "engine/json.h"
 #include "engine/types.h"
+#include "l10n/app_localizations.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -59,8 +60,8 @@ public:
 
     // Whether the pill of `seconds` is the selected one.
     bool selected(int64_t seconds) const { return !m_endTime && seconds == m_length; }
-    QString endPillLabel() const;
-    QString caption() const;
+    QString endPillLabel(const l10n::AppLocalizations& texts) const;
+    QString caption(const l10n::AppLocalizations& texts) const;
     bool startEnabled() const { return !m_endTime || m_fitted; }
 
     // What Start hands on at `now`: with an end time the document fitted again

@@ -2,7 +2,7 @@
 
 #include "features/common/shared_views.h"
 #include "features/run/start_session.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "theme/focus_context.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -45,10 +45,10 @@ QString fieldStyle(const Palette& c) {
 // ---------------------------------------------------------------------------
 // The end time dialog
 
-EndTimeSheet::EndTimeSheet(QTime initial, const QLocale& locale,
+EndTimeSheet::EndTimeSheet(const l10n::AppLocalizations& t, QTime initial, const QLocale& locale,
                            std::function<void(std::optional<QTime>)> done, QWidget* parent)
     : QWidget(parent), m_done(std::move(done)) {
-    const auto texts = l10n::current();
+    const auto* texts = &t;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -80,29 +80,36 @@ void EndTimeSheet::cancel() {
     if (m_done) m_done(std::nullopt);
 }
 
-QCoro::Task<std::optional<QTime>> pickEndTime(QWidget* context, QTime initial) {
-    co_return co_await ui::awaitFocusSheet<QTime>(
-        context, [initial](const ui::SheetHandle& handle) {
-            return new EndTimeSheet(initial, QLocale::system(), [handle](std::optional<QTime> t) {
-                if (t)
-                    handle.close(*t);
-                else
-                    handle.dismiss();
-            });
-        });
+QCoro::Task<std::optional<QTime>> pickEndTime(QWidget* context,
+                                              std::shared_ptr<const l10n::AppLocalizations> texts,
+                                              QTime initial) {
+    // The builder is made before the wait: a temporary inside a co_await
+    // expression is destroyed twice by this compiler.
+    const ui::SheetBuilder build = [texts, initial](const ui::SheetHandle& handle) -> QWidget* {
+        return new EndTimeSheet(*texts, initial, QLocale::system(),
+                                [handle](std::optional<QTime> t) {
+                                    if (t)
+                                        handle.close(*t);
+                                    else
+                                        handle.dismiss();
+                                });
+    };
+    co_return co_await ui::awaitFocusSheet<QTime>(context, build);
 }
 
 // ---------------------------------------------------------------------------
 // The "How long today?" sheet
 
-HowLongSheet::HowLongSheet(const state::StoredPreset& preset, const std::vector<int64_t>& choices,
+HowLongSheet::HowLongSheet(std::shared_ptr<const l10n::AppLocalizations> catalogue,
+                           const state::StoredPreset& preset, const std::vector<int64_t>& choices,
                            state::ClockFn clock, std::function<void(JsonPtr)> onStart,
                            QWidget* parent)
     : QWidget(parent),
+      m_texts(std::move(catalogue)),
       m_model(preset.definitionPtr(), preset.name(), choices),
       m_clock(std::move(clock)),
       m_onStart(std::move(onStart)) {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
@@ -161,26 +168,28 @@ void HowLongSheet::openEndPicker() {
     if (m_picking) return;
     m_picking = true;
     QPointer<HowLongSheet> self(this);
-    auto pick = [](QPointer<HowLongSheet> self, QTime initial) -> QCoro::Task<> {
-        const std::optional<QTime> time = co_await pickEndTime(self, initial);
+    auto pick = [](QPointer<HowLongSheet> self, std::shared_ptr<const l10n::AppLocalizations> texts,
+                   QTime initial) -> QCoro::Task<> {
+        auto picking = pickEndTime(self, std::move(texts), initial);
+        const std::optional<QTime> time = co_await std::move(picking);
         if (!self) co_return;
         self->m_picking = false;
         if (time) self->applyEnd(*time);
     };
-    common::launch(this, pick(self, m_model.initialEndTime(m_clock())));
+    common::launch(this, pick(self, m_texts, m_model.initialEndTime(m_clock())));
 }
 
 void HowLongSheet::refresh() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     for (int i = 0; i < m_pills.size(); ++i)
         m_pills[i]->setSelected(m_model.selected(m_model.lengths()[static_cast<size_t>(i)]));
     m_endPill->setSelected(m_model.endTime().has_value());
-    m_endPill->setLabel(m_model.endPillLabel());
+    m_endPill->setLabel(m_model.endPillLabel(*texts));
     const auto& timeline = m_model.planTimeline();
     if (timeline)
         m_strip->setModel(
             std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
-    m_caption->setText(m_model.caption());
+    m_caption->setText(m_model.caption(*texts));
     m_startButton->setLabel(texts->presetStartTotal(common::totalLabel(timeline)));
     if (m_model.startEnabled())
         m_startButton->setOnTap([this] { common::guarded(this, [&] { start(); }); });
@@ -195,11 +204,12 @@ QCoro::Task<> startWithLength(QWidget* context, platform::ProviderContainer& con
     JsonPtr document = preset.definitionPtr();
     if (!choices.empty()) {
         const state::ClockFn clock = container.read(state::clockProvider);
+        const auto texts = container.read(l10n::textsProvider);
         // The builder is made before the wait: a temporary inside a co_await
         // expression is destroyed twice by this compiler.
-        const ui::SheetBuilder build = [preset, choices,
+        const ui::SheetBuilder build = [texts, preset, choices,
                                         clock](const ui::SheetHandle& handle) -> QWidget* {
-            return new HowLongSheet(preset, choices, clock,
+            return new HowLongSheet(texts, preset, choices, clock,
                                     [handle](JsonPtr plan) { handle.close(std::move(plan)); });
         };
         const std::optional<JsonPtr> chosen = co_await ui::awaitFocusSheet<JsonPtr>(context, build);

@@ -2,6 +2,7 @@
 
 #include "features/common/screen_actions.h"
 #include "features/presets/how_long.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 #include "state/core_providers.h"
 #include "state/stored_preset.h"
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QTimeEdit;
 
@@ -31,7 +33,7 @@ namespace quill::features::presets {
 class EndTimeSheet : public QWidget {
     Q_OBJECT
 public:
-    EndTimeSheet(QTime initial, const QLocale& locale,
+    EndTimeSheet(const l10n::AppLocalizations& texts, QTime initial, const QLocale& locale,
                  std::function<void(std::optional<QTime>)> done, QWidget* parent = nullptr);
     QTimeEdit* field() const { return m_field; }
     void confirm();
@@ -43,7 +45,9 @@ private:
 };
 
 // Opens the end time dialog over `context`; the picked time, or none.
-QCoro::Task<std::optional<QTime>> pickEndTime(QWidget* context, QTime initial);
+QCoro::Task<std::optional<QTime>> pickEndTime(QWidget* context,
+                                              std::shared_ptr<const l10n::AppLocalizations> texts,
+                                              QTime initial);
 
 // The content of the "How long today?" sheet. Closing with a document (JsonPtr)
 // starts it; the stored preset never changes.
@@ -51,7 +55,8 @@ class HowLongSheet : public QWidget {
     Q_OBJECT
 public:
     // `clock` is read when an end time is picked and when Start is pressed.
-    HowLongSheet(const state::StoredPreset& preset, const std::vector<int64_t>& choices,
+    HowLongSheet(std::shared_ptr<const l10n::AppLocalizations> texts,
+                 const state::StoredPreset& preset, const std::vector<int64_t>& choices,
                  state::ClockFn clock, std::function<void(JsonPtr)> onStart,
                  QWidget* parent = nullptr);
 
@@ -72,6 +77,7 @@ private:
     void openEndPicker();
     void refresh();
 
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     HowLongModel m_model;
     state::ClockFn m_clock;
     std::function<void(JsonPtr)> m_onStart;

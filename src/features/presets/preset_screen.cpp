@@ -7,7 +7,7 @@
 #include "features/people/published_screen.h"
 #include "features/presets/how_long_sheet.h"
 #include "features/scenes/scenes_screen.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "schedule/occurrences.h"
 #include "schedule/schedule_actions.h"
 #include "state/app_state.h"
@@ -59,6 +59,7 @@ PresetScreen::PresetScreen(platform::ProviderContainer& container, common::Navig
     m_page->setContentsMargins(0, 0, 0, 0);
     m_page->setSpacing(0);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(state::presetProvider(m_id));
         const auto& schedules = ref.watch(schedule::schedulesProvider);
         std::vector<data::ScheduleRow> mine;
@@ -77,7 +78,7 @@ PresetScreen::~PresetScreen() {
 void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
                               const std::vector<data::ScheduleRow>& schedules) {
     m_preset = preset;
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const auto sheets = m_container.read(presetScreenSheetsProvider);
     if (m_body) {
         m_body->hide();
@@ -215,7 +216,7 @@ void PresetScreen::start() {
 
 QWidget* PresetScreen::openMore() {
     if (!m_preset) return nullptr;
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool isGroup = m_preset->groupId().has_value();
     const QString title = QString::fromStdString(m_preset->name());
     QPointer<PresetScreen> self(this);
@@ -324,14 +325,13 @@ QCoro::Task<> PresetScreen::copyAsText(ui::SheetHandle sheet) {
     if (clipboard == nullptr) throw std::runtime_error("no clipboard");
     clipboard->setText(text);
     sheet.dismiss();
-    ui::showToast(this, l10n::current()->presetCopied(), std::nullopt, false,
-                  ui::FocusIcons::check);
+    ui::showToast(this, m_texts->presetCopied(), std::nullopt, false, ui::FocusIcons::check);
 }
 
 QCoro::Task<> PresetScreen::remove() {
     if (!m_preset) co_return;
     QPointer<PresetScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const QString name = QString::fromStdString(m_preset->name());
     const bool confirmed = co_await ui::awaitConfirmSheet(
         this, texts->commonDelete(), texts->commonKeepIt(), texts->presetDeleteTitle(name),

@@ -2,6 +2,7 @@
 
 #include "data/db_g.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 #include "state/stored_preset.h"
 #include "ui/sheet.h"
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -95,6 +97,7 @@ private:
     ui::PrimaryButton* m_start = nullptr;
     int m_scheduleRows = 0;
     QPointer<QWidget> m_sheet;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::optional<platform::Consumer> m_watch;
 };
 

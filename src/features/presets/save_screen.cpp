@@ -3,7 +3,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/shared_views.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "run/followers.h"
 #include "state/preset_actions.h"
@@ -40,7 +40,22 @@ SaveScreen::SaveScreen(platform::ProviderContainer& container, common::Navigatio
       m_draft(std::move(draft)),
       m_color(QString::fromStdString(m_draft.color())),
       m_icon(QString::fromStdString(m_draft.icon())) {
-    const auto texts = l10n::current();
+    m_name = new ui::FocusInput({});
+    m_name->setText(QString::fromStdString(m_draft.name()));
+    m_colorSlot = new QWidget();
+    (new QVBoxLayout(m_colorSlot))->setContentsMargins(0, 0, 0, 0);
+    m_iconSlot = new QWidget();
+    (new QVBoxLayout(m_iconSlot))->setContentsMargins(0, 0, 0, 0);
+    m_root = new QVBoxLayout(this);
+    m_root->setContentsMargins(0, 0, 0, 0);
+    m_consumer.emplace(container,
+                       [this](platform::Ref& ref) { build(*ref.watch(l10n::textsProvider)); });
+}
+
+void SaveScreen::build(const l10n::AppLocalizations& t) {
+    const auto* texts = &t;
+    // The pickers name their choices in the language too; they show the same choice.
+    rebuildPickers();
     // A draft that does not expand (a copied version the engine cannot read) shows
     // "–" and no strip rather than failing.
     const std::optional<engine::Timeline> timeline = state::tryExpand(m_draft.definition());
@@ -61,14 +76,6 @@ SaveScreen::SaveScreen(platform::ProviderContainer& container, common::Navigatio
         preview.push_back(strip);
     }
 
-    m_name = new ui::FocusInput({});
-    m_name->setText(QString::fromStdString(m_draft.name()));
-    m_colorSlot = new QWidget();
-    (new QVBoxLayout(m_colorSlot))->setContentsMargins(0, 0, 0, 0);
-    m_iconSlot = new QWidget();
-    (new QVBoxLayout(m_iconSlot))->setContentsMargins(0, 0, 0, 0);
-    rebuildPickers();
-
     QWidget* body = common::pageColumn(
         {new ui::FocusCard(preview, 12, 16), new ui::Field(texts->commonName(), m_name),
          new ui::Field(texts->presetColourOnHome(), m_colorSlot),
@@ -79,12 +86,13 @@ SaveScreen::SaveScreen(platform::ProviderContainer& container, common::Navigatio
         texts->presetSavePreset(),
         [this] { common::guarded(this, [&] { common::launch(this, save()); }); },
         ui::FocusIcons::check);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new common::ScreenWithFooter(
-        new ui::TopBar(texts->presetSaveAs(), {},
-                       [this] { common::guarded(this, [&] { m_navigation.back(); }); }),
-        {body}, new ui::Footer({saveButton})));
+    // The new frame takes the name field and the pickers in before the old one goes.
+    common::replaceFrame(
+        m_root, m_frame,
+        new common::ScreenWithFooter(
+            new ui::TopBar(texts->presetSaveAs(), {},
+                           [this] { common::guarded(this, [&] { m_navigation.back(); }); }),
+            {body}, new ui::Footer({saveButton})));
 }
 
 void SaveScreen::pickColor(const QString& color) {

@@ -2,11 +2,16 @@
 
 #include "features/common/draft.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
+#include "platform/consumer.h"
 #include "platform/state.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QVBoxLayout;
 
@@ -38,6 +43,9 @@ public:
 
 private:
     void rebuildPickers();
+    // Builds the page around the kept name field and pickers in `texts` (again
+    // after a change of language).
+    void build(const l10n::AppLocalizations& texts);
 
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
@@ -48,6 +56,9 @@ private:
     QWidget* m_colorSlot = nullptr;
     QWidget* m_iconSlot = nullptr;
     bool m_saving = false;
+    QVBoxLayout* m_root = nullptr;
+    QPointer<QWidget> m_frame;
+    std::optional<platform::Consumer> m_consumer;
 };
 
 }  // namespace quill::features::presets

@@ -4,7 +4,6 @@
 #include "features/common/page_column.h"
 #include "features/common/shared_views.h"
 #include "features/run/start_session.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "run/followers.h"
@@ -44,8 +43,8 @@ ui::RhythmStrip* stripOf(const engine::Timeline& timeline, ui::StripSize size) {
 
 }  // namespace
 
-QString templateSummary(const engine::Template& technique) {
-    const auto t = l10n::current();
+QString templateSummary(const l10n::AppLocalizations& texts, const engine::Template& technique) {
+    const auto* t = &texts;
     const std::string& id = technique.id;
     if (id == "pomodoro") return t->templatesSummaryPomodoro();
     if (id == "52-17") return t->templatesSummary5217();
@@ -58,16 +57,16 @@ QString templateSummary(const engine::Template& technique) {
     return QString::fromStdString(technique.description);
 }
 
-std::map<std::string, QString> techniqueNotes() {
-    const auto t = l10n::current();
+std::map<std::string, QString> techniqueNotes(const l10n::AppLocalizations& texts) {
+    const auto* t = &texts;
     return {{"pomodoro", t->templatesNotePomodoro()},   {"52-17", t->templatesNote5217()},
             {"ultradian", t->templatesNoteUltradian()}, {"animedoro", t->templatesNoteAnimedoro()},
             {"20-20-20", t->templatesNote202020()},     {"hydration", t->templatesNoteHydration()},
             {"posture", t->templatesNotePosture()},     {"flowtime", t->templatesNoteFlowtime()}};
 }
 
-QString techniqueNote(const std::string& id) {
-    const auto notes = techniqueNotes();
+QString techniqueNote(const l10n::AppLocalizations& texts, const std::string& id) {
+    const auto notes = techniqueNotes(texts);
     const auto it = notes.find(id);
     return it == notes.end() ? QString() : it->second;
 }
@@ -78,8 +77,8 @@ const engine::Template* findTechnique(const std::string& id) {
     return nullptr;
 }
 
-common::Draft buildOwnDraft() {
-    const std::string name = l10n::current()->templatesMyRhythm().toStdString();
+common::Draft buildOwnDraft(const l10n::AppLocalizations& texts) {
+    const std::string name = texts.templatesMyRhythm().toStdString();
     Json document = {{"format", "seq/1"},
                      {"name", name},
                      {"sequence", Json::array({{{"kind", "focus"}, {"duration", "PT25M"}}})}};
@@ -95,8 +94,10 @@ TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     // A new language builds the page again in its words.
-    m_consumer.emplace(container,
-                       [this](platform::Ref& ref) { rebuild(*ref.watch(l10n::textsProvider)); });
+    m_consumer.emplace(container, [this](platform::Ref& ref) {
+        m_texts = ref.watch(l10n::textsProvider);
+        rebuild(*m_texts);
+    });
 }
 
 void TechniquesScreen::rebuild(const l10n::AppLocalizations& texts) {
@@ -120,8 +121,8 @@ void TechniquesScreen::rebuild(const l10n::AppLocalizations& texts) {
         headRow->addWidget(name);
         headRow->addWidget(
             new ui::KitLabel(common::totalLabel(timeline), type::numeralSm(), &Palette::ink));
-        QList<QWidget*> parts{
-            head, new ui::KitLabel(templateSummary(technique), type::caption(), &Palette::inkSoft)};
+        QList<QWidget*> parts{head, new ui::KitLabel(templateSummary(texts, technique),
+                                                     type::caption(), &Palette::inkSoft)};
         if (timeline) parts.push_back(stripOf(*timeline, ui::StripSize::micro));
         auto* buttons = new QWidget();
         auto* buttonRow = new QHBoxLayout(buttons);
@@ -173,14 +174,15 @@ QWidget* TechniquesScreen::openHowItWorks(const std::string& id) {
     const engine::Template* technique = findTechnique(id);
     if (technique == nullptr) return nullptr;
     const QString name = QString::fromStdString(technique->name);
-    const QString summary = templateSummary(*technique);
-    const QString note = techniqueNote(id);
+    const QString summary = templateSummary(*m_texts, *technique);
+    const QString note = techniqueNote(*m_texts, id);
+    const QString tryText = m_texts->templatesTryIt();
     QPointer<TechniquesScreen> self(this);
     return ui::showFocusSheetAny(
         this,
-        [self, id, name, summary, note](const ui::SheetHandle& handle) -> QWidget* {
+        [self, id, name, summary, note, tryText](const ui::SheetHandle& handle) -> QWidget* {
             auto* tryIt = new ui::PrimaryButton(
-                l10n::current()->templatesTryIt(),
+                tryText,
                 [self, handle, id] {
                     handle.dismiss();
                     if (self)
@@ -195,7 +197,7 @@ QWidget* TechniquesScreen::openHowItWorks(const std::string& id) {
 }
 
 void TechniquesScreen::buildOwn() {
-    m_navigation.pushWith(QStringLiteral("/edit"), buildOwnDraft());
+    m_navigation.pushWith(QStringLiteral("/edit"), buildOwnDraft(*m_texts));
 }
 
 // ---------------------------------------------------------------------------
@@ -237,14 +239,15 @@ void TemplateScreen::rebuild(const l10n::AppLocalizations& texts) {
     const std::optional<engine::Timeline> timeline = state::tryExpand(*m_document);
 
     QList<QWidget*> children;
-    children.push_back(new ui::KitLabel(templateSummary(*technique), type::body(), &Palette::ink));
+    children.push_back(
+        new ui::KitLabel(templateSummary(texts, *technique), type::body(), &Palette::ink));
     if (timeline) {
         children.push_back(new ui::FocusCard(
             {stripOf(*timeline, ui::StripSize::run), new common::SequenceFacts(*timeline)}, 12,
             16));
     }
     children.push_back(new ui::SectionLabel(texts.templatesHowItWorks()));
-    children.push_back(new ui::KitLabel(techniqueNote(m_id), type::body(), &Palette::ink));
+    children.push_back(new ui::KitLabel(techniqueNote(texts, m_id), type::body(), &Palette::ink));
     children.push_back(new common::SequenceText(*m_document));
 
     m_startLabel = texts.presetStartTotal(common::totalLabel(timeline));

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,17 +24,18 @@ namespace quill::features::presets {
 
 // The summary a technique's card and screen show: the catalogue's text for the
 // eight built-in ids, the template's own description for any other.
-QString templateSummary(const engine::Template& technique);
-// The notes of the eight techniques by id, from the current catalogue.
-std::map<std::string, QString> techniqueNotes();
+QString templateSummary(const l10n::AppLocalizations& texts, const engine::Template& technique);
+// The notes of the eight techniques by id, from `texts`.
+std::map<std::string, QString> techniqueNotes(const l10n::AppLocalizations& texts);
 // One technique's note; the empty text for an id without one.
-QString techniqueNote(const std::string& id);
+QString techniqueNote(const l10n::AppLocalizations& texts, const std::string& id);
 
 // The built-in technique with that id (exact), or null.
 const engine::Template* findTechnique(const std::string& id);
 
-// The unsaved "My rhythm" draft: one 25-minute focus period, "lamp", no icon.
-common::Draft buildOwnDraft();
+// The unsaved "My rhythm" draft (named in `texts`): one 25-minute focus period,
+// "lamp", no icon.
+common::Draft buildOwnDraft(const l10n::AppLocalizations& texts);
 
 // The beginnings other areas offer on the techniques screen. An unbound one is not
 // shown: describing a routine to the assistant (shown only while the assistant is
@@ -62,6 +64,7 @@ private:
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
     QWidget* m_page = nullptr;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::optional<platform::Consumer> m_consumer;
 };
 
