@@ -547,8 +547,15 @@ TEST_F(PeopleScreensTest, ThePublishedPageLikesOnlyWhenSignedInAndNotOwn) {
         ASSERT_TRUE(spinUntil([&] {
             return screen.shown() == features::people::PublishedPresetScreen::Shown::page;
         }));
+        // Signed in, the heart waits for the user's like from the server; signed out,
+        // nothing is asked.
+        if (c.signedIn) {
+            ASSERT_TRUE(spinUntil([&] {
+                const auto& like = container().read(cloud::presetLikeProvider("p1"));
+                return like.valueOrNull() && like.valueOrNull()->has_value();
+            }));
+        }
         featuretest::settle();
-        spinUntil([] { return false; }, 50);
         ASSERT_NE(screen.likesAndRuns(), nullptr);
         EXPECT_EQ(screen.likesAndRuns()->likes()->isTapEnabled(), c.tappable);
         if (!c.signedIn) {
