@@ -201,8 +201,7 @@ TEST_F(PresetScreensTest, TheRunningStripMarkerMovesInPlaceOnEveryTick) {
     EXPECT_EQ(strip->options().now, std::optional<double>(0.0));
     now += 120;
     container().invalidate(run::runStateProvider);
-    featuretest::settle();
-    EXPECT_EQ(strip->options().now, std::optional<double>(120.0));
+    EXPECT_TRUE(spinUntil([&] { return strip->options().now == std::optional<double>(120.0); }));
     EXPECT_EQ(screen->runningCard()->strip(), strip);
 
     screen->hide();
@@ -211,12 +210,10 @@ TEST_F(PresetScreensTest, TheRunningStripMarkerMovesInPlaceOnEveryTick) {
     featuretest::settle();
     EXPECT_EQ(strip->options().now, std::optional<double>(120.0));
     screen->show();
-    featuretest::settle();
-    EXPECT_EQ(strip->options().now, std::optional<double>(180.0));
+    EXPECT_TRUE(spinUntil([&] { return strip->options().now == std::optional<double>(180.0); }));
     now += 60;
     container().invalidate(run::runStateProvider);
-    featuretest::settle();
-    EXPECT_EQ(strip->options().now, std::optional<double>(240.0));
+    EXPECT_TRUE(spinUntil([&] { return strip->options().now == std::optional<double>(240.0); }));
 }
 
 // A list of thousands builds rows for what is in view and near it only; scrolling
