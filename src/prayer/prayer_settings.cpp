@@ -147,21 +147,24 @@ std::optional<AsrMadhab> madhabFromName(const std::string& name) {
     return std::nullopt;
 }
 
-QString salahLabel(Salah salah) {
-    const auto texts = l10n::current();
+QString salahLabel(Salah salah, const l10n::AppLocalizations& texts) {
     switch (salah) {
         case Salah::fajr:
-            return texts->prayerFajr();
+            return texts.prayerFajr();
         case Salah::dhuhr:
-            return texts->prayerDhuhr();
+            return texts.prayerDhuhr();
         case Salah::asr:
-            return texts->prayerAsr();
+            return texts.prayerAsr();
         case Salah::maghrib:
-            return texts->prayerMaghrib();
+            return texts.prayerMaghrib();
         case Salah::isha:
-            return texts->prayerIsha();
+            return texts.prayerIsha();
     }
     return {};
+}
+
+QString salahLabel(Salah salah) {
+    return salahLabel(salah, *l10n::current());
 }
 
 PrayerSettings PrayerSettings::copyWith(const Changes& changes) const {

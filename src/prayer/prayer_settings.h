@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/json.h"
+#include "l10n/app_localizations.h"
 
 #include <QDateTime>
 #include <QString>
@@ -73,7 +74,9 @@ std::optional<AsrMadhab> madhabFromName(const std::string& name);
 // The five prayers, in their order of the day.
 enum class Salah { fajr, dhuhr, asr, maghrib, isha };
 
-// The catalogue name of a prayer ("Fajr", "Zuhr", ...). UI thread.
+// The catalogue name of a prayer ("Fajr", "Zuhr", ...) in `texts`, or in the
+// process's current catalogue (for code without a screen). UI thread.
+QString salahLabel(Salah salah, const l10n::AppLocalizations& texts);
 QString salahLabel(Salah salah);
 
 // Prayer to local date-time, in time order; a prayer without a time is missing.

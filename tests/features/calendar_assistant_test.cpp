@@ -23,6 +23,7 @@
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
+#include "ui/kit_texts.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "ui/toast.h"
@@ -191,6 +192,25 @@ TEST_F(CalendarAssistantTest, TheKeyboardAloneMakesTheLinkAndTheScreenFollowsThe
     const QStringList shown = featuretest::shownTexts(s);
     EXPECT_TRUE(shown.contains(yo->calendarIntro())) << shown.join(" | ").toStdString();
     EXPECT_TRUE(shown.contains(yo->calendarWarning())) << shown.join(" | ").toStdString();
+}
+
+// The screen's words come from the catalogue it watches, even while the process's
+// own catalogue is still the old one.
+TEST_F(CalendarAssistantTest, ANewLanguageReachesTheScreenThroughTheCatalogueItWatches) {
+    settings::CalendarScreen* s = open();
+    ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
+    featuretest::settle();
+    const auto english = container().read(l10n::textsProvider);
+    wait(featuretest::changeLanguage(container(), "yo"));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    ASSERT_EQ(l10n::current()->localeName(), english->localeName());
+    QSet<QString> stale = featuretest::englishOnly(*english, *yo);
+    stale.remove(ui::kit_text::back());  // the kit's own word, from the process catalogue
+    for (const QString& text : featuretest::everyShownText(s))
+        EXPECT_FALSE(stale.contains(text)) << text.toStdString();
+    EXPECT_TRUE(featuretest::shownTexts(s).contains(yo->calendarIntro()));
 }
 
 TEST_F(CalendarAssistantTest, ConnectingOpensTheHttpsConsentPageAndAReturnFinishesItOnce) {

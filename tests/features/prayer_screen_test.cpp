@@ -4,8 +4,10 @@
 #include "features_support.h"
 #include "l10n/l10n.h"
 #include "prayer/prayer_notifier.h"
+#include "screen_checks.h"
 #include "state/store_fixture.h"
 #include "ui/choice.h"
+#include "ui/kit_texts.h"
 #include "ui/rows.h"
 #include "util/zone_guard.h"
 
@@ -122,11 +124,35 @@ TEST_F(PrayerFixture, ALocatorFailureShowsItsReasonAndLetsTryAgain) {
     EXPECT_FALSE(stored().place);
 }
 
+// The screen's words come from the catalogue it watches, even while the process's
+// own catalogue is still the old one.
+TEST_F(PrayerFixture, ANewLanguageReachesTheScreenThroughTheCatalogueItWatches) {
+    ZoneGuard zone("UTC");
+    PrayerSettings::Changes changes;
+    changes.place = fixedCities().front();
+    set(changes);
+    auto screen = make();
+    ASSERT_NE(screen->findChild<QWidget*>(QStringLiteral("today")), nullptr);
+    const auto english = container().read(l10n::textsProvider);
+    wait(featuretest::changeLanguage(container(), "yo"));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    ASSERT_EQ(l10n::current()->localeName(), english->localeName());
+    QSet<QString> stale = featuretest::englishOnly(*english, *yo);
+    stale.remove(ui::kit_text::back());  // the kit's own word, from the process catalogue
+    const QStringList shown = featuretest::everyShownText(screen.get());
+    for (const QString& text : shown) EXPECT_FALSE(stale.contains(text)) << text.toStdString();
+    EXPECT_TRUE(shown.contains(yo->prayerTitle()));
+    EXPECT_TRUE(shown.contains(quill::prayer::salahLabel(quill::prayer::Salah::fajr, *yo)));
+}
+
 TEST(PrayerPromptLine, BeforeAndFromTheTime) {
     const QDateTime at(QDate(2026, 12, 14), QTime(12, 5));
-    EXPECT_EQ(features::prayer::prayerPromptLine(quill::prayer::Salah::dhuhr, at, at.addSecs(-600)),
-              quill::prayer::salahLabel(quill::prayer::Salah::dhuhr) + " at 12:05");
-    EXPECT_EQ(features::prayer::prayerPromptLine(quill::prayer::Salah::dhuhr, at, at),
+    EXPECT_EQ(
+        features::prayer::prayerPromptLine(en(), quill::prayer::Salah::dhuhr, at, at.addSecs(-600)),
+        quill::prayer::salahLabel(quill::prayer::Salah::dhuhr) + " at 12:05");
+    EXPECT_EQ(features::prayer::prayerPromptLine(en(), quill::prayer::Salah::dhuhr, at, at),
               quill::prayer::salahLabel(quill::prayer::Salah::dhuhr) + " has come in");
 }
 

@@ -16,12 +16,14 @@
 #include "ui/toast.h"
 
 #include "features/run_fixture.h"
+#include "features/screen_checks.h"
 #include "run/sound_library.h"
 #include "state/settings_notifier.h"
 #include "state/store_fixture.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
+#include "ui/kit_texts.h"
 #include "ui/label.h"
 #include "ui/pressable.h"
 #include "ui/rows.h"
@@ -140,6 +142,34 @@ TEST_F(BlockAppsTest, ListsTheBlockerAndStoresTaps) {
     featuretest::settle();
     EXPECT_EQ(screen.tiles()[0].first, "prog2") << "the chosen program comes first";
     EXPECT_TRUE(spinUntil([&] { return wait(db->readSettings())["blockedApps"] == "prog2"; }));
+}
+
+// A new language re-texts the title, the switch and the search field's hint from
+// the catalogue the screen watches; what is typed in the search stays.
+TEST_F(BlockAppsTest, ANewLanguageRetextsTheScreenAndKeepsTheSearch) {
+    begin(true, 13);
+    features::settings::BlockAppsScreen screen(container(), {});
+    screen.resize(460, 900);
+    screen.show();
+    spinUntil([&] { return screen.listRead(); });
+    featuretest::settle();
+    featuretest::typeInto(screen.searchField(), QStringLiteral("Program 1"));
+    featuretest::settle();
+    ASSERT_EQ(screen.tiles().size(), 4u);  // 1 and 10 to 12
+    const auto english = container().read(l10n::textsProvider);
+    wait(featuretest::changeLanguage(container(), "yo"));
+    featuretest::settle();
+    const auto yo = container().read(l10n::textsProvider);
+    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
+    ASSERT_EQ(l10n::current()->localeName(), english->localeName());
+    QSet<QString> stale = featuretest::englishOnly(*english, *yo);
+    stale.remove(ui::kit_text::back());  // the kit's own word, from the process catalogue
+    const QStringList shown = featuretest::everyShownText(&screen);
+    for (const QString& text : shown) EXPECT_FALSE(stale.contains(text)) << text.toStdString();
+    EXPECT_TRUE(shown.contains(yo->blockAppsTitle()));
+    EXPECT_TRUE(shown.contains(yo->blockAppsSwitch()));
+    EXPECT_EQ(screen.searchField()->text(), QStringLiteral("Program 1"));
+    EXPECT_EQ(screen.tiles().size(), 4u);
 }
 
 TEST_F(BlockAppsTest, TwelveListedShowNoSearch) {

@@ -232,8 +232,10 @@ QUILL_GALLERY_SHOT(prayerMethodSheet,
                        .height = 1000,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            auto* screen = new features::prayer::PrayerScreen(env.container(), {});
-                           return withSheet(screen, [](const ui::SheetHandle& handle) -> QWidget* {
-                               return features::prayer::methodSheet(quill::prayer::PrayerMethod{},
+                           auto* c = &env.container();
+                           return withSheet(screen, [c](const ui::SheetHandle& handle) -> QWidget* {
+                               return features::prayer::methodSheet(*c->read(l10n::textsProvider),
+                                                                    quill::prayer::PrayerMethod{},
                                                                     handle);
                            });
                        },
@@ -267,11 +269,14 @@ QUILL_GALLERY_SHOT(prayerBreakPrompt,
                                              std::string("study"), env.now - 1200));
                            auto* screen = static_cast<features::run::RunScreen*>(
                                quill::app::makeRunScreen(env.container(), {}));
-                           return withSheet(screen, [](const ui::SheetHandle& handle) -> QWidget* {
+                           auto* c = &env.container();
+                           return withSheet(screen, [c](const ui::SheetHandle& handle) -> QWidget* {
                                const QDateTime at(QDate(2026, 12, 14), QTime(12, 41));
+                               const auto texts = c->read(l10n::textsProvider);
                                return features::prayer::prayerPromptSheet(
-                                   features::prayer::prayerPromptLine(quill::prayer::Salah::dhuhr,
-                                                                      at, at.addSecs(-300)),
+                                   *texts,
+                                   features::prayer::prayerPromptLine(
+                                       *texts, quill::prayer::Salah::dhuhr, at, at.addSecs(-300)),
                                    quill::prayer::Salah::dhuhr, handle);
                            });
                        },

@@ -1,7 +1,7 @@
 #include "features/common/signed_out_note.h"
 
 #include "cloud/account_server.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/provider_container.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
@@ -11,7 +11,7 @@ namespace quill::features::common {
 
 QWidget* signedOutNote(platform::ProviderContainer& container, Navigation navigation,
                        const QString& text, bool scrollable) {
-    const auto texts = l10n::current();
+    const auto texts = container.read(l10n::textsProvider);
     if (!container.read(cloud::accountServerProvider)) {
         return new ui::EmptyState(ui::FocusIcons::account, std::nullopt, std::nullopt,
                                   texts->cloudNoServer(), {}, scrollable);

@@ -1,7 +1,7 @@
 #include "features/prayer/prayer_prompt.h"
 
 #include "features/common/screen_actions.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "prayer/prayer_notifier.h"
 #include "prayer/prayer_times.h"
 #include "state/core_providers.h"
@@ -23,10 +23,10 @@ namespace quill::features::prayer {
 
 namespace qp = quill::prayer;
 
-QString prayerPromptLine(qp::Salah salah, const QDateTime& at, const QDateTime& now) {
-    const auto t = l10n::current();
-    if (at > now) return t->prayerAt(qp::salahLabel(salah), util::fmtTimeOfDay(at));
-    return t->prayerHasComeIn(qp::salahLabel(salah));
+QString prayerPromptLine(const l10n::AppLocalizations& t, qp::Salah salah, const QDateTime& at,
+                         const QDateTime& now) {
+    if (at > now) return t.prayerAt(qp::salahLabel(salah, t), util::fmtTimeOfDay(at));
+    return t.prayerHasComeIn(qp::salahLabel(salah, t));
 }
 
 bool markPrayerAsked(const QDateTime& at) {
@@ -85,8 +85,8 @@ bool PrayerBreakPrompt::check() {
     return true;
 }
 
-QWidget* prayerPromptSheet(const QString& line, qp::Salah salah, const ui::SheetHandle& handle) {
-    const auto t = l10n::current();
+QWidget* prayerPromptSheet(const l10n::AppLocalizations& t, const QString& line, qp::Salah salah,
+                           const ui::SheetHandle& handle) {
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,23 +101,24 @@ QWidget* prayerPromptSheet(const QString& line, qp::Salah salah, const ui::Sheet
     row->addWidget(new ui::KitLabel(line, theme::FocusType::kindLabel(), &theme::Palette::focus),
                    1);
     column->addWidget(head);
-    column->addWidget(new ui::SheetTitle(t->prayerPauseQuestion()));
+    column->addWidget(new ui::SheetTitle(t.prayerPauseQuestion()));
     column->addWidget(new ui::PrimaryButton(
-        t->prayerPauseFor(qp::salahLabel(salah)), [handle] { handle.close(true); },
+        t.prayerPauseFor(qp::salahLabel(salah, t)), [handle] { handle.close(true); },
         ui::FocusIcons::pause));
-    auto* later = new ui::QuietButton(t->commonNotNow(), [handle] { handle.close(false); });
+    auto* later = new ui::QuietButton(t.commonNotNow(), [handle] { handle.close(false); });
     later->setExpand(true);
     column->addWidget(later);
     return body;
 }
 
 void PrayerBreakPrompt::ask(qp::Salah salah, const QDateTime& at) {
-    const QString line = prayerPromptLine(salah, at, now());
+    const auto texts = m_container.read(l10n::textsProvider);
+    const QString line = prayerPromptLine(*texts, salah, at, now());
     QPointer<PrayerBreakPrompt> self(this);
     ui::showFocusSheet<bool>(
         this,
-        [line, salah](const ui::SheetHandle& handle) -> QWidget* {
-            return prayerPromptSheet(line, salah, handle);
+        [texts, line, salah](const ui::SheetHandle& handle) -> QWidget* {
+            return prayerPromptSheet(*texts, line, salah, handle);
         },
         [self](std::optional<bool> yes) {
             if (!self || !yes || !*yes || !self->m_onPause) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/timer_service.h"
 #include "prayer/prayer_settings.h"
@@ -20,12 +21,13 @@ namespace quill::features::prayer {
 
 // The prompt's first line: "<prayer> at HH:mm" before the time, "<prayer> has come
 // in" from it on.
-QString prayerPromptLine(quill::prayer::Salah salah, const QDateTime& at, const QDateTime& now);
+QString prayerPromptLine(const l10n::AppLocalizations& texts, quill::prayer::Salah salah,
+                         const QDateTime& at, const QDateTime& now);
 
 // The content of the prompt's sheet: the line, the question, "Pause for <prayer>"
 // (closes with true) and "Not now" (closes with false).
-QWidget* prayerPromptSheet(const QString& line, quill::prayer::Salah salah,
-                           const ui::SheetHandle& handle);
+QWidget* prayerPromptSheet(const l10n::AppLocalizations& texts, const QString& line,
+                           quill::prayer::Salah salah, const ui::SheetHandle& handle);
 
 // The reason a pause taken from the prompt carries in the session's log.
 inline constexpr const char* kPrayerPauseReason = "Prayer";

@@ -59,13 +59,13 @@ const std::vector<qp::Place>& fixedCities() {
     return cities;
 }
 
-QWidget* methodSheet(qp::PrayerMethod current, const ui::SheetHandle& handle) {
-    const auto t = l10n::current();
+QWidget* methodSheet(const l10n::AppLocalizations& t, qp::PrayerMethod current,
+                     const ui::SheetHandle& handle) {
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(new ui::SheetTitle(t->prayerMethodTitle(), t->prayerMethodSubtitle()));
+    column->addWidget(new ui::SheetTitle(t.prayerMethodTitle(), t.prayerMethodSubtitle()));
     auto* group = new ui::ListGroup();
     for (const qp::PrayerMethod method : qp::allMethods()) {
         const QString label = qp::methodLabel(method);
@@ -78,7 +78,7 @@ QWidget* methodSheet(qp::PrayerMethod current, const ui::SheetHandle& handle) {
         }
         auto* row = new ui::ListRow(
             children, [handle, method] { handle.close(method); }, std::nullopt,
-            method == current ? t->prayerMethodChosen(label, detail)
+            method == current ? t.prayerMethodChosen(label, detail)
                               : label + QStringLiteral(", ") + detail);
         row->row()->setStretch(0, 1);
         group->addRow(row);
@@ -93,7 +93,7 @@ PrayerScreen::PrayerScreen(platform::ProviderContainer& container, std::function
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(qp::prayerProvider);
         m_settings = value.valueOrNull() ? *value.valueOrNull() : qp::PrayerSettings{};
         rebuild();
@@ -124,10 +124,11 @@ void PrayerScreen::openPlaceSheet() {
 void PrayerScreen::openMethodSheet() {
     QPointer<PrayerScreen> self(this);
     const qp::PrayerMethod current = m_settings.method;
+    const auto texts = m_texts;
     ui::showFocusSheet<qp::PrayerMethod>(
         this,
-        [current](const ui::SheetHandle& handle) -> QWidget* {
-            return methodSheet(current, handle);
+        [texts, current](const ui::SheetHandle& handle) -> QWidget* {
+            return methodSheet(*texts, current, handle);
         },
         [self](std::optional<qp::PrayerMethod> picked) {
             if (!self || !picked) return;
@@ -139,8 +140,7 @@ void PrayerScreen::openMethodSheet() {
 }
 
 void PrayerScreen::rebuild() {
-    const auto texts = l10n::current();
-    const auto& t = *texts;
+    const auto& t = *m_texts;
     const auto& s = m_settings;
     QList<QWidget*> children;
     const QString placeName = s.place ? QString::fromStdString(s.place->name) : QString();
@@ -164,7 +164,7 @@ void PrayerScreen::rebuild() {
                 auto* row = new QWidget();
                 auto* line = new QHBoxLayout(row);
                 line->setContentsMargins(0, 0, 0, 0);
-                line->addWidget(new ui::KitLabel(qp::salahLabel(salah),
+                line->addWidget(new ui::KitLabel(qp::salahLabel(salah, t),
                                                  theme::FocusType::bodyStrong(), &Palette::ink),
                                 1);
                 line->addWidget(new ui::KitLabel(util::fmtTimeOfDay(at),
@@ -283,7 +283,7 @@ void PlaceSheet::locate() {
 }
 
 void PlaceSheet::rebuild() {
-    const auto t = l10n::current();
+    const auto t = m_container.read(l10n::textsProvider);
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "prayer/prayer_settings.h"
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,7 +29,8 @@ const std::vector<quill::prayer::Place>& fixedCities();
 
 // The content of the method sheet: every method with its detail, the current one
 // ticked; a row closes the sheet with its method.
-QWidget* methodSheet(quill::prayer::PrayerMethod current, const ui::SheetHandle& handle);
+QWidget* methodSheet(const l10n::AppLocalizations& texts, quill::prayer::PrayerMethod current,
+                     const ui::SheetHandle& handle);
 
 class PrayerScreen : public QWidget {
     Q_OBJECT
@@ -48,6 +51,7 @@ private:
 
     platform::ProviderContainer& m_container;
     std::function<void()> m_back;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     quill::prayer::PrayerSettings m_settings;
     QVBoxLayout* m_root;
     QPointer<QWidget> m_frame;

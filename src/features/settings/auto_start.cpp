@@ -61,11 +61,10 @@ std::optional<state::StoredPreset> headphonesPreset(
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<PresetPick>> pickPreset(QWidget* context,
-                                                  std::vector<state::StoredPreset> presets,
-                                                  QString title, std::optional<QString> subtitle,
-                                                  bool offerOff) {
-    const auto texts = l10n::current();
+QCoro::Task<std::optional<PresetPick>> pickPreset(
+    QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+    std::vector<state::StoredPreset> presets, QString title, std::optional<QString> subtitle,
+    bool offerOff) {
     ui::SheetBuilder builder = [=](const ui::SheetHandle& handle) -> QWidget* {
         auto* content = new QWidget();
         auto* layout = new QVBoxLayout(content);
@@ -135,9 +134,10 @@ std::vector<state::StoredPreset> AutoStartScreen::presets() const {
 QCoro::Task<> AutoStartScreen::stickerFlow() {
     QPointer<AutoStartScreen> self(this);
     platform::ProviderContainer* c = &m_container;
-    QString title = c->read(l10n::textsProvider)->autoStartWhichSticker();
+    const auto texts = c->read(l10n::textsProvider);
+    QString title = texts->autoStartWhichSticker();
     std::optional<QString> subtitle;
-    const auto pick = co_await pickPreset(this, presets(), title, subtitle, false);
+    const auto pick = co_await pickPreset(this, texts, presets(), title, subtitle, false);
     if (!self || !pick || !*pick) co_return;
     const QString name = QString::fromStdString((*pick)->name());
     ui::SheetBuilder builder = [c, name](const ui::SheetHandle& handle) {
@@ -152,7 +152,7 @@ QCoro::Task<> AutoStartScreen::headphonesFlow() {
     const auto texts = c->read(l10n::textsProvider);
     QString title = texts->autoStartOfferWhich();
     std::optional<QString> subtitle = texts->autoStartOfferBody();
-    const auto pick = co_await pickPreset(this, presets(), title, subtitle, true);
+    const auto pick = co_await pickPreset(this, texts, presets(), title, subtitle, true);
     if (!pick) co_return;
     std::optional<std::string> id;
     if (*pick) {

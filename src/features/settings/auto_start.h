@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "state/stored_preset.h"
@@ -7,6 +8,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,11 +30,11 @@ std::optional<state::StoredPreset> headphonesPreset(
 // A picked preset, or none for "Off".
 using PresetPick = std::optional<state::StoredPreset>;
 // Opens the preset picker: "Off" first when offered, then every stored preset that
-// expands. Answers the pick, or nothing when dismissed.
-QCoro::Task<std::optional<PresetPick>> pickPreset(QWidget* context,
-                                                  std::vector<state::StoredPreset> presets,
-                                                  QString title, std::optional<QString> subtitle,
-                                                  bool offerOff);
+// expands, in `texts`' words. Answers the pick, or nothing when dismissed.
+QCoro::Task<std::optional<PresetPick>> pickPreset(
+    QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+    std::vector<state::StoredPreset> presets, QString title, std::optional<QString> subtitle,
+    bool offerOff);
 
 class AutoStartScreen : public QWidget {
     Q_OBJECT

@@ -41,17 +41,16 @@ QDateTime localOf(double epochSeconds) {
 
 }  // namespace
 
-QString connectionStatus(const cloud::CalendarConnection& c,
+QString connectionStatus(const l10n::AppLocalizations& texts, const cloud::CalendarConnection& c,
                          const std::optional<std::string>& pending) {
-    const auto texts = l10n::current();
     if (!c.connected) {
-        return pending && *pending == c.provider ? texts->calendarSyncAllowInBrowser()
-                                                 : texts->calendarSyncNotConnected();
+        return pending && *pending == c.provider ? texts.calendarSyncAllowInBrowser()
+                                                 : texts.calendarSyncNotConnected();
     }
-    if (c.problem == std::optional<std::string>("revoked")) return texts->calendarSyncRevoked();
-    if (c.problem == std::optional<std::string>("failed")) return texts->calendarSyncFailed();
-    if (!c.syncedAt) return texts->calendarSyncAdding();
-    return texts->calendarSyncSynced(util::fmtTimeOfDay(*c.syncedAt));
+    if (c.problem == std::optional<std::string>("revoked")) return texts.calendarSyncRevoked();
+    if (c.problem == std::optional<std::string>("failed")) return texts.calendarSyncFailed();
+    if (!c.syncedAt) return texts.calendarSyncAdding();
+    return texts.calendarSyncSynced(util::fmtTimeOfDay(*c.syncedAt));
 }
 
 CalendarScreen::CalendarScreen(platform::ProviderContainer& container,
@@ -70,7 +69,7 @@ CalendarScreen::CalendarScreen(platform::ProviderContainer& container,
                              m_container.invalidate(cloud::calendarConnectionsProvider);
                      });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         m_signedIn = ref.watch(cloud::accountProvider).has_value();
         ref.watch(cloud::calendarLinkProvider);
         ref.watch(cloud::calendarConnectionsProvider);
@@ -162,7 +161,7 @@ QCoro::Task<bool> CalendarScreen::act(std::function<QCoro::Task<>()> work) {
 QCoro::Task<> CalendarScreen::make(bool confirm) {
     QPointer<CalendarScreen> self(this);
     if (confirm) {
-        const auto texts = l10n::current();
+        const auto texts = m_texts;
         const bool yes = co_await ui::awaitConfirmSheet(
             this, texts->calendarMakeNew(), texts->calendarKeepLink(),
             texts->calendarMakeNewTitle(), texts->calendarMakeNewBody(), false);
@@ -176,7 +175,7 @@ QCoro::Task<> CalendarScreen::make(bool confirm) {
 
 QCoro::Task<> CalendarScreen::turnOff() {
     QPointer<CalendarScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool yes = co_await ui::awaitConfirmSheet(
         this, texts->calendarTurnOff(), texts->calendarKeepLink(), texts->calendarTurnOffTitle(),
         texts->calendarTurnOffBody(), true);
@@ -211,7 +210,7 @@ QCoro::Task<> CalendarScreen::connect(cloud::CalendarConnection connection) {
         if (opened) {
             self->m_pending = provider;
         } else {
-            ui::showErrorToast(self, l10n::current()->calendarSyncCouldNotOpen());
+            ui::showErrorToast(self, self->m_texts->calendarSyncCouldNotOpen());
         }
     };
     co_await act(std::move(work));
@@ -219,7 +218,7 @@ QCoro::Task<> CalendarScreen::connect(cloud::CalendarConnection connection) {
 
 QCoro::Task<> CalendarScreen::disconnect(cloud::CalendarConnection connection) {
     QPointer<CalendarScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const QString name = connection.name();
     const bool yes = co_await ui::awaitConfirmSheet(
         this, texts->calendarSyncDisconnect(), texts->calendarKeepIt(),
@@ -242,11 +241,11 @@ QCoro::Task<> CalendarScreen::disconnect(cloud::CalendarConnection connection) {
 
 void CalendarScreen::copyLink(const QString& link) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(link);
-    ui::showToast(this, l10n::current()->calendarCopied(), {}, false, ui::FocusIcons::check);
+    ui::showToast(this, m_texts->calendarCopied(), {}, false, ui::FocusIcons::check);
 }
 
 void CalendarScreen::rebuild() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     const auto& link = m_container.read(cloud::calendarLinkProvider);
     const auto& connections = m_container.read(cloud::calendarConnectionsProvider);
     m_linkRows.clear();
@@ -308,8 +307,8 @@ void CalendarScreen::rebuild() {
                     common::launch(this, on ? connect(c) : disconnect(c));
                 };
             }
-            auto* row =
-                new ui::ToggleRow(c.name(), connectionStatus(c, m_pending), c.working(), onChanged);
+            auto* row = new ui::ToggleRow(c.name(), connectionStatus(*texts, c, m_pending),
+                                          c.working(), onChanged);
             m_connectionRows << row;
             group->addRow(row);
         }

@@ -2,6 +2,7 @@
 
 #include "cloud/calendar.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 
@@ -10,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -27,9 +29,10 @@ class NavRow;
 // answered with a toast that it is not connected. UI thread only.
 namespace quill::features::settings {
 
-// The status line of a connection; `pending` is the provider whose consent page
-// was opened from this screen.
-QString connectionStatus(const cloud::CalendarConnection& connection,
+// The status line of a connection in `texts`' words; `pending` is the provider
+// whose consent page was opened from this screen.
+QString connectionStatus(const l10n::AppLocalizations& texts,
+                         const cloud::CalendarConnection& connection,
                          const std::optional<std::string>& pending);
 
 class CalendarScreen : public QWidget {
@@ -64,6 +67,7 @@ private:
 
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<QString> m_code;
     std::optional<QString> m_state;
     bool m_busy = false;
