@@ -65,9 +65,11 @@ SqlConnection& SqlWorker::connection() {
     std::unique_ptr<SqlConnection> connection = SqlConnection::open(
         QFile::encodeName(file.absoluteFilePath()).toStdString(), m_options.busyTimeoutMs);
     if (m_options.afterOpen) m_options.afterOpen(*connection);
-    // Room for the pages of a large history (64 MiB at most, taken only as used), so
-    // that re-running a watched query does not read the file again.
-    connection->execute("PRAGMA cache_size = -65536");
+    // A small page cache (2 MiB at most, taken only as used): the history is read
+    // whole at start and again after a change of its table, and a cache that held
+    // it would keep the whole file resident for the life of the process. Pages read
+    // again come from the system's file cache.
+    connection->execute("PRAGMA cache_size = -2048");
     // A file that is not a database, or one locked by another process, fails here;
     // nothing has been written, and the next statement tries to open it again.
     int version = connection->userVersion();
