@@ -318,14 +318,18 @@ SqlSubscription AppDatabase::watchSession(std::string id, OnRows<std::optional<S
 
 namespace {
 
+// The live finished sessions, in table order.
+std::string historySql(const SessionsTable& sessions) {
+    return selectFrom(sessions, "WHERE " + col(sessions, "deletedAt") + " IS NULL AND " +
+                                    col(sessions, "status") + " <> ?");
+}
+
 // The live finished sessions, latest start first. Runs on the worker.
 std::function<std::vector<SessionRow>(SqlConnection&)> historyQuery(const SessionsTable& sessions) {
     // The history can hold thousands of rows with their documents and logs. Without
     // an index, an ORDER BY would copy every row through SQLite's sorter; sorting the
     // records here only moves pointers.
-    std::string sql = selectFrom(sessions, "WHERE " + col(sessions, "deletedAt") + " IS NULL AND " +
-                                               col(sessions, "status") + " <> ?");
-    return [&sessions, sql = std::move(sql)](SqlConnection& c) {
+    return [&sessions, sql = historySql(sessions)](SqlConnection& c) {
         auto rows = mapRows<SessionRow>(sessions, c.query(sql, {std::string(kRunning)}));
         // Sort positions, then move each row once.
         std::vector<size_t> order(rows.size());
@@ -359,6 +363,26 @@ SqlSubscription watchHistoryChanges(AppDatabase& db, OnRows<ListChanges<SessionR
             return differ->next(query(c));
         },
         std::move(onChanges), std::move(onError));
+}
+
+void forEachHistoryRow(const SessionsTable& sessions, SqlConnection& c,
+                       const std::function<void(SessionRow&&)>& each) {
+    // Read in pages along the rowid (the order a plain scan gives), so that a long
+    // history is never held whole.
+    constexpr int64_t kPage = 500;
+    const std::string sql = "SELECT " + sessions.selectList() + ", rowid FROM " +
+                            quoteIdentifier(sessions.actualTableName()) + " WHERE " +
+                            col(sessions, "deletedAt") + " IS NULL AND " + col(sessions, "status") +
+                            " <> ? AND rowid > ? ORDER BY rowid LIMIT " + std::to_string(kPage);
+    int64_t after = INT64_MIN;
+    while (true) {
+        std::vector<SqlRow> page = c.query(sql, {std::string(kRunning), after});
+        for (SqlRow& row : page) {
+            after = readInteger(row.values().back());
+            each(sessions.map(std::move(row)));
+        }
+        if (static_cast<int64_t>(page.size()) < kPage) break;
+    }
 }
 
 QFuture<std::optional<SessionRow>> AppDatabase::runningSession() {

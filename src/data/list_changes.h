@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -76,6 +78,104 @@ public:
 private:
     std::vector<Row> m_last;
     std::unordered_map<std::string_view, size_t> m_positions;  // id to its first place
+};
+
+// The id of a record (its `id()`, or its `id` field), the key RecordDiffer keeps
+// records under.
+struct RecordIdOf {
+    template <class Record>
+    const std::string& operator()(const Record& record) const {
+        if constexpr (requires { record.id(); })
+            return record.id();
+        else
+            return record.id;
+    }
+};
+
+// Tells lists of records made from rows as their changes, like ListDiffer, while
+// holding only a hash of each row and the records of the latest list, never the
+// rows themselves: a row whose id and hash match a row of the list before keeps
+// that record and need not be made again (`knows`). A row whose record could not
+// be made is left out of the list and is known until it changes, so it is not
+// tried again. Used by one thread at a time; the records are handed on as they are.
+template <class Record, class IdOf = RecordIdOf>
+class RecordDiffer {
+public:
+    // One row of a new list: its id, the hash of all its values and, for a row
+    // that `knows` did not know, what was made of it (none: it could not be made).
+    struct Item {
+        std::string id;
+        size_t hash = 0;
+        bool made = false;
+        std::optional<Record> record;
+    };
+
+    // Whether the list before held the row with this id and hash, made or not.
+    bool knows(std::string_view id, size_t hash) const {
+        if (const auto it = m_positions.find(id); it != m_positions.end())
+            return m_hashes[it->second] == hash;
+        if (m_failed.empty()) return false;
+        const auto it = m_failed.find(std::string(id));
+        return it != m_failed.end() && it->second == hash;
+    }
+
+    // The changes from the list before to `items`, in list order. An item that is
+    // not made must be one that `knows` knows.
+    ListChanges<Record> next(std::vector<Item> items) {
+        using Stretch = typename ListChanges<Record>::Stretch;
+        constexpr size_t kSent = ListChanges<Record>::kSent;
+        ListChanges<Record> changes;
+        std::vector<Record> list;
+        std::vector<size_t> hashes;
+        std::unordered_map<std::string, size_t> failed;
+        list.reserve(items.size());
+        hashes.reserve(items.size());
+        for (Item& item : items) {
+            size_t from = kSent;
+            if (!item.made) {
+                const auto it = m_positions.find(std::string_view(item.id));
+                if (it == m_positions.end()) {
+                    failed.emplace(std::move(item.id), item.hash);  // still does not read
+                    continue;
+                }
+                from = it->second;
+            } else if (!item.record) {
+                failed.emplace(std::move(item.id), item.hash);
+                continue;
+            }
+            Stretch* last = changes.stretches.empty() ? nullptr : &changes.stretches.back();
+            const bool kept = from != kSent;
+            if (last && (kept ? last->from != kSent && last->from + last->count == from
+                              : last->from == kSent)) {
+                ++last->count;
+            } else {
+                changes.stretches.push_back({from, 1});
+            }
+            if (kept) {
+                list.push_back(m_last[from]);
+            } else {
+                changes.rows.push_back(*item.record);
+                list.push_back(std::move(*item.record));
+            }
+            hashes.push_back(item.hash);
+        }
+        changes.size = list.size();
+        // The keys are views of the ids the records hold, which do not move.
+        m_last = std::move(list);
+        m_hashes = std::move(hashes);
+        m_failed = std::move(failed);
+        m_positions.clear();
+        m_positions.reserve(m_last.size());
+        for (size_t i = 0; i < m_last.size(); ++i)
+            m_positions.try_emplace(std::string_view(IdOf{}(m_last[i])), i);
+        return changes;
+    }
+
+private:
+    std::vector<Record> m_last;
+    std::vector<size_t> m_hashes;  // of the row of each record of m_last
+    std::unordered_map<std::string_view, size_t> m_positions;  // id to its first place
+    std::unordered_map<std::string, size_t> m_failed;          // id to the hash of its row
 };
 
 }  // namespace quill::data

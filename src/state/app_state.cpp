@@ -20,6 +20,12 @@ bool any(const SessionRow&) {
     return true;
 }
 
+// The record of a history row, made on the store's worker; none (logged) when the
+// row does not read.
+std::optional<SessionRecord> historyRecord(const SessionRow& row) {
+    return decodeOrLog(&SessionRecord::fromRow, row);
+}
+
 }  // namespace
 
 const platform::StreamProvider<StoredPresets> presetsProvider{
@@ -38,12 +44,13 @@ const platform::StreamProvider<StoredPresets> presetsProvider{
 const platform::StreamProvider<SessionRecords> historyProvider{
     [](platform::Ref& ref) {
         auto db = ref.watch(databaseProvider);
-        // Told as changes: a new session decodes one row, not the history of years.
-        Watch<data::ListChanges<SessionRow>> watch = [db](auto onChanges, auto onError) {
-            return data::watchHistoryChanges(*db, std::move(onChanges), std::move(onError));
+        // Told as changes of records made on the store's worker: a new session
+        // decodes one row, not the history of years, and no row is kept in full.
+        Watch<data::ListChanges<SessionRecord>> watch = [db](auto onChanges, auto onError) {
+            return data::watchHistoryRecords<SessionRecord>(
+                *db, &historyRecord, std::move(onChanges), std::move(onError));
         };
-        return decodedChanges<SessionRow, SessionRecord>(watchStream(std::move(watch)),
-                                                         &SessionRecord::fromRow);
+        return appliedChanges<SessionRecord>(watchStream(std::move(watch)));
     },
     {.name = "historyProvider"}};
 

@@ -163,6 +163,26 @@ platform::Stream<typename ChangedRecords<Row, Record>::List> decodedChanges(
     });
 }
 
+// The stream of lists that changes made elsewhere (data::RecordDiffer) tell,
+// each list rebuilt from the one before: kept records are the same records, so
+// a record stays itself while its row is unchanged. Each listener follows its own
+// list. UI thread.
+template <class Record>
+platform::Stream<std::shared_ptr<const std::vector<Record>>> appliedChanges(
+    platform::Stream<data::ListChanges<Record>> changes) {
+    using List = std::shared_ptr<const std::vector<Record>>;
+    return platform::Stream<List>([changes](platform::StreamSink<List> sink) {
+        auto last = std::make_shared<List>(std::make_shared<const std::vector<Record>>());
+        return changes.listen(platform::StreamSink<data::ListChanges<Record>>{
+            [last, sink](const data::ListChanges<Record>& change) {
+                List records = std::make_shared<const std::vector<Record>>(change.applyTo(**last));
+                *last = records;
+                if (sink.onData) sink.onData(records);
+            },
+            sink.onError, sink.onDone});
+    });
+}
+
 // The stream of the decoded record of a single row, or none when there is no row
 // (or `keep` refuses it). A row that fails to decode delivers that error.
 template <class Row, class Record>

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace quill::data {
 namespace {
@@ -238,11 +239,10 @@ TEST_F(AppDatabaseTest, HistoryShowsFinishedLiveSessionsLatestFirst) {
     EXPECT_EQ(ids(history.values.back()), (std::vector<std::string>{"newest", "new", "old"}));
 }
 
-// The history told as changes rebuilds, after every kind of change, the list the
-// whole query gives, and sends only the rows that arrived or changed.
-TEST_F(AppDatabaseTest, HistoryChangesRebuildTheWholeList) {
+// Every kind of change of the history, with the rows each sends.
+std::vector<ChangeStep> historySteps() {
     constexpr double day = 86400;
-    const std::vector<ChangeStep> steps = {
+    return {
         {"first session into an empty history",
          [](AppDatabase& d) { await(d.saveSession(sessionInsert("a", 10 * day, "done"))); }, 1},
         {"more sessions, older and newer",
@@ -283,12 +283,73 @@ TEST_F(AppDatabaseTest, HistoryChangesRebuildTheWholeList) {
         {"a first session again",
          [](AppDatabase& d) { await(d.saveSession(sessionInsert("again", 14 * day))); }, 1},
     };
+}
+
+// The history told as changes rebuilds, after every kind of change, the list the
+// whole query gives, and sends only the rows that arrived or changed.
+TEST_F(AppDatabaseTest, HistoryChangesRebuildTheWholeList) {
+    const std::vector<ChangeStep> steps = historySteps();
     const std::vector<SessionRow> rebuilt = followChanges<SessionRow>(
         *db, steps, [&](auto& whole) { return db->watchHistory(whole.onRows(), whole.onError()); },
         [&](auto& changes) {
             return watchHistoryChanges(*db, changes.onRows(), changes.onError());
         });
     EXPECT_EQ(ids(rebuilt), (std::vector<std::string>{"again"}));
+}
+
+std::optional<SessionRow> sameRow(const SessionRow& row) {
+    return row;
+}
+
+// The history told as records made on the worker rebuilds the same lists, and
+// sends (and makes) only the rows that arrived or changed.
+TEST_F(AppDatabaseTest, HistoryRecordsRebuildTheWholeList) {
+    const std::vector<SessionRow> rebuilt = followChanges<SessionRow>(
+        *db, historySteps(),
+        [&](auto& whole) { return db->watchHistory(whole.onRows(), whole.onError()); },
+        [&](auto& changes) {
+            return watchHistoryRecords<SessionRow>(*db, &sameRow, changes.onRows(),
+                                                   changes.onError());
+        });
+    EXPECT_EQ(ids(rebuilt), (std::vector<std::string>{"again"}));
+}
+
+// Rows made into records, counted; a row named "broken" cannot be made.
+std::atomic<int> madeRows{0};
+std::optional<SessionRow> unlessBroken(const SessionRow& row) {
+    ++madeRows;
+    if (row.presetName == "broken") return std::nullopt;
+    return row;
+}
+
+// A row that cannot be made is left out and not tried again until it changes;
+// the others are made once each.
+TEST_F(AppDatabaseTest, HistoryRecordsLeaveOutRowsThatCannotBeMade) {
+    madeRows = 0;
+    auto broken = sessionInsert("b", 200.0);
+    broken.presetName = std::string("broken");
+    await(db->saveSession(broken));
+    await(db->saveSession(sessionInsert("a", 100.0)));
+    Deliveries<ListChanges<SessionRow>> changes;
+    auto sub =
+        watchHistoryRecords<SessionRow>(*db, &unlessBroken, changes.onRows(), changes.onError());
+    ASSERT_TRUE(changes.waitFor(1));
+    std::vector<SessionRow> list = changes.values.back().applyTo({});
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(madeRows, 2);
+
+    await(db->saveSession(sessionInsert("c", 300.0)));
+    ASSERT_TRUE(changes.waitFor(2));
+    list = changes.values.back().applyTo(list);
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"c", "a"}));
+    EXPECT_EQ(madeRows, 3) << "only the new row is made";
+
+    await(db->saveSession(sessionInsert("b", 200.0)));  // mended
+    ASSERT_TRUE(changes.waitFor(3));
+    list = changes.values.back().applyTo(list);
+    EXPECT_EQ(ids(list), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(madeRows, 4);
+    EXPECT_TRUE(changes.errors.empty());
 }
 
 // The presets told as changes rebuild the list the whole query gives, sending only
