@@ -32,6 +32,7 @@ using quill::testsupport::statusMb;
 using namespace quill;
 
 constexpr int kSessions = 10000;
+constexpr int kLongHistory = 50000;
 constexpr int kPresets = 200;
 
 void spinUntil(const std::function<bool()>& done) {
@@ -201,6 +202,16 @@ void BM_StartupFirstFrame10kSessions200Presets(benchmark::State& state) {
     startUp(state, [&folder] { return folder; });
 }
 BENCHMARK(BM_StartupFirstFrame10kSessions200Presets)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
+
+// The same with the history of years that a heavy user reaches.
+void BM_StartupFirstFrame50kSessions200Presets(benchmark::State& state) {
+    const QString folder = profile(kPresets, kLongHistory);
+    startUp(state, [&folder] { return folder; });
+}
+BENCHMARK(BM_StartupFirstFrame50kSessions200Presets)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
