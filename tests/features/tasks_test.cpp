@@ -8,6 +8,7 @@
 #include "features_support.h"
 #include "key_checks.h"
 #include "l10n/l10n.h"
+#include "state/core_providers.h"
 #include "state/store_fixture.h"
 #include "tasks/task_providers.h"
 #include "ui/buttons.h"
@@ -164,6 +165,41 @@ TEST_F(TasksFixture, EnterInTheTitleFieldAddsAndKeepsTheKeyboard) {
     featuretest::tapKey(Qt::Key_Enter);
     ASSERT_TRUE(spinUntil([&] { return screen.rows().size() == 2; }));
     EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// The list that shows a new task comes from the store after the add itself has
+// finished, later still on a busy computer: the title goes once the task is
+// stored, whether or not the list already shows it.
+TEST_F(TasksFixture, TheTitleGoesOnceTheTaskIsStoredEvenBeforeTheListShowsIt) {
+    using Rows = std::vector<data::TaskRow>;
+    auto holding = std::make_shared<bool>(false);
+    auto held = std::make_shared<std::vector<std::function<void()>>>();
+    extraOverrides.push_back(quill::tasks::tasksProvider.overrideWith(
+        [holding, held](platform::Ref& ref, const std::string& presetId) {
+            auto db = ref.watch(state::databaseProvider);
+            std::function<data::SqlSubscription(data::OnRows<Rows>, data::OnError)> watch =
+                [db, presetId, holding, held](data::OnRows<Rows> onRows, data::OnError onError) {
+                    auto late = [onRows, holding, held](const Rows& rows) {
+                        if (!*holding) return onRows(rows);
+                        held->push_back([onRows, rows] { onRows(rows); });
+                    };
+                    return db->watchTasks(presetId, late, std::move(onError));
+                };
+            return state::watchStream(std::move(watch));
+        }));
+    addPreset("p", "Study", kTwoRounds);
+    TasksScreen screen(container(), "p", {}, {});
+    screen.show();
+    ASSERT_TRUE(spinUntil([&] { return screen.showsRounds(); }));
+    *holding = true;
+    screen.titleField()->setText(QStringLiteral("Flashcards"));
+    screen.add();
+    ASSERT_TRUE(spinUntil([&] { return allTasks().size() == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return screen.titleField()->text().isEmpty(); }));
+    EXPECT_TRUE(screen.rows().empty()) << "the list has not shown it yet";
+    *holding = false;
+    for (const auto& deliver : *held) deliver();
+    ASSERT_TRUE(spinUntil([&] { return screen.rows().size() == 1; }));
 }
 
 // The run checklist's rows, made after the controls below it, still come in the

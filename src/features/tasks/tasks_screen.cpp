@@ -115,25 +115,27 @@ void TasksScreen::add() {
     // The keyboard stays in (or goes back to) the field for the next task.
     m_field->editor()->setFocus(Qt::OtherFocusReason);
     QPointer<TasksScreen> self(this);
+    // Set once the store has the task: the list that shows it may arrive later.
+    auto stored = std::make_shared<bool>(false);
     auto task = [](platform::ProviderContainer* container, std::string presetId, std::string text,
-                   quill::tasks::TaskActions::AddOptions options) -> QCoro::Task<> {
+                   quill::tasks::TaskActions::AddOptions options,
+                   std::shared_ptr<bool> stored) -> QCoro::Task<> {
         co_await container->read(quill::tasks::taskActionsProvider)
             .add(std::move(presetId), std::move(text), options);
+        *stored = true;
         co_await container->read(quill::run::usageCountsProvider)
             ->feature(quill::run::Feature::tasks);
     };
     common::launch(
         this,
         task(&m_container, m_presetId, title.toStdString(),
-             {.period = m_period, .from = m_rounds.from, .to = m_rounds.to, .every = m_every}),
-        [self, title] {
+             {.period = m_period, .from = m_rounds.from, .to = m_rounds.to, .every = m_every},
+             stored),
+        [self, stored] {
             if (!self) return;
             self->m_adding = false;
             // The title goes only when it was stored; a failed add keeps it.
-            const bool stored = std::any_of(
-                self->m_open.begin(), self->m_open.end(),
-                [&](const data::TaskRow& t) { return QString::fromStdString(t.title) == title; });
-            if (stored) self->m_field->setText(QString());
+            if (*stored) self->m_field->setText(QString());
             self->syncAddButton();
         });
 }
