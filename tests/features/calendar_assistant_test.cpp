@@ -200,17 +200,9 @@ TEST_F(CalendarAssistantTest, ANewLanguageReachesTheScreenThroughTheCatalogueItW
     settings::CalendarScreen* s = open();
     ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
     featuretest::settle();
-    const auto english = container().read(l10n::textsProvider);
-    wait(featuretest::changeLanguage(container(), "yo"));
-    featuretest::settle();
-    const auto yo = container().read(l10n::textsProvider);
-    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
-    ASSERT_EQ(l10n::current()->localeName(), english->localeName());
-    QSet<QString> stale = featuretest::englishOnly(*english, *yo);
-    stale.remove(ui::kit_text::back());  // the kit's own word, from the process catalogue
-    for (const QString& text : featuretest::everyShownText(s))
-        EXPECT_FALSE(stale.contains(text)) << text.toStdString();
-    EXPECT_TRUE(featuretest::shownTexts(s).contains(yo->calendarIntro()));
+    const featuretest::Retexted seen = featuretest::changeLanguageAndLook(container(), s, "yo");
+    EXPECT_EQ(seen.stale, QStringList());
+    EXPECT_TRUE(featuretest::shownTexts(s).contains(seen.texts->calendarIntro()));
 }
 
 TEST_F(CalendarAssistantTest, ConnectingOpensTheHttpsConsentPageAndAReturnFinishesItOnce) {

@@ -133,18 +133,12 @@ TEST_F(PrayerFixture, ANewLanguageReachesTheScreenThroughTheCatalogueItWatches) 
     set(changes);
     auto screen = make();
     ASSERT_NE(screen->findChild<QWidget*>(QStringLiteral("today")), nullptr);
-    const auto english = container().read(l10n::textsProvider);
-    wait(featuretest::changeLanguage(container(), "yo"));
-    featuretest::settle();
-    const auto yo = container().read(l10n::textsProvider);
-    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
-    ASSERT_EQ(l10n::current()->localeName(), english->localeName());
-    QSet<QString> stale = featuretest::englishOnly(*english, *yo);
-    stale.remove(ui::kit_text::back());  // the kit's own word, from the process catalogue
-    const QStringList shown = featuretest::everyShownText(screen.get());
-    for (const QString& text : shown) EXPECT_FALSE(stale.contains(text)) << text.toStdString();
-    EXPECT_TRUE(shown.contains(yo->prayerTitle()));
-    EXPECT_TRUE(shown.contains(quill::prayer::salahLabel(quill::prayer::Salah::fajr, *yo)));
+    const featuretest::Retexted seen =
+        featuretest::changeLanguageAndLook(container(), screen.get(), "yo");
+    EXPECT_EQ(seen.stale, QStringList());
+    EXPECT_TRUE(seen.shown.contains(seen.texts->prayerTitle()));
+    EXPECT_TRUE(
+        seen.shown.contains(quill::prayer::salahLabel(quill::prayer::Salah::fajr, *seen.texts)));
 }
 
 TEST(PrayerPromptLine, BeforeAndFromTheTime) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "features_support.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/consumer.h"
+#include "platform/wait_task.h"
 #include "state/app_state.h"
 #include "state/settings_notifier.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
+#include "ui/kit_texts.h"
 #include "ui/label.h"
 
 #include <QApplication>
@@ -16,6 +19,8 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -58,6 +63,35 @@ inline QStringList everyShownText(QWidget* root) {
         if (auto* pill = qobject_cast<quill::ui::Pill*>(widget)) out << pill->label();
         out << widget->accessibleName().split(QLatin1Char('\n'));
     }
+    return out;
+}
+
+// What `root` shows after the language setting changed to `language` while the
+// process catalogue (l10n::current()) stayed as it was: everything shown, and what
+// of it only the old catalogue has, which means a part of the page still reads the
+// process catalogue instead of the texts it watches. The kit's own "Back" comes
+// from the process catalogue by design and is left out.
+struct Retexted {
+    std::shared_ptr<const quill::l10n::AppLocalizations> texts;  // the new catalogue
+    QStringList shown;
+    QStringList stale;
+};
+
+inline Retexted changeLanguageAndLook(quill::platform::ProviderContainer& container, QWidget* root,
+                                      std::string language) {
+    const auto before = container.read(quill::l10n::textsProvider);
+    quill::platform::waitTask(changeLanguage(container, language));
+    settle();
+    Retexted out;
+    out.texts = container.read(quill::l10n::textsProvider);
+    EXPECT_EQ(out.texts->localeName().toStdString(), language);
+    EXPECT_EQ(quill::l10n::current()->localeName(), before->localeName())
+        << "the process catalogue stays, so a read of it shows";
+    QSet<QString> old = englishOnly(*before, *out.texts);
+    old.remove(quill::ui::kit_text::back());
+    out.shown = everyShownText(root);
+    for (const QString& text : out.shown)
+        if (old.contains(text)) out.stale << text;
     return out;
 }
 

@@ -156,16 +156,11 @@ TEST_F(BlockAppsTest, ANewLanguageRetextsTheScreenAndKeepsTheSearch) {
     featuretest::typeInto(screen.searchField(), QStringLiteral("Program 1"));
     featuretest::settle();
     ASSERT_EQ(screen.tiles().size(), 4u);  // 1 and 10 to 12
-    const auto english = container().read(l10n::textsProvider);
-    wait(featuretest::changeLanguage(container(), "yo"));
-    featuretest::settle();
-    const auto yo = container().read(l10n::textsProvider);
-    ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
-    ASSERT_EQ(l10n::current()->localeName(), english->localeName());
-    QSet<QString> stale = featuretest::englishOnly(*english, *yo);
-    stale.remove(ui::kit_text::back());  // the kit's own word, from the process catalogue
-    const QStringList shown = featuretest::everyShownText(&screen);
-    for (const QString& text : shown) EXPECT_FALSE(stale.contains(text)) << text.toStdString();
+    const featuretest::Retexted seen =
+        featuretest::changeLanguageAndLook(container(), &screen, "yo");
+    EXPECT_EQ(seen.stale, QStringList());
+    const auto& yo = seen.texts;
+    const QStringList& shown = seen.shown;
     EXPECT_TRUE(shown.contains(yo->blockAppsTitle()));
     EXPECT_TRUE(shown.contains(yo->blockAppsSwitch()));
     EXPECT_EQ(screen.searchField()->text(), QStringLiteral("Program 1"));
