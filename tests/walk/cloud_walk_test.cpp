@@ -437,11 +437,12 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
         for (QElapsedTimer waited;;) {
             if (!waited.isValid()) waited.start();
             for (const auto& [anchor, below] : anchors) {
-                if (const auto at = desk.find(anchor)) {
-                    desk.click(QPoint(at->left() + 150, at->center().y() + below));
-                    desk.type(text);
-                    return ::testing::AssertionSuccess();
-                }
+                // The sheet slides in: its field is tapped once the text stands still.
+                const auto at = desk.find(anchor);
+                if (!at || desk.find(anchor) != at) continue;
+                desk.click(QPoint(at->left() + 150, at->center().y() + below));
+                desk.type(text);
+                return ::testing::AssertionSuccess();
             }
             if (waited.elapsed() > 30000) return failed(step, "no sheet");
         }
