@@ -1,8 +1,35 @@
 # shellcheck shell=bash
-# Shared by the measuring scripts (sourced, from the repository): the empty Qt
-# Widgets window and the minimal Qt timer they compare with, and a profile holding a
-# running session.
+# Shared by the measuring scripts (sourced, from the repository): a build folder's
+# program, the private desktop they measure on, the empty Qt Widgets window and the
+# minimal Qt timer they compare with, and a profile holding a running session.
 # Uses $shared (the shared folder) set by the script that sources this.
+
+# A build folder's program (relative to the repository, or absolute).
+program() {
+  case $1 in
+    /*) echo "$1/quillmere" ;;
+    *) echo "$PWD/$1/quillmere" ;;
+  esac
+}
+
+# Starts a private desktop on a display from :$1 to :$1+18: Xvfb, a session bus and
+# openbox, and points DISPLAY and the session bus at it. stop_private_desktop ends it.
+start_private_desktop() {
+  disp=:$(($1 + RANDOM % 19))
+  Xvfb "$disp" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
+  sleep 1
+  export DISPLAY=$disp
+  eval "$(dbus-launch --sh-syntax)"
+  openbox >/dev/null 2>&1 & wmpid=$!
+  sleep 1
+}
+
+stop_private_desktop() {
+  [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
+  [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
+  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
+  true
+}
 
 # Builds the empty window into $1.
 build_empty_window() {

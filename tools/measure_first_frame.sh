@@ -22,19 +22,10 @@ shift || true
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(build)
 shared=${QUILL_SHARED:-../shared}
-# A build folder's program (relative to the repository, or absolute).
-program() {
-  case $1 in
-    /*) echo "$1/quillmere" ;;
-    *) echo "$PWD/$1/quillmere" ;;
-  esac
-}
 
 work=$(mktemp -d)
 cleanup() {
-  [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
-  [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
-  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
+  stop_private_desktop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,13 +41,7 @@ g++ -O2 -fPIC -shared -o "$work/probe.so" tools/first_frame_probe/probe.cpp \
 profile=$work/session
 make_session_profile "$profile" "$(program "${builds[0]}")"
 
-disp=:$((70 + RANDOM % 19))
-Xvfb "$disp" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
-sleep 1
-export DISPLAY=$disp
-eval "$(dbus-launch --sh-syntax)"
-openbox >/dev/null 2>&1 & wmpid=$!
-sleep 1
+start_private_desktop 70
 
 # A fresh HOME at $work/home, with the files of the profile folder $1 (if any).
 fresh_home() {

@@ -18,18 +18,11 @@ shift || true
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(build)
 sizes=(${SIZES:-0 1000 10000 50000})
-program() {
-  case $1 in
-    /*) echo "$1/quillmere" ;;
-    *) echo "$PWD/$1/quillmere" ;;
-  esac
-}
+. tools/measure_common.sh
 
 work=$(mktemp -d)
 cleanup() {
-  [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
-  [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
-  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
+  stop_private_desktop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -45,13 +38,7 @@ for n in "${sizes[@]}"; do
   python3 tools/history_profile.py "$profile/.local/share/Harrowdene/Quillmere/larkspen.sqlite" "$n"
 done
 
-disp=:$((70 + RANDOM % 19))
-Xvfb "$disp" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
-sleep 1
-export DISPLAY=$disp
-eval "$(dbus-launch --sh-syntax)"
-openbox >/dev/null 2>&1 & wmpid=$!
-sleep 1
+start_private_desktop 70
 
 rss() { awk '/VmRSS/{print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
 

@@ -39,9 +39,7 @@ fi
 work=$(mktemp -d)
 cleanup() {
   [ -n "${apid:-}" ] && kill "$apid" 2>/dev/null
-  [ -n "${wmpid:-}" ] && kill "$wmpid" 2>/dev/null
-  [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
-  [ -n "${xpid:-}" ] && kill "$xpid" 2>/dev/null
+  stop_private_desktop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -60,13 +58,7 @@ db.execute("update key_values set value = '' where key = 'activeRun'")
 db.commit()
 PY
 
-disp=:$((50 + RANDOM % 19))
-Xvfb "$disp" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 & xpid=$!
-sleep 1
-export DISPLAY=$disp
-eval "$(dbus-launch --sh-syntax)"
-openbox >/dev/null 2>&1 & wmpid=$!
-sleep 1
+start_private_desktop 50
 
 # Sums over the threads of $1: "<ns on cpu> <context switches>".
 counters() {
