@@ -804,7 +804,8 @@ QCoro::Task<> storeVia(platform::ProviderContainer* container, common::Draft dra
     options.id = draft.id();
     options.color = draft.color();
     options.icon = draft.icon();
-    co_await quill::run::savePresetAndReschedule(*container, draft.definition(), std::move(name),
+    Json definition = draft.definition();
+    co_await quill::run::savePresetAndReschedule(*container, std::move(definition), std::move(name),
                                                  std::move(options));
     co_await container->read(state::settingsProvider.notifier()).markSetup("period");
 }

@@ -258,11 +258,12 @@ void BatteryScreen::rebuild() {
 
 QCoro::Task<> enableSilence(platform::ProviderContainer* container) {
     if (container->read(state::settingsProvider)->silenceDuringFocus) co_return;
-    co_await quill::run::changeSettingsAndReschedule(*container, [](const state::AppSettings& s) {
+    const quill::run::SettingsChange change = [](const state::AppSettings& s) {
         state::AppSettings next = s;
         next.silenceDuringFocus = true;
         return next;
-    });
+    };
+    co_await quill::run::changeSettingsAndReschedule(*container, change);
 }
 
 DndAccessScreen::DndAccessScreen(platform::ProviderContainer& container,

@@ -21,15 +21,15 @@ namespace {
 
 // The switch's value and the settings that store it.
 QCoro::Task<> storeReach(platform::ProviderContainer* container, bool starred, bool value) {
-    co_await quill::run::changeSettingsAndReschedule(*container,
-                                                     [starred, value](const state::AppSettings& s) {
-                                                         state::AppSettings next = s;
-                                                         if (starred)
-                                                             next.reachStarred = value;
-                                                         else
-                                                             next.reachRepeatCallers = value;
-                                                         return next;
-                                                     });
+    const quill::run::SettingsChange change = [starred, value](const state::AppSettings& s) {
+        state::AppSettings next = s;
+        if (starred)
+            next.reachStarred = value;
+        else
+            next.reachRepeatCallers = value;
+        return next;
+    };
+    co_await quill::run::changeSettingsAndReschedule(*container, change);
 }
 
 }  // namespace
