@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# What the program costs between a person's actions, next to GNOME Pomodoro and an
-# empty Qt Widgets window, one after the other under one private X server (Xvfb +
-# openbox + its own session D-Bus) so that all see the same machine load:
+# What the program costs between a person's actions, next to GNOME Pomodoro, the
+# minimal Qt timer (a label counting down once a second) and an empty Qt Widgets
+# window, one after the other under one private X server (Xvfb + openbox + its own
+# session D-Bus) so that all see the same machine load:
 #   idle  no session: the window shown and left alone
 #   mini  a session running, the window minimised (Quillmere: to its bubble)
 #   run   a session running on screen (Quillmere: its run screen)
+#   (the minimal timer counts in every state: idle shown, mini minimised, run shown)
 # For each, over the same number of seconds once settled: the wake-ups (calls of
-# poll and ppoll in every thread, counted by strace), the context switches of every
-# thread, and the CPU time every thread ran (from /proc/<pid>/task/*/schedstat, in
-# nanoseconds, so a short count is still exact enough).
+# poll and ppoll in every thread, counted by the kernel's syscall tracepoints through
+# perf stat, which does not stop the program the way strace would), the context
+# switches of every thread, and the CPU time every thread ran (from
+# /proc/<pid>/task/*/schedstat, in nanoseconds, so a short count is still exact
+# enough). Rounds interleave the subjects; at the end, the medians and ranges of
+# the per-round ratios (the program to GNOME Pomodoro, to the minimal timer, and
+# minimised to its run screen).
 #
 # Usage: bash tools/measure_rest.sh [seconds] [rounds] [states]
 #   (from the repository, after a build; states default to "idle mini run"; QUILL_BUILD
-#   names another build folder to measure, an absolute path)
-# Needs: xvfb, openbox, xdotool, dbus-x11, strace, python3 and gnome-shell-pomodoro
+#   names another build folder to measure, an absolute path; PERF_OUT=prefix also
+#   samples each subject in its state with perf record -g, after its counted seconds)
+# Needs: xvfb, openbox, xdotool, dbus-x11, linux-perf, python3 and gnome-shell-pomodoro
 # (installed with apt-get when missing and this runs as root).
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +30,7 @@ states=${3:-idle mini run}
 shared=${QUILL_SHARED:-../shared}
 
 need=()
-for t in Xvfb:xvfb openbox:openbox xdotool:xdotool dbus-launch:dbus-x11 strace:strace \
+for t in Xvfb:xvfb openbox:openbox xdotool:xdotool dbus-launch:dbus-x11 perf:linux-perf \
   gnome-pomodoro:gnome-shell-pomodoro; do
   command -v "${t%%:*}" >/dev/null || need+=("${t##*:}")
 done
@@ -46,6 +53,7 @@ trap cleanup EXIT
 
 . tools/measure_common.sh
 build_empty_window "$work/empty-window"
+build_minimal_timer "$work/minimal-timer"
 # An onboarded profile with a running session, and the same profile without it.
 quill=${QUILL_BUILD:-$PWD/build}/quillmere
 make_session_profile "$work/session" "$quill"
@@ -98,17 +106,21 @@ measure() {
   pid=$(xdotool getwindowpid "$wid" 2>/dev/null || echo "$apid")
   [ -n "$action" ] && HOME=$home XDG_RUNTIME_DIR=$home/run wid=$wid bash -c "$action" >/dev/null 2>&1
   sleep 4
-  local tids=() t
-  for t in /proc/"$pid"/task/*; do tids+=(-p "${t##*/}"); done
   read -r ns0 cs0 < <(counters "$pid")
-  timeout -s INT "$seconds" strace -c -e trace=poll,ppoll -o "$work/strace" "${tids[@]}" \
-    >/dev/null 2>&1
+  perf stat -x, -e syscalls:sys_enter_poll,syscalls:sys_enter_ppoll -o "$work/polls" \
+    -p "$pid" -- sleep "$seconds" >/dev/null 2>&1
   read -r ns1 cs1 < <(counters "$pid")
-  local polls
-  polls=$(awk '$NF ~ /^p?poll$/ {s += $4} END {print s + 0}' "$work/strace" 2>/dev/null)
-  echo "$name wakeups_per_s=$(python3 -c "print(round($polls / $seconds, 2))")" \
-    "ctx_per_s=$(python3 -c "print(round(($cs1 - $cs0) / $seconds, 2))")" \
-    "cpu_ms_per_s=$(python3 -c "print(round(($ns1 - $ns0) / 1e6 / $seconds, 3))")"
+  local polls line
+  polls=$(awk -F, '$3 ~ /sys_enter_p?poll/ {s += $1} END {print s + 0}' "$work/polls" 2>/dev/null)
+  line="$name wakeups_per_s=$(python3 -c "print(round($polls / $seconds, 2))")"
+  line+=" ctx_per_s=$(python3 -c "print(round(($cs1 - $cs0) / $seconds, 2))")"
+  line+=" cpu_ms_per_s=$(python3 -c "print(round(($ns1 - $ns0) / 1e6 / $seconds, 3))")"
+  echo "$line"
+  echo "$round $line" >>"$work/all"
+  # With PERF_OUT=prefix, the same state is then sampled (perf record -g) for as long
+  # again, into a file of its own per subject and round.
+  [ -n "${PERF_OUT:-}" ] && perf record -q -F 999 -g -o "$PERF_OUT.${name//:/_}.$round" \
+    -p "$pid" -- sleep "$seconds" >/dev/null 2>&1
   kill "$apid" "$pid" 2>/dev/null
   sleep 0.5
   kill -9 "$apid" "$pid" 2>/dev/null
@@ -116,7 +128,7 @@ measure() {
   apid=
   # A program the bus started for this one (GNOME Pomodoro's service) ends with it,
   # by its own id, so that the next one starts fresh.
-  local bus
+  local bus t
   for bus in org.gnome.Pomodoro; do
     t=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
       org.freedesktop.DBus.GetConnectionUnixProcessID "string:$bus" 2>/dev/null |
@@ -128,24 +140,58 @@ measure() {
 
 # "Back to it" on the running-now card opens the run screen.
 to_run="xdotool mousemove --window \$(xdotool search --onlyvisible --name '^Quillmere$' | head -n1) 320 223 click 1"
-for r in $(seq "$rounds"); do
-  echo "round $r, load $(cut -d' ' -f1-3 /proc/loadavg)"
+minimise='xdotool windowminimize "$wid"'
+loads=()
+for round in $(seq "$rounds"); do
+  loads+=("$(cut -d' ' -f1 /proc/loadavg)")
+  echo "round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
   for s in $states; do
     case $s in
       idle)
         measure empty:idle '^EmptyWindow$' "" "" "$work/empty-window"
         measure quillmere:idle '^Quillmere$' "$work/idle" "" "$quill"
         measure gnome-pomodoro:idle 'Pomodoro' "" "" gnome-pomodoro
+        measure timer:idle '^MinimalTimer$' "" "" "$work/minimal-timer"
         ;;
       mini)
-        measure quillmere:mini '^Quillmere$' "$work/session" 'xdotool windowminimize "$wid"' "$quill"
+        measure quillmere:mini '^Quillmere$' "$work/session" "$minimise" "$quill"
         measure gnome-pomodoro:mini 'Pomodoro' "" \
-          'gnome-pomodoro --start; sleep 1; xdotool windowminimize "$wid"' gnome-pomodoro
+          "gnome-pomodoro --start; sleep 1; $minimise" gnome-pomodoro
+        measure timer:mini '^MinimalTimer$' "" "$minimise" "$work/minimal-timer"
         ;;
       run)
         measure quillmere:run '^Quillmere$' "$work/session" "$to_run" "$quill"
         measure gnome-pomodoro:run 'Pomodoro' "" 'gnome-pomodoro --start' gnome-pomodoro
+        measure timer:run '^MinimalTimer$' "" "" "$work/minimal-timer"
         ;;
     esac
   done
 done
+
+[ -s "$work/all" ] || exit 1
+echo "over $rounds rounds of $seconds s, load at each round's start: ${loads[*]}"
+echo "medians [ranges] of each figure, and of the per-round ratios of CPU time:"
+python3 - "$work/all" <<'PY'
+import statistics, sys
+rows = {}
+for line in open(sys.argv[1]):
+    rnd, name, *pairs = line.split()
+    rows.setdefault(name, {})[int(rnd)] = {k: float(v) for k, v in (p.split("=") for p in pairs)}
+def span(values):
+    return f"{statistics.median(values):.3f} [{min(values):.3f}-{max(values):.3f}]"
+for name, by_round in rows.items():
+    figures = {k: [d[k] for d in by_round.values()] for k in next(iter(by_round.values()))}
+    print(f"{name:22} " + "  ".join(f"{k} {span(v)}" for k, v in figures.items()))
+def ratios(a, b):
+    if a not in rows or b not in rows:
+        return
+    pairs = [(rows[a][r]["cpu_ms_per_s"], rows[b][r]["cpu_ms_per_s"])
+             for r in rows[a] if r in rows[b] and rows[b][r]["cpu_ms_per_s"] > 0]
+    if pairs:
+        print(f"{a + ' / ' + b:44} {span([x / y for x, y in pairs])}")
+for state in ("idle", "mini", "run"):
+    ratios(f"quillmere:{state}", f"gnome-pomodoro:{state}")
+    ratios(f"quillmere:{state}", f"timer:{state}")
+ratios("quillmere:mini", "quillmere:run")
+ratios("gnome-pomodoro:mini", "gnome-pomodoro:run")
+PY

@@ -167,13 +167,66 @@ void paintProgress(QPainter& p, double side, const BubblePaint& in, BubbleGlow& 
 
 }  // namespace
 
+namespace {
+
+// The ring's middle radius and the inner edge of what the outline and the arc can
+// cover, anti-aliasing included, in a square of side `side`.
+double ringRadius(double side, double stroke) {
+    return side / 2 - 2 - stroke / 2 - 3;
+}
+double ringInnerEdge(double side, double stroke) {
+    return ringRadius(side, stroke) - stroke / 2 - 2;
+}
+
+// Whether every corner of `area` lies inside the circle of `radius` about the
+// square's middle (so the whole box does).
+bool insideCircle(const QRectF& area, double side, double radius) {
+    const QPointF c(side / 2, side / 2);
+    for (const QPointF corner :
+         {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
+        const QPointF v = corner - c;
+        if (v.x() * v.x() + v.y() * v.y() >= radius * radius) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QRectF arcChange(double side, double stroke, double from, double to) {
+    const double lo = std::clamp(std::min(from, to), 0.0, 1.0);
+    const double hi = std::clamp(std::max(from, to), 0.0, 1.0);
+    const double rr = ringRadius(side, stroke);
+    // Round caps reach half the stroke past each end; anti-aliasing a pixel more.
+    const double pad = stroke / 2 + 2;
+    // Points a degree apart or closer: the ring bends away from their chords by
+    // far less than a pixel at these sizes, well within the pad.
+    const int steps = std::max(1, static_cast<int>(std::ceil((hi - lo) * 360)));
+    QRectF box;
+    for (int i = 0; i <= steps; ++i) {
+        const double turn = 2 * std::numbers::pi * (lo + (hi - lo) * i / steps);
+        const QPointF at(side / 2 + rr * std::sin(turn), side / 2 - rr * std::cos(turn));
+        box |= QRectF(at.x() - pad, at.y() - pad, 2 * pad, 2 * pad);
+    }
+    return box;
+}
+
 void paintBubble(QPainter& p, double side, const BubblePaint& in, BubbleGlow& glow,
-                 BubbleFace* face) {
+                 BubbleFace* face, const QRectF& area) {
+    if (!area.isEmpty() && insideCircle(area, side, ringInnerEdge(side, in.stroke))) {
+        // Only face, track and glow have pixels here (the track lies in the ring).
+        if (!face || !face->draw(p, side, in, false)) paintFace(p, side, in, false);
+        if (in.glow > 0) {
+            BubblePaint glowOnly = in;
+            glowOnly.progress = 0;
+            paintProgress(p, side, glowOnly, glow);
+        }
+        return;
+    }
     if (!face || !face->draw(p, side, in)) paintFace(p, side, in, true);
     paintProgress(p, side, in, glow);
 }
 
-bool BubbleFace::draw(QPainter& p, double side, const BubblePaint& in) {
+bool BubbleFace::draw(QPainter& p, double side, const BubblePaint& in, bool outline) {
     // Whole pixels of the painter must be whole pixels of the device, so that the
     // copy lands where the shapes would have been drawn. An opaque face takes the
     // whole track over it, so face and track copied as one are the same pixels as
@@ -200,6 +253,7 @@ bool BubbleFace::draw(QPainter& p, double side, const BubblePaint& in) {
         paintFace(ip, side, in, false);
     }
     p.drawImage(QPointF(0, 0), m_image);
+    if (!outline) return true;
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(in.outline, 0));
@@ -303,6 +357,9 @@ Bubble::Column Bubble::column(const QString& clock) const {
     double y = (d - h) / 2;
     const double clockW = ui::textWidth(clockStyle, clock);
     col.clock = QRectF((d - clockW) / 2, y, clockW, clockH);
+    // Glyphs may reach a little past their advances and their line.
+    const double margin = 0.1 * clockStyle.size + 2;
+    col.clockRow = QRectF(0.16 * d - margin, y - margin, inner + 2 * margin, clockH + 2 * margin);
     y += clockH;
     if (col.showSecond) {
         y += 0.03 * d;
@@ -377,8 +434,11 @@ void Bubble::recompute() {
     const QColor ink = paused ? c.inkSoft : c.ink;
     const QColor lineColor = paused ? c.inkSoft : kind.accent;
 
-    const bool changed = !(next == m_paint) || clock != m_clock || second != m_second ||
-                         ink != m_inkColor || lineColor != m_lineColor;
+    BubblePaint arcMoved = m_paint;
+    arcMoved.progress = next.progress;
+    // Everything but the clock and the arc: a change there repaints the whole bubble.
+    const bool figures =
+        !(next == arcMoved) || second != m_second || ink != m_inkColor || lineColor != m_lineColor;
     m_paused = paused;
     m_waiting = waiting;
     m_warning = warning;
@@ -392,7 +452,25 @@ void Bubble::recompute() {
         c.ink);
     static_cast<RoundButton*>(m_openFull)
         ->set(ui::FocusIcons::expand, texts->miniOpenFull(), c.ink);
-    if (!changed) return;
+    // The arc follows the clock: within a second it waits for the next one.
+    if (!figures && clock == m_clock) return;
+    QRegion dirty;
+    if (figures || m_clock.isEmpty()) {
+        dirty = rect();
+    } else {
+        const QPointF at = origin();
+        const double d = diameter();
+        dirty = column(m_clock).clockRow.translated(at).toAlignedRect();
+        dirty += column(clock).clockRow.translated(at).toAlignedRect();
+        // The arc as drawn: sixteenths of a degree, none at nothing.
+        auto drawn = [](double progress) {
+            return progress > 0 ? std::lround(progress * 360 * 16) : -1L;
+        };
+        if (drawn(m_paint.progress) != drawn(next.progress))
+            dirty += arcChange(d, next.stroke, m_paint.progress, next.progress)
+                         .translated(at)
+                         .toAlignedRect();
+    }
     m_paint = next;
     m_clock = clock;
     m_second = second;
@@ -401,7 +479,9 @@ void Bubble::recompute() {
     QStringList parts{clock, second};
     if (m_badge) parts << *m_badge;
     setAccessibleDescription(parts.join(QStringLiteral(", ")));
-    update();
+    ++m_repaints;
+    m_lastRepaint = dirty;
+    update(dirty);
 }
 
 void Bubble::placeButtons() {
@@ -470,11 +550,11 @@ void Bubble::paintEvent(QPaintEvent* event) {
     const double d = diameter();
     const QPointF at = origin();
     p.translate(at);
-    paintBubble(p, d, m_paint, m_glow, &m_face);
     const QRegion& dirty = event->region();
+    const QRectF area = QRectF(dirty.boundingRect()).translated(-at);
+    paintBubble(p, d, m_paint, m_glow, &m_face, area);
 
     const Column col = column(m_clock);
-    const QRectF area = QRectF(dirty.boundingRect()).translated(-at);
     const double inner = d - 2 * 0.16 * d;
     if (area.intersects(col.clock))
         ui::drawTextLine(p, col.clockStyle, m_clock, col.clock.topLeft(), m_inkColor);

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRectF>
 #include <QRegion>
 #include <QWidget>
 
@@ -53,11 +54,11 @@ private:
 // the thin outline is drawn over it each time.
 class BubbleFace {
 public:
-    // Draws the kept face and the outline at the painter's origin and returns true
-    // when whole pixels of the painter are whole pixels of its device (no scale, no
-    // device pixel ratio, a whole-pixel move) and the face is opaque; otherwise draws
-    // nothing and returns false.
-    bool draw(QPainter& painter, double side, const BubblePaint& paint);
+    // Draws the kept face and (with `outline`) the outline at the painter's origin and
+    // returns true when whole pixels of the painter are whole pixels of its device (no
+    // scale, no device pixel ratio, a whole-pixel move) and the face is opaque;
+    // otherwise draws nothing and returns false.
+    bool draw(QPainter& painter, double side, const BubblePaint& paint, bool outline = true);
     int builds() const { return m_builds; }
 
 private:
@@ -68,9 +69,16 @@ private:
 };
 
 // Paints face, outline, track, glow and progress arc in a square of side `side`; the
-// face and track from `face` when given and the painter allows (see BubbleFace).
+// face and track from `face` when given and the painter allows (see BubbleFace). When
+// only the pixels in `area` (in the square's coordinates) are wanted and it lies
+// inside the ring, clear of the outline and the arc, those two are left out: they
+// have no pixel there.
 void paintBubble(QPainter& painter, double side, const BubblePaint& paint, BubbleGlow& glow,
-                 BubbleFace* face = nullptr);
+                 BubbleFace* face = nullptr, const QRectF& area = {});
+
+// The box (in the square's coordinates) of every pixel the progress arc covers in one
+// of the two values and not in the other, in a square of side `side`.
+QRectF arcChange(double side, double stroke, double from, double to);
 
 class Bubble : public QWidget {
     Q_OBJECT
@@ -81,7 +89,10 @@ public:
     explicit Bubble(Actions actions, QWidget* parent = nullptr);
     ~Bubble() override;
 
-    // New values on every tick; repaints only what changed.
+    // New values on every tick; repaints only what changed. The arc follows the
+    // clock: while the clock shows the same second, a tick repaints nothing, and the
+    // next second repaints the clock's line and the piece of the ring the arc moved
+    // over.
     void setValues(std::shared_ptr<const run::ActiveRun> run, const engine::RunState& state,
                    std::optional<QString> roomBadge);
 
@@ -94,6 +105,10 @@ public:
     const BubblePaint& paintInputs() const { return m_paint; }
     double clockSize() const;
     int paints() const { return m_paints; }
+    // The repaints the values asked for since the bubble was made, and the region
+    // (in the bubble's coordinates) the latest one asked for.
+    int repaints() const { return m_repaints; }
+    const QRegion& lastRepaint() const { return m_lastRepaint; }
     int glowBuilds() const { return m_glow.builds(); }
     int faceBuilds() const { return m_face.builds(); }
 
@@ -121,7 +136,8 @@ private:
     // current hover, sizes and badge.
     struct Column {
         theme::TextStyle clockStyle, secondStyle, badgeStyle;
-        QRectF clock;  // the clock line's box: its text's width, its line height
+        QRectF clock;     // the clock line's box: its text's width, its line height
+        QRectF clockRow;  // what a new clock text can cover: the inner width, the line and a margin
         double secondTop = 0, badgeTop = 0;
         bool showSecond = false, showBadge = false;
     };
@@ -150,6 +166,8 @@ private:
     ui::Pressable* m_openFull = nullptr;
     std::optional<QPoint> m_pressAt;
     int m_paints = 0;
+    int m_repaints = 0;
+    QRegion m_lastRepaint;
 };
 
 }  // namespace quill::desktop

@@ -727,6 +727,66 @@ TEST_F(ShellTest, BubbleRepaintsOnlyWhenAnInputChanged) {
     EXPECT_EQ(bubble.paints(), paints);
 }
 
+// On the ticks of a running period the bubble asks for a repaint only when its
+// clock shows another second, and then only for the clock's line and the piece of
+// the ring the arc moved over; a change of state repaints it whole.
+struct BubbleTickCase {
+    const char* name;
+    int side;
+    const char* sequence;
+};
+
+class BubbleTicks : public ShellTest, public ::testing::WithParamInterface<BubbleTickCase> {};
+
+TEST_P(BubbleTicks, RepaintOnlyTheSecondsThatChanged) {
+    const BubbleTickCase& c = GetParam();
+    make();
+    startRun(c.sequence);
+    quill::desktop::Bubble bubble({});
+    bubble.resize(c.side, c.side);
+    auto tick = [&] {
+        bubble.setValues(current(), *container().read(quill::run::runStateProvider), std::nullopt);
+    };
+    tick();
+    const QRect whole = bubble.rect();
+    int seconds = 0;
+    for (int i = 0; i < 12; ++i) {
+        const QString before = bubble.clockText();
+        const int repaints = bubble.repaints();
+        advanceClock(0.25);
+        tick();
+        if (bubble.clockText() == before) {
+            EXPECT_EQ(bubble.repaints(), repaints) << i;
+            continue;
+        }
+        ++seconds;
+        EXPECT_EQ(bubble.repaints(), repaints + 1) << i;
+        const QRegion asked = bubble.lastRepaint();
+        // The middle of the clock line is in it; the corners and the ring's far
+        // side (the arc grows from the top, clockwise) are not.
+        EXPECT_TRUE(asked.contains(QPoint(c.side / 2, c.side / 2))) << i;
+        for (const QPoint p : {QPoint(1, 1), QPoint(c.side - 2, c.side - 2),
+                               QPoint(c.side / 2, c.side - 6), QPoint(6, c.side / 2)})
+            EXPECT_FALSE(asked.contains(p)) << i << " " << p.x() << "," << p.y();
+        EXPECT_NE(asked.boundingRect(), whole) << i;
+    }
+    EXPECT_EQ(seconds, 3);
+    // A pause changes the second line and the ring's colour: the whole bubble.
+    tray(TrayAction::pauseResume);
+    const int repaints = bubble.repaints();
+    tick();
+    EXPECT_EQ(bubble.repaints(), repaints + 1);
+    EXPECT_EQ(bubble.lastRepaint().boundingRect(), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, BubbleTicks,
+    ::testing::Values(
+        BubbleTickCase{"small_pomodoro", 112, R"([{"kind":"focus","duration":"PT25M"}])"},
+        BubbleTickCase{"medium_hour", 140, R"([{"kind":"focus","duration":"PT1H"}])"},
+        BubbleTickCase{"large_minute", 176, R"([{"kind":"focus","duration":"PT1M"}])"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The kept face lays down the very pixels of the face and track drawn afresh, on an
 // opaque backdrop (as in a window whose corners the round shape cuts), and is made
 // once while only the progress and the glow change.
@@ -761,6 +821,38 @@ TEST_P(KeptFace, PaintsAsTheShapesDrawnAfreshAndIsMadeOnce) {
         EXPECT_TRUE(picture(&face) == picture(nullptr)) << progress;
     }
     EXPECT_EQ(face.builds(), 1);
+}
+
+// A repaint of a box inside the ring (the clock's line) leaves out the outline and
+// the arc, and lays down there the very pixels of the whole bubble painted at once.
+TEST_P(KeptFace, InsideTheRingPaintsAsTheWholeBubble) {
+    const KeptFaceCase& c = GetParam();
+    const quill::theme::Palette& palette = quill::theme::paletteOf(c.theme);
+    const QRect inside(qRound(0.16 * c.side), qRound(0.38 * c.side), qRound(0.68 * c.side),
+                       qRound(0.24 * c.side));
+    for (const double glowing : {0.0, 0.8}) {
+        for (const double progress : {0.0, 0.37, 0.999}) {
+            const quill::desktop::BubblePaint in{palette.surface,
+                                                 palette.line,
+                                                 palette.line,
+                                                 palette.ink,
+                                                 progress,
+                                                 glowing,
+                                                 std::max(4.0, 0.055 * c.side)};
+            quill::desktop::BubbleFace face;
+            quill::desktop::BubbleGlow glow;
+            auto picture = [&](const QRectF& area) {
+                QImage image(c.side, c.side, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter p(&image);
+                if (!area.isEmpty()) p.setClipRect(area);
+                quill::desktop::paintBubble(p, c.side, in, glow, &face, area);
+                return image;
+            };
+            EXPECT_TRUE(picture(inside).copy(inside) == picture(QRectF()).copy(inside))
+                << progress << " " << glowing;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
