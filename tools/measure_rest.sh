@@ -18,7 +18,8 @@
 #
 # Usage: bash tools/measure_rest.sh [seconds] [rounds] [states]
 #   (from the repository, after a build; states default to "idle mini run"; QUILL_BUILD
-#   names another build folder to measure, an absolute path; PERF_OUT=prefix also
+#   names another build folder to measure, an absolute path; QUILL_OLD names an older
+#   build folder, absolute, measured beside it as quillmere-old; PERF_OUT=prefix also
 #   samples each subject in its state with perf record -g, after its counted seconds)
 # Needs: xvfb, openbox, xdotool, dbus-x11, linux-perf, python3 and gnome-shell-pomodoro
 # (installed with apt-get when missing and this runs as root).
@@ -155,12 +156,16 @@ for round in $(seq "$rounds"); do
         ;;
       mini)
         measure quillmere:mini '^Quillmere$' "$work/session" "$minimise" "$quill"
+        [ -n "${QUILL_OLD:-}" ] &&
+          measure quillmere-old:mini '^Quillmere$' "$work/session" "$minimise" "$QUILL_OLD/quillmere"
         measure gnome-pomodoro:mini 'Pomodoro' "" \
           "gnome-pomodoro --start; sleep 1; $minimise" gnome-pomodoro
         measure timer:mini '^MinimalTimer$' "" "$minimise" "$work/minimal-timer"
         ;;
       run)
         measure quillmere:run '^Quillmere$' "$work/session" "$to_run" "$quill"
+        [ -n "${QUILL_OLD:-}" ] &&
+          measure quillmere-old:run '^Quillmere$' "$work/session" "$to_run" "$QUILL_OLD/quillmere"
         measure gnome-pomodoro:run 'Pomodoro' "" 'gnome-pomodoro --start' gnome-pomodoro
         measure timer:run '^MinimalTimer$' "" "" "$work/minimal-timer"
         ;;
@@ -192,6 +197,8 @@ def ratios(a, b):
 for state in ("idle", "mini", "run"):
     ratios(f"quillmere:{state}", f"gnome-pomodoro:{state}")
     ratios(f"quillmere:{state}", f"timer:{state}")
+    ratios(f"quillmere-old:{state}", f"gnome-pomodoro:{state}")
+    ratios(f"quillmere:{state}", f"quillmere-old:{state}")
 ratios("quillmere:mini", "quillmere:run")
 ratios("gnome-pomodoro:mini", "gnome-pomodoro:run")
 PY
