@@ -5,6 +5,7 @@
 #include "cloud/device_label.h"
 #include "cloud/endpoints.h"
 #include "l10n/l10n.h"
+#include "platform/attempt.h"
 #include "platform/provider_container.h"
 #include "platform/secret_store.h"
 
@@ -180,16 +181,12 @@ QCoro::Task<> ApiClient::storeToken(std::optional<std::string> token) {
         auto waiting = SharedResult<bool>::wait(previous);
         co_await waiting;
     }
-    std::exception_ptr failure;
-    try {
-        co_await m_tokens->write(std::move(token));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<> written =
+        co_await platform::attempt([&] { return m_tokens->write(std::move(token)); });
     // The next write waits for this one, whatever its outcome.
     mine->settle(true);
     if (m_lastWrite == mine) m_lastWrite.reset();
-    if (failure) std::rethrow_exception(failure);
+    if (written.failure) std::rethrow_exception(written.failure);
 }
 
 QCoro::Task<Json> ApiClient::signIn(QString path, Json body) {
@@ -258,18 +255,13 @@ QCoro::Task<bool> ApiClient::refresh() {
 QCoro::Task<> ApiClient::runRefresh(std::shared_ptr<SharedResult<bool>> pending) {
     auto self = shared_from_this();
     const uint64_t generation = m_generation;
-    bool refreshed = false;
-    std::exception_ptr failure;
-    try {
-        refreshed = co_await refreshOnce(generation);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<bool> refreshed =
+        co_await platform::attempt([&] { return refreshOnce(generation); });
     if (m_refreshing == pending) m_refreshing.reset();
-    if (failure) {
-        pending->fail(failure);
+    if (refreshed.failure) {
+        pending->fail(refreshed.failure);
     } else {
-        pending->settle(refreshed);
+        pending->settle(*refreshed.value);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "cloud/sync.h"
 #include "cloud/task_key.h"
 #include "l10n/l10n.h"
+#include "platform/attempt.h"
 #include "platform/secret_store.h"
 #include "run/followers.h"
 #include "run/run_controller.h"
@@ -168,9 +169,8 @@ QCoro::Task<> SyncNotifier::syncNow() {
     platform::ProviderContainer* container = &ref().container();
     // Once the account is left, nothing of this run lands in the next one's state.
     const std::function<bool()> stale = [mine] { return mine->stale; };
-    std::exception_ptr failure;
     int skipped = 0;
-    try {
+    const platform::Attempt<> synced = co_await platform::attempt([&]() -> QCoro::Task<> {
         SyncService service(container->read(state::databaseProvider), container->read(apiProvider),
                             container->read(taskKeyStoreProvider),
                             container->read(state::clockProvider));
@@ -185,10 +185,8 @@ QCoro::Task<> SyncNotifier::syncNow() {
                 container->read(schedule::scheduleActionsProvider);
             co_await actions.replan();
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure && !mine->stale) {
+    });
+    if (!synced.failure && !mine->stale) {
         try {
             co_await syncSettingsNow(container, stale);
         } catch (...) {
@@ -199,8 +197,8 @@ QCoro::Task<> SyncNotifier::syncNow() {
     mine->done->finish();
     if (!mounted() || mine->stale) co_return;
     const std::optional<QDateTime> lastSync = state().lastSync;
-    if (failure) {
-        auto [text, offline] = describeFailure(failure);
+    if (synced.failure) {
+        auto [text, offline] = describeFailure(synced.failure);
         setState(SyncState{.error = text, .offline = offline, .lastSync = lastSync});
     } else {
         const double now = container->read(state::clockProvider)();

@@ -3,6 +3,7 @@
 #include "engine/expand.h"
 #include "engine/prepare.h"
 #include "engine/rounding.h"
+#include "platform/attempt.h"
 #include "run/alarm_plan.h"
 #include "run/followers.h"
 #include "state/review.h"
@@ -18,22 +19,6 @@ namespace quill::run {
 
 using engine::LogType;
 using engine::Status;
-
-namespace {
-
-// Runs one step, giving back its failure instead of throwing it. `make` is called
-// here, so that a failure to reach the service counts as the step's own.
-template <class Make>
-QCoro::Task<StepFailure> attempt(Make make) {
-    try {
-        co_await make();
-    } catch (...) {
-        co_return StepFailure{std::current_exception()};
-    }
-    co_return StepFailure{};
-}
-
-}  // namespace
 
 RunPtr RunController::build() {
     return ref().read(initialRunProvider);
@@ -76,7 +61,7 @@ QCoro::Task<> RunController::followPublished() {
 
 QCoro::Task<> RunController::countQuietly(std::string name) {
     auto hold = keepAlive();
-    (void)co_await attempt([&] { return ref().read(usageCountsProvider)->record(name); });
+    (void)co_await platform::attempt([&] { return ref().read(usageCountsProvider)->record(name); });
 }
 
 QCoro::Task<> RunController::save(RunPtr run, std::string status, std::optional<double> endedAt) {
@@ -110,18 +95,14 @@ QCoro::Task<> RunController::log(LogType type, std::optional<double> seconds) {
 
 QCoro::Task<> RunController::saveOrRestore(RunPtr stored, RunPtr next) {
     auto hold = keepAlive();
-    std::exception_ptr failure;
-    try {
-        co_await save(next, "running", std::nullopt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) co_return;
+    const platform::Attempt<> saved =
+        co_await platform::attempt([&] { return save(next, "running", std::nullopt); });
+    if (!saved.failure) co_return;
     // What could not be stored is not shown either: the run goes back to what the
     // store holds, unless a later command has replaced it meanwhile. The caller
     // gets the failure.
     if (state() == next) setState(stored);
-    std::rethrow_exception(failure);
+    std::rethrow_exception(saved.failure);
 }
 
 QCoro::Task<> RunController::pause() {
@@ -184,9 +165,9 @@ QCoro::Task<> RunController::afterClosing(std::string status, double at) {
     // The run is closed and cleared: nothing from here on fails the command.
     (void)co_await plan(nullptr, at);
     if (status == "done") co_await countQuietly("session_finished");
-    (void)co_await attempt(
+    (void)co_await platform::attempt(
         [&] { return ref().read(state::settingsProvider.notifier()).markSetup("session"); });
-    (void)co_await attempt([&] { return ref().read(sceneFollowerProvider)->refresh(); });
+    (void)co_await platform::attempt([&] { return ref().read(sceneFollowerProvider)->refresh(); });
 }
 
 QCoro::Task<std::optional<std::string>> RunController::completeIfDone() {
@@ -276,23 +257,26 @@ QCoro::Task<> RunController::reschedule() {
 QCoro::Task<StepFailure> RunController::plan(RunPtr run, double at) {
     auto hold = keepAlive();
     StepFailure first;
-    auto keep = [&first](const StepFailure& failed) {
-        if (failed.error && !first.error) first = failed;
+    // A step's failure is its own: the steps after it run all the same.
+    auto keep = [&first](const platform::Attempt<>& step) {
+        if (step.failure && !first.error) first.error = step.failure;
     };
-    keep(co_await attempt([&] { return ref().read(alarmsProvider)->schedule(run, at); }));
-    keep(co_await attempt([&] { return ref().read(scenesProvider)->follow(run, at); }));
-    keep(co_await attempt([&] { return ref().read(ambientProvider)->follow(run, at); }));
-    keep(co_await attempt([&] { return ref().read(musicPauseProvider)->follow(run, at); }));
-    keep(co_await attempt([&] { return collectDistractions(); }));
-    keep(co_await attempt([&] {
+    keep(co_await platform::attempt([&] { return ref().read(alarmsProvider)->schedule(run, at); }));
+    keep(co_await platform::attempt([&] { return ref().read(scenesProvider)->follow(run, at); }));
+    keep(co_await platform::attempt([&] { return ref().read(ambientProvider)->follow(run, at); }));
+    keep(co_await platform::attempt(
+        [&] { return ref().read(musicPauseProvider)->follow(run, at); }));
+    keep(co_await platform::attempt([&] { return collectDistractions(); }));
+    keep(co_await platform::attempt([&] {
         RunPtr nudged;
         if (ref().read(state::settingsProvider)->phoneDownNudge) nudged = run;
         return ref().read(nudgesProvider)->follow(std::move(nudged), at);
     }));
-    keep(co_await attempt([&] { return followBlocker(run, at); }));
-    keep(co_await attempt([&] { return ref().read(widgetSyncProvider)->refresh(); }));
-    keep(co_await attempt([&] { return ref().read(autoStartProvider)->follow(run, at); }));
-    keep(co_await attempt([&] { return ref().read(watchLinkProvider)->follow(run); }));
+    keep(co_await platform::attempt([&] { return followBlocker(run, at); }));
+    keep(co_await platform::attempt([&] { return ref().read(widgetSyncProvider)->refresh(); }));
+    keep(
+        co_await platform::attempt([&] { return ref().read(autoStartProvider)->follow(run, at); }));
+    keep(co_await platform::attempt([&] { return ref().read(watchLinkProvider)->follow(run); }));
     co_return first;
 }
 

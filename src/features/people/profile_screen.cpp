@@ -12,6 +12,7 @@
 #include "features/common/texts_follow.h"
 #include "features/people/people_texts.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "platform/await_value.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
@@ -412,22 +413,19 @@ QCoro::Task<> ProfileScreen::save() {
     m_busy = true;
     m_photoKey.clear();
     render();
-    std::exception_ptr failure;
-    std::optional<Json> fresh;
-    try {
-        const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
-        co_await actions.saveProfile(m_bio->text(), m_handle->text(), m_indexable, m_name->text(),
-                                     m_public);
-        fresh = co_await platform::awaitValue(*container, cloud::myProfileProvider);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<std::optional<Json>> saved =
+        co_await platform::attempt([&]() -> QCoro::Task<std::optional<Json>> {
+            const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
+            co_await actions.saveProfile(m_bio->text(), m_handle->text(), m_indexable,
+                                         m_name->text(), m_public);
+            co_return co_await platform::awaitValue(*container, cloud::myProfileProvider);
+        });
     if (!self) co_return;
-    if (failure) {
-        showFailureToast(failure);
+    if (saved.failure) {
+        showFailureToast(saved.failure);
     } else {
         // The server may have chosen or normalised the handle: show what it keeps.
-        fillFrom(fresh);
+        fillFrom(*saved.value);
         renderRows();
     }
     m_busy = false;
@@ -497,14 +495,9 @@ QCoro::Task<> ProfileScreen::changePhoto(std::function<QCoro::Task<>()> action) 
     QPointer<ProfileScreen> self(this);
     m_busy = true;
     render();
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<> done = co_await platform::attempt(std::move(action));
     if (!self) co_return;
-    if (failure) showFailureToast(failure);
+    if (done.failure) showFailureToast(done.failure);
     m_busy = false;
     render();
 }

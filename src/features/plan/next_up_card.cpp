@@ -2,6 +2,7 @@
 
 #include "features/run/start_session.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "schedule/schedule_actions.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
@@ -141,15 +142,12 @@ void NextUpCard::startNow() {
            state::StoredPreset preset, schedule::Occurrence occurrence) -> QCoro::Task<> {
             // The scheduled start must not fire as well, whether or not this start went
             // through; a failure of the start flow is still shown afterwards.
-            std::exception_ptr failure;
-            try {
-                co_await run::startSession(self, *c, navigation, preset.definition(), preset.name(),
-                                           preset.id());
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            const platform::Attempt<> started = co_await platform::attempt([&] {
+                return run::startSession(self, *c, navigation, preset.definition(), preset.name(),
+                                         preset.id());
+            });
             co_await c->read(schedule::scheduleActionsProvider).skip(std::move(occurrence));
-            if (failure) std::rethrow_exception(failure);
+            if (started.failure) std::rethrow_exception(started.failure);
         }(QPointer<NextUpCard>(this), &m_container, m_navigation, preset, *m_occurrence));
 }
 

@@ -7,6 +7,7 @@
 #include "features/common/signed_out_note.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "run/music_link.h"
 #include "state/core_providers.h"
 #include "theme/tokens.h"
@@ -141,21 +142,16 @@ QCoro::Task<bool> CalendarScreen::act(std::function<QCoro::Task<>()> work) {
     platform::ProviderContainer* container = &m_container;
     m_busy = true;
     rebuild();
-    std::exception_ptr failure;
-    try {
-        co_await work();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) container->invalidate(cloud::calendarLinkProvider);
-    if (!self) co_return !failure;
-    if (failure) {
+    const platform::Attempt<> done = co_await platform::attempt(std::move(work));
+    if (!done.failure) container->invalidate(cloud::calendarLinkProvider);
+    if (!self) co_return !done.failure;
+    if (done.failure) {
         const auto texts = container->read(l10n::textsProvider);
-        common::showCloudFailure(this, failure, *texts, texts->calendarCouldNotReach());
+        common::showCloudFailure(this, done.failure, *texts, texts->calendarCouldNotReach());
     }
     m_busy = false;
     rebuild();
-    co_return !failure;
+    co_return !done.failure;
 }
 
 QCoro::Task<> CalendarScreen::make(bool confirm) {

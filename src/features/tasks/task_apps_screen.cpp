@@ -14,6 +14,7 @@
 #include "features/common/signed_out_note.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "platform/machine.h"
 #include "state/core_providers.h"
 #include "theme/tokens.h"
@@ -218,16 +219,11 @@ QCoro::Task<> TaskAppsScreen::runNow(Action action) {
     const common::KeptPlace before = common::KeptPlace::of(m_body);
     m_busy = true;
     rebuild();
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<> done = co_await platform::attempt(std::move(action));
     if (!self) co_return;
-    if (failure) {
+    if (done.failure) {
         const auto texts = m_container.read(l10n::textsProvider);
-        common::showCloudFailure(this, failure, *texts, texts->taskAppsCouldNotReach());
+        common::showCloudFailure(this, done.failure, *texts, texts->taskAppsCouldNotReach());
     }
     m_busy = false;
     rebuild();

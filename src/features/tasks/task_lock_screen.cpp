@@ -10,6 +10,7 @@
 #include "features/common/signed_out_note.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "theme/tokens.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
@@ -236,20 +237,15 @@ QCoro::Task<> TaskLockScreen::runNow(Action action) {
     const common::KeptPlace before = common::KeptPlace::of(m_body);
     m_busy = true;
     rebuild();
-    std::optional<QString> message;
-    std::exception_ptr failure;
-    try {
-        message = co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<std::optional<QString>> answer =
+        co_await platform::attempt(std::move(action));
     if (!self) co_return;
     m_busy = false;
     const auto texts = m_container.read(l10n::textsProvider);
-    if (failure) {
-        common::showCloudFailure(this, failure, *texts, texts->taskLockOffline());
-    } else if (message) {
-        ui::showErrorToast(this, *message, {}, ui::FocusIcons::lock);
+    if (answer.failure) {
+        common::showCloudFailure(this, answer.failure, *texts, texts->taskLockOffline());
+    } else if (*answer.value) {
+        ui::showErrorToast(this, **answer.value, {}, ui::FocusIcons::lock);
     } else {
         m_first->setText(QString());
         m_second->setText(QString());

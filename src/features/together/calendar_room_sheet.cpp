@@ -7,6 +7,7 @@
 #include "features/settings/privacy_about.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "platform/location.h"
 #include "schedule/schedule_actions.h"
 #include "state/core_providers.h"
@@ -171,14 +172,9 @@ void CalendarRoomSheet::setBusy(bool busy) {
 QCoro::Task<> CalendarRoomSheet::act(std::function<QCoro::Task<>()> work) {
     QPointer<CalendarRoomSheet> self(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await work();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<> done = co_await platform::attempt(std::move(work));
     if (!self) co_return;
-    if (failure) ui::showErrorToast(this, cloud::roomsErrorText(failure));
+    if (done.failure) ui::showErrorToast(this, cloud::roomsErrorText(done.failure));
     setBusy(false);
 }
 
