@@ -5,6 +5,7 @@
 #include "cloud/api.h"
 #include "cloud/groups.h"
 #include "cloud/people_feed.h"
+#include "cloud/rooms.h"
 #include "features/people/feed_view.h"
 #include "features/together/rooms_calendar.h"
 #include "l10n/l10n.h"
@@ -81,6 +82,11 @@ protected:
     }
     size_t asked(const QByteArray& method, const QByteArray& path) {
         return server.requestsTo(method, path).size();
+    }
+    // The rooms segment's list is in, and no load of it is under way.
+    bool roomsLoaded() {
+        const auto& list = container().read(cloud::roomListProvider);
+        return list.hasValue() && !list.isLoading();
     }
     cloud::PeopleFeedState feed() { return container().read(cloud::peopleFeedProvider); }
     template <class T>
@@ -238,6 +244,8 @@ TEST_F(TogetherTabTest, TheKeyboardAloneChoosesASegmentAndRefreshesAndTheTabFoll
     featuretest::pressKey(Qt::Key_Return);
     featuretest::settle();
     EXPECT_EQ(t->segment(), 0);
+    // The segment shown again loads its rooms; F5 is counted once they are in.
+    ASSERT_TRUE(spinUntil([&] { return roomsLoaded(); }));
     const size_t rooms = asked("GET", "/rooms");
     // F5 belongs to the active window; a window left by an earlier test may have
     // taken that part.
@@ -245,7 +253,7 @@ TEST_F(TogetherTabTest, TheKeyboardAloneChoosesASegmentAndRefreshesAndTheTabFoll
     ASSERT_EQ(QApplication::activeWindow(), &host);
     QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &f5);
-    ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") == rooms + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") == rooms + 1 && roomsLoaded(); }));
     // With the keyboard outside the tab (on the sidebar, say), F5 still refreshes it.
     auto* outside = new ui::QuietButton(
         QStringLiteral("Sidebar"), [] {}, &host);
