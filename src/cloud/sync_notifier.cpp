@@ -74,6 +74,9 @@ SyncState SyncNotifier::build() {
     ref().onDispose([this] {
         m_soonTimer.cancel();
         m_liveTimer.cancel();
+        // The running sync outlives the state it reads (the container, its client's
+        // timers): from here on it sends and writes nothing and ends at its next step.
+        if (m_run) m_run->stale = true;
     });
     ref().listen(run::runProvider,
                  [this](const run::RunPtr* /*previous*/, const run::RunPtr& next) {

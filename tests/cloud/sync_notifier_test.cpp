@@ -131,6 +131,40 @@ TEST_F(SyncNotifierTest, AnUnreadableRowShowsAsAFailedBackup) {
     EXPECT_TRUE(server.requestsTo("PUT", "/me/settings").empty());
 }
 
+// The state goes (as at the program's end) while a sync waits for a page that says
+// more follow: the late page writes nothing (no cursor), no next page is asked for,
+// and the sync ends without touching the state that went.
+TEST_F(SyncNotifierTest, ASyncWhoseStateWentAsksAndWritesNothingMore) {
+    current();
+    apitest::ScriptedReply first =
+        apitest::ScriptedReply::json(200, Json{{"presets", Json::array()},
+                                               {"sessions", Json::array()},
+                                               {"cursor", 7},
+                                               {"more", true}});
+    first.holdHeaders = true;
+    apitest::ScriptedReply next = apitest::ScriptedReply::json(
+        200, Json{{"presets", Json::array()}, {"sessions", Json::array()}, {"cursor", 8}});
+    next.holdHeaders = true;
+    server.script("POST", "/sync", first);
+    server.script("POST", "/sync", next);
+    bool ended = false;
+    auto watch = [](QCoro::Task<> task, bool* done) -> QCoro::Task<> {
+        co_await std::move(task);
+        *done = true;
+    };
+    QCoro::Task<> running = watch(notifier().syncNow(), &ended);
+    ASSERT_TRUE(spinUntil([&] { return syncs() == 1; }));
+
+    dropContainer();
+    server.release();
+    ASSERT_TRUE(spinUntil([&] { return ended || syncs() == 2; }));
+    EXPECT_EQ(syncs(), 1u) << "no page is asked for after the state went";
+    EXPECT_FALSE(wait(db->readSettings()).contains("syncCursor"));
+    // A sync that did ask again ends on the broken connection.
+    server.stop();
+    ASSERT_TRUE(spinUntil([&] { return ended; }));
+}
+
 // A reply whose body stalls after its first bytes: the sync ends offline once the
 // time-out passes with no further byte, and the next sync runs.
 TEST_F(SyncNotifierTest, AReplyThatStallsEndsOfflineAndTheNextSyncRuns) {
