@@ -52,6 +52,10 @@ protected:
     bool waitForText(const QString& text) {
         return spinUntil([&] { return hasText(screen.get(), text); });
     }
+    // The presets come from the store on their own: their rows may follow the apps.
+    bool waitForRow(const QString& title) {
+        return spinUntil([&] { return row(title) != nullptr; });
+    }
     // The value shown at the end of the row titled `title`, or none.
     std::optional<QString> rowValue(const QString& title) {
         featuretest::settle();
@@ -89,6 +93,7 @@ TEST_F(TaskAppsScreenTest, ConnectedRevokedAndFailingApps) {
              app("gone", "Gone", {{"available", false}, {"connected", true}})});
     auto& s = open();
     ASSERT_TRUE(waitForText(QStringLiteral("To-do")));
+    ASSERT_TRUE(waitForRow(QStringLiteral("Essays")));
     EXPECT_TRUE(hasText(&s, en().taskAppsIntro()));
     EXPECT_FALSE(hasText(&s, QStringLiteral("Gone"))) << "not available: not shown";
     EXPECT_TRUE(hasText(&s, en().taskAppsEveryNote()));
@@ -124,6 +129,7 @@ TEST_F(TaskAppsScreenTest, TheKeyboardAlonePicksAListAndTheTextsFollowALanguageC
              app("cards", "Cards")});
     auto& s = open();
     ASSERT_TRUE(waitForText(QStringLiteral("To-do")));
+    ASSERT_TRUE(waitForRow(QStringLiteral("Lab work")));
     QApplication::setActiveWindow(&s);
     ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == row("Lab work"); }));
     EXPECT_TRUE(row("Lab work")->showsFocusRing());
@@ -156,7 +162,7 @@ TEST_F(TaskAppsScreenTest, LockedTitlesDisableConnectingAndLinkingButNotDisconne
     auto* connect = button(&s, en().taskAppsConnect(QStringLiteral("Cards")));
     ASSERT_NE(connect, nullptr);
     EXPECT_FALSE(connect->isTapEnabled());
-    ASSERT_NE(row(QStringLiteral("Essays")), nullptr);
+    ASSERT_TRUE(waitForRow(QStringLiteral("Essays")));
     EXPECT_FALSE(row(QStringLiteral("Essays"))->isTapEnabled());
     auto* disconnect = button(&s, en().taskAppsDisconnect(QStringLiteral("To-do")));
     ASSERT_NE(disconnect, nullptr);
@@ -202,6 +208,7 @@ TEST_F(TaskAppsScreenTest, PickingAListMovesItAndNewListsAreMadeFirst) {
                                                              Json{{"id", "l2"}, {"name", "Home"}}};
     auto& s = open();
     ASSERT_TRUE(waitForText(QStringLiteral("To-do")));
+    ASSERT_TRUE(waitForRow(QStringLiteral("Essays")));
     EXPECT_EQ(rowValue(QStringLiteral("Essays")), en().taskAppsNotLinked());
 
     // "School" belongs to Lab work; choosing it for Essays moves it.
