@@ -81,7 +81,7 @@ TEST_F(RoomsWalk, BackFromARoomOpenedByItsLinkTheTogetherTabCountsWhoIsThere) {
     app->router().push(QStringLiteral("/room/") + QString::fromStdString(code));
     auto* room = screen<features::rooms::RoomScreen>();
     ASSERT_NE(room, nullptr);
-    ASSERT_TRUE(spin([&] { return room->stage() == features::rooms::RoomScreen::Stage::member; }));
+    ASSERT_TRUE(spin([&] { return shows(room, QStringLiteral("2 here")); }));
     ASSERT_TRUE(rooms.leave(code, bo));
     tick(20);  // the room's check-in
     ASSERT_TRUE(spin([&] { return shows(room, QStringLiteral("1 here")); }));

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -72,7 +73,7 @@ protected:
                                               QString::fromStdString(code), std::nullopt, &host);
         screen->resize(460, 900);
         screen->show();
-        spin([&] { return screen->stage() != Stage::loading || !screen->signedIn(); });
+        spin([&] { return shown(screen.get()) != Stage::loading || asksToSignIn(screen.get()); });
         featuretest::settle();
         return screen.get();
     }
@@ -89,6 +90,48 @@ protected:
             for (auto* button : overlay->findChildren<ui::PrimaryButton*>()) button->activate();
         }
         featuretest::settle();
+    }
+    std::shared_ptr<const l10n::AppLocalizations> texts() {
+        return container().read(l10n::textsProvider);
+    }
+    // Which view of the room a person sees: the invitation with its join button, the
+    // room with its reactions, or that the room is not open; loading while none shows.
+    Stage shown(RoomScreen* room) {
+        const auto t = texts();
+        if (featuretest::everyShownText(room).contains(t->roomsNotOpen())) return Stage::gone;
+        if (featuretest::shownControl(room, t->roomsJoinTheRoom()) ||
+            featuretest::shownControl(room, t->roomsJoining()))
+            return Stage::invited;
+        if (featuretest::shownControl<QWidget>(room, t->roomsReact())) return Stage::member;
+        return Stage::loading;
+    }
+    bool asksToSignIn(RoomScreen* room) {
+        return featuretest::everyShownText(room).contains(texts()->roomsSignInToJoin());
+    }
+    // The control shown under `name` (a button's label), or null.
+    ui::Pressable* control(RoomScreen* room, const QString& name) {
+        return featuretest::shownControl(room, name);
+    }
+    // The reaction buttons, in the order of their row.
+    std::vector<ui::Pressable*> reactions(RoomScreen* room) {
+        std::vector<ui::Pressable*> out;
+        if (QWidget* row = featuretest::shownControl<QWidget>(room, texts()->roomsReact())) {
+            for (auto* button : row->findChildren<ui::Pressable*>(Qt::FindDirectChildrenOnly))
+                out.push_back(button);
+        }
+        return out;
+    }
+    // What the reactions floating beside their senders' names say.
+    static QStringList floating(RoomScreen* room) {
+        QStringList out;
+        for (auto* reaction : room->findChildren<FloatingReaction*>()) {
+            if (reaction->isVisibleTo(room)) out << reaction->accessibleName();
+        }
+        return out;
+    }
+    // The copy of the room the screen follows.
+    std::optional<cloud::Room> copyOf(const std::string& code) {
+        return container().read(cloud::roomPresenceProvider(code)).room;
     }
     size_t sent(const char* method, const std::string& path) {
         return server.requestsTo(method, QByteArray::fromStdString(path)).size();
@@ -107,8 +150,8 @@ protected:
 TEST_F(RoomFixture, SignedOutItSendsNothingAndAsksToSignIn) {
     extraOverrides.push_back(cloud::initialAccountProvider.overrideWithValue(std::nullopt));
     RoomScreen* room = open(roomOfBo());
-    EXPECT_FALSE(room->signedIn());
-    EXPECT_EQ(room->stage(), Stage::loading);
+    EXPECT_TRUE(asksToSignIn(room));
+    EXPECT_EQ(shown(room), Stage::loading);
     EXPECT_TRUE(server.requestsTo("GET", "/rooms/QRMS2223").empty());
     EXPECT_EQ(server.requests().size(), 1u) << "only the sign-in of the fixture";
 }
@@ -117,16 +160,18 @@ TEST_F(RoomFixture, NotAMemberIsInvitedThenJoinsThroughTheGate) {
     ready();
     const std::string code = roomOfBo();
     RoomScreen* room = open(code);
-    ASSERT_EQ(room->stage(), Stage::invited);
+    ASSERT_EQ(shown(room), Stage::invited);
     const auto labels = room->findChildren<ui::KitLabel*>();
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](ui::KitLabel* label) {
         return label->text().startsWith(QStringLiteral("Code QRMS 2"));
     })) << "the code shows as four characters, a blank and four characters";
 
-    room->joinButton()->activate();
-    spin([&] { return room->stage() == Stage::member; });
-    ASSERT_EQ(room->stage(), Stage::member);
-    EXPECT_EQ(room->room()->room.members.size(), 2u);
+    ASSERT_NE(control(room, texts()->roomsJoinTheRoom()), nullptr);
+    control(room, texts()->roomsJoinTheRoom())->activate();
+    spin([&] { return shown(room) == Stage::member; });
+    ASSERT_EQ(shown(room), Stage::member);
+    EXPECT_TRUE(
+        featuretest::everyShownText(room).contains(texts()->roomsYouAnd(QStringLiteral("Bo"))));
     EXPECT_EQ(sent("GET", "/me"), 1u);
     const auto open = container().read(cloud::openRoomProvider);
     ASSERT_TRUE(open.has_value());
@@ -135,14 +180,14 @@ TEST_F(RoomFixture, NotAMemberIsInvitedThenJoinsThroughTheGate) {
 
 TEST_F(RoomFixture, AnyOtherLoadFailureShowsTheRoomIsNotOpen) {
     server.script("GET", "/rooms/QRMS2223", ScriptedReply::json(500, {{"detail", "Down"}}));
-    EXPECT_EQ(open("QRMS2223")->stage(), Stage::gone);
+    EXPECT_EQ(shown(open("QRMS2223")), Stage::gone);
 }
 
 TEST_F(RoomFixture, PresenceEveryTwentySecondsAndA404EndsTheVisit) {
     const std::string code = roomOfBo();
     server.model().rooms().join(code, ada);
     RoomScreen* room = open(code);
-    ASSERT_EQ(room->stage(), Stage::member);
+    ASSERT_EQ(shown(room), Stage::member);
     const std::string presence = "/rooms/" + code + "/presence";
     pass(19);
     EXPECT_EQ(sent("POST", presence), 0u) << "the first check-in comes 20 s after entering";
@@ -155,13 +200,13 @@ TEST_F(RoomFixture, PresenceEveryTwentySecondsAndA404EndsTheVisit) {
     pass(20);
     spin([&] { return sent("POST", presence) == 2; });
     featuretest::settle();
-    EXPECT_EQ(room->stage(), Stage::member) << "other failures are ignored";
+    EXPECT_EQ(shown(room), Stage::member) << "other failures are ignored";
 
     server.model().rooms().close(code);
     pass(20);
-    spin([&] { return room->stage() == Stage::gone; });
-    EXPECT_EQ(room->stage(), Stage::gone);
-    EXPECT_FALSE(room->presenceRunning());
+    spin([&] { return shown(room) == Stage::gone; });
+    EXPECT_EQ(shown(room), Stage::gone);
+    EXPECT_FALSE(container().read(cloud::roomPresenceProvider(code)).present);
     EXPECT_FALSE(container().read(cloud::openRoomProvider).has_value());
     pass(60);
     EXPECT_EQ(sent("POST", presence), 3u) << "no check-in after the room is gone";
@@ -172,63 +217,63 @@ TEST_F(RoomFixture, ReactionsOnEntryNeverFloatLaterOnesFloatOnTheSendersRow) {
     server.model().rooms().join(code, ada);
     server.model().rooms().react(code, bo, "wave");
     RoomScreen* room = open(code);
-    ASSERT_EQ(room->stage(), Stage::member);
-    EXPECT_TRUE(room->floats().floats().empty());
+    ASSERT_EQ(shown(room), Stage::member);
+    EXPECT_TRUE(floating(room).isEmpty());
 
     clock.advance(5);
     server.model().rooms().react(code, bo, "heart");
     pass(15);
     const std::string presence = "/rooms/" + code + "/presence";
-    spin([&] { return !room->floats().floats().empty(); });
+    spin([&] { return !floating(room).isEmpty(); });
     featuretest::settle();
-    ASSERT_EQ(room->floats().floats().count(bo), 1u);
-    EXPECT_EQ(room->floats().floats().at(bo).reaction.kind, "heart");
-    EXPECT_TRUE(room->floatViews().at(bo)->isVisible());
-    EXPECT_FALSE(room->floatViews().at(ada)->isVisible());
+    EXPECT_EQ(floating(room), QStringList{texts()->roomsMemberLine(QStringLiteral("Bo"),
+                                                                   texts()->roomsReactHeart())})
+        << "Bo's heart floats on Bo's row alone";
     pass(4);
-    EXPECT_FALSE(room->floatViews().at(bo)->isVisible()) << "gone at the first repaint after";
+    EXPECT_TRUE(floating(room).isEmpty()) << "gone at the first repaint after";
 }
 
 TEST_F(RoomFixture, AReactionDisablesAllSixForFourSecondsAlsoWhenRefused) {
     const std::string code = roomOfBo();
     server.model().rooms().join(code, ada);
     RoomScreen* room = open(code);
-    ASSERT_EQ(room->reactionButtons().size(), 6u);
+    ASSERT_EQ(reactions(room).size(), 6u);
     server.script("POST", QByteArray::fromStdString("/rooms/" + code + "/reactions"),
                   ScriptedReply::json(429, {{"detail", "Too many reactions"}}));
-    room->reactionButtons()[2]->activate();
+    reactions(room)[2]->activate();
     spin([&] { return sent("POST", "/rooms/" + code + "/reactions") == 1; });
     featuretest::settle();
-    for (auto* button : room->reactionButtons()) EXPECT_FALSE(button->isEnabled());
+    for (auto* button : reactions(room)) EXPECT_FALSE(button->isEnabled());
     EXPECT_FALSE(ui::ToastHost::nearest(room) && ui::ToastHost::nearest(room)->current())
         << "429 shows nothing";
     pass(3);
-    EXPECT_FALSE(room->reactionButtons()[0]->isEnabled());
+    EXPECT_FALSE(reactions(room)[0]->isEnabled());
     pass(1);
-    for (auto* button : room->reactionButtons()) EXPECT_TRUE(button->isEnabled());
+    for (auto* button : reactions(room)) EXPECT_TRUE(button->isEnabled());
 }
 
 TEST_F(RoomFixture, TheRepaintSetsTextsInPlaceAndStartingRunsTheSharedClock) {
     const std::string code = roomOfBo();
     server.model().rooms().join(code, ada);
     RoomScreen* room = open(code);
-    ASSERT_EQ(room->view().primary, RoomPrimary::startEveryone);
+    ASSERT_NE(control(room, texts()->roomsStartEveryone()), nullptr);
 
-    room->primaryButton()->activate();
+    control(room, texts()->roomsStartEveryone())->activate();
     spin([&] { return current() != nullptr; });
     featuretest::settle();
     ASSERT_NE(current(), nullptr);
-    ASSERT_TRUE(room->room()->room.startedAt.has_value());
-    EXPECT_EQ(current()->session().startedAt, *room->room()->room.startedAt);
+    ASSERT_TRUE(copyOf(code).has_value() && copyOf(code)->startedAt.has_value());
+    EXPECT_EQ(current()->session().startedAt, *copyOf(code)->startedAt);
     EXPECT_EQ(current()->name(), "Maths");
-    spin([&] { return room->view().primary == RoomPrimary::openTimer; });
-    EXPECT_EQ(room->view().primary, RoomPrimary::openTimer);
+    spin([&] { return control(room, texts()->roomsOpenTimer()) != nullptr; });
+    const QPointer<ui::Pressable> openTimer = control(room, texts()->roomsOpenTimer());
+    ASSERT_NE(openTimer, nullptr);
 
-    const int builds = room->builds();
-    const QString before = room->view().clock;
+    const QStringList before = featuretest::everyShownText(room);
     pass(3);
-    EXPECT_NE(room->view().clock, before);
-    EXPECT_EQ(room->builds(), builds) << "a tick sets texts; it builds nothing";
+    EXPECT_NE(featuretest::everyShownText(room), before) << "the clock moves";
+    EXPECT_EQ(control(room, texts()->roomsOpenTimer()), openTimer.data())
+        << "a tick sets texts; it builds nothing";
 }
 
 TEST_F(RoomFixture, ACheckInKeepsTheListsScrollAndTheKeyboardsPlace) {
@@ -241,40 +286,41 @@ TEST_F(RoomFixture, ACheckInKeepsTheListsScrollAndTheKeyboardsPlace) {
         server.model().rooms().join(code, account.id);
     }
     RoomScreen* room = open(code);
-    ASSERT_EQ(room->stage(), Stage::member);
+    ASSERT_EQ(shown(room), Stage::member);
     room->resize(460, 420);
     featuretest::settle();
     auto scrollBar = [&] { return room->findChild<QScrollArea*>()->verticalScrollBar(); };
     ASSERT_GT(scrollBar()->maximum(), 0);
     scrollBar()->setValue(scrollBar()->maximum());
     const int scrolled = scrollBar()->value();
-    room->reactionButtons()[2]->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(room->reactionButtons()[2]->showsFocusRing());
+    reactions(room)[2]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(reactions(room)[2]->showsFocusRing());
 
     // The next check-in brings a new copy (Bo focuses now), and the body is built anew.
-    const int builds = room->builds();
+    const QPointer<ui::Pressable> before = reactions(room)[2];
+    const auto builtAnew = [&] { return !before || !before->isVisibleTo(room); };
     server.model().rooms().checkIn(code, bo, true);
     pass(20);
-    spin([&] { return room->builds() > builds; });
+    spin(builtAnew);
     featuretest::settle();
-    ASSERT_GT(room->builds(), builds);
-    EXPECT_EQ(room->window()->focusWidget(), room->reactionButtons()[2]);
-    EXPECT_TRUE(room->reactionButtons()[2]->showsFocusRing());
+    ASSERT_TRUE(builtAnew());
+    EXPECT_EQ(room->window()->focusWidget(), reactions(room)[2]);
+    EXPECT_TRUE(reactions(room)[2]->showsFocusRing());
     EXPECT_EQ(scrollBar()->value(), scrolled);
 
     // Another view (the room is gone) starts at the top with nothing focused in it.
     server.script("POST", QByteArray::fromStdString("/rooms/" + code + "/presence"),
                   ScriptedReply::json(404, {{"detail", "Gone"}}));
     pass(20);
-    spin([&] { return room->stage() == Stage::gone; });
-    EXPECT_EQ(room->stage(), Stage::gone);
+    spin([&] { return shown(room) == Stage::gone; });
+    EXPECT_EQ(shown(room), Stage::gone);
 }
 
 TEST_F(RoomFixture, TheKeyboardAloneReachesEveryControlReactsAndInvites) {
     const std::string code = roomOfBo();
     server.model().rooms().join(code, ada);
     RoomScreen* room = open(code);
-    ASSERT_EQ(room->stage(), Stage::member);
+    ASSERT_EQ(shown(room), Stage::member);
     QApplication::setActiveWindow(&host);
     std::set<QWidget*> reached;
     ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) {
@@ -282,11 +328,12 @@ TEST_F(RoomFixture, TheKeyboardAloneReachesEveryControlReactsAndInvites) {
             EXPECT_TRUE(pressable->showsFocusRing()) << pressable->accessibleName().toStdString();
         }
         reached.insert(w);
-        return reached.count(room->primaryButton()) && reached.count(room->rowLeaveOrClose());
+        return reached.count(control(room, texts()->roomsStartEveryone())) &&
+               reached.count(control(room, texts()->roomsLeave()));
     }));
-    for (ui::Pressable* button : room->reactionButtons()) EXPECT_TRUE(reached.count(button));
+    for (ui::Pressable* button : reactions(room)) EXPECT_TRUE(reached.count(button));
 
-    room->reactionButtons()[2]->setFocus(Qt::TabFocusReason);
+    reactions(room)[2]->setFocus(Qt::TabFocusReason);
     featuretest::pressKey(Qt::Key_Space);
     spin([&] { return sent("POST", "/rooms/" + code + "/reactions") == 1; });
     EXPECT_EQ(sent("POST", "/rooms/" + code + "/reactions"), 1u);
@@ -310,13 +357,13 @@ TEST_F(RoomFixture, AReactionSentFromTheKeyboardKeepsItsPlaceWhileTheButtonsRest
     const std::string code = roomOfBo();
     server.model().rooms().join(code, ada);
     RoomScreen* room = open(code);
-    ASSERT_EQ(room->stage(), Stage::member);
+    ASSERT_EQ(shown(room), Stage::member);
     QApplication::setActiveWindow(&host);
-    room->reactionButtons()[2]->setFocus(Qt::TabFocusReason);
+    reactions(room)[2]->setFocus(Qt::TabFocusReason);
     featuretest::pressKey(Qt::Key_Space);
     spin([&] { return sent("POST", "/rooms/" + code + "/reactions") == 1; });
     featuretest::settle();
-    for (auto* button : room->reactionButtons()) EXPECT_FALSE(button->isEnabled());
+    for (auto* button : reactions(room)) EXPECT_FALSE(button->isEnabled());
     QWidget* resting = room->window()->focusWidget();
     ASSERT_NE(resting, nullptr);
     EXPECT_EQ(resting->accessibleName(), l10n::current()->roomsReact())
@@ -326,8 +373,8 @@ TEST_F(RoomFixture, AReactionSentFromTheKeyboardKeepsItsPlaceWhileTheButtonsRest
     EXPECT_FALSE(ui::sheetOpenOver(&host)) << "a second Space opens nothing";
 
     pass(4);
-    EXPECT_EQ(room->window()->focusWidget(), room->reactionButtons()[2]);
-    EXPECT_TRUE(room->reactionButtons()[2]->showsFocusRing());
+    EXPECT_EQ(room->window()->focusWidget(), reactions(room)[2]);
+    EXPECT_TRUE(reactions(room)[2]->showsFocusRing());
 }
 
 TEST_F(RoomFixture, TheRoomFollowsALanguageChangeAndKeepsTheKeyboardsPlace) {
@@ -335,8 +382,8 @@ TEST_F(RoomFixture, TheRoomFollowsALanguageChangeAndKeepsTheKeyboardsPlace) {
     const std::string code = roomOfBo();
     server.model().rooms().join(code, ada);
     RoomScreen* room = open(code);
-    ASSERT_EQ(room->stage(), Stage::member);
-    room->reactionButtons()[4]->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(shown(room), Stage::member);
+    reactions(room)[4]->setFocus(Qt::TabFocusReason);
     const QString english = l10n::current()->roomsStartEveryone();
 
     wait(language.to("yo"));
@@ -347,19 +394,19 @@ TEST_F(RoomFixture, TheRoomFollowsALanguageChangeAndKeepsTheKeyboardsPlace) {
     EXPECT_TRUE(shown.contains(yo->roomsStartEveryone()));
     EXPECT_FALSE(shown.contains(english));
     EXPECT_TRUE(shown.contains(yo->roomsYouAnd(QStringLiteral("Bo"))));
-    EXPECT_EQ(room->reactionButtons()[4]->accessibleName(), yo->roomsReactHeart());
-    EXPECT_EQ(room->window()->focusWidget(), room->reactionButtons()[4]);
-    EXPECT_TRUE(room->reactionButtons()[4]->showsFocusRing());
+    EXPECT_EQ(reactions(room)[4]->accessibleName(), yo->roomsReactHeart());
+    EXPECT_EQ(room->window()->focusWidget(), reactions(room)[4]);
+    EXPECT_TRUE(reactions(room)[4]->showsFocusRing());
 }
 
 TEST_F(RoomFixture, LeavingAsksThenPopsAndForgetsTheOpenRoom) {
     const std::string code = roomOfBo();
     server.model().rooms().join(code, ada);
     RoomScreen* room = open(code);
-    ASSERT_NE(room->rowLeaveOrClose(), nullptr);
-    EXPECT_EQ(room->extraCloseButton(), nullptr);
-    EXPECT_TRUE(room->removeButtons().empty()) << "only moderators remove";
-    room->rowLeaveOrClose()->activate();
+    ASSERT_NE(control(room, texts()->roomsLeave()), nullptr);
+    EXPECT_EQ(control(room, texts()->roomsClose()), nullptr);
+    EXPECT_EQ(control(room, texts()->commonRemove()), nullptr) << "only moderators remove";
+    control(room, texts()->roomsLeave())->activate();
     confirm();
     spin([&] { return sent("POST", "/rooms/" + code + "/leave") == 1; });
     spin([&] { return !container().read(cloud::openRoomProvider).has_value(); });
@@ -375,8 +422,8 @@ TEST_F(RoomFixture, CheckInsFollowTheRoomsRunAfterItsScreenHasGone) {
     server.model().rooms().join(code, ada);
     server.model().rooms().start(code);
     RoomScreen* room = open(code);
-    ASSERT_EQ(room->view().primary, RoomPrimary::joinSession);
-    room->primaryButton()->activate();
+    ASSERT_NE(control(room, texts()->roomsJoinSession()), nullptr);
+    control(room, texts()->roomsJoinSession())->activate();
     spin([&] { return current() != nullptr; });
     ASSERT_NE(current(), nullptr);
     screen.reset();  // another tab clears the pages over the tabs
@@ -421,13 +468,14 @@ TEST_F(RoomFixture, StoppingTheRoomEndsItsRunHere) {
         server.model().rooms().find(code)->moderators.insert(ada);
         server.model().rooms().start(code);
         RoomScreen* room = open(code);
-        room->primaryButton()->activate();
+        ASSERT_NE(control(room, texts()->roomsJoinSession()), nullptr);
+        control(room, texts()->roomsJoinSession())->activate();
         spin([&] { return current() != nullptr; });
         ASSERT_NE(current(), nullptr);
         pass(60);
         if (c.adaStops) {
-            ASSERT_NE(room->stopButton(), nullptr);
-            room->stopButton()->activate();
+            ASSERT_NE(control(room, texts()->roomsStopEveryone()), nullptr);
+            control(room, texts()->roomsStopEveryone())->activate();
             confirm();
             spin([&] { return sent("POST", "/rooms/" + code + "/stop") == 1; });
         } else {
@@ -444,16 +492,18 @@ TEST_F(RoomFixture, StoppingTheRoomEndsItsRunHere) {
     server.model().rooms().join(code, ada);
     server.model().rooms().start(code);
     RoomScreen* room = open(code);
-    room->primaryButton()->activate();
+    ASSERT_NE(control(room, texts()->roomsJoinSession()), nullptr);
+    control(room, texts()->roomsJoinSession())->activate();
     spin([&] { return current() != nullptr; });
     act(controller().pause());
     pass(60);
     act(controller().resume());
     // The room's plan is over; this run has a minute to go.
     clock.advance(30 * 60 - 60 + 1);
-    ASSERT_TRUE(room->room()->room.endsAt.has_value());
-    ASSERT_GE(clock.nowSeconds(), *room->room()->room.endsAt);
-    room->receive(room->room()->room);
+    const std::optional<cloud::Room> copy = copyOf(code);
+    ASSERT_TRUE(copy.has_value() && copy->endsAt.has_value());
+    ASSERT_GE(clock.nowSeconds(), *copy->endsAt);
+    room->receive(*copy);
     featuretest::settle();
     EXPECT_NE(current(), nullptr) << "a room that ran its plan leaves the paused run alone";
 }

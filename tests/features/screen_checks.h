@@ -11,6 +11,7 @@
 #include "ui/choice.h"
 #include "ui/kit_texts.h"
 #include "ui/label.h"
+#include "ui/pressable.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -64,6 +65,17 @@ inline QStringList everyShownText(QWidget* root) {
         out << widget->accessibleName().split(QLatin1Char('\n'));
     }
     return out;
+}
+
+// The control of `root` that a person knows by `name`: the first shown one whose
+// accessible name (a button's label, a row's semantic label) is `name`; null when
+// none is shown. `W` narrows the kind of control (a pressable by default).
+template <class W = quill::ui::Pressable>
+W* shownControl(QWidget* root, const QString& name) {
+    for (auto* widget : root->findChildren<W*>()) {
+        if (widget->isVisibleTo(root) && widget->accessibleName() == name) return widget;
+    }
+    return nullptr;
 }
 
 // What `root` shows after the language setting changed to `language` while the

@@ -236,10 +236,6 @@ cloud::RoomPresence& RoomScreen::presence() const {
     return m_container.read(cloud::roomPresenceProvider(m_code.toStdString()).notifier());
 }
 
-bool RoomScreen::presenceRunning() const {
-    return m_container.read(cloud::roomPresenceProvider(m_code.toStdString())).present;
-}
-
 void RoomScreen::followPresence(const cloud::RoomPresenceState& state) {
     if (state.room && (!m_room || m_room->room != *state.room)) takeIn(*state.room);
     if (state.gone && m_stage == Stage::member) setStage(Stage::gone);
@@ -452,7 +448,7 @@ void RoomScreen::openReport() {
 // ---- Building ----
 
 void RoomScreen::forgetControls() {
-    m_primary = m_stop = m_join = m_rowLeave = m_extraClose = nullptr;
+    m_primary = m_stop = m_join = nullptr;
     m_cardTitle = m_clock = m_caption = m_counts = nullptr;
     m_reactionRow = nullptr;
     m_strip = nullptr;
@@ -482,7 +478,6 @@ void RoomScreen::rebuild() {
     else
         body = new common::ScreenWithFooter(
             new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }), {});
-    ++m_builds;
     m_body = body;
     m_builtSignedIn = m_signedIn;
     m_builtStage = m_stage;
@@ -653,14 +648,12 @@ QWidget* RoomScreen::buildMember() {
     auto* leave =
         new ui::QuietButton(closes ? texts->roomsClose() : texts->roomsLeave(),
                             [this, closes] { common::launch(this, leaveOrClose(closes)); });
-    m_rowLeave = leave;
     actionRow->addWidget(leave);
     actionRow->addStretch(1);
     children.push_back(actions);
     if (m_view.extraClose) {
         auto* close = new ui::QuietButton(texts->roomsClose(),
                                           [this] { common::launch(this, leaveOrClose(true)); });
-        m_extraClose = close;
         children.push_back(close);
     }
 

@@ -69,29 +69,6 @@ public:
                std::optional<cloud::Room> known = std::nullopt, QWidget* parent = nullptr);
     ~RoomScreen() override;
 
-    Stage stage() const { return m_stage; }
-    bool signedIn() const { return m_signedIn; }
-    bool busy() const { return m_busy; }
-    const RoomCopyPtr& room() const { return m_room; }
-    const RoomView& view() const { return m_view; }
-    const ReactionFloats& floats() const { return m_floats; }
-    double cooldownEnd() const { return m_cooldownEnd; }
-    // Whether the room's presence checks in (it may outlive this screen).
-    bool presenceRunning() const;
-    // How often the body was built anew (a repaint that only sets texts does not count).
-    int builds() const { return m_builds; }
-
-    // The controls of the member view (null when not shown).
-    ui::Pressable* primaryButton() const { return m_primary; }
-    ui::Pressable* stopButton() const { return m_stop; }
-    ui::Pressable* joinButton() const { return m_join; }
-    ui::Pressable* rowLeaveOrClose() const { return m_rowLeave; }
-    ui::Pressable* extraCloseButton() const { return m_extraClose; }
-    const std::vector<ui::Pressable*>& reactionButtons() const { return m_reactionButtons; }
-    const std::map<std::string, ui::Pressable*>& removeButtons() const { return m_removeButtons; }
-    const std::map<std::string, FloatingReaction*>& floatViews() const { return m_floatViews; }
-    ui::KitLabel* cardTitle() const { return m_cardTitle; }
-
     // The actions; each shows its own failure.
     QCoro::Task<> load();
     QCoro::Task<> join();
@@ -149,7 +126,6 @@ private:
     platform::Timer m_repaint;
     platform::Subscription m_presenceWatch;
     quill::run::RunPtr m_run;
-    int m_builds = 0;
     bool m_constructed = false;
     // What the body shows: a rebuild of the same keeps the person's place in it.
     bool m_builtSignedIn = false;
@@ -160,8 +136,6 @@ private:
     ui::Pressable* m_primary = nullptr;
     ui::Pressable* m_stop = nullptr;
     ui::Pressable* m_join = nullptr;
-    ui::Pressable* m_rowLeave = nullptr;
-    ui::Pressable* m_extraClose = nullptr;
     ui::KitLabel* m_cardTitle = nullptr;
     ui::KitLabel* m_clock = nullptr;
     ui::KitLabel* m_caption = nullptr;
