@@ -22,12 +22,14 @@
 #include "state/settings_notifier.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
+#include "ui/accessibility.h"
 #include "ui/avatar.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/progress_ring.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/scroll_area.h"
@@ -699,12 +701,84 @@ protected:
         server.model().account("bo@example.com").user["ageBand"] = "18-plus";
     }
 
+    std::shared_ptr<const l10n::AppLocalizations> texts() {
+        return container().read(l10n::textsProvider);
+    }
+    // The field whose editor a person knows by `name`; null when none is shown.
+    static ui::FocusInput* field(QWidget* screen, const QString& name) {
+        for (auto* input : screen->findChildren<ui::FocusInput*>()) {
+            if (input->isVisibleTo(screen) && input->editor()->accessibleName() == name)
+                return input;
+        }
+        return nullptr;
+    }
+    ui::FocusInput* nameField(QWidget* screen) { return field(screen, texts()->creatorsName()); }
+    ui::FocusInput* handleField(QWidget* screen) {
+        return field(screen, texts()->creatorsHandle());
+    }
+    ui::FocusInput* bioField(QWidget* screen) { return field(screen, texts()->creatorsShortBio()); }
+    // The footer's save button, whichever it says; null when not shown.
+    ui::PrimaryButton* saveButton(QWidget* screen) {
+        auto* save = featuretest::shownControl<ui::PrimaryButton>(screen, texts()->commonSave());
+        return save ? save : featuretest::shownControl<ui::PrimaryButton>(screen, saving());
+    }
+    QString saving() { return texts()->creatorsSaving(); }
+    bool busy(QWidget* screen) {
+        return featuretest::shownControl<ui::PrimaryButton>(screen, saving()) != nullptr;
+    }
+    // The photo control, whichever it says; null when not shown.
+    ui::Pressable* photoControl(QWidget* screen) {
+        auto* photo = featuretest::shownControl(screen, texts()->profilePhotoAdd());
+        return photo ? photo : featuretest::shownControl(screen, texts()->profilePhotoChange());
+    }
+    // Whether the profile did not load (its banner shows) or loaded (neither the
+    // banner nor the loading ring shows).
+    bool loadFailed(QWidget* screen) {
+        return featuretest::everyShownText(screen).contains(texts()->creatorsProfileLoadFailed());
+    }
+    bool filled(QWidget* screen) {
+        const auto rings = screen->findChildren<ui::ProgressRing*>();
+        return !loadFailed(screen) && std::none_of(rings.begin(), rings.end(), [&](QWidget* ring) {
+            return ring->isVisibleTo(screen);
+        });
+    }
+    // The caption under the handle: the rule, or that the server makes one.
+    QString handleCaption(QWidget* screen) {
+        const QStringList shown = featuretest::everyShownText(screen);
+        const bool rule = shown.contains(texts()->creatorsHandleRule());
+        const bool made = shown.contains(texts()->creatorsHandleMade());
+        return rule == made ? QString()
+               : rule       ? texts()->creatorsHandleRule()
+                            : texts()->creatorsHandleMade();
+    }
+    // The line under the intro: where the profile is and its followers; empty
+    // when none shows.
+    QString profileLine(QWidget* screen) {
+        const QString followers = QStringLiteral(" · ") + texts()->creatorsFollowers(0);
+        for (const QString& text : featuretest::everyShownText(screen))
+            if (text.endsWith(followers)) return text;
+        return QString();
+    }
+    // The switch rows, as they announce themselves, and whether they are on.
+    ui::Pressable* publicRow(QWidget* screen) {
+        return featuretest::shownControl(screen, texts()->creatorsPublic() + QLatin1Char('\n') +
+                                                     texts()->creatorsPublicCaption());
+    }
+    ui::Pressable* indexableRow(QWidget* screen) {
+        return featuretest::shownControl(screen, texts()->creatorsSearchEngines() +
+                                                     QLatin1Char('\n') +
+                                                     texts()->creatorsSearchEnginesCaption());
+    }
+    static bool on(ui::Pressable* row) { return row && ui::accessibleStateOf(row).checked; }
+    bool isPublic(QWidget* screen) { return on(publicRow(screen)); }
+    bool indexable(QWidget* screen) { return on(indexableRow(screen)); }
+
     // The screen, shown in a window, once its profile has loaded.
     std::unique_ptr<features::people::ProfileScreen> open() {
         auto screen = std::make_unique<features::people::ProfileScreen>(container(), navigation());
         screen->resize(460, 900);
         screen->show();
-        spinUntil([&] { return screen->filled() || screen->loadFailed(); });
+        spinUntil([&] { return filled(screen.get()) || loadFailed(screen.get()); });
         featuretest::settle();
         return screen;
     }
@@ -717,7 +791,7 @@ protected:
         column->addWidget(screen);
         window.show();
         QApplication::setActiveWindow(&window);
-        spinUntil([&] { return screen->filled(); });
+        spinUntil([&] { return filled(screen); });
         featuretest::settle();
         return screen;
     }
@@ -752,8 +826,11 @@ TEST_F(ProfileScreenTest, SignedOutOffersSigningInInsteadOfTheFields) {
     screen->resize(460, 900);
     screen->show();
     featuretest::settle();
-    EXPECT_FALSE(screen->saveButton()->isVisibleTo(screen.get()));
-    EXPECT_FALSE(screen->nameField()->isVisibleTo(screen.get()));
+    const auto inputs = screen->findChildren<ui::FocusInput*>();
+    EXPECT_TRUE(std::none_of(inputs.begin(), inputs.end(), [&](QWidget* input) {
+        return input->isVisibleTo(screen.get());
+    })) << "no field shows";
+    EXPECT_EQ(saveButton(screen.get()), nullptr);
     ui::PrimaryButton* signIn = nullptr;
     for (auto* b : screen->findChildren<ui::PrimaryButton*>())
         if (b->isVisibleTo(screen.get()) &&
@@ -765,63 +842,64 @@ TEST_F(ProfileScreenTest, SignedOutOffersSigningInInsteadOfTheFields) {
     signedIn = true;
     container().invalidate(cloud::initialAccountProvider);
     container().invalidate(cloud::accountProvider);
-    ASSERT_TRUE(spinUntil([&] { return screen->saveButton()->isVisibleTo(screen.get()); }));
+    ASSERT_TRUE(spinUntil([&] { return saveButton(screen.get()) != nullptr; }));
+    EXPECT_NE(nameField(screen.get()), nullptr);
     EXPECT_FALSE(signIn->isVisibleTo(screen.get()));
 }
 
 TEST_F(ProfileScreenTest, AFirstProfileWithoutAHandleSavesAndShowsTheHandleTheServerMade) {
     auto screen = open();
-    ASSERT_TRUE(screen->filled());
-    EXPECT_EQ(screen->handleField()->text(), QString());
-    EXPECT_EQ(screen->handleCaption(), l10n::current()->creatorsHandleMade());
-    EXPECT_TRUE(screen->profileLine().isEmpty()) << "no stored profile yet";
-    EXPECT_FALSE(screen->saveButton()->isTapEnabled()) << "no name yet";
+    ASSERT_TRUE(filled(screen.get()));
+    EXPECT_EQ(handleField(screen.get())->text(), QString());
+    EXPECT_EQ(handleCaption(screen.get()), l10n::current()->creatorsHandleMade());
+    EXPECT_TRUE(profileLine(screen.get()).isEmpty()) << "no stored profile yet";
+    EXPECT_FALSE(saveButton(screen.get())->isTapEnabled()) << "no name yet";
 
-    featuretest::typeInto(screen->nameField(), QStringLiteral("  Bo Lind "));
-    featuretest::typeInto(screen->bioField(), QStringLiteral(" Reads a lot "));
-    ASSERT_TRUE(screen->saveButton()->isTapEnabled());
-    featuretest::tap(screen->saveButton());
-    ASSERT_TRUE(spinUntil([&] { return asked("PATCH", "/me") == 1 && !screen->busy(); }));
+    featuretest::typeInto(nameField(screen.get()), QStringLiteral("  Bo Lind "));
+    featuretest::typeInto(bioField(screen.get()), QStringLiteral(" Reads a lot "));
+    ASSERT_TRUE(saveButton(screen.get())->isTapEnabled());
+    featuretest::tap(saveButton(screen.get()));
+    ASSERT_TRUE(spinUntil([&] { return asked("PATCH", "/me") == 1 && !busy(screen.get()); }));
     const Json body = Json::parse(lastTo("PATCH", "/me")->body.toStdString());
     EXPECT_EQ(body, (Json{{"displayName", "Bo Lind"},
                           {"bio", "Reads a lot"},
                           {"profilePublic", true},
                           {"indexable", false}}));
-    ASSERT_TRUE(spinUntil([&] { return !screen->handleField()->text().isEmpty(); }));
-    const QString made = screen->handleField()->text();
+    ASSERT_TRUE(spinUntil([&] { return !handleField(screen.get())->text().isEmpty(); }));
+    const QString made = handleField(screen.get())->text();
     EXPECT_TRUE(cloud::handlePattern().match(made).hasMatch()) << made.toStdString();
-    EXPECT_EQ(screen->handleCaption(), l10n::current()->creatorsHandleRule());
-    EXPECT_EQ(screen->profileLine(), QStringLiteral("https://quillmere.example/u/") + made +
-                                         QStringLiteral(" · ") +
-                                         l10n::current()->creatorsFollowers(0));
+    EXPECT_EQ(handleCaption(screen.get()), l10n::current()->creatorsHandleRule());
+    EXPECT_EQ(profileLine(screen.get()), QStringLiteral("https://quillmere.example/u/") + made +
+                                             QStringLiteral(" · ") +
+                                             l10n::current()->creatorsFollowers(0));
     EXPECT_EQ(container().read(cloud::accountProvider)->handle, made.toStdString())
         << "the answered user is the account now";
-    EXPECT_EQ(screen->saveButton()->label(), l10n::current()->commonSave());
+    EXPECT_EQ(saveButton(screen.get())->label(), l10n::current()->commonSave());
 }
 
 TEST_F(ProfileScreenTest, AStoredProfileFillsTheFieldsOnceAndTheHandleIsSentNormalised) {
     storedProfile();
     people().creator("bo_reads")->isPublic = false;
     auto screen = open();
-    EXPECT_EQ(screen->nameField()->text(), QStringLiteral("Bo Lind"));
-    EXPECT_EQ(screen->handleField()->text(), QStringLiteral("bo_reads"));
-    EXPECT_EQ(screen->bioField()->text(), QStringLiteral("Reads a lot"));
-    EXPECT_FALSE(screen->isPublic());
-    EXPECT_FALSE(screen->indexable());
-    EXPECT_EQ(screen->profileLine(), l10n::current()->creatorsPrivateNote() +
-                                         QStringLiteral(" · ") +
-                                         l10n::current()->creatorsFollowers(0));
+    EXPECT_EQ(nameField(screen.get())->text(), QStringLiteral("Bo Lind"));
+    EXPECT_EQ(handleField(screen.get())->text(), QStringLiteral("bo_reads"));
+    EXPECT_EQ(bioField(screen.get())->text(), QStringLiteral("Reads a lot"));
+    EXPECT_FALSE(isPublic(screen.get()));
+    EXPECT_FALSE(indexable(screen.get()));
+    EXPECT_EQ(profileLine(screen.get()), l10n::current()->creatorsPrivateNote() +
+                                             QStringLiteral(" · ") +
+                                             l10n::current()->creatorsFollowers(0));
 
     // An empty handle cannot be saved once there is a profile.
-    featuretest::typeInto(screen->handleField(), QString());
-    EXPECT_FALSE(screen->saveButton()->isTapEnabled());
-    EXPECT_EQ(screen->handleCaption(), l10n::current()->creatorsHandleRule());
+    featuretest::typeInto(handleField(screen.get()), QString());
+    EXPECT_FALSE(saveButton(screen.get())->isTapEnabled());
+    EXPECT_EQ(handleCaption(screen.get()), l10n::current()->creatorsHandleRule());
 
     // A later answer of the profile does not overwrite what is typed.
-    featuretest::typeInto(screen->handleField(), QStringLiteral(" @Bo_Pages "));
+    featuretest::typeInto(handleField(screen.get()), QStringLiteral(" @Bo_Pages "));
     container().invalidate(cloud::myProfileProvider);
     spinUntil([] { return false; }, 100);
-    EXPECT_EQ(screen->handleField()->text(), QStringLiteral(" @Bo_Pages "));
+    EXPECT_EQ(handleField(screen.get())->text(), QStringLiteral(" @Bo_Pages "));
 
     screen->setPublic(true);
     screen->setIndexable(true);
@@ -830,17 +908,17 @@ TEST_F(ProfileScreenTest, AStoredProfileFillsTheFieldsOnceAndTheHandleIsSentNorm
     EXPECT_EQ(body["handle"], "bo_pages");
     EXPECT_EQ(body["profilePublic"], true);
     EXPECT_EQ(body["indexable"], true);
-    EXPECT_EQ(screen->handleField()->text(), QStringLiteral("bo_pages")) << "filled again";
+    EXPECT_EQ(handleField(screen.get())->text(), QStringLiteral("bo_pages")) << "filled again";
     EXPECT_TRUE(people().creator("bo_pages"));
 }
 
 TEST_F(ProfileScreenTest, TurningASwitchSendsNothingUntilSaved) {
     storedProfile();
     auto screen = open();
-    ASSERT_TRUE(screen->isPublic());
-    screen->publicRow()->row()->activate();
+    ASSERT_TRUE(isPublic(screen.get()));
+    publicRow(screen.get())->activate();
     featuretest::settle();
-    EXPECT_FALSE(screen->isPublic());
+    EXPECT_FALSE(isPublic(screen.get()));
     screen.reset();
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(asked("PATCH", "/me"), 0u);
@@ -853,18 +931,18 @@ TEST_F(ProfileScreenTest, WhileSavingTheButtonSaysSoAndAFailureKeepsWhatWasTyped
     ScriptedReply refused = ScriptedReply::json(400, {{"detail", "That handle is taken"}});
     refused.holdHeaders = true;
     server.script("PATCH", "/me", refused);
-    featuretest::typeInto(screen->handleField(), QStringLiteral("ada"));
-    featuretest::tap(screen->saveButton());
+    featuretest::typeInto(handleField(screen.get()), QStringLiteral("ada"));
+    featuretest::tap(saveButton(screen.get()));
     ASSERT_TRUE(spinUntil([&] { return asked("PATCH", "/me") == 1; }));
-    EXPECT_TRUE(screen->busy());
-    EXPECT_EQ(screen->saveButton()->label(), l10n::current()->creatorsSaving());
-    EXPECT_FALSE(screen->saveButton()->isTapEnabled());
-    EXPECT_FALSE(screen->photoControl()->isTapEnabled());
+    EXPECT_TRUE(busy(screen.get()));
+    EXPECT_EQ(saveButton(screen.get())->label(), l10n::current()->creatorsSaving());
+    EXPECT_FALSE(saveButton(screen.get())->isTapEnabled());
+    EXPECT_FALSE(photoControl(screen.get())->isTapEnabled());
     server.release();
-    ASSERT_TRUE(spinUntil([&] { return !screen->busy(); }));
-    EXPECT_EQ(screen->handleField()->text(), QStringLiteral("ada"));
-    EXPECT_EQ(screen->saveButton()->label(), l10n::current()->commonSave());
-    EXPECT_TRUE(screen->photoControl()->isTapEnabled());
+    ASSERT_TRUE(spinUntil([&] { return !busy(screen.get()); }));
+    EXPECT_EQ(handleField(screen.get())->text(), QStringLiteral("ada"));
+    EXPECT_EQ(saveButton(screen.get())->label(), l10n::current()->commonSave());
+    EXPECT_TRUE(photoControl(screen.get())->isTapEnabled());
     spinUntil([&] { return !toasts(screen.get()).empty(); }, 1000);
     const auto shown = toasts(screen.get());
     EXPECT_NE(std::find(shown.begin(), shown.end(), QStringLiteral("That handle is taken")),
@@ -874,19 +952,19 @@ TEST_F(ProfileScreenTest, WhileSavingTheButtonSaysSoAndAFailureKeepsWhatWasTyped
 TEST_F(ProfileScreenTest, AProfileThatDidNotLoadOffersTryAgainAndCannotBeSaved) {
     server.script("GET", "/me/profile", ScriptedReply::json(500, {{"detail", "Resting"}}));
     auto screen = open();
-    ASSERT_TRUE(screen->loadFailed());
-    EXPECT_FALSE(screen->saveButton()->isTapEnabled());
+    ASSERT_TRUE(loadFailed(screen.get()));
+    EXPECT_FALSE(saveButton(screen.get())->isTapEnabled());
     auto* banner = screen->findChild<ui::AlertBanner*>();
     ASSERT_NE(banner, nullptr);
     featuretest::tap(banner->action());
-    ASSERT_TRUE(spinUntil([&] { return screen->filled(); }));
-    EXPECT_FALSE(screen->loadFailed());
+    ASSERT_TRUE(spinUntil([&] { return filled(screen.get()); }));
+    EXPECT_FALSE(loadFailed(screen.get()));
 }
 
 TEST_F(ProfileScreenTest, AnUnder13BandSavesNothing) {
     server.model().account("bo@example.com").user["ageBand"] = "under-13";
     auto screen = open();
-    featuretest::typeInto(screen->nameField(), QStringLiteral("Bo"));
+    featuretest::typeInto(nameField(screen.get()), QStringLiteral("Bo"));
     wait(screen->save());
     wait(screen->photoAction(QString::fromLatin1(features::people::kPhotoChoose)));
     EXPECT_EQ(asked("PATCH", "/me"), 0u);
@@ -917,7 +995,7 @@ TEST_F(ProfileScreenTest, APickedPhotoLeavesReEncodedAndRemovingItTakesItAway) {
     EXPECT_EQ(QImage::fromData(put->body).size(), QSize(1600, 800));
     ASSERT_TRUE(container().read(cloud::accountProvider)->avatarUrl.has_value());
     featuretest::settle();
-    EXPECT_EQ(screen->photoControl()->accessibleName(), l10n::current()->profilePhotoChange());
+    EXPECT_EQ(photoControl(screen.get())->accessibleName(), l10n::current()->profilePhotoChange());
 
     // A PNG named in capitals goes as a PNG.
     QImage small(40, 30, QImage::Format_ARGB32);
@@ -935,7 +1013,7 @@ TEST_F(ProfileScreenTest, APickedPhotoLeavesReEncodedAndRemovingItTakesItAway) {
     EXPECT_EQ(asked("DELETE", "/me/avatar"), 1u);
     EXPECT_FALSE(container().read(cloud::accountProvider)->avatarUrl.has_value());
     featuretest::settle();
-    EXPECT_EQ(screen->photoControl()->accessibleName(), l10n::current()->profilePhotoAdd());
+    EXPECT_EQ(photoControl(screen.get())->accessibleName(), l10n::current()->profilePhotoAdd());
 }
 
 TEST_F(ProfileScreenTest, ThePhotoSheetOffersRemovingOnlyWithAPhoto) {
@@ -960,14 +1038,14 @@ TEST_F(ProfileScreenTest, ThePhotoSheetOffersRemovingOnlyWithAPhoto) {
 TEST_F(ProfileScreenTest, TheScreenFollowsALanguageChangeAndKeepsWhatWasTyped) {
     storedProfile();
     auto screen = open();
-    featuretest::typeInto(screen->bioField(), QStringLiteral("Half typed"));
+    featuretest::typeInto(bioField(screen.get()), QStringLiteral("Half typed"));
     wait(featuretest::changeLanguage(container(), "yo"));
     featuretest::settle();
     const auto yo = container().read(l10n::textsProvider);
     ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
-    EXPECT_EQ(screen->handleCaption(), yo->creatorsHandleRule());
-    EXPECT_EQ(screen->saveButton()->label(), yo->commonSave());
-    EXPECT_EQ(screen->bioField()->text(), QStringLiteral("Half typed"));
+    EXPECT_EQ(handleCaption(screen.get()), yo->creatorsHandleRule());
+    EXPECT_EQ(saveButton(screen.get())->label(), yo->commonSave());
+    EXPECT_EQ(bioField(screen.get())->text(), QStringLiteral("Half typed"));
 }
 
 namespace {
@@ -1174,7 +1252,7 @@ TEST_F(ProfileScreenTest, TabGoesThroughTheProfileTopToBottomAfterEveryRebuild) 
     storedProfile();
     QWidget window;
     auto* screen = openInWindow(window);
-    ASSERT_TRUE(screen->filled());
+    ASSERT_TRUE(filled(screen));
 
     // The stops of one round of Tab by what they are; the page's scrolling list
     // (which the arrow keys scroll) is left out.
@@ -1184,24 +1262,24 @@ TEST_F(ProfileScreenTest, TabGoesThroughTheProfileTopToBottomAfterEveryRebuild) 
         for (QWidget* stop : tabStops(window)) {
             if (qobject_cast<ui::ScrollArea*>(stop)) continue;
             auto within = [stop](QWidget* part) {
-                return part == stop || part->isAncestorOf(stop);
+                return part && (part == stop || part->isAncestorOf(stop));
             };
             QString what = QString::fromLatin1(stop->metaObject()->className());
             if (stop->parentWidget() && qobject_cast<ui::TopBar*>(stop->parentWidget()))
                 what = QStringLiteral("back");
-            else if (within(screen->photoControl()))
+            else if (within(photoControl(screen)))
                 what = QStringLiteral("photo");
-            else if (within(screen->nameField()))
+            else if (within(nameField(screen)))
                 what = QStringLiteral("name");
-            else if (within(screen->handleField()))
+            else if (within(handleField(screen)))
                 what = QStringLiteral("handle");
-            else if (within(screen->bioField()))
+            else if (within(bioField(screen)))
                 what = QStringLiteral("bio");
-            else if (within(screen->publicRow()))
+            else if (within(publicRow(screen)))
                 what = QStringLiteral("public");
-            else if (within(screen->indexableRow()))
+            else if (within(indexableRow(screen)))
                 what = QStringLiteral("indexable");
-            else if (within(screen->saveButton()))
+            else if (within(saveButton(screen)))
                 what = QStringLiteral("save");
             // One stop each: a switch row's knob is none of its own.
             out << what;
@@ -1234,7 +1312,7 @@ TEST_F(ProfileScreenTest, TabGoesThroughTheProfileTopToBottomAfterEveryRebuild) 
     wait(screen->photoAction(QString::fromLatin1(features::people::kPhotoChoose)));
     ASSERT_EQ(asked("PUT", "/me/avatar"), 1u);
     featuretest::settle();
-    EXPECT_EQ(screen->photoControl()->accessibleName(), l10n::current()->profilePhotoChange());
+    EXPECT_EQ(photoControl(screen)->accessibleName(), l10n::current()->profilePhotoChange());
     EXPECT_EQ(order(), reading) << "after a new photo";
 
     wait(featuretest::changeLanguage(container(), "yo"));
@@ -1250,23 +1328,24 @@ TEST_F(ProfileScreenTest, ASwitchTurnedFromTheKeyboardKeepsTheKeyboard) {
     storedProfile();
     QWidget window;
     auto* screen = openInWindow(window);
-    ASSERT_TRUE(screen->filled());
-    ASSERT_TRUE(screen->isPublic());
-    screen->publicRow()->row()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(filled(screen));
+    ASSERT_TRUE(isPublic(screen));
+    publicRow(screen)->setFocus(Qt::TabFocusReason);
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &space);
     QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &spaceUp);
     featuretest::settle();
-    EXPECT_FALSE(screen->isPublic());
+    EXPECT_FALSE(isPublic(screen));
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
-    EXPECT_TRUE(screen->publicRow()->isAncestorOf(focused)) << focused->metaObject()->className();
-    EXPECT_TRUE(screen->publicRow()->row()->showsFocusRing());
-    EXPECT_EQ(focused, screen->publicRow()->row());
+    EXPECT_TRUE((focused == publicRow(screen) || publicRow(screen)->isAncestorOf(focused)))
+        << focused->metaObject()->className();
+    EXPECT_TRUE(publicRow(screen)->showsFocusRing());
+    EXPECT_EQ(focused, publicRow(screen));
     // One Tab goes on to the next switch's row.
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &tab);
-    EXPECT_EQ(QApplication::focusWidget(), screen->indexableRow()->row());
-    EXPECT_TRUE(screen->indexableRow()->row()->showsFocusRing());
+    EXPECT_EQ(QApplication::focusWidget(), indexableRow(screen));
+    EXPECT_TRUE(indexableRow(screen)->showsFocusRing());
 }

@@ -223,6 +223,8 @@ void ProfileScreen::fillFrom(const std::optional<Json>& profile) {
     m_bio->setText(text("bio").value_or(QString()));
     m_public = flag("public") != std::optional<bool>(false);
     m_indexable = flag("indexable") == std::optional<bool>(true);
+    // The switches show what was stored, not what they showed while it loaded.
+    renderRows();
 }
 
 void ProfileScreen::retext() {
@@ -249,14 +251,6 @@ bool ProfileScreen::canSave() const {
     const std::optional<Json>* profile = m_profile.valueOrNull();
     return !m_busy && profileSavable(profile != nullptr, profile && profile->has_value(),
                                      m_name->text(), m_handle->text());
-}
-
-QString ProfileScreen::handleCaption() const {
-    return m_handleRule->text();
-}
-
-QString ProfileScreen::profileLine() const {
-    return m_profileLineBox->isHidden() ? QString() : m_profileLine->text();
 }
 
 void ProfileScreen::render() {
@@ -375,13 +369,13 @@ void ProfileScreen::renderRows() {
     auto* column = ui::columnLayout(toggles);
     column->setContentsMargins(0, 16, 0, 0);
     // A switch only changes the screen; nothing is sent before saving.
-    m_publicRow =
+    auto* publicRow =
         new ui::ToggleRow(t.creatorsPublic(), t.creatorsPublicCaption(), m_public,
                           [this](bool on) { common::guarded(this, [&] { setPublic(on); }); });
-    m_indexableRow =
+    auto* indexableRow =
         new ui::ToggleRow(t.creatorsSearchEngines(), t.creatorsSearchEnginesCaption(), m_indexable,
                           [this](bool on) { common::guarded(this, [&] { setIndexable(on); }); });
-    column->addWidget(new ui::ListGroup({m_publicRow, m_indexableRow}));
+    column->addWidget(new ui::ListGroup({publicRow, indexableRow}));
     // A switch turned from the keyboard keeps the keyboard.
     const common::KeptPlace place = common::KeptPlace::of(m_togglesBox);
     common::swapWidget(m_togglesBox, toggles);
@@ -426,7 +420,6 @@ QCoro::Task<> ProfileScreen::save() {
     } else {
         // The server may have chosen or normalised the handle: show what it keeps.
         fillFrom(*saved.value);
-        renderRows();
     }
     m_busy = false;
     m_photoKey.clear();

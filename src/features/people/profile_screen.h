@@ -25,7 +25,6 @@ class FocusInput;
 class KitLabel;
 class PrimaryButton;
 class Pressable;
-class ToggleRow;
 }  // namespace quill::ui
 
 // "/settings/profile": the public profile that other people see on the creator
@@ -54,22 +53,8 @@ public:
                   QWidget* parent = nullptr);
     ~ProfileScreen() override;
 
-    // What the screen shows and holds, for tests.
-    ui::FocusInput* nameField() const { return m_name; }
-    ui::FocusInput* handleField() const { return m_handle; }
-    ui::FocusInput* bioField() const { return m_bio; }
-    bool isPublic() const { return m_public; }
-    bool indexable() const { return m_indexable; }
-    bool busy() const { return m_busy; }
-    bool filled() const { return m_filled; }
-    bool loadFailed() const { return m_profile.hasError() && !m_profile.hasValue(); }
+    // Whether the profile may be saved now (loaded, valid and not saving).
     bool canSave() const;
-    ui::PrimaryButton* saveButton() const { return m_save; }
-    ui::Pressable* photoControl() const { return m_photo; }
-    QString handleCaption() const;
-    QString profileLine() const;
-    ui::ToggleRow* publicRow() const { return m_publicRow; }
-    ui::ToggleRow* indexableRow() const { return m_indexableRow; }
 
     void setPublic(bool value);
     void setIndexable(bool value);
@@ -128,8 +113,6 @@ private:
     QPointer<QWidget> m_emailBox;
     QPointer<QWidget> m_togglesBox;
     ui::Pressable* m_photo = nullptr;
-    ui::ToggleRow* m_publicRow = nullptr;
-    ui::ToggleRow* m_indexableRow = nullptr;
     QString m_photoKey;
     QString m_statusKey;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
