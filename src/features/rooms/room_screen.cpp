@@ -478,6 +478,7 @@ void RoomScreen::rebuild() {
     else
         body = new common::ScreenWithFooter(
             new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }), {});
+    ++m_builds;
     m_body = body;
     m_builtSignedIn = m_signedIn;
     m_builtStage = m_stage;

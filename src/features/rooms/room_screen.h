@@ -69,6 +69,10 @@ public:
                std::optional<cloud::Room> known = std::nullopt, QWidget* parent = nullptr);
     ~RoomScreen() override;
 
+    // How often the body was built anew (a repaint that only sets texts does not
+    // count); the repaint benchmark reports it.
+    int builds() const { return m_builds; }
+
     // The actions; each shows its own failure.
     QCoro::Task<> load();
     QCoro::Task<> join();
@@ -126,6 +130,7 @@ private:
     platform::Timer m_repaint;
     platform::Subscription m_presenceWatch;
     quill::run::RunPtr m_run;
+    int m_builds = 0;
     bool m_constructed = false;
     // What the body shows: a rebuild of the same keeps the person's place in it.
     bool m_builtSignedIn = false;
