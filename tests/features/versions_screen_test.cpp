@@ -106,6 +106,18 @@ protected:
         return nullptr;
     }
 
+    // The footer's buttons, and whether the footer shows at all.
+    static ui::SecondaryButton* copyButton(QWidget* screen) {
+        return button<ui::SecondaryButton>(screen, l10n::current()->versionsMakeCopy());
+    }
+    static ui::SecondaryButton* restoreButton(QWidget* screen) {
+        return button<ui::SecondaryButton>(screen, l10n::current()->versionsRestore());
+    }
+    static bool footerShown(QWidget* screen) {
+        ui::SecondaryButton* copy = copyButton(screen);
+        return copy && copy->isVisibleTo(screen);
+    }
+
     std::shared_ptr<History> history = std::make_shared<History>();
 };
 
@@ -128,7 +140,7 @@ TEST_P(VersionsSignedOutTest, ShowsTheNoteAndOffersSignInOnlyWithAnAccountServer
     auto screen = open(id, VersionsScreen::Shown::needAccount);
     const auto texts = l10n::current();
     EXPECT_TRUE(showsText(screen.get(), texts->versionsNeedAccount()));
-    EXPECT_FALSE(screen->footer()->isVisibleTo(screen.get()));
+    EXPECT_FALSE(footerShown(screen.get()));
     EXPECT_EQ(showsText(screen.get(), texts->cloudNoServer()), !server);
     auto* signIn = button<ui::PrimaryButton>(screen.get(), texts->versionsBackUp());
     if (!server) {
@@ -167,7 +179,7 @@ TEST_F(VersionsScreenTest, AFailureShowsTheBannerAndTryAgainAsksAgain) {
     auto screen = open(id, VersionsScreen::Shown::error);
     auto* banner = screen->findChild<ui::AlertBanner*>();
     ASSERT_NE(banner, nullptr);
-    EXPECT_FALSE(screen->footer()->isVisibleTo(screen.get()));
+    EXPECT_FALSE(footerShown(screen.get()));
     keepTwo();
     banner->action()->activate();
     ASSERT_TRUE(spinUntil([&] { return screen->shown() == VersionsScreen::Shown::list; }));
@@ -180,7 +192,7 @@ TEST_F(VersionsScreenTest, AMissingPresetShowsOnlyTheIntro) {
     featuretest::settle();
     EXPECT_EQ(screen->shown(), VersionsScreen::Shown::nothing);
     EXPECT_TRUE(showsText(screen.get(), l10n::current()->versionsIntro()));
-    EXPECT_FALSE(screen->footer()->isVisibleTo(screen.get()));
+    EXPECT_FALSE(footerShown(screen.get()));
 }
 
 TEST_F(VersionsScreenTest, RowsMarkTheVersionInUseAndSelectingOneSetsTheButtons) {
@@ -196,19 +208,19 @@ TEST_F(VersionsScreenTest, RowsMarkTheVersionInUseAndSelectingOneSetsTheButtons)
         util::fmtWhen(screen->versions()[1].createdAt, util::fromEpochSeconds(now));
     EXPECT_EQ(screen->rows()[1]->accessibleName(), texts->versionsRowLabelInUse(when, 1));
     EXPECT_EQ(screen->rows()[1]->findChildren<ui::RhythmStrip*>().size(), 1);
-    EXPECT_TRUE(screen->pickCaption()->isVisibleTo(screen.get()));
-    EXPECT_FALSE(screen->copyButton()->isTapEnabled());
-    EXPECT_FALSE(screen->restoreButton()->isTapEnabled());
+    EXPECT_TRUE(showsText(screen.get(), texts->versionsPick()));
+    EXPECT_FALSE(copyButton(screen.get())->isTapEnabled());
+    EXPECT_FALSE(restoreButton(screen.get())->isTapEnabled());
 
     screen->rows()[1]->activate();
     EXPECT_EQ(screen->selected(), std::optional<int64_t>(1));
-    EXPECT_FALSE(screen->pickCaption()->isVisibleTo(screen.get()));
-    EXPECT_TRUE(screen->copyButton()->isTapEnabled());
-    EXPECT_FALSE(screen->restoreButton()->isTapEnabled()) << "the version in use";
+    EXPECT_FALSE(showsText(screen.get(), texts->versionsPick()));
+    EXPECT_TRUE(copyButton(screen.get())->isTapEnabled());
+    EXPECT_FALSE(restoreButton(screen.get())->isTapEnabled()) << "the version in use";
 
     screen->rows()[0]->activate();
-    EXPECT_TRUE(screen->copyButton()->isTapEnabled());
-    EXPECT_TRUE(screen->restoreButton()->isTapEnabled());
+    EXPECT_TRUE(copyButton(screen.get())->isTapEnabled());
+    EXPECT_TRUE(restoreButton(screen.get())->isTapEnabled());
 }
 
 TEST_F(VersionsScreenTest, AVersionTheEngineRefusesIsListedButNeitherCopiedNorRestored) {
@@ -218,8 +230,8 @@ TEST_F(VersionsScreenTest, AVersionTheEngineRefusesIsListedButNeitherCopiedNorRe
     ASSERT_EQ(screen->rows().size(), 1);
     EXPECT_TRUE(screen->rows()[0]->findChildren<ui::RhythmStrip*>().isEmpty());
     screen->select(4);
-    EXPECT_FALSE(screen->copyButton()->isTapEnabled());
-    EXPECT_FALSE(screen->restoreButton()->isTapEnabled());
+    EXPECT_FALSE(copyButton(screen.get())->isTapEnabled());
+    EXPECT_FALSE(restoreButton(screen.get())->isTapEnabled());
 }
 
 TEST_F(VersionsScreenTest, RestoringWhenTheCurrentOneIsKeptAsksNothingAndCloses) {
@@ -275,7 +287,7 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(screen.get()); }));
         EXPECT_EQ(history->syncs, 1);
         EXPECT_TRUE(screen->busy());
-        EXPECT_FALSE(screen->restoreButton()->isTapEnabled());
+        EXPECT_FALSE(restoreButton(screen.get())->isTapEnabled());
         EXPECT_TRUE(showsText(screen->window(), l10n::current()->versionsNotBackedUpTitle()));
     }
 
@@ -288,8 +300,8 @@ TEST_F(NotKeptTest, KeepingTheCurrentOneChangesNothing) {
     ASSERT_NE(keep, nullptr);
     keep->activate();
     ASSERT_TRUE(spinUntil([&] { return !screen->busy(); }));
-    EXPECT_TRUE(screen->copyButton()->isTapEnabled());
-    EXPECT_TRUE(screen->restoreButton()->isTapEnabled());
+    EXPECT_TRUE(copyButton(screen.get())->isTapEnabled());
+    EXPECT_TRUE(restoreButton(screen.get())->isTapEnabled());
     EXPECT_EQ(stored(id)->name(), "Deep work");
     EXPECT_TRUE(visits().isEmpty());
 }
@@ -308,7 +320,7 @@ TEST_F(VersionsScreenTest, MakingACopyOpensTheSaveScreenWithTheVersionAndThePres
     const std::string id = saveDeepWork();
     auto screen = open(id, VersionsScreen::Shown::list);
     screen->select(2);
-    screen->copyButton()->activate();
+    copyButton(screen.get())->activate();
     ASSERT_EQ(visits(), QStringList{"push /save"});
     const auto& draft = std::any_cast<const features::common::Draft&>(extras().at(0));
     EXPECT_FALSE(draft.id().has_value());

@@ -60,11 +60,6 @@ public:
     bool busy() const { return m_busy; }
     // Whether the version's document is the preset's (ids aside).
     bool inUse(const cloud::PresetVersion& version) const;
-    ui::SecondaryButton* restoreButton() const { return m_restore; }
-    ui::SecondaryButton* copyButton() const { return m_copy; }
-    // The footer (shown only with a list) and its "Pick a version." caption.
-    QWidget* footer() const { return m_footer; }
-    ui::KitLabel* pickCaption() const { return m_pick; }
 
     // Makes the version with that number the selected one.
     void select(int64_t version);
