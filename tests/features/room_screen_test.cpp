@@ -112,11 +112,16 @@ protected:
     ui::Pressable* control(RoomScreen* room, const QString& name) {
         return featuretest::shownControl(room, name);
     }
-    // The reaction buttons, in the order of their row.
+    // The reaction buttons, in the order of their row, once a row shows: a body
+    // built anew shows when the events queued with it have run.
     std::vector<ui::Pressable*> reactions(RoomScreen* room) {
+        const auto row = [&] {
+            return featuretest::shownControl<QWidget>(room, texts()->roomsReact());
+        };
+        spin([&] { return row() != nullptr; });
         std::vector<ui::Pressable*> out;
-        if (QWidget* row = featuretest::shownControl<QWidget>(room, texts()->roomsReact())) {
-            for (auto* button : row->findChildren<ui::Pressable*>(Qt::FindDirectChildrenOnly))
+        if (QWidget* shown = row()) {
+            for (auto* button : shown->findChildren<ui::Pressable*>(Qt::FindDirectChildrenOnly))
                 out.push_back(button);
         }
         return out;
@@ -373,6 +378,7 @@ TEST_F(RoomFixture, AReactionSentFromTheKeyboardKeepsItsPlaceWhileTheButtonsRest
     EXPECT_FALSE(ui::sheetOpenOver(&host)) << "a second Space opens nothing";
 
     pass(4);
+    ASSERT_EQ(reactions(room).size(), 6u);
     EXPECT_EQ(room->window()->focusWidget(), reactions(room)[2]);
     EXPECT_TRUE(reactions(room)[2]->showsFocusRing());
 }
