@@ -22,8 +22,8 @@ AccountDevice AccountDevice::fromJson(const Json& json) {
 const platform::FutureProvider<std::vector<AccountDevice>> accountDevicesProvider{
     [](platform::Ref ref) -> QCoro::Task<std::vector<AccountDevice>> {
         ApiClientPtr api = ref.watch(apiProvider);
-        const QString path = wire::path(endpoints::devices);
-        const std::optional<Json> reply = co_await wire::send(*api, endpoints::devices, path);
+        const wire::Request request(endpoints::devices);
+        const std::optional<Json> reply = co_await request.send(*api);
         std::vector<AccountDevice> devices;
         for (const Json& entry : wire::list(reply)) {
             devices.push_back(AccountDevice::fromJson(entry));
@@ -37,8 +37,8 @@ const platform::FutureProvider<std::vector<AccountDevice>> accountDevicesProvide
 const platform::FutureProvider<bool> weeklyEmailProvider{
     [](platform::Ref ref) -> QCoro::Task<bool> {
         ApiClientPtr api = ref.watch(apiProvider);
-        const QString path = wire::path(endpoints::me);
-        const std::optional<Json> reply = co_await wire::send(*api, endpoints::me, path);
+        const wire::Request request(endpoints::me);
+        const std::optional<Json> reply = co_await request.send(*api);
         co_return wire::flag(wire::object(reply), "weeklyEmail");
     },
     {.name = "weeklyEmailProvider", .autoDispose = true, .retry = platform::RetryPolicy::none()}};
@@ -46,8 +46,8 @@ const platform::FutureProvider<bool> weeklyEmailProvider{
 QCoro::Task<> signOutDevice(platform::ProviderContainer& container, std::string id) {
     platform::ProviderContainer* at = &container;
     ApiClientPtr api = at->read(apiProvider);
-    const QString path = wire::path(endpoints::deleteDevice, {QString::fromStdString(id)});
-    co_await wire::send(*api, endpoints::deleteDevice, path);
+    const wire::Request request(endpoints::deleteDevice, {QString::fromStdString(id)});
+    co_await request.send(*api);
     at->invalidate(accountDevicesProvider);
 }
 
@@ -55,8 +55,8 @@ QCoro::Task<> setWeeklyEmail(platform::ProviderContainer& container, bool value,
     platform::ProviderContainer* at = &container;
     ApiClientPtr api = at->read(apiProvider);
     const Json body{{"weeklyEmail", value}, {"timeZone", wire::zoneOffset(now).toStdString()}};
-    const QString path = wire::path(endpoints::updateMe);
-    co_await wire::send(*api, endpoints::updateMe, path, body);
+    const wire::Request request(endpoints::updateMe);
+    co_await request.send(*api, body);
     at->invalidate(weeklyEmailProvider);
     co_await platform::awaitValue(*at, weeklyEmailProvider);
 }

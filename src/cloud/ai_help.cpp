@@ -7,8 +7,8 @@ namespace quill::cloud {
 QCoro::Task<Json> AiHelp::describe(QString text) const {
     const ApiClientPtr api = m_api;
     const Json body{{"text", text.toStdString()}};
-    const QString path = wire::path(endpoints::aiPreset);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::aiPreset, path, body);
+    const wire::Request request(endpoints::aiPreset);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     Json preset = wire::objectMember(wire::object(reply), "preset");
     co_return preset;
 }
@@ -16,8 +16,8 @@ QCoro::Task<Json> AiHelp::describe(QString text) const {
 QCoro::Task<std::vector<exams::Topic>> AiHelp::syllabus(QString text, QDate examDate) const {
     const ApiClientPtr api = m_api;
     const Json body{{"text", text.toStdString()}, {"examDate", wire::day(examDate).toStdString()}};
-    const QString path = wire::path(endpoints::aiSyllabus);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::aiSyllabus, path, body);
+    const wire::Request request(endpoints::aiSyllabus);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     std::vector<exams::Topic> out;
     for (const Json& entry : wire::listMember(wire::object(reply), "topics")) {
         if (!entry.is_object()) throw BadReplyError("a topic is not an object");
@@ -28,8 +28,8 @@ QCoro::Task<std::vector<exams::Topic>> AiHelp::syllabus(QString text, QDate exam
 
 QCoro::Task<std::vector<QString>> AiHelp::coach() const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::aiCoach);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::aiCoach, path);
+    const wire::Request request(endpoints::aiCoach);
+    const std::optional<Json> reply = co_await request.send(*api);
     std::vector<QString> out;
     for (const Json& entry : wire::listMember(wire::object(reply), "suggestions")) {
         if (!entry.is_string()) throw BadReplyError("a suggestion is not a text");

@@ -44,8 +44,8 @@ QCoro::Task<std::optional<QString>> loadLink(platform::Ref ref) {
     // Watched before the first wait, so a sign-in or a sign-out asks again.
     ref.watch(accountProvider);
     const ApiClientPtr api = ref.watch(apiProvider);
-    const QString path = wire::path(endpoints::calendar);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::calendar, path);
+    const wire::Request request(endpoints::calendar);
+    const std::optional<Json> reply = co_await request.send(*api);
     const std::optional<std::string> url = wire::optText(wire::object(reply), "url");
     if (!url) co_return std::nullopt;
     co_return QString::fromStdString(*url);
@@ -56,9 +56,8 @@ QCoro::Task<std::vector<CalendarConnection>> loadConnections(platform::Ref ref) 
     const ApiClientPtr api = ref.watch(apiProvider);
     std::vector<CalendarConnection> out;
     if (!signedIn) co_return out;
-    const QString path = wire::path(endpoints::calendarConnections);
-    const std::optional<Json> reply =
-        co_await wire::send(*api, endpoints::calendarConnections, path);
+    const wire::Request request(endpoints::calendarConnections);
+    const std::optional<Json> reply = co_await request.send(*api);
     for (const Json& entry : wire::list(reply)) out.push_back(CalendarConnection::fromJson(entry));
     co_return out;
 }
@@ -76,8 +75,8 @@ QCoro::Task<std::vector<schedule::BusySpan>> loadBusy(platform::Ref ref, QDateTi
     if (!anyWorking) co_return out;
     const QDateTime next(day.date().addDays(1), QTime(0, 0));
     const QString query = wire::query({{"from", wire::isoUtc(day)}, {"to", wire::isoUtc(next)}});
-    const QString path = wire::path(endpoints::calendarBusy, {}, query);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::calendarBusy, path);
+    const wire::Request request(endpoints::calendarBusy, {}, query);
+    const std::optional<Json> reply = co_await request.send(*api);
     for (const Json& entry : wire::list(reply)) {
         if (!entry.is_object()) throw BadReplyError("a busy span is not an object");
         schedule::BusySpan span;
@@ -169,42 +168,41 @@ bool consentMatches(const std::optional<PendingConsent>& pending,
 QCoro::Task<> CalendarApi::make(QDateTime now) const {
     const ApiClientPtr api = m_api;
     const Json zone{{"timeZone", zoneOffset(now).toStdString()}};
-    const QString mePath = wire::path(endpoints::updateMe);
-    co_await wire::send(*api, endpoints::updateMe, mePath, zone);
-    const QString path = wire::path(endpoints::makeCalendar);
-    co_await wire::send(*api, endpoints::makeCalendar, path);
+    const wire::Request meRequest(endpoints::updateMe);
+    co_await meRequest.send(*api, zone);
+    const wire::Request request(endpoints::makeCalendar);
+    co_await request.send(*api);
 }
 
 QCoro::Task<> CalendarApi::turnOff() const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::deleteCalendar);
-    co_await wire::send(*api, endpoints::deleteCalendar, path);
+    const wire::Request request(endpoints::deleteCalendar);
+    co_await request.send(*api);
 }
 
 QCoro::Task<QString> CalendarApi::start(std::string provider, QDateTime now) const {
     const ApiClientPtr api = m_api;
     const Json zone{{"timeZone", zoneOffset(now).toStdString()}};
-    const QString mePath = wire::path(endpoints::updateMe);
-    co_await wire::send(*api, endpoints::updateMe, mePath, zone);
-    const QString path =
-        wire::path(endpoints::startCalendarConnection, {QString::fromStdString(provider)});
-    const std::optional<Json> reply =
-        co_await wire::send(*api, endpoints::startCalendarConnection, path);
+    const wire::Request meRequest(endpoints::updateMe);
+    co_await meRequest.send(*api, zone);
+    const wire::Request request(endpoints::startCalendarConnection,
+                                {QString::fromStdString(provider)});
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return QString::fromStdString(wire::text(wire::object(reply), "url"));
 }
 
 QCoro::Task<> CalendarApi::finish(QString code, QString state) const {
     const ApiClientPtr api = m_api;
     const Json body{{"code", code.toStdString()}, {"state", state.toStdString()}};
-    const QString path = wire::path(endpoints::finishCalendarConnection);
-    co_await wire::send(*api, endpoints::finishCalendarConnection, path, body);
+    const wire::Request request(endpoints::finishCalendarConnection);
+    co_await request.send(*api, body);
 }
 
 QCoro::Task<> CalendarApi::disconnect(std::string provider) const {
     const ApiClientPtr api = m_api;
-    const QString path =
-        wire::path(endpoints::deleteCalendarConnection, {QString::fromStdString(provider)});
-    co_await wire::send(*api, endpoints::deleteCalendarConnection, path);
+    const wire::Request request(endpoints::deleteCalendarConnection,
+                                {QString::fromStdString(provider)});
+    co_await request.send(*api);
 }
 
 const platform::FutureProvider<std::optional<QString>> calendarLinkProvider{

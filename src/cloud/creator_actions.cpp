@@ -41,8 +41,8 @@ QByteArray photoContentType(const std::optional<QByteArray>& reported, const QSt
 QCoro::Task<LikeState> CreatorActions::like(std::string slug, bool like) const {
     ApiClientPtr api = m_container->read(apiProvider);
     const wire::Endpoint endpoint = like ? endpoints::like : endpoints::unlike;
-    const QString path = wire::path(endpoint, {QString::fromStdString(slug)});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoint, path);
+    const wire::Request request(endpoint, {QString::fromStdString(slug)});
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return LikeState::fromReply(reply);
 }
 
@@ -50,8 +50,8 @@ QCoro::Task<> CreatorActions::follow(std::string handle, bool follow) const {
     platform::ProviderContainer* container = m_container;
     ApiClientPtr api = container->read(apiProvider);
     const wire::Endpoint endpoint = follow ? endpoints::follow : endpoints::unfollow;
-    const QString path = wire::path(endpoint, {QString::fromStdString(handle)});
-    co_await wire::send(*api, endpoint, path);
+    const wire::Request request(endpoint, {QString::fromStdString(handle)});
+    co_await request.send(*api);
     container->invalidate(followingProvider);
     container->invalidate(followFeedProvider);
     container->invalidate(creatorProvider(handle));
@@ -63,8 +63,8 @@ QCoro::Task<> CreatorActions::setPublished(std::string presetId, bool on) const 
     co_await container->read(syncProvider.notifier()).syncNow();
     ApiClientPtr api = container->read(apiProvider);
     const wire::Endpoint endpoint = on ? endpoints::publish : endpoints::unpublish;
-    const QString path = wire::path(endpoint, {QString::fromStdString(presetId)});
-    co_await wire::send(*api, endpoint, path);
+    const wire::Request request(endpoint, {QString::fromStdString(presetId)});
+    co_await request.send(*api);
     co_await container->read(syncProvider.notifier()).syncNow();
 }
 
@@ -72,9 +72,9 @@ QCoro::Task<> CreatorActions::setTags(std::string presetId, std::string slug,
                                       std::vector<std::string> tags) const {
     platform::ProviderContainer* container = m_container;
     ApiClientPtr api = container->read(apiProvider);
-    const QString path = wire::path(endpoints::presetTags, {QString::fromStdString(presetId)});
+    const wire::Request request(endpoints::presetTags, {QString::fromStdString(presetId)});
     const Json body{{"tags", tags}};
-    co_await wire::send(*api, endpoints::presetTags, path, body);
+    co_await request.send(*api, body);
     container->invalidate(publishedPresetProvider(slug));
 }
 
@@ -84,10 +84,10 @@ QCoro::Task<> CreatorActions::report(std::string kind, std::string id, std::stri
     const wire::Endpoint endpoint = kind == "preset"  ? endpoints::reportPreset
                                     : kind == "group" ? endpoints::reportGroup
                                                       : endpoints::reportCreator;
-    const QString path = wire::path(endpoint, {QString::fromStdString(id)});
+    const wire::Request request(endpoint, {QString::fromStdString(id)});
     Json body{{"reason", reason}};
     if (const std::optional<QString> kept = reportNote(note)) body["note"] = kept->toStdString();
-    co_await wire::send(*api, endpoint, path, body);
+    co_await request.send(*api, body);
 }
 
 QCoro::Task<> CreatorActions::saveProfile(QString bio, QString handle, bool indexable, QString name,
@@ -99,8 +99,8 @@ QCoro::Task<> CreatorActions::saveProfile(QString bio, QString handle, bool inde
     body["bio"] = bio.trimmed().toStdString();
     body["profilePublic"] = isPublic;
     body["indexable"] = indexable;
-    const QString path = wire::path(endpoints::updateMe);
-    std::optional<Json> reply = co_await wire::send(*api, endpoints::updateMe, path, body);
+    const wire::Request request(endpoints::updateMe);
+    std::optional<Json> reply = co_await request.send(*api, body);
     co_await afterProfileChange(std::move(reply));
 }
 
@@ -112,8 +112,8 @@ QCoro::Task<> CreatorActions::setPhoto(QByteArray bytes, QByteArray contentType)
 
 QCoro::Task<> CreatorActions::removePhoto() const {
     ApiClientPtr api = m_container->read(apiProvider);
-    const QString path = wire::path(endpoints::deleteAvatar);
-    std::optional<Json> reply = co_await wire::send(*api, endpoints::deleteAvatar, path);
+    const wire::Request request(endpoints::deleteAvatar);
+    std::optional<Json> reply = co_await request.send(*api);
     co_await afterProfileChange(std::move(reply));
 }
 

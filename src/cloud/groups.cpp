@@ -231,43 +231,43 @@ Json GroupSettings::body(const OwnedGroup& held) const {
 
 QCoro::Task<MyGroups> GroupsApi::mine() const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::groups);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::groups, path);
+    const wire::Request request(endpoints::groups);
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return MyGroups::fromJson(wire::object(reply));
 }
 
 QCoro::Task<OwnedGroup> GroupsApi::make(QString name, std::string kind) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::makeGroup);
+    const wire::Request request(endpoints::makeGroup);
     const Json body{{"name", name.trimmed().toStdString()}, {"kind", kind}};
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::makeGroup, path, body);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     co_return OwnedGroup::fromJson(wire::object(reply));
 }
 
 QCoro::Task<OwnedGroup> GroupsApi::get(QString id) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::group, {id});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::group, path);
+    const wire::Request request(endpoints::group, {id});
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return OwnedGroup::fromJson(wire::object(reply));
 }
 
 QCoro::Task<> GroupsApi::remove(QString id) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::deleteGroup, {id});
-    co_await wire::send(*api, endpoints::deleteGroup, path);
+    const wire::Request request(endpoints::deleteGroup, {id});
+    co_await request.send(*api);
 }
 
 QCoro::Task<GroupDashboard> GroupsApi::dashboard(QString id) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::groupDashboard, {id});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::groupDashboard, path);
+    const wire::Request request(endpoints::groupDashboard, {id});
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return GroupDashboard::fromJson(wire::object(reply));
 }
 
 QCoro::Task<std::vector<GroupRequest>> GroupsApi::requests(QString id) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::groupRequests, {id});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::groupRequests, path);
+    const wire::Request request(endpoints::groupRequests, {id});
+    const std::optional<Json> reply = co_await request.send(*api);
     std::vector<GroupRequest> out;
     for (const Json& entry : wire::list(reply)) {
         if (!entry.is_object()) throw BadReplyError("a request that is not an object");
@@ -278,49 +278,49 @@ QCoro::Task<std::vector<GroupRequest>> GroupsApi::requests(QString id) const {
 
 QCoro::Task<> GroupsApi::turnDown(QString id, QString requestId) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::turnDownGroupRequest, {id, requestId});
-    co_await wire::send(*api, endpoints::turnDownGroupRequest, path);
+    const wire::Request request(endpoints::turnDownGroupRequest, {id, requestId});
+    co_await request.send(*api);
 }
 
 QCoro::Task<> GroupsApi::count(QString id, bool counted) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::groupMembership, {id});
+    const wire::Request request(endpoints::groupMembership, {id});
     const Json body{{"counted", counted}};
-    co_await wire::send(*api, endpoints::groupMembership, path, body);
+    co_await request.send(*api, body);
 }
 
 QCoro::Task<> GroupsApi::leave(QString id) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::leaveGroup, {id});
-    co_await wire::send(*api, endpoints::leaveGroup, path);
+    const wire::Request request(endpoints::leaveGroup, {id});
+    co_await request.send(*api);
 }
 
 QCoro::Task<GroupJoin> GroupsApi::join(QString id) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::joinGroup, {id});
+    const wire::Request request(endpoints::joinGroup, {id});
     const Json body = Json::object();
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::joinGroup, path, body);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     co_return GroupJoin::fromReply(reply);
 }
 
 QCoro::Task<> GroupsApi::stopAsking(QString id) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::withdrawGroupRequest, {id});
-    co_await wire::send(*api, endpoints::withdrawGroupRequest, path);
+    const wire::Request request(endpoints::withdrawGroupRequest, {id});
+    co_await request.send(*api);
 }
 
 QCoro::Task<> GroupsApi::joinByCode(QString code) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::joinGroupByCode);
+    const wire::Request request(endpoints::joinGroupByCode);
     const Json body{{"code", normaliseGroupCode(code).toStdString()}};
-    co_await wire::send(*api, endpoints::joinGroupByCode, path, body);
+    co_await request.send(*api, body);
 }
 
 QCoro::Task<GroupPeek> GroupsApi::peek(QString code) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::peekGroup);
+    const wire::Request request(endpoints::peekGroup);
     const Json body{{"code", normaliseGroupCode(code).toStdString()}};
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::peekGroup, path, body);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     co_return GroupPeek::fromJson(wire::object(reply));
 }
 
@@ -332,8 +332,8 @@ QCoro::Task<GroupFeedPage> GroupsApi::feed(std::optional<int64_t> offset,
     const std::optional<QString> seedText =
         seed ? std::optional<QString>(whole(*seed)) : std::nullopt;
     const QString query = wire::query({{"offset", offsetText}, {"seed", seedText}});
-    const QString path = wire::path(endpoints::groupFeed, {}, query);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::groupFeed, path);
+    const wire::Request request(endpoints::groupFeed, {}, query);
+    const std::optional<Json> reply = co_await request.send(*api);
     const Json& object = wire::object(reply);
     GroupFeedPage page;
     for (const Json& entry : wire::listMember(object, "groups")) {
@@ -349,8 +349,9 @@ QCoro::Task<std::optional<Json>> GroupsApi::change(wire::Endpoint endpoint, QStr
                                                    std::optional<QString> second,
                                                    std::optional<Json> body) const {
     const ApiClientPtr api = m_api;
-    const QString path = second ? wire::path(endpoint, {id, *second}) : wire::path(endpoint, {id});
-    std::optional<Json> reply = co_await wire::send(*api, endpoint, path, std::move(body));
+    const wire::Request request =
+        second ? wire::Request(endpoint, {id, *second}) : wire::Request(endpoint, {id});
+    std::optional<Json> reply = co_await request.send(*api, std::move(body));
     co_return reply;
 }
 

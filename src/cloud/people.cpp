@@ -160,8 +160,8 @@ QCoro::Task<DirectoryPage> fetchDirectory(ApiClientPtr api, int offset, QString 
         {{"q", words.isEmpty() ? std::nullopt : std::optional<QString>(words)},
          {"tag", tag ? std::optional<QString>(QString::fromStdString(*tag)) : std::nullopt},
          {"offset", offset > 0 ? std::optional<QString>(QString::number(offset)) : std::nullopt}});
-    const QString path = wire::path(endpoints::directory, {}, queryText);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::directory, path);
+    const wire::Request request(endpoints::directory, {}, queryText);
+    const std::optional<Json> reply = co_await request.send(*api);
     const Json& page = wire::object(reply);
     DirectoryPage out;
     out.presets = readList<PublishedRef>(wire::listMember(page, "presets"), PublishedRef::fromJson);
@@ -176,8 +176,8 @@ QCoro::Task<FeedPage> fetchFeed(ApiClientPtr api, int offset, std::optional<int6
          {"offset", offset > 0 ? std::optional<QString>(QString::number(offset)) : std::nullopt},
          {"seed", seed ? std::optional<QString>(QString::number(*seed)) : std::nullopt}});
     const wire::Endpoint endpoint = signedIn ? endpoints::feed : endpoints::feedPublic;
-    const QString path = wire::path(endpoint, {}, queryText);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoint, path);
+    const wire::Request request(endpoint, {}, queryText);
+    const std::optional<Json> reply = co_await request.send(*api);
     const Json& page = wire::object(reply);
     FeedPage out;
     out.presets = readList<FeedCard>(wire::listMember(page, "presets"), FeedCard::fromJson);

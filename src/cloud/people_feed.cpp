@@ -17,15 +17,15 @@ bool canAsk(const std::optional<Account>& account, const ApiClientPtr& api) {
 
 QCoro::Task<PublishedPreset> loadPublished(platform::Ref ref, std::string slug) {
     ApiClientPtr api = ref.watch(apiProvider);
-    const QString path = wire::path(endpoints::publishedPreset, {QString::fromStdString(slug)});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::publishedPreset, path);
+    const wire::Request request(endpoints::publishedPreset, {QString::fromStdString(slug)});
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return PublishedPreset::fromJson(wire::object(reply));
 }
 
 QCoro::Task<Creator> loadCreator(platform::Ref ref, std::string handle) {
     ApiClientPtr api = ref.watch(apiProvider);
-    const QString path = wire::path(endpoints::creator, {QString::fromStdString(handle)});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::creator, path);
+    const wire::Request request(endpoints::creator, {QString::fromStdString(handle)});
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return Creator::fromJson(wire::object(reply));
 }
 
@@ -34,8 +34,8 @@ QCoro::Task<std::vector<CreatorRef>> loadFollowing(platform::Ref ref) {
     ApiClientPtr api = ref.watch(apiProvider);
     std::vector<CreatorRef> out;
     if (!signedIn) co_return out;
-    const QString path = wire::path(endpoints::follows);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::follows, path);
+    const wire::Request request(endpoints::follows);
+    const std::optional<Json> reply = co_await request.send(*api);
     for (const Json& entry : wire::list(reply)) out.push_back(CreatorRef::fromJson(entry));
     co_return out;
 }
@@ -46,8 +46,8 @@ QCoro::Task<std::vector<PublishedRef>> loadFollowFeed(platform::Ref ref) {
     std::vector<PublishedRef> out;
     if (!signedIn) co_return out;
     try {
-        const QString path = wire::path(endpoints::followFeed);
-        const std::optional<Json> reply = co_await wire::send(*api, endpoints::followFeed, path);
+        const wire::Request request(endpoints::followFeed);
+        const std::optional<Json> reply = co_await request.send(*api);
         for (const Json& entry : wire::list(reply)) out.push_back(PublishedRef::fromJson(entry));
     } catch (const std::exception&) {
         // The followed feed is a nicety: any failure shows as nothing new.
@@ -58,8 +58,8 @@ QCoro::Task<std::vector<PublishedRef>> loadFollowFeed(platform::Ref ref) {
 
 QCoro::Task<std::optional<Json>> loadMyProfile(platform::Ref ref) {
     ApiClientPtr api = ref.watch(apiProvider);
-    const QString path = wire::path(endpoints::profile);
-    std::optional<Json> reply = co_await wire::send(*api, endpoints::profile, path);
+    const wire::Request request(endpoints::profile);
+    std::optional<Json> reply = co_await request.send(*api);
     if (!reply || !reply->is_object()) co_return std::nullopt;
     co_return reply;
 }
@@ -68,8 +68,8 @@ QCoro::Task<std::optional<LikeState>> loadLike(platform::Ref ref, std::string sl
     const std::optional<Account>& account = watchAccount(ref);
     ApiClientPtr api = ref.watch(apiProvider);
     if (!canAsk(account, api)) co_return std::nullopt;
-    const QString path = wire::path(endpoints::presetLike, {QString::fromStdString(slug)});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::presetLike, path);
+    const wire::Request request(endpoints::presetLike, {QString::fromStdString(slug)});
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return LikeState::fromReply(reply);
 }
 

@@ -86,12 +86,12 @@ QCoro::Task<> PushRegistration::send(std::string token) {
         if (!container->read(accountProvider)) co_return;
         const ApiClientPtr api = container->read(apiProvider);
         const std::string device = co_await deviceId(container->read(state::databaseProvider));
-        const QString path = wire::path(endpoints::pushToken, {QString::fromStdString(device)});
+        const wire::Request request(endpoints::pushToken, {QString::fromStdString(device)});
         const Json body{{"token", token}};
-        co_await wire::send(*api, endpoints::pushToken, path, body);
+        co_await request.send(*api, body);
         const Json zone{{"timeZone", wire::zoneOffset(QDateTime::currentDateTime()).toStdString()}};
-        const QString mePath = wire::path(endpoints::updateMe);
-        co_await wire::send(*api, endpoints::updateMe, mePath, zone);
+        const wire::Request meRequest(endpoints::updateMe);
+        co_await meRequest.send(*api, zone);
     } catch (...) {
         // Ignored: the next start or refresh sends again.
     }

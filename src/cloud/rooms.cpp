@@ -138,8 +138,8 @@ Json NewRoom::body() const {
 
 QCoro::Task<std::vector<RoomSummary>> RoomsApi::list() const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::rooms);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::rooms, path);
+    const wire::Request request(endpoints::rooms);
+    const std::optional<Json> reply = co_await request.send(*api);
     std::vector<RoomSummary> out;
     for (const Json& entry : wire::list(reply)) out.push_back(RoomSummary::fromJson(entry));
     co_return out;
@@ -149,8 +149,8 @@ QCoro::Task<std::vector<CalendarRoom>> RoomsApi::calendar(double start, double e
     const ApiClientPtr api = m_api;
     const QString query =
         wire::query({{"start", whole(std::floor(start))}, {"end", whole(std::ceil(end))}});
-    const QString path = wire::path(endpoints::roomCalendar, {}, query);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::roomCalendar, path);
+    const wire::Request request(endpoints::roomCalendar, {}, query);
+    const std::optional<Json> reply = co_await request.send(*api);
     std::vector<CalendarRoom> out;
     for (const Json& entry : wire::list(reply)) out.push_back(CalendarRoom::fromJson(entry));
     co_return out;
@@ -158,106 +158,104 @@ QCoro::Task<std::vector<CalendarRoom>> RoomsApi::calendar(double start, double e
 
 QCoro::Task<Room> RoomsApi::make(NewRoom room) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::makeRoom);
+    const wire::Request request(endpoints::makeRoom);
     const Json body = room.body();
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::makeRoom, path, body);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     co_return roomOf(reply);
 }
 
 QCoro::Task<Room> RoomsApi::get(QString code) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::room, {code});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::room, path);
+    const wire::Request request(endpoints::room, {code});
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return roomOf(reply);
 }
 
 QCoro::Task<Room> RoomsApi::join(QString code) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::joinRoom);
+    const wire::Request request(endpoints::joinRoom);
     const Json body{{"code", code.toStdString()}};
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::joinRoom, path, body);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     co_return roomOf(reply);
 }
 
 QCoro::Task<Room> RoomsApi::start(QString code) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::startRoom, {code});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::startRoom, path);
+    const wire::Request request(endpoints::startRoom, {code});
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return roomOf(reply);
 }
 
 QCoro::Task<Room> RoomsApi::stop(QString code) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::stopRoom, {code});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::stopRoom, path);
+    const wire::Request request(endpoints::stopRoom, {code});
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return roomOf(reply);
 }
 
 QCoro::Task<> RoomsApi::leave(QString code) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::leaveRoom, {code});
-    co_await wire::send(*api, endpoints::leaveRoom, path);
+    const wire::Request request(endpoints::leaveRoom, {code});
+    co_await request.send(*api);
 }
 
 QCoro::Task<> RoomsApi::close(QString code) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::closeRoom, {code});
-    co_await wire::send(*api, endpoints::closeRoom, path);
+    const wire::Request request(endpoints::closeRoom, {code});
+    co_await request.send(*api);
 }
 
 QCoro::Task<> RoomsApi::remove(QString code, QString memberId) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::removeRoomMember, {code, memberId});
-    co_await wire::send(*api, endpoints::removeRoomMember, path);
+    const wire::Request request(endpoints::removeRoomMember, {code, memberId});
+    co_await request.send(*api);
 }
 
 QCoro::Task<Room> RoomsApi::react(QString code, std::string kind) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::roomReactions, {code});
+    const wire::Request request(endpoints::roomReactions, {code});
     const Json body{{"kind", kind}};
-    const std::optional<Json> reply =
-        co_await wire::send(*api, endpoints::roomReactions, path, body);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     co_return roomOf(reply);
 }
 
 QCoro::Task<Room> RoomsApi::checkIn(QString code, bool focusing) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::roomPresence, {code});
+    const wire::Request request(endpoints::roomPresence, {code});
     const Json body{{"focusing", focusing}};
-    const std::optional<Json> reply =
-        co_await wire::send(*api, endpoints::roomPresence, path, body);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     co_return roomOf(reply);
 }
 
 QCoro::Task<> RoomsApi::report(QString code, RoomReport report) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::reportRoom, {code});
+    const wire::Request request(endpoints::reportRoom, {code});
     Json body{{"reason", report.reason}};
     if (report.memberId) body["memberId"] = *report.memberId;
-    co_await wire::send(*api, endpoints::reportRoom, path, body);
+    co_await request.send(*api, body);
 }
 
 QCoro::Task<Room> RoomsApi::openGroupRoom(QString groupId, std::optional<Json> preset) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::groupRoom, {groupId});
+    const wire::Request request(endpoints::groupRoom, {groupId});
     Json body = Json::object();
     if (preset) body["preset"] = *preset;
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::groupRoom, path, body);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     co_return roomOf(reply);
 }
 
 QCoro::Task<Json> RoomsApi::me() const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::me);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::me, path);
+    const wire::Request request(endpoints::me);
+    const std::optional<Json> reply = co_await request.send(*api);
     Json user = wire::object(reply);
     co_return user;
 }
 
 QCoro::Task<std::optional<Json>> RoomsApi::updateMe(Json changes) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::updateMe);
-    std::optional<Json> reply = co_await wire::send(*api, endpoints::updateMe, path, changes);
+    const wire::Request request(endpoints::updateMe);
+    std::optional<Json> reply = co_await request.send(*api, changes);
     co_return reply;
 }
 

@@ -88,15 +88,15 @@ bool openableConsentUrl(const QString& address) {
 
 QCoro::Task<TaskAppsState> TaskAppsApi::state() const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::taskApps);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::taskApps, path);
+    const wire::Request request(endpoints::taskApps);
+    const std::optional<Json> reply = co_await request.send(*api);
     co_return TaskAppsState::fromJson(wire::object(reply));
 }
 
 QCoro::Task<std::vector<TaskAppList>> TaskAppsApi::lists(std::string provider) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::taskAppLists, {segmentOf(provider)});
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::taskAppLists, path);
+    const wire::Request request(endpoints::taskAppLists, {segmentOf(provider)});
+    const std::optional<Json> reply = co_await request.send(*api);
     std::vector<TaskAppList> out;
     for (const Json& list : wire::list(reply)) {
         if (!list.is_object()) throw BadReplyError("A list is not an object");
@@ -107,36 +107,34 @@ QCoro::Task<std::vector<TaskAppList>> TaskAppsApi::lists(std::string provider) c
 
 QCoro::Task<QString> TaskAppsApi::connect(std::string provider) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::connectTaskApp, {segmentOf(provider)});
+    const wire::Request request(endpoints::connectTaskApp, {segmentOf(provider)});
     const Json body{{"from", "app"}};
-    const std::optional<Json> reply =
-        co_await wire::send(*api, endpoints::connectTaskApp, path, body);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     co_return QString::fromStdString(wire::text(wire::object(reply), "url"));
 }
 
 QCoro::Task<TaskAppList> TaskAppsApi::newList(std::string provider, std::string name) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::makeTaskAppList, {segmentOf(provider)});
+    const wire::Request request(endpoints::makeTaskAppList, {segmentOf(provider)});
     const Json body{{"name", name}};
-    const std::optional<Json> reply =
-        co_await wire::send(*api, endpoints::makeTaskAppList, path, body);
+    const std::optional<Json> reply = co_await request.send(*api, body);
     const Json& list = wire::object(reply);
     co_return TaskAppList{wire::text(list, "id"), wire::text(list, "name")};
 }
 
 QCoro::Task<> TaskAppsApi::setLinks(std::string provider, std::vector<TaskAppLink> links) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::taskAppLinks, {segmentOf(provider)});
+    const wire::Request request(endpoints::taskAppLinks, {segmentOf(provider)});
     Json list = Json::array();
     for (const TaskAppLink& link : links) list.push_back(link.toJson());
     const Json body{{"links", list}};
-    co_await wire::send(*api, endpoints::taskAppLinks, path, body);
+    co_await request.send(*api, body);
 }
 
 QCoro::Task<> TaskAppsApi::disconnect(std::string provider) const {
     const ApiClientPtr api = m_api;
-    const QString path = wire::path(endpoints::deleteTaskApp, {segmentOf(provider)});
-    co_await wire::send(*api, endpoints::deleteTaskApp, path);
+    const wire::Request request(endpoints::deleteTaskApp, {segmentOf(provider)});
+    co_await request.send(*api);
 }
 
 namespace {

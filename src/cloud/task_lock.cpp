@@ -25,8 +25,8 @@ QCoro::Task<TaskLockState> stateOf(platform::Ref ref) {
     ref.watch(accountProvider);
     const ApiClientPtr api = ref.watch(apiProvider);
     const std::shared_ptr<TaskKeyStore> keys = ref.watch(taskKeyStoreProvider);
-    const QString path = wire::path(endpoints::taskLock);
-    const std::optional<Json> reply = co_await wire::send(*api, endpoints::taskLock, path);
+    const wire::Request request(endpoints::taskLock);
+    const std::optional<Json> reply = co_await request.send(*api);
     TaskLockState state;
     if (const std::optional<Json> lock = wire::optObject(wire::object(reply), "lock"))
         state.lock = TaskLock::fromJson(*lock);
@@ -44,9 +44,9 @@ QCoro::Task<> TaskLockActions::lock(std::string passphrase) {
     platform::ProviderContainer* container = m_container;
     const NewTaskLock made = co_await newLock(std::move(passphrase));
     const ApiClientPtr api = container->read(apiProvider);
-    const QString path = wire::path(endpoints::setTaskLock);
+    const wire::Request request(endpoints::setTaskLock);
     const Json body = made.lock.toJson();
-    co_await wire::send(*api, endpoints::setTaskLock, path, body);
+    co_await request.send(*api, body);
     co_await resend(made.key);
 }
 
@@ -70,8 +70,8 @@ QCoro::Task<bool> TaskLockActions::unlockWith(std::string passphrase, TaskLock l
 
 QCoro::Task<> TaskLockActions::stop() {
     const ApiClientPtr api = m_container->read(apiProvider);
-    const QString path = wire::path(endpoints::deleteTaskLock);
-    co_await wire::send(*api, endpoints::deleteTaskLock, path);
+    const wire::Request request(endpoints::deleteTaskLock);
+    co_await request.send(*api);
     co_await resend(std::nullopt);
 }
 

@@ -178,8 +178,8 @@ platform::Override usageCountsBinding() {
                 return container && container->read(state::settingsProvider)->usageCounts;
             };
             UsageCounts::Send send = [api](Json body) -> QCoro::Task<> {
-                const QString path = wire::path(endpoints::analytics);
-                co_await wire::send(*api, endpoints::analytics, path, body);
+                const wire::Request request(endpoints::analytics);
+                co_await request.send(*api, body);
             };
             return std::make_shared<UsageCounts>(ref.read(state::databaseProvider),
                                                  std::move(enabled), ref.read(state::clockProvider),

@@ -23,10 +23,10 @@ PresetVersion PresetVersion::fromJson(const Json& json) {
 }
 
 QCoro::Task<Versions> fetchVersions(ApiClientPtr api, std::string presetId) {
-    const QString path = wire::path(endpoints::presetVersions, {QString::fromStdString(presetId)});
+    const wire::Request request(endpoints::presetVersions, {QString::fromStdString(presetId)});
     std::optional<Json> reply;
     try {
-        reply = co_await wire::send(*api, endpoints::presetVersions, path);
+        reply = co_await request.send(*api);
     } catch (const ApiException& error) {
         if (error.status() == 404) co_return VersionsNotBackedUp{};
         // The client answers 401 when it has no tokens to send, or when the server

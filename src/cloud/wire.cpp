@@ -121,6 +121,14 @@ QCoro::Task<std::optional<Json>> send(ApiClient& api, Endpoint endpoint, QString
     throw std::logic_error("this endpoint has an operation of its own");
 }
 
+Request::Request(const Endpoint& endpoint, std::initializer_list<QString> values,
+                 const QString& queryText)
+    : endpoint(endpoint), path(wire::path(endpoint, values, queryText)) {}
+
+QCoro::Task<std::optional<Json>> Request::send(ApiClient& api, std::optional<Json> body) const {
+    return wire::send(api, endpoint, path, std::move(body));
+}
+
 const Json& object(const std::optional<Json>& reply) {
     if (!reply || !reply->is_object()) throw BadReplyError("the reply is not an object");
     return *reply;

@@ -18,8 +18,8 @@
 // queries are built, which client operation an endpoint goes through, how reply
 // members are read, and how times, days and zones are written.
 //
-//     const QString path = wire::path(endpoints::deleteDevice, {deviceId});
-//     co_await wire::send(*api, endpoints::deleteDevice, path);
+//     const wire::Request request(endpoints::deleteDevice, {deviceId});
+//     co_await request.send(*api);
 //     const Json& reply = wire::object(co_await api->get("/me/profile"));
 //     const std::string handle = wire::text(reply, "handle");      // required
 //
@@ -75,6 +75,20 @@ QString path(const Endpoint& endpoint, std::initializer_list<QString> values = {
 // programming error (std::logic_error).
 QCoro::Task<std::optional<Json>> send(ApiClient& api, Endpoint endpoint, QString path,
                                       std::optional<Json> body = std::nullopt);
+
+// One request of an endpoint, its path filled by path(): each call site names its
+// endpoint once. Keep it in a local and await send() on its own line.
+struct Request {
+    explicit Request(const Endpoint& endpoint, std::initializer_list<QString> values = {},
+                     const QString& queryText = {});
+
+    // send() with this request's endpoint and path.
+    QCoro::Task<std::optional<Json>> send(ApiClient& api,
+                                          std::optional<Json> body = std::nullopt) const;
+
+    Endpoint endpoint;
+    QString path;
+};
 
 // ---- Replies ----
 
