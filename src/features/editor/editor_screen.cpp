@@ -207,16 +207,14 @@ void EditorScreen::refreshTopBar() {
     QList<QWidget*> actions;
     m_undoAction = nullptr;
     if (m_state.canUndo()) {
-        auto* undoAction = new ui::IconAction(ui::FocusIcons::repeat, t->editorUndo(), [this] {
-            common::guarded(this, [this] { undo(); });
-        });
+        auto* undoAction =
+            new ui::IconAction(ui::FocusIcons::repeat, t->editorUndo(), [this] { undo(); });
         m_undoAction = undoAction;
         actions << undoAction;
     }
     actions << new ui::IconAction(ui::FocusIcons::keyboard, t->textModeTitle(),
-                                  [this] { common::guarded(this, [this] { openTextMode(); }); });
-    actions << new ui::IconAction(ui::FocusIcons::check, t->commonSave(),
-                                  [this] { common::guarded(this, [this] { save(); }); });
+                                  [this] { openTextMode(); });
+    actions << new ui::IconAction(ui::FocusIcons::check, t->commonSave(), [this] { save(); });
     auto* bar = new ui::TopBar(q(m_state.draft().name()), actions, [this] {
         if (m_hooks.leave) m_hooks.leave();
     });
@@ -257,7 +255,7 @@ void EditorScreen::buildBody(bool wide) {
         auto button = [this](const QString& label, ui::FocusIcons icon,
                              std::function<void()> action) {
             auto* b = new ui::SecondaryButton(
-                label, [this, action] { common::guarded(this, action); }, icon);
+                label, [action] { action(); }, icon);
             b->setExpand(true);
             return b;
         };
@@ -298,7 +296,7 @@ void EditorScreen::buildBody(bool wide) {
     left->setAutoFillBackground(false);
 
     m_start = new ui::PrimaryButton(
-        QString(), [this] { common::guarded(this, [this] { start(); }); }, ui::FocusIcons::play);
+        QString(), [this] { start(); }, ui::FocusIcons::play);
     auto* footer = new ui::Footer({m_start});
 
     if (wide) {
@@ -402,10 +400,9 @@ void EditorScreen::refreshOnce() {
             m_strip->setOnTap({});
         if (m_list) {
             m_list->setTimeline(*t, e->timeline, m_state.selected(),
-                                editable ? std::function<void(int)>([this](int i) {
-                                    common::guarded(this, [this, i] { m_state.select(i); });
-                                })
-                                         : std::function<void(int)>());
+                                editable
+                                    ? std::function<void(int)>([this](int i) { m_state.select(i); })
+                                    : std::function<void(int)>());
         }
         m_start->setLabel(t->runWithStartTotal(common::totalLabel(&e->timeline)));
     } else {
@@ -424,9 +421,8 @@ void EditorScreen::refreshCard() {
     if (m_sheetPresetCard && parts.factory && parts.update)
         parts.update(m_sheetPresetCard, presetCardInputs(true, {}));
     if (!m_presetCard) {
-        QWidget* preset = m_wide ? makePresetCard(false, {}) : makePresetCard(false, [this] {
-            common::guarded(this, [this] { openPreset(); });
-        });
+        QWidget* preset =
+            m_wide ? makePresetCard(false, {}) : makePresetCard(false, [this] { openPreset(); });
         if (preset) {
             m_presetSlot->addWidget(preset);
             m_presetCard = preset;
@@ -486,20 +482,14 @@ std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<voi
     in.roundOnly = m_state.roundOnly();
     in.timingOpen = m_timingOpen;
     in.lookOpen = m_lookOpen;
-    in.onRoundOnly = [this](bool on) {
-        common::guarded(this, [this, on] { m_state.setRoundOnly(on); });
-    };
+    in.onRoundOnly = [this](bool on) { m_state.setRoundOnly(on); };
     in.onChange = [this](const DocEdit& build) {
         common::guarded(this, [this, build] { edit(build); });
     };
-    in.onMove = [this](int offset) {
-        common::guarded(this, [this, offset] { moveSelected(offset); });
-    };
+    in.onMove = [this](int offset) { moveSelected(offset); };
     in.onSkip = [this, close] {
-        common::guarded(this, [this, close] {
-            if (close) close();
-            skipSelected();
-        });
+        if (close) close();
+        skipSelected();
     };
     in.onCue = [this](std::optional<int> index) {
         const auto ref = m_state.selectedRef();
@@ -511,19 +501,17 @@ std::optional<PeriodCardInputs> EditorScreen::periodCardInputs(std::function<voi
     };
     if (canRemove(*e->doc, e->timeline, *ref)) {
         in.onRemove = [this, close] {
-            common::guarded(this, [this, close] {
-                if (close) close();
-                removeSelected();
-            });
+            if (close) close();
+            removeSelected();
         };
     }
     in.onToggleTiming = [this] {
         m_timingOpen = !m_timingOpen;
-        common::guarded(this, [this] { m_state.setSelected(m_state.selected()); });
+        m_state.setSelected(m_state.selected());
     };
     in.onToggleLook = [this] {
         m_lookOpen = !m_lookOpen;
-        common::guarded(this, [this] { m_state.setSelected(m_state.selected()); });
+        m_state.setSelected(m_state.selected());
     };
     return in;
 }
@@ -552,7 +540,7 @@ PresetCardInputs EditorScreen::presetCardInputs(bool inSheet, std::function<void
     in.onChange = [this](const JsonPtr& doc) {
         common::guarded(this, [this, doc] { m_state.change(doc); });
     };
-    in.onScenes = [this] { common::guarded(this, [this] { openScenes(); }); };
+    in.onScenes = [this] { openScenes(); };
     in.texts = m_texts;
     return in;
 }

@@ -151,7 +151,7 @@ TopicSection::TopicSection(platform::ProviderContainer& container,
     });
     m_input->setObjectName(QStringLiteral("topicInput"));
     // Enter adds the topic, as the button beside the field does.
-    ui::setOnSubmit(m_input, [this] { common::guarded(this, [&] { add(); }); });
+    ui::setOnSubmit(m_input, [this] { add(); });
     line->addWidget(m_input, 1);
     m_add = new ui::IconAction(ui::FocusIcons::add,
                                t->examsAddTopicTo(QString::fromStdString(m_exam.subject)));
@@ -160,8 +160,7 @@ TopicSection::TopicSection(platform::ProviderContainer& container,
     column->addWidget(addRow);
     if (m_container.read(features::assistant::aiOnProvider)) {
         auto* paste = new ui::QuietButton(t->aiPasteSyllabus(), [this] {
-            common::guarded(
-                this, [&] { features::assistant::showSyllabusSheet(this, m_container, m_exam); });
+            features::assistant::showSyllabusSheet(this, m_container, m_exam);
         });
         paste->setIcon(ui::FocusIcons::keyboard);
         paste->setObjectName(QStringLiteral("pasteSyllabus"));
@@ -196,9 +195,8 @@ void TopicSection::setInput(const QString& text) {
 }
 
 void TopicSection::refreshAdd() {
-    m_add->setOnTap(m_input->text().trimmed().isEmpty()
-                        ? std::function<void()>()
-                        : std::function<void()>([this] { common::guarded(this, [&] { add(); }); }));
+    m_add->setOnTap(m_input->text().trimmed().isEmpty() ? std::function<void()>()
+                                                        : std::function<void()>([this] { add(); }));
 }
 
 void TopicSection::store(std::vector<qe::Topic> topics) {
@@ -254,16 +252,14 @@ void TopicSection::rebuildList() {
         // The name on the close icon's middle line.
         row->addWidget(new ui::KitLabel(name, theme::FocusType::bodyStrong(), &Palette::ink), 1,
                        Qt::AlignVCenter);
-        auto* remove = new ui::IconAction(ui::FocusIcons::close, t->tasksRemove(name), [this, i] {
-            common::guarded(this, [&] { this->remove(i); });
-        });
+        auto* remove = new ui::IconAction(ui::FocusIcons::close, t->tasksRemove(name),
+                                          [this, i] { this->remove(i); });
         remove->setObjectName(QStringLiteral("removeTopic"));
         row->addWidget(remove);
         column->addWidget(head);
         auto* pills = new ui::PillGroup(
-            confidenceNames(*t), static_cast<int>(topic.confidence), [this, i](int k) {
-                common::guarded(this, [&] { setConfidence(i, static_cast<qe::Confidence>(k)); });
-            });
+            confidenceNames(*t), static_cast<int>(topic.confidence),
+            [this, i](int k) { setConfidence(i, static_cast<qe::Confidence>(k)); });
         pills->setAccessibleName(t->examsHowSureFor(name));
         pills->setObjectName(QStringLiteral("confidence"));
         column->addWidget(pills);
@@ -309,10 +305,7 @@ void TopicsScreen::build() {
     auto* intro =
         new ui::KitLabel(t->examsTopicsIntro(), theme::FocusType::caption(), &Palette::inkSoft);
     auto* make = new ui::PrimaryButton(
-        t->examsMakePlan(),
-        [this] {
-            common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams/plan")); });
-        },
+        t->examsMakePlan(), [this] { m_navigation.pushTo(QStringLiteral("/exams/plan")); },
         ui::FocusIcons::check);
     make->setObjectName(QStringLiteral("makePlan"));
     auto* bar = new ui::TopBar(t->examsTopicsTitle(), {}, [this] { m_navigation.back(); });
@@ -548,24 +541,20 @@ void ExamPlanScreen::rebuild() {
     }
     const bool applied = m_state.applied.has_value();
     std::function<void()> onApply;
-    if (!m_sessions.empty() && !m_busyAction)
-        onApply = [this] { common::guarded(this, [&] { apply(); }); };
+    if (!m_sessions.empty() && !m_busyAction) onApply = [this] { apply(); };
     m_apply = new ui::PrimaryButton(applied ? t.examPlanUpdate() : t.examPlanAdd(), onApply,
                                     ui::FocusIcons::calendar);
     m_apply->setObjectName(QStringLiteral("apply"));
     QList<QWidget*> footer{m_apply};
     if (applied) {
         auto* remove = new ui::QuietButton(
-            t.examPlanRemove(), m_busyAction ? std::function<void()>() : [this] {
-                common::guarded(this, [&] { askUnapply(); });
-            });
+            t.examPlanRemove(), m_busyAction ? std::function<void()>() : [this] { askUnapply(); });
         remove->setExpand(true);
         remove->setObjectName(QStringLiteral("unapply"));
         footer << remove;
     }
-    auto* change = new ui::IconAction(ui::FocusIcons::edit, t.examPlanChangeExams(), [this] {
-        common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams")); });
-    });
+    auto* change = new ui::IconAction(ui::FocusIcons::edit, t.examPlanChangeExams(),
+                                      [this] { m_navigation.pushTo(QStringLiteral("/exams")); });
     auto* bar = new ui::TopBar(t.examPlanTitle(), {change}, [this] { m_navigation.back(); });
     auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)},
                                                new ui::Footer(footer));

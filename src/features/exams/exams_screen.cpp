@@ -151,14 +151,13 @@ void ExamsScreen::rebuild() {
         for (const qe::Exam& exam : exams) {
             const QString subject = QString::fromStdString(exam.subject);
             const QString date = longDate(exam.date);
-            auto* remove = new ui::IconAction(
-                ui::FocusIcons::close, t.tasksRemove(subject),
-                [this, exam] { common::guarded(this, [&] { askRemove(exam); }); });
+            auto* remove = new ui::IconAction(ui::FocusIcons::close, t.tasksRemove(subject),
+                                              [this, exam] { askRemove(exam); });
             remove->setObjectName(QStringLiteral("remove"));
             auto* row = new ui::ListRow(
                 {new SwatchIcon(ui::FocusIcons::flag, examSwatch(exams, exam.id), 24),
                  new ui::TextCol(subject, date), remove},
-                [this, exam] { common::guarded(this, [&] { editExam(exam); }); }, std::nullopt,
+                [this, exam] { editExam(exam); }, std::nullopt,
                 subject + QStringLiteral(", ") + date);
             row->row()->setStretch(1, 1);
             group->addRow(row);
@@ -166,8 +165,7 @@ void ExamsScreen::rebuild() {
         children << group;
     }
     auto* add = new ui::SecondaryButton(
-        t.examsAdd(), [this] { common::guarded(this, [&] { editExam(std::nullopt); }); },
-        ui::FocusIcons::add);
+        t.examsAdd(), [this] { editExam(std::nullopt); }, ui::FocusIcons::add);
     add->setExpand(true);
     add->setObjectName(QStringLiteral("add"));
     children << add;
@@ -179,9 +177,7 @@ void ExamsScreen::rebuild() {
         if (dailyChoices()[i] == options.dailyMinutes) selected = static_cast<int>(i);
     }
     auto* daily = new ui::PillGroup(dailyLabels, selected, [this](int i) {
-        common::guarded(this, [&] {
-            setOptions(m_plan.options.copyWith(dailyChoices()[static_cast<size_t>(i)]));
-        });
+        setOptions(m_plan.options.copyWith(dailyChoices()[static_cast<size_t>(i)]));
     });
     daily->setObjectName(QStringLiteral("daily"));
     children << common::labelledField(t.examsDailyTime(), daily);
@@ -190,33 +186,26 @@ void ExamsScreen::rebuild() {
         std::nullopt, t.examsSessionsStartAt(), std::nullopt,
         util::fmtTimeOfDay(QDateTime(QDate(2000, 1, 3),
                                      QTime(options.startMinute / 60, options.startMinute % 60))),
-        [this] { common::guarded(this, [&] { pickStartTime(); }); });
+        [this] { pickStartTime(); });
     startAt->setObjectName(QStringLiteral("startAt"));
     auto* buildUp = new ui::ToggleRow(
         t.examsBuildUp(), t.examsBuildUpCaption(util::fmtShort(7200)), options.buildUp,
-        [this](bool on) {
-            common::guarded(this, [&] { setOptions(m_plan.options.copyWith(std::nullopt, on)); });
-        });
+        [this](bool on) { setOptions(m_plan.options.copyWith(std::nullopt, on)); });
     buildUp->setObjectName(QStringLiteral("buildUp"));
-    auto* sundays =
-        new ui::ToggleRow(t.examsSundaysFree(), std::nullopt, options.sundaysFree, [this](bool on) {
-            common::guarded(
-                this, [&] { setOptions(m_plan.options.copyWith(std::nullopt, std::nullopt, on)); });
-        });
+    auto* sundays = new ui::ToggleRow(
+        t.examsSundaysFree(), std::nullopt, options.sundaysFree,
+        [this](bool on) { setOptions(m_plan.options.copyWith(std::nullopt, std::nullopt, on)); });
     sundays->setObjectName(QStringLiteral("sundaysFree"));
-    auto* prayer = new ui::NavRow(
-        std::nullopt, t.examsAroundPrayer(), std::nullopt,
-        m_aroundPrayer ? t.commonOn() : t.commonOff(), [this] {
-            common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/settings/prayer")); });
-        });
+    auto* prayer = new ui::NavRow(std::nullopt, t.examsAroundPrayer(), std::nullopt,
+                                  m_aroundPrayer ? t.commonOn() : t.commonOff(), [this] {
+                                      m_navigation.pushTo(QStringLiteral("/settings/prayer"));
+                                  });
     prayer->setObjectName(QStringLiteral("aroundPrayer"));
     children << new ui::ListGroup({startAt, buildUp, sundays, prayer});
 
     std::function<void()> next;
     if (!exams.empty()) {
-        next = [this] {
-            common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/exams/topics")); });
-        };
+        next = [this] { m_navigation.pushTo(QStringLiteral("/exams/topics")); };
     }
     m_next = new ui::PrimaryButton(t.examsNextTopics(), next);
     m_next->setObjectName(QStringLiteral("nextTopics"));
@@ -289,15 +278,13 @@ QDate ExamSheet::pickerInitial() const {
 }
 
 void ExamSheet::refreshSave() {
-    m_save->setOnTap(canSave() && !m_saving
-                         ? std::function<void()>([this] { common::guarded(this, [&] { save(); }); })
-                         : std::function<void()>());
+    m_save->setOnTap(canSave() && !m_saving ? std::function<void()>([this] { save(); })
+                                            : std::function<void()>());
 }
 
 void ExamSheet::refresh() {
     auto* button = new ui::SecondaryButton(
-        longDate(m_date), [this] { common::guarded(this, [&] { pickDate(); }); },
-        ui::FocusIcons::calendar);
+        longDate(m_date), [this] { pickDate(); }, ui::FocusIcons::calendar);
     button->setExpand(true);
     button->setObjectName(QStringLiteral("date"));
     common::replaceFrame(m_dateBox, m_dateButton, button);
@@ -377,9 +364,9 @@ void ExamPlanCard::rebuild(const platform::AsyncValue<qe::ExamPlanState>& value)
     if (!next) {
         m_target = QStringLiteral("/exams");
         m_lines = {t->schedulePlanForExams(), t->examPlanCardCaption()};
-        body = new ui::ListGroup({new ui::NavRow(
-            ui::FocusIcons::flag, t->schedulePlanForExams(), t->examPlanCardCaption(), std::nullopt,
-            [this] { common::guarded(this, [&] { open(); }); })});
+        body = new ui::ListGroup(
+            {new ui::NavRow(ui::FocusIcons::flag, t->schedulePlanForExams(),
+                            t->examPlanCardCaption(), std::nullopt, [this] { open(); })});
     } else {
         m_target = QStringLiteral("/exams/plan");
         const QString countdown = qe::countdown(*next, now);
@@ -387,7 +374,7 @@ void ExamPlanCard::rebuild(const platform::AsyncValue<qe::ExamPlanState>& value)
             plan->applied ? qe::describeOptions(plan->options) : t->examPlanNotScheduled();
         m_lines = {t->examsTitle(), countdown, caption};
         auto* card = new ui::Pressable();
-        card->setOnTap([this] { common::guarded(this, [&] { open(); }); });
+        card->setOnTap([this] { open(); });
         card->setSemanticLabel(m_lines.join(QStringLiteral(". ")));
         auto* surface = new ui::FocusCard({}, 6);
         auto* head = new QWidget();

@@ -633,7 +633,7 @@ void PermissionsScreen::build(const l10n::AppLocalizations& texts) {
                                    &theme::Palette::inkSoft);
     m_step = new StepRow(
         1, texts.permissionsNotifications(), texts.permissionsNotificationsCaption(), m_healthKnown,
-        [this] { common::guarded(this, [this] { readHealth(); }); }, std::nullopt, texts);
+        [this] { readHealth(); }, std::nullopt, texts);
     m_continue = new ui::PrimaryButton(texts.commonContinue(),
                                        [this] { common::launch(this, continueSetup()); });
     m_notNow = new ui::QuietButton(texts.commonNotNow(),

@@ -181,9 +181,7 @@ FocusGuideScreen::FocusGuideScreen(platform::ProviderContainer& container,
             top->setFixedHeight(24);
         } else {
             top = new ui::TopBar(t.iosFocusModeTitle(), {}, [this] {
-                common::guarded(this, [this] {
-                    if (m_nav.pop) m_nav.pop();
-                });
+                if (m_nav.pop) m_nav.pop();
             });
         }
         hostLayout->addWidget(new common::ScreenWithFooter(top, {common::pageColumn(children, 12)},

@@ -242,9 +242,7 @@ void BatteryScreen::rebuild() {
     QWidget* top = nullptr;
     if (hasBackBar()) {
         top = new ui::TopBar(std::nullopt, {}, [this] {
-            common::guarded(this, [this] {
-                if (m_nav.pop) m_nav.pop();
-            });
+            if (m_nav.pop) m_nav.pop();
         });
     } else {
         top = new QWidget();
@@ -301,16 +299,12 @@ void DndAccessScreen::rebuild() {
         },
         std::nullopt, *texts);
     m_main = new ui::PrimaryButton(m_granted ? texts->commonDone() : texts->commonNotNow(), [this] {
-        common::guarded(this, [this] {
-            if (m_close) m_close();
-        });
+        if (m_close) m_close();
     });
     m_host->layout()->addWidget(new common::ScreenWithFooter(
         new ui::TopBar(std::nullopt, {},
                        [this] {
-                           common::guarded(this, [this] {
-                               if (m_close) m_close();
-                           });
+                           if (m_close) m_close();
                        }),
         {common::pageColumn({iconTileBand(ui::FocusIcons::dnd, 8), heading(texts->dndTitle()),
                              bodyText(texts->dndBody()), new ui::ListGroup({m_step}),

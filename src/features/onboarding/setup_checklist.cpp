@@ -221,9 +221,7 @@ SetupCard::SetupCard(platform::ProviderContainer& container,
         auto* flow = new ui::FlowLayout(8, 8, false, buttons);
         if (!progress.complete()) {
             m_see = new ui::SecondaryButton(texts->setupSeeSteps(), [this] {
-                common::guarded(this, [this] {
-                    if (m_push) m_push(QStringLiteral("/setup-checklist"));
-                });
+                if (m_push) m_push(QStringLiteral("/setup-checklist"));
             });
             flow->addWidget(m_see);
         }
@@ -285,9 +283,8 @@ SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNaviga
                 rows.push_back(row);
             } else {
                 auto* icon = new EmptyRing(24);
-                auto* go = new ui::QuietButton(texts->setupGo(), [this, step] {
-                    common::guarded(this, [this, step] { goToStep(m_container, m_nav, step); });
-                });
+                auto* go = new ui::QuietButton(
+                    texts->setupGo(), [this, step] { goToStep(m_container, m_nav, step); });
                 m_go[step] = go;
                 auto* row = new ui::ListRow(
                     {icon, new ui::TextCol(title, setupStepBody(step, *texts)), go});

@@ -343,19 +343,17 @@ void FitScreen::rebuild() {
         preset ? presetName + QStringLiteral(" · ") + util::fmtShort(static_cast<double>(length))
                : t.fitSaveFirst(),
         std::nullopt, m_presets.empty() ? std::function<void()>() : std::function<void()>([this] {
-            common::guarded(this, [&] { pickPreset(); });
+            pickPreset();
         }));
     children << new ui::ListGroup({presetRow});
     QStringList days{t.dayToday(), t.dayTomorrow()};
     for (int i = 2; i < 7; ++i) days << util::weekdayShort(current.addDays(i));
-    children << common::labelledField(t.fitDay(), new ui::PillGroup(days, m_offset, [this](int i) {
-                                          common::guarded(this, [&] { pickDay(i); });
-                                      }));
     children << common::labelledField(
-        t.fitSessionsHeading(),
-        new ui::PillGroup(
-            {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-            m_count - 1, [this](int i) { common::guarded(this, [&] { setCount(i + 1); }); }));
+        t.fitDay(), new ui::PillGroup(days, m_offset, [this](int i) { pickDay(i); }));
+    children << common::labelledField(
+        t.fitSessionsHeading(), new ui::PillGroup({QStringLiteral("1"), QStringLiteral("2"),
+                                                   QStringLiteral("3"), QStringLiteral("4")},
+                                                  m_count - 1, [this](int i) { setCount(i + 1); }));
     if (m_access == false) {
         auto* card = new ui::FocusCard();
         card->setObjectName(QStringLiteral("calendarCard"));
@@ -364,8 +362,7 @@ void FitScreen::rebuild() {
         card->addChild(new ui::KitLabel(m_asked ? t.fitNoAccess() : t.fitWhy(),
                                         theme::FocusType::body(), &Palette::inkSoft));
         card->addChild(new ui::SecondaryButton(
-            t.fitReadCalendar(), [this] { common::guarded(this, [&] { ask(); }); },
-            ui::FocusIcons::calendar));
+            t.fitReadCalendar(), [this] { ask(); }, ui::FocusIcons::calendar));
         children << card;
     } else if (hasData) {
         auto* card = new ui::FocusCard();
@@ -381,8 +378,7 @@ void FitScreen::rebuild() {
     auto* addButton = new ui::PrimaryButton(t.fitAdd(static_cast<int64_t>(m_suggestions.size())),
                                             {}, ui::FocusIcons::add);
     addButton->setObjectName(QStringLiteral("add"));
-    if (preset && !m_suggestions.empty())
-        addButton->setOnTap([this] { common::guarded(this, [&] { add(); }); });
+    if (preset && !m_suggestions.empty()) addButton->setOnTap([this] { add(); });
     auto* bar = new ui::TopBar(t.fitTitle(), {}, [this] {
         if (m_back) m_back();
     });

@@ -237,11 +237,9 @@ void NextUpCard::rebuild() {
     auto* nameButton = new ui::Pressable();
     nameButton->setSemanticLabel(name);
     nameButton->setOnTap([this, id] {
-        common::guarded(this, [&] {
-            m_navigation.pushTo(
-                QStringLiteral("/preset/") +
-                QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id))));
-        });
+        m_navigation.pushTo(
+            QStringLiteral("/preset/") +
+            QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id))));
     });
     auto* nameLayout = new QVBoxLayout(nameButton);
     nameLayout->setContentsMargins(0, 0, 0, 0);
@@ -264,13 +262,11 @@ void NextUpCard::rebuild() {
     row->setSpacing(8);
     auto* startButton = new ui::SecondaryButton(
         t->scheduleStartNow(),
-        canStart() ? std::function<void()>([this] { common::guarded(this, [&] { startNow(); }); })
-                   : std::function<void()>(),
+        canStart() ? std::function<void()>([this] { startNow(); }) : std::function<void()>(),
         ui::FocusIcons::play);
     startButton->setObjectName(QStringLiteral("startNow"));
     row->addWidget(startButton);
-    auto* skipButton =
-        new ui::QuietButton(skipLabel, [this] { common::guarded(this, [&] { skip(); }); });
+    auto* skipButton = new ui::QuietButton(skipLabel, [this] { skip(); });
     skipButton->setObjectName(QStringLiteral("skip"));
     row->addWidget(skipButton);
     row->addStretch(1);

@@ -156,11 +156,9 @@ void ReadyScreen::build() {
     const auto texts = m_texts;
     const auto& t = *texts;
     auto* bar = new ui::TopBar(t.readyTitle(), {}, [this] {
-        common::guarded(this, [&] {
-            m_started = true;
-            m_timer.cancel();
-            if (m_back) m_back();
-        });
+        m_started = true;
+        m_timer.cancel();
+        if (m_back) m_back();
     });
     QList<QWidget*> children;
     m_title = new ui::KitLabel(m_name, theme::FocusType::titleLg(), &Palette::ink);
@@ -177,7 +175,7 @@ void ReadyScreen::build() {
         const QString text = itemText(t, i);
         auto* row = new ui::ListRow(
             {icon, new ui::KitLabel(text, theme::FocusType::body(), &Palette::ink)},
-            [this, i] { common::guarded(this, [&] { toggle(i); }); }, std::nullopt,
+            [this, i] { toggle(i); }, std::nullopt,
             on ? t.readyItemDone(text) : t.readyItemNotDone(text));
         row->row()->addStretch(1);
         m_rows[static_cast<size_t>(i)] = row;
@@ -185,10 +183,9 @@ void ReadyScreen::build() {
     }
     children << group;
     m_start = new ui::PrimaryButton(
-        startLabel(), [this] { common::guarded(this, [&] { go(); }); }, ui::FocusIcons::play);
+        startLabel(), [this] { go(); }, ui::FocusIcons::play);
     m_start->setObjectName(QStringLiteral("start"));
-    auto* later =
-        new ui::QuietButton(t.commonNotNow(), [this] { common::guarded(this, [&] { notNow(); }); });
+    auto* later = new ui::QuietButton(t.commonNotNow(), [this] { notNow(); });
     later->setExpand(true);
     auto* footer = new ui::Footer({m_start, later});
     auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)}, footer);

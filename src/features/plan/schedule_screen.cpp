@@ -118,10 +118,8 @@ QWidget* ScheduleScreen::occurrenceRow(const schedule::Occurrence& occurrence,
     const state::StoredPreset p = preset;
     auto* listRow = new ui::ListRow(
         {timeLabel, text, chevron},
-        [this, p, row] {
-            common::guarded(this, [&] { showScheduleSheet(this, m_container, p, row); });
-        },
-        std::nullopt, time + QStringLiteral(", ") + name + QStringLiteral(". ") + caption);
+        [this, p, row] { showScheduleSheet(this, m_container, p, row); }, std::nullopt,
+        time + QStringLiteral(", ") + name + QStringLiteral(". ") + caption);
     listRow->row()->setStretch(1, 1);
     return listRow;
 }
@@ -181,8 +179,7 @@ QWidget* ScheduleScreen::tools() {
     for (const Tool& tool : list) {
         const QString route = tool.route;
         auto* card = new ui::Pressable();
-        card->setOnTap(
-            [this, route] { common::guarded(this, [&] { m_navigation.pushTo(route); }); });
+        card->setOnTap([this, route] { m_navigation.pushTo(route); });
         card->setSemanticLabel(tool.label);
         card->setTooltipText(tool.label);
         auto* surface = new ui::FocusCard({}, 6, 12);
@@ -214,16 +211,13 @@ QWidget* ScheduleScreen::tasksGroup() {
     const auto t = m_texts;
     return new ui::ListGroup({new ui::NavRow(
         ui::FocusIcons::boxOff, t->planTasksNotFinished(), t->planTasksNotFinishedCaption(),
-        std::nullopt, [this] {
-            common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/tasks/backlog")); });
-        })});
+        std::nullopt, [this] { m_navigation.pushTo(QStringLiteral("/tasks/backlog")); })});
 }
 
 QWidget* ScheduleScreen::digestToggle() {
     const auto t = m_texts;
-    auto* toggle =
-        new ui::ToggleRow(t->scheduleDigestTitle(), t->scheduleDigestCaption(), m_digest,
-                          [this](bool on) { common::guarded(this, [&] { setDigest(on); }); });
+    auto* toggle = new ui::ToggleRow(t->scheduleDigestTitle(), t->scheduleDigestCaption(), m_digest,
+                                     [this](bool on) { setDigest(on); });
     toggle->setObjectName(QStringLiteral("digest"));
     return new ui::ListGroup({toggle});
 }
@@ -284,18 +278,16 @@ void ScheduleScreen::rebuild() {
         missed = missedCard(occurrence, it->second);
         break;
     }
-    auto* add = new ui::IconAction(ui::FocusIcons::add, t.scheduleAddPreset(),
-                                   [this] { common::guarded(this, [&] { pickPreset(); }); });
+    auto* add =
+        new ui::IconAction(ui::FocusIcons::add, t.scheduleAddPreset(), [this] { pickPreset(); });
     auto* header = new ui::ScreenHeader(t.scheduleTitle(), add);
     const bool empty = sections.empty();
     auto emptyState = [&](bool withTasks) {
         QList<QWidget*> actions{new ui::PrimaryButton(
-            t.scheduleAddPreset(), [this] { common::guarded(this, [&] { pickPreset(); }); },
-            ui::FocusIcons::add)};
+            t.scheduleAddPreset(), [this] { pickPreset(); }, ui::FocusIcons::add)};
         if (withTasks) {
             auto* tasks = new ui::QuietButton(t.planTasksNotFinished(), [this] {
-                common::guarded(this,
-                                [&] { m_navigation.pushTo(QStringLiteral("/tasks/backlog")); });
+                m_navigation.pushTo(QStringLiteral("/tasks/backlog"));
             });
             tasks->setExpand(true);
             actions << tasks;

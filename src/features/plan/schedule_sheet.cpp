@@ -155,11 +155,9 @@ void ScheduleSheet::rebuild() {
         new ui::SheetTitle(t.scheduleSheetTitle(QString::fromStdString(m_preset.name()))));
     column->addWidget(new ui::PillGroup({t.scheduleOnce(), t.scheduleRepeats()},
                                         m_draft.repeats ? 1 : 0, [this](int i) {
-                                            common::guarded(this, [&] {
-                                                auto d = m_draft;
-                                                d.repeats = i == 1;
-                                                setDraft(d);
-                                            });
+                                            auto d = m_draft;
+                                            d.repeats = i == 1;
+                                            setDraft(d);
                                         }));
     if (m_draft.repeats) {
         auto* days = new QWidget();
@@ -170,29 +168,25 @@ void ScheduleSheet::rebuild() {
             if (i > 0) row->addStretch(1);
             row->addWidget(new DayToggle(letters[i], util::weekdayName(i + 1),
                                          (m_draft.days >> i) & 1, [this, i] {
-                                             common::guarded(this, [&] {
-                                                 auto d = m_draft;
-                                                 d.days ^= 1 << i;
-                                                 setDraft(d);
-                                             });
+                                             auto d = m_draft;
+                                             d.days ^= 1 << i;
+                                             setDraft(d);
                                          }));
         }
         column->addWidget(common::labelledField(t.scheduleOnTheseDays(), days));
     } else {
         column->addWidget(valueRow(t.scheduleOnDate(), util::fmtDate(m_draft.date), false,
-                                   [this] { common::guarded(this, [&] { pickDate(); }); }));
+                                   [this] { pickDate(); }));
     }
-    column->addWidget(valueRow(t.scheduleStartsAt(), minuteText(m_draft.minute), true,
-                               [this] { common::guarded(this, [&] { pickTime(); }); }));
+    column->addWidget(
+        valueRow(t.scheduleStartsAt(), minuteText(m_draft.minute), true, [this] { pickTime(); }));
     column->addWidget(common::labelledField(
         t.scheduleWhenItIsTime(),
         new ui::PillGroup({t.scheduleAskFirst(), t.scheduleStart(), t.scheduleReadyCheck()},
                           static_cast<int>(m_draft.start), [this](int i) {
-                              common::guarded(this, [&] {
-                                  auto d = m_draft;
-                                  d.start = static_cast<schedule::StartMode>(i);
-                                  setDraft(d);
-                              });
+                              auto d = m_draft;
+                              d.start = static_cast<schedule::StartMode>(i);
+                              setDraft(d);
                           })));
     const QString explained =
         m_draft.start == schedule::StartMode::ask     ? t.scheduleAskFirstExplained()
@@ -210,19 +204,16 @@ void ScheduleSheet::rebuild() {
     }
     column->addWidget(common::labelledField(
         t.scheduleRemindMe(), new ui::PillGroup(reminders, selected, [this](int i) {
-            common::guarded(this, [&] {
-                auto d = m_draft;
-                d.remind = reminderChoices()[static_cast<size_t>(i)];
-                setDraft(d);
-            });
+            auto d = m_draft;
+            d.remind = reminderChoices()[static_cast<size_t>(i)];
+            setDraft(d);
         })));
     auto* saveButton = new ui::PrimaryButton(t.scheduleSave(), {}, ui::FocusIcons::check);
-    if (m_draft.valid()) saveButton->setOnTap([this] { common::guarded(this, [&] { save(); }); });
+    if (m_draft.valid()) saveButton->setOnTap([this] { save(); });
     saveButton->setObjectName(QStringLiteral("save"));
     column->addWidget(saveButton);
     if (m_existing) {
-        auto* removeButton = new ui::QuietButton(
-            t.scheduleRemove(), [this] { common::guarded(this, [&] { remove(); }); });
+        auto* removeButton = new ui::QuietButton(t.scheduleRemove(), [this] { remove(); });
         removeButton->setObjectName(QStringLiteral("remove"));
         removeButton->setContentColor(&Palette::error);
         removeButton->setExpand(true);

@@ -176,21 +176,18 @@ void PrayerScreen::rebuild() {
     }
     children << new ui::ListGroup(
         {new ui::NavRow(std::nullopt, t.prayerWhere(), std::nullopt,
-                        s.place ? placeName : t.prayerNotChosen(),
-                        [this] { common::guarded(this, [&] { openPlaceSheet(); }); }),
+                        s.place ? placeName : t.prayerNotChosen(), [this] { openPlaceSheet(); }),
          new ui::NavRow(std::nullopt, t.prayerMethod(), std::nullopt, qp::methodLabel(s.method),
-                        [this] { common::guarded(this, [&] { openMethodSheet(); }); })});
+                        [this] { openMethodSheet(); })});
     auto* asr = new QWidget();
     auto* asrColumn = new QVBoxLayout(asr);
     asrColumn->setContentsMargins(0, 0, 0, 0);
     asrColumn->setSpacing(8);
     asrColumn->addWidget(new ui::PillGroup({t.prayerAsrStandard(), t.prayerAsrHanafi()},
                                            static_cast<int>(s.madhab), [this](int i) {
-                                               common::guarded(this, [&] {
-                                                   qp::PrayerSettings::Changes changes;
-                                                   changes.madhab = static_cast<qp::AsrMadhab>(i);
-                                                   change(changes);
-                                               });
+                                               qp::PrayerSettings::Changes changes;
+                                               changes.madhab = static_cast<qp::AsrMadhab>(i);
+                                               change(changes);
                                            }));
     asrColumn->addWidget(new ui::KitLabel(s.madhab == qp::AsrMadhab::standard
                                               ? t.prayerAsrStandardExplained()
@@ -200,11 +197,9 @@ void PrayerScreen::rebuild() {
     std::function<void(bool)> onPlan;
     if (s.place) {
         onPlan = [this](bool on) {
-            common::guarded(this, [&] {
-                qp::PrayerSettings::Changes changes;
-                changes.planAround = on;
-                change(changes);
-            });
+            qp::PrayerSettings::Changes changes;
+            changes.planAround = on;
+            change(changes);
         };
     }
     auto* plan =
@@ -214,11 +209,9 @@ void PrayerScreen::rebuild() {
     plan->setObjectName(QStringLiteral("planAround"));
     auto* suggest = new ui::ToggleRow(t.prayerSuggestBreak(), t.prayerSuggestBreakCaption(),
                                       s.suggestBreak, [this](bool on) {
-                                          common::guarded(this, [&] {
-                                              qp::PrayerSettings::Changes changes;
-                                              changes.suggestBreak = on;
-                                              change(changes);
-                                          });
+                                          qp::PrayerSettings::Changes changes;
+                                          changes.suggestBreak = on;
+                                          change(changes);
                                       });
     suggest->setObjectName(QStringLiteral("suggestBreak"));
     children << new ui::ListGroup({plan, suggest});
@@ -228,14 +221,12 @@ void PrayerScreen::rebuild() {
         minuteLabels << util::fmtShort(static_cast<double>(minuteChoices()[i]) * 60);
         if (minuteChoices()[i] == s.minutes) selected = static_cast<int>(i);
     }
-    children << common::labelledField(
-        t.prayerMinutesFree(), new ui::PillGroup(minuteLabels, selected, [this](int i) {
-            common::guarded(this, [&] {
-                qp::PrayerSettings::Changes changes;
-                changes.minutes = minuteChoices()[static_cast<size_t>(i)];
-                change(changes);
-            });
-        }));
+    children << common::labelledField(t.prayerMinutesFree(),
+                                      new ui::PillGroup(minuteLabels, selected, [this](int i) {
+                                          qp::PrayerSettings::Changes changes;
+                                          changes.minutes = minuteChoices()[static_cast<size_t>(i)];
+                                          change(changes);
+                                      }));
     auto* bar = new ui::TopBar(t.prayerTitle(), {}, [this] {
         if (m_back) m_back();
     });
@@ -291,8 +282,7 @@ void PlaceSheet::rebuild() {
     column->addWidget(new ui::SheetTitle(t->prayerWhereTitle(), t->prayerWhereSubtitle()));
     auto* use = new ui::SecondaryButton(
         m_busy ? t->prayerFinding() : t->prayerUseLocation(),
-        m_busy ? std::function<void()>()
-               : std::function<void()>([this] { common::guarded(this, [&] { locate(); }); }),
+        m_busy ? std::function<void()>() : std::function<void()>([this] { locate(); }),
         ui::FocusIcons::web);
     use->setObjectName(QStringLiteral("locate"));
     column->addWidget(use);
@@ -305,9 +295,8 @@ void PlaceSheet::rebuild() {
         new ui::KitLabel(t->prayerOrPickCity(), theme::FocusType::caption(), &Palette::inkSoft));
     auto* group = new ui::ListGroup();
     for (const auto& city : fixedCities()) {
-        group->addRow(new ui::NavRow(
-            std::nullopt, QString::fromStdString(city.name), std::nullopt, std::nullopt,
-            [this, city] { common::guarded(this, [&] { choose(city); }); }));
+        group->addRow(new ui::NavRow(std::nullopt, QString::fromStdString(city.name), std::nullopt,
+                                     std::nullopt, [this, city] { choose(city); }));
     }
     column->addWidget(group);
     common::replaceFrame(m_column, m_body, body);

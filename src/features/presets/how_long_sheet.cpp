@@ -120,14 +120,12 @@ HowLongSheet::HowLongSheet(std::shared_ptr<const l10n::AppLocalizations> catalog
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
     for (int64_t seconds : m_model.lengths()) {
-        auto* pill =
-            new ui::Pill(util::fmtShort(static_cast<double>(seconds)), false,
-                         [this, seconds] { common::guarded(this, [&] { pickLength(seconds); }); });
+        auto* pill = new ui::Pill(util::fmtShort(static_cast<double>(seconds)), false,
+                                  [this, seconds] { pickLength(seconds); });
         m_pills.push_back(pill);
         flow->addWidget(pill);
     }
-    m_endPill = new ui::Pill(texts->presetEndByPick(), false,
-                             [this] { common::guarded(this, [&] { openEndPicker(); }); });
+    m_endPill = new ui::Pill(texts->presetEndByPick(), false, [this] { openEndPicker(); });
     flow->addWidget(m_endPill);
     flow->addWidget(new ui::InfoButton(texts->infoEndByTitle(), texts->infoEndByBody()));
     column->addWidget(pills);
@@ -192,7 +190,7 @@ void HowLongSheet::refresh() {
     m_caption->setText(m_model.caption(*texts));
     m_startButton->setLabel(texts->presetStartTotal(common::totalLabel(timeline)));
     if (m_model.startEnabled())
-        m_startButton->setOnTap([this] { common::guarded(this, [&] { start(); }); });
+        m_startButton->setOnTap([this] { start(); });
     else
         m_startButton->setOnTap({});
 }

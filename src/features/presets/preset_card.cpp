@@ -103,7 +103,7 @@ PresetCard::PresetCard(Inputs inputs, QWidget* parent)
         auto onOpen = m_inputs.onOpen;
         column->addWidget(new ui::ListGroup({new ui::NavRow(
             std::nullopt, texts->editorPresetSection(), texts->editorPresetSectionCaption(),
-            std::nullopt, [this, onOpen] { common::guarded(this, onOpen); })}));
+            std::nullopt, [onOpen] { onOpen(); })}));
         return;
     }
 
@@ -136,9 +136,8 @@ void PresetCard::setOpen(bool open) {
     if (!m_card) return;
     // The head shows the summary only while closed and turns its chevron.
     const auto& texts = m_inputs.texts;
-    auto* head =
-        new editor::Fold(texts->editorPresetSection(), texts->editorPresetSectionCaption(), m_open,
-                         [this] { common::guarded(this, [&] { setOpen(!m_open); }); }, {});
+    auto* head = new editor::Fold(texts->editorPresetSection(), texts->editorPresetSectionCaption(),
+                                  m_open, [this] { setOpen(!m_open); }, {});
     if (m_fold) {
         m_fold->hide();
         m_fold->deleteLater();
@@ -197,17 +196,13 @@ QWidget* PresetCard::rows() {
     const QString icon = QString::fromStdString(m_inputs.draft.icon());
     column->addWidget(new ui::Field(
         texts->presetColourOnHome(), new ui::SwatchRow(color, [this](const QString& picked) {
-            common::guarded(this, [&] {
-                if (m_inputs.onDraft)
-                    m_inputs.onDraft(m_inputs.draft.copyWith({.color = picked.toStdString()}));
-            });
+            if (m_inputs.onDraft)
+                m_inputs.onDraft(m_inputs.draft.copyWith({.color = picked.toStdString()}));
         })));
     column->addWidget(new ui::Field(
         texts->presetIcon(), new ui::PresetIconPicker(icon, color, [this](const QString& picked) {
-            common::guarded(this, [&] {
-                if (m_inputs.onDraft)
-                    m_inputs.onDraft(m_inputs.draft.copyWith({.icon = picked.toStdString()}));
-            });
+            if (m_inputs.onDraft)
+                m_inputs.onDraft(m_inputs.draft.copyWith({.icon = picked.toStdString()}));
         })));
 
     auto* description = new ui::FocusInput({.hint = texts->editorDescriptionHint(), .lines = 3});
@@ -222,9 +217,9 @@ QWidget* PresetCard::rows() {
     });
     column->addWidget(new ui::Field(texts->editorDescription(), description));
 
-    auto* targetRow = new ui::NavRow(
-        std::nullopt, texts->templatesTarget(), std::nullopt, m_targetText,
-        [this] { common::guarded(this, [&] { common::launch(this, chooseTarget()); }); });
+    auto* targetRow =
+        new ui::NavRow(std::nullopt, texts->templatesTarget(), std::nullopt, m_targetText,
+                       [this] { common::launch(this, chooseTarget()); });
     targetRow->setMinimumHeight(48);
     column->addWidget(targetRow);
 
@@ -236,9 +231,8 @@ QWidget* PresetCard::rows() {
         row->setSpacing(8);
         row->addWidget(new ui::KitLabel(m_verdict->text, type::body(), &Palette::ink), 1);
         if (m_inputs.editable) {
-            m_fixes = new ui::QuietButton(texts->templatesSeeFixes(), [this] {
-                common::guarded(this, [&] { common::launch(this, chooseFix()); });
-            });
+            m_fixes = new ui::QuietButton(texts->templatesSeeFixes(),
+                                          [this] { common::launch(this, chooseFix()); });
             row->addWidget(m_fixes);
         }
         column->addWidget(verdictRow);
@@ -252,9 +246,7 @@ QWidget* PresetCard::rows() {
     column->addWidget(new ui::ListGroup({new ui::NavRow(
         ui::FocusIcons::dnd, texts->scenesHeading(),
         subtitle.isEmpty() ? std::nullopt : std::optional<QString>(subtitle), std::nullopt, [this] {
-            common::guarded(this, [&] {
-                if (m_inputs.onScenes) m_inputs.onScenes();
-            });
+            if (m_inputs.onScenes) m_inputs.onScenes();
         })}));
     return body;
 }

@@ -86,7 +86,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
     }
     m_actions.clear();
     m_start = nullptr;
-    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { m_navigation.back(); };
 
     if (!preset) {
         m_body = new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack), {});
@@ -98,30 +98,24 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
 
     if (!isGroup) {
         m_actions.push_back(new ui::IconAction(ui::FocusIcons::edit, texts->presetEdit(), [this] {
-            common::guarded(this, [&] {
-                if (m_preset)
-                    m_navigation.pushWith(QStringLiteral("/edit"), common::Draft::of(*m_preset));
-            });
+            if (m_preset)
+                m_navigation.pushWith(QStringLiteral("/edit"), common::Draft::of(*m_preset));
         }));
     }
     if (sheets.schedule) {
         m_actions.push_back(
             new ui::IconAction(ui::FocusIcons::calendar, texts->presetSchedule(), [this, sheets] {
-                common::guarded(this, [&] {
-                    if (m_preset) sheets.schedule(this, *m_preset, std::nullopt);
-                });
+                if (m_preset) sheets.schedule(this, *m_preset, std::nullopt);
             }));
     }
     if (!isGroup && sheets.share) {
         m_actions.push_back(
             new ui::IconAction(ui::FocusIcons::share, texts->presetShare(), [this, sheets] {
-                common::guarded(this, [&] {
-                    if (m_preset) sheets.share(this, *m_preset);
-                });
+                if (m_preset) sheets.share(this, *m_preset);
             }));
     }
-    m_actions.push_back(new ui::IconAction(ui::FocusIcons::more, texts->presetMore(),
-                                           [this] { common::guarded(this, [&] { openMore(); }); }));
+    m_actions.push_back(
+        new ui::IconAction(ui::FocusIcons::more, texts->presetMore(), [this] { openMore(); }));
 
     QList<QWidget*> children;
     auto* heading = new QWidget();
@@ -164,9 +158,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
         std::function<void()> open;
         if (sheets.schedule) {
             open = [this, sheets, row] {
-                common::guarded(this, [&] {
-                    if (m_preset) sheets.schedule(this, *m_preset, row);
-                });
+                if (m_preset) sheets.schedule(this, *m_preset, row);
             };
         }
         children.push_back(new ui::ListRow({icon, text}, open, QMargins(0, 4, 0, 4)));
@@ -189,9 +181,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
         children.push_back(new common::SequenceFacts(*timeline));
         if (m_parts.tasks) {
             children.push_back(m_parts.tasks(*preset, [this] {
-                common::guarded(this, [&] {
-                    m_navigation.pushTo(QStringLiteral("/preset/%1/tasks").arg(encoded(m_id)));
-                });
+                m_navigation.pushTo(QStringLiteral("/preset/%1/tasks").arg(encoded(m_id)));
             }));
         }
         children.push_back(new scenes::PresetScenesSection(*preset));
@@ -208,10 +198,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
 }
 
 void PresetScreen::start() {
-    common::guarded(this, [&] {
-        if (m_preset)
-            common::launch(this, startWithLength(this, m_container, m_navigation, *m_preset));
-    });
+    if (m_preset) common::launch(this, startWithLength(this, m_container, m_navigation, *m_preset));
 }
 
 QWidget* PresetScreen::openMore() {
@@ -249,9 +236,7 @@ QWidget* PresetScreen::openMore() {
                         group->addRow(
                             new ui::NavRow(ui::FocusIcons::history, texts->versionsTitle(),
                                            texts->presetVersionsCaption(), std::nullopt,
-                                           closeThen([](PresetScreen* s) {
-                                               common::guarded(s, [s] { s->openVersions(); });
-                                           })));
+                                           closeThen([](PresetScreen* s) { s->openVersions(); })));
                         break;
                     case MoreRow::copyAsText:
                         group->addRow(new ui::NavRow(

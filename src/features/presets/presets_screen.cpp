@@ -352,16 +352,14 @@ common::PresetRow* PresetsScreen::makeRow(const state::StoredPreset& preset) {
     ++m_rowsBuilt;
     const std::string id = preset.id();
     return new common::PresetRow(
-        preset, [this, id] { common::guarded(this, [&] { m_navigation.pushTo(presetPath(id)); }); },
+        preset, [this, id] { m_navigation.pushTo(presetPath(id)); },
         [this, preset] { startPreset(preset); });
 }
 
 void PresetsScreen::startPreset(const state::StoredPreset& preset) {
     // The stored document at its saved length, without the length sheet.
-    common::guarded(this, [&] {
-        common::launch(this, run::startSession(this, m_container, m_navigation, preset.definition(),
-                                               preset.name(), preset.id()));
-    });
+    common::launch(this, run::startSession(this, m_container, m_navigation, preset.definition(),
+                                           preset.name(), preset.id()));
 }
 
 }  // namespace quill::features::presets

@@ -83,16 +83,13 @@ void SaveScreen::build(const l10n::AppLocalizations& t) {
         16);
 
     auto* saveButton = new ui::PrimaryButton(
-        texts->presetSavePreset(),
-        [this] { common::guarded(this, [&] { common::launch(this, save()); }); },
-        ui::FocusIcons::check);
+        texts->presetSavePreset(), [this] { common::launch(this, save()); }, ui::FocusIcons::check);
     // The new frame takes the name field and the pickers in before the old one goes.
     common::replaceFrame(
         m_root, m_frame,
         new common::ScreenWithFooter(
-            new ui::TopBar(texts->presetSaveAs(), {},
-                           [this] { common::guarded(this, [&] { m_navigation.back(); }); }),
-            {body}, new ui::Footer({saveButton})));
+            new ui::TopBar(texts->presetSaveAs(), {}, [this] { m_navigation.back(); }), {body},
+            new ui::Footer({saveButton})));
 }
 
 void SaveScreen::pickColor(const QString& color) {
@@ -115,12 +112,10 @@ void SaveScreen::rebuildPickers() {
         common::clearLayout(layout);
         layout->addWidget(content);
     };
-    replace(m_colorSlot, new ui::SwatchRow(m_color, [this](const QString& name) {
-                common::guarded(this, [&] { pickColor(name); });
-            }));
-    replace(m_iconSlot, new ui::PresetIconPicker(m_icon, m_color, [this](const QString& name) {
-                common::guarded(this, [&] { pickIcon(name); });
-            }));
+    replace(m_colorSlot,
+            new ui::SwatchRow(m_color, [this](const QString& name) { pickColor(name); }));
+    replace(m_iconSlot, new ui::PresetIconPicker(m_icon, m_color,
+                                                 [this](const QString& name) { pickIcon(name); }));
 }
 
 QCoro::Task<> SaveScreen::save() {

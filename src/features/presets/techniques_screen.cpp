@@ -129,33 +129,28 @@ void TechniquesScreen::rebuild(const l10n::AppLocalizations& texts) {
         buttonRow->setContentsMargins(0, 4, 0, 0);
         buttonRow->setSpacing(8);
         buttonRow->addWidget(new ui::SecondaryButton(
-            texts.templatesTryIt(),
-            [this, id] { common::guarded(this, [&] { m_navigation.pushTo(templatePath(id)); }); },
+            texts.templatesTryIt(), [this, id] { m_navigation.pushTo(templatePath(id)); },
             ui::FocusIcons::play));
-        buttonRow->addWidget(new ui::QuietButton(texts.templatesHowItWorks(), [this, id] {
-            common::guarded(this, [&] { openHowItWorks(id); });
-        }));
+        buttonRow->addWidget(
+            new ui::QuietButton(texts.templatesHowItWorks(), [this, id] { openHowItWorks(id); }));
         buttonRow->addStretch(1);
         parts.push_back(buttons);
         children.push_back(new ui::FocusCard(parts, 10, 16));
     }
 
     if (extras.describe && (!extras.describeAvailable || extras.describeAvailable(m_container))) {
-        auto* describe = new ui::QuietButton(texts.templatesDescribe(), [this, extras] {
-            common::guarded(this, [&] { extras.describe(this); });
-        });
+        auto* describe = new ui::QuietButton(texts.templatesDescribe(),
+                                             [this, extras] { extras.describe(this); });
         describe->setIcon(ui::FocusIcons::keyboard);
         children.push_back(describe);
     }
     if (extras.pasteLink) {
-        auto* paste = new ui::QuietButton(texts.templatesPasteLink(), [this, extras] {
-            common::guarded(this, [&] { extras.pasteLink(this); });
-        });
+        auto* paste = new ui::QuietButton(texts.templatesPasteLink(),
+                                          [this, extras] { extras.pasteLink(this); });
         paste->setIcon(ui::FocusIcons::share);
         children.push_back(paste);
     }
-    auto* own = new ui::QuietButton(texts.templatesBuildOwn(),
-                                    [this] { common::guarded(this, [&] { buildOwn(); }); });
+    auto* own = new ui::QuietButton(texts.templatesBuildOwn(), [this] { buildOwn(); });
     own->setIcon(ui::FocusIcons::edit);
     children.push_back(own);
 
@@ -163,8 +158,7 @@ void TechniquesScreen::rebuild(const l10n::AppLocalizations& texts) {
     const common::KeptPlace place = common::KeptPlace::of(m_page);
     delete m_page;
     m_page = new common::ScreenWithFooter(
-        new ui::TopBar(texts.templatesTitle(), {},
-                       [this] { common::guarded(this, [&] { m_navigation.back(); }); }),
+        new ui::TopBar(texts.templatesTitle(), {}, [this] { m_navigation.back(); }),
         {common::pageColumn(children, 12)});
     layout()->addWidget(m_page);
     place.restore(m_page);
@@ -185,8 +179,7 @@ QWidget* TechniquesScreen::openHowItWorks(const std::string& id) {
                 tryText,
                 [self, handle, id] {
                     handle.dismiss();
-                    if (self)
-                        common::guarded(self, [&] { self->m_navigation.pushTo(templatePath(id)); });
+                    if (self) self->m_navigation.pushTo(templatePath(id));
                 },
                 ui::FocusIcons::play);
             return new ui::Gap({new ui::SheetTitle(name, summary),
@@ -222,9 +215,7 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container,
     if (!m_document) {
         // Not one of the techniques: an empty frame with its way back.
         column->addWidget(new common::ScreenWithFooter(
-            new ui::TopBar(std::nullopt, {},
-                           [this] { common::guarded(this, [&] { m_navigation.back(); }); }),
-            {}));
+            new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }), {}));
         return;
     }
     m_name = technique->name;
@@ -234,7 +225,7 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container,
 }
 
 void TemplateScreen::rebuild(const l10n::AppLocalizations& texts) {
-    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { m_navigation.back(); };
     const engine::Template* technique = findTechnique(m_id);
     const std::optional<engine::Timeline> timeline = state::tryExpand(*m_document);
 
@@ -254,11 +245,9 @@ void TemplateScreen::rebuild(const l10n::AppLocalizations& texts) {
     auto* startButton = new ui::PrimaryButton(m_startLabel, {}, ui::FocusIcons::play);
     if (timeline) startButton->setOnTap([this] { start(); });
     auto* customiseButton = new ui::SecondaryButton(
-        texts.templatesCustomise(), [this] { common::guarded(this, [&] { customise(); }); },
-        ui::FocusIcons::edit);
+        texts.templatesCustomise(), [this] { customise(); }, ui::FocusIcons::edit);
     customiseButton->setExpand(true);
-    auto* save = new ui::QuietButton(texts.presetSaveAs(),
-                                     [this] { common::guarded(this, [&] { saveAsPreset(); }); });
+    auto* save = new ui::QuietButton(texts.presetSaveAs(), [this] { saveAsPreset(); });
     save->setExpand(true);
     // The list's scroll place and the focus stay where they were.
     const common::KeptPlace place = common::KeptPlace::of(m_page);
@@ -277,12 +266,9 @@ void TemplateScreen::countUse() {
 }
 
 void TemplateScreen::start() {
-    common::guarded(this, [&] {
-        if (!m_document) return;
-        countUse();
-        common::launch(this,
-                       run::startSession(this, m_container, m_navigation, *m_document, m_name));
-    });
+    if (!m_document) return;
+    countUse();
+    common::launch(this, run::startSession(this, m_container, m_navigation, *m_document, m_name));
 }
 
 void TemplateScreen::customise() {

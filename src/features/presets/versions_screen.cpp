@@ -130,7 +130,7 @@ VersionsScreen::VersionsScreen(platform::ProviderContainer& container,
             footerColumn->addWidget(m_pick);
             footerColumn->addLayout(buttons);
 
-            auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+            auto onBack = [this] { m_navigation.back(); };
             auto* next = new common::ScreenWithFooter(
                 new ui::TopBar(texts.versionsTitle(), {}, onBack),
                 {common::pageColumn({intro, stateHost}, 12)}, new ui::Footer({m_footer}));
@@ -198,8 +198,7 @@ QWidget* VersionsScreen::stateView() {
     if (m_state.hasError() || !m_state.hasValue()) {
         m_shown = Shown::error;
         return new ui::AlertBanner(texts->versionsOffline(), ui::FocusIcons::web,
-                                   texts->commonTryAgain(),
-                                   [this] { common::guarded(this, [&] { tryAgain(); }); });
+                                   texts->commonTryAgain(), [this] { tryAgain(); });
     }
     const cloud::Versions& versions = *m_state.valueOrNull();
     if (std::holds_alternative<cloud::VersionsNeedAccount>(versions)) {
@@ -209,10 +208,7 @@ QWidget* VersionsScreen::stateView() {
                         new ui::KitLabel(texts->cloudNoServer(), type::body(), &Palette::inkSoft));
         }
         auto* signIn = new ui::PrimaryButton(
-            texts->versionsBackUp(),
-            [this] {
-                common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/signin")); });
-            },
+            texts->versionsBackUp(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
             ui::FocusIcons::account);
         return note(texts->versionsNeedAccount(), signIn);
     }
@@ -275,8 +271,7 @@ QWidget* VersionsScreen::versionRow(const cloud::PresetVersion& version) {
     mark->setColorRole(selected ? &Palette::ink : &Palette::inkSoft);
     const int64_t number = version.version;
     auto* row = new ui::ListRow(
-        {text, mark}, [this, number] { common::guarded(this, [&] { select(number); }); },
-        std::nullopt,
+        {text, mark}, [this, number] { select(number); }, std::nullopt,
         used ? texts->versionsRowLabelInUse(when, number) : texts->versionsRowLabel(when, number));
     row->row()->setStretch(0, 1);
     ui::setAccessibleSelected(row, selected);
@@ -293,9 +288,7 @@ void VersionsScreen::renderFooter() {
     m_pick->setVisible(!version);
     // A document the engine refuses is neither copied nor restored.
     const bool readable = version && state::tryExpand(version->definition).has_value();
-    m_copy->setOnTap(readable && !m_busy ? std::function<void()>([this] {
-        common::guarded(this, [&] { makeCopy(); });
-    })
+    m_copy->setOnTap(readable && !m_busy ? std::function<void()>([this] { makeCopy(); })
                                          : std::function<void()>());
     m_restore->setOnTap(readable && !m_busy && !inUse(*version)
                             ? std::function<void()>([this] { common::launch(this, restore()); })

@@ -276,9 +276,9 @@ void CalendarScreen::rebuild() {
                 m_linkRows << row;
                 group->addRow(row);
             }
-            auto* copy = new ui::NavRow(
-                ui::FocusIcons::share, texts->calendarCopy(), texts->calendarCopyCaption(),
-                std::nullopt, [this, url] { common::guarded(this, [&] { copyLink(url); }); });
+            auto* copy = new ui::NavRow(ui::FocusIcons::share, texts->calendarCopy(),
+                                        texts->calendarCopyCaption(), std::nullopt,
+                                        [this, url] { copyLink(url); });
             m_linkRows << copy;
             group->addRow(copy);
             children << group << caption(texts->calendarWarning());

@@ -109,9 +109,7 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
     auto nav = [this](std::optional<ui::FocusIcons> icon, const QString& title,
                       std::optional<QString> value, const QString& location) {
         auto* row = new ui::NavRow(icon, title, std::nullopt, std::move(value), [this, location] {
-            common::guarded(this, [this, location] {
-                if (m_push) m_push(location);
-            });
+            if (m_push) m_push(location);
         });
         m_rows[location] = row;
         return row;
@@ -187,9 +185,7 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
         auto connected = [&](ui::FocusIcons icon, const QString& title, const QString& caption,
                              const QString& location) {
             auto* row = new ui::NavRow(icon, title, caption, std::nullopt, [this, location] {
-                common::guarded(this, [this, location] {
-                    if (m_push) m_push(location);
-                });
+                if (m_push) m_push(location);
             });
             m_rows[location] = row;
             return row;
@@ -244,9 +240,7 @@ ui::ListRow* SettingsScreen::profileRow(const l10n::AppLocalizations& texts,
         {new ui::ProfileAvatar(photo, name.value_or(QString()), 48),
          new ui::TextCol(title, subtitle), chevron},
         [this, location] {
-            common::guarded(this, [this, location] {
-                if (m_push) m_push(location);
-            });
+            if (m_push) m_push(location);
         },
         std::nullopt, title + QLatin1Char('\n') + subtitle);
     row->row()->setStretch(1, 1);

@@ -81,11 +81,9 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
             m_vibration = new ui::NavRow(
                 ui::FocusIcons::vibrate, texts->settingsVibrationPatterns(),
                 parts.join(QStringLiteral(" · ")), std::nullopt, [this, c] {
-                    common::guarded(this, [this, c] {
-                        ui::showFocusSheetAny(
-                            this,
-                            [c](const ui::SheetHandle&) { return vibrationPatternsSheet(*c); }, {});
-                    });
+                    ui::showFocusSheetAny(
+                        this, [c](const ui::SheetHandle&) { return vibrationPatternsSheet(*c); },
+                        {});
                 });
             quiet.push_back(m_vibration);
         }
@@ -111,10 +109,8 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
                     : texts->commonOff();
             m_blockApps = new ui::NavRow(ui::FocusIcons::lock, texts->blockAppsTitle(),
                                          texts->blockAppsCaption(), value, [this] {
-                                             common::guarded(this, [this] {
-                                                 if (m_push)
-                                                     m_push(QStringLiteral("/settings/block-apps"));
-                                             });
+                                             if (m_push)
+                                                 m_push(QStringLiteral("/settings/block-apps"));
                                          });
             children.push_back(new ui::SectionLabel(texts->blockAppsTitle()));
             children.push_back(new ui::ListGroup({m_blockApps}));
