@@ -16,6 +16,7 @@
 #include "surfaces/shortcuts.h"
 #include "theme/focus_context.h"
 #include "theme/theme_entry.h"
+#include "ui/layout_builder.h"
 #include "ui/toast.h"
 
 #include <QVBoxLayout>
@@ -55,9 +56,7 @@ LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
     });
 
     m_router = container.read(routerProvider);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = ui::columnLayout(this);
     m_view = new platform::RouterView(container, *m_router, std::move(screens), std::move(shell),
                                       &app::makeNotFoundPage, this);
     m_toasts = new ui::ToastHost(m_view);

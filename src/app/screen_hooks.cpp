@@ -38,6 +38,7 @@
 #include "platform/weak_container.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
+#include "ui/layout_builder.h"
 
 #include <QVBoxLayout>
 
@@ -49,9 +50,7 @@ namespace {
 QWidget* sessionTasksPart(platform::ProviderContainer& container, const std::string& sessionId,
                           const std::string& presetId) {
     auto* part = new QWidget();
-    auto* column = new QVBoxLayout(part);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(part, 12);
     column->addWidget(new features::tasks::SessionTasksFact(container, sessionId, presetId));
     column->addWidget(new features::tasks::SessionTasks(container, sessionId, presetId));
     return part;
@@ -62,9 +61,7 @@ QWidget* sessionTasksPart(platform::ProviderContainer& container, const std::str
 class RunPeriodParts : public features::run::PeriodFollower {
 public:
     explicit RunPeriodParts(platform::ProviderContainer& container) : m_container(container) {
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        auto* column = ui::columnLayout(this);
         m_tasks = new features::tasks::RunTasks(container);
         column->addWidget(m_tasks);
         platform::ProviderContainer* c = &container;

@@ -17,6 +17,7 @@
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 
@@ -47,9 +48,7 @@ void change(platform::ProviderContainer& container, QWidget* context, Change edi
 QVBoxLayout* resetColumn(QWidget* host) {
     auto* column = qobject_cast<QVBoxLayout*>(host->layout());
     if (!column) {
-        column = new QVBoxLayout(host);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(8);
+        column = ui::columnLayout(host, 8);
     }
     features::common::clearLayout(column);
     return column;

@@ -3,6 +3,7 @@
 #include "theme/focus_context.h"
 #include "theme/sora_text.h"
 #include "ui/accessibility.h"
+#include "ui/layout_builder.h"
 #include "ui/path_data.h"
 
 #include <QHBoxLayout>
@@ -110,9 +111,7 @@ LockupMetrics lockupMetrics(double size) {
 
 BrandLockup::BrandLockup(double size, QWidget* parent) : QWidget(parent) {
     const LockupMetrics m = lockupMetrics(size);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto* row = ui::rowLayout(this);
     m_mark = new BrandMark(m.mark);
     hideFromAccessibility(m_mark);
     m_wordmark = new Wordmark(m.wordmark);

@@ -5,6 +5,7 @@
 #include "ui/accessibility.h"
 #include "ui/flow_layout.h"
 #include "ui/kit_texts.h"
+#include "ui/layout_builder.h"
 #include "ui/motion.h"
 #include "ui/sheet.h"
 #include "ui/text_paint.h"
@@ -253,9 +254,7 @@ ToggleRow::ToggleRow(const QString& title, std::optional<QString> subtitle, bool
     setAccessibleRole(m_row, QAccessible::CheckBox);
     // The merged node speaks for the switch: without a handler it is disabled.
     setAccessibleDisabled(m_row, !onChanged);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = ui::rowLayout(this);
     layout->addWidget(m_row, 1);
     if (info) {
         layout->addWidget(info);
@@ -303,9 +302,7 @@ ChoiceRow::ChoiceRow(const QString& title, const QStringList& options, int selec
       m_onChanged(std::move(onChanged)) {
     QList<QWidget*> pills;
     auto* pillRow = new QWidget();
-    auto* pillLayout = new QHBoxLayout(pillRow);
-    pillLayout->setContentsMargins(0, 0, 0, 0);
-    pillLayout->setSpacing(8);
+    auto* pillLayout = ui::rowLayout(pillRow, 8);
     for (int i = 0; i < options.size(); ++i)
         pillLayout->addWidget(new Pill(options[i], i == selected, [this, i] {
             if (m_onChanged) m_onChanged(i);
@@ -403,9 +400,7 @@ private:
 FocusStepper::FocusStepper(const QString& value, std::function<void()> onLess,
                            std::function<void()> onMore, const QString& name, QWidget* parent)
     : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    auto* row = ui::rowLayout(this);
     m_less = new StepButton(FocusIcons::remove);
     m_less->setSemanticLabel((kit_text::less() + QLatin1Char(' ') + name).trimmed());
     m_less->setOnTap(std::move(onLess));

@@ -7,6 +7,7 @@
 #include "ui/input_submit.h"
 #include "ui/kit_paint.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -23,9 +24,7 @@ using theme::Palette;
 namespace type = theme::FocusType;
 
 Field::Field(const QString& label, QWidget* input, QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = ui::columnLayout(this, 6);
     column->addWidget(new KitLabel(label, type::caption(), &Palette::inkSoft));
     column->addWidget(input);
     if (auto* in = qobject_cast<FocusInput*>(input)) in->editor()->setAccessibleName(label);

@@ -4,6 +4,7 @@
 #include "ui/accessibility.h"
 #include "ui/buttons.h"
 #include "ui/kit_texts.h"
+#include "ui/layout_builder.h"
 #include "ui/text_paint.h"
 
 #include <QHBoxLayout>
@@ -64,9 +65,7 @@ void ListRow::setRowTap(std::function<void()> onTap) {
 
 TextCol::TextCol(const QString& title, std::optional<QString> subtitle, QWidget* parent)
     : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto* column = ui::columnLayout(this, 2);
     column->addWidget(new KitLabel(title, type::bodyStrong(), &Palette::ink));
     if (subtitle) column->addWidget(new KitLabel(*subtitle, type::caption(), &Palette::inkSoft));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -123,9 +122,7 @@ void FocusCard::addChild(QWidget* child) {
 }
 
 Fact::Fact(const QString& label, const QString& value, QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ui::columnLayout(this);
     auto* caption = new KitLabel(label, type::caption(), &Palette::inkSoft);
     auto* number = new KitLabel(value, type::numeralMd(), &Palette::ink);
     number->setMaxLines(1);

@@ -6,6 +6,7 @@
 #include "ui/kit_paint.h"
 #include "ui/kit_texts.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/motion.h"
 #include "ui/scroll_area.h"
 #include "ui/toast_layer.h"
@@ -309,9 +310,7 @@ QCoro::Task<bool> awaitConfirmSheet(QWidget* context, QString confirm, QString c
 
 SheetTitle::SheetTitle(const QString& title, std::optional<QString> caption, QWidget* parent)
     : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = ui::columnLayout(this, 4);
     auto* heading = new KitLabel(title, theme::FocusType::title(), &theme::Palette::ink);
     setAccessibleRole(heading, QAccessible::Heading);
     column->addWidget(heading);
@@ -321,9 +320,7 @@ SheetTitle::SheetTitle(const QString& title, std::optional<QString> caption, QWi
 }
 
 Gap::Gap(const QList<QWidget*>& children, double gap, QWidget* parent) : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(static_cast<int>(gap));
+    auto* column = ui::columnLayout(this, static_cast<int>(gap));
     for (QWidget* child : children) column->addWidget(child);
 }
 

@@ -29,6 +29,7 @@
 #include "ui/input.h"
 #include "ui/kit_paint.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/scroll_area.h"
@@ -167,9 +168,7 @@ EditorScreen::EditorScreen(common::Draft draft, EditorHooks hooks,
       m_state(std::move(draft)),
       m_hooks(std::move(hooks)),
       m_texts(std::move(texts)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
+    m_root = ui::columnLayout(this);
     m_state.onChanged = [this] {
         refresh();
         emit revisionChanged();
@@ -242,16 +241,12 @@ void EditorScreen::buildBody(bool wide) {
     m_foldIdentity.clear();
 
     auto* body = new QWidget();
-    auto* bodyColumn = new QVBoxLayout(body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
-    bodyColumn->setSpacing(0);
+    auto* bodyColumn = ui::columnLayout(body);
 
     // The controls over the strip: the toolbar, or the nested-groups banner.
     m_toolbar = new QWidget();
     {
-        auto* row = new QHBoxLayout(m_toolbar);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        auto* row = ui::rowLayout(m_toolbar, 8);
         auto button = [this](const QString& label, ui::FocusIcons icon,
                              std::function<void()> action) {
             auto* b = new ui::SecondaryButton(
@@ -300,13 +295,9 @@ void EditorScreen::buildBody(bool wide) {
     auto* footer = new ui::Footer({m_start});
 
     if (wide) {
-        auto* columns = new QHBoxLayout();
-        columns->setContentsMargins(0, 0, 0, 0);
-        columns->setSpacing(0);
+        auto* columns = ui::rowLayout(nullptr);
         auto* leftPart = new QWidget();
-        auto* leftPartColumn = new QVBoxLayout(leftPart);
-        leftPartColumn->setContentsMargins(0, 0, 0, 0);
-        leftPartColumn->setSpacing(0);
+        auto* leftPartColumn = ui::columnLayout(leftPart);
         leftPartColumn->addWidget(leftScroll, 1);
         leftPartColumn->addWidget(footer);
         columns->addWidget(leftPart, 1);

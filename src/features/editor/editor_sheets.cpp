@@ -55,17 +55,13 @@ QString len(int64_t seconds) {
 RebuildingSheet::RebuildingSheet(std::shared_ptr<const l10n::AppLocalizations> texts,
                                  QWidget* parent)
     : QWidget(parent), m_texts(std::move(texts)) {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(16);
+    m_column = ui::columnLayout(this, 16);
 }
 
 void RebuildingSheet::setUp(int parts, const QList<QWidget*>& fixed) {
     for (int i = 0; i < parts; ++i) {
         auto* holder = new QWidget();
-        auto* layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(16);
+        ui::columnLayout(holder, 16);
         m_sections.push_back(holder);
         m_column->addWidget(holder);
         if (i < fixed.size() && fixed[i]) m_column->addWidget(fixed[i]);
@@ -357,9 +353,7 @@ TargetSheet::TargetSheet(const l10n::AppLocalizations& texts, std::optional<int6
                          std::function<void(int64_t)> done, QWidget* parent)
     : QWidget(parent) {
     const auto* t = &texts;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = ui::columnLayout(this, 16);
     column->addWidget(new ui::SheetTitle(t->templatesTargetLength(), t->templatesTargetSubtitle()));
     const auto chosen = chosenIndex(current);
     QList<QWidget*> pills;
@@ -426,9 +420,7 @@ TargetFixSheet::TargetFixSheet(const l10n::AppLocalizations& texts, JsonPtr defi
     const QString target = util::fmtShort(static_cast<double>(check.target));
     m_title =
         diff < 1 ? t->templatesFixesUnder(amount, target) : t->templatesFixesOver(amount, target);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(this, 12);
     column->addWidget(new ui::SheetTitle(m_title, t->templatesWhichWouldYouLike()));
     auto* strip = new ui::RhythmStrip();
     strip->setOptions({.size = ui::StripSize::run, .showTarget = true});

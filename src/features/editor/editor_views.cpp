@@ -9,6 +9,7 @@
 #include "ui/input.h"
 #include "ui/kit_paint.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/text_paint.h"
 #include "util/format.h"
@@ -122,9 +123,7 @@ void PeriodRow::paintEvent(QPaintEvent*) {
 // ---- PeriodList
 
 PeriodList::PeriodList(QWidget* parent) : Surface(24, parent) {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(1);
+    m_column = ui::columnLayout(this, 1);
 }
 
 void PeriodList::setTimeline(const l10n::AppLocalizations& texts, const engine::Timeline& timeline,
@@ -198,21 +197,15 @@ private:
 Fold::Fold(const QString& title, const QString& summary, bool open, std::function<void()> onToggle,
            const QList<QWidget*>& rows, QWidget* info, QWidget* parent)
     : QWidget(parent), m_open(open) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(this, 12);
     m_head = new ui::Pressable();
     m_head->setMinimumHeight(48);
     m_head->setOnTap(std::move(onToggle));
     m_head->setSemanticLabel(open ? title : title + QLatin1Char('\n') + summary);
     ui::setAccessibleExpanded(m_head, open);
-    auto* headRow = new QHBoxLayout(m_head);
-    headRow->setContentsMargins(0, 0, 0, 0);
-    headRow->setSpacing(8);
+    auto* headRow = ui::rowLayout(m_head, 8);
     auto* texts = new QWidget();
-    auto* textColumn = new QVBoxLayout(texts);
-    textColumn->setContentsMargins(0, 0, 0, 0);
-    textColumn->setSpacing(2);
+    auto* textColumn = ui::columnLayout(texts, 2);
     textColumn->addWidget(new ui::KitLabel(title, theme::FocusType::bodyStrong(), &Palette::ink));
     if (!open) {
         m_summary = new ui::KitLabel(summary, theme::FocusType::caption(), &Palette::inkSoft);
@@ -234,9 +227,7 @@ Fold::Fold(const QString& title, const QString& summary, bool open, std::functio
 QWidget* makeCard(bool inSheet, const QList<QWidget*>& rows) {
     if (!inSheet) return new ui::FocusCard(rows);
     auto* column = new QWidget();
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto* layout = ui::columnLayout(column, 10);
     for (QWidget* row : rows) layout->addWidget(row);
     return column;
 }
@@ -288,9 +279,7 @@ CommitField::CommitField(const QString& label, const std::optional<QString>& val
       m_value(value.value_or(QString())),
       m_onCommit(std::move(onCommit)),
       m_validate(std::move(validate)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = ui::columnLayout(this, 6);
     m_input = new ui::FocusInput({.hint = hint, .lines = lines});
     m_input->setText(m_value);
     column->addWidget(new ui::Field(label, m_input));
@@ -330,9 +319,7 @@ QWidget* titledRow(const QString& title, const std::optional<QString>& caption, 
                    int minHeight, QWidget* info) {
     auto* row = new QWidget();
     row->setMinimumHeight(minHeight);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    auto* layout = ui::rowLayout(row, 8);
     layout->addWidget(new ui::TextCol(title, caption), 1);
     if (info) layout->addWidget(info);
     if (control) layout->addWidget(control);

@@ -106,9 +106,7 @@ PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent) : QWidget(paren
     // The rows sit in one column of their own, inside the card's surface or bare,
     // so that they can be replaced one by one.
     auto* column = new QWidget();
-    m_column = new QVBoxLayout(column);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(10);
+    m_column = ui::columnLayout(column, 10);
     if (inputs.inSheet || inputs.bare)
         layout->addWidget(column);
     else

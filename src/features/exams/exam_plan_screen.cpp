@@ -18,6 +18,7 @@
 #include "ui/input.h"
 #include "ui/input_submit.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "ui/text_paint.h"
@@ -81,9 +82,7 @@ private:
 
 QWidget* keyEntry(const std::string& swatch, const QString& subject) {
     auto* box = new QWidget();
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    auto* row = ui::rowLayout(box, 6);
     row->addWidget(new KeySquare(swatch));
     row->addWidget(new ui::KitLabel(subject, theme::FocusType::caption(), &Palette::ink));
     return box;
@@ -134,18 +133,14 @@ TopicSection::TopicSection(platform::ProviderContainer& container,
                            QWidget* parent)
     : QWidget(parent), m_container(container), m_texts(std::move(texts)), m_exam(std::move(exam)) {
     const auto& t = m_texts;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = ui::columnLayout(this, 10);
     m_title = new ui::SectionLabel(QString::fromStdString(m_exam.subject));
     column->addWidget(m_title);
     // The field and its add button come before the topics: a new topic then
     // appears below them, and the button stays where it was under the pointer
     // instead of giving its place to the new topic's remove button.
     auto* addRow = new QWidget();
-    auto* line = new QHBoxLayout(addRow);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
+    auto* line = ui::rowLayout(addRow, 8);
     m_input = new ui::FocusInput({.hint = t->examsAddTopicHint()}, [this](const QString&) {
         common::guarded(this, [&] { refreshAdd(); });
     });
@@ -236,9 +231,7 @@ void TopicSection::rebuildList() {
     const auto& t = m_texts;
     const QString subject = QString::fromStdString(m_exam.subject);
     auto* list = new QWidget();
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    auto* column = ui::columnLayout(list, 10);
     if (m_exam.topics.empty())
         column->addWidget(
             new ui::EmptyNote(ui::FocusIcons::flag, std::nullopt, t->examsNoTopics(subject)));
@@ -246,9 +239,7 @@ void TopicSection::rebuildList() {
         const qe::Topic& topic = m_exam.topics[i];
         const QString name = QString::fromStdString(topic.name);
         auto* head = new QWidget();
-        auto* row = new QHBoxLayout(head);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        auto* row = ui::rowLayout(head, 8);
         // The name on the close icon's middle line.
         row->addWidget(new ui::KitLabel(name, theme::FocusType::bodyStrong(), &Palette::ink), 1,
                        Qt::AlignVCenter);
@@ -272,8 +263,7 @@ void TopicSection::rebuildList() {
 TopicsScreen::TopicsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                            QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(qe::examPlanProvider);
@@ -299,9 +289,7 @@ void TopicsScreen::build() {
     const auto& t = m_texts;
     m_sections.clear();
     auto* sectionsHost = new QWidget();
-    m_sectionsBox = new QVBoxLayout(sectionsHost);
-    m_sectionsBox->setContentsMargins(0, 0, 0, 0);
-    m_sectionsBox->setSpacing(24);
+    m_sectionsBox = ui::columnLayout(sectionsHost, 24);
     auto* intro =
         new ui::KitLabel(t->examsTopicsIntro(), theme::FocusType::caption(), &Palette::inkSoft);
     auto* make = new ui::PrimaryButton(
@@ -431,8 +419,7 @@ void PlanGrid::paintEvent(QPaintEvent*) {
 ExamPlanScreen::ExamPlanScreen(platform::ProviderContainer& container,
                                common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(qe::examPlanProvider);
@@ -488,9 +475,7 @@ void ExamPlanScreen::rebuild() {
     const auto next = qe::nextExam(exams, now);
     QList<QWidget*> children;
     auto* head = new QWidget();
-    auto* headColumn = new QVBoxLayout(head);
-    headColumn->setContentsMargins(0, 0, 0, 0);
-    headColumn->setSpacing(4);
+    auto* headColumn = ui::columnLayout(head, 4);
     auto* countdown = new ui::KitLabel(next ? qe::countdown(*next, now) : t.examPlanNoExams(),
                                        theme::FocusType::title(), &Palette::ink);
     countdown->setObjectName(QStringLiteral("countdown"));

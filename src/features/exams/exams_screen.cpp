@@ -20,6 +20,7 @@
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/pressable.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -88,8 +89,7 @@ void SwatchIcon::paintEvent(QPaintEvent*) {
 ExamsScreen::ExamsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                          QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
         const auto& plan = ref.watch(qe::examPlanProvider);
@@ -226,9 +226,7 @@ ExamSheet::ExamSheet(platform::ProviderContainer& container, std::optional<qe::E
       m_close(std::move(close)) {
     const auto t = m_container.read(l10n::textsProvider);
     m_date = m_exam ? m_exam->date : m_now.date().addDays(14);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = ui::columnLayout(this, 16);
     column->addWidget(new ui::SheetTitle(m_exam ? t->examsChange() : t->examsAdd()));
     m_subject = new ui::FocusInput(
         {.hint = t->examsSubjectHint(), .autofocus = !m_exam},
@@ -342,8 +340,7 @@ void showExamSheet(QWidget* context, platform::ProviderContainer& container,
 ExamPlanCard::ExamPlanCard(platform::ProviderContainer& container, common::Navigation navigation,
                            QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
         rebuild(ref.watch(qe::examPlanProvider));
@@ -378,9 +375,7 @@ void ExamPlanCard::rebuild(const platform::AsyncValue<qe::ExamPlanState>& value)
         card->setSemanticLabel(m_lines.join(QStringLiteral(". ")));
         auto* surface = new ui::FocusCard({}, 6);
         auto* head = new QWidget();
-        auto* headRow = new QHBoxLayout(head);
-        headRow->setContentsMargins(0, 0, 0, 0);
-        headRow->setSpacing(8);
+        auto* headRow = ui::rowLayout(head, 8);
         auto* flag = new ui::FocusIcon(ui::FocusIcons::flag, 18);
         flag->setColorRole(&Palette::inkSoft);
         headRow->addWidget(flag);

@@ -28,6 +28,7 @@
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/motion.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
@@ -51,9 +52,7 @@ QVBoxLayout* makeHost(QWidget* owner, QWidget** host) {
     layout->setContentsMargins(0, 0, 0, 0);
     *host = new QWidget(owner);
     layout->addWidget(*host);
-    auto* hostLayout = new QVBoxLayout(*host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    hostLayout->setSpacing(0);
+    auto* hostLayout = ui::columnLayout(*host);
     return hostLayout;
 }
 
@@ -466,9 +465,7 @@ void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
             chosenTotal = total;
         }
         auto* textCol = new QWidget();
-        auto* textLayout = new QVBoxLayout(textCol);
-        textLayout->setContentsMargins(0, 0, 0, 0);
-        textLayout->setSpacing(6);
+        auto* textLayout = ui::columnLayout(textCol, 6);
         textLayout->addWidget(new ui::TextCol(name, starter.caption));
         if (built.timeline) textLayout->addWidget(stripOf(*built.timeline, ui::StripSize::micro));
         auto* totalText =

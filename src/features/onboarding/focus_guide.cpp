@@ -14,6 +14,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/toast.h"
 
@@ -53,9 +54,7 @@ protected:
 QWidget* line(std::optional<ui::FocusIcons> icon, const QString& text, bool strong,
               QWidget* glyph = nullptr) {
     auto* row = new QWidget();
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto* layout = ui::rowLayout(row, 10);
     QWidget* lead = glyph;
     if (!lead) lead = icon ? static_cast<QWidget*>(new ui::FocusIcon(*icon, 20)) : new QWidget();
     lead->setFixedWidth(24);
@@ -69,9 +68,7 @@ QWidget* line(std::optional<ui::FocusIcons> icon, const QString& text, bool stro
 
 QWidget* tabsPicture(const l10n::AppLocalizations& t) {
     auto* tabs = new QWidget();
-    auto* row = new QHBoxLayout(tabs);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto* row = ui::rowLayout(tabs, 12);
     row->addWidget(new ui::KitLabel(t.iosFocusTabShortcuts(), theme::FocusType::label(),
                                     &theme::Palette::inkSoft));
     row->addWidget(new ui::KitLabel(t.iosFocusTabAutomation(), theme::FocusType::labelStrong(),
@@ -113,9 +110,7 @@ QWidget* statusPicture() {
 QWidget* stepCard(int number, const QString& title, const QString& body, QWidget* picture,
                   QWidget* button) {
     auto* head = new QWidget();
-    auto* headRow = new QHBoxLayout(head);
-    headRow->setContentsMargins(0, 0, 0, 0);
-    headRow->setSpacing(12);
+    auto* headRow = ui::rowLayout(head, 12);
     headRow->addWidget(new NumberRing(number));
     auto* heading = new ui::KitLabel(title, theme::FocusType::title(), &theme::Palette::ink);
     heading->setAccessibleDescription(QStringLiteral("heading"));

@@ -25,6 +25,7 @@
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "util/format.h"
@@ -162,8 +163,7 @@ FitScreen::FitScreen(platform::ProviderContainer& container, std::optional<std::
       m_presetId(std::move(presetId)),
       m_navigation(std::move(navigation)),
       m_back(std::move(back)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);

@@ -10,6 +10,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/pressable.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
@@ -105,8 +106,7 @@ NextUpCard::NextUpCard(platform::ProviderContainer& container, common::Navigatio
                        QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     m_presets = noPresets();
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     hide();
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
@@ -224,9 +224,7 @@ void NextUpCard::rebuild() {
     auto* card = new ui::FocusCard({}, 8);
     card->setObjectName(QStringLiteral("nextUp"));
     auto* head = new QWidget();
-    auto* headRow = new QHBoxLayout(head);
-    headRow->setContentsMargins(0, 0, 0, 0);
-    headRow->setSpacing(8);
+    auto* headRow = ui::rowLayout(head, 8);
     auto* icon = new ui::FocusIcon(ui::FocusIcons::schedule, 18);
     icon->setColorRole(&Palette::focus);
     headRow->addWidget(icon);
@@ -257,9 +255,7 @@ void NextUpCard::rebuild() {
     m_caption = new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft);
     card->addChild(m_caption);
     auto* buttons = new QWidget();
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = ui::rowLayout(buttons, 8);
     auto* startButton = new ui::SecondaryButton(
         t->scheduleStartNow(),
         canStart() ? std::function<void()>([this] { startNow(); }) : std::function<void()>(),

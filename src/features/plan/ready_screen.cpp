@@ -16,6 +16,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "util/format.h"
 
@@ -77,8 +78,7 @@ ReadyScreen::ReadyScreen(platform::ProviderContainer& container, std::string sch
       m_navigation(std::move(navigation)),
       m_back(std::move(back)),
       m_timers(timers ? timers : &container.timers()) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
         const auto& preset = ref.watch(state::presetProvider(m_presetId));

@@ -58,8 +58,7 @@ using ui::fill;
 ScheduleScreen::ScheduleScreen(platform::ProviderContainer& container,
                                common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
@@ -99,9 +98,7 @@ QWidget* ScheduleScreen::occurrenceRow(const schedule::Occurrence& occurrence,
     const QString name = QString::fromStdString(preset.name());
     auto* timeLabel = new ui::KitLabel(time, theme::FocusType::numeralSm(), &Palette::ink);
     auto* text = new QWidget();
-    auto* textColumn = new QVBoxLayout(text);
-    textColumn->setContentsMargins(0, 0, 0, 0);
-    textColumn->setSpacing(2);
+    auto* textColumn = ui::columnLayout(text, 2);
     textColumn->addWidget(new ui::KitLabel(name, theme::FocusType::bodyStrong(), &Palette::ink));
     textColumn->addWidget(
         new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft));
@@ -134,9 +131,7 @@ QWidget* ScheduleScreen::missedCard(const schedule::Occurrence& occurrence,
         new ui::KitLabel(missedText(*t, occurrence, QString::fromStdString(preset.name()), slot),
                          theme::FocusType::body(), &Palette::ink));
     auto* buttons = new QWidget();
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = ui::rowLayout(buttons, 8);
     platform::ProviderContainer* c = &m_container;
     if (slot) {
         const QDateTime at = *slot;
@@ -164,9 +159,7 @@ QWidget* ScheduleScreen::missedCard(const schedule::Occurrence& occurrence,
 QWidget* ScheduleScreen::tools() {
     const auto t = m_texts;
     auto* box = new QWidget();
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = ui::rowLayout(box, 8);
     struct Tool {
         ui::FocusIcons icon;
         QString label;

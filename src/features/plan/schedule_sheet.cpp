@@ -13,6 +13,7 @@
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/pressable.h"
 #include "ui/sheet.h"
 #include "ui/surface.h"
@@ -148,9 +149,7 @@ void ScheduleSheet::rebuild() {
     const auto texts = m_container.read(l10n::textsProvider);
     const auto& t = *texts;
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto* column = ui::columnLayout(body, 14);
     column->addWidget(
         new ui::SheetTitle(t.scheduleSheetTitle(QString::fromStdString(m_preset.name()))));
     column->addWidget(new ui::PillGroup({t.scheduleOnce(), t.scheduleRepeats()},
@@ -300,9 +299,7 @@ void ScheduleSheet::pickTime() {
 QWidget* groupPlanSheet(const ui::SheetHandle& handle, const l10n::AppLocalizations& texts) {
     const auto* t = &texts;
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(body, 12);
     column->addWidget(new ui::SheetTitle(t->scheduleGroupPlanTitle(), t->scheduleGroupPlanBody()));
     auto* ok = new ui::QuietButton(t->scheduleOk(), [handle] { handle.close(true); });
     ok->setExpand(true);

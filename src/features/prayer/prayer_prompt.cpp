@@ -9,6 +9,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/sheet.h"
 #include "util/format.h"
 
@@ -88,13 +89,9 @@ bool PrayerBreakPrompt::check() {
 QWidget* prayerPromptSheet(const l10n::AppLocalizations& t, const QString& line, qp::Salah salah,
                            const ui::SheetHandle& handle) {
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(body, 12);
     auto* head = new QWidget();
-    auto* row = new QHBoxLayout(head);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = ui::rowLayout(head, 8);
     auto* moon = new ui::FocusIcon(ui::FocusIcons::moon, 20);
     moon->setColorRole(&theme::Palette::focus);
     row->addWidget(moon);

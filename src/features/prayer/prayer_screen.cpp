@@ -14,6 +14,7 @@
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "util/format.h"
@@ -62,9 +63,7 @@ const std::vector<qp::Place>& fixedCities() {
 QWidget* methodSheet(const l10n::AppLocalizations& t, qp::PrayerMethod current,
                      const ui::SheetHandle& handle) {
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(body, 12);
     column->addWidget(new ui::SheetTitle(t.prayerMethodTitle(), t.prayerMethodSubtitle()));
     auto* group = new ui::ListGroup();
     for (const qp::PrayerMethod method : qp::allMethods()) {
@@ -90,8 +89,7 @@ QWidget* methodSheet(const l10n::AppLocalizations& t, qp::PrayerMethod current,
 PrayerScreen::PrayerScreen(platform::ProviderContainer& container, std::function<void()> back,
                            QWidget* parent)
     : QWidget(parent), m_container(container), m_back(std::move(back)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(qp::prayerProvider);
@@ -180,9 +178,7 @@ void PrayerScreen::rebuild() {
          new ui::NavRow(std::nullopt, t.prayerMethod(), std::nullopt, qp::methodLabel(s.method),
                         [this] { openMethodSheet(); })});
     auto* asr = new QWidget();
-    auto* asrColumn = new QVBoxLayout(asr);
-    asrColumn->setContentsMargins(0, 0, 0, 0);
-    asrColumn->setSpacing(8);
+    auto* asrColumn = ui::columnLayout(asr, 8);
     asrColumn->addWidget(new ui::PillGroup({t.prayerAsrStandard(), t.prayerAsrHanafi()},
                                            static_cast<int>(s.madhab), [this](int i) {
                                                qp::PrayerSettings::Changes changes;
@@ -276,9 +272,7 @@ void PlaceSheet::locate() {
 void PlaceSheet::rebuild() {
     const auto t = m_container.read(l10n::textsProvider);
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(body, 12);
     column->addWidget(new ui::SheetTitle(t->prayerWhereTitle(), t->prayerWhereSubtitle()));
     auto* use = new ui::SecondaryButton(
         m_busy ? t->prayerFinding() : t->prayerUseLocation(),

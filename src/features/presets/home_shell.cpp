@@ -6,6 +6,7 @@
 #include "theme/focus_context.h"
 #include "ui/accessibility.h"
 #include "ui/kit_paint.h"
+#include "ui/layout_builder.h"
 #include "ui/motion.h"
 #include "ui/text_paint.h"
 
@@ -121,9 +122,7 @@ HomeShell::HomeShell(platform::NavigationShell& shell, const platform::ScreenCon
                      QWidget* parent)
     : QWidget(parent), m_shell(&shell) {
     setObjectName(QStringLiteral("HomeShell"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = ui::columnLayout(this);
     layout->addWidget(shell.branchArea(), 1);
 
     m_bar = new TabBarFrame(this);

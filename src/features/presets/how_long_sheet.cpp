@@ -8,6 +8,7 @@
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/sheet.h"
 #include "ui/strip_model.h"
@@ -49,9 +50,7 @@ EndTimeSheet::EndTimeSheet(const l10n::AppLocalizations& t, QTime initial, const
                            std::function<void(std::optional<QTime>)> done, QWidget* parent)
     : QWidget(parent), m_done(std::move(done)) {
     const auto* texts = &t;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = ui::columnLayout(this, 16);
     column->addWidget(new ui::SheetTitle(texts->presetEndBy()));
 
     m_field = new QTimeEdit(initial);
@@ -110,9 +109,7 @@ HowLongSheet::HowLongSheet(std::shared_ptr<const l10n::AppLocalizations> catalog
       m_clock(std::move(clock)),
       m_onStart(std::move(onStart)) {
     const auto& texts = m_texts;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = ui::columnLayout(this, 16);
     column->addWidget(
         new ui::SheetTitle(texts->presetHowLong(),
                            texts->presetHowLongSubtitle(QString::fromStdString(preset.name()))));

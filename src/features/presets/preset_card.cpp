@@ -12,6 +12,7 @@
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/preset_icons.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -94,9 +95,7 @@ std::optional<TargetVerdict> targetVerdict(const l10n::AppLocalizations& t,
 PresetCard::PresetCard(Inputs inputs, QWidget* parent)
     : QWidget(parent), m_inputs(std::move(inputs)) {
     const auto& texts = m_inputs.texts;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ui::columnLayout(this);
 
     if (m_inputs.onOpen) {
         // The closed form: one row that opens the card in a sheet.
@@ -226,9 +225,7 @@ QWidget* PresetCard::rows() {
     m_fixes = nullptr;
     if (m_verdict) {
         auto* verdictRow = new QWidget();
-        auto* row = new QHBoxLayout(verdictRow);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        auto* row = ui::rowLayout(verdictRow, 8);
         row->addWidget(new ui::KitLabel(m_verdict->text, type::body(), &Palette::ink), 1);
         if (m_inputs.editable) {
             m_fixes = new ui::QuietButton(texts->templatesSeeFixes(),

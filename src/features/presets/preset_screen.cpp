@@ -17,6 +17,7 @@
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/preset_icons.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
@@ -55,9 +56,7 @@ PresetScreen::PresetScreen(platform::ProviderContainer& container, common::Navig
       m_navigation(std::move(navigation)),
       m_id(std::move(id)),
       m_parts(std::move(parts)) {
-    m_page = new QVBoxLayout(this);
-    m_page->setContentsMargins(0, 0, 0, 0);
-    m_page->setSpacing(0);
+    m_page = ui::columnLayout(this);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
         const auto& value = ref.watch(state::presetProvider(m_id));
@@ -119,9 +118,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
 
     QList<QWidget*> children;
     auto* heading = new QWidget();
-    auto* headingRow = new QHBoxLayout(heading);
-    headingRow->setContentsMargins(0, 0, 0, 0);
-    headingRow->setSpacing(12);
+    auto* headingRow = ui::rowLayout(heading, 12);
     auto* badge = new ui::PresetBadge(QString::fromStdString(preset->icon()),
                                       QString::fromStdString(preset->color()), 40);
     if (badge->isEmpty())

@@ -104,9 +104,7 @@ RunningNowCard::RunningNowCard(platform::ProviderContainer& container,
                                common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_navigation(std::move(navigation)), m_container(container) {
     auto* heading = new QWidget();
-    auto* headingRow = new QHBoxLayout(heading);
-    headingRow->setContentsMargins(0, 0, 0, 0);
-    headingRow->setSpacing(8);
+    auto* headingRow = ui::rowLayout(heading, 8);
     auto* icon = new ui::FocusIcon(ui::FocusIcons::timer, 18);
     icon->setColorRole(&Palette::focusInk);
     headingRow->addWidget(icon);
@@ -188,9 +186,7 @@ void RunningNowCard::hideEvent(QHideEvent* event) {
 PresetsScreen::PresetsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto* page = ui::columnLayout(this);
     // The parts with texts are placed by retext (below), at once and again after a
     // change of language; the scroll view and the rows stay.
     m_header = new QWidget();

@@ -13,6 +13,7 @@
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/preset_icons.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
@@ -46,8 +47,7 @@ SaveScreen::SaveScreen(platform::ProviderContainer& container, common::Navigatio
     (new QVBoxLayout(m_colorSlot))->setContentsMargins(0, 0, 0, 0);
     m_iconSlot = new QWidget();
     (new QVBoxLayout(m_iconSlot))->setContentsMargins(0, 0, 0, 0);
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container,
                        [this](platform::Ref& ref) { build(*ref.watch(l10n::textsProvider)); });
 }

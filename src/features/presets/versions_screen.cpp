@@ -18,6 +18,7 @@
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -69,9 +70,7 @@ QCoro::Task<bool> currentIsKept(platform::ProviderContainer* container, std::str
 // A text and, 12 px below it, its one control.
 QWidget* note(const QString& text, QWidget* control) {
     auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(box, 12);
     column->addWidget(new ui::KitLabel(text, type::body(), &Palette::ink));
     column->addWidget(control);
     return box;
@@ -97,25 +96,19 @@ VersionsScreen::VersionsScreen(platform::ProviderContainer& container,
       m_container(container),
       m_navigation(std::move(navigation)),
       m_id(std::move(presetId)) {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto* page = ui::columnLayout(this);
     // The frame is built again only when the language changes; the state under the
     // intro and the footer follow the data in place.
     auto frame = std::make_shared<QPointer<QWidget>>();
     common::followTexts(
         this, m_container, [this, page, frame](const l10n::AppLocalizations& texts) {
             auto* stateHost = new QWidget();
-            m_stateColumn = new QVBoxLayout(stateHost);
-            m_stateColumn->setContentsMargins(0, 0, 0, 0);
-            m_stateColumn->setSpacing(0);
+            m_stateColumn = ui::columnLayout(stateHost);
             auto* intro =
                 new ui::KitLabel(texts.versionsIntro(), type::caption(), &Palette::inkSoft);
 
             m_footer = new QWidget();
-            auto* footerColumn = new QVBoxLayout(m_footer);
-            footerColumn->setContentsMargins(0, 0, 0, 0);
-            footerColumn->setSpacing(12);
+            auto* footerColumn = ui::columnLayout(m_footer, 12);
             m_pick = new ui::KitLabel(texts.versionsPick(), type::caption(), &Palette::inkSoft);
             m_pick->setAlignment(Qt::AlignHCenter);
             m_copy = new ui::SecondaryButton(texts.versionsMakeCopy(), {}, ui::FocusIcons::add);
@@ -233,12 +226,8 @@ QWidget* VersionsScreen::versionRow(const cloud::PresetVersion& version) {
     const QString when = util::fmtWhen(version.createdAt, now);
 
     auto* text = new QWidget();
-    auto* column = new QVBoxLayout(text);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* titleLine = new QHBoxLayout();
-    titleLine->setContentsMargins(0, 0, 0, 0);
-    titleLine->setSpacing(8);
+    auto* column = ui::columnLayout(text);
+    auto* titleLine = ui::rowLayout(nullptr, 8);
     titleLine->addWidget(new ui::KitLabel(when, type::bodyStrong(), &Palette::ink));
     if (used) {
         auto* pill = new ui::Pill(texts->versionsInUse(), true, {}, true);

@@ -14,6 +14,7 @@
 #include "ui/accessibility.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/pressable.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -340,9 +341,7 @@ AmbientSheet::AmbientSheet(platform::ProviderContainer& container, QWidget* pare
     layout->setContentsMargins(20, 0, 20, 20);
     layout->setSpacing(16);
     m_body = new QWidget();
-    auto* body = new QVBoxLayout(m_body);
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(16);
+    ui::columnLayout(m_body, 16);
     layout->addWidget(m_body);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         (void)ref.watch(l10n::textsProvider);
@@ -404,9 +403,7 @@ void AmbientSheet::rebuild() {
     layout->addWidget(m_grid);
     if (settings->ambient) {
         auto* row = new QWidget();
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(12);
+        auto* rowLayout = ui::rowLayout(row, 12);
         rowLayout->addWidget(new ui::FocusIcon(ui::FocusIcons::ambient, 22));
         m_slider = new VolumeSlider(settings->ambientVolume, [this](double v) {
             std::function<void(state::AppSettings&)> volume = [v](state::AppSettings& s) {

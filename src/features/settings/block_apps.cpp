@@ -17,6 +17,7 @@
 #include "ui/focus_icons.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/pressable.h"
 #include "ui/rows.h"
 
@@ -187,9 +188,7 @@ BlockAppsScreen::BlockAppsScreen(platform::ProviderContainer& container,
         common::guarded(this, [this] { rebuildList(); });
     });
     m_list = new QWidget();
-    auto* listLayout = new QVBoxLayout(m_list);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->setSpacing(12);
+    ui::columnLayout(m_list, 12);
     m_top = new ui::TopBar(m_texts->blockAppsTitle(), {}, m_onBack);
     m_switchGroup = switchGroup();
     layout->addWidget(new common::ScreenWithFooter(

@@ -18,6 +18,7 @@
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 
 #include <QHBoxLayout>
@@ -86,9 +87,7 @@ SettingsScreen::SettingsScreen(platform::ProviderContainer& container,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_content = new QWidget();
-    auto* contentLayout = new QVBoxLayout(m_content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
+    ui::columnLayout(m_content);
     // The frame and its scroll position stay; only the rows inside are rebuilt.
     layout->addWidget(new common::ScreenWithFooter(nullptr, {m_content}));
     m_consumer.emplace(container, [this](platform::Ref& ref) {
