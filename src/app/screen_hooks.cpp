@@ -35,6 +35,7 @@
 #include "features/tasks/round_review.h"
 #include "features/tasks/run_tasks.h"
 #include "features/tasks/tasks_screen.h"
+#include "l10n/texts_entry.h"
 #include "platform/weak_container.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
@@ -200,7 +201,7 @@ std::vector<platform::Override> screenSheetBindings() {
                 platform::ProviderContainer* c = weak.get();
                 if (!c) return;
                 const auto router = c->read(routerProvider);
-                features::account::pasteLink(context,
+                features::account::pasteLink(context, *c->read(l10n::textsProvider),
                                              features::common::routerNavigation(*router, nullptr));
             };
             return extras;
@@ -233,8 +234,8 @@ QWidget* makeRunScreen(platform::ProviderContainer& in, features::common::Naviga
         features::common::launch(context, features::tasks::showRoundReview(
                                               context, *container, period, presetId, runId));
     };
-    hooks.togetherSheet = [](QWidget* context, const run::ActiveRun& run) {
-        features::rooms::showTogetherSheet(context, run);
+    hooks.togetherSheet = [container](QWidget* context, const run::ActiveRun& run) {
+        features::rooms::showTogetherSheet(context, container->read(l10n::textsProvider), run);
     };
     hooks.ambientSheet = [container](QWidget* context) {
         features::settings::showAmbientSheet(context, *container);

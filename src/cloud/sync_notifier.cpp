@@ -60,14 +60,14 @@ bool syncedSettingsDiffer(const state::AppSettings& before, const state::AppSett
 
 }  // namespace
 
-QString syncStatusText(const SyncState& state, const QDateTime& now) {
-    const auto texts = l10n::current();
-    if (state.busy) return texts->accountSyncing();
-    if (state.offline) return texts->accountOffline();
-    if (state.error) return texts->accountBackupFailed(*state.error);
-    if (state.skipped >= 1) return texts->accountRejected(state.skipped);
-    if (state.lastSync) return texts->accountLastBackedUp(util::fmtWhen(*state.lastSync, now));
-    return texts->accountNotBackedUp();
+QString syncStatusText(const l10n::AppLocalizations& texts, const SyncState& state,
+                       const QDateTime& now) {
+    if (state.busy) return texts.accountSyncing();
+    if (state.offline) return texts.accountOffline();
+    if (state.error) return texts.accountBackupFailed(*state.error);
+    if (state.skipped >= 1) return texts.accountRejected(state.skipped);
+    if (state.lastSync) return texts.accountLastBackedUp(util::fmtWhen(*state.lastSync, now));
+    return texts.accountNotBackedUp();
 }
 
 SyncState SyncNotifier::build() {

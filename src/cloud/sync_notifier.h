@@ -3,6 +3,7 @@
 #include "cloud/account.h"
 #include "data/sql_database.h"
 #include "engine/json.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 #include "platform/timer_service.h"
 
@@ -36,8 +37,10 @@ struct SyncState {
 
 // The status line of a state, by precedence: syncing, offline, the failure, rows
 // not taken, then the time of the last backup (day and time against `now`) or
-// "not backed up yet". UI thread (reads the current catalogue).
-QString syncStatusText(const SyncState& state, const QDateTime& now);
+// "not backed up yet", in `texts` (the day and time as the process catalogue writes
+// them). UI thread.
+QString syncStatusText(const l10n::AppLocalizations& texts, const SyncState& state,
+                       const QDateTime& now);
 
 // Whether someone is signed in on this device, as the sync sees it: whether the
 // account entry holds an account; signing this device out before a wipe sets it

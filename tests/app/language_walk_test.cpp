@@ -6,6 +6,7 @@
 #include "app/walk_fixture.h"
 #include "features/screen_checks.h"
 
+#include "cloud/share.h"
 #include "l10n/l10n.h"
 #include "platform/router_view.h"
 #include "state/settings_notifier.h"
@@ -50,6 +51,23 @@ const std::vector<const char*> kAreaPages = {"/techniques",
                                              "/groups",
                                              "/setup-checklist",
                                              "/settings/language"};
+
+// The pages that links open: a shared preset and a shared session (both read from
+// the link itself), a room, a group's invitation, a group, a published preset and a
+// maker, as a person reaches them without an account.
+const std::string kSharedPreset =
+    "/p/" + cloud::encodeShare(Json::parse(R"({"format":"seq/1","name":"Deep work","sequence":[)"
+                                           R"({"kind":"focus","duration":"PT25M"}]})"))
+                .toStdString();
+const std::string kSharedSession = [] {
+    const QString link = cloud::togetherLink(
+        Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})"), 0,
+        QStringLiteral("https://site.test"));
+    return "/t/" + link.mid(link.indexOf(u'#') + 1).toStdString();
+}();
+const std::vector<const char*> kLinkPages = {
+    kSharedPreset.c_str(), kSharedSession.c_str(), "/room/QRMS2223", "/join/QRMS2223",
+    "/groups/g1",          "/published/p1",        "/creator/ada",   "/settings/language"};
 
 // Every text a person reads or hears on `page` once it is shown: the shown texts of
 // the kit, plain labels and buttons, and the hints of empty fields.
@@ -144,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Walks, LanguageWalk,
                          ::testing::Values(Walk{"narrow_settings", 460, kSettingsPages},
                                            Walk{"wide_settings", 1240, kSettingsPages},
                                            Walk{"narrow_areas", 460, kAreaPages},
-                                           Walk{"wide_areas", 1240, kAreaPages}),
+                                           Walk{"wide_areas", 1240, kAreaPages},
+                                           Walk{"narrow_links", 460, kLinkPages}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(SyncNotifierTest, AnUnreadableRowShowsAsAFailedBackup) {
     EXPECT_FALSE(state.offline);
     ASSERT_TRUE(state.error);
     EXPECT_TRUE(state.error->contains("run")) << state.error->toStdString();
-    EXPECT_TRUE(syncStatusText(state, QDateTime::currentDateTime()).startsWith("Backup failed: "));
+    EXPECT_TRUE(syncStatusText(*l10n::current(), state, QDateTime::currentDateTime())
+                    .startsWith("Backup failed: "));
     // No settings exchange follows a failed sync.
     EXPECT_TRUE(server.requestsTo("PUT", "/me/settings").empty());
 }
@@ -187,7 +188,8 @@ TEST_F(SyncNotifierTest, AReplyThatStallsEndsOfflineAndTheNextSyncRuns) {
     wait(std::move(running));
     const SyncState state = current();
     EXPECT_TRUE(state.offline);
-    EXPECT_TRUE(syncStatusText(state, QDateTime::currentDateTime()).startsWith("Offline."));
+    EXPECT_TRUE(syncStatusText(*l10n::current(), state, QDateTime::currentDateTime())
+                    .startsWith("Offline."));
     EXPECT_EQ(state.lastSync, QDateTime::fromMSecsSinceEpoch(1'700'000'000'000));
 
     wait(notifier().syncNow());
@@ -379,7 +381,7 @@ TEST(SyncStatusText, FollowsThePrecedenceOfTheStates) {
         {"never", {}, "Not backed up yet."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(syncStatusText(c.state, now).toStdString(), c.text) << c.name;
+        EXPECT_EQ(syncStatusText(*l10n::current(), c.state, now).toStdString(), c.text) << c.name;
     }
 }
 

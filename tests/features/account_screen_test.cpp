@@ -2,6 +2,7 @@
 
 #include "features/account/age_band.h"
 #include "features/account_fixture.h"
+#include "features/screen_checks.h"
 #include "features/settings/settings_screen.h"
 #include "state/settings_notifier.h"
 #include "theme/focus_context.h"
@@ -401,3 +402,39 @@ TEST_F(AccountScreenTest, SignedInTheYouTabShowsTheProfileAccountSyncSwitchAndCo
 }
 
 }  // namespace
+
+// The account screen with its device rows, and the age-band sheet over a page, take a
+// new language from the texts they watch; the sheet keeps the band picked.
+TEST_F(AccountScreenTest, TheScreenAndItsDeviceRowsFollowALanguageChange) {
+    const cloud::Account signedIn = signIn();
+    server.model().signInDevice(
+        signedIn.id, Json{{"id", "phone-1"}, {"name", "Ada's phone"}, {"platform", "android"}});
+    auto& s = open();
+    ASSERT_TRUE(spinUntil([&] {
+        featuretest::settle();
+        return s.deviceRows().size() == 2;
+    }));
+    const featuretest::Retexted yo = featuretest::changeLanguageAndLook(container(), &s, "yo");
+    EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        featuretest::settle();
+        return s.deviceRows().size() == 2;
+    }));
+    const QStringList shown = featuretest::everyShownText(&s);
+    EXPECT_TRUE(shown.contains(yo.texts->accountThisDevice()));
+    EXPECT_TRUE(shown.contains(yo.texts->accountYourDevices()));
+}
+
+TEST_F(AgeBandTest, TheSheetFollowsALanguageChangeAndKeepsTheBandPicked) {
+    signIn();
+    gate();
+    ASSERT_TRUE(spinUntil([&] { return sheet() != nullptr && sheet()->isVisible(); }));
+    sheet()->choose(cloud::kAge18Plus);
+    const featuretest::Retexted yo =
+        featuretest::changeLanguageAndLook(container(), host->window(), "yo");
+    EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->titleText(), yo.texts->ageAskTitle());
+    EXPECT_EQ(sheet()->chosen(), std::optional<std::string>(cloud::kAge18Plus));
+    EXPECT_TRUE(sheet()->primary()->isEnabled());
+}

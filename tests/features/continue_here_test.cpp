@@ -2,6 +2,7 @@
 
 #include "cloud/sync_notifier.h"
 #include "features/account_fixture.h"
+#include "features/screen_checks.h"
 #include "run/run_controller.h"
 #include "util/format.h"
 
@@ -77,7 +78,7 @@ TEST(RemoteNowTest, OnlyAPeriodUnderWayIsOffered) {
         {"done", t + 31 * 60, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto now = features::account::remoteNow(*record, c.at);
+        const auto now = features::account::remoteNow(*l10n::current(), *record, c.at);
         ASSERT_EQ(now.has_value(), c.left.has_value()) << c.name;
         if (now) {
             EXPECT_DOUBLE_EQ(now->left, *c.left) << c.name;
@@ -86,7 +87,7 @@ TEST(RemoteNowTest, OnlyAPeriodUnderWayIsOffered) {
     Json broken = liveSession(t, Json{{"format", "seq/1"}, {"sequence", "not a sequence"}});
     const auto unreadable = features::account::remoteRecord(broken, "Session");
     ASSERT_TRUE(unreadable);
-    EXPECT_FALSE(features::account::remoteNow(*unreadable, t + 60));
+    EXPECT_FALSE(features::account::remoteNow(*l10n::current(), *unreadable, t + 60));
 }
 
 class ContinueHereTest : public AccountFixture {
@@ -162,6 +163,27 @@ TEST_F(ContinueHereTest, NothingIsOfferedWithoutAReadableSessionUnderWay) {
         EXPECT_FALSE(shown->shown());
         EXPECT_FALSE(shown->isVisible());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The card takes a new language from the texts it watches: its heading, its button
+// and the period line of its caption.
+TEST_F(ContinueHereTest, TheCardFollowsALanguageChange) {
+    signIn();
+    live(liveSession(now - 60));
+    auto shown = card();
+    ASSERT_TRUE(settledShown(*shown));
+    const featuretest::Retexted yo =
+        featuretest::changeLanguageAndLook(container(), shown->window(), "yo");
+    EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
+    ASSERT_TRUE(settledShown(*shown));
+    EXPECT_TRUE(yo.shown.contains(yo.texts->accountRunningElsewhere()));
+    EXPECT_EQ(shown->caption(),
+              yo.texts->accountLeftInPeriod(l10n::kindName(QStringLiteral("focus"), yo.texts.get()),
+                                            util::fmtClock(24 * 60)));
 }
 
 }  // namespace

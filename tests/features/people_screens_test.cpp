@@ -1119,6 +1119,46 @@ TEST_F(PeopleScreensTest, ThePagesFollowALanguageChangeAndKeepWhatTheyHold) {
     l10n::setCurrent(before);
 }
 
+// The failed blocks of the public pages and the credit line of a copied preset take
+// a new language from the texts their pages watch.
+TEST_F(PeopleScreensTest, TheFailedBlocksAndTheCreditFollowALanguageChange) {
+    using features::people::CreatorScreen;
+    using features::people::PublishedPresetScreen;
+    PeopleModel::Published copy;
+    copy.slug = "copy";
+    copy.name = "Copy";
+    copy.definition = Json::parse(kDoc);
+    copy.creatorHandle = "ada";
+    copy.source = Json{
+        {"slug", "p0"}, {"name", "Preset 0"}, {"creator", {{"handle", "ada"}, {"name", "Ada"}}}};
+    people().publish(std::move(copy));
+    QWidget host;
+    host.resize(460, 2400);
+    auto* column = new QVBoxLayout(&host);
+    auto* missingCreator = new CreatorScreen(container(), navigation(), "nobody");
+    auto* missingPreset = new PublishedPresetScreen(container(), navigation(), "missing");
+    auto* credited = new PublishedPresetScreen(container(), navigation(), "copy");
+    column->addWidget(missingCreator);
+    column->addWidget(missingPreset);
+    column->addWidget(credited);
+    host.show();
+    ASSERT_TRUE(spinUntil([&] {
+        return missingCreator->shown() == CreatorScreen::Shown::failed &&
+               missingPreset->shown() == PublishedPresetScreen::Shown::failed &&
+               credited->shown() == PublishedPresetScreen::Shown::page;
+    }));
+    featuretest::settle();
+
+    const featuretest::Retexted yo = featuretest::changeLanguageAndLook(container(), &host, "yo");
+    EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
+    EXPECT_EQ(featuretest::everyShownText(missingCreator).count(yo.texts->creatorsFailedBody()), 1);
+    EXPECT_EQ(featuretest::everyShownText(missingPreset).count(yo.texts->creatorsFailedBody()), 1);
+    const auto* credit = credited->findChild<features::people::SourceCredit*>();
+    ASSERT_NE(credit, nullptr);
+    EXPECT_EQ(credit->text(),
+              yo.texts->presetFromSourceBy(QStringLiteral("Ada"), QStringLiteral("Preset 0")));
+}
+
 // The accent texts of the published page (its kind line and the credit of its
 // source) stay readable on the page in every theme.
 TEST_F(PeopleScreensTest, ThePublishedPagesAccentTextsAreReadableInEveryTheme) {

@@ -405,6 +405,34 @@ TEST_F(RoomFixture, TheRoomFollowsALanguageChangeAndKeepsTheKeyboardsPlace) {
     EXPECT_TRUE(reactions(room)[4]->showsFocusRing());
 }
 
+// Only the texts entry changes language here (the process catalogue stays): the
+// room as a member sees it, and as an invited person sees it, is built again from
+// the texts the screen watches, its view lines included.
+TEST_F(RoomFixture, EveryStageTakesItsTextsFromTheWatchedLanguage) {
+    const struct {
+        Stage stage;
+        std::function<QString(const l10n::AppLocalizations&)> shown;
+    } cases[] = {
+        {Stage::member, [](const auto& t) { return t.roomsYouAnd(QStringLiteral("Bo")); }},
+        {Stage::invited, [](const auto& t) { return t.roomsInvited(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.stage));
+        wait(featuretest::changeLanguage(container(), "en"));
+        const std::string code = roomOfBo();
+        if (c.stage == Stage::member) server.model().rooms().join(code, ada);
+        RoomScreen* room = open(code);
+        ASSERT_EQ(room->stage(), c.stage);
+        const featuretest::Retexted yo =
+            featuretest::changeLanguageAndLook(container(), room, "yo");
+        EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
+        EXPECT_TRUE(featuretest::everyShownText(room).contains(c.shown(*yo.texts)));
+        if (c.stage == Stage::member) {
+            EXPECT_EQ(room->reactionButtons()[4]->accessibleName(), yo.texts->roomsReactHeart());
+        }
+    }
+}
+
 TEST_F(RoomFixture, LeavingAsksThenPopsAndForgetsTheOpenRoom) {
     const std::string code = roomOfBo();
     server.model().rooms().join(code, ada);
@@ -628,7 +656,7 @@ TEST_F(RoomFixture, ReportChoicesLeaveOutTheUserAndMapToTheirReasons) {
     members[1].displayName = "Bo";
     members[2].id = "u3";
     members[2].displayName = "Cy";
-    const auto choices = reportChoices(members);
+    const auto choices = reportChoices(*l10n::current(), members);
     ASSERT_EQ(choices.size(), 4u);
     EXPECT_EQ(choices[0].first, "room");
     EXPECT_EQ(choices[1].second, QStringLiteral("Bo’s name"));

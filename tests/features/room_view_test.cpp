@@ -1,6 +1,7 @@
 #include "features/rooms/room_view.h"
 
 #include "engine/expand.h"
+#include "l10n/l10n.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST_P(RoomViewRules, FollowTheRoleAndTheClock) {
     for (int i = 0; i < c.others; ++i) room.members.push_back(member(names[i], names[i]));
 
     const RoomCopy copy(room);
-    const RoomView view = roomView(copy, kNow, nullptr);
+    const RoomView view = roomView(*l10n::current(), copy, kNow, nullptr);
     EXPECT_EQ(view.live, c.live);
     EXPECT_EQ(view.primary, c.primary);
     EXPECT_EQ(view.stop, c.stop);
@@ -107,7 +108,7 @@ cloud::Room liveRoom(Json preset) {
 
 TEST(RoomViewCard, ShowsTheCurrentPeriodItsTimeLeftAndWhereTheStripIs) {
     const RoomCopy copy(liveRoom(kPreset));
-    const RoomView view = roomView(copy, kNow, nullptr);
+    const RoomView view = roomView(*l10n::current(), copy, kNow, nullptr);
     EXPECT_EQ(view.card, RoomCard::current);
     EXPECT_EQ(view.title, QStringLiteral("Focus"));
     EXPECT_EQ(view.clock, QStringLiteral("24:00"));
@@ -120,7 +121,7 @@ TEST(RoomViewCard, ShowsTheCurrentPeriodItsTimeLeftAndWhereTheStripIs) {
 TEST(RoomViewCard, APresetTheEngineRefusesShowsCannotBeReadAndOffersNoRun) {
     const RoomCopy copy(liveRoom(Json{{"format", "seq/1"}, {"sequence", "nonsense"}}));
     EXPECT_FALSE(copy.timeline.has_value());
-    const RoomView view = roomView(copy, kNow, nullptr);
+    const RoomView view = roomView(*l10n::current(), copy, kNow, nullptr);
     EXPECT_EQ(view.card, RoomCard::unreadable);
     EXPECT_EQ(view.title, QStringLiteral("Cannot be read"));
     EXPECT_EQ(view.primary, RoomPrimary::none);
@@ -132,10 +133,10 @@ TEST(RoomViewCard, TheRoomsOwnRunOpensTheTimer) {
     auto timeline = std::make_shared<const engine::Timeline>(engine::expand(kPreset));
     const quill::run::ActiveRun own("s1", std::nullopt, "Maths", makeJson(kPreset), timeline,
                                     engine::Session{*room.startedAt + 0.8, {}});
-    EXPECT_EQ(roomView(copy, kNow, &own).primary, RoomPrimary::openTimer);
+    EXPECT_EQ(roomView(*l10n::current(), copy, kNow, &own).primary, RoomPrimary::openTimer);
     const quill::run::ActiveRun other("s2", std::nullopt, "Maths", makeJson(kPreset), timeline,
                                       engine::Session{*room.startedAt + 1.5, {}});
-    EXPECT_EQ(roomView(copy, kNow, &other).primary, RoomPrimary::joinSession);
+    EXPECT_EQ(roomView(*l10n::current(), copy, kNow, &other).primary, RoomPrimary::joinSession);
 }
 
 TEST(ReactionFloatsTest, FirstCopyNeverFloatsLaterOnesFloatOnceForFourSeconds) {

@@ -41,7 +41,7 @@ TEST_P(RoomDetail, NamesTheBuddyPairCountsAndTheOwner) {
     room.members = GetParam().members;
     room.here = GetParam().here;
     room.owner = GetParam().owner;
-    EXPECT_EQ(roomDetail(room), QString::fromUtf8(GetParam().detail));
+    EXPECT_EQ(roomDetail(*l10n::current(), room), QString::fromUtf8(GetParam().detail));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,6 +187,38 @@ TEST_F(RoomsScreenTest, TheListFollowsALanguageChange) {
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& text) {
         return text.endsWith(yo->roomsYouMadeIt());
     })) << "the room's detail line";
+}
+
+// Only the texts entry changes language here (the process catalogue stays), so
+// the list, its detail lines and a join sheet opened afterwards show the new
+// language only when they are built from the texts the screen watches.
+TEST_F(RoomsScreenTest, TheListAndItsSheetTakeTheirTextsFromTheWatchedLanguage) {
+    signedIn(true);
+    server.model().rooms().make(
+        ada, "Mine",
+        Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})"));
+    RoomsScreen* rooms = open();
+    spin([&] { return rooms->rows().size() == 1; });
+    const featuretest::Retexted yo = featuretest::changeLanguageAndLook(container(), rooms, "yo");
+    EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
+    spin([&] { return rooms->rows().size() == 1; });
+    const QStringList shown = featuretest::everyShownText(rooms);
+    EXPECT_TRUE(shown.contains(yo.texts->roomsIntro()));
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& text) {
+        return text.endsWith(yo.texts->roomsYouMadeIt());
+    })) << "the room's detail line";
+
+    common::launch(rooms, rooms->joinWithCode());
+    JoinRoomSheet* join = sheet<JoinRoomSheet>();
+    ASSERT_NE(join, nullptr);
+    EXPECT_EQ(join->joinButton()->label(), yo.texts->togetherJoin());
+    typeInto(join->codeField(), QStringLiteral("ABCD 234"));
+    join->joinButton()->activate();
+    featuretest::settle();
+    const auto toasts = host.window()->findChildren<ui::ToastHost*>();
+    ui::ToastHost* toastHost = toasts.isEmpty() ? ui::ToastHost::applicationHost() : toasts.back();
+    ASSERT_TRUE(toastHost && toastHost->current());
+    EXPECT_EQ(toastHost->current()->message, yo.texts->roomsCodeInvalid());
 }
 
 TEST_F(RoomsScreenTest, MakingARoomPassesTheGateSendsTheChoicesAndOpensIt) {

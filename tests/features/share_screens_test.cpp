@@ -9,6 +9,7 @@
 #include "features/presets/preset_screen.h"
 #include "l10n/l10n.h"
 #include "presets_fixture.h"
+#include "screen_checks.h"
 #include "theme/tokens.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
@@ -154,13 +155,13 @@ TEST_F(SharedPresetTest, PastingSomethingElseSaysSoAndOpensNothing) {
     ui::ToastHost host(&page);
     page.show();
     QGuiApplication::clipboard()->setText(QStringLiteral("not a link"));
-    features::account::pasteLink(&page, navigation());
+    features::account::pasteLink(&page, *l10n::current(), navigation());
     EXPECT_TRUE(visits().isEmpty());
     ASSERT_TRUE(host.current().has_value());
     EXPECT_EQ(host.current()->message, l10n::current()->accountCopyLinkFirst());
 
     QGuiApplication::clipboard()->setText("https://site.test/p#" + payloadOf(kRounds));
-    features::account::pasteLink(&page, navigation());
+    features::account::pasteLink(&page, *l10n::current(), navigation());
     EXPECT_EQ(visits(), QStringList{"push /p/" + payloadOf(kRounds)});
 }
 
@@ -257,4 +258,39 @@ TEST_F(ShareSheetTest, SignedInItShowsThePublishRowInsteadOfTheSignInCaption) {
     ShareSheet sheet(container(), featuretest::preset(kRounds), {});
     EXPECT_FALSE(showsText(&sheet, l10n::current()->accountSignInToPublish()));
     EXPECT_EQ(rows, 1);
+}
+
+// The shared preset page (a good link and a bad one) and the share sheet take a new
+// language from the texts they watch, with nothing of the old one left.
+TEST_F(SharedPresetTest, ThePagesAndTheSheetFollowALanguageChange) {
+    using Texts = l10n::AppLocalizations;
+    const state::StoredPreset preset = featuretest::preset(kRounds);
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>()> open;
+        std::function<QString(const Texts&)> shown;
+    } cases[] = {
+        {"shared preset", [&]() -> std::unique_ptr<QWidget> { return open(payloadOf(kRounds)); },
+         [](const Texts& t) { return t.accountSharedWithYou(); }},
+        {"bad link", [&]() -> std::unique_ptr<QWidget> { return open(QStringLiteral("0.abc")); },
+         [](const Texts& t) { return t.togetherBadLink(); }},
+        {"share sheet",
+         [&]() -> std::unique_ptr<QWidget> {
+             auto sheet = std::make_unique<ShareSheet>(container(), preset, ui::SheetHandle{});
+             sheet->resize(460, 820);
+             sheet->show();
+             return sheet;
+         },
+         [](const Texts& t) { return t.accountScanOrSend(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::waitTask(featuretest::changeLanguage(container(), "en"));
+        const std::unique_ptr<QWidget> page = c.open();
+        featuretest::settle();
+        const featuretest::Retexted yo =
+            featuretest::changeLanguageAndLook(container(), page.get(), "yo");
+        EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
+        EXPECT_TRUE(yo.shown.contains(c.shown(*yo.texts)));
+    }
 }

@@ -220,7 +220,8 @@ TEST_F(NoServerTest, NoScreenOffersSigningInAndEachSaysThereIsNoServer) {
         EXPECT_TRUE(pushed.isEmpty());
     }
     // The presets tab leaves out the way to a directory that cannot load.
-    std::unique_ptr<QWidget> directory(features::people::directoryLink(container(), navigation()));
+    std::unique_ptr<QWidget> directory(
+        features::people::directoryLink(container(), *texts, navigation()));
     EXPECT_TRUE(directory->findChildren<ui::NavRow*>().isEmpty());
     // Reporting, which would need an account, says there is no server instead of
     // opening sign-in.

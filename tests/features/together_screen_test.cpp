@@ -130,7 +130,8 @@ TEST_F(TogetherTest, TheTextsFollowALanguageChangeAtTheMomentFirstRead) {
 
     EXPECT_EQ(screen->name(), yo->togetherSharedSession().toStdString());
     EXPECT_EQ(screen->joinButton()->label(), yo->togetherJoin());
-    const TogetherStatus asRead = togetherStatus(*state::tryExpand(unnamed), start, start + 2400);
+    const TogetherStatus asRead =
+        togetherStatus(*yo, *state::tryExpand(unnamed), start, start + 2400);
     EXPECT_EQ(screen->status().line, asRead.line) << "the moment read at opening, in Yoruba";
     EXPECT_NE(screen->status().line, englishLine);
     const QStringList shown = featuretest::shownTexts(screen.get());
@@ -151,7 +152,7 @@ TEST_F(TogetherTest, TheShareSheetShowsTheRunsLinkAsAQrCodeAndCopiesIt) {
     const double start = clock.nowSeconds() - 600.4;
     const quill::run::ActiveRun run("r1", std::nullopt, "Four rounds", plan, timeline,
                                     engine::Session{start, {}});
-    showTogetherSheet(&host, run);
+    showTogetherSheet(&host, l10n::current(), run);
     featuretest::settle();
     ASSERT_TRUE(ui::sheetOpenOver(&host));
     const QString link = cloud::togetherLink(*plan, start);
@@ -172,6 +173,21 @@ TEST_F(TogetherTest, TheShareSheetShowsTheRunsLinkAsAQrCodeAndCopiesIt) {
     spin([&] { return !ui::sheetOpenOver(&host); }, 2000);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
     EXPECT_FALSE(ui::sheetOpenOver(&host)) << "copying closes the sheet";
+}
+
+// Only the texts entry changes language here (the process catalogue stays): the
+// status line and the period's name in it come from the texts the screen watches.
+TEST_F(TogetherTest, TheStatusLineTakesTheWatchedLanguage) {
+    const double start = clock.nowSeconds() - 600;
+    const auto screen = open(codeOf(kRounds, start));
+    ASSERT_TRUE(screen->opened());
+    const featuretest::Retexted yo =
+        featuretest::changeLanguageAndLook(container(), screen.get(), "yo");
+    EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
+    const TogetherStatus asRead =
+        togetherStatus(*yo.texts, *state::tryExpand(kRounds), start, start + 600);
+    EXPECT_EQ(screen->status().line, asRead.line);
+    EXPECT_TRUE(yo.shown.contains(asRead.line));
 }
 
 }  // namespace

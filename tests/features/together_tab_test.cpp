@@ -300,3 +300,19 @@ TEST_F(TogetherTabTest, TheRoomsSegmentNeverPagesAndRefreshLoadsItsRoomsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rooms segment's week strip is built with the texts the tab watches: a new
+// language names its week buttons in its words.
+TEST_F(TogetherTabTest, TheRoomsSegmentFollowsALanguageChange) {
+    TogetherTab* t = open();
+    ASSERT_TRUE(spinUntil([&] { return asked("GET", "/rooms") >= 1; }));
+    featuretest::settle();
+    const featuretest::Retexted yo = featuretest::changeLanguageAndLook(container(), t, "yo");
+    EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
+    EXPECT_TRUE(yo.shown.contains(yo.texts->roomsPreviousWeek()));
+    EXPECT_TRUE(yo.shown.contains(yo.texts->roomsNextWeek()));
+}
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include "features/groups/groups_screen.h"
 #include "features/groups/groups_segment.h"
 #include "features/groups/organise_group.h"
+#include "l10n/texts_entry.h"
 
 #include <QScrollArea>
 #include <QTimer>
@@ -189,20 +190,22 @@ QUILL_GALLERY_SHOT(newGroupSheet, {
                                       },
                                   });
 
-QUILL_GALLERY_SHOT(renameSheet, {
-                                    .name = "sheet-group-rename",
-                                    .widths = {460, 1240},
-                                    .build = [](GalleryEnv& env, int) -> QWidget* {
-                                        castOf(env, true);
-                                        return withSheet(new groups::OrganiseGroupScreen(
-                                                             env.container(), {}, "g-class", false),
-                                                         [](const quill::ui::SheetHandle& handle) {
-                                                             return new groups::RenameSheet(
-                                                                 QStringLiteral("SS3 Maths"),
-                                                                 handle);
-                                                         });
-                                    },
-                                });
+QUILL_GALLERY_SHOT(renameSheet,
+                   {
+                       .name = "sheet-group-rename",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           castOf(env, true);
+                           return withSheet(
+                               new groups::OrganiseGroupScreen(env.container(), {}, "g-class",
+                                                               false),
+                               [texts = env.container().read(quill::l10n::textsProvider)](
+                                   const quill::ui::SheetHandle& handle) {
+                                   return new groups::RenameSheet(
+                                       *texts, QStringLiteral("SS3 Maths"), handle);
+                               });
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(addPresetSheet,
                    {

@@ -22,6 +22,7 @@
 #include "features/rooms/room_sheets.h"
 #include "features/rooms/rooms_screen.h"
 #include "features/rooms/together_screen.h"
+#include "l10n/texts_entry.h"
 #include "run/active_run.h"
 #include "state/stored_preset.h"
 
@@ -197,18 +198,20 @@ QUILL_GALLERY_SHOT(makeRoomSheet, {
                                       },
                                   });
 
-QUILL_GALLERY_SHOT(joinRoomSheet, {
-                                      .name = "sheet-join-room",
-                                      .widths = {460, 1240},
-                                      .build = [](GalleryEnv& env, int) -> QWidget* {
-                                          signIn(env);
-                                          return withSheet(
-                                              new rooms::RoomsScreen(env.container(), {}),
-                                              [](const quill::ui::SheetHandle& handle) {
-                                                  return new rooms::JoinRoomSheet(handle);
-                                              });
-                                      },
-                                  });
+QUILL_GALLERY_SHOT(joinRoomSheet,
+                   {
+                       .name = "sheet-join-room",
+                       .widths = {460, 1240},
+                       .build = [](GalleryEnv& env, int) -> QWidget* {
+                           signIn(env);
+                           return withSheet(
+                               new rooms::RoomsScreen(env.container(), {}),
+                               [texts = env.container().read(quill::l10n::textsProvider)](
+                                   const quill::ui::SheetHandle& handle) {
+                                   return new rooms::JoinRoomSheet(texts, handle);
+                               });
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(under13Sheet, {
                                      .name = "sheet-rooms-under-13",
@@ -287,7 +290,7 @@ QUILL_GALLERY_SHOT(studyTogetherSheet,
                            auto* screen = new rooms::TogetherScreen(env.container(), {},
                                                                     togetherCode(env.now - 1500));
                            QTimer::singleShot(0, screen, [screen, run] {
-                               rooms::showTogetherSheet(screen, *run);
+                               rooms::showTogetherSheet(screen, quill::l10n::current(), *run);
                            });
                            return screen;
                        },

@@ -10,7 +10,6 @@
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "state/core_providers.h"
 #include "theme/tokens.h"
@@ -52,10 +51,10 @@ ui::FocusIcons deviceIcon(const std::optional<std::string>& platform) {
 
 // ---------------------------------------------------------------------------
 
-DeviceRow::DeviceRow(platform::ProviderContainer& container, const cloud::AccountDevice& device,
-                     QWidget* parent)
-    : QWidget(parent), m_container(container) {
-    const auto texts = l10n::current();
+DeviceRow::DeviceRow(platform::ProviderContainer& container,
+                     std::shared_ptr<const l10n::AppLocalizations> texts,
+                     const cloud::AccountDevice& device, QWidget* parent)
+    : QWidget(parent), m_container(container), m_texts(texts) {
     m_id = device.id;
     m_name = device.name;
     const bool current = device.current;
@@ -69,9 +68,7 @@ DeviceRow::DeviceRow(platform::ProviderContainer& container, const cloud::Accoun
 
     // One caption line each: the system, then this device or when it was last seen.
     auto* words = new QWidget();
-    auto* wordsLayout = new QVBoxLayout(words);
-    wordsLayout->setContentsMargins(0, 0, 0, 0);
-    wordsLayout->setSpacing(2);
+    auto* wordsLayout = ui::columnLayout(words, 2);
     wordsLayout->addWidget(
         new ui::KitLabel(m_name, theme::FocusType::bodyStrong(), &theme::Palette::ink));
     for (const QString& line : lines) {
@@ -98,7 +95,7 @@ void DeviceRow::signOut() {
 
 QCoro::Task<> DeviceRow::signOutTask() {
     QPointer<DeviceRow> self(this);
-    const auto texts = l10n::current();
+    const std::shared_ptr<const l10n::AppLocalizations> texts = m_texts;
     platform::ProviderContainer& container = m_container;
     const QString name = m_name;
     const std::string id = m_id;
@@ -207,6 +204,7 @@ QList<DeviceRow*> AccountScreen::deviceRows() const {
 
 void AccountScreen::build(platform::Ref& ref) {
     const auto texts = ref.watch(l10n::textsProvider);
+    m_texts = texts;
     const std::optional<cloud::Account> account = ref.watch(cloud::accountProvider);
     // The parts that change on their own follow their entries in place below, so the
     // weekly e-mail row keeps a change it is sending.
@@ -288,7 +286,7 @@ void AccountScreen::build(platform::Ref& ref) {
 
     m_statusConsumer.emplace(m_container, [this, texts, statusLabel, syncButton](platform::Ref& r) {
         const cloud::SyncState& status = r.watch(cloud::syncProvider);
-        m_status = cloud::syncStatusText(status, nowOf(m_container));
+        m_status = cloud::syncStatusText(*texts, status, nowOf(m_container));
         statusLabel->setText(m_status);
         syncButton->setEnabled(!status.busy);
     });
@@ -299,7 +297,7 @@ void AccountScreen::build(platform::Ref& ref) {
         if (const std::vector<cloud::AccountDevice>* list = devices.valueOrNull()) {
             QList<QWidget*> rows;
             for (const cloud::AccountDevice& device : *list) {
-                rows.push_back(new DeviceRow(m_container, device));
+                rows.push_back(new DeviceRow(m_container, texts, device));
             }
             if (!rows.isEmpty()) m_devices->layout()->addWidget(new ui::ListGroup(rows));
         } else if (devices.error()) {
@@ -331,9 +329,8 @@ void AccountScreen::signOut() {
 void AccountScreen::deleteAccount() {
     QPointer<AccountScreen> self(this);
     platform::ProviderContainer* container = &m_container;
-    auto task = [](QPointer<AccountScreen> self,
-                   platform::ProviderContainer* container) -> QCoro::Task<> {
-        const auto texts = l10n::current();
+    auto task = [](QPointer<AccountScreen> self, platform::ProviderContainer* container,
+                   std::shared_ptr<const l10n::AppLocalizations> texts) -> QCoro::Task<> {
         const bool confirmed = co_await ui::awaitConfirmSheet(
             self, texts->accountDeleteMyAccount(), texts->settingsKeepIt(),
             texts->accountDeleteQuestion(), texts->accountDeleteSubtitle());
@@ -346,7 +343,7 @@ void AccountScreen::deleteAccount() {
         }
         if (self) self->m_navigation.back();
     };
-    common::launch(this, task(self, container));
+    common::launch(this, task(self, container, m_texts));
 }
 
 QWidget* accountScreen(const platform::ScreenContext& ctx) {

@@ -2,6 +2,7 @@
 
 #include "cloud/account_devices.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
@@ -12,11 +13,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-namespace quill::l10n {
-class AppLocalizations;
-}
 namespace quill::ui {
 class FocusToggle;
 class IconAction;
@@ -33,12 +32,13 @@ namespace quill::features::account {
 ui::FocusIcons deviceIcon(const std::optional<std::string>& platform);
 
 // One device of the list: its name, its system and when it was last seen (or that
-// it is this device), and for every other device a sign-out action.
+// it is this device), and for every other device a sign-out action, in `texts`.
 class DeviceRow : public QWidget {
     Q_OBJECT
 public:
-    DeviceRow(platform::ProviderContainer& container, const cloud::AccountDevice& device,
-              QWidget* parent = nullptr);
+    DeviceRow(platform::ProviderContainer& container,
+              std::shared_ptr<const l10n::AppLocalizations> texts,
+              const cloud::AccountDevice& device, QWidget* parent = nullptr);
 
     ui::IconAction* signOutAction() const { return m_signOut; }
     QString subtitle() const { return m_subtitle; }
@@ -49,6 +49,7 @@ private:
     QCoro::Task<> signOutTask();
 
     platform::ProviderContainer& m_container;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::string m_id;
     QString m_name;
     QString m_subtitle;
@@ -109,6 +110,7 @@ private:
     bool m_devicesFailed = false;
     QString m_name;
     QString m_status;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     QPointer<WeeklyEmailRow> m_weekly;
     QWidget* m_devices = nullptr;
     std::optional<platform::Consumer> m_statusConsumer;

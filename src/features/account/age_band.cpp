@@ -3,12 +3,12 @@
 #include "cloud/account_notifier.h"
 #include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 
 #include <QVBoxLayout>
 
@@ -28,17 +28,19 @@ AgeBandSheet::AgeBandSheet(platform::ProviderContainer& container, ui::SheetHand
       m_newAccount(newAccount),
       m_save(std::move(save)) {
     m_host = common::hostIn(this);
-    rebuild();
+    // A new language builds the sheet again in its words; the choice stays.
+    m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        m_texts = ref.watch(l10n::textsProvider);
+        rebuild();
+    });
 }
 
 void AgeBandSheet::rebuild() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     common::clearLayout(m_host->layout());
     m_pills.clear();
     auto* column = new QWidget();
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    auto* layout = ui::columnLayout(column, 16);
 
     if (!m_under13) {
         m_title = m_newAccount ? texts->ageNewAccountTitle() : texts->ageAskTitle();

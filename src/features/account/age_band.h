@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cloud/account.h"
+#include "l10n/app_localizations.h"
+#include "platform/consumer.h"
 #include "platform/state.h"
 #include "ui/sheet.h"
 
@@ -10,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -77,6 +80,8 @@ private:
     ui::QuietButton* m_quiet = nullptr;
     QString m_title;
     QString m_body;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
+    std::optional<platform::Consumer> m_watch;  // last: stops first
 };
 
 // Opens the sheet over `context` and completes with what it closed with.

@@ -3,8 +3,8 @@
 #include "cloud/sync_notifier.h"
 #include "cloud/wire.h"
 #include "engine/run.h"
-#include "features/common/texts_follow.h"
 #include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
 #include "theme/tokens.h"
@@ -43,7 +43,8 @@ std::optional<state::SessionRecord> remoteRecord(const Json& live,
     }
 }
 
-std::optional<RemoteNow> remoteNow(const state::SessionRecord& record, double now) {
+std::optional<RemoteNow> remoteNow(const l10n::AppLocalizations& texts,
+                                   const state::SessionRecord& record, double now) {
     const std::optional<engine::Timeline>& timeline = record.timeline();
     if (!timeline) return std::nullopt;
     const engine::RunState state = engine::stateAt(*timeline, record.session(), now);
@@ -52,7 +53,7 @@ std::optional<RemoteNow> remoteNow(const state::SessionRecord& record, double no
     if (index < 0 || index >= static_cast<int>(timeline->periods.size())) return std::nullopt;
     const engine::Period& period = timeline->periods[index];
     return RemoteNow{.period = l10n::periodName(QString::fromStdString(period.kind),
-                                                QString::fromStdString(period.label)),
+                                                QString::fromStdString(period.label), &texts),
                      .left = state.remaining};
 }
 
@@ -64,14 +65,13 @@ ContinueHereCard::ContinueHereCard(platform::ProviderContainer& container,
     setVisible(false);
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, [this] { refresh(); });
+    // A new language shows the card again in its words.
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& live = ref.watch(cloud::remoteLiveProvider);
         const bool runsHere = ref.watch(quill::run::runProvider) != nullptr;
         const std::optional<Json>* value = live.valueOrNull();
         present(value ? *value : std::optional<Json>(), runsHere);
-    });
-    common::followTexts(this, m_container, [this](const l10n::AppLocalizations&) {
-        if (m_watch) m_watch->rebuild();
     });
 }
 
@@ -88,10 +88,10 @@ QString ContinueHereCard::caption() const {
 void ContinueHereCard::present(const std::optional<Json>& live, bool runsHere) {
     m_record.reset();
     if (live && !runsHere) {
-        m_record = remoteRecord(*live, l10n::current()->fitSession().toStdString());
+        m_record = remoteRecord(*live, m_texts->fitSession().toStdString());
     }
     if (m_record) {
-        const auto texts = l10n::current();
+        const auto& texts = m_texts;
         auto* heading =
             new ui::KitLabel(texts->accountRunningElsewhere(), type::label(), &Palette::inkSoft);
         m_title = new ui::KitLabel(QString::fromStdString(m_record->presetName()), type::title(),
@@ -130,7 +130,7 @@ void ContinueHereCard::dropCard() {
 
 void ContinueHereCard::refresh() {
     std::optional<RemoteNow> now;
-    if (m_record) now = remoteNow(*m_record, m_container.read(state::clockProvider)());
+    if (m_record) now = remoteNow(*m_texts, *m_record, m_container.read(state::clockProvider)());
     if (!now) {
         // Not started, finished or unreadable here: nothing to continue.
         m_tick.stop();
@@ -138,8 +138,7 @@ void ContinueHereCard::refresh() {
         setVisible(false);
         return;
     }
-    m_caption->setText(
-        l10n::current()->accountLeftInPeriod(now->period, util::fmtClock(now->left)));
+    m_caption->setText(m_texts->accountLeftInPeriod(now->period, util::fmtClock(now->left)));
     m_showing = true;
     setVisible(true);
     if (!m_tick.isActive()) m_tick.start();

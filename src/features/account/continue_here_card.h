@@ -2,6 +2,7 @@
 
 #include "engine/json.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/state.h"
 #include "state/session_record.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace quill::ui {
@@ -32,7 +34,9 @@ struct RemoteNow {
     QString period;
     double left = 0;
 };
-std::optional<RemoteNow> remoteNow(const state::SessionRecord& record, double now);
+// Period names come from `texts`.
+std::optional<RemoteNow> remoteNow(const l10n::AppLocalizations& texts,
+                                   const state::SessionRecord& record, double now);
 
 // Shows nothing while no other device runs a session or this device runs one;
 // otherwise "Running on another device", the session's name, the current period
@@ -66,6 +70,7 @@ private:
     std::optional<state::SessionRecord> m_record;
     bool m_showing = false;
     QTimer m_tick;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<platform::Consumer> m_watch;
 };
 

@@ -4,11 +4,12 @@
 #include "cloud/share.h"
 #include "engine/text.h"
 #include "features/common/screen_actions.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "state/app_state.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/share_qr.h"
 
 #include <QClipboard>
@@ -58,15 +59,14 @@ void putOnClipboard(const QString& text) {
 ShareSheet::ShareSheet(platform::ProviderContainer& container, state::StoredPreset preset,
                        ui::SheetHandle handle, QWidget* parent)
     : QWidget(parent), m_container(container), m_given(std::move(preset)), m_handle(handle) {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = ui::columnLayout(this);
     m_watch.emplace(container, [this](platform::Ref& ref) {
+        const auto texts = ref.watch(l10n::textsProvider);
         const auto& stored = ref.watch(state::presetProvider(m_given.id()));
         const bool signedIn = ref.watch(cloud::accountProvider).has_value();
         // While the store is loading, or when the preset is gone, the one given.
         const bool present = stored.hasValue() && stored.value().has_value();
-        show(present ? *stored.value() : m_given, signedIn);
+        show(*texts, present ? *stored.value() : m_given, signedIn);
     });
 }
 
@@ -74,56 +74,52 @@ ShareSheet::~ShareSheet() {
     m_watch.reset();
 }
 
-void ShareSheet::show(const state::StoredPreset& preset, bool signedIn) {
+void ShareSheet::show(const l10n::AppLocalizations& texts, const state::StoredPreset& preset,
+                      bool signedIn) {
     m_shown = preset;
     m_link = cloud::shareLink(preset.definition());
-    const auto texts = l10n::current();
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
     }
 
     auto* qrRow = new QWidget();
-    auto* row = new QHBoxLayout(qrRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto* row = ui::rowLayout(qrRow, 16);
     row->addWidget(new ui::ShareQr(m_link, kQrSize), 0, Qt::AlignTop);
     auto* linkText = new ui::KitLabel(linkLines(m_link), monoCaption(), &Palette::ink);
     linkText->setMaxLines(3);
     auto* scanOrSend =
-        new ui::KitLabel(texts->accountScanOrSend(), type::caption(), &Palette::inkSoft);
+        new ui::KitLabel(texts.accountScanOrSend(), type::caption(), &Palette::inkSoft);
     auto* linkColumn = new ui::Gap({linkText, scanOrSend}, 8);
     row->addWidget(linkColumn, 1, Qt::AlignVCenter);
 
     QPointer<ShareSheet> self(this);
     auto* copyLink = new ui::SecondaryButton(
-        texts->calendarCopy(),
+        texts.calendarCopy(),
         [self] {
-            if (self) common::guarded(self, [&] { self->copyLink(); });
+            if (self) self->copyLink();
         },
         ui::FocusIcons::copy);
     copyLink->setExpand(true);
     auto* copyText = new ui::SecondaryButton(
-        texts->accountCopyAsText(),
+        texts.accountCopyAsText(),
         [self] {
-            if (self) common::guarded(self, [&] { self->copyAsText(); });
+            if (self) self->copyAsText();
         },
         ui::FocusIcons::share);
     copyText->setExpand(true);
     auto* buttons = new QWidget();
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->setSpacing(12);
+    auto* buttonRow = ui::rowLayout(buttons, 12);
     buttonRow->addWidget(copyLink, 1);
     buttonRow->addWidget(copyText, 1);
 
     QList<QWidget*> children = {
-        new ui::SheetTitle(texts->accountShareTitle(QString::fromStdString(preset.name())),
-                           texts->accountShareSubtitle()),
+        new ui::SheetTitle(texts.accountShareTitle(QString::fromStdString(preset.name())),
+                           texts.accountShareSubtitle()),
         qrRow, buttons};
     if (!signedIn) {
         children.push_back(
-            new ui::KitLabel(texts->accountSignInToPublish(), type::caption(), &Palette::inkSoft));
+            new ui::KitLabel(texts.accountSignInToPublish(), type::caption(), &Palette::inkSoft));
     } else if (const auto publishRow = m_container.read(publishRowProvider)) {
         children.push_back(publishRow(m_container, preset));
     }

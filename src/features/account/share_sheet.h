@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 #include "state/stored_preset.h"
 #include "ui/sheet.h"
@@ -41,7 +42,8 @@ public:
     void copyAsText();
 
 private:
-    void show(const state::StoredPreset& preset, bool signedIn);
+    void show(const l10n::AppLocalizations& texts, const state::StoredPreset& preset,
+              bool signedIn);
 
     platform::ProviderContainer& m_container;
     state::StoredPreset m_given;

@@ -2,11 +2,12 @@
 
 #include "cloud/share.h"
 #include "features/common/draft.h"
+#include "features/common/layout_helpers.h"
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "features/run/start_session.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "state/describe.h"
 #include "state/preset_actions.h"
@@ -16,6 +17,7 @@
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/strip_model.h"
@@ -39,14 +41,13 @@ QString pathOf(const QStringList& segments) {
 }
 
 // The facts of the shared preset's card: the total, and the rounds above one.
-QWidget* factsOf(const engine::Timeline& timeline) {
-    const auto texts = l10n::current();
+QWidget* factsOf(const l10n::AppLocalizations& texts, const engine::Timeline& timeline) {
     auto* facts = new QWidget();
     auto* flow = new ui::FlowLayout(24, 12, false, facts);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(new ui::Fact(texts->accountFactTotal(), common::totalLabel(&timeline)));
+    flow->addWidget(new ui::Fact(texts.accountFactTotal(), common::totalLabel(&timeline)));
     if (const int rounds = common::roundCount(timeline); rounds > 1)
-        flow->addWidget(new ui::Fact(texts->recapRoundsLabel(), util::fmtRounds(rounds)));
+        flow->addWidget(new ui::Fact(texts.recapRoundsLabel(), util::fmtRounds(rounds)));
     return facts;
 }
 
@@ -56,66 +57,64 @@ SharedPresetScreen::SharedPresetScreen(platform::ProviderContainer& container,
                                        common::Navigation navigation, const QString& code,
                                        QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    const auto texts = l10n::current();
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
-
+    m_root = ui::columnLayout(this);
     // Decoding also expands the document: nothing the engine refuses gets this far.
     m_document = cloud::presetFromLink(code);
-    const std::optional<engine::Timeline> timeline =
-        m_document ? state::tryExpand(*m_document) : std::nullopt;
-    if (!m_document || !timeline) {
-        m_document.reset();
+    m_timeline = m_document ? state::tryExpand(*m_document) : std::nullopt;
+    if (!m_timeline) m_document.reset();
+    // A new language builds the page again in its words.
+    m_consumer.emplace(m_container,
+                       [this](platform::Ref& ref) { build(*ref.watch(l10n::textsProvider)); });
+}
+
+void SharedPresetScreen::build(const l10n::AppLocalizations& texts) {
+    auto onBack = [this] { m_navigation.back(); };
+    if (!m_document) {
         auto* empty = new ui::EmptyState(ui::FocusIcons::share, ui::FocusIcons::close,
-                                         texts->togetherBadLink(), texts->accountLinkCutShort());
+                                         texts.togetherBadLink(), texts.accountLinkCutShort());
         auto* frame = new QWidget();
-        auto* column = new QVBoxLayout(frame);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        auto* column = ui::columnLayout(frame);
         column->addWidget(new ui::TopBar(std::nullopt, {}, onBack));
         column->addWidget(empty, 1);
-        page->addWidget(frame);
+        common::replaceFrame(m_root, m_frame, frame);
         return;
     }
 
     const auto nameMember = m_document->find("name");
     m_name = nameMember != m_document->end() && nameMember->is_string()
                  ? nameMember->get<std::string>()
-                 : texts->accountSharedPreset().toStdString();
+                 : texts.accountSharedPreset().toStdString();
 
     auto* strip = new ui::RhythmStrip();
     strip->setModel(
-        std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
+        std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*m_timeline)));
     strip->setOptions({.size = ui::StripSize::run});
     auto* name = new ui::KitLabel(QString::fromStdString(m_name), type::title(), &Palette::ink);
     auto* card = new ui::FocusCard(
         {name, new ui::KitLabel(state::describe(*m_document), type::caption(), &Palette::inkSoft),
-         strip, factsOf(*timeline)},
+         strip, factsOf(texts, *m_timeline)},
         12);
 
     QList<QWidget*> children = {
         new ui::HeroIcon(ui::FocusIcons::share),
-        new ui::KitLabel(texts->accountSharedWithYou(), type::titleLg(), &Palette::ink),
-        new ui::KitLabel(texts->accountOpenedFromLink(), type::body(), &Palette::inkSoft),
+        new ui::KitLabel(texts.accountSharedWithYou(), type::titleLg(), &Palette::ink),
+        new ui::KitLabel(texts.accountOpenedFromLink(), type::body(), &Palette::inkSoft),
         card,
     };
 
     auto* add = new ui::PrimaryButton(
-        texts->accountAddToPresets(), [this] { common::launch(this, addToPresets()); },
+        texts.accountAddToPresets(), [this] { common::launch(this, addToPresets()); },
         ui::FocusIcons::add);
     auto* start = new ui::SecondaryButton(
-        texts->accountStartNow(), [this] { common::launch(this, startNow()); },
+        texts.accountStartNow(), [this] { common::launch(this, startNow()); },
         ui::FocusIcons::play);
     start->setExpand(true);
-    auto* change = new ui::QuietButton(texts->accountChangeThenSave(), [this] {
-        common::guarded(this, [&] { changeThenSave(); });
-    });
+    auto* change = new ui::QuietButton(texts.accountChangeThenSave(), [this] { changeThenSave(); });
     change->setExpand(true);
     auto* footer = new ui::Footer({add, start, change});
-    page->addWidget(new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
-                                                 {common::pageColumn(children, 12)}, footer));
+    common::replaceFrame(m_root, m_frame,
+                         new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
+                                                      {common::pageColumn(children, 12)}, footer));
 }
 
 QCoro::Task<> SharedPresetScreen::addToPresets() {
@@ -159,13 +158,14 @@ std::optional<QString> pastedLocation(const QString& text) {
     return pathOf({QStringLiteral("p"), code});
 }
 
-void pasteLink(QWidget* context, const common::Navigation& navigation) {
+void pasteLink(QWidget* context, const l10n::AppLocalizations& texts,
+               const common::Navigation& navigation) {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     const QString text = clipboard != nullptr ? clipboard->text() : QString();
     if (context == nullptr) return;
     const std::optional<QString> location = pastedLocation(text);
     if (!location) {
-        ui::showToast(context, l10n::current()->accountCopyLinkFirst());
+        ui::showToast(context, texts.accountCopyLinkFirst());
         return;
     }
     navigation.pushTo(*location);

@@ -10,7 +10,6 @@
 #include "features/common/page_column.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/machine.h"
 #include "platform/router.h"
@@ -22,6 +21,7 @@
 #include "ui/input.h"
 #include "ui/input_submit.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "ui/toast.h"
@@ -161,9 +161,7 @@ void SignInScreen::rebuild() {
                 new ui::TextCol(t.accountBrowserWaiting(), t.accountBrowserWaitingCaption());
             auto* card = new ui::FocusCard();
             auto* row = new QWidget();
-            auto* rowLayout = new QHBoxLayout(row);
-            rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->setSpacing(12);
+            auto* rowLayout = ui::rowLayout(row, 12);
             rowLayout->addWidget(lead, 0, Qt::AlignVCenter);
             rowLayout->addWidget(words, 1);
             card->addChild(row);
@@ -287,10 +285,10 @@ void SignInScreen::send() {
     const QString email = m_email->text().trimmed();
     platform::ProviderContainer* container = &m_container;
     QPointer<SignInScreen> self(this);
-    std::function<QCoro::Task<>()> action = [self, container, email]() -> QCoro::Task<> {
-        if (!email.contains(QLatin1Char('@'))) {
-            throw cloud::ApiException(400, l10n::current()->accountNotAnEmail());
-        }
+    const QString notAnEmail = m_texts->accountNotAnEmail();
+    std::function<QCoro::Task<>()> action = [self, container, email,
+                                             notAnEmail]() -> QCoro::Task<> {
+        if (!email.contains(QLatin1Char('@'))) throw cloud::ApiException(400, notAnEmail);
         co_await container->read(cloud::accountProvider.notifier()).startEmail(email);
         if (self) self->m_sent = true;
     };

@@ -7,7 +7,6 @@
 #include "features/groups/focus_together.h"
 #include "features/groups/group_tile.h"
 #include "features/people/report_sheet.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "state/app_state.h"
 #include "theme/focus_context.h"
@@ -133,12 +132,13 @@ QSize StackedFaces::sizeHint() const {
 // ---- GroupCardView ----
 
 GroupCardView::GroupCardView(platform::ProviderContainer& container, common::Navigation navigation,
+                             std::shared_ptr<const l10n::AppLocalizations> texts,
                              cloud::GroupCard card, QWidget* parent)
     : QWidget(parent),
       m_container(container),
       m_navigation(std::move(navigation)),
+      m_texts(texts),
       m_card(std::move(card)) {
-    const auto texts = l10n::current();
     const QString name = QString::fromStdString(m_card.name);
     const QString kind = QString::fromStdString(m_card.kind);
 
@@ -154,9 +154,9 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, common::Nav
                              texts->findGroupsMembers(static_cast<int>(m_card.members)),
                          type::caption(), &Palette::inkSoft));
     headerRow->addWidget(who, 1);
-    headerRow->addWidget(new ui::IconAction(ui::FocusIcons::more, texts->uiMore(),
-                                            [this] { common::guarded(this, [&] { more(); }); }),
-                         0, Qt::AlignTop);
+    headerRow->addWidget(
+        new ui::IconAction(ui::FocusIcons::more, texts->uiMore(), [this] { more(); }), 0,
+        Qt::AlignTop);
     QList<QWidget*> parts = {header};
 
     // 2. What the organiser says about it.
@@ -222,12 +222,12 @@ QCoro::Task<> GroupCardView::join() {
     const cloud::GroupCard card = m_card;
     const QString id = QString::fromStdString(card.id);
     const QString name = QString::fromStdString(card.name);
+    const std::shared_ptr<const l10n::AppLocalizations> texts = m_texts;
     m_busy = true;
     m_action->setOnTap({});
     const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
     try {
         const cloud::GroupJoin joined = co_await groups.join(id);
-        const auto texts = l10n::current();
         if (!joined.joined) {
             feedOf(*container).replace(card.id, card.asked(true));
             if (self)
@@ -246,7 +246,7 @@ QCoro::Task<> GroupCardView::join() {
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (self) ui::showErrorToast(self, groupFailure(failure));
+        if (self) ui::showErrorToast(self, groupFailure(*texts, failure));
     }
     if (!self) co_return;
     m_busy = false;
@@ -258,7 +258,7 @@ QCoro::Task<> GroupCardView::stopAsking() {
     platform::ProviderContainer* container = &m_container;
     const cloud::GroupCard card = m_card;
     const QString name = QString::fromStdString(card.name);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool confirmed = co_await ui::awaitConfirmSheet(
         this, texts->findGroupsStopAsking(), texts->findGroupsKeepAsking(),
         texts->findGroupsStopAskingQuestion(name), std::nullopt, false);
@@ -269,12 +269,12 @@ QCoro::Task<> GroupCardView::stopAsking() {
         feedOf(*container).replace(card.id, card.asked(false));
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (self) ui::showErrorToast(self, groupFailure(failure));
+        if (self) ui::showErrorToast(self, groupFailure(*texts, failure));
     }
 }
 
 void GroupCardView::more() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const QString name = QString::fromStdString(m_card.name);
     QPointer<GroupCardView> self(this);
     ui::SheetBuilder builder = [texts, name](const ui::SheetHandle& handle) -> QWidget* {
@@ -299,7 +299,7 @@ FindGroupsView::FindGroupsView(platform::ProviderContainer& container,
                                common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
     auto* column = ui::columnLayout(this, 12);
-    auto* title = new ui::SectionLabel(l10n::current()->findGroups());
+    auto* title = new ui::SectionLabel(m_container.read(l10n::textsProvider)->findGroups());
     column->addWidget(title);
     auto* cards = new QWidget();
     m_cards = ui::columnLayout(cards, 12);
@@ -310,9 +310,9 @@ FindGroupsView::FindGroupsView(platform::ProviderContainer& container,
     m_watch.emplace(m_container, [this, title](platform::Ref& ref) {
         const auto& texts = ref.watch(l10n::textsProvider);
         title->setText(texts->findGroups());
-        if (texts.get() != m_texts) {
+        if (texts != m_texts) {
             // Another language: every card and the line below are drawn again.
-            m_texts = texts.get();
+            m_texts = texts;
             for (auto& [id, view] : m_views) {
                 if (!view) continue;
                 m_cards->removeWidget(view);
@@ -359,7 +359,7 @@ void FindGroupsView::render(const cloud::GroupFeedState& state) {
         [this](const cloud::GroupCard& card, GroupCardView* view) {
             return view && view->card() == card
                        ? view
-                       : new GroupCardView(m_container, m_navigation, card);
+                       : new GroupCardView(m_container, m_navigation, m_texts, card);
         });
 
     const Below next = common::feedBelow(state);
@@ -367,7 +367,7 @@ void FindGroupsView::render(const cloud::GroupFeedState& state) {
     m_below = next;
     m_belowDrawn = true;
     common::clearLayout(m_belowColumn);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     switch (next) {
         case Below::loading: {
             auto* spinner = new ui::ProgressRing(24);
@@ -378,8 +378,7 @@ void FindGroupsView::render(const cloud::GroupFeedState& state) {
             break;
         }
         case Below::failed: {
-            auto* retry = new ui::SecondaryButton(
-                texts->commonTryAgain(), [this] { common::guarded(this, [&] { loadMore(); }); });
+            auto* retry = new ui::SecondaryButton(texts->commonTryAgain(), [this] { loadMore(); });
             m_belowColumn->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                                         texts->findGroupsFailed(), std::nullopt,
                                                         {retry}, false));

@@ -3,6 +3,7 @@
 #include "cloud/groups.h"
 #include "features/common/paged_feed.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 
 #include <QCoroTask>
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,8 +60,10 @@ private:
 class GroupCardView : public QWidget {
     Q_OBJECT
 public:
+    // The card's texts come from `texts`.
     GroupCardView(platform::ProviderContainer& container, common::Navigation navigation,
-                  cloud::GroupCard card, QWidget* parent = nullptr);
+                  std::shared_ptr<const l10n::AppLocalizations> texts, cloud::GroupCard card,
+                  QWidget* parent = nullptr);
 
     const cloud::GroupCard& card() const { return m_card; }
     bool busy() const { return m_busy; }
@@ -73,6 +77,7 @@ public:
 private:
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     cloud::GroupCard m_card;
     bool m_busy = false;
     ui::Pressable* m_action = nullptr;
@@ -104,7 +109,7 @@ private:
     std::map<std::string, QPointer<GroupCardView>> m_views;
     Below m_below = Below::nothing;
     bool m_belowDrawn = false;
-    const void* m_texts = nullptr;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     bool m_opened = false;
     std::optional<platform::Consumer> m_watch;  // last: stops first
 };

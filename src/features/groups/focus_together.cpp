@@ -3,12 +3,13 @@
 #include "engine/templates.h"
 #include "features/common/layout_helpers.h"
 #include "features/people/people_texts.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
+#include "ui/layout_builder.h"
 #include "ui/toast.h"
 
 #include <QVBoxLayout>
@@ -17,8 +18,8 @@
 
 namespace quill::features::groups {
 
-QString groupFailure(std::exception_ptr error) {
-    return people::failureText(*l10n::current(), std::move(error));
+QString groupFailure(const l10n::AppLocalizations& texts, std::exception_ptr error) {
+    return people::failureText(texts, std::move(error));
 }
 
 std::vector<rooms::PresetChoice> groupRoomChoices(platform::Ref& ref, const std::string& groupId,
@@ -49,10 +50,8 @@ GroupRoomSheet::GroupRoomSheet(platform::ProviderContainer& container, cloud::Jo
       m_group(std::move(group)),
       m_groupPresets(std::move(groupPresets)),
       m_handle(std::move(handle)) {
-    const auto texts = l10n::current();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    const auto texts = m_container.read(l10n::textsProvider);
+    auto* column = ui::columnLayout(this, 16);
     column->addWidget(new ui::SheetTitle(
         texts->introTogetherTitle(), texts->groupsRoomBody(QString::fromStdString(m_group.name))));
     m_pillHost = new QWidget();
@@ -108,13 +107,13 @@ QCoro::Task<> GroupRoomSheet::open() {
         m_handle.close(*room);
         co_return;
     }
-    ui::showErrorToast(this, groupFailure(failure));
+    ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), failure));
     m_busy = false;
     rebuild();
 }
 
 void GroupRoomSheet::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_container.read(l10n::textsProvider);
     m_open->setLabel(m_busy ? texts->groupsOpeningRoom() : texts->groupsOpenRoom());
     // The kit draws a target without its tap as disabled.
     m_open->setOnTap(m_busy ? std::function<void()>() : [this] { common::launch(this, open()); });
@@ -150,7 +149,10 @@ QCoro::Task<> focusTogether(QPointer<QWidget> context, platform::ProviderContain
             failure = std::current_exception();
         }
         if (failure) {
-            if (context) ui::showErrorToast(context, groupFailure(failure));
+            if (context) {
+                const auto texts = container.read(l10n::textsProvider);
+                ui::showErrorToast(context, groupFailure(*texts, failure));
+            }
             co_return;
         }
     }

@@ -3,6 +3,7 @@
 #include "cloud/groups.h"
 #include "features/common/screen_actions.h"
 #include "features/rooms/make_room_sheet.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 #include "ui/sheet.h"
 
@@ -77,7 +78,7 @@ QCoro::Task<> focusTogether(QPointer<QWidget> context, platform::ProviderContain
                             std::set<std::string> groupPresets = {});
 
 // The text shown for a failed group request: the server's detail of an
-// ApiException, else the could-not-reach text of the current catalogue.
-QString groupFailure(std::exception_ptr error);
+// ApiException, else the could-not-reach text of `texts`.
+QString groupFailure(const l10n::AppLocalizations& texts, std::exception_ptr error);
 
 }  // namespace quill::features::groups

@@ -11,7 +11,6 @@
 #include "features/common/together_segment.h"
 #include "features/groups/focus_together.h"
 #include "features/groups/group_tile.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "state/app_state.h"
@@ -20,6 +19,7 @@
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/progress_ring.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -65,29 +65,24 @@ private:
     QString m_label;
 };
 
-QWidget* peekCard(const cloud::GroupPeek& peek) {
-    const auto texts = l10n::current();
+QWidget* peekCard(const l10n::AppLocalizations& texts, const cloud::GroupPeek& peek) {
     const QString kind = QString::fromStdString(peek.kind);
     auto* header = new QWidget();
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    auto* row = ui::rowLayout(header, 12);
     row->addWidget(new GroupTile(48, 28), 0, Qt::AlignTop);
     auto* text = new QWidget();
-    auto* column = new QVBoxLayout(text);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = ui::columnLayout(text, 4);
     column->addWidget(
         new ui::KitLabel(QString::fromStdString(peek.name), type::title(), &Palette::ink));
     column->addWidget(
-        new ui::KitLabel(texts->groupsKind(kind) + QStringLiteral(" · ") +
-                             texts->groupsMemberCount(kind, static_cast<int>(peek.members)),
+        new ui::KitLabel(texts.groupsKind(kind) + QStringLiteral(" · ") +
+                             texts.groupsMemberCount(kind, static_cast<int>(peek.members)),
                          type::caption(), &Palette::inkSoft));
     QWidget* chip = nullptr;
     if (peek.yours) {
-        chip = new ui::TagChip(texts->groupsYoursTag());
+        chip = new ui::TagChip(texts.groupsYoursTag());
     } else if (peek.member) {
-        chip = new InChip(texts->groupLinkIn());
+        chip = new InChip(texts.groupLinkIn());
     }
     if (chip) column->addWidget(chip, 0, Qt::AlignLeft);
     row->addWidget(text, 1);
@@ -112,11 +107,9 @@ GroupLinkScreen::GroupLinkScreen(platform::ProviderContainer& container,
       m_container(container),
       m_navigation(std::move(navigation)),
       m_code(std::move(code)) {
-    m_layout = new QVBoxLayout(common::boundedBody(this));
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout = ui::columnLayout(common::boundedBody(this));
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& account = ref.watch(cloud::accountProvider);
         const std::optional<std::string> id =
             account ? std::optional<std::string>(account->id) : std::nullopt;
@@ -155,7 +148,7 @@ QCoro::Task<> GroupLinkScreen::peek() {
         }
     } catch (...) {
         if (!self) co_return;
-        m_error = l10n::current()->creatorsCouldNotReach();
+        m_error = m_texts->creatorsCouldNotReach();
     }
     rebuild();
 }
@@ -181,15 +174,14 @@ QCoro::Task<> GroupLinkScreen::join() {
         co_await container->read(state::settingsProvider.notifier()).markSetup("together");
         if (self) {
             common::launch(self, container->read(cloud::syncProvider.notifier()).syncNow());
-            ui::showToast(self, container->read(l10n::textsProvider)->findGroupsJoined(name), {},
-                          false, ui::FocusIcons::check);
+            ui::showToast(self, m_texts->findGroupsJoined(name), {}, false, ui::FocusIcons::check);
             m_joining = false;
             openTogetherGroups(*container, navigation);
             co_return;
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (self) ui::showErrorToast(self, groupFailure(failure));
+        if (self) ui::showErrorToast(self, groupFailure(*m_texts, failure));
     }
     if (!self) co_return;
     m_joining = false;
@@ -208,7 +200,7 @@ void GroupLinkScreen::open() {
 }
 
 void GroupLinkScreen::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     m_button = nullptr;
     QList<QWidget*> children;
     QWidget* footer = nullptr;
@@ -240,10 +232,9 @@ void GroupLinkScreen::rebuild() {
         row->addWidget(spinner, 0, Qt::AlignHCenter);
         children << host;
     } else {
-        children << peekCard(*m_peek);
+        children << peekCard(*texts, *m_peek);
         if (m_peek->yours || m_peek->member) {
-            m_button = new ui::SecondaryButton(texts->groupLinkOpen(),
-                                               [this] { common::guarded(this, [&] { open(); }); });
+            m_button = new ui::SecondaryButton(texts->groupLinkOpen(), [this] { open(); });
         } else if (m_peek->full) {
             m_button = new ui::SecondaryButton(texts->findGroupsFull());
         } else {

@@ -2,6 +2,7 @@
 
 #include "cloud/groups.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -54,6 +56,7 @@ private:
     common::Navigation m_navigation;
     QString m_code;
     bool m_signedIn = false;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<std::string> m_accountId;
     std::optional<cloud::GroupPeek> m_peek;
     bool m_notFound = false;

@@ -5,7 +5,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/shared_views.h"
 #include "features/groups/focus_together.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
@@ -45,7 +45,7 @@ constexpr int kNameLength = 80;
 NewGroupSheet::NewGroupSheet(platform::ProviderContainer& container, ui::SheetHandle handle,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_handle(std::move(handle)) {
-    const auto texts = l10n::current();
+    const auto texts = m_container.read(l10n::textsProvider);
     auto* column = ui::columnLayout(this, 16);
     column->addWidget(new ui::SheetTitle(texts->groupsNewGroup()));
     m_name = new ui::FocusInput(
@@ -95,7 +95,7 @@ QCoro::Task<> NewGroupSheet::make() {
         m_handle.close(*made);
         co_return;
     }
-    ui::showErrorToast(this, groupFailure(failure));
+    ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), failure));
     m_busy = false;
     follow();
 }
@@ -119,23 +119,23 @@ QCoro::Task<> newGroup(QPointer<QWidget> context, platform::ProviderContainer& c
 
 // ---- RenameSheet ----
 
-RenameSheet::RenameSheet(const QString& name, ui::SheetHandle handle, QWidget* parent)
+RenameSheet::RenameSheet(const l10n::AppLocalizations& texts, const QString& name,
+                         ui::SheetHandle handle, QWidget* parent)
     : QWidget(parent), m_handle(std::move(handle)) {
-    const auto texts = l10n::current();
     auto* column = ui::columnLayout(this, 16);
-    column->addWidget(new ui::SheetTitle(texts->groupsRename()));
+    column->addWidget(new ui::SheetTitle(texts.groupsRename()));
     m_saveTap = [this] {
         const QString text = m_name->text().trimmed();
         if (!text.isEmpty()) m_handle.close(text);
     };
-    m_save = new ui::PrimaryButton(texts->commonSave(), m_saveTap);
+    m_save = new ui::PrimaryButton(texts.commonSave(), m_saveTap);
     m_name = new ui::FocusInput(
         {.autofocus = true, .maxLength = kNameLength}, [this](const QString& text) {
             m_save->setOnTap(text.trimmed().isEmpty() ? std::function<void()>() : m_saveTap);
         });
     m_name->setText(name);
     if (name.trimmed().isEmpty()) m_save->setOnTap({});
-    column->addWidget(new ui::Field(texts->groupsRenamePrompt(), m_name));
+    column->addWidget(new ui::Field(texts.groupsRenamePrompt(), m_name));
     column->addWidget(m_save);
 }
 
@@ -189,7 +189,7 @@ void AddPresetSheet::setWithSchedules(bool on) {
 }
 
 void AddPresetSheet::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_container.read(l10n::textsProvider);
     common::clearLayout(m_column);
     m_rows.clear();
     m_add = nullptr;
@@ -241,7 +241,7 @@ QCoro::Task<> AddPresetSheet::add() {
         m_handle.close(true);
         co_return;
     }
-    ui::showErrorToast(this, groupFailure(failure));
+    ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), failure));
     m_busy = false;
     rebuild();
 }
@@ -251,7 +251,7 @@ QCoro::Task<> AddPresetSheet::add() {
 AskingSheet::AskingSheet(platform::ProviderContainer& container, std::string groupId,
                          QWidget* parent)
     : QWidget(parent), m_container(container), m_groupId(std::move(groupId)) {
-    const auto texts = l10n::current();
+    const auto texts = m_container.read(l10n::textsProvider);
     auto* column = ui::columnLayout(this, 16);
     column->addWidget(new ui::SheetTitle(texts->groupsRequests(), texts->groupsRequestsIntro()));
     auto* body = new QWidget();
@@ -292,7 +292,7 @@ QCoro::Task<> AskingSheet::answer(cloud::GroupRequest request, bool accept) {
     QPointer<AskingSheet> self(this);
     platform::ProviderContainer* container = &m_container;
     const std::string groupId = m_groupId;
-    const auto texts = l10n::current();
+    const auto texts = m_container.read(l10n::textsProvider);
     const QString name = request.shownName(*texts);
     const int64_t left =
         m_requests ? std::max<int64_t>(0, static_cast<int64_t>(m_requests->size()) - 1) : 0;
@@ -314,7 +314,7 @@ QCoro::Task<> AskingSheet::answer(cloud::GroupRequest request, bool accept) {
     }
     if (!self) co_return;
     if (failure) {
-        ui::showErrorToast(this, groupFailure(failure));
+        ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), failure));
     } else {
         if (m_requests) {
             std::erase_if(*m_requests,
@@ -328,7 +328,7 @@ QCoro::Task<> AskingSheet::answer(cloud::GroupRequest request, bool accept) {
 }
 
 void AskingSheet::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_container.read(l10n::textsProvider);
     common::clearLayout(m_body);
     m_letIn.clear();
     m_turnDown.clear();

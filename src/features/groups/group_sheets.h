@@ -2,6 +2,7 @@
 
 #include "cloud/groups.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 #include "state/stored_preset.h"
 #include "ui/sheet.h"
@@ -66,7 +67,9 @@ QCoro::Task<> newGroup(QPointer<QWidget> context, platform::ProviderContainer& c
 class RenameSheet : public QWidget {
     Q_OBJECT
 public:
-    RenameSheet(const QString& name, ui::SheetHandle handle, QWidget* parent = nullptr);
+    // The sheet's texts come from `texts`.
+    RenameSheet(const l10n::AppLocalizations& texts, const QString& name, ui::SheetHandle handle,
+                QWidget* parent = nullptr);
     ui::FocusInput* nameField() const { return m_name; }
     ui::PrimaryButton* saveButton() const { return m_save; }
 

@@ -2,7 +2,6 @@
 
 #include "features/common/layout_helpers.h"
 #include "features/groups/group_tile.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
@@ -13,6 +12,7 @@
 #include "ui/flow_layout.h"
 #include "ui/kit_paint.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/progress_ring.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -32,19 +32,20 @@ namespace {
 namespace type = theme::FocusType;
 using theme::Palette;
 
-QString dayOf(const QDateTime& week) {
-    return l10n::current()->dateDayMonth(week.date().day(), util::monthName(week.date().month()));
+QString dayOf(const l10n::AppLocalizations& texts, const QDateTime& week) {
+    return texts.dateDayMonth(week.date().day(), util::monthName(week.date().month()));
 }
 
 // One week's column: the bar at the bottom of its area, the day of the month under it.
 class WeekColumn : public ui::Pressable {
 public:
-    WeekColumn(const cloud::GroupWeek& week, double height, bool selected)
+    WeekColumn(const l10n::AppLocalizations& texts, const cloud::GroupWeek& week, double height,
+               bool selected)
         : m_height(height),
           m_absent(!week.focusMinutes),
           m_selected(selected),
           m_day(QString::number(week.week.date().day())) {
-        setSemanticLabel(l10n::current()->groupsWeekOf(dayOf(week.week)));
+        setSemanticLabel(texts.groupsWeekOf(dayOf(texts, week.week)));
         ui::setAccessibleSelected(this, selected);
         setMinimumWidth(16);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -81,9 +82,7 @@ private:
 QWidget* figure(const QString& label, const std::optional<QString>& value,
                 const QString& placeholder) {
     auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto* column = ui::columnLayout(box, 2);
     column->addWidget(new ui::KitLabel(label, type::caption(), &Palette::inkSoft));
     if (value) {
         column->addWidget(new ui::KitLabel(*value, type::numeralMd(), &Palette::ink));
@@ -118,16 +117,14 @@ int shownWeek(std::optional<int> selected, int weekCount) {
     return std::clamp(selected.value_or(weekCount - 1), 0, weekCount - 1);
 }
 
-WeekBars::WeekBars(std::vector<cloud::GroupWeek> weeks, int selected,
-                   std::function<void(int)> onSelect, QWidget* parent)
+WeekBars::WeekBars(const l10n::AppLocalizations& texts, std::vector<cloud::GroupWeek> weeks,
+                   int selected, std::function<void(int)> onSelect, QWidget* parent)
     : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    auto* row = ui::rowLayout(this, 4);
     const std::vector<double> heights = weekBarHeights(weeks);
     for (size_t i = 0; i < weeks.size(); ++i) {
         const int index = static_cast<int>(i);
-        auto* column = new WeekColumn(weeks[i], heights[i], index == selected);
+        auto* column = new WeekColumn(texts, weeks[i], heights[i], index == selected);
         column->setOnTap([onSelect, index] {
             if (onSelect) onSelect(index);
         });
@@ -146,13 +143,11 @@ GroupTotals::GroupTotals(platform::ProviderContainer& container, cloud::OwnedGro
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* bodyHost = new QWidget();
-    m_body = new QVBoxLayout(bodyHost);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(12);
+    m_body = ui::columnLayout(bodyHost, 12);
     column->addWidget(new ui::FocusCard({bodyHost}, 12, 16));
     const std::string id = m_group.id;
     m_watch.emplace(m_container, [this, id](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         m_dashboard = ref.watch(cloud::groupDashboardProvider(id));
         render();
     });
@@ -173,7 +168,7 @@ void GroupTotals::chooseWeek(int index) {
 }
 
 void GroupTotals::render() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     common::clearLayout(m_body);
     m_pills.clear();
     m_bars = nullptr;
@@ -244,10 +239,10 @@ void GroupTotals::render() {
         }
         m_body->addWidget(common::pillWrap(m_pills));
     }
-    m_bars = new WeekBars(weeks, index, [this](int chosen) { chooseWeek(chosen); });
+    m_bars = new WeekBars(*texts, weeks, index, [this](int chosen) { chooseWeek(chosen); });
     m_body->addWidget(m_bars);
-    m_body->addWidget(
-        new ui::KitLabel(texts->groupsWeekOf(dayOf(w.week)), type::caption(), &Palette::inkSoft));
+    m_body->addWidget(new ui::KitLabel(texts->groupsWeekOf(dayOf(*texts, w.week)), type::caption(),
+                                       &Palette::inkSoft));
 
     const std::optional<QString> ran =
         w.ran ? std::optional<QString>(
@@ -274,9 +269,7 @@ void GroupTotals::render() {
     m_body->addWidget(figures);
 
     auto* counted = new QWidget();
-    auto* countedRow = new QHBoxLayout(counted);
-    countedRow->setContentsMargins(0, 0, 0, 0);
-    countedRow->setSpacing(8);
+    auto* countedRow = ui::rowLayout(counted, 8);
     countedRow->addWidget(new Glyph(ui::FocusIcons::people, 20, &Palette::inkSoft), 0,
                           Qt::AlignTop);
     countedRow->addWidget(

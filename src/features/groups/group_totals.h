@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/groups.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 #include "ui/pressable.h"
 
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,8 +43,9 @@ int shownWeek(std::optional<int> selected, int weekCount);
 class WeekBars : public QWidget {
     Q_OBJECT
 public:
-    WeekBars(std::vector<cloud::GroupWeek> weeks, int selected, std::function<void(int)> onSelect,
-             QWidget* parent = nullptr);
+    // Each week's name comes from `texts`.
+    WeekBars(const l10n::AppLocalizations& texts, std::vector<cloud::GroupWeek> weeks, int selected,
+             std::function<void(int)> onSelect, QWidget* parent = nullptr);
     const QList<ui::Pressable*>& columns() const { return m_columns; }
     QSize sizeHint() const override;
 
@@ -79,6 +82,7 @@ private:
     QList<ui::Pill*> m_pills;
     WeekBars* m_bars = nullptr;
     QStringList m_figures;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<platform::Consumer> m_watch;
 };
 

@@ -12,7 +12,6 @@
 #include "features/common/shared_views.h"
 #include "features/groups/focus_together.h"
 #include "features/groups/group_sheets.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "state/app_state.h"
 #include "theme/tokens.h"
@@ -20,6 +19,7 @@
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "ui/toast.h"
@@ -59,11 +59,9 @@ QString joinedGroupLine(const l10n::AppLocalizations& texts, const cloud::Joined
 GroupsScreen::GroupsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                            QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_layout = new QVBoxLayout(common::boundedBody(this));
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout = ui::columnLayout(common::boundedBody(this));
     // The code field lives for the screen: a rebuilt page takes it over.
-    m_code = new ui::FocusInput({.hint = l10n::current()->groupsCodeHint()},
+    m_code = new ui::FocusInput({.hint = m_container.read(l10n::textsProvider)->groupsCodeHint()},
                                 [this](const QString&) { followCode(); });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         const auto& texts = ref.watch(l10n::textsProvider);
@@ -74,8 +72,8 @@ GroupsScreen::GroupsScreen(platform::ProviderContainer& container, common::Navig
         } else {
             m_groups.reset();
         }
-        if (!m_page || texts.get() != m_texts || signedIn != m_signedIn) {
-            m_texts = texts.get();
+        if (!m_page || texts != m_texts || signedIn != m_signedIn) {
+            m_texts = texts;
             m_signedIn = signedIn;
             buildPage();
         }
@@ -88,8 +86,9 @@ GroupsScreen::~GroupsScreen() {
 }
 
 void GroupsScreen::buildPage() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     m_code->setParent(nullptr);
+    m_code->setHint(texts->groupsCodeHint());
     QList<QWidget*> children = {
         new ui::KitLabel(texts->groupsIntro(), type::body(), &Palette::inkSoft)};
     QWidget* footer = nullptr;
@@ -113,9 +112,7 @@ void GroupsScreen::buildPage() {
             new ui::PrimaryButton(texts->togetherJoin(), [this] { common::launch(this, join()); });
         children.push_back(m_join);
         auto* listHost = new QWidget();
-        m_list = new QVBoxLayout(listHost);
-        m_list->setContentsMargins(0, 0, 0, 0);
-        m_list->setSpacing(8);
+        m_list = ui::columnLayout(listHost, 8);
         children.push_back(listHost);
         auto* make = new ui::SecondaryButton(
             texts->groupsNewGroup(), [this] { common::launch(this, makeGroup()); },
@@ -142,7 +139,7 @@ void GroupsScreen::buildPage() {
 
 void GroupsScreen::followCode() {
     if (!m_join) return;
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     m_join->setLabel(m_busy ? texts->roomsJoining() : texts->togetherJoin());
     // The kit draws a target without its tap as disabled.
     const bool ready = !m_busy && canJoinWithCode(m_code->text());
@@ -165,7 +162,7 @@ void GroupsScreen::renderList() {
         ~Restore() { restorePlace(place, host); }
     } restore{place, listHost};
     common::clearLayout(m_list);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     if (!m_groups) return;
     if (m_groups->hasError()) {
         m_list->addWidget(
@@ -240,7 +237,7 @@ QCoro::Task<> GroupsScreen::run(std::function<QCoro::Task<>()> work, bool sync) 
         if (self && after.error) ui::showErrorToast(self, *after.error);
     }
     if (!self) co_return;
-    if (failure) ui::showErrorToast(this, groupFailure(failure));
+    if (failure) ui::showErrorToast(this, groupFailure(*m_texts, failure));
     m_busy = false;
     renderList();
     restorePlace(before, listHost);
@@ -274,7 +271,7 @@ QCoro::Task<> GroupsScreen::count(std::string id, bool counted) {
 QCoro::Task<> GroupsScreen::leave(std::string id, QString name) {
     if (m_busy) co_return;
     QPointer<GroupsScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool confirmed = co_await ui::awaitConfirmSheet(
         this, texts->groupsLeaveGroup(), texts->roomsStay(), texts->groupsLeaveQuestion(name),
         texts->groupsLeaveSubtitle(), false);

@@ -2,6 +2,7 @@
 
 #include "cloud/groups.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -72,7 +74,7 @@ private:
     common::Navigation m_navigation;
     bool m_signedIn = false;
     bool m_busy = false;
-    const void* m_texts = nullptr;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<platform::AsyncValue<std::vector<cloud::JoinedGroup>>> m_groups;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_page;

@@ -6,12 +6,12 @@
 #include "features/groups/group_sheets.h"
 #include "features/groups/group_tile.h"
 #include "features/groups/groups_screen.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 
 #include <QHBoxLayout>
@@ -39,19 +39,15 @@ QString ownedLine(const l10n::AppLocalizations& texts, const cloud::OwnedGroup& 
 GroupsSegment::GroupsSegment(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ui::columnLayout(this);
     auto* rows = new QWidget();
-    m_rows = new QVBoxLayout(rows);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(12);
+    m_rows = ui::columnLayout(rows, 12);
     column->addWidget(rows);
     column->addSpacing(24);
     m_feed = new FindGroupsView(m_container, m_navigation);
     column->addWidget(m_feed);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         render(ref.watch(cloud::myGroupsProvider));
     });
 }
@@ -61,7 +57,7 @@ GroupsSegment::~GroupsSegment() {
 }
 
 void GroupsSegment::render(const platform::AsyncValue<cloud::MyGroups>& groups) {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     common::clearLayout(m_rows);
     m_owned.clear();
     m_joined.clear();
@@ -77,17 +73,13 @@ void GroupsSegment::render(const platform::AsyncValue<cloud::MyGroups>& groups) 
                 platform::Location::of({QStringLiteral("groups"), QString::fromStdString(group.id)})
                     .toString();
             auto* title = new QWidget();
-            auto* titleRow = new QHBoxLayout(title);
-            titleRow->setContentsMargins(0, 0, 0, 0);
-            titleRow->setSpacing(8);
+            auto* titleRow = ui::rowLayout(title, 8);
             titleRow->addWidget(new ui::KitLabel(QString::fromStdString(group.name),
                                                  type::bodyStrong(), &Palette::ink));
             titleRow->addWidget(new ui::TagChip(texts->groupsYoursTag()));
             titleRow->addStretch(1);
             auto* text = new QWidget();
-            auto* textColumn = new QVBoxLayout(text);
-            textColumn->setContentsMargins(0, 0, 0, 0);
-            textColumn->setSpacing(2);
+            auto* textColumn = ui::columnLayout(text, 2);
             textColumn->addWidget(title);
             textColumn->addWidget(
                 new ui::KitLabel(ownedLine(*texts, group), type::caption(), &Palette::inkSoft));

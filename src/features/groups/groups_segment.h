@@ -2,12 +2,14 @@
 
 #include "cloud/groups.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -47,6 +49,7 @@ private:
     FindGroupsView* m_feed = nullptr;
     QList<ui::ListRow*> m_owned;
     QList<ui::ListRow*> m_joined;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<platform::Consumer> m_watch;
 };
 

@@ -13,7 +13,6 @@
 #include "features/groups/group_sheets.h"
 #include "features/groups/group_tile.h"
 #include "features/groups/group_totals.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "run/run_controller.h"
@@ -77,11 +76,12 @@ OrganiseGroupScreen::OrganiseGroupScreen(platform::ProviderContainer& container,
     m_layout = ui::columnLayout(common::boundedBody(this));
     // The description field lives with the screen: it follows the server's text
     // but keeps what is being typed while other settings change.
-    m_about = new ui::FocusInput(
-        {.hint = l10n::current()->groupsAboutHint(), .lines = 2, .maxLength = kAboutLength},
-        [this](const QString&) { followAbout(); });
+    m_about = new ui::FocusInput({.hint = m_container.read(l10n::textsProvider)->groupsAboutHint(),
+                                  .lines = 2,
+                                  .maxLength = kAboutLength},
+                                 [this](const QString&) { followAbout(); });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         m_signedIn = ref.watch(cloud::accountProvider).has_value();
         m_value = ref.watch(cloud::organisedGroupProvider(m_id));
         if (const cloud::OwnedGroup* held = m_value.valueOrNull()) {
@@ -112,8 +112,7 @@ void OrganiseGroupScreen::followAbout() {
     // target without its tap as disabled.
     const bool changed =
         m_about->text().trimmed() != QString::fromStdString(held->about.value_or(""));
-    m_save->setOnTap(!m_busy && changed ? [this] { common::guarded(this, [&] { saveAbout(); }); }
-                                        : std::function<void()>());
+    m_save->setOnTap(!m_busy && changed ? [this] { saveAbout(); } : std::function<void()>());
 }
 
 const cloud::OwnedGroup* OrganiseGroupScreen::group() const {
@@ -125,7 +124,8 @@ cloud::OrganisedGroup& OrganiseGroupScreen::organised() {
 }
 
 void OrganiseGroupScreen::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
+    m_about->setHint(texts->groupsAboutHint());
     // The keyboard's place, before the description field leaves the old page.
     const common::KeptPlace place = common::KeptPlace::of(m_page);
     m_about->setParent(nullptr);
@@ -187,11 +187,9 @@ void OrganiseGroupScreen::rebuild() {
         auto* buttons = new QWidget();
         auto* buttonRow = ui::rowLayout(buttons, 8);
         buttonRow->addWidget(new ui::SecondaryButton(
-            texts->groupsCopyCode(), [this] { common::guarded(this, [&] { copy(); }); },
-            ui::FocusIcons::copy));
+            texts->groupsCopyCode(), [this] { copy(); }, ui::FocusIcons::copy));
         buttonRow->addWidget(new ui::SecondaryButton(
-            texts->presetShare(), [this] { common::guarded(this, [&] { share(); }); },
-            ui::FocusIcons::share));
+            texts->presetShare(), [this] { share(); }, ui::FocusIcons::share));
         buttonRow->addStretch(1);
         children << new ui::FocusCard(
             {new ui::KitLabel(texts->groupsCode(), type::caption(), &Palette::inkSoft),
@@ -220,8 +218,7 @@ void OrganiseGroupScreen::rebuild() {
         }
         askingParts << new Glyph(ui::FocusIcons::chevron, 20, &Palette::inkSoft);
         auto* askingRow = new ui::ListRow(
-            askingParts, [this] { common::guarded(this, [&] { askingSheet(); }); }, std::nullopt,
-            texts->groupsRequests());
+            askingParts, [this] { askingSheet(); }, std::nullopt, texts->groupsRequests());
         askingRow->row()->setStretchFactor(askingParts[1], 1);
         m_requests = askingRow;
         children << new ui::ListGroup({askingRow});
@@ -249,8 +246,7 @@ void OrganiseGroupScreen::rebuild() {
             presets->addRow(row);
         }
         presets->addRow(new ui::NavRow(ui::FocusIcons::add, texts->groupsAddPreset(), std::nullopt,
-                                       std::nullopt,
-                                       [this] { common::guarded(this, [&] { addPreset(); }); }));
+                                       std::nullopt, [this] { addPreset(); }));
         children << presets;
 
         // 8-9. The members.
@@ -309,8 +305,7 @@ void OrganiseGroupScreen::rebuild() {
         children << new ui::Field(texts->editorKind(), kinds);
 
         // 11. About it.
-        auto* save = new ui::SecondaryButton(
-            texts->commonSave(), [this] { common::guarded(this, [&] { saveAbout(); }); });
+        auto* save = new ui::SecondaryButton(texts->commonSave(), [this] { saveAbout(); });
         m_save = save;
         followAbout();
         auto* aboutHost = new QWidget();
@@ -393,7 +388,7 @@ QCoro::Task<> OrganiseGroupScreen::act(std::function<QCoro::Task<>()> change,
     }
     if (!self) co_return;
     if (failure) {
-        ui::showErrorToast(this, groupFailure(failure));
+        ui::showErrorToast(this, groupFailure(*m_texts, failure));
     } else if (done) {
         ui::showToast(this, *done, {}, false, ui::FocusIcons::check);
     }
@@ -457,7 +452,7 @@ void OrganiseGroupScreen::saveAbout() {
     const QString about = m_about->text().trimmed();
     if (about == QString::fromStdString(g->about.value_or(""))) return;
     common::launch(this, act(settingsChange(&m_container, m_id, {.about = about.toStdString()}),
-                             l10n::current()->groupsSaved()));
+                             m_texts->groupsSaved()));
 }
 
 QCoro::Task<> OrganiseGroupScreen::rename() {
@@ -465,8 +460,9 @@ QCoro::Task<> OrganiseGroupScreen::rename() {
     if (m_busy || !g) co_return;
     QPointer<OrganiseGroupScreen> self(this);
     const QString current = QString::fromStdString(g->name);
-    ui::SheetBuilder builder = [current](const ui::SheetHandle& handle) -> QWidget* {
-        return new RenameSheet(current, handle);
+    ui::SheetBuilder builder = [texts = m_texts,
+                                current](const ui::SheetHandle& handle) -> QWidget* {
+        return new RenameSheet(*texts, current, handle);
     };
     const std::optional<QString> answer =
         co_await ui::awaitFocusSheet<QString>(this, std::move(builder));
@@ -480,7 +476,7 @@ void OrganiseGroupScreen::copy() {
     const cloud::OwnedGroup* g = group();
     if (!g) return;
     putOnClipboard(cloud::showCode(QString::fromStdString(g->joinCode)));
-    ui::showToast(this, l10n::current()->presetCopied(), {}, false, ui::FocusIcons::check);
+    ui::showToast(this, m_texts->presetCopied(), {}, false, ui::FocusIcons::check);
 }
 
 void OrganiseGroupScreen::share() {
@@ -490,8 +486,8 @@ void OrganiseGroupScreen::share() {
     const QString name = QString::fromStdString(g->name);
     const QString link = cloud::groupLink(QString::fromStdString(g->joinCode));
     QPointer<OrganiseGroupScreen> self(this);
-    ui::SheetBuilder builder = [self, code, name, link](const ui::SheetHandle& handle) -> QWidget* {
-        const auto texts = l10n::current();
+    ui::SheetBuilder builder = [self, texts = m_texts, code, name,
+                                link](const ui::SheetHandle& handle) -> QWidget* {
         auto* qr = new QWidget();
         auto* qrRow = ui::rowLayout(qr, 0);
         qrRow->addStretch(1);
@@ -509,23 +505,21 @@ void OrganiseGroupScreen::share() {
         auto* buttonRow = ui::rowLayout(buttons, 8);
         auto* copyLink = new ui::SecondaryButton(
             texts->calendarCopy(),
-            [self, handle, link] {
+            [self, texts, handle, link] {
                 putOnClipboard(link);
                 handle.dismiss();
                 if (self)
-                    ui::showToast(self, l10n::current()->presetCopied(), {}, false,
-                                  ui::FocusIcons::check);
+                    ui::showToast(self, texts->presetCopied(), {}, false, ui::FocusIcons::check);
             },
             ui::FocusIcons::copy);
         copyLink->setExpand(true);
         // This desktop has no share service: sharing copies the invitation.
         auto* shareText = new ui::PrimaryButton(
             texts->presetShare(),
-            [handle, name, code, link] {
-                putOnClipboard(l10n::current()->groupsShareText(name, code, link));
+            [texts, handle, name, code, link] {
+                putOnClipboard(texts->groupsShareText(name, code, link));
                 if (QWidget* sheet = handle.sheet())
-                    ui::showToast(sheet, l10n::current()->presetCopied(), {}, false,
-                                  ui::FocusIcons::check);
+                    ui::showToast(sheet, texts->presetCopied(), {}, false, ui::FocusIcons::check);
             },
             ui::FocusIcons::share);
         buttonRow->addWidget(copyLink, 1);
@@ -580,7 +574,7 @@ QCoro::Task<> OrganiseGroupScreen::unassign(cloud::GroupPresetLink link) {
     const cloud::OwnedGroup* g = group();
     if (m_busy || !g) co_return;
     QPointer<OrganiseGroupScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool confirmed = co_await ui::awaitConfirmSheet(
         this, texts->commonRemove(), texts->commonCancel(),
         texts->groupsTakeOutQuestion(QString::fromStdString(link.name),
@@ -597,7 +591,7 @@ QCoro::Task<> OrganiseGroupScreen::removeMember(cloud::GroupMember member) {
     const cloud::OwnedGroup* g = group();
     if (m_busy || !g) co_return;
     QPointer<OrganiseGroupScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const QString groupName = QString::fromStdString(g->name);
     std::optional<QString> named;
     if (member.displayName) {
@@ -619,7 +613,7 @@ QCoro::Task<> OrganiseGroupScreen::removeMember(cloud::GroupMember member) {
 QCoro::Task<> OrganiseGroupScreen::newCode() {
     if (m_busy || !group()) co_return;
     QPointer<OrganiseGroupScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool confirmed = co_await ui::awaitConfirmSheet(
         this, texts->groupsNewCode(), texts->commonCancel(), texts->groupsNewCodeQuestion(),
         texts->groupsNewCodeBody(), false);
@@ -633,7 +627,7 @@ QCoro::Task<> OrganiseGroupScreen::remove() {
     const cloud::OwnedGroup* g = group();
     if (m_busy || !g) co_return;
     QPointer<OrganiseGroupScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const QString name = QString::fromStdString(g->name);
     const bool confirmed = co_await ui::awaitConfirmSheet(
         this, texts->groupsDelete(), texts->settingsKeepIt(), texts->presetDeleteTitle(name),
@@ -654,7 +648,7 @@ QCoro::Task<> OrganiseGroupScreen::remove() {
     if (!self) co_return;
     m_busy = false;
     if (failure) {
-        ui::showErrorToast(this, groupFailure(failure));
+        ui::showErrorToast(this, groupFailure(*m_texts, failure));
         rebuild();
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "cloud/groups.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -78,6 +80,7 @@ private:
     std::string m_id;
     bool m_busy = false;
     bool m_signedIn = true;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     platform::AsyncValue<cloud::OwnedGroup> m_value;
     std::optional<std::optional<std::string>> m_shownAbout;
     QVBoxLayout* m_layout = nullptr;

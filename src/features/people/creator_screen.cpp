@@ -14,6 +14,7 @@
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/toast.h"
 #include "util/epoch.h"
@@ -50,9 +51,7 @@ CreatorScreen::CreatorScreen(platform::ProviderContainer& container, common::Nav
       m_container(container),
       m_navigation(std::move(navigation)),
       m_handle(std::move(handle)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
+    m_root = ui::columnLayout(this);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         // A new language draws the page again in it.
         ref.watch(l10n::textsProvider);
@@ -75,7 +74,7 @@ CreatorScreen::~CreatorScreen() {
 
 void CreatorScreen::render() {
     const auto texts = m_container.read(l10n::textsProvider);
-    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { m_navigation.back(); };
     m_rows.clear();
     m_followButton = nullptr;
     m_control = Control::none;
@@ -87,9 +86,8 @@ void CreatorScreen::render() {
             children << noServerBlock(*texts);
         } else if (m_shown == Shown::failed) {
             const std::string handle = m_handle;
-            children << failedBlock(texts->creatorsProfileFailed(), [this, handle] {
-                common::guarded(this,
-                                [&] { m_container.invalidate(cloud::creatorProvider(handle)); });
+            children << failedBlock(*texts, texts->creatorsProfileFailed(), [this, handle] {
+                m_container.invalidate(cloud::creatorProvider(handle));
             });
         }
         swapFrame(m_root, m_frame,
@@ -119,10 +117,7 @@ void CreatorScreen::render() {
         m_control = Control::signIn;
         m_followButton = new ui::SecondaryButton(
             texts->creatorsSignInToFollow(),
-            [this] {
-                common::guarded(this, [&] { m_navigation.pushTo(QStringLiteral("/signin")); });
-            },
-            ui::FocusIcons::account);
+            [this] { m_navigation.pushTo(QStringLiteral("/signin")); }, ui::FocusIcons::account);
     } else if (m_following) {
         const bool followed = std::any_of(
             m_following->begin(), m_following->end(),
@@ -158,8 +153,7 @@ void CreatorScreen::render() {
                 std::nullopt, QString::fromStdString(ref.name),
                 parts.isEmpty() ? std::nullopt
                                 : std::optional<QString>(parts.join(QStringLiteral(" · "))),
-                std::nullopt,
-                [this, target] { common::guarded(this, [&] { m_navigation.pushTo(target); }); });
+                std::nullopt, [this, target] { m_navigation.pushTo(target); });
             m_rows << row;
             group->addRow(row);
         }
@@ -169,8 +163,8 @@ void CreatorScreen::render() {
             new ui::EmptyNote(ui::FocusIcons::timer, std::nullopt, texts->creatorsNothingYet()));
     }
 
-    auto* reportAction = new ui::IconAction(ui::FocusIcons::flag, texts->reportProfileTitle(),
-                                            [this] { common::guarded(this, [&] { report(); }); });
+    auto* reportAction =
+        new ui::IconAction(ui::FocusIcons::flag, texts->reportProfileTitle(), [this] { report(); });
     swapFrame(
         m_root, m_frame,
         new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {reportAction}, onBack), {body}));
@@ -209,9 +203,7 @@ void CreatorScreen::report() {
 FollowingScreen::FollowingScreen(platform::ProviderContainer& container,
                                  common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
+    m_root = ui::columnLayout(this);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         const auto& presets = ref.watch(cloud::followFeedProvider);
@@ -230,7 +222,7 @@ FollowingScreen::~FollowingScreen() {
 
 void FollowingScreen::render() {
     const auto texts = m_container.read(l10n::textsProvider);
-    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { m_navigation.back(); };
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 24);
@@ -249,10 +241,10 @@ void FollowingScreen::render() {
             const QString maker =
                 ref.creator ? QString::fromStdString(ref.creator->name) : QString();
             const QString target = pageLocation("published", ref.slug);
-            group->addRow(new ui::NavRow(
-                std::nullopt, QString::fromStdString(ref.name),
-                maker + QStringLiteral(" · ") + util::fmtDay(ref.publishedAt, now), std::nullopt,
-                [this, target] { common::guarded(this, [&] { m_navigation.pushTo(target); }); }));
+            group->addRow(
+                new ui::NavRow(std::nullopt, QString::fromStdString(ref.name),
+                               maker + QStringLiteral(" · ") + util::fmtDay(ref.publishedAt, now),
+                               std::nullopt, [this, target] { m_navigation.pushTo(target); }));
         }
         column->addWidget(group);
         column->addSpacing(24);
@@ -263,10 +255,10 @@ void FollowingScreen::render() {
         auto* group = new ui::ListGroup();
         for (const cloud::CreatorRef& person : m_people) {
             const QString target = pageLocation("creator", person.handle);
-            group->addRow(new ui::NavRow(
-                ui::FocusIcons::account, QString::fromStdString(person.name),
-                QStringLiteral("@") + QString::fromStdString(person.handle), std::nullopt,
-                [this, target] { common::guarded(this, [&] { m_navigation.pushTo(target); }); }));
+            group->addRow(
+                new ui::NavRow(ui::FocusIcons::account, QString::fromStdString(person.name),
+                               QStringLiteral("@") + QString::fromStdString(person.handle),
+                               std::nullopt, [this, target] { m_navigation.pushTo(target); }));
         }
         column->addWidget(group);
         column->addSpacing(8);

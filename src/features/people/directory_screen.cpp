@@ -58,8 +58,7 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container,
     for (const char* known : cloud::kDirectoryTags) choices.emplace_back(known);
     for (const auto& choice : choices) {
         auto* pill = new ui::Pill(
-            QString(), choice == m_tag,
-            [this, choice] { common::guarded(this, [&] { pick(choice); }); }, true);
+            QString(), choice == m_tag, [this, choice] { pick(choice); }, true);
         m_pills << pill;
         flow->addWidget(pill);
     }
@@ -79,7 +78,7 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container,
     column->addWidget(listHost);
 
     // The bar is made with the page, so that it comes first in the Tab order.
-    const auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    const auto onBack = [this] { m_navigation.back(); };
     m_texts = m_container.read(l10n::textsProvider).get();
     m_top = new ui::TopBar(m_texts->directoryTitle(), {}, onBack);
     auto* page = new QVBoxLayout(this);
@@ -165,10 +164,9 @@ void DirectoryScreen::render() {
             const QString target = platform::Location::of({QStringLiteral("published"),
                                                            QString::fromStdString(ref.slug)})
                                        .toString();
-            group->addRow(new ui::NavRow(
-                std::nullopt, QString::fromStdString(ref.name), subtitleOf(*texts, ref),
-                std::nullopt,
-                [this, target] { common::guarded(this, [&] { m_navigation.pushTo(target); }); }));
+            group->addRow(new ui::NavRow(std::nullopt, QString::fromStdString(ref.name),
+                                         subtitleOf(*texts, ref), std::nullopt,
+                                         [this, target] { m_navigation.pushTo(target); }));
         }
         m_list->addWidget(group);
     } else if (!m_loading) {
@@ -190,16 +188,15 @@ void DirectoryScreen::render() {
     }
 }
 
-QWidget* directoryLink(platform::ProviderContainer& container,
+QWidget* directoryLink(platform::ProviderContainer& container, const l10n::AppLocalizations& texts,
                        const common::Navigation& navigation) {
-    const auto texts = l10n::current();
     auto* box = new QWidget();
     if (!container.read(cloud::accountServerProvider)) return box;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 24, 0, 0);
     column->setSpacing(0);
     column->addWidget(new ui::ListGroup(
-        {new ui::NavRow(ui::FocusIcons::search, texts->directoryOpen(), std::nullopt, std::nullopt,
+        {new ui::NavRow(ui::FocusIcons::search, texts.directoryOpen(), std::nullopt, std::nullopt,
                         [navigation] { navigation.pushTo(QStringLiteral("/directory")); })}));
     return box;
 }

@@ -77,8 +77,8 @@ private:
 
 // The row that leads to the directory ("Find presets others made"), 24 px below
 // what precedes it; an empty widget in a build without an account server, where the
-// directory cannot load.
-QWidget* directoryLink(platform::ProviderContainer& container,
+// directory cannot load. Its texts come from `texts`.
+QWidget* directoryLink(platform::ProviderContainer& container, const l10n::AppLocalizations& texts,
                        const common::Navigation& navigation);
 
 // The screen of "/directory".

@@ -163,9 +163,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
     setDimWhenDisabled(false);
     setButtonFlag(false);
     setSemanticLabel(QString::fromStdString(m_card.name));
-    setOnTap([this] {
-        common::guarded(this, [&] { m_navigation.pushTo(pageLocation("published", m_card.slug)); });
-    });
+    setOnTap([this] { m_navigation.pushTo(pageLocation("published", m_card.slug)); });
 
     const std::optional<QString> shown = shownName();
     const QString name = QString::fromStdString(m_card.name);
@@ -184,9 +182,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
         press->setSemanticLabel(shown.value_or(name));
         press->setFocusRingRadius(-1);
         const std::string handle = m_card.creator->handle;
-        press->setOnTap([this, handle] {
-            common::guarded(this, [&] { m_navigation.pushTo(pageLocation("creator", handle)); });
-        });
+        press->setOnTap([this, handle] { m_navigation.pushTo(pageLocation("creator", handle)); });
         headerRow->addWidget(press, 0, Qt::AlignTop);
     } else {
         headerRow->addWidget(avatar, 0, Qt::AlignTop);
@@ -204,9 +200,9 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
     }
     whoColumn->addStretch(1);
     headerRow->addWidget(who, 1);
-    headerRow->addWidget(new ui::IconAction(ui::FocusIcons::more, texts->uiMore(),
-                                            [this] { common::guarded(this, [&] { more(); }); }),
-                         0, Qt::AlignTop);
+    headerRow->addWidget(
+        new ui::IconAction(ui::FocusIcons::more, texts->uiMore(), [this] { more(); }), 0,
+        Qt::AlignTop);
 
     // 2. Its name and length. A document the engine refuses shows neither length nor strip.
     const std::optional<engine::Timeline>& timeline = m_card.timeline->get();
@@ -239,11 +235,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
             platform::ProviderContainer* c = &m_container;
             flow->addWidget(new ui::Pill(
                 tagLabel(*texts, tag), false,
-                [this, c, tag] {
-                    common::guarded(this,
-                                    [&] { common::launch(this, feedOf(*c).refresh(false, tag)); });
-                },
-                true));
+                [this, c, tag] { common::launch(this, feedOf(*c).refresh(false, tag)); }, true));
         }
         parts << tags;
     }
@@ -458,8 +450,8 @@ PeopleFeedView::PeopleFeedView(platform::ProviderContainer& container,
     for (const char* tag : cloud::kDirectoryTags) tags.emplace_back(tag);
     for (const auto& tag : tags) {
         auto* pill = new ui::Pill(
-            tag ? tagLabel(*texts, *tag) : texts->feedForYou(), !tag,
-            [this, tag] { common::guarded(this, [&] { pick(tag); }); }, true);
+            tag ? tagLabel(*texts, *tag) : texts->feedForYou(), !tag, [this, tag] { pick(tag); },
+            true);
         m_pills << pill;
         pillRow->addWidget(pill);
     }
@@ -674,8 +666,7 @@ void PeopleFeedView::renderBelow(const cloud::PeopleFeedState& state) {
             break;
         }
         case Below::failed: {
-            auto* retry = new ui::SecondaryButton(
-                texts->commonTryAgain(), [this] { common::guarded(this, [&] { loadMore(); }); });
+            auto* retry = new ui::SecondaryButton(texts->commonTryAgain(), [this] { loadMore(); });
             m_belowColumn->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close,
                                                         texts->feedFailed(), std::nullopt, {retry},
                                                         false));

@@ -191,9 +191,8 @@ void ProfileScreen::showSignedOut(bool signedOut, bool newTexts) {
         const l10n::AppLocalizations& t = *m_texts;
         m_signedOut = new QWidget();
         auto* column = ui::columnLayout(m_signedOut);
-        column->addWidget(new ui::TopBar(t.accountCreatorProfile(), {}, [this] {
-            common::guarded(this, [&] { m_navigation.back(); });
-        }));
+        column->addWidget(
+            new ui::TopBar(t.accountCreatorProfile(), {}, [this] { m_navigation.back(); }));
         column->addWidget(
             common::signedOutNote(m_container, m_navigation, t.togetherSignedOut(), true), 1);
         m_page->addWidget(m_signedOut);
@@ -229,7 +228,7 @@ void ProfileScreen::fillFrom(const std::optional<Json>& profile) {
 
 void ProfileScreen::retext() {
     const l10n::AppLocalizations& t = *m_texts;
-    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { m_navigation.back(); };
     common::swapWidget(m_top, new ui::TopBar(t.accountCreatorProfile(), {}, onBack));
     m_intro->setText(t.creatorsProfileIntro());
     m_nameLabel->setText(t.creatorsName());
@@ -335,9 +334,8 @@ bool ProfileScreen::renderStatus() {
     column->setContentsMargins(0, 16, 0, 16);
     if (failed) {
         column->addWidget(new ui::AlertBanner(
-            t.creatorsProfileLoadFailed(), ui::FocusIcons::web, t.commonTryAgain(), [this] {
-                common::guarded(this, [&] { m_container.invalidate(cloud::myProfileProvider); });
-            }));
+            t.creatorsProfileLoadFailed(), ui::FocusIcons::web, t.commonTryAgain(),
+            [this] { m_container.invalidate(cloud::myProfileProvider); }));
     } else if (!has) {
         auto* ring = new ui::ProgressRing(24);
         ring->setSemanticLabel(t.accountCreatorProfile());
@@ -369,12 +367,11 @@ void ProfileScreen::renderRows() {
     auto* column = ui::columnLayout(toggles);
     column->setContentsMargins(0, 16, 0, 0);
     // A switch only changes the screen; nothing is sent before saving.
-    auto* publicRow =
-        new ui::ToggleRow(t.creatorsPublic(), t.creatorsPublicCaption(), m_public,
-                          [this](bool on) { common::guarded(this, [&] { setPublic(on); }); });
+    auto* publicRow = new ui::ToggleRow(t.creatorsPublic(), t.creatorsPublicCaption(), m_public,
+                                        [this](bool on) { setPublic(on); });
     auto* indexableRow =
         new ui::ToggleRow(t.creatorsSearchEngines(), t.creatorsSearchEnginesCaption(), m_indexable,
-                          [this](bool on) { common::guarded(this, [&] { setIndexable(on); }); });
+                          [this](bool on) { setIndexable(on); });
     column->addWidget(new ui::ListGroup({publicRow, indexableRow}));
     // A switch turned from the keyboard keeps the keyboard.
     const common::KeptPlace place = common::KeptPlace::of(m_togglesBox);

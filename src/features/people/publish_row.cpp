@@ -13,6 +13,7 @@
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/sheet.h"
 #include "ui/toast.h"
 
@@ -35,9 +36,7 @@ PublishRow::PublishRow(platform::ProviderContainer& container, state::StoredPres
       m_container(container),
       m_presetId(preset.id()),
       m_slug(preset.publicSlug()) {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
+    m_column = ui::columnLayout(this, 12);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         const auto& stored = ref.watch(state::presetProvider(m_presetId));
         if (stored.hasValue() && stored.value()) m_slug = stored.value()->publicSlug();

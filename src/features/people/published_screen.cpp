@@ -20,6 +20,7 @@
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/strip_model.h"
@@ -42,9 +43,7 @@ using theme::Palette;
 QWidget* tagsAndUse(const l10n::AppLocalizations& texts, const std::vector<std::string>& tags,
                     int64_t usedBy, const common::Navigation& navigation) {
     auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = ui::columnLayout(box, 8);
     if (!tags.empty()) {
         auto* pills = new QWidget();
         auto* flow = new ui::FlowLayout(8, 8, false, pills);
@@ -60,9 +59,7 @@ QWidget* tagsAndUse(const l10n::AppLocalizations& texts, const std::vector<std::
     }
     if (usedBy > 0) {
         auto* line = new QWidget();
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(4);
+        auto* row = ui::rowLayout(line, 4);
         auto* icon = new ui::FocusIcon(ui::FocusIcons::people, 16);
         icon->setColorRole(&Palette::inkSoft);
         row->addWidget(icon);
@@ -77,19 +74,17 @@ QWidget* tagsAndUse(const l10n::AppLocalizations& texts, const std::vector<std::
 
 // ---- SourceCredit ----
 
-SourceCredit::SourceCredit(state::PresetSource source, common::Navigation navigation,
-                           QWidget* parent)
+SourceCredit::SourceCredit(const l10n::AppLocalizations& texts, state::PresetSource source,
+                           common::Navigation navigation, QWidget* parent)
     : ui::Pressable(parent) {
-    const auto texts = l10n::current();
     const std::optional<std::string> maker =
         source.creatorName ? source.creatorName : source.author;
     const QString name = QString::fromStdString(source.name);
-    m_text = maker ? texts->presetFromSourceBy(QString::fromStdString(*maker), name)
-                   : texts->presetFromSource(name);
+    m_text = maker ? texts.presetFromSourceBy(QString::fromStdString(*maker), name)
+                   : texts.presetFromSource(name);
     setSemanticLabel(m_text);
     const QString target = pageLocation("published", source.slug);
-    setOnTap(
-        [this, navigation, target] { common::guarded(this, [&] { navigation.pushTo(target); }); });
+    setOnTap([navigation, target] { navigation.pushTo(target); });
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
@@ -121,9 +116,7 @@ void SourceCredit::paintEvent(QPaintEvent* event) {
 LikesAndRuns::LikesAndRuns(platform::ProviderContainer& container, cloud::PublishedPreset preset,
                            QWidget* parent)
     : QWidget(parent), m_container(container), m_preset(std::move(preset)) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    ui::rowLayout(this);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         ref.watch(l10n::textsProvider);
         const std::optional<cloud::Account>& account = cloud::watchAccount(ref);
@@ -198,15 +191,15 @@ QCoro::Task<> LikesAndRuns::toggle() {
 
 // ---- PublishedPresetScreen ----
 
-QWidget* failedBlock(const QString& title, std::function<void()> retry) {
-    const auto texts = l10n::current();
-    auto* again = new ui::SecondaryButton(texts->commonTryAgain(), std::move(retry));
+QWidget* failedBlock(const l10n::AppLocalizations& texts, const QString& title,
+                     std::function<void()> retry) {
+    auto* again = new ui::SecondaryButton(texts.commonTryAgain(), std::move(retry));
     auto* box = new QWidget();
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 80, 0, 0);
     column->setSpacing(0);
     column->addWidget(new ui::EmptyState(ui::FocusIcons::web, ui::FocusIcons::close, title,
-                                         texts->creatorsFailedBody(), {again}, false));
+                                         texts.creatorsFailedBody(), {again}, false));
     column->addStretch(1);
     return box;
 }
@@ -229,9 +222,7 @@ PublishedPresetScreen::PublishedPresetScreen(platform::ProviderContainer& contai
       m_container(container),
       m_navigation(std::move(navigation)),
       m_slug(std::move(slug)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
+    m_root = ui::columnLayout(this);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         const bool newTexts = texts.get() != m_texts;
@@ -251,7 +242,7 @@ PublishedPresetScreen::~PublishedPresetScreen() {
 void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPreset>& value,
                                    bool newTexts) {
     const auto texts = m_container.read(l10n::textsProvider);
-    auto onBack = [this] { common::guarded(this, [&] { m_navigation.back(); }); };
+    auto onBack = [this] { m_navigation.back(); };
     const cloud::PublishedPreset* preset = value.valueOrNull();
     // A reload that brings the same page keeps what is shown (and the like kept there).
     if (preset && m_preset == *preset && m_shown == Shown::page && !newTexts) return;
@@ -264,8 +255,7 @@ void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPr
         m_shown = Shown::page;
         m_preset = *preset;
         auto* reportAction =
-            new ui::IconAction(ui::FocusIcons::flag, texts->reportPreset(),
-                               [this] { common::guarded(this, [&] { report(); }); });
+            new ui::IconAction(ui::FocusIcons::flag, texts->reportPreset(), [this] { report(); });
         auto* add = new ui::PrimaryButton(
             texts->accountAddToPresets(), [this] { common::launch(this, addToPresets()); },
             ui::FocusIcons::add);
@@ -283,8 +273,7 @@ void PublishedPresetScreen::render(const platform::AsyncValue<cloud::PublishedPr
             children << noServerBlock(*texts);
         } else if (value.hasError()) {
             m_shown = Shown::failed;
-            children << failedBlock(texts->creatorsPresetFailed(),
-                                    [this] { common::guarded(this, [&] { tryAgain(); }); });
+            children << failedBlock(*texts, texts->creatorsPresetFailed(), [this] { tryAgain(); });
         } else {
             m_shown = Shown::loading;
         }
@@ -311,7 +300,7 @@ QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
         new ui::KitLabel(QString::fromStdString(preset.name), type::titleLg(), &Palette::ink));
     if (preset.source) {
         column->addSpacing(4);
-        column->addWidget(new SourceCredit(*preset.source, m_navigation), 0, Qt::AlignLeft);
+        column->addWidget(new SourceCredit(*texts, *preset.source, m_navigation), 0, Qt::AlignLeft);
     }
     if (preset.description) {
         column->addSpacing(8);
@@ -351,10 +340,8 @@ QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
         const std::string handle = preset.creator->handle;
         column->addWidget(new ui::ListGroup({new ui::NavRow(
             ui::FocusIcons::account, QString::fromStdString(preset.creator->name),
-            QStringLiteral("@") + QString::fromStdString(handle), std::nullopt, [this, handle] {
-                common::guarded(this,
-                                [&] { m_navigation.pushTo(pageLocation("creator", handle)); });
-            })}));
+            QStringLiteral("@") + QString::fromStdString(handle), std::nullopt,
+            [this, handle] { m_navigation.pushTo(pageLocation("creator", handle)); })}));
     }
     return body;
 }

@@ -21,10 +21,6 @@ class QVBoxLayout;
 
 namespace quill::l10n {
 class AppLocalizations;
-}
-
-namespace quill::l10n {
-class AppLocalizations;
 }  // namespace quill::l10n
 
 // The public page of one published preset ("/published/:slug"), and the credit
@@ -38,8 +34,8 @@ class FeedCount;
 class SourceCredit : public ui::Pressable {
     Q_OBJECT
 public:
-    SourceCredit(state::PresetSource source, common::Navigation navigation,
-                 QWidget* parent = nullptr);
+    SourceCredit(const l10n::AppLocalizations& texts, state::PresetSource source,
+                 common::Navigation navigation, QWidget* parent = nullptr);
     const QString& text() const { return m_text; }
     QSize sizeHint() const override;
 
@@ -118,7 +114,8 @@ private:
 
 // The failed block of a public page: the web glyph with a close badge, `title`, the
 // could-not-open body and "Try again".
-QWidget* failedBlock(const QString& title, std::function<void()> retry);
+QWidget* failedBlock(const l10n::AppLocalizations& texts, const QString& title,
+                     std::function<void()> retry);
 
 // What a public page shows in a build without an account server, where it cannot
 // load: the sentence that says so, and nothing to try again.

@@ -10,6 +10,7 @@
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
 #include "ui/input.h"
+#include "ui/layout_builder.h"
 #include "ui/toast.h"
 
 #include <QVBoxLayout>
@@ -32,9 +33,7 @@ ReportSheet::ReportSheet(platform::ProviderContainer& container, std::string kin
       m_id(std::move(id)),
       m_name(std::move(name)),
       m_handle(handle) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    ui::columnLayout(this);
     renderChoosing();
 }
 
@@ -48,8 +47,7 @@ void ReportSheet::renderChoosing() {
     flow->setContentsMargins(0, 0, 0, 0);
     for (const ReportReason& reason : reportReasons(*texts)) {
         const std::string value = reason.value;
-        auto* pill = new ui::Pill(reason.label, false,
-                                  [this, value] { common::guarded(this, [&] { choose(value); }); });
+        auto* pill = new ui::Pill(reason.label, false, [this, value] { choose(value); });
         m_pills << pill;
         flow->addWidget(pill);
     }

@@ -139,7 +139,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
         auto* credit = new QWidget();
         auto* creditRow = new QHBoxLayout(credit);
         creditRow->setContentsMargins(0, 0, 0, 0);
-        creditRow->addWidget(new people::SourceCredit(*preset->source(), m_navigation));
+        creditRow->addWidget(new people::SourceCredit(*texts, *preset->source(), m_navigation));
         creditRow->addStretch(1);
         children.push_back(credit);
     }

@@ -283,7 +283,7 @@ void PresetsScreen::retext(const l10n::AppLocalizations& texts) {
     common::swapWidget(m_empty, emptyBox);
     m_sectionLabel->setText(texts.homeAllPresets());
     const bool directoryShown = m_directory && !m_directory->isHidden();
-    common::swapWidget(m_directory, people::directoryLink(m_container, m_navigation));
+    common::swapWidget(m_directory, people::directoryLink(m_container, texts, m_navigation));
     m_directory->setVisible(directoryShown);
     // The rows show lengths and summaries in the language too: built again in place.
     if (m_texts && m_texts != &texts) m_rowsView->rebuildRows();

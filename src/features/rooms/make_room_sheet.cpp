@@ -5,7 +5,7 @@
 #include "engine/templates.h"
 #include "features/common/pickers.h"
 #include "features/common/screen_actions.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
 #include "theme/tokens.h"
@@ -14,6 +14,7 @@
 #include "ui/flow_layout.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/toast.h"
 #include "util/epoch.h"
 #include "util/format.h"
@@ -74,22 +75,20 @@ MakeRoomSheet::MakeRoomSheet(platform::ProviderContainer& container,
       m_handle(std::move(handle)),
       m_start(m_proposed),
       m_who(anyone ? "*" : "") {
-    const auto texts = l10n::current();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    m_texts = m_container.read(l10n::textsProvider);
+    const auto texts = m_texts;
+    auto* column = ui::columnLayout(this, 16);
     m_name = new ui::FocusInput({.hint = texts->roomsRoomNameHint()},
                                 [this](const QString&) { followName(); });
     m_make =
         new ui::PrimaryButton(texts->roomsMakeTheRoom(), [this] { common::launch(this, make()); });
     m_choices = new QWidget();
-    m_choicesColumn = new QVBoxLayout(m_choices);
-    m_choicesColumn->setContentsMargins(0, 0, 0, 0);
-    m_choicesColumn->setSpacing(16);
+    m_choicesColumn = ui::columnLayout(m_choices, 16);
     column->addWidget(m_choices);
     column->addWidget(m_make);
     // The name field stays while the rest follows the presets and the choices.
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
+        m_texts = ref.watch(l10n::textsProvider);
         m_presets = presetChoices(ref);
         m_groups = groupChoices(ref);
         rebuild();
@@ -130,19 +129,18 @@ void MakeRoomSheet::chooseWho(const std::string& who) {
 }
 
 void MakeRoomSheet::pickOtherTime() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const QDateTime now = util::fromEpochSeconds(m_container.read(state::clockProvider)());
     const QDateTime initial = m_start.value_or(now);
     QPointer<MakeRoomSheet> self(this);
     common::pickCalendarDate(
         this, texts->roomsOtherTime(), now.date(), now.addSecs(kLatestDaySeconds).date(),
-        initial.date(), [self, initial](QDate day) {
+        initial.date(), [self, initial, starts = texts->roomsStarts()](QDate day) {
             if (!self) return;
-            common::pickTimeOfDay(
-                self, l10n::current()->roomsStarts(), initial.time(), [self, day](QTime time) {
-                    if (!self) return;
-                    self->chooseStart(QDateTime(day, QTime(time.hour(), time.minute())));
-                });
+            common::pickTimeOfDay(self, starts, initial.time(), [self, day](QTime time) {
+                if (!self) return;
+                self->chooseStart(QDateTime(day, QTime(time.hour(), time.minute())));
+            });
         });
 }
 
@@ -171,13 +169,14 @@ QCoro::Task<> MakeRoomSheet::make() {
 }
 
 void MakeRoomSheet::followName() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     m_make->setLabel(m_busy ? texts->roomsMaking() : texts->roomsMakeTheRoom());
     m_make->setEnabled(!m_busy && !m_name->text().trimmed().isEmpty());
 }
 
 void MakeRoomSheet::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
+    m_name->setHint(texts->roomsRoomNameHint());
     followName();
     // The choices are rebuilt; the name field moves into the new column.
     if (m_choices->layout()->count() > 0) {
@@ -222,9 +221,8 @@ void MakeRoomSheet::rebuild() {
                                             [this, proposed] { chooseStart(proposed); }));
     }
     const bool other = m_start && m_start != m_proposed;
-    m_startPills.push_back(
-        new ui::Pill(other ? util::fmtWhen(*m_start) : texts->roomsOtherTime(), other,
-                     [this] { common::guarded(this, [&] { pickOtherTime(); }); }));
+    m_startPills.push_back(new ui::Pill(other ? util::fmtWhen(*m_start) : texts->roomsOtherTime(),
+                                        other, [this] { pickOtherTime(); }));
     m_choicesColumn->addWidget(pillField(texts->roomsStarts(), m_startPills));
 
     m_whoPills.push_back(

@@ -2,6 +2,7 @@
 
 #include "cloud/rooms.h"
 #include "engine/json.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 #include "ui/sheet.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -88,6 +90,7 @@ private:
     QList<ui::Pill*> m_presetPills;
     QList<ui::Pill*> m_startPills;
     QList<ui::Pill*> m_whoPills;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<platform::Consumer> m_watch;
 };
 

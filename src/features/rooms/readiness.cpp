@@ -5,7 +5,7 @@
 #include "cloud/rooms.h"
 #include "features/account/age_band.h"
 #include "features/common/screen_actions.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
@@ -23,9 +23,8 @@ namespace type = theme::FocusType;
 using theme::Palette;
 
 // The refusal for users under 13; completes when it is closed.
-QCoro::Task<> refuseUnder13(QWidget* context) {
-    ui::SheetBuilder builder = [](const ui::SheetHandle& handle) -> QWidget* {
-        const auto texts = l10n::current();
+QCoro::Task<> refuseUnder13(QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts) {
+    ui::SheetBuilder builder = [texts](const ui::SheetHandle& handle) -> QWidget* {
         return new ui::Gap(
             {new ui::SheetTitle(texts->roomsUnder13Title(), texts->roomsUnder13Body()),
              new ui::PrimaryButton(texts->roomsOk(), [handle] { handle.dismiss(); })},
@@ -77,7 +76,8 @@ QCoro::Task<bool> readyForRooms(QWidget* context, platform::ProviderContainer& c
         const bool given = co_await askRoomsAgeBand(self, container);
         if (!self || !given) co_return false;
     } else if (band->is_string() && band->get<std::string>() == "under-13") {
-        co_await refuseUnder13(self);
+        std::shared_ptr<const l10n::AppLocalizations> texts = container.read(l10n::textsProvider);
+        co_await refuseUnder13(self, std::move(texts));
         co_return false;
     }
     if (!trimmedText(*user, "displayName").isEmpty()) co_return true;
@@ -92,7 +92,7 @@ QCoro::Task<bool> readyForRooms(QWidget* context, platform::ProviderContainer& c
 AboutYouSheet::AboutYouSheet(platform::ProviderContainer& container, ui::SheetHandle handle,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_handle(std::move(handle)) {
-    const auto texts = l10n::current();
+    const auto texts = m_container.read(l10n::textsProvider);
     m_name = new ui::FocusInput({.hint = texts->roomsYourNameHint()},
                                 [this](const QString&) { follow(); });
     m_continue =

@@ -12,7 +12,6 @@
 #include "features/rooms/readiness.h"
 #include "features/rooms/room_sheets.h"
 #include "features/run/start_session.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "run/run_controller.h"
@@ -25,6 +24,7 @@
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/motion.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
@@ -141,12 +141,13 @@ QSize FloatingReaction::sizeHint() const {
     return {40, 40};
 }
 
-void FloatingReaction::showReaction(const cloud::RoomReaction& reaction,
+void FloatingReaction::showReaction(const l10n::AppLocalizations& texts,
+                                    const cloud::RoomReaction& reaction,
                                     const QString& senderName) {
     if (m_id == reaction.id && isVisible()) return;
     m_id = reaction.id;
     m_emoji = cloud::reactionEmoji(reaction.kind);
-    setAccessibleName(l10n::current()->roomsMemberLine(senderName, reactionLabel(reaction.kind)));
+    setAccessibleName(texts.roomsMemberLine(senderName, reactionLabel(texts, reaction.kind)));
     if (m_animation) m_animation->stop();
     if (ui::reducedMotion()) {
         m_t = 1;
@@ -202,16 +203,14 @@ RoomScreen::RoomScreen(platform::ProviderContainer& container, common::Navigatio
       m_container(container),
       m_navigation(std::move(navigation)),
       m_code(std::move(code)) {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout = ui::columnLayout(this);
     // The room's presence lives at least as long as this screen shows it; every copy
     // it takes in (check-ins and the answers of requests) reaches the screen here.
     m_presenceWatch = m_container.listen(
         cloud::roomPresenceProvider(m_code.toStdString()),
         [this](const cloud::RoomPresenceState& state) { followPresence(state); });
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         m_signedIn = roomsSignedIn(ref);
         m_run = ref.watch(quill::run::runProvider);
         if (m_constructed) rebuild();
@@ -312,7 +311,7 @@ void RoomScreen::setStage(Stage stage) {
 void RoomScreen::setBusy(bool busy) {
     m_busy = busy;
     if (m_stage == Stage::invited && m_join) {
-        const auto texts = l10n::current();
+        const auto texts = m_texts;
         static_cast<ui::PrimaryButton*>(m_join)->setLabel(busy ? texts->roomsJoining()
                                                                : texts->roomsJoinTheRoom());
     }
@@ -377,7 +376,7 @@ QCoro::Task<> RoomScreen::startForEveryone() {
 
 QCoro::Task<> RoomScreen::stopForEveryone() {
     QPointer<RoomScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool confirmed =
         co_await ui::awaitConfirmSheet(this, texts->roomsStopEveryone(), texts->roomsKeepRunning(),
                                        texts->roomsStopTitle(), texts->roomsStopBody());
@@ -389,7 +388,7 @@ QCoro::Task<> RoomScreen::stopForEveryone() {
 
 QCoro::Task<> RoomScreen::leaveOrClose(bool close) {
     QPointer<RoomScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     // Named first: a choice between two texts must not sit in the awaited expression.
     const QString confirm = close ? texts->roomsClose() : texts->roomsLeave();
     const QString title = close ? texts->roomsCloseTitle() : texts->roomsLeaveTitle();
@@ -411,7 +410,7 @@ QCoro::Task<> RoomScreen::removeMember(std::string memberId) {
     for (const auto& member : m_room->room.members) {
         if (member.id == memberId) name = nameOf(member);
     }
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool confirmed =
         co_await ui::awaitConfirmSheet(this, texts->commonRemove(), texts->roomsKeepThem(),
                                        texts->roomsRemoveQuestion(name), texts->roomsRemoveBody());
@@ -438,7 +437,7 @@ QCoro::Task<> RoomScreen::runRoom() {
 }
 
 void RoomScreen::openInvite() {
-    if (m_room) showInviteSheet(this, m_room->room);
+    if (m_room) showInviteSheet(this, m_texts, m_room->room);
 }
 
 void RoomScreen::openReport() {
@@ -490,7 +489,7 @@ void RoomScreen::rebuild() {
 }
 
 QWidget* RoomScreen::buildSignedOut() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     if (!m_container.read(cloud::accountServerProvider)) {
         // Nothing to sign in to in this build.
         return new common::ScreenWithFooter(
@@ -512,7 +511,7 @@ QWidget* RoomScreen::buildSignedOut() {
 }
 
 QWidget* RoomScreen::buildInvited() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     auto* join = new ui::PrimaryButton(
         m_busy ? texts->roomsJoining() : texts->roomsJoinTheRoom(),
         [this] { common::launch(this, this->join()); }, ui::FocusIcons::add);
@@ -528,11 +527,9 @@ QWidget* RoomScreen::buildInvited() {
 }
 
 QWidget* RoomScreen::buildGone() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     auto* frame = new QWidget();
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ui::columnLayout(frame);
     column->addWidget(new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }));
     column->addWidget(new ui::EmptyState(ui::FocusIcons::share, ui::FocusIcons::close,
                                          texts->roomsNotOpen(), texts->roomsNotOpenBody()),
@@ -541,7 +538,7 @@ QWidget* RoomScreen::buildGone() {
 }
 
 QWidget* RoomScreen::memberRow(const cloud::RoomMember& member) {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const QString name = nameOf(member);
     QString status = member.focusing ? texts->roomsFocusing()
                      : member.here   ? texts->roomsHere()
@@ -571,13 +568,13 @@ QWidget* RoomScreen::memberRow(const cloud::RoomMember& member) {
 }
 
 QWidget* RoomScreen::buildMember() {
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const cloud::Room& room = m_room->room;
     const quill::run::RunPtr run = running();
-    m_view = roomView(*m_room, now(), run.get());
+    m_view = roomView(*m_texts, *m_room, now(), run.get());
 
-    auto* invite = new ui::IconAction(ui::FocusIcons::share, texts->roomsInvite(),
-                                      [this] { common::guarded(this, [&] { openInvite(); }); });
+    auto* invite =
+        new ui::IconAction(ui::FocusIcons::share, texts->roomsInvite(), [this] { openInvite(); });
     auto* top = new ui::TopBar(std::nullopt, {invite}, [this] { m_navigation.back(); });
 
     QList<QWidget*> children;
@@ -630,8 +627,9 @@ QWidget* RoomScreen::buildMember() {
     flow->setContentsMargins(0, 0, 0, 0);
     for (const cloud::ReactionKind& kind : cloud::kReactionKinds) {
         const std::string name(kind.kind);
-        auto* button = new ReactionButton(cloud::reactionEmoji(kind.kind), reactionLabel(name),
-                                          [this, name] { common::launch(this, react(name)); });
+        auto* button =
+            new ReactionButton(cloud::reactionEmoji(kind.kind), reactionLabel(*texts, name),
+                               [this, name] { common::launch(this, react(name)); });
         m_reactionButtons.push_back(button);
         flow->addWidget(button);
     }
@@ -641,8 +639,7 @@ QWidget* RoomScreen::buildMember() {
     auto* actions = new QWidget();
     auto* actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(0, 0, 0, 0);
-    auto* report = new ui::QuietButton(texts->roomsReport(),
-                                       [this] { common::guarded(this, [&] { openReport(); }); });
+    auto* report = new ui::QuietButton(texts->roomsReport(), [this] { openReport(); });
     report->setIcon(ui::FocusIcons::flag);
     actionRow->addWidget(report);
     const bool closes = m_view.rowCloses;
@@ -696,7 +693,7 @@ QWidget* RoomScreen::buildMember() {
 void RoomScreen::repaint() {
     if (m_stage != Stage::member || !m_room || !m_signedIn) return;
     const quill::run::RunPtr run = running();
-    RoomView next = roomView(*m_room, now(), run.get());
+    RoomView next = roomView(*m_texts, *m_room, now(), run.get());
     if (!next.sameShape(m_view)) {
         rebuild();
         return;
@@ -737,7 +734,7 @@ void RoomScreen::paintInPlace() {
         const auto view = m_floatViews.find(member.id);
         if (view == m_floatViews.end()) continue;
         if (const auto* shown = m_floats.shownFor(member.id, t))
-            view->second->showReaction(shown->reaction, nameOf(member));
+            view->second->showReaction(*m_texts, shown->reaction, nameOf(member));
         else if (view->second->reactionId())
             view->second->clear();
     }

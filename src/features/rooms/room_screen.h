@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ class FloatingReaction : public QWidget {
 public:
     explicit FloatingReaction(QWidget* parent = nullptr);
     // Shows the reaction; a reaction with another id animates in afresh.
-    void showReaction(const cloud::RoomReaction& reaction, const QString& senderName);
+    void showReaction(const l10n::AppLocalizations& texts, const cloud::RoomReaction& reaction,
+                      const QString& senderName);
     // Hides it (the float's time is over).
     void clear();
     const std::optional<std::string>& reactionId() const { return m_id; }
@@ -122,6 +124,7 @@ private:
     QString m_code;
     Stage m_stage = Stage::loading;
     bool m_signedIn = false;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     bool m_busy = false;
     RoomCopyPtr m_room;
     RoomView m_view;

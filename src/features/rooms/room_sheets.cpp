@@ -2,7 +2,7 @@
 
 #include "cloud/room_code.h"
 #include "features/common/screen_actions.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -28,12 +28,12 @@ constexpr int kQrSize = 200;
 
 }  // namespace
 
-QWidget* showLinkSheet(QWidget* context, const QString& link,
+QWidget* showLinkSheet(QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+                       const QString& link,
                        std::function<QWidget*(const l10n::AppLocalizations&)> title) {
     return ui::showFocusSheetAny(
         context,
-        [link, title](const ui::SheetHandle& handle) -> QWidget* {
-            const auto texts = l10n::current();
+        [texts, link, title](const ui::SheetHandle& handle) -> QWidget* {
             auto* copy = new ui::PrimaryButton(
                 texts->roomsCopyLink(),
                 [handle, link] {
@@ -53,10 +53,11 @@ QWidget* showLinkSheet(QWidget* context, const QString& link,
         {});
 }
 
-QWidget* showInviteSheet(QWidget* context, const cloud::Room& room) {
+QWidget* showInviteSheet(QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+                         const cloud::Room& room) {
     const QString name = QString::fromStdString(room.name);
     const QString code = cloud::showCode(QString::fromStdString(room.code));
-    return showLinkSheet(context, QString::fromStdString(room.url),
+    return showLinkSheet(context, std::move(texts), QString::fromStdString(room.url),
                          [name, code](const l10n::AppLocalizations& texts) -> QWidget* {
                              return new ui::SheetTitle(texts.roomsInviteTitle(name),
                                                        texts.roomsInviteBody(code));
@@ -64,15 +65,14 @@ QWidget* showInviteSheet(QWidget* context, const cloud::Room& room) {
 }
 
 std::vector<std::pair<std::string, QString>> reportChoices(
-    const std::vector<cloud::RoomMember>& members) {
-    const auto texts = l10n::current();
-    std::vector<std::pair<std::string, QString>> choices = {{"room", texts->roomsReportRoomName()}};
+    const l10n::AppLocalizations& texts, const std::vector<cloud::RoomMember>& members) {
+    std::vector<std::pair<std::string, QString>> choices = {{"room", texts.roomsReportRoomName()}};
     for (const cloud::RoomMember& member : members) {
         if (member.you) continue;
         choices.emplace_back(
-            member.id, texts->roomsReportMemberName(QString::fromStdString(member.displayName)));
+            member.id, texts.roomsReportMemberName(QString::fromStdString(member.displayName)));
     }
-    choices.emplace_back("other", texts->roomsReportOther());
+    choices.emplace_back("other", texts.roomsReportOther());
     return choices;
 }
 
@@ -127,7 +127,7 @@ QCoro::Task<> ReportRoomSheet::send() {
 }
 
 void ReportRoomSheet::rebuild() {
-    const auto texts = l10n::current();
+    const auto texts = m_container.read(l10n::textsProvider);
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
@@ -144,7 +144,7 @@ void ReportRoomSheet::rebuild() {
         auto* choices = new QWidget();
         auto* flow = new ui::FlowLayout(8, 8, false, choices);
         flow->setContentsMargins(0, 0, 0, 0);
-        for (const auto& [key, label] : reportChoices(m_members)) {
+        for (const auto& [key, label] : reportChoices(*texts, m_members)) {
             auto* pill = new ui::Pill(label, key == m_chosen, [this, key = key] { choose(key); });
             pill->setProperty("key", QString::fromStdString(key));
             m_pills.push_back(pill);

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,14 +31,17 @@ namespace quill::features::rooms {
 // copies the link and closes the sheet. Returns the sheet.
 // A sheet that shares `link`: the heading `title` builds, the link's QR image and
 // "Copy link", which copies it and closes the sheet.
-QWidget* showLinkSheet(QWidget* context, const QString& link,
+// Its texts come from `texts`.
+QWidget* showLinkSheet(QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+                       const QString& link,
                        std::function<QWidget*(const l10n::AppLocalizations&)> title);
-QWidget* showInviteSheet(QWidget* context, const cloud::Room& room);
+QWidget* showInviteSheet(QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+                         const cloud::Room& room);
 
 // The report choices of a room: its name, then every other member's name in the
 // room's order, then anything else; each (key, label). A member's key is their id.
 std::vector<std::pair<std::string, QString>> reportChoices(
-    const std::vector<cloud::RoomMember>& members);
+    const l10n::AppLocalizations& texts, const std::vector<cloud::RoomMember>& members);
 // The request of a choice: "room" is "room-name", "other" is "other", a member's
 // id is "display-name" with that id.
 cloud::RoomReport reportFor(const std::string& choice);

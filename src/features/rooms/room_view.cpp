@@ -23,8 +23,8 @@ QString timeOf(double epochSeconds) {
 
 }  // namespace
 
-RoomView roomView(const RoomCopy& copy, double now, const quill::run::ActiveRun* run) {
-    const auto texts = l10n::current();
+RoomView roomView(const l10n::AppLocalizations& texts, const RoomCopy& copy, double now,
+                  const quill::run::ActiveRun* run) {
     const cloud::Room& room = copy.room;
     RoomView view;
     view.live = room.liveAt(now);
@@ -40,19 +40,19 @@ RoomView roomView(const RoomCopy& copy, double now, const quill::run::ActiveRun*
     if (others == 1) {
         const auto other = std::find_if(members.begin(), members.end(),
                                         [](const cloud::RoomMember& m) { return !m.you; });
-        view.section = texts->roomsYouAnd(QString::fromStdString(other->displayName));
+        view.section = texts.roomsYouAnd(QString::fromStdString(other->displayName));
     } else {
-        view.section = texts->roomsPeople(static_cast<int>(members.size()));
+        view.section = texts.roomsPeople(static_cast<int>(members.size()));
     }
     view.counts = view.live
-                      ? texts->roomsHereFocusing(static_cast<int>(here), static_cast<int>(focusing))
-                      : texts->roomsHereCount(static_cast<int>(here));
+                      ? texts.roomsHereFocusing(static_cast<int>(here), static_cast<int>(focusing))
+                      : texts.roomsHereCount(static_cast<int>(here));
 
     const bool readable = copy.timeline.has_value();
     const bool startAhead = room.startedAt && *room.startedAt > now;
     if (!readable) {
         view.card = RoomCard::unreadable;
-        view.title = texts->modelsCannotRead();
+        view.title = texts.modelsCannotRead();
     } else {
         const engine::Timeline& timeline = *copy.timeline;
         std::optional<engine::RunState> state;
@@ -62,24 +62,24 @@ RoomView roomView(const RoomCopy& copy, double now, const quill::run::ActiveRun*
         if (index && *index >= 0 && *index < static_cast<int>(timeline.periods.size())) {
             const engine::Period& period = timeline.periods[static_cast<size_t>(*index)];
             const QString name = l10n::periodName(QString::fromStdString(period.kind),
-                                                  QString::fromStdString(period.label));
+                                                  QString::fromStdString(period.label), &texts);
             view.card = RoomCard::current;
             view.title = period.round && period.of && *period.of >= 2
-                             ? texts->roomsPeriodRound(name, static_cast<int>(*period.round),
-                                                       static_cast<int>(*period.of))
+                             ? texts.roomsPeriodRound(name, static_cast<int>(*period.round),
+                                                      static_cast<int>(*period.of))
                              : name;
             view.clock = util::fmtClock(state->remaining);
             view.position = now - *room.startedAt;
-            view.caption = texts->roomsStartedEnds(timeOf(*room.startedAt), timeOf(*room.endsAt));
+            view.caption = texts.roomsStartedEnds(timeOf(*room.startedAt), timeOf(*room.endsAt));
         } else if (!startAhead) {
             view.card = RoomCard::idle;
             view.title = room.endsAt && now >= *room.endsAt
-                             ? texts->roomsLastFinished(timeOf(*room.endsAt))
-                             : texts->roomsNothingRunning();
-            view.caption = texts->roomsTotalStart(common::totalLabel(&timeline));
+                             ? texts.roomsLastFinished(timeOf(*room.endsAt))
+                             : texts.roomsNothingRunning();
+            view.caption = texts.roomsTotalStart(common::totalLabel(&timeline));
         } else {
             view.card = RoomCard::ahead;
-            view.title = texts->togetherStartsAt(
+            view.title = texts.togetherStartsAt(
                 util::fmtWhen(util::fromEpochSeconds(*room.startedAt), util::fromEpochSeconds(now)),
                 util::fmtShort(*room.startedAt - now));
             view.caption = common::totalLabel(&timeline);
@@ -119,14 +119,13 @@ const ReactionFloats::Float* ReactionFloats::shownFor(const std::string& memberI
     return &it->second;
 }
 
-QString reactionLabel(const std::string& kind) {
-    const auto texts = l10n::current();
-    if (kind == "wave") return texts->roomsReactWave();
-    if (kind == "thumbs-up") return texts->roomsReactThumbsUp();
-    if (kind == "clap") return texts->roomsReactClap();
-    if (kind == "fire") return texts->roomsReactFire();
-    if (kind == "heart") return texts->roomsReactHeart();
-    return texts->roomsReactMuscle();
+QString reactionLabel(const l10n::AppLocalizations& texts, const std::string& kind) {
+    if (kind == "wave") return texts.roomsReactWave();
+    if (kind == "thumbs-up") return texts.roomsReactThumbsUp();
+    if (kind == "clap") return texts.roomsReactClap();
+    if (kind == "fire") return texts.roomsReactFire();
+    if (kind == "heart") return texts.roomsReactHeart();
+    return texts.roomsReactMuscle();
 }
 
 }  // namespace quill::features::rooms

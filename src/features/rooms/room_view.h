@@ -2,6 +2,7 @@
 
 #include "cloud/rooms.h"
 #include "engine/types.h"
+#include "l10n/app_localizations.h"
 #include "run/active_run.h"
 
 #include <QString>
@@ -69,8 +70,10 @@ struct RoomView {
     }
 };
 
-// The view of `copy` at `now` (epoch seconds) with `run` the running session (or null).
-RoomView roomView(const RoomCopy& copy, double now, const quill::run::ActiveRun* run);
+// The view of `copy` at `now` (epoch seconds) with `run` the running session (or null),
+// in `texts`.
+RoomView roomView(const l10n::AppLocalizations& texts, const RoomCopy& copy, double now,
+                  const quill::run::ActiveRun* run);
 
 // The reactions that float over their senders' rows: those first seen after the
 // first copy, for 4 seconds each, the latest of a member winning.
@@ -96,6 +99,6 @@ private:
 };
 
 // The label of a reaction kind ("Wave", ... "Keep going" for any other kind).
-QString reactionLabel(const std::string& kind);
+QString reactionLabel(const l10n::AppLocalizations& texts, const std::string& kind);
 
 }  // namespace quill::features::rooms

@@ -8,7 +8,6 @@
 #include "features/rooms/make_room_sheet.h"
 #include "features/rooms/readiness.h"
 #include "features/rooms/room_screen.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "theme/tokens.h"
@@ -16,6 +15,7 @@
 #include "ui/buttons.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/toast.h"
 
@@ -35,22 +35,20 @@ QString roomLocation(const QString& code) {
 
 }  // namespace
 
-QString roomDetail(const cloud::RoomSummary& room) {
-    const auto texts = l10n::current();
+QString roomDetail(const l10n::AppLocalizations& texts, const cloud::RoomSummary& room) {
     QStringList parts;
-    parts << (room.members == 2 ? texts->roomsYouAndBuddy()
-                                : texts->roomsPeople(static_cast<int>(room.members)));
-    parts << texts->roomsHereCount(static_cast<int>(room.here));
-    if (room.owner) parts << texts->roomsYouMadeIt();
+    parts << (room.members == 2 ? texts.roomsYouAndBuddy()
+                                : texts.roomsPeople(static_cast<int>(room.members)));
+    parts << texts.roomsHereCount(static_cast<int>(room.here));
+    if (room.owner) parts << texts.roomsYouMadeIt();
     return parts.join(QStringLiteral(" · "));
 }
 
-JoinRoomSheet::JoinRoomSheet(ui::SheetHandle handle, QWidget* parent)
-    : QWidget(parent), m_handle(std::move(handle)) {
-    const auto texts = l10n::current();
+JoinRoomSheet::JoinRoomSheet(std::shared_ptr<const l10n::AppLocalizations> texts,
+                             ui::SheetHandle handle, QWidget* parent)
+    : QWidget(parent), m_handle(std::move(handle)), m_texts(texts) {
     m_field = new ui::FocusInput({.hint = QStringLiteral("ABCD 2345"), .autofocus = true});
-    m_join = new ui::PrimaryButton(texts->togetherJoin(),
-                                   [this] { common::guarded(this, [&] { submit(); }); });
+    m_join = new ui::PrimaryButton(texts->togetherJoin(), [this] { submit(); });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(
@@ -60,7 +58,7 @@ JoinRoomSheet::JoinRoomSheet(ui::SheetHandle handle, QWidget* parent)
 void JoinRoomSheet::submit() {
     const std::optional<QString> code = cloud::readRoomCode(m_field->text());
     if (!code) {
-        ui::showErrorToast(this, l10n::current()->roomsCodeInvalid(), {}, ui::FocusIcons::info);
+        ui::showErrorToast(this, m_texts->roomsCodeInvalid(), {}, ui::FocusIcons::info);
         return;
     }
     m_handle.close(*code);
@@ -69,11 +67,9 @@ void JoinRoomSheet::submit() {
 RoomsScreen::RoomsScreen(platform::ProviderContainer& container, common::Navigation navigation,
                          QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout = ui::columnLayout(this);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const bool signedIn = roomsSignedIn(ref);
         // Signed out, the list is never asked for.
         if (!signedIn) {
@@ -92,7 +88,7 @@ RoomsScreen::~RoomsScreen() {
 void RoomsScreen::showList(bool signedIn,
                            const platform::AsyncValue<std::vector<cloud::RoomSummary>>* list) {
     m_signedIn = signedIn;
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();
@@ -123,7 +119,7 @@ void RoomsScreen::showList(bool signedIn,
             for (const cloud::RoomSummary& room : list->value()) {
                 const QString code = QString::fromStdString(room.code);
                 auto* row = new ui::NavRow(ui::FocusIcons::share, QString::fromStdString(room.name),
-                                           roomDetail(room), std::nullopt,
+                                           roomDetail(*texts, room), std::nullopt,
                                            [this, code] { common::launch(this, openRoom(code)); });
                 m_rows.push_back(row);
                 group->addRow(row);
@@ -160,8 +156,8 @@ QCoro::Task<> RoomsScreen::openRoom(QString code) {
 
 QCoro::Task<> RoomsScreen::joinWithCode() {
     QPointer<RoomsScreen> self(this);
-    ui::SheetBuilder builder = [](const ui::SheetHandle& handle) -> QWidget* {
-        return new JoinRoomSheet(handle);
+    ui::SheetBuilder builder = [texts = m_texts](const ui::SheetHandle& handle) -> QWidget* {
+        return new JoinRoomSheet(texts, handle);
     };
     const std::optional<QString> code =
         co_await ui::awaitFocusSheet<QString>(this, std::move(builder));

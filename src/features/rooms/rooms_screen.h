@@ -2,6 +2,7 @@
 
 #include "cloud/rooms.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 #include "ui/sheet.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -27,20 +29,22 @@ namespace quill::features::rooms {
 
 // The detail line of a room in the list: "You and your buddy" for two members,
 // else the count of people; then the count here; then "you made it" for the owner.
-QString roomDetail(const cloud::RoomSummary& room);
+QString roomDetail(const l10n::AppLocalizations& texts, const cloud::RoomSummary& room);
 
 // The sheet that asks for a room code; closes with the code read, or stays with a
-// toast when the text holds none.
+// toast when the text holds none. Its texts come from `texts`.
 class JoinRoomSheet : public QWidget {
     Q_OBJECT
 public:
-    explicit JoinRoomSheet(ui::SheetHandle handle, QWidget* parent = nullptr);
+    JoinRoomSheet(std::shared_ptr<const l10n::AppLocalizations> texts, ui::SheetHandle handle,
+                  QWidget* parent = nullptr);
     ui::FocusInput* codeField() const { return m_field; }
     ui::PrimaryButton* joinButton() const { return m_join; }
     void submit();
 
 private:
     ui::SheetHandle m_handle;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     ui::FocusInput* m_field;
     ui::PrimaryButton* m_join;
 };
@@ -67,6 +71,7 @@ private:
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
     bool m_signedIn = false;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_body;
     QList<ui::ListRow*> m_rows;

@@ -8,13 +8,14 @@
 #include "features/common/texts_follow.h"
 #include "features/rooms/room_sheets.h"
 #include "features/run/start_session.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "state/core_providers.h"
 #include "state/try_expand.h"
 #include "theme/tokens.h"
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -41,53 +42,48 @@ QString timeOf(double epochSeconds) {
 
 }  // namespace
 
-TogetherStatus togetherStatus(const engine::Timeline& timeline, double start, double now) {
-    const auto texts = l10n::current();
+TogetherStatus togetherStatus(const l10n::AppLocalizations& texts, const engine::Timeline& timeline,
+                              double start, double now) {
     TogetherStatus status;
     status.position = now - start;
     const engine::RunState state = engine::stateAt(timeline, engine::Session{start, {}}, now);
     if (state.status == engine::Status::pending) {
         status.phase = TogetherStatus::Phase::pending;
         status.line =
-            texts->togetherStartsAt(timeOf(start), util::fmtDuration(std::ceil(start - now)));
+            texts.togetherStartsAt(timeOf(start), util::fmtDuration(std::ceil(start - now)));
     } else if (state.status == engine::Status::done || state.status == engine::Status::ended ||
                !state.periodIndex) {
         status.phase = TogetherStatus::Phase::done;
-        status.line =
-            texts->togetherFinishedAt(timeOf(start + static_cast<double>(timeline.total)));
+        status.line = texts.togetherFinishedAt(timeOf(start + static_cast<double>(timeline.total)));
     } else {
         status.phase = TogetherStatus::Phase::running;
         const engine::Period& period = timeline.periods.at(static_cast<size_t>(*state.periodIndex));
         const QString name = l10n::periodName(QString::fromStdString(period.kind),
-                                              QString::fromStdString(period.label));
+                                              QString::fromStdString(period.label), &texts);
         const QString left = util::fmtDuration(std::ceil(state.remaining));
         status.line = period.round && period.of && *period.of > 1
-                          ? texts->togetherNowRound(name, static_cast<int>(*period.round),
-                                                    static_cast<int>(*period.of), left)
-                          : texts->togetherNow(name, left);
+                          ? texts.togetherNowRound(name, static_cast<int>(*period.round),
+                                                   static_cast<int>(*period.of), left)
+                          : texts.togetherNow(name, left);
     }
     status.caption =
         status.phase == TogetherStatus::Phase::done
-            ? texts->togetherStartedAt(timeOf(start))
-            : texts->togetherStartedAtTotal(timeOf(start), common::totalLabel(&timeline));
+            ? texts.togetherStartedAt(timeOf(start))
+            : texts.togetherStartedAtTotal(timeOf(start), common::totalLabel(&timeline));
     return status;
 }
 
 TogetherScreen::TogetherScreen(platform::ProviderContainer& container,
                                common::Navigation navigation, const QString& code, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
+    auto* page = ui::columnLayout(this);
     auto onBack = [this] { m_navigation.back(); };
 
     const std::optional<cloud::SharedStart> shared = cloud::togetherFromLink(code);
     if (shared) m_timeline = state::tryExpand(shared->document);
     if (!shared || !m_timeline) {
         auto* frame = new QWidget();
-        auto* column = new QVBoxLayout(frame);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        auto* column = ui::columnLayout(frame);
         column->addWidget(new ui::TopBar(std::nullopt, {}, onBack));
         m_badLink = new QWidget();
         column->addWidget(m_badLink, 1);
@@ -105,7 +101,7 @@ TogetherScreen::TogetherScreen(platform::ProviderContainer& container,
     m_start = shared->start;
     // Read once: the screen does not follow the clock by itself.
     m_now = m_container.read(state::clockProvider)();
-    m_status = togetherStatus(*m_timeline, m_start, m_now);
+    m_status = togetherStatus(*m_container.read(l10n::textsProvider), *m_timeline, m_start, m_now);
     const bool over = m_status.phase == TogetherStatus::Phase::done;
 
     auto* strip = new ui::RhythmStrip();
@@ -130,7 +126,7 @@ TogetherScreen::TogetherScreen(platform::ProviderContainer& container,
         m_name = nameMember != m_document->end() && nameMember->is_string()
                      ? nameMember->get<std::string>()
                      : texts.togetherSharedSession().toStdString();
-        m_status = togetherStatus(*m_timeline, m_start, m_now);
+        m_status = togetherStatus(texts, *m_timeline, m_start, m_now);
         m_line->setText(m_status.line);
         m_caption->setText(m_status.caption);
         m_heading->setText(texts.togetherHeading(QString::fromStdString(m_name)));
@@ -155,13 +151,14 @@ QWidget* togetherScreen(const platform::ScreenContext& ctx) {
                               ctx.match.param(QStringLiteral("code")));
 }
 
-QWidget* showTogetherSheet(QWidget* context, const quill::run::ActiveRun& run) {
+QWidget* showTogetherSheet(QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+                           const quill::run::ActiveRun& run) {
     const QString name = QString::fromStdString(run.name());
-    return showLinkSheet(context, cloud::togetherLink(run.plan(), run.session().startedAt),
-                         [name](const l10n::AppLocalizations& texts) -> QWidget* {
-                             return new ui::SheetTitle(texts.togetherTitle(),
-                                                       texts.togetherInviteBody(name));
-                         });
+    return showLinkSheet(
+        context, std::move(texts), cloud::togetherLink(run.plan(), run.session().startedAt),
+        [name](const l10n::AppLocalizations& texts) -> QWidget* {
+            return new ui::SheetTitle(texts.togetherTitle(), texts.togetherInviteBody(name));
+        });
 }
 
 }  // namespace quill::features::rooms

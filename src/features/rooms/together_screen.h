@@ -3,6 +3,7 @@
 #include "engine/json.h"
 #include "engine/types.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 #include "run/active_run.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,7 +36,9 @@ struct TogetherStatus {
 };
 
 // The status of `timeline` run from `start` (epoch seconds) at `now`.
-TogetherStatus togetherStatus(const engine::Timeline& timeline, double start, double now);
+// Its texts come from `texts`.
+TogetherStatus togetherStatus(const l10n::AppLocalizations& texts, const engine::Timeline& timeline,
+                              double start, double now);
 
 class TogetherScreen : public QWidget {
     Q_OBJECT
@@ -73,6 +77,7 @@ private:
 QWidget* togetherScreen(const platform::ScreenContext& ctx);
 
 // Opens the sheet that shares the running session `run` as a link. Returns the sheet.
-QWidget* showTogetherSheet(QWidget* context, const quill::run::ActiveRun& run);
+QWidget* showTogetherSheet(QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+                           const quill::run::ActiveRun& run);
 
 }  // namespace quill::features::rooms

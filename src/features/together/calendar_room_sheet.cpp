@@ -125,8 +125,7 @@ CalendarRoomSheet::CalendarRoomSheet(platform::ProviderContainer& container,
     if (m_notGoing) parts << m_notGoing;
 
     // Invite, and Report for a public room the user is not going to.
-    m_invite = new ui::QuietButton(texts->roomsInvite(),
-                                   [this] { common::guarded(this, [&] { share(); }); });
+    m_invite = new ui::QuietButton(texts->roomsInvite(), [this] { share(); });
     m_invite->setExpand(true);
     QList<QWidget*> quiet{m_invite};
     if (m_room.isPublic && !m_room.going) {

@@ -1,7 +1,6 @@
 #include "features/together/calendar_views.h"
 
-#include "l10n/l10n.h"
-#include "l10n/texts_entry.h"
+#include "l10n/app_localizations.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
 #include "ui/accessibility.h"
@@ -165,12 +164,12 @@ void DayCell::paintEvent(QPaintEvent*) {
 
 // ---- Week strip ----
 
-WeekStrip::WeekStrip(QDate day, const std::vector<cloud::CalendarRoom>& rooms, QDate today,
-                     PickDay pick, std::function<void(int)> moveWeeks, QWidget* parent)
+WeekStrip::WeekStrip(const l10n::AppLocalizations& texts, QDate day,
+                     const std::vector<cloud::CalendarRoom>& rooms, QDate today, PickDay pick,
+                     std::function<void(int)> moveWeeks, QWidget* parent)
     : QWidget(parent) {
-    const auto texts = l10n::current();
     auto* row = ui::rowLayout(this, 2);
-    row->addWidget(new ui::IconAction(ui::FocusIcons::back, texts->roomsPreviousWeek(),
+    row->addWidget(new ui::IconAction(ui::FocusIcons::back, texts.roomsPreviousWeek(),
                                       [moveWeeks] { moveWeeks(-1); }));
     const QDate monday = day.addDays(1 - day.dayOfWeek());
     for (int i = 0; i < 7; ++i) {
@@ -180,7 +179,7 @@ WeekStrip::WeekStrip(QDate day, const std::vector<cloud::CalendarRoom>& rooms, Q
         m_cells << cell;
         row->addWidget(cell, 1);
     }
-    row->addWidget(new ui::IconAction(ui::FocusIcons::chevron, texts->roomsNextWeek(),
+    row->addWidget(new ui::IconAction(ui::FocusIcons::chevron, texts.roomsNextWeek(),
                                       [moveWeeks] { moveWeeks(1); }));
 }
 
@@ -214,7 +213,8 @@ void RoomBlock::paintEvent(QPaintEvent*) {
 
 // ---- Day grid ----
 
-DayOfRooms::DayOfRooms(QDate day, std::vector<cloud::CalendarRoom> rooms, double now, OpenRoom open,
+DayOfRooms::DayOfRooms(const l10n::AppLocalizations& texts, QDate day,
+                       std::vector<cloud::CalendarRoom> rooms, double now, OpenRoom open,
                        std::function<void(double)> make, QWidget* parent)
     : QWidget(parent),
       m_day(day),
@@ -223,6 +223,7 @@ DayOfRooms::DayOfRooms(QDate day, std::vector<cloud::CalendarRoom> rooms, double
       m_make(std::move(make)),
       m_firstHour(firstHourOf(day, m_rooms)),
       m_hint(m_rooms.empty()),
+      m_hintText(texts.roomsTapAnHour()),
       m_lanes(lanes(m_rooms)) {
     m_gridTop = m_hint ? type::caption().lineHeight + 12 : 0;
     for (const cloud::CalendarRoom& room : m_rooms) {
@@ -272,9 +273,8 @@ void DayOfRooms::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (m_hint) {
-        const QString hint = l10n::current()->roomsTapAnHour();
-        const double w = ui::textWidth(type::caption(), hint);
-        ui::drawTextLine(p, type::caption(), hint, QPointF((width() - w) / 2, 0), c.inkSoft);
+        const double w = ui::textWidth(type::caption(), m_hintText);
+        ui::drawTextLine(p, type::caption(), m_hintText, QPointF((width() - w) / 2, 0), c.inkSoft);
     }
     const auto& label = type::micro();
     for (int hour = m_firstHour; hour <= 23; ++hour) {
@@ -323,18 +323,18 @@ MonthOfRooms::MonthOfRooms(QDate day, const std::vector<cloud::CalendarRoom>& ro
 
 // ---- Live room ----
 
-QWidget* liveRoomCard(const cloud::CalendarRoom& room, std::function<void()> open) {
-    const auto texts = l10n::current();
+QWidget* liveRoomCard(const l10n::AppLocalizations& texts, const cloud::CalendarRoom& room,
+                      std::function<void()> open) {
     auto* live = new LiveDot();
     QStringList line;
     if (room.groupName)
         line << qs(*room.groupName);
     else if (room.isPublic)
-        line << texts->roomsFilterPublic();
-    line << texts->roomsHereCount(static_cast<int>(room.here));
-    auto* join = new ui::SecondaryButton(texts->togetherJoin(), open);
+        line << texts.roomsFilterPublic();
+    line << texts.roomsHereCount(static_cast<int>(room.here));
+    auto* join = new ui::SecondaryButton(texts.togetherJoin(), open);
     auto* head = ui::row(
-        {live, new ui::KitLabel(texts->roomsLiveNow(), type::labelStrong(), &Palette::error)},
+        {live, new ui::KitLabel(texts.roomsLiveNow(), type::labelStrong(), &Palette::error)},
         {.spacing = 8, .stretchAtEnd = true});
     auto* words = ui::column(
         {head, new ui::KitLabel(qs(room.name), type::bodyStrong(), &Palette::ink),
@@ -342,7 +342,7 @@ QWidget* liveRoomCard(const cloud::CalendarRoom& room, std::function<void()> ope
         {.spacing = 4});
     auto* body = ui::row({ui::fill(words), join}, {.spacing = 12});
     auto* card = new ui::ListRow({body}, open, QMargins(16, 12, 16, 12),
-                                 texts->roomsLiveNow() + QStringLiteral(", ") + qs(room.name));
+                                 texts.roomsLiveNow() + QStringLiteral(", ") + qs(room.name));
     return new ui::ListGroup({card});
 }
 

@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+namespace quill::l10n {
+class AppLocalizations;
+}  // namespace quill::l10n
+
 // The drawn parts of the rooms calendar: the week strip, the day grid with its
 // room blocks, the month grid and the card of a live room. Each is built from
 // its inputs and keeps no state of its own. Names are painted as plain text.
@@ -55,7 +59,8 @@ private:
 class WeekStrip : public QWidget {
     Q_OBJECT
 public:
-    WeekStrip(QDate day, const std::vector<cloud::CalendarRoom>& rooms, QDate today, PickDay pick,
+    WeekStrip(const l10n::AppLocalizations& texts, QDate day,
+              const std::vector<cloud::CalendarRoom>& rooms, QDate today, PickDay pick,
               std::function<void(int)> moveWeeks, QWidget* parent = nullptr);
     const QList<DayCell*>& cells() const { return m_cells; }
 
@@ -83,7 +88,8 @@ private:
 class DayOfRooms : public QWidget {
     Q_OBJECT
 public:
-    DayOfRooms(QDate day, std::vector<cloud::CalendarRoom> rooms, double now, OpenRoom open,
+    DayOfRooms(const l10n::AppLocalizations& texts, QDate day,
+               std::vector<cloud::CalendarRoom> rooms, double now, OpenRoom open,
                std::function<void(double)> make, QWidget* parent = nullptr);
 
     int firstHour() const { return m_firstHour; }
@@ -110,6 +116,7 @@ private:
     int m_firstHour;
     double m_gridTop = 0;
     bool m_hint;
+    QString m_hintText;
     std::map<std::string, Lane> m_lanes;
     QList<RoomBlock*> m_blocks;
 };
@@ -129,6 +136,7 @@ private:
 };
 
 // The card of a room that is live now.
-QWidget* liveRoomCard(const cloud::CalendarRoom& room, std::function<void()> open);
+QWidget* liveRoomCard(const l10n::AppLocalizations& texts, const cloud::CalendarRoom& room,
+                      std::function<void()> open);
 
 }  // namespace quill::features::together

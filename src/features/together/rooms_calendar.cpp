@@ -82,16 +82,15 @@ RoomsCalendar::RoomsCalendar(platform::ProviderContainer& container, common::Nav
                                 texts->togetherTabGroups(), texts->roomsFilterPublic()};
     QList<QWidget*> pills;
     for (int i = 0; i < labels.size(); ++i) {
-        auto* pill = new ui::Pill(labels[i], i == 0, [this, i] {
-            common::guarded(this, [&] { setFilter(static_cast<RoomFilter>(i)); });
-        });
+        auto* pill =
+            new ui::Pill(labels[i], i == 0, [this, i] { setFilter(static_cast<RoomFilter>(i)); });
         m_pills << pill;
         pills << pill;
     }
     m_toMonth = new ui::IconAction(ui::FocusIcons::calendar, texts->roomsSeeMonth(),
-                                   [this] { common::guarded(this, [&] { flipMonth(); }); });
-    m_toDay = new ui::IconAction(ui::FocusIcons::schedule, texts->roomsSeeDay(),
-                                 [this] { common::guarded(this, [&] { flipMonth(); }); });
+                                   [this] { flipMonth(); });
+    m_toDay =
+        new ui::IconAction(ui::FocusIcons::schedule, texts->roomsSeeDay(), [this] { flipMonth(); });
     auto* top = ui::row({ui::fill(ui::flow(pills, 8)), m_toMonth, m_toDay}, {.spacing = 8});
     column->addWidget(top);
 
@@ -197,15 +196,15 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
 
     QPointer<RoomsCalendar> self(this);
     const PickDay pick = [self](QDate date) {
-        if (self) common::guarded(self, [&] { self->pickDay(date); });
+        if (self) self->pickDay(date);
     };
     QList<QWidget*> parts;
     if (m_month) {
         m_monthGrid = new MonthOfRooms(m_day, m_filtered, pick);
         parts << m_monthGrid;
     } else {
-        m_week = new WeekStrip(m_day, m_filtered, localDate(now), pick, [self](int weeks) {
-            if (self) common::guarded(self, [&] { self->moveWeeks(weeks); });
+        m_week = new WeekStrip(*texts, m_day, m_filtered, localDate(now), pick, [self](int weeks) {
+            if (self) self->moveWeeks(weeks);
         });
         parts << m_week;
         const OpenRoom open = [self](const cloud::CalendarRoom& room) {
@@ -213,7 +212,7 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
         };
         for (const cloud::CalendarRoom& room : m_filtered) {
             if (!liveAt(room, now)) continue;
-            QWidget* card = liveRoomCard(room, [open, room] { open(room); });
+            QWidget* card = liveRoomCard(*texts, room, [open, room] { open(room); });
             m_liveCards << card;
             parts << card;
         }
@@ -236,8 +235,8 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
         } else {
             parts << new ui::SectionLabel(texts->roomsWaiting()) << waiting;
         }
-        m_dayGrid =
-            new DayOfRooms(m_day, roomsOn(m_filtered, m_day), now, open, [self](double start) {
+        m_dayGrid = new DayOfRooms(
+            *texts, m_day, roomsOn(m_filtered, m_day), now, open, [self](double start) {
                 if (!self) return;
                 const QDateTime at =
                     QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(start * 1000)));

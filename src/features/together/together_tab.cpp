@@ -7,7 +7,6 @@
 #include "features/people/feed_view.h"
 #include "features/together/groups_segment.h"
 #include "features/together/rooms_calendar.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "platform/router.h"
@@ -40,12 +39,11 @@ constexpr int kPageAhead = 800;
 enum Segment { rooms = 0, groups = 1, people = 2 };
 
 // The account's sheet: its profile and the people it follows.
-QWidget* accountSheet(const cloud::Account& account, common::Navigation navigation,
-                      const ui::SheetHandle& handle) {
-    const auto texts = l10n::current();
+QWidget* accountSheet(const l10n::AppLocalizations& texts, const cloud::Account& account,
+                      common::Navigation navigation, const ui::SheetHandle& handle) {
     const QString title = account.displayName && !account.displayName->empty()
                               ? QString::fromStdString(*account.displayName)
-                              : texts->accountCreatorProfile();
+                              : texts.accountCreatorProfile();
     auto go = [navigation, handle](QString location) {
         return [navigation, handle, location] {
             handle.dismiss();
@@ -53,11 +51,11 @@ QWidget* accountSheet(const cloud::Account& account, common::Navigation navigati
         };
     };
     auto* rows =
-        new ui::ListGroup({new ui::NavRow(ui::FocusIcons::account, texts->accountCreatorProfile(),
-                                          texts->accountCreatorProfileCaption(), std::nullopt,
+        new ui::ListGroup({new ui::NavRow(ui::FocusIcons::account, texts.accountCreatorProfile(),
+                                          texts.accountCreatorProfileCaption(), std::nullopt,
                                           go(QStringLiteral("/settings/profile"))),
-                           new ui::NavRow(ui::FocusIcons::people, texts->accountFollowing(),
-                                          texts->accountFollowingCaption(), std::nullopt,
+                           new ui::NavRow(ui::FocusIcons::people, texts.accountFollowing(),
+                                          texts.accountFollowingCaption(), std::nullopt,
                                           go(QStringLiteral("/following")))});
     return new ui::Gap({new ui::SheetTitle(title), rows}, 16);
 }
@@ -130,10 +128,10 @@ void TogetherTab::rebuild() {
         const cloud::Account you = *account;
         auto* you_ = new ui::ListRow(
             {avatar},
-            [this, you, navigation] {
+            [this, texts, you, navigation] {
                 ui::showFocusSheet<bool>(this,
-                                         [you, navigation](const ui::SheetHandle& handle) {
-                                             return accountSheet(you, navigation, handle);
+                                         [texts, you, navigation](const ui::SheetHandle& handle) {
+                                             return accountSheet(*texts, you, navigation, handle);
                                          },
                                          {});
             },
@@ -164,9 +162,7 @@ void TogetherTab::rebuild() {
         m_segments = new ui::Segmented(
             {texts->togetherRooms(), texts->togetherTabGroups(), texts->togetherPresets()},
             m_segment, [this](int index) {
-                common::guarded(this, [&] {
-                    m_container.read(common::togetherSegmentProvider.notifier()).show(index);
-                });
+                m_container.read(common::togetherSegmentProvider.notifier()).show(index);
             });
         switch (m_segment) {
             case groups:
