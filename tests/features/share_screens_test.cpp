@@ -278,7 +278,7 @@ TEST_F(SharedPresetTest, ThePagesAndTheSheetFollowALanguageChange) {
          [&]() -> std::unique_ptr<QWidget> {
              auto sheet = std::make_unique<ShareSheet>(container(), preset, ui::SheetHandle{});
              sheet->resize(460, 820);
-             sheet->show();
+             sheet->QWidget::show();
              return sheet;
          },
          [](const Texts& t) { return t.accountScanOrSend(); }},
