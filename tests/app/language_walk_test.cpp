@@ -56,7 +56,7 @@ const std::vector<const char*> kAreaPages = {"/techniques",
 // the link itself), a room, a group's invitation, a group, a published preset and a
 // maker, as a person reaches them without an account.
 const std::string kSharedPreset =
-    "/p/" + cloud::encodeShare(Json::parse(R"({"format":"seq/1","name":"Deep work","sequence":[)"
+    "/p/" + cloud::encodeShare(Json::parse(R"({"format":"seq/1","name":"Essay drafts","sequence":[)"
                                            R"({"kind":"focus","duration":"PT25M"}]})"))
                 .toStdString();
 const std::string kSharedSession = [] {

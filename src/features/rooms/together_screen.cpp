@@ -84,11 +84,13 @@ TogetherScreen::TogetherScreen(platform::ProviderContainer& container,
     if (!shared || !m_timeline) {
         auto* frame = new QWidget();
         auto* column = ui::columnLayout(frame);
-        column->addWidget(new ui::TopBar(std::nullopt, {}, onBack));
+        m_top = new ui::TopBar(std::nullopt, {}, onBack);
+        column->addWidget(m_top);
         m_badLink = new QWidget();
         column->addWidget(m_badLink, 1);
         page->addWidget(frame);
         common::followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) {
+            retextTop(texts);
             auto* panel = new ui::EmptyState(ui::FocusIcons::share, ui::FocusIcons::close,
                                              texts.togetherBadLink(), texts.togetherBadLinkBody());
             auto* column = static_cast<QVBoxLayout*>(m_badLink->parentWidget()->layout());
@@ -117,11 +119,12 @@ TogetherScreen::TogetherScreen(platform::ProviderContainer& container,
     m_join = new ui::PrimaryButton(
         QString(), [this] { common::launch(this, join()); }, ui::FocusIcons::play);
     m_join->setEnabled(!over);
-    page->addWidget(new common::ScreenWithFooter(new ui::TopBar(std::nullopt, {}, onBack),
-                                                 {common::pageColumn(children, 12)},
+    m_top = new ui::TopBar(std::nullopt, {}, onBack);
+    page->addWidget(new common::ScreenWithFooter(m_top, {common::pageColumn(children, 12)},
                                                  new ui::Footer({m_join})));
     // The texts follow the language; the moment shown stays the one read above.
     common::followTexts(this, m_container, [this](const l10n::AppLocalizations& texts) {
+        retextTop(texts);
         const auto nameMember = m_document->find("name");
         m_name = nameMember != m_document->end() && nameMember->is_string()
                      ? nameMember->get<std::string>()
@@ -134,6 +137,16 @@ TogetherScreen::TogetherScreen(platform::ProviderContainer& container,
         m_join->setLabel(m_status.phase == TogetherStatus::Phase::done ? texts.togetherOver()
                                                                        : texts.togetherJoin());
     });
+}
+
+void TogetherScreen::retextTop(const l10n::AppLocalizations& texts) {
+    // The bar's back action is named in the language too: a new language builds it again.
+    if (m_topTexts && m_topTexts != &texts) {
+        common::swapWidget(m_top,
+                           new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }));
+        common::keepTabOrder(this);
+    }
+    m_topTexts = &texts;
 }
 
 QCoro::Task<> TogetherScreen::join() {

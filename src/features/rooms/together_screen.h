@@ -57,6 +57,8 @@ public:
     QCoro::Task<> join();
 
 private:
+    void retextTop(const l10n::AppLocalizations& texts);
+
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
     std::optional<Json> m_document;
@@ -71,6 +73,8 @@ private:
     ui::KitLabel* m_caption = nullptr;
     ui::PrimaryButton* m_join = nullptr;
     QPointer<QWidget> m_badLink;  // the panel of a link that does not open
+    QPointer<QWidget> m_top;
+    const l10n::AppLocalizations* m_topTexts = nullptr;
 };
 
 // The screen of "/t/:code".
