@@ -1,6 +1,5 @@
 #include "ui/share_qr.h"
 
-#include "l10n/l10n.h"
 #include "ui/accessibility.h"
 #include "util/qr_code.h"
 
@@ -38,9 +37,10 @@ QImage qrImage(const QString& link, int pixels) {
     return image;
 }
 
-ShareQr::ShareQr(const QString& link, int size, QWidget* parent) : QWidget(parent), m_link(link) {
+ShareQr::ShareQr(const QString& link, const QString& name, int size, QWidget* parent)
+    : QWidget(parent), m_link(link) {
     setFixedSize(size, size);
-    setAccessibleName(l10n::current()->accountQrLabel());
+    setAccessibleName(name);
     setAccessibleRole(this, QAccessible::Graphic);
 }
 

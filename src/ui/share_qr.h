@@ -15,12 +15,12 @@ namespace quill::ui {
 QImage qrImage(const QString& link, int pixels);
 
 // The QR code of a link at `size` logical pixels square, its corners rounded with
-// radius 6; announced as "QR code of the share link". Draws nothing for a link
-// that no code holds.
+// radius 6; announced as `name` (the sheets hand in their catalogue's name for a
+// share link's code). Draws nothing for a link that no code holds.
 class ShareQr : public QWidget {
     Q_OBJECT
 public:
-    ShareQr(const QString& link, int size, QWidget* parent = nullptr);
+    ShareQr(const QString& link, const QString& name, int size, QWidget* parent = nullptr);
 
     const QString& link() const { return m_link; }
 

@@ -37,7 +37,8 @@ TEST(ShareQrTest, NoImageForALinkNoCodeHolds) {
 }
 
 TEST(ShareQrTest, TheWidgetIsAsLargeAsAskedAndNamedForAssistiveTechnology) {
-    quill::ui::ShareQr qr(QStringLiteral("https://site.test/p#abc"), 200);
+    quill::ui::ShareQr qr(QStringLiteral("https://site.test/p#abc"),
+                          QStringLiteral("QR code of the share link"), 200);
     EXPECT_EQ(qr.size(), QSize(200, 200));
     EXPECT_EQ(qr.accessibleName(), QStringLiteral("QR code of the share link"));
 }

@@ -85,7 +85,7 @@ void ShareSheet::show(const l10n::AppLocalizations& texts, const state::StoredPr
 
     auto* qrRow = new QWidget();
     auto* row = ui::rowLayout(qrRow, 16);
-    row->addWidget(new ui::ShareQr(m_link, kQrSize), 0, Qt::AlignTop);
+    row->addWidget(new ui::ShareQr(m_link, texts.accountQrLabel(), kQrSize), 0, Qt::AlignTop);
     auto* linkText = new ui::KitLabel(linkLines(m_link), monoCaption(), &Palette::ink);
     linkText->setMaxLines(3);
     auto* scanOrSend =

@@ -491,7 +491,7 @@ void OrganiseGroupScreen::share() {
         auto* qr = new QWidget();
         auto* qrRow = ui::rowLayout(qr, 0);
         qrRow->addStretch(1);
-        qrRow->addWidget(new ui::ShareQr(link, kQrSize));
+        qrRow->addWidget(new ui::ShareQr(link, texts->accountQrLabel(), kQrSize));
         qrRow->addStretch(1);
         auto* codeLabel = new ui::KitLabel(code, type::numeralMd(), &Palette::ink);
         codeLabel->setAlignment(Qt::AlignHCenter);

@@ -46,7 +46,7 @@ QWidget* showLinkSheet(QWidget* context, std::shared_ptr<const l10n::AppLocaliza
             auto* row = new QHBoxLayout(qr);
             row->setContentsMargins(0, 0, 0, 0);
             row->addStretch(1);
-            row->addWidget(new ui::ShareQr(link, kQrSize));
+            row->addWidget(new ui::ShareQr(link, texts->accountQrLabel(), kQrSize));
             row->addStretch(1);
             return new ui::Gap({title(*texts), qr, copy}, 16);
         },
