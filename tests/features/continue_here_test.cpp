@@ -173,7 +173,10 @@ namespace {
 // and the period line of its caption.
 TEST_F(ContinueHereTest, TheCardFollowsALanguageChange) {
     signIn();
-    live(liveSession(now - 60));
+    // A preset name that no catalogue has, so that only texts of the card can be stale.
+    Json session = liveSession(now - 60);
+    session["preset"]["name"] = "Essay drafts";
+    live(session);
     auto shown = card();
     ASSERT_TRUE(settledShown(*shown));
     const featuretest::Retexted yo =

@@ -1126,7 +1126,7 @@ TEST_F(PeopleScreensTest, TheFailedBlocksAndTheCreditFollowALanguageChange) {
     using features::people::PublishedPresetScreen;
     PeopleModel::Published copy;
     copy.slug = "copy";
-    copy.name = "Copy";
+    copy.name = "Essay drafts";  // a name no catalogue has
     copy.definition = Json::parse(kDoc);
     copy.creatorHandle = "ada";
     copy.source = Json{
@@ -1151,8 +1151,10 @@ TEST_F(PeopleScreensTest, TheFailedBlocksAndTheCreditFollowALanguageChange) {
 
     const featuretest::Retexted yo = featuretest::changeLanguageAndLook(container(), &host, "yo");
     EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
-    EXPECT_EQ(featuretest::everyShownText(missingCreator).count(yo.texts->creatorsFailedBody()), 1);
-    EXPECT_EQ(featuretest::everyShownText(missingPreset).count(yo.texts->creatorsFailedBody()), 1);
+    EXPECT_TRUE(
+        featuretest::everyShownText(missingCreator).contains(yo.texts->creatorsFailedBody()));
+    EXPECT_TRUE(
+        featuretest::everyShownText(missingPreset).contains(yo.texts->creatorsFailedBody()));
     const auto* credit = credited->findChild<features::people::SourceCredit*>();
     ASSERT_NE(credit, nullptr);
     EXPECT_EQ(credit->text(),

@@ -411,7 +411,7 @@ TEST_F(RoomFixture, TheRoomFollowsALanguageChangeAndKeepsTheKeyboardsPlace) {
 TEST_F(RoomFixture, EveryStageTakesItsTextsFromTheWatchedLanguage) {
     const struct {
         Stage stage;
-        std::function<QString(const l10n::AppLocalizations&)> shown;
+        std::function<QString(const l10n::AppLocalizations&)> text;
     } cases[] = {
         {Stage::member, [](const auto& t) { return t.roomsYouAnd(QStringLiteral("Bo")); }},
         {Stage::invited, [](const auto& t) { return t.roomsInvited(); }},
@@ -419,16 +419,18 @@ TEST_F(RoomFixture, EveryStageTakesItsTextsFromTheWatchedLanguage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.stage));
         wait(featuretest::changeLanguage(container(), "en"));
-        const std::string code = roomOfBo();
+        // A room name that no catalogue has, so that only texts of the screen can be stale.
+        const std::string code =
+            server.model().rooms().make(bo, "Chemistry club", kPreset, std::nullopt);
         if (c.stage == Stage::member) server.model().rooms().join(code, ada);
         RoomScreen* room = open(code);
-        ASSERT_EQ(room->stage(), c.stage);
+        ASSERT_EQ(shown(room), c.stage);
         const featuretest::Retexted yo =
             featuretest::changeLanguageAndLook(container(), room, "yo");
         EXPECT_TRUE(yo.stale.isEmpty()) << yo.stale.join(" | ").toStdString();
-        EXPECT_TRUE(featuretest::everyShownText(room).contains(c.shown(*yo.texts)));
+        EXPECT_TRUE(featuretest::everyShownText(room).contains(c.text(*yo.texts)));
         if (c.stage == Stage::member) {
-            EXPECT_EQ(room->reactionButtons()[4]->accessibleName(), yo.texts->roomsReactHeart());
+            EXPECT_EQ(reactions(room)[4]->accessibleName(), yo.texts->roomsReactHeart());
         }
     }
 }

@@ -195,7 +195,7 @@ TEST_F(RoomsScreenTest, TheListFollowsALanguageChange) {
 TEST_F(RoomsScreenTest, TheListAndItsSheetTakeTheirTextsFromTheWatchedLanguage) {
     signedIn(true);
     server.model().rooms().make(
-        ada, "Mine",
+        ada, "Chemistry club",
         Json::parse(R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})"));
     RoomsScreen* rooms = open();
     spin([&] { return rooms->rows().size() == 1; });
