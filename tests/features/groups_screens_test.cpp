@@ -300,6 +300,32 @@ TEST_F(GroupsScreensTest, TheLinkScreenTakesAnAcceptedJoinAsMembershipWhateverIt
     }
 }
 
+// A join the server refuses leaves the person on the link screen with one toast
+// saying why, its join offered again, and nothing marked, synced or opened.
+TEST_F(GroupsScreensTest, TheLinkScreensRefusedJoinSaysWhyAndOffersJoiningAgain) {
+    signedIn(true);
+    const std::string code = groups().make(bo, "Maths", "class").code;
+    auto* screen =
+        show(new GroupLinkScreen(container(), navigation(), QString::fromStdString(code)));
+    spin([&] { return screen->peeked().has_value(); });
+    ASSERT_TRUE(screen->peeked().has_value());
+    nav->calls.clear();
+    server.script("POST", "/groups/join",
+                  ScriptedReply::json(409, Json{{"detail", "This group is full"}}));
+    wait(screen->join());
+    EXPECT_EQ(toastOver(screen), QStringLiteral("This group is full"));
+    EXPECT_TRUE(nav->calls.empty());
+    EXPECT_EQ(sent("POST", "/sync"), 0u);
+    EXPECT_FALSE(groups().isMember(*groups().byCode(code), ada));
+    const auto& done = container().read(state::settingsProvider)->setupDone;
+    EXPECT_EQ(std::find(done.begin(), done.end(), "together"), done.end());
+    EXPECT_FALSE(screen->joining());
+    ASSERT_NE(screen->footerButton(), nullptr);
+    EXPECT_TRUE(screen->footerButton()->isTapEnabled());
+    EXPECT_EQ(screen->footerButton()->accessibleName(),
+              container().read(l10n::textsProvider)->togetherJoin());
+}
+
 TEST_F(GroupsScreensTest, TheLinkScreenJoinsAnOpenGroupAndSaysWhenNoGroupHasTheCode) {
     signedIn(true);
     const std::string code = groups().make(bo, "Maths", "class").code;

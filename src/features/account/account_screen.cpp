@@ -11,6 +11,7 @@
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "state/core_providers.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
@@ -162,17 +163,14 @@ QCoro::Task<> WeeklyEmailRow::send(bool value) {
     platform::ProviderContainer& container = m_container;
     m_pending = value;
     m_consumer->rebuild();
-    std::exception_ptr failure;
-    try {
+    const platform::Attempt<> sent = co_await platform::attempt([&] {
         const QDateTime now = nowOf(container);
-        co_await cloud::setWeeklyEmail(container, value, now);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+        return cloud::setWeeklyEmail(container, value, now);
+    });
     if (!self) co_return;
-    if (failure) {
+    if (sent.failure) {
         const auto texts = container.read(l10n::textsProvider);
-        common::showCloudFailure(this, failure, *texts, texts->taskLockOffline());
+        common::showCloudFailure(this, sent.failure, *texts, texts->taskLockOffline());
     }
     m_pending.reset();
     m_consumer->rebuild();

@@ -4,6 +4,7 @@
 #include "features/common/cloud_failure.h"
 #include "features/common/layout_helpers.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -132,22 +133,16 @@ namespace {
 QCoro::Task<> runSheetAction(QPointer<AgeBandSheet> sheet, platform::ProviderContainer& container,
                              ui::SheetHandle handle, std::function<QCoro::Task<bool>()> action,
                              std::function<void(bool)> settle) {
-    std::exception_ptr failure;
-    bool answer = false;
-    try {
-        answer = co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<bool> answered = co_await platform::attempt(std::move(action));
     if (!sheet) co_return;
     settle(false);
-    if (failure) {
+    if (answered.failure) {
         // The sheet still shown means its container still lives.
         const auto texts = container.read(l10n::textsProvider);
-        common::showCloudFailure(sheet, failure, *texts, texts->taskLockOffline());
+        common::showCloudFailure(sheet, answered.failure, *texts, texts->taskLockOffline());
         co_return;
     }
-    handle.close(answer);
+    handle.close(*answered.value);
 }
 
 }  // namespace
@@ -174,20 +169,16 @@ QCoro::Task<std::optional<bool>> showAgeBandSheet(QWidget* context,
 }
 
 QCoro::Task<bool> ensureAgeBand(QPointer<QWidget> context, platform::ProviderContainer& container) {
-    std::optional<std::string> band;
-    std::exception_ptr failure;
-    try {
-        band = co_await container.read(cloud::accountProvider.notifier()).ageBand();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    const platform::Attempt<std::optional<std::string>> asked = co_await platform::attempt(
+        [&] { return container.read(cloud::accountProvider.notifier()).ageBand(); });
+    if (asked.failure) {
         // A screen still shown means its container still lives.
         if (!context) co_return false;
         const auto texts = container.read(l10n::textsProvider);
-        common::showCloudFailure(context, failure, *texts, texts->taskLockOffline());
+        common::showCloudFailure(context, asked.failure, *texts, texts->taskLockOffline());
         co_return false;
     }
+    const std::optional<std::string>& band = *asked.value;
     if (band) co_return *band != cloud::kAgeUnder13;
     if (!context) co_return false;
     const std::optional<bool> answer = co_await showAgeBandSheet(context, container, false);

@@ -11,6 +11,7 @@
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "platform/machine.h"
 #include "platform/router.h"
 #include "theme/focus_context.h"
@@ -253,15 +254,10 @@ void SignInScreen::setBusy(bool busy) {
 QCoro::Task<> SignInScreen::run(std::function<QCoro::Task<>()> action) {
     QPointer<SignInScreen> self(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<> done = co_await platform::attempt(std::move(action));
     if (!self) co_return;
-    if (failure) {
-        common::showCloudFailure(this, failure, *m_texts, m_texts->creatorsCouldNotReach());
+    if (done.failure) {
+        common::showCloudFailure(this, done.failure, *m_texts, m_texts->creatorsCouldNotReach());
     }
     setBusy(false);
 }

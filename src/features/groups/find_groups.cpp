@@ -8,6 +8,7 @@
 #include "features/groups/group_tile.h"
 #include "features/people/report_sheet.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "state/app_state.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
@@ -226,7 +227,7 @@ QCoro::Task<> GroupCardView::join() {
     m_busy = true;
     m_action->setOnTap({});
     const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
-    try {
+    const platform::Attempt<> done = co_await platform::attempt([&]() -> QCoro::Task<> {
         const cloud::GroupJoin joined = co_await groups.join(id);
         if (!joined.joined) {
             feedOf(*container).replace(card.id, card.asked(true));
@@ -244,10 +245,8 @@ QCoro::Task<> GroupCardView::join() {
             co_await container->read(state::settingsProvider.notifier()).markSetup("together");
             co_await container->read(cloud::syncProvider.notifier()).syncNow();
         }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self) ui::showErrorToast(self, groupFailure(*texts, failure));
-    }
+    });
+    if (done.failure && self) ui::showErrorToast(self, groupFailure(*texts, done.failure));
     if (!self) co_return;
     m_busy = false;
     m_action->setOnTap([this] { common::launch(this, join()); });
@@ -264,13 +263,11 @@ QCoro::Task<> GroupCardView::stopAsking() {
         texts->findGroupsStopAskingQuestion(name), std::nullopt, false);
     if (!self || !confirmed) co_return;
     const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
-    try {
+    const platform::Attempt<> stopped = co_await platform::attempt([&]() -> QCoro::Task<> {
         co_await groups.stopAsking(QString::fromStdString(card.id));
         feedOf(*container).replace(card.id, card.asked(false));
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self) ui::showErrorToast(self, groupFailure(*texts, failure));
-    }
+    });
+    if (stopped.failure && self) ui::showErrorToast(self, groupFailure(*texts, stopped.failure));
 }
 
 void GroupCardView::more() {

@@ -4,6 +4,7 @@
 #include "features/common/layout_helpers.h"
 #include "features/people/people_texts.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "platform/location.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
@@ -95,19 +96,14 @@ QCoro::Task<> GroupRoomSheet::open() {
     }
     const cloud::RoomsApi api = m_container.read(cloud::roomsApiProvider);
     const QString id = QString::fromStdString(m_group.id);
-    std::optional<cloud::Room> room;
-    std::exception_ptr failure;
-    try {
-        room = co_await api.openGroupRoom(id, document);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<cloud::Room> opened =
+        co_await platform::attempt([&] { return api.openGroupRoom(id, document); });
     if (!self) co_return;
-    if (room) {
-        m_handle.close(*room);
+    if (opened.value) {
+        m_handle.close(*opened.value);
         co_return;
     }
-    ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), failure));
+    ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), opened.failure));
     m_busy = false;
     rebuild();
 }
@@ -142,19 +138,16 @@ QCoro::Task<> focusTogether(QPointer<QWidget> context, platform::ProviderContain
         const cloud::RoomsApi api = container.read(cloud::roomsApiProvider);
         const QString id = QString::fromStdString(group.id);
         const std::optional<Json> noPreset;
-        std::exception_ptr failure;
-        try {
-            room = co_await api.openGroupRoom(id, noPreset);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
+        platform::Attempt<cloud::Room> opened =
+            co_await platform::attempt([&] { return api.openGroupRoom(id, noPreset); });
+        if (opened.failure) {
             if (context) {
                 const auto texts = container.read(l10n::textsProvider);
-                ui::showErrorToast(context, groupFailure(*texts, failure));
+                ui::showErrorToast(context, groupFailure(*texts, opened.failure));
             }
             co_return;
         }
+        room = std::move(opened.value);
     }
     if (!room || !context) co_return;
     const QString location =

@@ -12,6 +12,7 @@
 #include "features/groups/focus_together.h"
 #include "features/groups/group_tile.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "platform/location.h"
 #include "state/app_state.h"
 #include "theme/focus_context.h"
@@ -164,7 +165,7 @@ QCoro::Task<> GroupLinkScreen::join() {
     const QString code = m_code;
     m_joining = true;
     rebuild();
-    try {
+    const platform::Attempt<> joined = co_await platform::attempt([&]() -> QCoro::Task<> {
         // An accepted join is membership, whatever the group's join rule.
         const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
         co_await groups.joinByCode(code);
@@ -172,20 +173,17 @@ QCoro::Task<> GroupLinkScreen::join() {
         // The feed refreshes even when this screen has gone meanwhile.
         common::launch(self.data(), container->read(cloud::groupFeedProvider.notifier()).refresh());
         co_await container->read(state::settingsProvider.notifier()).markSetup("together");
-        if (self) {
-            common::launch(self, container->read(cloud::syncProvider.notifier()).syncNow());
-            ui::showToast(self, m_texts->findGroupsJoined(name), {}, false, ui::FocusIcons::check);
-            m_joining = false;
-            openTogetherGroups(*container, navigation);
-            co_return;
-        }
-    } catch (...) {
-        const std::exception_ptr failure = std::current_exception();
-        if (self) ui::showErrorToast(self, groupFailure(*m_texts, failure));
-    }
+    });
     if (!self) co_return;
     m_joining = false;
-    rebuild();
+    if (joined.failure) {
+        ui::showErrorToast(this, groupFailure(*m_texts, joined.failure));
+        rebuild();
+        co_return;
+    }
+    common::launch(this, container->read(cloud::syncProvider.notifier()).syncNow());
+    ui::showToast(this, m_texts->findGroupsJoined(name), {}, false, ui::FocusIcons::check);
+    openTogetherGroups(*container, navigation);
 }
 
 void GroupLinkScreen::open() {

@@ -6,6 +6,7 @@
 #include "features/common/shared_views.h"
 #include "features/groups/focus_together.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "platform/location.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
@@ -83,19 +84,14 @@ QCoro::Task<> NewGroupSheet::make() {
     const cloud::GroupsApi groups = m_container.read(cloud::groupsApiProvider);
     const QString name = m_name->text().trimmed();
     const std::string kind = m_kind;
-    std::optional<cloud::OwnedGroup> made;
-    std::exception_ptr failure;
-    try {
-        made = co_await groups.make(name, kind);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<cloud::OwnedGroup> made =
+        co_await platform::attempt([&] { return groups.make(name, kind); });
     if (!self) co_return;
-    if (made) {
-        m_handle.close(*made);
+    if (made.value) {
+        m_handle.close(*made.value);
         co_return;
     }
-    ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), failure));
+    ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), made.failure));
     m_busy = false;
     follow();
 }
@@ -227,21 +223,18 @@ QCoro::Task<> AddPresetSheet::add() {
     const Json body{{"withSchedules", m_withSchedules}};
     m_busy = true;
     rebuild();
-    std::exception_ptr failure;
-    try {
+    const platform::Attempt<> added = co_await platform::attempt([&]() -> QCoro::Task<> {
         // The server takes the preset only once the sync has sent it.
         co_await container->read(cloud::syncProvider.notifier()).syncNow();
         auto& group = container->read(cloud::organisedGroupProvider(groupId).notifier());
         co_await group.change(cloud::endpoints::addGroupPreset, presetId, body);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self) co_return;
-    if (!failure) {
+    if (!added.failure) {
         m_handle.close(true);
         co_return;
     }
-    ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), failure));
+    ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), added.failure));
     m_busy = false;
     rebuild();
 }
@@ -299,8 +292,7 @@ QCoro::Task<> AskingSheet::answer(cloud::GroupRequest request, bool accept) {
     m_answering = request.id;
     rebuild();
     const QString requestId = QString::fromStdString(request.id);
-    std::exception_ptr failure;
-    try {
+    const platform::Attempt<> answered = co_await platform::attempt([&]() -> QCoro::Task<> {
         auto& group = container->read(cloud::organisedGroupProvider(groupId).notifier());
         if (accept) {
             co_await group.change(cloud::endpoints::letInGroupRequest, requestId);
@@ -309,12 +301,11 @@ QCoro::Task<> AskingSheet::answer(cloud::GroupRequest request, bool accept) {
             co_await groups.turnDown(QString::fromStdString(groupId), requestId);
             container->read(cloud::organisedGroupProvider(groupId).notifier()).asking(left);
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self) co_return;
-    if (failure) {
-        ui::showErrorToast(this, groupFailure(*m_container.read(l10n::textsProvider), failure));
+    if (answered.failure) {
+        ui::showErrorToast(this,
+                           groupFailure(*m_container.read(l10n::textsProvider), answered.failure));
     } else {
         if (m_requests) {
             std::erase_if(*m_requests,

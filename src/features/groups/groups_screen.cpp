@@ -13,6 +13,7 @@
 #include "features/groups/focus_together.h"
 #include "features/groups/group_sheets.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "state/app_state.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
@@ -222,14 +223,9 @@ QCoro::Task<> GroupsScreen::run(std::function<QCoro::Task<>()> work, bool sync) 
     const common::KeptPlace before = common::KeptPlace::of(listHost);
     m_busy = true;
     renderList();
-    std::exception_ptr failure;
-    try {
-        co_await work();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<> done = co_await platform::attempt(std::move(work));
     container->invalidate(cloud::myGroupsProvider);
-    if (!failure && sync) {
+    if (!done.failure && sync) {
         // The sync keeps its failure in its state; the screen shows it too.
         auto& syncs = container->read(cloud::syncProvider.notifier());
         co_await syncs.syncNow();
@@ -237,7 +233,7 @@ QCoro::Task<> GroupsScreen::run(std::function<QCoro::Task<>()> work, bool sync) 
         if (self && after.error) ui::showErrorToast(self, *after.error);
     }
     if (!self) co_return;
-    if (failure) ui::showErrorToast(this, groupFailure(*m_texts, failure));
+    if (done.failure) ui::showErrorToast(this, groupFailure(*m_texts, done.failure));
     m_busy = false;
     renderList();
     restorePlace(before, listHost);

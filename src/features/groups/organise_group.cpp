@@ -14,6 +14,7 @@
 #include "features/groups/group_tile.h"
 #include "features/groups/group_totals.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "platform/location.h"
 #include "run/run_controller.h"
 #include "theme/tokens.h"
@@ -380,15 +381,10 @@ QCoro::Task<> OrganiseGroupScreen::act(std::function<QCoro::Task<>()> change,
     const common::KeptPlace before = common::KeptPlace::of(m_page);
     m_busy = true;
     rebuild();
-    std::exception_ptr failure;
-    try {
-        co_await change();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<> changed = co_await platform::attempt(std::move(change));
     if (!self) co_return;
-    if (failure) {
-        ui::showErrorToast(this, groupFailure(*m_texts, failure));
+    if (changed.failure) {
+        ui::showErrorToast(this, groupFailure(*m_texts, changed.failure));
     } else if (done) {
         ui::showToast(this, *done, {}, false, ui::FocusIcons::check);
     }
@@ -637,18 +633,16 @@ QCoro::Task<> OrganiseGroupScreen::remove() {
     const common::Navigation navigation = m_navigation;
     m_busy = true;
     rebuild();
-    std::exception_ptr failure;
-    try {
+    const std::string id = m_id;
+    const platform::Attempt<> removed = co_await platform::attempt([&]() -> QCoro::Task<> {
         const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
-        co_await groups.remove(QString::fromStdString(m_id));
+        co_await groups.remove(QString::fromStdString(id));
         container->invalidate(cloud::myGroupsProvider);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
     if (!self) co_return;
     m_busy = false;
-    if (failure) {
-        ui::showErrorToast(this, groupFailure(*m_texts, failure));
+    if (removed.failure) {
+        ui::showErrorToast(this, groupFailure(*m_texts, removed.failure));
         rebuild();
         co_return;
     }

@@ -6,6 +6,7 @@
 #include "features/common/pickers.h"
 #include "features/common/screen_actions.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "state/app_state.h"
 #include "state/core_providers.h"
 #include "theme/tokens.h"
@@ -151,19 +152,14 @@ QCoro::Task<> MakeRoomSheet::make() {
     rebuild();
     const cloud::RoomsApi api = m_container.read(cloud::roomsApiProvider);
     cloud::NewRoom room = request();
-    std::optional<cloud::Room> made;
-    std::exception_ptr failure;
-    try {
-        made = co_await api.make(std::move(room));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<cloud::Room> made =
+        co_await platform::attempt([&] { return api.make(std::move(room)); });
     if (!self) co_return;
-    if (made) {
-        m_handle.close(*made);
+    if (made.value) {
+        m_handle.close(*made.value);
         co_return;
     }
-    ui::showErrorToast(this, cloud::roomsErrorText(failure));
+    ui::showErrorToast(this, cloud::roomsErrorText(made.failure));
     m_busy = false;
     rebuild();
 }

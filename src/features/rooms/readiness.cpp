@@ -6,6 +6,7 @@
 #include "features/account/age_band.h"
 #include "features/common/screen_actions.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
@@ -59,18 +60,13 @@ QString trimmedText(const Json& user, const char* key) {
 QCoro::Task<bool> readyForRooms(QWidget* context, platform::ProviderContainer& container) {
     QPointer<QWidget> self(context);
     const cloud::RoomsApi api = container.read(cloud::roomsApiProvider);
-    std::optional<Json> user;
-    std::exception_ptr failure;
-    try {
-        user = co_await api.me();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<Json> me = co_await platform::attempt([&] { return api.me(); });
     if (!self) co_return false;
-    if (failure) {
-        ui::showErrorToast(self, cloud::roomsErrorText(failure));
+    if (me.failure) {
+        ui::showErrorToast(self, cloud::roomsErrorText(me.failure));
         co_return false;
     }
+    const std::optional<Json>& user = me.value;
     const auto band = user->find("ageBand");
     if (band == user->end() || band->is_null()) {
         const bool given = co_await askRoomsAgeBand(self, container);
@@ -119,18 +115,14 @@ QCoro::Task<> AboutYouSheet::save() {
     follow();
     const cloud::RoomsApi api = m_container.read(cloud::roomsApiProvider);
     const Json changes{{"displayName", name.toStdString()}};
-    std::exception_ptr failure;
-    try {
-        co_await api.updateMe(changes);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<std::optional<Json>> saved =
+        co_await platform::attempt([&] { return api.updateMe(changes); });
     if (!self) co_return;
-    if (!failure) {
+    if (!saved.failure) {
         m_handle.close(true);
         co_return;
     }
-    ui::showErrorToast(this, cloud::roomsErrorText(failure));
+    ui::showErrorToast(this, cloud::roomsErrorText(saved.failure));
     m_busy = false;
     follow();
 }

@@ -13,6 +13,7 @@
 #include "features/rooms/room_sheets.h"
 #include "features/run/start_session.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "platform/location.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
@@ -270,16 +271,11 @@ QCoro::Task<> RoomScreen::join() {
     const bool ready = co_await readyForRooms(this, m_container);
     if (!self || !ready) co_return;
     setBusy(true);
-    std::optional<cloud::Room> room;
-    std::exception_ptr failure;
-    try {
-        room = co_await presence().join();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    platform::Attempt<cloud::Room> joined =
+        co_await platform::attempt([&] { return presence().join(); });
     if (!self) co_return;
-    if (room) enter(std::move(*room));
-    if (failure) ui::showErrorToast(this, cloud::roomsErrorText(failure));
+    if (joined.value) enter(std::move(*joined.value));
+    if (joined.failure) ui::showErrorToast(this, cloud::roomsErrorText(joined.failure));
     setBusy(false);
 }
 
@@ -352,17 +348,11 @@ QCoro::Task<> RoomScreen::react(std::string kind) {
 QCoro::Task<bool> RoomScreen::act(Request request) {
     QPointer<RoomScreen> self(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        auto sending = request();
-        co_await std::move(sending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const platform::Attempt<> done = co_await platform::attempt(std::move(request));
     if (!self) co_return false;
-    if (failure) ui::showErrorToast(this, cloud::roomsErrorText(failure));
+    if (done.failure) ui::showErrorToast(this, cloud::roomsErrorText(done.failure));
     setBusy(false);
-    co_return !failure;
+    co_return !done.failure;
 }
 
 QCoro::Task<> RoomScreen::startForEveryone() {

@@ -3,6 +3,7 @@
 #include "cloud/room_code.h"
 #include "features/common/screen_actions.h"
 #include "l10n/texts_entry.h"
+#include "platform/attempt.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -108,17 +109,16 @@ QCoro::Task<> ReportRoomSheet::send() {
     m_sending = true;
     if (m_send) m_send->setEnabled(false);
     const cloud::RoomsApi api = m_container.read(cloud::roomsApiProvider);
-    std::exception_ptr failure;
-    try {
-        cloud::RoomReport report = reportFor(m_chosen);
-        co_await api.report(m_code, std::move(report));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const QString code = m_code;
+    const std::string chosen = m_chosen;
+    const platform::Attempt<> sent = co_await platform::attempt([&] {
+        cloud::RoomReport report = reportFor(chosen);
+        return api.report(code, std::move(report));
+    });
     if (!self) co_return;
     m_sending = false;
-    if (failure) {
-        ui::showErrorToast(this, cloud::roomsErrorText(failure));
+    if (sent.failure) {
+        ui::showErrorToast(this, cloud::roomsErrorText(sent.failure));
         if (m_send) m_send->setEnabled(true);
         co_return;
     }
