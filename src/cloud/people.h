@@ -3,6 +3,7 @@
 #include "cloud/api.h"
 #include "cloud/wire.h"
 #include "engine/json.h"
+#include "platform/state.h"
 #include "state/preset_source.h"
 #include "state/try_expand.h"
 
@@ -167,6 +168,27 @@ struct FeedPage {
 // failure reaches the caller. UI thread.
 QCoro::Task<DirectoryPage> fetchDirectory(ApiClientPtr api, int offset, QString query,
                                           std::optional<std::string> tag);
+
+// The public directory as the screens ask it. Cheap to copy; it holds the client
+// only. UI thread.
+class DirectoryApi {
+public:
+    explicit DirectoryApi(ApiClientPtr api) : m_api(std::move(api)) {}
+
+    // One page of the directory, as fetchDirectory asks it.
+    QCoro::Task<DirectoryPage> page(int offset, QString query,
+                                    std::optional<std::string> tag) const {
+        return fetchDirectory(m_api, offset, std::move(query), std::move(tag));
+    }
+
+private:
+    ApiClientPtr m_api;
+};
+
+// The directory through the program's API client.
+inline const platform::Provider<DirectoryApi> directoryApiProvider{
+    [](platform::Ref& ref) { return DirectoryApi(ref.watch(apiProvider)); },
+    {.name = "directoryApiProvider"}};
 
 // GET /feed/presets, authorised when `signedIn`, else public; "tag", "offset" and
 // "seed" each left out when none (offset: when not above 0). Every failure reaches

@@ -195,6 +195,15 @@ TEST_F(PeopleServer, DirectoryQueriesAreBuiltFromValuesAndSentWithoutAuthorisati
     EXPECT_EQ(rest.presets[0].creator, (cloud::CreatorRef{"bo", "Bo"}));
 }
 
+// The directory the screens ask goes through the client the container holds.
+TEST_F(PeopleServer, TheDirectoryEntryAsksThroughTheContainersClient) {
+    const cloud::DirectoryApi directory = container().read(cloud::directoryApiProvider);
+    const cloud::DirectoryPage page = wait(directory.page(20, QStringLiteral(" maths "), "work"));
+    EXPECT_EQ(server.requests().back().target, "/public/directory?q=maths&tag=work&offset=20");
+    EXPECT_FALSE(server.requests().back().header("authorization").has_value());
+    EXPECT_FALSE(page.more);
+}
+
 TEST_F(PeopleServer, TheFeedIsAuthorisedOnlyWhenSignedIn) {
     wait(cloud::fetchFeed(api, 0, std::nullopt, true, std::nullopt));
     EXPECT_TRUE(server.requests().back().header("authorization").has_value());

@@ -130,9 +130,9 @@ QCoro::Task<> DirectoryScreen::load(bool next) {
     const int offset = next ? static_cast<int>(m_results.size()) : 0;
     const QString words = m_search->text();
     const std::optional<std::string> tag = m_tag;
-    cloud::ApiClientPtr api = m_container.read(cloud::apiProvider);
+    const cloud::DirectoryApi directory = m_container.read(cloud::directoryApiProvider);
     try {
-        cloud::DirectoryPage page = co_await cloud::fetchDirectory(api, offset, words, tag);
+        cloud::DirectoryPage page = co_await directory.page(offset, words, tag);
         if (!self || generation != m_generation) co_return;
         if (next) {
             m_results.insert(m_results.end(), page.presets.begin(), page.presets.end());
