@@ -3,6 +3,7 @@
 #include "platform/fake_clock.h"
 #include "platform/fake_timers.h"
 #include "platform/wait_task.h"
+#include "support/hang_guard.h"
 
 #include <QProcess>
 
@@ -17,8 +18,8 @@ namespace {
 TEST(TestServerProgram, PrintsItsAddressAndServesSignInWithOrWithoutTheAssistant) {
     QProcess server;
     server.start(QStringLiteral(QUILL_API_TEST_SERVER), {});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    ASSERT_TRUE(server.waitForReadyRead(10000));
+    ASSERT_TRUE(server.waitForStarted(quill::testsupport::kHangMs));
+    ASSERT_TRUE(server.waitForReadyRead(quill::testsupport::kHangMs));
     const QString base = QString::fromUtf8(server.readLine()).trimmed();
     ASSERT_TRUE(base.startsWith(QStringLiteral("http://127.0.0.1:"))) << base.toStdString();
 

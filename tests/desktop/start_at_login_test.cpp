@@ -1,4 +1,5 @@
 #include "desktop/start_at_login.h"
+#include "support/hang_guard.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -90,12 +91,13 @@ TEST(AutostartEntry, AHostilePathStartsThisProgramWithOneArgument) {
     env.insert(QStringLiteral("HOME"), home.path());
     gio.setProcessEnvironment(env);
     gio.start(launcher, {QStringLiteral("launch"), entry});
-    ASSERT_TRUE(gio.waitForFinished(20000));
+    ASSERT_TRUE(gio.waitForFinished(quill::testsupport::kHangMs));
     ASSERT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
     // The launcher does not wait for the program: look for its answer file.
     QElapsedTimer waited;
     waited.start();
-    while (!QFileInfo::exists(out) && waited.elapsed() < 20000) QThread::msleep(20);
+    while (!QFileInfo::exists(out) && waited.elapsed() < quill::testsupport::kHangMs)
+        QThread::msleep(20);
     QFile answer(out);
     ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = answer.readAll().split('\n');

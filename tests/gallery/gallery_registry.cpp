@@ -2,6 +2,7 @@
 
 #include "app/screen_hooks.h"
 #include "state/core_providers.h"
+#include "support/hang_guard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,7 +36,7 @@ void GalleryEnv::settle() {
         QFuture<quill::data::SettingsMap> barrier = db->readSettings();
         QElapsedTimer timer;
         timer.start();
-        while (!barrier.isFinished() && timer.elapsed() < 5000)
+        while (!barrier.isFinished() && timer.elapsed() < quill::testsupport::kHangMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();

@@ -7,6 +7,7 @@
 #include "gallery_registry.h"
 
 #include "engine/json.h"
+#include "support/hang_guard.h"
 #include "ui/sheet.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ void finish(QCoro::Task<T> task) {
     auto driver = drive(std::move(task), &done);
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < 10000)
+    while (!done && timer.elapsed() < quill::testsupport::kHangMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 

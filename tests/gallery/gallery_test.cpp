@@ -88,13 +88,25 @@ TEST(ScreenGallery, ShotNamesAreUniqueAndStable) {
     }
 }
 
-TEST(ScreenGallery, RendersEveryShotInEveryThemeAndWidth) {
+// The shots are rendered in shares, each its own test, so that on a busy machine
+// no single test holds the whole gallery: share k renders the k-th run of shots in
+// the registry's order. One run of the program renders all of them in that order.
+constexpr int kShares = 12;
+
+class ScreenGalleryShare : public ::testing::TestWithParam<int> {};
+
+TEST_P(ScreenGalleryShare, RendersEveryShotInEveryThemeAndWidth) {
     // Pictures show every screen at rest, not in the middle of a transition.
     quill::ui::setReducedMotion(true);
     const QString dir = galleryDir();
     // QUILL_GALLERY_ONLY=part renders only the shots whose name holds `part`.
     const QString only = qEnvironmentVariable("QUILL_GALLERY_ONLY");
-    for (const GalleryShot& shot : galleryShots()) {
+    const std::vector<GalleryShot>& shots = galleryShots();
+    const std::size_t share = static_cast<std::size_t>(GetParam());
+    const std::size_t first = shots.size() * share / kShares;
+    const std::size_t end = shots.size() * (share + 1) / kShares;
+    for (std::size_t i = first; i < end; ++i) {
+        const GalleryShot& shot = shots[i];
         if (!only.isEmpty() && !shot.name.contains(only)) continue;
         for (int width : shot.widths) {
             for (FocusTheme theme : kAllThemes) {
@@ -110,6 +122,11 @@ TEST(ScreenGallery, RendersEveryShotInEveryThemeAndWidth) {
     }
     quill::ui::setReducedMotion(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, ScreenGalleryShare, ::testing::Range(0, kShares),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "share_" + std::to_string(info.param);
+                         });
 
 TEST(ScreenGallery, TheFixtureProfileHoldsMonthsOfReadableHistory) {
     GalleryEnv env;

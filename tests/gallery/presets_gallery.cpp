@@ -25,6 +25,7 @@
 #include "run/run_controller.h"
 #include "state/app_state.h"
 #include "state/preset_actions.h"
+#include "support/hang_guard.h"
 #include "theme/focus_context.h"
 #include "themed_page.h"
 #include "ui/sheet.h"
@@ -61,7 +62,7 @@ std::optional<T> finish(QCoro::Task<T> task) {
     auto driver = drive(std::move(task), &done, &out);
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < 10000)
+    while (!done && timer.elapsed() < quill::testsupport::kHangMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return out;
 }
@@ -320,7 +321,8 @@ state::StoredPreset storedDeep(GalleryEnv& env) {
     auto keep = env.container().listen(state::presetProvider(id), [](const auto&) {});
     QElapsedTimer timer;
     timer.start();
-    while (!env.container().read(state::presetProvider(id)).hasValue() && timer.elapsed() < 10000)
+    while (!env.container().read(state::presetProvider(id)).hasValue() &&
+           timer.elapsed() < quill::testsupport::kHangMs)
         env.settle();
     return *env.container().read(state::presetProvider(id)).value();
 }

@@ -1,5 +1,7 @@
 // Runs the catalogue generator on small sets of texts and checks what it refuses.
 
+#include "support/hang_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -45,7 +47,7 @@ GeneratorRun runGenerator(const Files& files, const std::string& expected = {},
     if (requireAll) args << QStringLiteral("--require-all");
     QProcess p;
     p.start(QStandardPaths::findExecutable(QStringLiteral("python3")), args);
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(quill::testsupport::kHangMs));
     GeneratorRun r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.errors = QString::fromUtf8(p.readAllStandardError());

@@ -164,6 +164,7 @@ TEST_F(NotificationServiceTest, WithoutATimeOutTheDesktopDecidesUnlessItStays) {
 }  // namespace
 
 #include "platform/dbus_notification_bus.h"
+#include "support/hang_guard.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -183,7 +184,8 @@ TEST(DBusNotificationBusTest, WithoutABusEveryPostReportsNothing) {
     });
     QElapsedTimer timer;
     timer.start();
-    while (!answered && timer.elapsed() < 5000) QCoreApplication::processEvents();
+    while (!answered && timer.elapsed() < quill::testsupport::kHangMs)
+        QCoreApplication::processEvents();
     EXPECT_TRUE(answered);
     EXPECT_FALSE(id.has_value());
     bus.close(1);  // ignored

@@ -1,4 +1,5 @@
 #include "single_instance.h"
+#include "support/hang_guard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,11 +18,11 @@ namespace {
 
 constexpr char kKey[] = "Harrowdene.Quillmere.Instance";
 
-// Turns the event loop until `done` holds, five seconds at most.
+// Turns the event loop until `done` holds, or the wait is called hung.
 bool spinUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 5000)
+    while (!done() && timer.elapsed() < quill::testsupport::kHangMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }

@@ -1,3 +1,5 @@
+#include "support/hang_guard.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,21 +43,21 @@ TEST(Runner, StartsAndEndsCleanly) {
     QProcess first;
     first.setProcessEnvironment(isolatedEnv(home));
     first.start(QStringLiteral(QUILL_PROGRAM), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForStarted(quill::testsupport::kHangMs));
     ASSERT_TRUE(waitForSocket(home)) << first.readAllStandardError().toStdString();
 
     // A second start hands over to the first and ends with 0.
     QProcess second;
     second.setProcessEnvironment(isolatedEnv(home));
     second.start(QStringLiteral(QUILL_PROGRAM), {QStringLiteral("--at-login")});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(quill::testsupport::kHangMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // The desktop session ending the program closes its window cleanly.
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(quill::testsupport::kHangMs));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
 }
@@ -69,7 +71,7 @@ TEST(Runner, AStartLoadsNoMediaOrCryptographyLibraries) {
     QProcess run;
     run.setProcessEnvironment(isolatedEnv(home));
     run.start(QStringLiteral(QUILL_PROGRAM), {});
-    ASSERT_TRUE(run.waitForStarted(10000));
+    ASSERT_TRUE(run.waitForStarted(quill::testsupport::kHangMs));
     const QString mapsPath = QStringLiteral("/proc/%1/maps").arg(run.processId());
     QString loaded;
     for (int i = 0; i < 200 && !loaded.contains(QStringLiteral("data/libapp.so")); ++i) {
@@ -86,7 +88,7 @@ TEST(Runner, AStartLoadsNoMediaOrCryptographyLibraries) {
     for (const char* library : {"libQt6Multimedia", "libpulse", "data/libaudio.so", "libcrypto"})
         EXPECT_FALSE(loaded.contains(QString::fromLatin1(library))) << library;
     ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
-    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_TRUE(run.waitForFinished(quill::testsupport::kHangMs));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 }
 
@@ -117,7 +119,7 @@ TEST(Runner, EndsCleanlyWhenTerminatedWhileTheStartWaitsOnTheStore) {
     QProcess run;
     run.setProcessEnvironment(isolatedEnv(home));
     run.start(QStringLiteral(QUILL_PROGRAM), {});
-    ASSERT_TRUE(run.waitForStarted(10000));
+    ASSERT_TRUE(run.waitForStarted(quill::testsupport::kHangMs));
     // The start reaches the store and waits for its lock.
     bool waits = false;
     for (int i = 0; i < 400 && !waits && run.state() == QProcess::Running; ++i) {
@@ -127,7 +129,7 @@ TEST(Runner, EndsCleanlyWhenTerminatedWhileTheStartWaitsOnTheStore) {
     ASSERT_TRUE(waits) << run.readAllStandardError().toStdString();
 
     ::kill(static_cast<pid_t>(run.processId()), SIGTERM);
-    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_TRUE(run.waitForFinished(quill::testsupport::kHangMs));
     const QString err = QString::fromUtf8(run.readAllStandardError());
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << err.toStdString();
     EXPECT_EQ(run.exitCode(), 0) << err.toStdString();
@@ -143,7 +145,7 @@ TEST(Runner, MissingLibraryEndsWithOneAndSaysWhy) {
     QProcess run;
     run.setProcessEnvironment(isolatedEnv(home));
     run.start(copy, {});
-    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_TRUE(run.waitForFinished(quill::testsupport::kHangMs));
     EXPECT_EQ(run.exitCode(), 1);
     const QString err = QString::fromUtf8(run.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("application library is missing")))
@@ -163,7 +165,7 @@ TEST(Runner, BrokenLibraryEndsWithOne) {
     QProcess run;
     run.setProcessEnvironment(isolatedEnv(home));
     run.start(copy, {});
-    ASSERT_TRUE(run.waitForFinished(10000));
+    ASSERT_TRUE(run.waitForFinished(quill::testsupport::kHangMs));
     EXPECT_EQ(run.exitCode(), 1);
     EXPECT_TRUE(
         QString::fromUtf8(run.readAllStandardError()).contains(QStringLiteral("cannot be loaded")));

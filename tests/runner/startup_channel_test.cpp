@@ -1,6 +1,7 @@
 #include "plugin_registry.h"
 #include "single_instance.h"
 #include "startup_task_channel.h"
+#include "support/hang_guard.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -43,7 +44,7 @@ struct Answers {
     bool waitFor(std::size_t count) {
         QElapsedTimer timer;
         timer.start();
-        while (byId.size() < count && timer.elapsed() < 5000) {
+        while (byId.size() < count && timer.elapsed() < quill::testsupport::kHangMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         return byId.size() >= count;
