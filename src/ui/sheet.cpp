@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <vector>
+
 namespace quill::ui {
 
 using theme::FocusContext;
@@ -68,6 +70,8 @@ public:
     }
 
     QWidget* panel() const { return m_panel; }
+    QWidget* focusBefore() const { return m_focusBefore.data(); }
+    void setFocusBefore(QWidget* widget) { m_focusBefore = widget; }
 
     void open() {
         show();
@@ -275,6 +279,33 @@ bool sheetOpenOver(const QWidget* context) {
                                                                Qt::FindDirectChildrenOnly))
         if (child->isVisible()) return true;
     return false;
+}
+
+namespace {
+
+std::vector<SheetOverlay*> openSheetsOver(const QWidget* context) {
+    std::vector<SheetOverlay*> out;
+    for (QWidget* child : context->window()->findChildren<QWidget*>(
+             QStringLiteral("quillSheetOverlay"), Qt::FindDirectChildrenOnly))
+        if (auto* sheet = dynamic_cast<SheetOverlay*>(child); sheet && sheet->isVisible())
+            out.push_back(sheet);
+    return out;
+}
+
+}  // namespace
+
+QWidget* sheetFocusReturnIn(const QWidget* body) {
+    if (!body) return nullptr;
+    for (SheetOverlay* sheet : openSheetsOver(body))
+        if (QWidget* before = sheet->focusBefore(); before && body->isAncestorOf(before))
+            return before;
+    return nullptr;
+}
+
+void moveSheetFocusReturn(const QWidget* from, QWidget* to) {
+    if (!from) return;
+    for (SheetOverlay* sheet : openSheetsOver(from))
+        if (sheet->focusBefore() == from) sheet->setFocusBefore(to);
 }
 
 QWidget* confirmSheet(QWidget* context, const QString& confirm, const QString& cancel,

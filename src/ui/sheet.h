@@ -91,6 +91,14 @@ QCoro::Task<std::optional<T>> awaitFocusSheet(QWidget* context, SheetBuilder bui
 // Whether a sheet is open over `context`'s window (it covers whatever is below).
 bool sheetOpenOver(const QWidget* context);
 
+// The control inside `body` that a sheet open over its window gives the keyboard
+// back to when it closes; null when no open sheet goes back into `body`.
+QWidget* sheetFocusReturnIn(const QWidget* body);
+
+// Open sheets that would give the keyboard back to `from` give it to `to` instead:
+// a body built anew while a sheet covers it hands over its control's place.
+void moveSheetFocusReturn(const QWidget* from, QWidget* to);
+
 // A question with a confirm and a cancel button; `done` gets true only when the
 // confirm button was chosen. Destructive questions fill the confirm button with
 // the error colour.

@@ -368,7 +368,8 @@ TEST_F(RoomsCalendarTest, IllBeThereJoinsThenSavesTheReminderAndAFailedJoinChang
 }
 
 // With the keyboard alone: Tab reaches a room's block, Return opens its sheet and
-// Escape closes it; the switch to the month keeps the keyboard on the switch.
+// Escape closes it, back on the room's block even when the view was drawn again
+// under the sheet; the switch to the month keeps the keyboard on the switch.
 TEST_F(RoomsCalendarTest, TheKeyboardAloneOpensARoomAndSeesTheMonth) {
     makeRoom(bo, "Open reading", "2026-03-04T14:00:00", true);
     together::RoomsCalendar* v = open();
@@ -382,12 +383,18 @@ TEST_F(RoomsCalendarTest, TheKeyboardAloneOpensARoomAndSeesTheMonth) {
     featuretest::pressKey(Qt::Key_Return);
     ASSERT_NE(sheet<together::CalendarRoomSheet>(), nullptr);
     featuretest::settle();
+    // The 30 s repaint draws the view again under the open sheet, as a rooms list
+    // arriving late does on a busy computer.
+    timers.advance(30);
+    featuretest::settle();
     featuretest::pressKey(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return !ui::sheetOpenOver(&host); }));
+    auto* back = qobject_cast<together::RoomBlock*>(QApplication::focusWidget());
+    ASSERT_NE(back, nullptr) << "Escape gives the keyboard back to the room's block";
+    EXPECT_EQ(back->room().name, "Open reading");
 
     // The keyboard stays on the block when the view is drawn again, and on "Next
     // week" when the week moves.
-    ASSERT_EQ(QApplication::focusWidget(), block);
     timers.advance(30);
     featuretest::settle();
     auto* again = qobject_cast<together::RoomBlock*>(QApplication::focusWidget());

@@ -1,6 +1,7 @@
 #include "features/common/kept_place.h"
 
 #include "ui/pressable.h"
+#include "ui/sheet.h"
 
 #include <QLayout>
 #include <QScrollArea>
@@ -36,7 +37,12 @@ KeptPlace KeptPlace::of(QWidget* body) {
     if (QScrollBar* bar = scrollBarOf(body)) place.m_scroll = bar->value();
     // The window's focus widget: it is kept while another window is active.
     QWidget* focused = body->window()->focusWidget();
-    if (!focused || !body->isAncestorOf(focused)) return place;
+    if (!focused || !body->isAncestorOf(focused)) {
+        // A sheet over the body has the focus now and gives it back on closing.
+        focused = ui::sheetFocusReturnIn(body);
+        if (!focused) return place;
+        place.m_sheetReturn = focused;
+    }
     const std::vector<QWidget*> controls = controlsOf(body);
     Control control;
     control.name = focused->accessibleName();
@@ -89,6 +95,10 @@ void KeptPlace::restore(QWidget* body) const {
     if (!target && m_focus->count == static_cast<int>(controls.size()))
         target = controls[static_cast<size_t>(m_focus->nth)];
     if (!target || !target->isEnabled()) return;
+    if (m_sheetReturn) {
+        ui::moveSheetFocusReturn(m_sheetReturn, target);
+        return;
+    }
     target->setFocus(m_focus->ring ? Qt::TabFocusReason : Qt::OtherFocusReason);
 }
 

@@ -20,7 +20,9 @@ public:
 
     // Scrolls the new body's list as far as the old one was (now and once more
     // when its layout has settled) and gives the focus to the control in the same
-    // place, when the old body held the focus and that control takes focus.
+    // place, when the old body held the focus and that control takes focus. When a
+    // sheet covering the old body was to give the focus back to one of its
+    // controls, it gives it to the control in the same place instead.
     void restore(QWidget* body) const;
 
     int scroll() const { return m_scroll; }
@@ -40,6 +42,7 @@ private:
 
     int m_scroll = 0;
     std::optional<Control> m_focus;
+    QPointer<QWidget> m_sheetReturn;  // the old control an open sheet goes back to
 };
 
 }  // namespace quill::features::common
