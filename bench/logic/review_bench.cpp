@@ -4,7 +4,7 @@
 #include "history/review_cache.h"
 #include "history/suggestions.h"
 #include "history/week_streak.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 #include "state/stored_preset.h"
 
 #include <QDateTime>
@@ -32,7 +32,7 @@ struct World {
     double now = 0;
     std::vector<state::StoredPreset> presets;
     std::vector<data::ScheduleRow> schedules;
-    std::vector<state::SessionRecord> sessions;  // newest first
+    std::vector<state::SessionSummary> sessions;  // newest first
     std::set<std::string> presetIds;
 };
 
@@ -52,8 +52,8 @@ std::string documentOf(int p) {
         .dump();
 }
 
-state::SessionRecord sessionAt(std::mt19937& random, int index, double start,
-                               const std::string& doc, int p) {
+state::SessionSummary sessionAt(std::mt19937& random, int index, double start,
+                                const std::string& doc, int p) {
     Json log = Json::array();
     double t = start;
     for (int period = 0; period < 7; ++period) {
@@ -97,7 +97,7 @@ state::SessionRecord sessionAt(std::mt19937& random, int index, double start,
                          1,
                          std::nullopt,
                          true};
-    state::SessionRecord record = state::SessionRecord::fromRow(row);
+    state::SessionSummary record = state::SessionSummary::fromRow(row);
     (void)record.timeline();
     return record;
 }
@@ -151,8 +151,8 @@ QDateTime nowOf(const World& w) {
 }
 
 QDateTime firstWeek(const World& w) {
-    return history::weekOf(QDateTime::fromMSecsSinceEpoch(
-        static_cast<int64_t>(w.sessions.back().session().startedAt * 1000)));
+    return history::weekOf(
+        QDateTime::fromMSecsSinceEpoch(static_cast<int64_t>(w.sessions.back().startedAt() * 1000)));
 }
 
 // The Part's own function over spans, planned sessions and rated periods made
@@ -206,7 +206,7 @@ void BM_InsightsCacheAfterNewSession(benchmark::State& state) {
     auto planned = std::make_shared<const std::vector<history::PlannedSession>>(
         history::plannedSessions(w.schedules, w.sessions, firstWeek(w),
                                  history::weekOf(nowOf(w)).addDays(7), w.presetIds, w.now));
-    std::vector<state::SessionRecord> sessions = w.sessions;
+    std::vector<state::SessionSummary> sessions = w.sessions;
     benchmark::DoNotOptimize(cache.insights(sessions, planned, w.now));
     const std::string doc = documentOf(3);
     int next = kSessions;

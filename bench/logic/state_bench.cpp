@@ -82,15 +82,15 @@ void BM_HistoryAfterOneRowChange(benchmark::State& state) {
     auto db = std::make_shared<data::AppDatabase>(
         data::AppDatabase::Options{.supportFolder = dir.path()});
     platform::ProviderContainer container({state::databaseProvider.overrideWithValue(db)});
-    state::SessionRecords latest;
+    state::SessionSummaries latest;
     auto sub = container.listen(state::historyProvider,
-                                [&](const platform::AsyncValue<state::SessionRecords>& v) {
+                                [&](const platform::AsyncValue<state::SessionSummaries>& v) {
                                     if (v.hasValue()) latest = v.value();
                                 });
     spinUntil([&] { return latest && static_cast<int>(latest->size()) == count; });
     int n = 0;
     for (auto _ : state) {
-        const state::SessionRecords before = latest;
+        const state::SessionSummaries before = latest;
         const std::string id = "s" + std::to_string((n * 7919) % count);
         auto write =
             db->setSessionReview(id, R"({"ratings":{"0":)" + std::to_string(n % 5 + 1) + "}}");

@@ -14,11 +14,6 @@ namespace {
 
 const char* const kKnownReasons[] = {"call", "visitor", "break", "other"};
 
-struct PauseRead {
-    double start;
-    double seconds;
-};
-
 std::optional<engine::Period> periodAt(const engine::Timeline& timeline,
                                        const engine::Replay& replay, double t) {
     for (const engine::ActualPeriod& walked : replay.periods) {
@@ -40,46 +35,17 @@ QString periodNameOf(const engine::Period& period) {
 
 }  // namespace
 
-std::vector<Interruption> interruptionsOf(const state::SessionRecord& session, double now) {
+std::vector<Interruption> interruptionsOf(const state::SessionSummary& session, double now) {
     std::vector<Interruption> found;
     const auto& timeline = session.timeline();
     if (!timeline) return found;
     const engine::Replay replay = session.replayUntil(now);
-    const double end = session.endedAt().value_or(now);
 
-    // The log in time order: a log appended out of order (a pause recorded late
-    // from another device) still pairs each pause with the resume after it.
-    std::vector<const engine::LogEvent*> events;
-    events.reserve(session.session().log.size());
-    for (const engine::LogEvent& event : session.session().log) events.push_back(&event);
-    std::stable_sort(
-        events.begin(), events.end(),
-        [](const engine::LogEvent* a, const engine::LogEvent* b) { return a->at < b->at; });
-
-    std::vector<PauseRead> pauses;
-    std::optional<const engine::LogEvent*> open;
-    auto close = [&](double at) {
-        const double start = (*open)->at;
-        pauses.push_back({start, at - start});
-        found.push_back({InterruptionKind::pause, start, session.presetName(), at - start,
-                         (*open)->reason, periodAt(*timeline, replay, start)});
-        open.reset();
-    };
-    for (const engine::LogEvent* event : events) {
-        switch (event->type) {
-            case engine::LogType::pause:
-                if (!open) open = event;
-                break;
-            case engine::LogType::resume:
-            case engine::LogType::end:
-                if (open) close(event->at);
-                break;
-            case engine::LogType::advance:
-            case engine::LogType::extend:
-                break;
-        }
+    const std::vector<state::LoggedPause> pauses = session.pauses(now);
+    for (const state::LoggedPause& pause : pauses) {
+        found.push_back({InterruptionKind::pause, pause.start, session.presetName(), pause.seconds,
+                         pause.reason, periodAt(*timeline, replay, pause.start)});
     }
-    if (open) close(end);
 
     for (const engine::ActualPeriod& walked : replay.periods) {
         if (!walked.end || walked.endedBy != engine::EndedBy::advance) continue;
@@ -89,7 +55,7 @@ std::vector<Interruption> interruptionsOf(const state::SessionRecord& session, d
         const engine::Period& period = timeline->periods[static_cast<size_t>(walked.index)];
         if (period.open) continue;
         double active = *walked.end - walked.start;
-        for (const PauseRead& pause : pauses) {
+        for (const state::LoggedPause& pause : pauses) {
             const double overlap = std::min(*walked.end, pause.start + pause.seconds) -
                                    std::max(walked.start, pause.start);
             if (overlap > 0) active -= overlap;
@@ -111,13 +77,13 @@ std::vector<Interruption> interruptionsOf(const state::SessionRecord& session, d
     return found;
 }
 
-FocusWeek focusWeek(const std::vector<state::SessionRecord>& sessions, const QDateTime& weekStart,
+FocusWeek focusWeek(const std::vector<state::SessionSummary>& sessions, const QDateTime& weekStart,
                     double now) {
     const double from = static_cast<double>(weekStart.toMSecsSinceEpoch()) / 1000.0;
     const double to = static_cast<double>(dayStartMs(weekStart.date().addDays(7))) / 1000.0;
     std::vector<Interruption> week;
-    for (const state::SessionRecord& session : sessions) {
-        if (!(session.session().startedAt < to) || session.endedAt().value_or(now) < from) {
+    for (const state::SessionSummary& session : sessions) {
+        if (!(session.startedAt() < to) || session.endedAt().value_or(now) < from) {
             continue;
         }
         for (Interruption& i : interruptionsOf(session, now)) {
@@ -129,7 +95,7 @@ FocusWeek focusWeek(const std::vector<state::SessionRecord>& sessions, const QDa
     return FocusWeek(std::move(week));
 }
 
-FocusWeek thisFocusWeek(const std::vector<state::SessionRecord>& sessions, double now) {
+FocusWeek thisFocusWeek(const std::vector<state::SessionSummary>& sessions, double now) {
     return focusWeek(sessions, weekOf(localAt(msOf(now))), now);
 }
 

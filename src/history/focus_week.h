@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/types.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 
 #include <QDateTime>
 #include <QString>
@@ -85,15 +85,15 @@ private:
 // The interruptions of one session up to its end (or `now` while it runs),
 // sorted by time; none when its stored preset no longer expands. Log events are
 // read in time order (events logged at the same time keep their order).
-std::vector<Interruption> interruptionsOf(const state::SessionRecord& session, double now);
+std::vector<Interruption> interruptionsOf(const state::SessionSummary& session, double now);
 
 // The interruptions of the week starting at `weekStart` (a local Monday 00:00)
 // from every session that overlaps it.
-FocusWeek focusWeek(const std::vector<state::SessionRecord>& sessions, const QDateTime& weekStart,
+FocusWeek focusWeek(const std::vector<state::SessionSummary>& sessions, const QDateTime& weekStart,
                     double now);
 
 // The focus week of the week of `now`.
-FocusWeek thisFocusWeek(const std::vector<state::SessionRecord>& sessions, double now);
+FocusWeek thisFocusWeek(const std::vector<state::SessionSummary>& sessions, double now);
 
 // The label of a reason code; "No reason given" for none.
 QString reasonLabel(const ReasonKey& reason);

@@ -93,7 +93,7 @@ QDateTime historyStart() {
 
 namespace {
 
-std::vector<FocusSpan> named(const state::SessionRecord& session,
+std::vector<FocusSpan> named(const state::SessionSummary& session,
                              const std::vector<std::pair<double, double>>& pairs) {
     std::vector<FocusSpan> spans;
     spans.reserve(pairs.size());
@@ -103,30 +103,31 @@ std::vector<FocusSpan> named(const state::SessionRecord& session,
 
 }  // namespace
 
-std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session, double now) {
+std::vector<FocusSpan> focusSpansOf(const state::SessionSummary& session, double now) {
     return named(session, session.focusSpans(now));
 }
 
-std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session,
+std::vector<FocusSpan> focusSpansOf(const state::SessionSummary& session,
                                     const engine::Replay& replay, double now) {
     return named(session, state::focusSpansOf(session, replay, now));
 }
 
-std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionRecord>& sessions, double now) {
+std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionSummary>& sessions,
+                                    double now) {
     std::vector<FocusSpan> spans;
-    for (const state::SessionRecord& session : sessions) {
+    for (const state::SessionSummary& session : sessions) {
         for (FocusSpan& span : focusSpansOf(session, now)) spans.push_back(std::move(span));
     }
     return spans;
 }
 
-std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionRecord& session, double now) {
+std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionSummary& session, double now) {
     std::vector<RatedPeriod> rated;
     if (session.ratings().empty() || !session.timeline()) return rated;
     return ratedPeriodsOf(session, session.replayUntil(now));
 }
 
-std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionRecord& session,
+std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionSummary& session,
                                         const engine::Replay& replay,
                                         std::vector<int64_t>* startsMs) {
     std::vector<RatedPeriod> rated;
@@ -144,10 +145,10 @@ std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionRecord& session,
     return rated;
 }
 
-std::vector<RatedPeriod> ratedPeriodsOf(const std::vector<state::SessionRecord>& sessions,
+std::vector<RatedPeriod> ratedPeriodsOf(const std::vector<state::SessionSummary>& sessions,
                                         double now) {
     std::vector<RatedPeriod> rated;
-    for (const state::SessionRecord& session : sessions) {
+    for (const state::SessionSummary& session : sessions) {
         for (RatedPeriod& period : ratedPeriodsOf(session, now)) {
             rated.push_back(std::move(period));
         }

@@ -2,7 +2,7 @@
 
 #include "history/local_calendar.h"
 #include "history/week_streak.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -109,21 +109,21 @@ struct HistoryInsights {
 
 // The focus spans of the sessions in order; a session whose stored preset no
 // longer expands gives none.
-std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionRecord>& sessions, double now);
+std::vector<FocusSpan> focusSpansOf(const std::vector<state::SessionSummary>& sessions, double now);
 // The spans of one session.
-std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session, double now);
+std::vector<FocusSpan> focusSpansOf(const state::SessionSummary& session, double now);
 // The same from the session's replayUntil(now).
-std::vector<FocusSpan> focusSpansOf(const state::SessionRecord& session,
+std::vector<FocusSpan> focusSpansOf(const state::SessionSummary& session,
                                     const engine::Replay& replay, double now);
 
 // The rated periods of the sessions: the walked start of each rated period
 // index, the rating clamped to 1..5; ratings of periods never reached dropped.
-std::vector<RatedPeriod> ratedPeriodsOf(const std::vector<state::SessionRecord>& sessions,
+std::vector<RatedPeriod> ratedPeriodsOf(const std::vector<state::SessionSummary>& sessions,
                                         double now);
-std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionRecord& session, double now);
+std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionSummary& session, double now);
 // The same from the session's replayUntil(now) (the session has a timeline), with
 // the start of each in epoch milliseconds in `startsMs` when given.
-std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionRecord& session,
+std::vector<RatedPeriod> ratedPeriodsOf(const state::SessionSummary& session,
                                         const engine::Replay& replay,
                                         std::vector<int64_t>* startsMs = nullptr);
 

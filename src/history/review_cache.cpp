@@ -8,7 +8,7 @@
 namespace quill::history {
 
 struct ReviewCache::Entry {
-    state::SessionRecord record;
+    state::SessionSummary record;
     uint64_t seen = 0;
     bool stable = false;  // has an end time: nothing here depends on now
     std::vector<FocusSpan> spans;
@@ -22,7 +22,7 @@ struct ReviewCache::Entry {
     bool inTotals = false;
     std::optional<std::vector<Interruption>> interruptions;
 
-    explicit Entry(state::SessionRecord r) : record(std::move(r)) {}
+    explicit Entry(state::SessionSummary r) : record(std::move(r)) {}
 };
 
 // The aggregates of the last 28 and 56 days for one history version and day.
@@ -57,7 +57,7 @@ void addPieces(LocalCalendar& calendar, std::map<QDate, int64_t>& into,
 ReviewCache::ReviewCache() = default;
 ReviewCache::~ReviewCache() = default;
 
-ReviewCache::Entry& ReviewCache::build(const state::SessionRecord& record) {
+ReviewCache::Entry& ReviewCache::build(const state::SessionSummary& record) {
     auto& slot = m_entries[record.id()];
     if (slot && slot->inTotals) addToTotals(*slot, -1);
     // The replaced entry may still be in the order that update() walks.
@@ -111,7 +111,7 @@ void ReviewCache::addToTotals(Entry& entry, int sign) {
     if (!entry.days.empty()) ++m_totalsVersion;
 }
 
-uint64_t ReviewCache::update(const std::vector<state::SessionRecord>& history) {
+uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) {
     // Day starts are kept while the zone stays; a new zone looks them up afresh.
     std::string zone = zoneStamp();
     if (!m_calendar || zone != m_zone) {
@@ -135,7 +135,7 @@ uint64_t ReviewCache::update(const std::vector<state::SessionRecord>& history) {
     m_order.clear();
     m_order.reserve(history.size());
     for (size_t i = 0; i < history.size(); ++i) {
-        const state::SessionRecord& record = history[i];
+        const state::SessionSummary& record = history[i];
         Entry* entry = nullptr;
         if (i >= shift && i - shift < previous.size() &&
             previous[i - shift]->record.sameAs(record)) {
@@ -203,7 +203,7 @@ std::map<QDate, double> ReviewCache::byDayAt(double now) {
     return byDay;
 }
 
-HistoryInsights ReviewCache::insights(const std::vector<state::SessionRecord>& history,
+HistoryInsights ReviewCache::insights(const std::vector<state::SessionSummary>& history,
                                       const PlannedList& planned, double now) {
     update(history);
     const int64_t nowMs = msOf(now);
@@ -304,7 +304,7 @@ HistoryInsights ReviewCache::insights(const std::vector<state::SessionRecord>& h
 }
 
 PlannedList ReviewCache::plannedSessions(const std::vector<data::ScheduleRow>& schedules,
-                                         const std::vector<state::SessionRecord>& history,
+                                         const std::vector<state::SessionSummary>& history,
                                          const QDateTime& from, const QDateTime& to,
                                          const std::set<std::string>& presetIds, double now) {
     update(history);
@@ -317,7 +317,7 @@ PlannedList ReviewCache::plannedSessions(const std::vector<data::ScheduleRow>& s
         const auto& presetId = e->record.presetId();
         if (!presetId) continue;
         if (e->stable ? e->finished : finishedSession(e->record, now)) {
-            candidates.push_back({e->record.session().startedAt, *presetId, e->record.id()});
+            candidates.push_back({e->record.startedAt(), *presetId, e->record.id()});
         }
     }
     auto list = std::make_shared<const std::vector<PlannedSession>>(
@@ -341,15 +341,15 @@ const std::vector<Interruption>& ReviewCache::interruptionsOf(Entry& entry, doub
     return *entry.interruptions;
 }
 
-FocusWeek ReviewCache::focusWeek(const std::vector<state::SessionRecord>& history,
+FocusWeek ReviewCache::focusWeek(const std::vector<state::SessionSummary>& history,
                                  const QDateTime& weekStart, double now) {
     update(history);
     const double from = static_cast<double>(weekStart.toMSecsSinceEpoch()) / 1000.0;
     const double to = static_cast<double>(dayStartMs(weekStart.date().addDays(7))) / 1000.0;
     std::vector<Interruption> week;
     for (Entry* e : m_order) {
-        const state::SessionRecord& session = e->record;
-        if (!(session.session().startedAt < to) || session.endedAt().value_or(now) < from) {
+        const state::SessionSummary& session = e->record;
+        if (!(session.startedAt() < to) || session.endedAt().value_or(now) < from) {
             continue;
         }
         for (const Interruption& i : interruptionsOf(*e, now)) {

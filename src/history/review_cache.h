@@ -5,7 +5,7 @@
 #include "history/insights.h"
 #include "history/local_calendar.h"
 #include "history/week_streak.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,7 +26,7 @@
 // a new session or a changed rating recomputes only what that record touches.
 // Every answer equals that of the pure functions over the same history
 // (focusSpansOf, ratedPeriodsOf, HistoryInsights::of, plannedSessions,
-// focusWeek). Records are told apart by identity (SessionRecord::sameAs): the
+// focusWeek). Records are told apart by identity (SessionSummary::sameAs): the
 // history entry hands out the same record while its row is unchanged. UI thread.
 namespace quill::history {
 
@@ -41,21 +41,21 @@ public:
 
     // Brings the cache up to `history` (session ids unique) and answers the
     // history version, which moves whenever a record was added, changed or left.
-    uint64_t update(const std::vector<state::SessionRecord>& history);
+    uint64_t update(const std::vector<state::SessionSummary>& history);
 
     // plannedSessions over the history; the same list (same pointer) while the
     // history version and the arguments stay.
     PlannedList plannedSessions(const std::vector<data::ScheduleRow>& schedules,
-                                const std::vector<state::SessionRecord>& history,
+                                const std::vector<state::SessionSummary>& history,
                                 const QDateTime& from, const QDateTime& to,
                                 const std::set<std::string>& presetIds, double now);
 
     // HistoryInsights::of the history's focus spans and rated periods at `now`.
-    HistoryInsights insights(const std::vector<state::SessionRecord>& history,
+    HistoryInsights insights(const std::vector<state::SessionSummary>& history,
                              const PlannedList& planned, double now);
 
     // focusWeek of the history.
-    FocusWeek focusWeek(const std::vector<state::SessionRecord>& history,
+    FocusWeek focusWeek(const std::vector<state::SessionSummary>& history,
                         const QDateTime& weekStart, double now);
 
 private:
@@ -63,7 +63,7 @@ private:
     struct Window;
     struct StreakKey;
 
-    Entry& build(const state::SessionRecord& record);
+    Entry& build(const state::SessionSummary& record);
     void addToTotals(Entry& entry, int sign);
     void settleTotals(int64_t nowMs);
     std::map<QDate, double> byDayAt(double now);

@@ -48,7 +48,7 @@ double active(const std::vector<engine::ActualPause>& pauses, double start, doub
     return total;
 }
 
-std::vector<Lived> livedOf(const state::SessionRecord& session, double now) {
+std::vector<Lived> livedOf(const state::SessionSummary& session, double now) {
     std::vector<Lived> lived;
     const auto& timeline = session.timeline();
     if (!timeline) return lived;
@@ -263,13 +263,13 @@ std::string dismissKey(SuggestionRule rule, const std::string& presetId) {
     return std::string(ruleName(rule)) + ":" + presetId;
 }
 
-std::optional<FocusSuggestion> suggest(const std::vector<state::SessionRecord>& sessions,
+std::optional<FocusSuggestion> suggest(const std::vector<state::SessionSummary>& sessions,
                                        const std::vector<state::StoredPreset>& presets,
                                        const state::DismissedSuggestions& dismissed, double now) {
-    std::unordered_map<std::string, std::vector<const state::SessionRecord*>> recent;
-    for (const state::SessionRecord& session : sessions) {
+    std::unordered_map<std::string, std::vector<const state::SessionSummary*>> recent;
+    for (const state::SessionSummary& session : sessions) {
         if (!session.presetId() || session.status() == "running" ||
-            session.session().startedAt < now - kRecentSeconds) {
+            session.startedAt() < now - kRecentSeconds) {
             continue;
         }
         recent[*session.presetId()].push_back(&session);
@@ -277,14 +277,14 @@ std::optional<FocusSuggestion> suggest(const std::vector<state::SessionRecord>& 
 
     struct Candidate {
         const state::StoredPreset* preset;
-        std::vector<const state::SessionRecord*> sessions;
+        std::vector<const state::SessionSummary*> sessions;
     };
     std::vector<Candidate> candidates;
     for (const state::StoredPreset& preset : presets) {
         Candidate candidate{&preset, {}};
         if (const auto found = recent.find(preset.id()); found != recent.end()) {
             const std::string sequence = sequenceOf(preset.definition());
-            for (const state::SessionRecord* session : found->second) {
+            for (const state::SessionSummary* session : found->second) {
                 if (sequenceOf(session->preset()) == sequence) {
                     candidate.sessions.push_back(session);
                 }
@@ -302,7 +302,7 @@ std::optional<FocusSuggestion> suggest(const std::vector<state::SessionRecord>& 
     const std::pair<SuggestionRule, Rule> rules[] = {{SuggestionRule::shorterFocus, shorterFocus},
                                                      {SuggestionRule::longerFocus, longerFocus},
                                                      {SuggestionRule::fewerBreaks, fewerBreaks}};
-    std::map<const state::SessionRecord*, std::vector<Lived>> livedBySession;
+    std::map<const state::SessionSummary*, std::vector<Lived>> livedBySession;
     for (const Candidate& candidate : candidates) {
         if (candidate.sessions.size() < kSessionsNeeded) break;
         const state::StoredPreset& preset = *candidate.preset;
@@ -315,8 +315,8 @@ std::optional<FocusSuggestion> suggest(const std::vector<state::SessionRecord>& 
             }
             std::vector<Lived> lived;
             size_t count = 0;
-            for (const state::SessionRecord* session : candidate.sessions) {
-                if (since && !(session->session().startedAt > *since)) continue;
+            for (const state::SessionSummary* session : candidate.sessions) {
+                if (since && !(session->startedAt() > *since)) continue;
                 ++count;
                 auto [it, added] = livedBySession.try_emplace(session);
                 if (added) it->second = livedOf(*session, now);

@@ -2,7 +2,7 @@
 
 #include "engine/json.h"
 #include "state/app_settings.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 #include "state/stored_preset.h"
 
 #include <QString>
@@ -45,7 +45,7 @@ struct FocusSuggestion {
 // after its dismissal; none when nothing qualifies. `presets` are in the order of
 // the presets entry (latest updated first). Throws only what the document
 // editor throws besides its refusal of nested groups.
-std::optional<FocusSuggestion> suggest(const std::vector<state::SessionRecord>& sessions,
+std::optional<FocusSuggestion> suggest(const std::vector<state::SessionSummary>& sessions,
                                        const std::vector<state::StoredPreset>& presets,
                                        const state::DismissedSuggestions& dismissed, double now);
 

@@ -93,7 +93,7 @@ namespace {
 
 // `focusSeconds` is asked only for an ended session that planned some focus.
 template <class FocusSeconds>
-bool finishedBy(const state::SessionRecord& session, FocusSeconds focusSeconds) {
+bool finishedBy(const state::SessionSummary& session, FocusSeconds focusSeconds) {
     if (session.status() == "done") return true;
     if (session.status() != "ended") return false;
     const auto& timeline = session.timeline();
@@ -107,11 +107,11 @@ bool finishedBy(const state::SessionRecord& session, FocusSeconds focusSeconds) 
 
 }  // namespace
 
-bool finishedSession(const state::SessionRecord& session, double now) {
+bool finishedSession(const state::SessionSummary& session, double now) {
     return finishedBy(session, [&] { return session.focusSeconds(now); });
 }
 
-bool finishedSession(const state::SessionRecord& session, const engine::Replay& replay,
+bool finishedSession(const state::SessionSummary& session, const engine::Replay& replay,
                      double now) {
     return finishedBy(session, [&] {
         double total = 0;
@@ -122,13 +122,13 @@ bool finishedSession(const state::SessionRecord& session, const engine::Replay& 
 }
 
 std::vector<PlannedSession> plannedSessions(const std::vector<data::ScheduleRow>& schedules,
-                                            const std::vector<state::SessionRecord>& sessions,
+                                            const std::vector<state::SessionSummary>& sessions,
                                             const QDateTime& from, const QDateTime& to,
                                             const std::set<std::string>& presetIds, double now) {
     std::vector<KeepCandidate> candidates;
-    for (const state::SessionRecord& session : sessions) {
+    for (const state::SessionSummary& session : sessions) {
         if (!session.presetId() || !finishedSession(session, now)) continue;
-        candidates.push_back({session.session().startedAt, *session.presetId(), session.id()});
+        candidates.push_back({session.startedAt(), *session.presetId(), session.id()});
     }
     return plannedSessionsOf(schedules, std::move(candidates), from, to, presetIds);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/db_g.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -94,9 +94,10 @@ QDateTime weekOf(const QDateTime& t);
 // Whether a session counts as finished: done, or ended with at least half of
 // the preset's planned focus spent in focus (an ended session whose stored
 // preset no longer expands never does).
-bool finishedSession(const state::SessionRecord& session, double now);
+bool finishedSession(const state::SessionSummary& session, double now);
 // The same from the session's replayUntil(now).
-bool finishedSession(const state::SessionRecord& session, const engine::Replay& replay, double now);
+bool finishedSession(const state::SessionSummary& session, const engine::Replay& replay,
+                     double now);
 
 // A finished session that may keep an occurrence.
 struct KeepCandidate {
@@ -110,7 +111,7 @@ struct KeepCandidate {
 // with the first unused finished session of its preset that started from 30
 // minutes before to 2 hours after it. In time order.
 std::vector<PlannedSession> plannedSessions(const std::vector<data::ScheduleRow>& schedules,
-                                            const std::vector<state::SessionRecord>& sessions,
+                                            const std::vector<state::SessionSummary>& sessions,
                                             const QDateTime& from, const QDateTime& to,
                                             const std::set<std::string>& presetIds, double now);
 

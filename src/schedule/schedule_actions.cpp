@@ -339,7 +339,7 @@ const platform::Provider<std::vector<Occurrence>> missedProvider{
         if (history.hasValue() && history.value()) {
             for (const auto& record : *history.value()) {
                 sessions.emplace_back(record.presetId(),
-                                      fromEpochMs(std::llround(record.session().startedAt * 1000)));
+                                      fromEpochMs(std::llround(record.startedAt() * 1000)));
             }
         }
         const std::set<std::string> dismissed(dismissedList.begin(), dismissedList.end());

@@ -20,10 +20,10 @@ bool any(const SessionRow&) {
     return true;
 }
 
-// The record of a history row, made on the store's worker; none (logged) when the
+// The summary of a history row, made on the store's worker; none (logged) when the
 // row does not read.
-std::optional<SessionRecord> historyRecord(const SessionRow& row) {
-    return decodeOrLog(&SessionRecord::fromRow, row);
+std::optional<SessionSummary> historySummary(const SessionRow& row) {
+    return decodeOrLog(&SessionSummary::fromRow, row);
 }
 
 }  // namespace
@@ -41,16 +41,16 @@ const platform::StreamProvider<StoredPresets> presetsProvider{
     },
     {.name = "presetsProvider"}};
 
-const platform::StreamProvider<SessionRecords> historyProvider{
+const platform::StreamProvider<SessionSummaries> historyProvider{
     [](platform::Ref& ref) {
         auto db = ref.watch(databaseProvider);
-        // Told as changes of records made on the store's worker: a new session
-        // decodes one row, not the history of years, and no row is kept in full.
-        Watch<data::ListChanges<SessionRecord>> watch = [db](auto onChanges, auto onError) {
-            return data::watchHistoryRecords<SessionRecord>(
-                *db, &historyRecord, std::move(onChanges), std::move(onError));
+        // Told as changes of summaries made on the store's worker: a new session
+        // reads one row, not the history of years, and no log is kept.
+        Watch<data::ListChanges<SessionSummary>> watch = [db](auto onChanges, auto onError) {
+            return data::watchHistoryRecords<SessionSummary>(
+                *db, &historySummary, std::move(onChanges), std::move(onError));
         };
-        return appliedChanges<SessionRecord>(watchStream(std::move(watch)));
+        return appliedChanges<SessionSummary>(watchStream(std::move(watch)));
     },
     {.name = "historyProvider"}};
 

@@ -3,6 +3,7 @@
 #include "platform/state.h"
 #include "state/core_providers.h"
 #include "state/session_record.h"
+#include "state/session_summary.h"
 #include "state/settings_notifier.h"
 #include "state/stored_preset.h"
 
@@ -20,13 +21,15 @@ namespace quill::state {
 // Shared immutable lists: every change of the table gives a new list.
 using StoredPresets = std::shared_ptr<const std::vector<StoredPreset>>;
 using SessionRecords = std::shared_ptr<const std::vector<SessionRecord>>;
+using SessionSummaries = std::shared_ptr<const std::vector<SessionSummary>>;
 
 // Presets that are not deleted, most recently updated first.
 extern const platform::StreamProvider<StoredPresets> presetsProvider;
 
-// Sessions that are not deleted and not running, latest start first. After a
-// write only the rows whose stored values changed are decoded again.
-extern const platform::StreamProvider<SessionRecords> historyProvider;
+// Sessions that are not deleted and not running, latest start first, as
+// summaries: their logs are not kept (sessionRecordProvider reads one session
+// whole). After a write only the rows whose stored values changed are read again.
+extern const platform::StreamProvider<SessionSummaries> historyProvider;
 
 // The preset with that id; none when there is none or it is deleted.
 extern const platform::Family<std::string, platform::StreamProvider<std::optional<StoredPreset>>>

@@ -12,15 +12,6 @@
 
 namespace quill::state {
 
-// A preset document as stored with sessions, read once. The sessions of one preset
-// store the same text, so their records share the decoded document and its
-// timeline: a history of years expands each document once, not once a session.
-struct SessionRecord::Document {
-    JsonPtr json;
-    LazyTimeline timeline;
-    explicit Document(JsonPtr document) : json(document), timeline(std::move(document)) {}
-};
-
 const std::optional<engine::Timeline>& SessionRecord::Data::timeline() const {
     return document->timeline.get();
 }
@@ -92,7 +83,12 @@ std::vector<std::pair<double, double>> SessionRecord::focusSpans(double now) con
 
 std::vector<std::pair<double, double>> focusSpansOf(const SessionRecord& session,
                                                     const engine::Replay& replay, double now) {
-    const auto& timeline = session.timeline();
+    return focusSpansOf(session.timeline(), session.endedAt(), replay, now);
+}
+
+std::vector<std::pair<double, double>> focusSpansOf(const std::optional<engine::Timeline>& timeline,
+                                                    std::optional<double> endedAt,
+                                                    const engine::Replay& replay, double now) {
     if (!timeline) {
         return {};
     }
@@ -105,7 +101,7 @@ std::vector<std::pair<double, double>> focusSpansOf(const SessionRecord& session
             timeline->periods[static_cast<size_t>(actual.index)].kind != "focus") {
             continue;
         }
-        const double end = actual.end ? *actual.end : session.endedAt().value_or(now);
+        const double end = actual.end ? *actual.end : endedAt.value_or(now);
         double cursor = actual.start;
         for (const engine::ActualPause& pause : pauses) {
             const double clippedStart = std::max(pause.start, cursor);

@@ -46,6 +46,18 @@ public:
     // same values, is another record). Caches of derived values key on it.
     bool sameAs(const SessionRecord& other) const { return m_data == other.m_data; }
 
+    // A preset document as stored with sessions, read once. The sessions of one
+    // preset store the same text, so their records share the decoded document and
+    // its timeline: a history of years expands each document once, not once a
+    // session.
+    struct Document {
+        JsonPtr json;
+        LazyTimeline timeline;
+        explicit Document(JsonPtr document) : json(document), timeline(std::move(document)) {}
+    };
+    // The decoded document, shared with every record of the same stored text.
+    const std::shared_ptr<const Document>& document() const { return m_data->document; }
+
     // What happened up to the end, or up to `now` while there is none. Requires a
     // timeline (check timeline() first).
     engine::Replay replayUntil(double now) const;
@@ -56,7 +68,6 @@ public:
     double focusSeconds(double now) const;
 
 private:
-    struct Document;
     static std::shared_ptr<const Document> documentOf(const std::string& text);
 
     struct Data {

@@ -10,14 +10,14 @@
 namespace quill::surfaces {
 
 std::vector<state::StoredPreset> shortcutPresets(const std::vector<state::StoredPreset>& presets,
-                                                 const std::vector<state::SessionRecord>& history,
+                                                 const std::vector<state::SessionSummary>& history,
                                                  const std::optional<std::string>& running,
                                                  size_t max) {
     std::map<std::string, double> last;
     if (running) last[*running] = std::numeric_limits<double>::infinity();
     for (const auto& record : history) {
         if (!record.presetId()) continue;
-        const double startedAt = record.session().startedAt;
+        const double startedAt = record.startedAt();
         auto it = last.find(*record.presetId());
         if (startedAt > (it == last.end() ? 0.0 : it->second)) last[*record.presetId()] = startedAt;
     }

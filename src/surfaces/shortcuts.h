@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/state.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 #include "state/stored_preset.h"
 
 #include <QCoroTask>
@@ -29,7 +29,7 @@ struct Shortcut {
 // first, then the never-run ones by their last edit, newest first; at most
 // `max`. Ties keep the given order. Any thread.
 std::vector<state::StoredPreset> shortcutPresets(const std::vector<state::StoredPreset>& presets,
-                                                 const std::vector<state::SessionRecord>& history,
+                                                 const std::vector<state::SessionSummary>& history,
                                                  const std::optional<std::string>& running = {},
                                                  size_t max = 4);
 

@@ -96,12 +96,12 @@ protected:
     std::unique_ptr<SessionCalendar> calendar() {
         auto view = std::make_unique<SessionCalendar>(
             container(),
-            [this](const state::SessionRecord& record, std::function<void()> onTap) -> QWidget* {
+            [this](const state::SessionSummary& record, std::function<void()> onTap) -> QWidget* {
                 rowsBuilt.push_back(record.id());
                 return new ui::ListRow({new ui::TextCol(QString::fromStdString(record.id()))},
                                        std::move(onTap));
             },
-            [this](const state::SessionRecord& record) { opened.push_back(record.id()); });
+            [this](const state::SessionSummary& record) { opened.push_back(record.id()); });
         view->resize(460, 500);
         view->show();
         settleStore();
@@ -110,9 +110,9 @@ protected:
     }
     void feed(SessionCalendar& view) {
         const auto value = container().read(state::historyProvider);
-        state::SessionRecords records = value.valueOrNull() ? *value.valueOrNull() : nullptr;
+        state::SessionSummaries records = value.valueOrNull() ? *value.valueOrNull() : nullptr;
         history::ReviewCache cache;
-        const auto& list = records ? *records : std::vector<state::SessionRecord>{};
+        const auto& list = records ? *records : std::vector<state::SessionSummary>{};
         const auto insights = cache.insights(list, nullptr, now);
         view.setInputs(records, insights.byDay, now);
     }

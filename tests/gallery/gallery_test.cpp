@@ -132,7 +132,7 @@ TEST(ScreenGallery, TheFixtureProfileHoldsMonthsOfReadableHistory) {
     GalleryEnv env;
     env.seedProfile();
     env.settle();
-    const quill::state::SessionRecords history =
+    const quill::state::SessionSummaries history =
         QCoro::waitFor(quill::platform::awaitValue(env.container(), quill::state::historyProvider));
     ASSERT_TRUE(history);
     EXPECT_GT(history->size(), 60u);

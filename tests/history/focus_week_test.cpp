@@ -13,7 +13,7 @@ namespace {
 // Focus 600 s, short break 300 s, focus 600 s, from 10:00 on 15 January 2025.
 const double T0 = 1'736'935'200;  // 2025-01-15T10:00:00Z
 
-state::SessionRecord withLog(
+state::SessionSummary withLog(
     std::vector<Event> log, std::optional<double> endedAt, const std::string& status = "done",
     const std::string& preset = document({{"focus", 600}, {"short-break", 300}, {"focus", 600}})) {
     SessionSpec spec;

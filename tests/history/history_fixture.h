@@ -2,7 +2,7 @@
 
 #include "data/db_g.h"
 #include "engine/json.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 #include "util/zone_guard.h"
 
 #include <QByteArray>
@@ -88,7 +88,7 @@ struct SessionSpec {
     std::map<int, int> ratings;
 };
 
-inline state::SessionRecord record(const SessionSpec& spec) {
+inline state::SessionSummary record(const SessionSpec& spec) {
     Json log = Json::array();
     for (const Event& event : spec.log) {
         Json e = Json::object();
@@ -106,13 +106,13 @@ inline state::SessionRecord record(const SessionSpec& spec) {
     data::SessionRow row{spec.id,    spec.presetId, spec.name,   spec.preset,  spec.startedAt,
                          log.dump(), spec.endedAt,  spec.status, std::nullopt, review,
                          1,          std::nullopt,  true};
-    return state::SessionRecord::fromRow(row);
+    return state::SessionSummary::fromRow(row);
 }
 
 // A finished session of one focus period that ran `seconds` from `start`.
-inline state::SessionRecord focusSession(const std::string& id, double start, int seconds,
-                                         const std::string& presetId = "p1",
-                                         const std::string& name = "Study") {
+inline state::SessionSummary focusSession(const std::string& id, double start, int seconds,
+                                          const std::string& presetId = "p1",
+                                          const std::string& name = "Study") {
     SessionSpec spec;
     spec.id = id;
     spec.presetId = presetId;

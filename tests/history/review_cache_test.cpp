@@ -15,10 +15,13 @@ namespace {
 const std::string kDoc = document({{"focus", 1500}, {"short-break", 300}, {"focus", 1500}});
 
 // A deterministic history of `count` sessions over the days before `end`, newest
-// first, with pauses, early moves, early ends and ratings.
-std::vector<state::SessionRecord> makeHistory(int count, const QDateTime& end, unsigned seed = 7) {
+// first, with pauses, early moves, early ends and ratings; what each was made of
+// into `specs` when given.
+std::vector<state::SessionSummary> makeHistory(
+    int count, const QDateTime& end, unsigned seed = 7,
+    std::map<std::string, SessionSpec>* specs = nullptr) {
     std::mt19937 random(seed);
-    std::vector<state::SessionRecord> sessions;
+    std::vector<state::SessionSummary> sessions;
     double t = secs(end) - 600;
     for (int i = 0; i < count; ++i) {
         t -= 3600 * (1 + random() % 20) + random() % 600;
@@ -46,11 +49,12 @@ std::vector<state::SessionRecord> makeHistory(int count, const QDateTime& end, u
         spec.endedAt = at + length;
         if (random() % 2 == 0) spec.ratings = {{0, 1 + static_cast<int>(random() % 5)}, {2, 4}};
         sessions.push_back(record(spec));
+        if (specs) specs->emplace(spec.id, spec);
     }
     return sessions;
 }
 
-HistoryInsights pure(const std::vector<state::SessionRecord>& sessions,
+HistoryInsights pure(const std::vector<state::SessionSummary>& sessions,
                      const std::vector<PlannedSession>& planned, double now) {
     return HistoryInsights::of(focusSpansOf(sessions, now), localAt(msOf(now)), planned,
                                ratedPeriodsOf(sessions, now));
@@ -79,7 +83,8 @@ protected:
 
 TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
     const QDateTime end = local(2025, 3, 20, 21, 0);
-    auto sessions = makeHistory(400, end);
+    std::map<std::string, SessionSpec> specs;
+    auto sessions = makeHistory(400, end, 7, &specs);
     const auto rows = {scheduleRow("a", "p0", 127, 600, 0), scheduleRow("b", "p1", 31, 1080, 0)};
     const std::set<std::string> presets{"p0", "p1", "p2"};
     const QDateTime from = weekOf(local(2024, 9, 1));
@@ -108,18 +113,8 @@ TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
     EXPECT_GT(cache.update(sessions), version);
 
     // A rating changes: the row is decoded again into a new record with the same id.
-    auto rerated = [](const state::SessionRecord& from, std::map<int, int> ratings) {
-        SessionSpec spec;
-        spec.id = from.id();
-        spec.presetId = from.presetId();
-        spec.name = from.presetName();
-        spec.preset = kDoc;
-        spec.startedAt = from.session().startedAt;
-        for (const auto& e : from.session().log) {
-            spec.log.push_back({std::string(engine::logTypeName(e.type)), e.at, e.reason});
-        }
-        spec.endedAt = from.endedAt();
-        spec.status = from.status();
+    auto rerated = [&specs](const state::SessionSummary& from, std::map<int, int> ratings) {
+        SessionSpec spec = specs.at(from.id());
         spec.ratings = std::move(ratings);
         return record(spec);
     };
@@ -142,7 +137,7 @@ TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
 
 TEST_P(CacheInZone, ASessionStillInTheFutureCountsUpToNow) {
     const QDateTime end = local(2025, 3, 20, 21, 0);
-    std::vector<state::SessionRecord> sessions{focusSession("late", secs(end) - 600, 1500)};
+    std::vector<state::SessionSummary> sessions{focusSession("late", secs(end) - 600, 1500)};
     ReviewCache cache;
     const auto planned = std::make_shared<const std::vector<PlannedSession>>();
     expectSame(cache.insights(sessions, planned, secs(end)), pure(sessions, {}, secs(end)));
@@ -155,7 +150,7 @@ TEST_P(CacheInZone, ASessionStillInTheFutureCountsUpToNow) {
 // the zones included), rated on periods walked, skipped and never reached.
 TEST_P(CacheInZone, LongSessionsSplitByDayAsThePureFunctions) {
     const QDateTime end = local(2025, 3, 31, 12, 0);
-    std::vector<state::SessionRecord> sessions;
+    std::vector<state::SessionSummary> sessions;
     const QDateTime starts[] = {local(2025, 3, 29, 22, 30), local(2025, 3, 8, 23, 50),
                                 local(2024, 10, 26, 20, 0)};
     for (int i = 0; i < 3; ++i) {

@@ -23,10 +23,10 @@ state::StoredPreset presetOf(const std::string& id, const std::string& definitio
 
 // A session of `definition` started `daysAgo` days before now whose log holds
 // advances at the given offsets (seconds from its start); it ends at `end`.
-state::SessionRecord sessionOf(const std::string& id, const std::string& presetId,
-                               const std::string& definition, double daysAgo,
-                               const std::vector<double>& advances, double end,
-                               const std::string& status = "done") {
+state::SessionSummary sessionOf(const std::string& id, const std::string& presetId,
+                                const std::string& definition, double daysAgo,
+                                const std::vector<double>& advances, double end,
+                                const std::string& status = "done") {
     SessionSpec spec;
     spec.id = id;
     spec.presetId = presetId;
@@ -45,10 +45,10 @@ state::SessionRecord sessionOf(const std::string& id, const std::string& presetI
 const std::string kStudy = document({{"focus", 1500}, {"short-break", 300}, {"focus", 1500}});
 
 // Sessions that move on from both focus periods after `seconds`.
-std::vector<state::SessionRecord> movingOnAfter(double seconds, int count = 3,
-                                                const std::string& presetId = "p1",
-                                                const std::string& definition = kStudy) {
-    std::vector<state::SessionRecord> sessions;
+std::vector<state::SessionSummary> movingOnAfter(double seconds, int count = 3,
+                                                 const std::string& presetId = "p1",
+                                                 const std::string& definition = kStudy) {
+    std::vector<state::SessionSummary> sessions;
     for (int i = 0; i < count; ++i) {
         sessions.push_back(sessionOf("s" + std::to_string(i) + presetId, presetId, definition,
                                      1 + i, {seconds, seconds + 300 + seconds}, 2 * seconds + 300));
@@ -120,7 +120,7 @@ TEST_P(Longer, ProposesTheMedianOverrunUpToTheMaximum) {
     Json doc = Json::parse(document({{"open", 1500}, {"confirm", 1500}}));
     doc["sequence"][0]["open"]["max"] = "PT" + std::to_string(c.max) + "S";
     const std::string definition = doc.dump();
-    std::vector<state::SessionRecord> sessions;
+    std::vector<state::SessionSummary> sessions;
     for (int i = 0; i < 3; ++i) {
         sessions.push_back(sessionOf("s" + std::to_string(i), "p1", definition, 1 + i,
                                      {c.openAt, c.openAt + c.confirmAt}, c.openAt + c.confirmAt));
@@ -157,7 +157,7 @@ TEST_P(FewerBreaks, LongerFocusAndBreaksWhenBreaksAreSkipped) {
     const BreaksCase& c = GetParam();
     const std::string definition = document(
         {{"focus", c.focus}, {"short-break", c.brk}, {"focus", c.focus}, {"short-break", c.brk}});
-    std::vector<state::SessionRecord> sessions;
+    std::vector<state::SessionSummary> sessions;
     for (int i = 0; i < 3; ++i) {
         const double f = c.focus;
         sessions.push_back(sessionOf("s" + std::to_string(i), "p1", definition, 1 + i,
@@ -230,7 +230,7 @@ TEST(Suggestions, PresetsWithMoreSessionsAreTriedFirst) {
     EXPECT_EQ(suggest(equal, presets, {}, kNow)->presetId, "p1");
     // A preset whose rules give nothing lets the next one be tried.
     const std::string long2h = document({{"focus", 7200}, {"short-break", 300}}, "Long");
-    std::vector<state::SessionRecord> mixed;
+    std::vector<state::SessionSummary> mixed;
     for (int i = 0; i < 4; ++i) {
         mixed.push_back(sessionOf("l" + std::to_string(i), "p3", long2h, 1 + i, {7200 + 10}, 7210));
     }

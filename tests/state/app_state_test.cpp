@@ -205,19 +205,18 @@ TEST_F(AppStateTest, HistoryReusesRecordsOfUnchangedRows) {
     wait(db->saveSession(session("run", 300, "running")));
     auto history = follow(historyProvider);
     ASSERT_TRUE(spinUntil([&] { return history->hasValue(); }));
-    const SessionRecords first = history->value();
+    const SessionSummaries first = history->value();
     ASSERT_EQ(first->size(), 2u);
     EXPECT_EQ(first->at(0).id(), "s2");
 
     wait(db->setSessionReview("s2", R"({"ratings":{"0":5}})"));
     ASSERT_TRUE(spinUntil([&] { return history->value() != first; }));
-    const SessionRecords second = history->value();
+    const SessionSummaries second = history->value();
     ASSERT_EQ(second->size(), 2u);
     EXPECT_EQ(second->at(0).ratings().at(0), 5);
     // The untouched row reads as before.
     EXPECT_EQ(second->at(1).id(), first->at(1).id());
-    EXPECT_EQ(second->at(1).session(), first->at(1).session());
-    EXPECT_EQ(second->at(1).timeline(), first->at(1).timeline());
+    EXPECT_TRUE(second->at(1).sameAs(first->at(1)));
 }
 
 TEST_F(AppStateTest, OnePresetAndOneSessionById) {
@@ -234,4 +233,25 @@ TEST_F(AppStateTest, OnePresetAndOneSessionById) {
     ASSERT_TRUE(spinUntil([&] { return !one->value().has_value(); }));
     ASSERT_TRUE(spinUntil([&] { return rec->value() && rec->value()->status() == "done"; }));
     EXPECT_TRUE(rec->value().has_value()) << "a deleted session still gives its record";
+}
+
+TEST_F(AppStateTest, TheHistoryListsSummariesAndOneSessionIsReadWhole) {
+    const std::string log = R"([{"type":"pause","at":120,"reason":"call"},)"
+                            R"({"type":"resume","at":150},{"type":"end","at":190}])";
+    wait(db->saveSession(data::SessionsCompanion::insert("s1", "A", kDoc, 100, log, "ended", 1,
+                                                         {.endedAt = std::optional<double>(190)})));
+    auto history = follow(historyProvider);
+    auto one = follow(sessionRecordProvider("s1"));
+    ASSERT_TRUE(spinUntil([&] {
+        return history->hasValue() && history->value()->size() == 1 && one->hasValue() &&
+               one->value().has_value();
+    }));
+    const SessionSummary& summary = history->value()->front();
+    const SessionRecord& record = *one->value();
+    // The session opened alone comes with its log; the history keeps what its
+    // screens read of it.
+    ASSERT_EQ(record.session().log.size(), 3u);
+    EXPECT_EQ(summary.pauses(1000), (std::vector<LoggedPause>{{120, 30, "call"}}));
+    EXPECT_EQ(summary.focusSpans(1000), record.focusSpans(1000));
+    EXPECT_EQ(summary.replayUntil(1000), record.replayUntil(1000));
 }

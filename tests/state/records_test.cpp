@@ -3,6 +3,7 @@
 #include "state/preset_source.h"
 #include "state/review.h"
 #include "state/session_record.h"
+#include "state/session_summary.h"
 #include "state/stored_preset.h"
 #include "state/try_expand.h"
 
@@ -296,4 +297,90 @@ TEST(SessionRecord, FocusSpans) {
         R"({"type":"end","at":200}])",
         100, 200));
     EXPECT_DOUBLE_EQ(paused.focusSeconds(1000), 40);
+}
+
+namespace {
+
+// One history row as a summary: the fields it keeps and what it derives, against
+// the full record of the same row.
+struct SummaryCase {
+    const char* name;
+    data::SessionRow row;
+    std::vector<LoggedPause> pauses;  // at `now` below
+    size_t distractions = 0;
+};
+
+data::SessionRow bareRow(std::string preset, std::string log, std::optional<double> endedAt) {
+    data::SessionRow row = sessionRow(std::move(preset), std::move(log), 100, endedAt);
+    row.presetId = std::nullopt;
+    row.status = "ended";
+    return row;
+}
+
+}  // namespace
+
+TEST(SessionSummary, KeepsWhatTheHistoryReadsOfARow) {
+    constexpr double kNow = 1000;
+    const SummaryCase cases[] = {
+        {"complete",
+         sessionRow(kThree,
+                    R"([{"type":"pause","at":120,"reason":"call"},{"type":"resume","at":130},)"
+                    R"({"type":"advance","at":180},{"type":"pause","at":290},)"
+                    R"({"type":"end","at":300}])",
+                    100, 300, R"({"ratings":{"0":4,"2":2},"distractions":[150,160]})"),
+         {{120, 10, "call"}, {290, 10, std::nullopt}},
+         2},
+        {"minimal", bareRow(kOneFocus, "[]", 200), {}, 0},
+        {"a pause left open closes at the end",
+         bareRow(kOneFocus, R"([{"type":"pause","at":150}])", 200),
+         {{150, 50, std::nullopt}},
+         0},
+        {"no end: up to the time asked about",
+         bareRow(kThree, R"([{"type":"pause","at":150}])", std::nullopt),
+         {{150, kNow - 150, std::nullopt}},
+         0},
+        {"a document that does not expand",
+         bareRow(R"({"format":"seq/1","sequence":"x"})", "[]", 200),
+         {},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SessionRecord record = SessionRecord::fromRow(c.row);
+        const SessionSummary summary = SessionSummary::fromRow(c.row);
+        EXPECT_EQ(summary.id(), c.row.id);
+        EXPECT_EQ(summary.presetId(), c.row.presetId);
+        EXPECT_EQ(summary.presetName(), c.row.presetName);
+        EXPECT_EQ(summary.startedAt(), c.row.startedAt);
+        EXPECT_EQ(summary.endedAt(), c.row.endedAt);
+        EXPECT_EQ(summary.status(), c.row.status);
+        EXPECT_EQ(summary.ratings(), record.ratings());
+        EXPECT_EQ(summary.distractionCount(), c.distractions);
+        EXPECT_EQ(summary.preset(), record.preset());
+        EXPECT_EQ(summary.timeline(), record.timeline());
+        EXPECT_EQ(summary.pauses(kNow), c.pauses);
+        // What the screens derive reads the same as from the whole record, at
+        // any time asked about.
+        for (const double now : {kNow, kNow + 500}) {
+            if (record.timeline()) {
+                EXPECT_EQ(summary.replayUntil(now), record.replayUntil(now));
+            }
+            EXPECT_EQ(summary.focusSpans(now), record.focusSpans(now));
+            EXPECT_DOUBLE_EQ(summary.focusSeconds(now), record.focusSeconds(now));
+        }
+    }
+}
+
+TEST(SessionSummary, UnreadableRowsFailAsTheirRecordsDo) {
+    const data::SessionRow rows[] = {
+        sessionRow("[]", "[]", 0, 10),         // the document is not an object
+        sessionRow("{bad", "[]", 0, 10),       // the document is not JSON
+        sessionRow(kOneFocus, "{}", 0, 10),    // the log is not a list
+        sessionRow(kOneFocus, "nope", 0, 10),  // the log is not JSON
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.preset + " " + row.log);
+        EXPECT_THROW(SessionSummary::fromRow(row), data::DbError);
+    }
+    EXPECT_THROW(SessionSummary::fromRow(sessionRow(kOneFocus, "[1]", 0, 10)), engine::SeqError);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/db_g.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 #include "state/stored_preset.h"
 
 #include <optional>
@@ -30,9 +30,9 @@ inline quill::state::StoredPreset preset(std::string id, std::string name, int64
     return quill::state::StoredPreset::fromRow(row);
 }
 
-inline quill::state::SessionRecord session(std::string id, std::optional<std::string> presetId,
-                                           double startedAt, const char* status = "done",
-                                           const char* doc = kGoodDoc) {
+inline quill::state::SessionSummary session(std::string id, std::optional<std::string> presetId,
+                                            double startedAt, const char* status = "done",
+                                            const char* doc = kGoodDoc) {
     quill::data::SessionRow row{};
     row.id = std::move(id);
     row.presetId = std::move(presetId);
@@ -43,7 +43,7 @@ inline quill::state::SessionRecord session(std::string id, std::optional<std::st
     row.status = status;
     row.updatedAt = 0;
     row.dirty = false;
-    return quill::state::SessionRecord::fromRow(row);
+    return quill::state::SessionSummary::fromRow(row);
 }
 
 }  // namespace surfacetest

@@ -105,7 +105,7 @@ TEST(ShortcutPresets, RunningFirstThenLastRunThenLastEdited) {
         preset("f", "F", 2),
         preset("bad", "Bad", 9, surfacetest::kBadDoc),
     };
-    const std::vector<quill::state::SessionRecord> history = {
+    const std::vector<quill::state::SessionSummary> history = {
         session("s1", "a", 100), session("s2", "c", 300), session("s3", "a", 200),
         session("s4", std::nullopt, 900), session("s5", "bad", 999)};
     auto ids = [](const std::vector<quill::state::StoredPreset>& list) {

@@ -31,7 +31,7 @@ const platform::Provider<std::shared_ptr<qh::ReviewCache>> reviewCacheProvider{
     {.name = "reviewCacheProvider"}};
 
 InsightsFigures insightsFigures(qh::ReviewCache& cache,
-                                const std::vector<state::SessionRecord>& history,
+                                const std::vector<state::SessionSummary>& history,
                                 const std::vector<data::ScheduleRow>& schedules,
                                 const std::vector<state::StoredPreset>& presets, double now,
                                 InsightsRange range) {
@@ -44,8 +44,8 @@ InsightsFigures insightsFigures(qh::ReviewCache& cache,
     QDateTime earliest = today;
     if (!history.empty()) {
         // Newest first: the last record started earliest.
-        double first = history.back().session().startedAt;
-        for (const auto& r : history) first = std::min(first, r.session().startedAt);
+        double first = history.back().startedAt();
+        for (const auto& r : history) first = std::min(first, r.startedAt());
         earliest = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first * 1000));
     }
     const QDateTime planFrom = qh::weekOf(std::min(earliest, start));
@@ -57,9 +57,9 @@ InsightsFigures insightsFigures(qh::ReviewCache& cache,
     out.insights = cache.insights(history, planned, now);
 
     for (const auto& r : history) {
-        if (r.session().startedAt < startSecs) continue;
+        if (r.startedAt() < startSecs) continue;
         ++out.inRange;
-        out.distractions += static_cast<int64_t>(r.distractions().size());
+        out.distractions += static_cast<int64_t>(r.distractionCount());
     }
     if (planned) {
         const int64_t startMs = start.toMSecsSinceEpoch();

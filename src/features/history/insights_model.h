@@ -4,7 +4,7 @@
 #include "history/insights.h"
 #include "history/review_cache.h"
 #include "platform/state.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 #include "state/stored_preset.h"
 
 #include <QDateTime>
@@ -52,7 +52,7 @@ struct InsightsFigures {
 // The figures at `now` (epoch seconds). `history` is newest first; only the
 // sessions of the range are walked, the rest comes from the cache.
 InsightsFigures insightsFigures(quill::history::ReviewCache& cache,
-                                const std::vector<state::SessionRecord>& history,
+                                const std::vector<state::SessionSummary>& history,
                                 const std::vector<data::ScheduleRow>& schedules,
                                 const std::vector<state::StoredPreset>& presets, double now,
                                 InsightsRange range);

@@ -54,8 +54,8 @@ QDateTime localOf(double seconds) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000));
 }
 
-const std::vector<state::SessionRecord>& listOr(const state::SessionRecords& records) {
-    static const std::vector<state::SessionRecord> kNone;
+const std::vector<state::SessionSummary>& listOr(const state::SessionSummaries& records) {
+    static const std::vector<state::SessionSummary> kNone;
     return records ? *records : kNone;
 }
 
@@ -370,13 +370,13 @@ void DayChart::paintEvent(QPaintEvent*) {
 
 // ---- Session rows ----
 
-QWidget* sessionRow(const state::SessionRecord& record, double now, std::function<void()> onTap) {
+QWidget* sessionRow(const state::SessionSummary& record, double now, std::function<void()> onTap) {
     const auto& t = *l10n::current();
-    const QDateTime start = localOf(record.session().startedAt);
+    const QDateTime start = localOf(record.startedAt());
     const QString when = util::fmtWhen(start, localOf(now));
     const QString caption = record.status() == "ended" ? t.historySessionWhenEnded(when) : when;
-    const double end = record.endedAt().value_or(record.session().startedAt);
-    auto* length = new ui::KitLabel(util::fmtShort(end - record.session().startedAt),
+    const double end = record.endedAt().value_or(record.startedAt());
+    auto* length = new ui::KitLabel(util::fmtShort(end - record.startedAt()),
                                     FocusType::numeralSm(), &Palette::ink);
     length->setMaxLines(1);
     // The length keeps its width beside the strip, which takes what is left.
@@ -427,7 +427,7 @@ QWidget* SessionList::rowAt(int index) const {
     return index >= 0 && index < rowCount() ? m_rows[static_cast<size_t>(index)].widget : nullptr;
 }
 
-void SessionList::setSessions(const state::SessionRecords& records, const QDate& today) {
+void SessionList::setSessions(const state::SessionSummaries& records, const QDate& today) {
     const size_t count = records ? std::min<size_t>(records->size(), kSessionListCap) : 0;
     m_target.clear();
     if (records)
@@ -436,7 +436,7 @@ void SessionList::setSessions(const state::SessionRecords& records, const QDate&
     std::unordered_map<std::string, QWidget*> kept;
     const bool sameDay = today == m_today;
     m_today = today;
-    std::unordered_map<std::string, const state::SessionRecord*> wanted;
+    std::unordered_map<std::string, const state::SessionSummary*> wanted;
     for (const auto& record : m_target) wanted.emplace(record.id(), &record);
     const size_t built = m_rows.size();
     for (Row& row : m_rows) {
@@ -810,10 +810,10 @@ void HistoryScreen::updateSessions() {
             QPointer<HistoryScreen> self(this);
             m_calendar = new SessionCalendar(
                 m_container,
-                [self](const state::SessionRecord& record, std::function<void()> onTap) {
+                [self](const state::SessionSummary& record, std::function<void()> onTap) {
                     return sessionRow(record, self ? self->m_now : 0, std::move(onTap));
                 },
-                [self](const state::SessionRecord& record) {
+                [self](const state::SessionSummary& record) {
                     if (self) self->openSession(record.id());
                 });
             sessions->insertWidget(slot, m_calendar);
@@ -827,7 +827,7 @@ void HistoryScreen::updateSessions() {
         }
         if (!m_list) {
             QPointer<HistoryScreen> self(this);
-            m_list = new SessionList([self](const state::SessionRecord& record) -> QWidget* {
+            m_list = new SessionList([self](const state::SessionSummary& record) -> QWidget* {
                 const std::string id = record.id();
                 return sessionRow(record, self ? self->m_now : 0, [self, id] {
                     if (self) common::guarded(self, [&] { self->openSession(id); });

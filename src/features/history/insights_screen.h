@@ -58,7 +58,7 @@ private:
 
 // One row of the session list: the preset name, when it ran, the length and a
 // chevron; tapping it runs `onTap`.
-QWidget* sessionRow(const state::SessionRecord& record, double now, std::function<void()> onTap);
+QWidget* sessionRow(const state::SessionSummary& record, double now, std::function<void()> onTap);
 
 // The session list: a row for each of the newest sessions, at most
 // kSessionListCap. Rows of records that did not change are kept when the list is
@@ -67,14 +67,14 @@ QWidget* sessionRow(const state::SessionRecord& record, double now, std::functio
 class SessionList : public ui::ListGroup {
     Q_OBJECT
 public:
-    using RowBuilder = std::function<QWidget*(const state::SessionRecord&)>;
+    using RowBuilder = std::function<QWidget*(const state::SessionSummary&)>;
     static constexpr int kFirstRows = 12;
     static constexpr int kRowsPerTurn = 22;
 
     explicit SessionList(RowBuilder build, QWidget* parent = nullptr);
     // Shows the first kSessionListCap of `records`; `today` is the local date of
     // the rows' day labels (rows are made again when it moves on).
-    void setSessions(const state::SessionRecords& records, const QDate& today);
+    void setSessions(const state::SessionSummaries& records, const QDate& today);
     // Rows built so far.
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     // Rows it will show once every row is built.
@@ -85,11 +85,11 @@ private:
     void buildUpTo(size_t count);
 
     struct Row {
-        state::SessionRecord record;
+        state::SessionSummary record;
         QWidget* widget;
     };
     RowBuilder m_build;
-    std::vector<state::SessionRecord> m_target;
+    std::vector<state::SessionSummary> m_target;
     std::vector<Row> m_rows;
     QDate m_today;
     QTimer m_more;
@@ -148,7 +148,7 @@ private:
     common::Navigation m_navigation;
     InsightsRange m_range = InsightsRange::week;
     InsightsLayout m_layout = InsightsLayout::column;
-    state::SessionRecords m_records;
+    state::SessionSummaries m_records;
     std::shared_ptr<const std::vector<data::ScheduleRow>> m_schedules;
     state::StoredPresets m_presets;
     state::AppSettingsPtr m_settings;

@@ -226,7 +226,7 @@ SessionCalendar::SessionCalendar(platform::ProviderContainer& container, RowBuil
     });
 }
 
-void SessionCalendar::setInputs(state::SessionRecords sessions, std::map<QDate, double> byDay,
+void SessionCalendar::setInputs(state::SessionSummaries sessions, std::map<QDate, double> byDay,
                                 double now) {
     m_sessions = std::move(sessions);
     m_byDay = std::move(byDay);
@@ -264,10 +264,10 @@ void SessionCalendar::replan() {
     // it can keep one of its plans.
     const double from = static_cast<double>(midnight(m_view.gridStart).toSecsSinceEpoch()) - 1801;
     const double to = static_cast<double>(midnight(m_view.gridEnd).toSecsSinceEpoch()) + 7201;
-    std::vector<state::SessionRecord> near;
+    std::vector<state::SessionSummary> near;
     if (m_sessions) {
         for (const auto& record : *m_sessions) {
-            const double start = record.session().startedAt;
+            const double start = record.startedAt();
             if (start >= from && start <= to) near.push_back(record);
         }
         // Oldest first, as they happened: the matching takes the earliest.
@@ -331,18 +331,17 @@ CalendarDay* SessionCalendar::cellOf(const QDate& date) const {
     return nullptr;
 }
 
-std::vector<state::SessionRecord> SessionCalendar::sessionsOn(const QDate& day) const {
-    std::vector<state::SessionRecord> out;
+std::vector<state::SessionSummary> SessionCalendar::sessionsOn(const QDate& day) const {
+    std::vector<state::SessionSummary> out;
     if (!m_sessions) return out;
     const double from = static_cast<double>(midnight(day).toSecsSinceEpoch());
     const double to = static_cast<double>(midnight(day.addDays(1)).toSecsSinceEpoch());
     for (const auto& record : *m_sessions) {
-        const double start = record.session().startedAt;
+        const double start = record.startedAt();
         if (start >= from && start < to) out.push_back(record);
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-        return a.session().startedAt < b.session().startedAt;
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.startedAt() < b.startedAt(); });
     return out;
 }
 

@@ -4,7 +4,7 @@
 #include "history/week_streak.h"
 #include "platform/consumer.h"
 #include "state/app_state.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 #include "state/stored_preset.h"
 #include "ui/pressable.h"
 
@@ -85,8 +85,8 @@ class SessionCalendar : public QWidget {
     Q_OBJECT
 public:
     using RowBuilder =
-        std::function<QWidget*(const state::SessionRecord&, std::function<void()> onTap)>;
-    using OpenHandler = std::function<void(const state::SessionRecord&)>;
+        std::function<QWidget*(const state::SessionSummary&, std::function<void()> onTap)>;
+    using OpenHandler = std::function<void(const state::SessionSummary&)>;
 
     SessionCalendar(platform::ProviderContainer& container, RowBuilder rowBuilder, OpenHandler open,
                     QWidget* parent = nullptr);
@@ -94,7 +94,7 @@ public:
     // New inputs from the owner: the finished sessions (newest first), focus
     // seconds per local date and the current time. The month on view, today and
     // the selected day are fixed by the first call.
-    void setInputs(state::SessionRecords sessions, std::map<QDate, double> byDay, double now);
+    void setInputs(state::SessionSummaries sessions, std::map<QDate, double> byDay, double now);
 
     // Moves the view by `delta` months; the 1st is selected, or today in today's month.
     void go(int delta);
@@ -113,7 +113,7 @@ public:
         return m_plans;
     }
     // The sessions that started on `day`, earliest first.
-    std::vector<state::SessionRecord> sessionsOn(const QDate& day) const;
+    std::vector<state::SessionSummary> sessionsOn(const QDate& day) const;
     // The sheet of the last open(), while it is shown.
     QWidget* daySheet() const { return m_sheet; }
 
@@ -127,7 +127,7 @@ private:
     OpenHandler m_open;
     std::unique_ptr<platform::Consumer> m_consumer;
 
-    state::SessionRecords m_sessions;
+    state::SessionSummaries m_sessions;
     std::map<QDate, double> m_byDay;
     double m_now = 0;
     bool m_started = false;

@@ -147,7 +147,7 @@ WhereFocusWentScreen::WhereFocusWentScreen(platform::ProviderContainer& containe
         const auto& history = ref.watch(state::historyProvider);
         m_history = history.valueOrNull() && *history.valueOrNull()
                         ? **history.valueOrNull()
-                        : std::vector<state::SessionRecord>{};
+                        : std::vector<state::SessionSummary>{};
         common::guarded(this, [this] { rebuild(); });
     });
 }

@@ -4,7 +4,7 @@
 #include "history/focus_week.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
-#include "state/session_record.h"
+#include "state/session_summary.h"
 
 #include <QWidget>
 
@@ -52,7 +52,7 @@ private:
     platform::ProviderContainer& m_container;
     std::function<void()> m_back;
     bool m_lastWeek = false;
-    std::vector<state::SessionRecord> m_history;
+    std::vector<state::SessionSummary> m_history;
     quill::history::FocusWeek m_week;
     QWidget* m_content = nullptr;
     std::unique_ptr<platform::Consumer> m_consumer;

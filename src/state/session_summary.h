@@ -1,0 +1,110 @@
+#pragma once
+
+#include "data/db_g.h"
+#include "engine/json.h"
+#include "engine/run.h"
+#include "engine/types.h"
+#include "state/session_record.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quill::state {
+
+// A pause as the session's log tells it, paired with what ended it.
+struct LoggedPause {
+    double start = 0;
+    double seconds = 0;                 // up to the resume or end after it, or the session's end
+    std::optional<std::string> reason;  // the reason code given when pausing
+    bool operator==(const LoggedPause&) const = default;
+};
+
+// What the history lists, Insights, the calendar, the week card and the review
+// cache read of a finished session, without its log: the row's small fields, what
+// its replay walked and its pauses. The preset's timeline is the one every record
+// of the same stored document shares. A session without an end keeps its whole
+// record, as what it walked still depends on the time asked about. Immutable;
+// copies share everything. Any thread.
+class SessionSummary {
+public:
+    // The summary of a decoded record.
+    static SessionSummary of(const SessionRecord& record);
+    // The summary of a sessions row; throws what SessionRecord::fromRow throws.
+    static SessionSummary fromRow(const data::SessionRow& row);
+
+    const std::string& id() const { return m_data->id; }
+    const std::optional<std::string>& presetId() const { return m_data->presetId; }
+    const std::string& presetName() const { return m_data->presetName; }
+    double startedAt() const { return m_data->startedAt; }
+    const std::optional<double>& endedAt() const { return m_data->endedAt; }
+    // "running", "done" or "ended", as stored.
+    const std::string& status() const { return m_data->status; }
+    // Period index to stars (1 to 5).
+    const std::map<int, int>& ratings() const { return m_data->ratings; }
+    // How many distractions the review recorded.
+    size_t distractionCount() const { return m_data->distractions; }
+    // The preset document as the session ran it, shared with every session of the
+    // same stored text.
+    const Json& preset() const { return *m_data->document->json; }
+    // The timeline of the preset document, or none; computed once.
+    const std::optional<engine::Timeline>& timeline() const {
+        return m_data->document->timeline.get();
+    }
+
+    // Whether both are copies of one summary (a row summed up again, even to the
+    // same values, is another). Caches of derived values key on it.
+    bool sameAs(const SessionSummary& other) const { return m_data == other.m_data; }
+
+    // What happened up to the end, or up to `now` while there is none; equal to
+    // the record's replayUntil(now). Requires a timeline (check timeline() first).
+    engine::Replay replayUntil(double now) const;
+    // The wall-clock spans spent in focus periods, pauses cut out, in order; empty
+    // without a timeline.
+    std::vector<std::pair<double, double>> focusSpans(double now) const;
+    // The summed length of focusSpans(now).
+    double focusSeconds(double now) const;
+    // The pauses of the log in time order, each closed by the resume or end after
+    // it, or by the session's end (`now` while there is none).
+    std::vector<LoggedPause> pauses(double now) const;
+
+private:
+    // One walked period, without the optionals of engine::ActualPeriod.
+    struct Walked {
+        double start = 0;
+        double end = 0;
+        int32_t index = 0;
+        int8_t endedBy = -1;  // an engine::EndedBy, or -1 for none
+        bool hasEnd = false;
+    };
+    struct Data {
+        std::string id;
+        std::optional<std::string> presetId;
+        std::string presetName;
+        double startedAt = 0;
+        std::optional<double> endedAt;
+        std::string status;
+        std::map<int, int> ratings;
+        uint32_t distractions = 0;
+        std::shared_ptr<const SessionRecord::Document> document;
+        // With an end: the replay up to it and the log's pauses.
+        std::vector<Walked> walked;
+        std::vector<std::pair<double, double>> walkedPauses;  // an open one ends at NaN
+        std::vector<LoggedPause> pauses;
+        // Without an end: the whole record.
+        std::optional<SessionRecord> open;
+    };
+    explicit SessionSummary(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+
+    std::shared_ptr<const Data> m_data;
+};
+
+// The pauses of `session`'s log in time order (events logged at the same time
+// keep their order), each closed by the resume or end after it, or at `end`.
+std::vector<LoggedPause> loggedPauses(const engine::Session& session, double end);
+
+}  // namespace quill::state
