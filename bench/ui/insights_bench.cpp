@@ -221,7 +221,7 @@ void BM_InsightsNewSessionOnScreen(benchmark::State& state) {
     // Each new session starts after the newest stored one (another benchmark of
     // this run may have added some), so that it comes first in the list.
     const auto& stored = container->read(state::historyProvider);
-    now = std::max(now, (*stored.valueOrNull())->front().session().startedAt + 1500);
+    now = std::max(now, (*stored.valueOrNull())->front().startedAt() + 1500);
     features::history::HistoryScreen screen(*container, {});
     screen.resize(1240, 900);
     screen.show();
