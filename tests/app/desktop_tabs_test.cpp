@@ -11,6 +11,7 @@
 #include "features/onboarding/first_run.h"
 #include "features/presets/home_shell.h"
 #include "features/run/run_screen.h"
+#include "features/screen_checks.h"
 #include "l10n/l10n.h"
 #include "run/desktop_host.h"
 #include "run/run_controller.h"
@@ -112,15 +113,15 @@ TEST_F(DesktopFirstRun, TheWideWindowShowsNoTabsUntilTheFirstRunIsDone) {
     auto* intro = screen<IntroScreen>();
     ASSERT_NE(intro, nullptr);
     EXPECT_FALSE(sidebarShown()) << "intro";
-    intro->skipButton()->activate();
+    featuretest::shownControl(intro, l10n::current()->iosFocusSkip())->activate();
     auto* welcome = screen<WelcomeScreen>();
     ASSERT_NE(welcome, nullptr);
     EXPECT_FALSE(sidebarShown()) << "welcome";
-    welcome->startButton()->activate();
+    welcome->findChild<ui::PrimaryButton*>()->activate();
     auto* permissions = screen<PermissionsScreen>();
     ASSERT_NE(permissions, nullptr);
     EXPECT_FALSE(sidebarShown()) << "permissions";
-    permissions->continueButton()->activate();
+    featuretest::shownControl(permissions, l10n::current()->commonContinue())->activate();
     ASSERT_NE(screen<features::run::RunScreen>(), nullptr);
     EXPECT_TRUE(sidebarShown()) << "the first run is done";
 }
@@ -133,7 +134,7 @@ TEST_F(DesktopFirstRun, AStarterChosenTwiceIsSavedOnce) {
     app->router().go(QStringLiteral("/welcome"));
     auto* welcome = screen<WelcomeScreen>();
     ASSERT_NE(welcome, nullptr);
-    welcome->startButton()->activate();
+    welcome->findChild<ui::PrimaryButton*>()->activate();
     ASSERT_NE(screen<PermissionsScreen>(), nullptr);
     const QString first = startId();
     ASSERT_FALSE(first.isEmpty());
@@ -141,7 +142,7 @@ TEST_F(DesktopFirstRun, AStarterChosenTwiceIsSavedOnce) {
     app->router().go(QStringLiteral("/welcome"));
     welcome = screen<WelcomeScreen>();
     ASSERT_NE(welcome, nullptr);
-    welcome->startButton()->activate();
+    welcome->findChild<ui::PrimaryButton*>()->activate();
     ASSERT_NE(screen<PermissionsScreen>(), nullptr);
     EXPECT_EQ(startId(), first);
     EXPECT_EQ(presetsNamed("Pomodoro"), 1);

@@ -6,8 +6,11 @@
 
 #include "features/onboarding/first_run.h"
 #include "features/run/run_screen.h"
+#include "features/screen_checks.h"
+#include "l10n/l10n.h"
 #include "state/settings_notifier.h"
 #include "ui/buttons.h"
+#include "ui/focus_icons.h"
 #include "ui/rows.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +38,11 @@ protected:
         auto* intro = screen<IntroScreen>();
         EXPECT_NE(intro, nullptr) << "a fresh profile opens on the intro";
         if (!intro) return nullptr;
-        intro->mainButton()->activate();
-        intro->mainButton()->activate();
-        EXPECT_EQ(intro->page(), 2);
-        intro->mainButton()->activate();  // "Get started"
+        auto* next = intro->findChild<ui::PrimaryButton*>();
+        next->activate();
+        next->activate();
+        EXPECT_EQ(next->label(), l10n::current()->introStart()) << "the last page";
+        next->activate();
         return screen<WelcomeScreen>();
     }
 };
@@ -56,9 +60,10 @@ TEST_F(FirstRunWalk, StartingPomodoroEndsOnARunningSessionOverThePresetsTab) {
     ASSERT_NE(welcome, nullptr);
     EXPECT_EQ(path(), QStringLiteral("/welcome"));
     ASSERT_EQ(app->router().overlay().size(), 1u) << "the welcome screen replaced the intro";
-    EXPECT_EQ(welcome->startButton()->label(), QStringLiteral("Start Pomodoro · 1 h 55"));
+    auto* startButton = welcome->findChild<ui::PrimaryButton*>();
+    EXPECT_EQ(startButton->label(), QStringLiteral("Start Pomodoro · 1 h 55"));
 
-    welcome->startButton()->activate();
+    startButton->activate();
     auto* permissions = screen<PermissionsScreen>();
     ASSERT_NE(permissions, nullptr);
     EXPECT_EQ(path(), QStringLiteral("/setup/permissions"));
@@ -69,9 +74,12 @@ TEST_F(FirstRunWalk, StartingPomodoroEndsOnARunningSessionOverThePresetsTab) {
     ASSERT_TRUE(row.has_value());
     EXPECT_EQ(row->name, "Pomodoro");
 
-    EXPECT_TRUE(permissions->notificationsStep()->done());
-    EXPECT_EQ(permissions->notificationsStep()->actionButton(), nullptr);
-    permissions->continueButton()->activate();
+    const auto texts = l10n::current();
+    EXPECT_NE(featuretest::shownControl<ui::FocusIcon>(permissions, texts->commonDone()), nullptr)
+        << "the notifications step shows as done";
+    EXPECT_EQ(featuretest::shownControl<ui::SecondaryButton>(permissions, texts->setupAllow()),
+              nullptr);
+    featuretest::shownControl(permissions, texts->commonContinue())->activate();
     auto* run = screen<features::run::RunScreen>();
     ASSERT_NE(run, nullptr) << "the run screen shows after Continue";
     EXPECT_EQ(path(), QStringLiteral("/run"));
@@ -85,13 +93,13 @@ TEST_F(FirstRunWalk, StartingPomodoroEndsOnARunningSessionOverThePresetsTab) {
 TEST_F(FirstRunWalk, BuildMyOwnEndsOnTheTechniquesOverThePresetsTab) {
     auto* welcome = walkToWelcome();
     ASSERT_NE(welcome, nullptr);
-    welcome->buildOwnButton()->activate();
+    featuretest::shownControl(welcome, l10n::current()->templatesBuildOwn())->activate();
     auto* permissions = screen<PermissionsScreen>();
     ASSERT_NE(permissions, nullptr);
     EXPECT_TRUE(onboarded()) << "Build my own finishes the first run at once";
     EXPECT_EQ(app->router().currentLocation().queryValue(QStringLiteral("next")),
               std::optional<QString>(QStringLiteral("/techniques")));
-    permissions->notNowButton()->activate();
+    featuretest::shownControl(permissions, l10n::current()->commonNotNow())->activate();
     spin([&] { return path() == QStringLiteral("/techniques"); });
     EXPECT_EQ(path(), QStringLiteral("/techniques"));
     EXPECT_EQ(app->router().currentBranch(), 0);

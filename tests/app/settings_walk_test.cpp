@@ -5,6 +5,7 @@
 #include "app/walk_fixture.h"
 #include "cloud/sync_notifier.h"
 #include "features/screen_checks.h"
+#include "l10n/l10n.h"
 
 #include "engine/templates.h"
 #include "features/common/draft.h"
@@ -185,10 +186,10 @@ TEST_F(SettingsWalk, DeleteEverythingEndsTheRunWipesAndStartsTheFirstRunAgain) {
     EXPECT_EQ(stored.at("onboarded"), "false");
 
     // The fresh profile works: its first run ends on a running session.
-    welcome->startButton()->activate();
+    welcome->findChild<ui::PrimaryButton*>()->activate();
     auto* permissions = screen<features::onboarding::PermissionsScreen>();
     ASSERT_NE(permissions, nullptr);
-    permissions->continueButton()->activate();
+    featuretest::shownControl(permissions, l10n::current()->commonContinue())->activate();
     ASSERT_NE(screen<features::run::RunScreen>(), nullptr);
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->name(), "Pomodoro");

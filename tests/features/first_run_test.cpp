@@ -3,9 +3,12 @@
 
 #include "engine/templates.h"
 #include "features/run_fixture.h"
+#include "features/screen_checks.h"
+#include "l10n/l10n.h"
 #include "state/preset_actions.h"
 #include "state/settings_notifier.h"
 #include "ui/buttons.h"
+#include "ui/focus_icons.h"
 #include "ui/motion.h"
 #include "ui/rows.h"
 #include "ui/toast.h"
@@ -51,6 +54,55 @@ protected:
     }
     bool onboarded() { return container().read(state::settingsProvider)->onboarded; }
 };
+
+// The intro's buttons as a person finds them: Skip (null once hidden) and the
+// main button, which reads "Next" or, on the last page, "Get started".
+ui::QuietButton* skipButton(QWidget* intro) {
+    return featuretest::shownControl<ui::QuietButton>(intro, l10n::current()->iosFocusSkip());
+}
+ui::PrimaryButton* mainButton(QWidget* intro) {
+    return intro->findChild<ui::PrimaryButton*>();
+}
+
+// The page of the intro that sits in the view, its top left at the view's.
+int shownPage(const features::onboarding::IntroScreen& intro) {
+    const QList<QRect> pages = intro.pageGeometries();
+    for (int i = 0; i < pages.size(); ++i)
+        if (pages[i].topLeft() == QPoint(0, 0)) return i;
+    return -1;
+}
+
+// The page with that number as the intro names it for a person ("Page 1 of 3").
+QWidget* introPage(QWidget* intro, int number) {
+    const QString name =
+        l10n::current()->introPage(number, features::onboarding::IntroScreen::kPages);
+    for (auto* widget : intro->findChildren<QWidget*>())
+        if (widget->accessibleName() == name) return widget;
+    return nullptr;
+}
+
+// The slide that turns the intro's pages: its eased animation, of the view's
+// pages' parent.
+QVariantAnimation* pageSlide(QWidget* intro) {
+    QWidget* page = introPage(intro, 1);
+    return page ? page->parentWidget()->findChild<QVariantAnimation*>(QString(),
+                                                                      Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+// The welcome rows, a starter each, and the one marked as chosen.
+QList<ui::ListRow*> welcomeRows(QWidget* welcome) {
+    QList<ui::ListRow*> out;
+    for (auto* row : welcome->findChildren<ui::ListRow*>())
+        if (row->isVisibleTo(welcome)) out << row;
+    return out;
+}
+QString chosenRow(QWidget* welcome) {
+    for (auto* row : welcomeRows(welcome))
+        if (row->accessibleDescription() == QStringLiteral("selected"))
+            return row->accessibleName();
+    return {};
+}
 
 }  // namespace
 
@@ -137,21 +189,25 @@ TEST_F(FirstRunTest, IntroPagesAndButtons) {
         const char* main;
     };
     const Expect pages[] = {{true, "Next"}, {true, "Next"}, {false, "Get started"}};
+    const bool reduced = ui::reducedMotion();
+    ui::setReducedMotion(true);  // each page at rest at once
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(intro.page(), i);
-        EXPECT_EQ(intro.skipButton()->isVisible(), pages[i].skip);
-        EXPECT_EQ(intro.mainButton()->label(), QString::fromUtf8(pages[i].main));
-        if (i < 2) intro.mainButton()->activate();
+        EXPECT_EQ(shownPage(intro), i);
+        EXPECT_EQ(skipButton(&intro) != nullptr, pages[i].skip);
+        EXPECT_EQ(mainButton(&intro)->label(), QString::fromUtf8(pages[i].main));
+        if (i < 2) mainButton(&intro)->activate();
     }
     EXPECT_TRUE(nav->calls.empty()) << "Next only turns the page";
     // Swiping back from the last page brings Skip back.
     intro.setPage(1);
-    EXPECT_TRUE(intro.skipButton()->isVisible());
-    EXPECT_EQ(intro.mainButton()->label(), QStringLiteral("Next"));
-    intro.skipButton()->activate();
+    EXPECT_EQ(shownPage(intro), 1);
+    ASSERT_NE(skipButton(&intro), nullptr);
+    EXPECT_EQ(mainButton(&intro)->label(), QStringLiteral("Next"));
+    skipButton(&intro)->activate();
     intro.setPage(2);
-    intro.mainButton()->activate();
+    mainButton(&intro)->activate();
+    ui::setReducedMotion(reduced);
     EXPECT_EQ(nav->calls, (std::vector<std::string>{"go:/welcome", "go:/welcome"}));
     EXPECT_FALSE(onboarded()) << "leaving the intro saves nothing";
 }
@@ -165,10 +221,14 @@ TEST_F(FirstRunTest, IntroNextSlidesAndTheLastPageKeepsItsPlace) {
     intro.resize(460, 820);
     intro.show();
     featuretest::settle();
-    const int top = intro.pagesTop();
+    const auto pagesTop = [&] {
+        return introPage(&intro, 1)->parentWidget()->mapTo(&intro, QPoint()).y();
+    };
+    ASSERT_NE(introPage(&intro, 1), nullptr);
+    const int top = pagesTop();
     for (int page = 1; page < 3; ++page) {
-        intro.mainButton()->activate();
-        QVariantAnimation* slide = intro.pageSlide();
+        mainButton(&intro)->activate();
+        QVariantAnimation* slide = pageSlide(&intro);
         ASSERT_NE(slide, nullptr);
         EXPECT_EQ(slide->state(), QAbstractAnimation::Running) << page;
         EXPECT_EQ(slide->easingCurve().type(), QEasingCurve::OutCubic);
@@ -179,9 +239,9 @@ TEST_F(FirstRunTest, IntroNextSlidesAndTheLastPageKeepsItsPlace) {
         slide->setCurrentTime(slide->duration());
         featuretest::settle();
         EXPECT_EQ(intro.pageGeometries()[page].x(), 0);
-        EXPECT_EQ(intro.pagesTop(), top) << page;
+        EXPECT_EQ(pagesTop(), top) << page;
     }
-    EXPECT_FALSE(intro.skipButton()->isVisible());
+    EXPECT_EQ(skipButton(&intro), nullptr);
     ui::setReducedMotion(reduced);
 }
 
@@ -192,13 +252,15 @@ TEST_F(FirstRunTest, WelcomeRowsChooseTheStartedTemplate) {
     welcome.resize(460, 900);
     welcome.show();
     featuretest::settle();
-    ASSERT_EQ(welcome.rows().size(), 4u);
-    EXPECT_EQ(welcome.chosen(), "pomodoro");
-    welcome.rows()[3]->activate();
+    ASSERT_EQ(welcomeRows(&welcome).size(), 4);
+    EXPECT_TRUE(chosenRow(&welcome).startsWith(QStringLiteral("Pomodoro, ")));
+    welcomeRows(&welcome)[3]->activate();
     featuretest::settle();
-    EXPECT_EQ(welcome.chosen(), "animedoro");
-    EXPECT_TRUE(welcome.startButton()->label().startsWith(QStringLiteral("Start Animedoro · ")));
-    welcome.startButton()->activate();
+    EXPECT_TRUE(chosenRow(&welcome).startsWith(QStringLiteral("Animedoro, ")));
+    auto* start = welcome.findChild<ui::PrimaryButton*>();
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->label().startsWith(QStringLiteral("Start Animedoro · ")));
+    start->activate();
     spin([&] { return !nav->calls.empty(); });
     ASSERT_EQ(nav->calls.size(), 1u);
     EXPECT_EQ(nav->calls[0].rfind("go:/setup/permissions?start=", 0), 0u) << nav->calls[0];
@@ -224,7 +286,7 @@ TEST_F(FirstRunTest, AFailedSaveShowsTheErrorToastAndStays) {
     welcome->resize(460, 900);
     window.show();
     featuretest::settle();
-    welcome->startButton()->activate();
+    welcome->findChild<ui::PrimaryButton*>()->activate();
     spin([&] { return !window.findChildren<ui::Toast*>().isEmpty(); }, 3000);
     EXPECT_FALSE(window.findChildren<ui::Toast*>().isEmpty());
     EXPECT_TRUE(nav->calls.empty());
@@ -234,7 +296,11 @@ TEST_F(FirstRunTest, AFailedSaveShowsTheErrorToastAndStays) {
 TEST_F(FirstRunTest, BuildMyOwnFinishesTheFirstRunFirst) {
     features::onboarding::WelcomeScreen welcome(container(), navigation());
     welcome.show();
-    welcome.buildOwnButton()->activate();
+    featuretest::settle();
+    auto* buildOwn =
+        featuretest::shownControl<ui::QuietButton>(&welcome, l10n::current()->templatesBuildOwn());
+    ASSERT_NE(buildOwn, nullptr);
+    buildOwn->activate();
     spin([&] { return !nav->calls.empty(); });
     EXPECT_TRUE(onboarded());
     EXPECT_EQ(nav->calls, (std::vector<std::string>{"go:/setup/permissions?next=%2Ftechniques"}));
@@ -250,10 +316,13 @@ TEST_F(FirstRunTest, NotNowDoesWhatContinueDoes) {
                                                        std::nullopt, std::nullopt);
         screen.show();
         featuretest::settle();
-        EXPECT_TRUE(screen.notificationsStep()->done());
-        (notNow ? static_cast<ui::Pressable*>(screen.notNowButton())
-                : static_cast<ui::Pressable*>(screen.continueButton()))
-            ->activate();
+        const auto texts = l10n::current();
+        EXPECT_NE(featuretest::shownControl<ui::FocusIcon>(&screen, texts->commonDone()), nullptr)
+            << "the notifications step shows as done";
+        auto* button = featuretest::shownControl(
+            &screen, notNow ? texts->commonNotNow() : texts->commonContinue());
+        ASSERT_NE(button, nullptr);
+        button->activate();
         spin([&] { return !nav->calls.empty(); });
         EXPECT_TRUE(onboarded());
         EXPECT_EQ(nav->calls, (std::vector<std::string>{"pop"}));

@@ -22,6 +22,7 @@
 #include "state/store_fixture.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
+#include "ui/focus_icons.h"
 #include "ui/input.h"
 #include "ui/kit_texts.h"
 #include "ui/label.h"
@@ -95,6 +96,26 @@ protected:
         return screen;
     }
 };
+
+// The steps of the set-up checklist in the order its rows show them: each row
+// known by the step title it shows.
+std::vector<SetupStep> shownSteps(QWidget* screen) {
+    const auto texts = l10n::current();
+    std::vector<SetupStep> out;
+    for (auto* row : screen->findChildren<ui::ListRow*>()) {
+        if (!row->isVisibleTo(screen)) continue;
+        const QStringList shown = featuretest::everyShownText(row);
+        for (SetupStep step : features::onboarding::kSetupSteps) {
+            const QString title = features::onboarding::setupStepTitle(step, *texts);
+            if (shown.contains(title) ||
+                row->accessibleName().startsWith(title + QStringLiteral(", "))) {
+                out.push_back(step);
+                break;
+            }
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -289,10 +310,13 @@ TEST_P(SetupCardTable, TitleCaptionAndButtons) {
     features::onboarding::SetupCard card(container(), {});
     card.show();
     featuretest::settle();
-    EXPECT_EQ(card.title(), QString::fromUtf8(c.title));
+    const auto texts = l10n::current();
+    EXPECT_TRUE(featuretest::shownTexts(&card).contains(QString::fromUtf8(c.title)));
     EXPECT_EQ(card.caption(), c.caption ? QString::fromUtf8(*c.caption) : QString());
-    EXPECT_EQ(card.seeStepsButton() != nullptr, c.seeSteps);
-    EXPECT_NE(card.hideButton(), nullptr);
+    EXPECT_EQ(
+        featuretest::shownControl<ui::SecondaryButton>(&card, texts->setupSeeSteps()) != nullptr,
+        c.seeSteps);
+    EXPECT_NE(featuretest::shownControl<ui::QuietButton>(&card, texts->setupHide()), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,7 +331,7 @@ TEST_F(MoreSettingsTest, ChecklistListsOpenStepsFirstAndHideHidesTheCard) {
     features::onboarding::SetupScreen screen(container(), {}, {});
     screen.show();
     featuretest::settle();
-    EXPECT_EQ(screen.shownSteps(),
+    EXPECT_EQ(shownSteps(&screen),
               (std::vector<SetupStep>{SetupStep::session, SetupStep::period, SetupStep::plan,
                                       SetupStep::scene, SetupStep::backup, SetupStep::together,
                                       SetupStep::task, SetupStep::alarms}));
@@ -317,7 +341,7 @@ TEST_F(MoreSettingsTest, ChecklistListsOpenStepsFirstAndHideHidesTheCard) {
     features::onboarding::SetupCard card(container(), {});
     card.show();
     featuretest::settle();
-    card.hideButton()->activate();
+    featuretest::shownControl(&card, l10n::current()->setupHide())->activate();
     spin([&] { return container().read(state::settingsProvider)->setupHidden; });
     featuretest::settle();
     EXPECT_FALSE(card.isVisible());
@@ -369,16 +393,29 @@ TEST_F(MoreSettingsTest, BatteryStepsFollowTheBrand) {
     screen.show();
     featuretest::settle();
     EXPECT_TRUE(screen.hasBackBar());
-    ASSERT_EQ(screen.steps().size(), 3u);
-    EXPECT_TRUE(screen.steps()[0]->done());
-    EXPECT_EQ(screen.alsoText(),
-              QStringLiteral("Also: Settings › Apps › Quillmere › Battery: Unrestricted"));
-    EXPECT_EQ(screen.mainButton()->label(), QStringLiteral("Done"));
-    screen.notBrandButton()->activate();
+    const auto texts = l10n::current();
+    QList<features::onboarding::StepRow*> steps;
+    for (auto* step : screen.findChildren<features::onboarding::StepRow*>())
+        if (step->isVisibleTo(&screen)) steps << step;
+    ASSERT_EQ(steps.size(), 3);
+    EXPECT_NE(featuretest::shownControl<ui::FocusIcon>(steps[0], QStringLiteral("Done")), nullptr)
+        << "the first step shows as done";
+    EXPECT_TRUE(featuretest::shownTexts(&screen).contains(
+        QStringLiteral("Also: Settings › Apps › Quillmere › Battery: Unrestricted")));
+    EXPECT_NE(featuretest::shownControl<ui::PrimaryButton>(&screen, QStringLiteral("Done")),
+              nullptr);
+    featuretest::shownControl<ui::QuietButton>(&screen,
+                                               texts->batteryNotBrand(QStringLiteral("Samsung")))
+        ->activate();
     spin([&] { return !container().read(state::settingsProvider)->phoneBrand.has_value(); });
     featuretest::settle();
-    ASSERT_EQ(screen.brandTiles().size(), 6u);
-    static_cast<ui::Pressable*>(screen.brandTiles()[3].second)->activate();
+    const QString tiles[] = {QStringLiteral("Infinix"), QStringLiteral("Tecno"),
+                             QStringLiteral("itel"),    texts->batteryBrandXiaomi(),
+                             QStringLiteral("Samsung"), texts->batteryBrandOther()};
+    for (const QString& tile : tiles)
+        EXPECT_NE(featuretest::shownControl(&screen, tile), nullptr) << tile.toStdString();
+    ASSERT_NE(featuretest::shownControl(&screen, texts->batteryBrandXiaomi()), nullptr);
+    featuretest::shownControl(&screen, texts->batteryBrandXiaomi())->activate();
     spin([&] { return container().read(state::settingsProvider)->phoneBrand.has_value(); });
     EXPECT_EQ(container().read(state::settingsProvider)->phoneBrand,
               std::optional<std::string>("Xiaomi or Redmi"));
@@ -390,9 +427,14 @@ TEST_F(MoreSettingsTest, DndWithoutAccessOffersNotNow) {
     features::onboarding::DndAccessScreen screen(container(), [&] { closed = true; });
     screen.show();
     featuretest::settle();
-    EXPECT_FALSE(screen.granted());
-    EXPECT_EQ(screen.mainButton()->label(), QStringLiteral("Not now"));
-    screen.mainButton()->activate();
+    const auto texts = l10n::current();
+    EXPECT_EQ(featuretest::shownControl<ui::FocusIcon>(&screen, texts->commonDone()), nullptr)
+        << "the access step shows as not done";
+    EXPECT_NE(featuretest::shownControl<ui::SecondaryButton>(&screen, texts->setupAllow()),
+              nullptr);
+    auto* notNow = featuretest::shownControl<ui::PrimaryButton>(&screen, QStringLiteral("Not now"));
+    ASSERT_NE(notNow, nullptr);
+    notNow->activate();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(container().read(state::settingsProvider)->silenceDuringFocus);
 }
@@ -431,11 +473,13 @@ TEST_F(MoreSettingsTest, FocusGuideShowsTheHintAndFinishes) {
     screen.show();
     featuretest::settle();
     EXPECT_FALSE(screen.inSetupFlow());
-    EXPECT_EQ(screen.laterButton()->accessibleName(), QStringLiteral("Not now"));
-    screen.openButton()->activate();
+    const auto texts = l10n::current();
+    EXPECT_NE(featuretest::shownControl<ui::QuietButton>(&screen, QStringLiteral("Not now")),
+              nullptr);
+    featuretest::shownControl<ui::SecondaryButton>(&screen, texts->iosFocusStep1())->activate();
     spin([&] { return !screen.window()->findChildren<ui::Toast*>().isEmpty(); }, 2000);
     EXPECT_FALSE(screen.window()->findChildren<ui::Toast*>().isEmpty());
-    screen.doneButton()->activate();
+    featuretest::shownControl<ui::PrimaryButton>(&screen, texts->iosFocusDoneThis())->activate();
     spin([&] { return !this->nav->calls.empty(); });
     EXPECT_EQ(this->nav->calls, (std::vector<std::string>{"go:/focus"}));
 }

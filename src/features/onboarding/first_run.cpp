@@ -264,7 +264,6 @@ public:
         m_slide->setEndValue(static_cast<double>(index));
         m_slide->start();
     }
-    QVariantAnimation* slide() const { return m_slide; }
     QList<QRect> geometries() const {
         QList<QRect> out;
         for (QWidget* page : m_pages) out << page->geometry();
@@ -394,16 +393,8 @@ void IntroScreen::refresh() {
     m_main->setLabel(last ? m_texts->introStart() : m_texts->introNext());
 }
 
-QVariantAnimation* IntroScreen::pageSlide() const {
-    return m_pages ? m_pages->slide() : nullptr;
-}
-
 QList<QRect> IntroScreen::pageGeometries() const {
     return m_pages ? m_pages->geometries() : QList<QRect>{};
-}
-
-int IntroScreen::pagesTop() const {
-    return m_pages ? m_pages->mapTo(this, QPoint(0, 0)).y() : 0;
 }
 
 void IntroScreen::keyPressEvent(QKeyEvent* event) {
@@ -451,7 +442,6 @@ WelcomeScreen::~WelcomeScreen() = default;
 
 void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
     common::clearLayout(m_host->layout());
-    m_rows.clear();
     QList<QWidget*> rowWidgets;
     QString chosenName;
     QString chosenTotal;
@@ -484,7 +474,6 @@ void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
             name + QStringLiteral(", ") + starter.caption);
         row->row()->setStretch(0, 1);
         row->setAccessibleDescription(chosen ? QStringLiteral("selected") : QString());
-        m_rows.push_back(row);
         rowWidgets.push_back(row);
     }
 
@@ -566,7 +555,7 @@ QCoro::Task<> WelcomeScreen::buildOwn() {
 StepRow::StepRow(int number, const QString& title, const QString& caption, bool done,
                  std::function<void()> action, std::optional<QString> actionLabel,
                  const l10n::AppLocalizations& texts, QWidget* parent)
-    : QWidget(parent), m_done(done) {
+    : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* text = new ui::TextCol(title, caption);
@@ -575,9 +564,7 @@ StepRow::StepRow(int number, const QString& title, const QString& caption, bool 
         end = new ui::FocusIcon(ui::FocusIcons::checkCircle, 24, std::nullopt, texts.commonDone());
         static_cast<ui::FocusIcon*>(end)->setColorRole(&theme::Palette::leaf);
     } else {
-        m_button =
-            new ui::SecondaryButton(actionLabel.value_or(texts.setupAllow()), std::move(action));
-        end = m_button;
+        end = new ui::SecondaryButton(actionLabel.value_or(texts.setupAllow()), std::move(action));
     }
     auto* row = new ui::ListRow({new NumberRing(number), text, end});
     row->row()->setStretch(1, 1);

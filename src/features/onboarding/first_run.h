@@ -73,17 +73,10 @@ public:
                 QWidget* parent = nullptr);
     ~IntroScreen() override;
 
-    int page() const { return m_page; }
     // Shows page `index` (0 to 2), as a swipe does.
     void setPage(int index);
-    ui::QuietButton* skipButton() const { return m_skip; }
-    ui::PrimaryButton* mainButton() const { return m_main; }
-    // The page view's slide to the page on show (for tests); stopped when resting.
-    QVariantAnimation* pageSlide() const;
     // Where each page sits now, in the page view's coordinates (for tests).
     QList<QRect> pageGeometries() const;
-    // The top of the page view, which keeps its place on every page (for tests).
-    int pagesTop() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -114,12 +107,6 @@ public:
                   QWidget* parent = nullptr);
     ~WelcomeScreen() override;
 
-    const std::string& chosen() const { return m_chosen; }
-    // Rows in the order of firstTemplates.
-    const std::vector<ui::ListRow*>& rows() const { return m_rows; }
-    ui::PrimaryButton* startButton() const { return m_start; }
-    ui::QuietButton* buildOwnButton() const { return m_buildOwn; }
-
 private:
     void build(const l10n::AppLocalizations& texts);
     void choose(const std::string& id);
@@ -131,7 +118,6 @@ private:
     std::string m_chosen = "pomodoro";
     bool m_busy = false;
     QWidget* m_host = nullptr;
-    std::vector<ui::ListRow*> m_rows;
     ui::PrimaryButton* m_start = nullptr;
     ui::QuietButton* m_buildOwn = nullptr;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
@@ -146,12 +132,6 @@ public:
     StepRow(int number, const QString& title, const QString& caption, bool done,
             std::function<void()> action, std::optional<QString> actionLabel,
             const l10n::AppLocalizations& texts, QWidget* parent = nullptr);
-    bool done() const { return m_done; }
-    ui::SecondaryButton* actionButton() const { return m_button; }
-
-private:
-    bool m_done;
-    ui::SecondaryButton* m_button = nullptr;
 };
 
 // "/setup/permissions": the notifications step, then Continue or Not now.
@@ -163,9 +143,6 @@ public:
                       QWidget* parent = nullptr);
     ~PermissionsScreen() override;
 
-    StepRow* notificationsStep() const { return m_step; }
-    ui::PrimaryButton* continueButton() const { return m_continue; }
-    ui::QuietButton* notNowButton() const { return m_notNow; }
     // Reads the alarm service's health report again (also on every return to the
     // foreground).
     void readHealth();

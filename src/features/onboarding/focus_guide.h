@@ -33,9 +33,6 @@ public:
     ~FocusGuideScreen() override;
 
     bool inSetupFlow() const { return m_start || m_next; }
-    ui::SecondaryButton* openButton() const { return m_open; }
-    ui::PrimaryButton* doneButton() const { return m_done; }
-    ui::QuietButton* laterButton() const { return m_later; }
 
 private:
     QCoro::Task<> open();

@@ -140,10 +140,6 @@ void BatteryScreen::rebuild() {
     const auto texts = m_container.read(l10n::textsProvider);
     const auto settings = m_container.read(state::settingsProvider);
     common::clearLayout(m_host->layout());
-    m_brandTiles.clear();
-    m_steps.clear();
-    m_also.clear();
-    m_notBrand = nullptr;
     std::optional<BrandSteps> brand;
     if (settings->phoneBrand) {
         for (const auto& b : brandSteps(*texts))
@@ -170,7 +166,6 @@ void BatteryScreen::rebuild() {
                 m_brandCleared = false;
                 common::launch(this, setBrand(key));
             });
-            m_brandTiles.emplace_back(key, tile);
             gridLayout->addWidget(tile, i / 2, i % 2);
             ++i;
         }
@@ -219,21 +214,19 @@ void BatteryScreen::rebuild() {
                                }(c, self));
             },
             texts->batteryTestButton(), *texts);
-        m_steps = {background, autoStart, test};
         children.push_back(new ui::ListGroup({background, autoStart, test}));
-        m_also = texts->batteryAlso(brand->battery);
-        children.push_back(
-            new ui::KitLabel(m_also, theme::FocusType::caption(), &theme::Palette::inkSoft));
-        m_notBrand = new ui::QuietButton(texts->batteryNotBrand(name), [this] {
+        children.push_back(new ui::KitLabel(texts->batteryAlso(brand->battery),
+                                            theme::FocusType::caption(), &theme::Palette::inkSoft));
+        auto* notBrand = new ui::QuietButton(texts->batteryNotBrand(name), [this] {
             m_brandCleared = true;
             common::launch(this, setBrand(std::nullopt));
         });
-        children.push_back(m_notBrand);
+        children.push_back(notBrand);
     }
     auto finish = [this] { launchFinishSetup(this, m_container, m_nav, m_next, m_start); };
-    m_main =
+    auto* main =
         new ui::PrimaryButton(m_start ? texts->batteryStartFirst() : texts->commonDone(), finish);
-    QList<QWidget*> footer = {m_main};
+    QList<QWidget*> footer = {main};
     if (brand) {
         auto* later = new ui::QuietButton(texts->batteryRemindLater(), finish);
         later->setExpand(true);
@@ -298,9 +291,10 @@ void DndAccessScreen::rebuild() {
             common::launch(this, c->read(quill::run::scenesProvider)->requestDndAccess());
         },
         std::nullopt, *texts);
-    m_main = new ui::PrimaryButton(m_granted ? texts->commonDone() : texts->commonNotNow(), [this] {
-        if (m_close) m_close();
-    });
+    auto* main =
+        new ui::PrimaryButton(m_granted ? texts->commonDone() : texts->commonNotNow(), [this] {
+            if (m_close) m_close();
+        });
     m_host->layout()->addWidget(new common::ScreenWithFooter(
         new ui::TopBar(std::nullopt, {},
                        [this] {
@@ -311,7 +305,7 @@ void DndAccessScreen::rebuild() {
                              new ui::KitLabel(texts->dndStillRings(), theme::FocusType::caption(),
                                               &theme::Palette::inkSoft)},
                             16)},
-        new ui::Footer({m_main})));
+        new ui::Footer({main})));
 }
 
 QWidget* batteryScreen(const platform::ScreenContext& ctx) {

@@ -60,11 +60,6 @@ public:
     ~BatteryScreen() override;
 
     // The brand tiles (no brand stored), by key.
-    const std::vector<std::pair<QString, QWidget*>>& brandTiles() const { return m_brandTiles; }
-    const std::vector<StepRow*>& steps() const { return m_steps; }
-    QString alsoText() const { return m_also; }
-    ui::QuietButton* notBrandButton() const { return m_notBrand; }
-    ui::PrimaryButton* mainButton() const { return m_main; }
     bool hasBackBar() const { return !m_start && !m_next; }
 
 private:
@@ -80,11 +75,6 @@ private:
     bool m_testRunning = false;
     bool m_brandCleared = false;
     QWidget* m_host = nullptr;
-    std::vector<std::pair<QString, QWidget*>> m_brandTiles;
-    std::vector<StepRow*> m_steps;
-    QString m_also;
-    ui::QuietButton* m_notBrand = nullptr;
-    ui::PrimaryButton* m_main = nullptr;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };
 
@@ -100,9 +90,7 @@ public:
                     QWidget* parent = nullptr);
     ~DndAccessScreen() override;
 
-    bool granted() const { return m_granted; }
     StepRow* step() const { return m_step; }
-    ui::PrimaryButton* mainButton() const { return m_main; }
     QCoro::Task<> refresh();
 
 private:
@@ -113,7 +101,6 @@ private:
     bool m_granted = false;
     QWidget* m_host = nullptr;
     StepRow* m_step = nullptr;
-    ui::PrimaryButton* m_main = nullptr;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };
 

@@ -203,14 +203,13 @@ SetupCard::SetupCard(platform::ProviderContainer& container,
         common::clearLayout(layout);
         m_see = nullptr;
         m_hide = nullptr;
-        m_title.clear();
         m_caption.clear();
         setVisible(!hidden);
         if (hidden) return;
-        m_title = titleOf(progress, *texts);
+        const QString title = titleOf(progress, *texts);
         auto* card = new ui::FocusCard();
         card->addChild(
-            new ui::KitLabel(m_title, theme::FocusType::bodyStrong(), &theme::Palette::ink));
+            new ui::KitLabel(title, theme::FocusType::bodyStrong(), &theme::Palette::ink));
         card->addChild(new ProgressBar(progress.percent()));
         if (!progress.complete()) {
             m_caption = texts->setupStepsLeft(progress.left());
@@ -264,9 +263,9 @@ SetupScreen::SetupScreen(platform::ProviderContainer& container, ChecklistNaviga
         const bool server = ref.watch(cloud::accountServerProvider);
         common::clearLayout(hostLayout);
         m_go.clear();
-        m_shown = checklistOrder(progress);
+        const std::vector<SetupStep> shown = checklistOrder(progress);
         QList<QWidget*> rows;
-        for (SetupStep step : m_shown) {
+        for (SetupStep step : shown) {
             const QString title = setupStepTitle(step, *texts);
             if (progress.isDone(step)) {
                 auto* icon = new ui::FocusIcon(ui::FocusIcons::checkCircle, 24);

@@ -52,15 +52,11 @@ public:
               QWidget* parent = nullptr);
     ~SetupCard() override;
 
-    QString title() const { return m_title; }
     QString caption() const { return m_caption; }
-    ui::SecondaryButton* seeStepsButton() const { return m_see; }
-    ui::QuietButton* hideButton() const { return m_hide; }
 
 private:
     platform::ProviderContainer& m_container;
     std::function<void(const QString&)> m_push;
-    QString m_title;
     QString m_caption;
     ui::SecondaryButton* m_see = nullptr;
     ui::QuietButton* m_hide = nullptr;
@@ -74,14 +70,12 @@ public:
                 std::function<void()> onBack, QWidget* parent = nullptr);
     ~SetupScreen() override;
 
-    // The steps in the order shown, and the "Do it" button of each step not done.
-    const std::vector<SetupStep>& shownSteps() const { return m_shown; }
+    // The "Do it" button of each step not done.
     ui::QuietButton* goButton(SetupStep step) const;
 
 private:
     platform::ProviderContainer& m_container;
     ChecklistNavigation m_nav;
-    std::vector<SetupStep> m_shown;
     std::map<SetupStep, ui::QuietButton*> m_go;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };
