@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,8 +114,7 @@ public:
 
     // Whether the list before held the row with this id and hash, made or not.
     bool knows(std::string_view id, size_t hash) const {
-        if (const auto it = m_positions.find(id); it != m_positions.end())
-            return m_hashes[it->second] == hash;
+        if (const std::optional<size_t> place = placeOf(id)) return m_hashes[*place] == hash;
         if (m_failed.empty()) return false;
         const auto it = m_failed.find(std::string(id));
         return it != m_failed.end() && it->second == hash;
@@ -133,12 +134,12 @@ public:
         for (Item& item : items) {
             size_t from = kSent;
             if (!item.made) {
-                const auto it = m_positions.find(std::string_view(item.id));
-                if (it == m_positions.end()) {
+                const std::optional<size_t> place = placeOf(item.id);
+                if (!place) {
                     failed.emplace(std::move(item.id), item.hash);  // still does not read
                     continue;
                 }
-                from = it->second;
+                from = *place;
             } else if (!item.record) {
                 failed.emplace(std::move(item.id), item.hash);
                 continue;
@@ -160,22 +161,36 @@ public:
             hashes.push_back(item.hash);
         }
         changes.size = list.size();
-        // The keys are views of the ids the records hold, which do not move.
         m_last = std::move(list);
         m_hashes = std::move(hashes);
         m_failed = std::move(failed);
-        m_positions.clear();
-        m_positions.reserve(m_last.size());
-        for (size_t i = 0; i < m_last.size(); ++i)
-            m_positions.try_emplace(std::string_view(IdOf{}(m_last[i])), i);
+        // A history of years holds tens of thousands of records: their places sorted
+        // by id take four bytes each, where a hash map of the ids takes ten times as
+        // much. The sort is stable, so an id's first place comes first.
+        m_byId.resize(m_last.size());
+        std::iota(m_byId.begin(), m_byId.end(), uint32_t{0});
+        std::stable_sort(m_byId.begin(), m_byId.end(),
+                         [this](uint32_t a, uint32_t b) { return idAt(a) < idAt(b); });
+        m_byId.shrink_to_fit();
         return changes;
     }
 
 private:
+    std::string_view idAt(size_t place) const { return IdOf{}(m_last[place]); }
+
+    // The first place of `id` in m_last, or none.
+    std::optional<size_t> placeOf(std::string_view id) const {
+        const auto it = std::lower_bound(
+            m_byId.begin(), m_byId.end(), id,
+            [this](uint32_t place, std::string_view key) { return idAt(place) < key; });
+        if (it == m_byId.end() || idAt(*it) != id) return std::nullopt;
+        return *it;
+    }
+
     std::vector<Record> m_last;
-    std::vector<size_t> m_hashes;  // of the row of each record of m_last
-    std::unordered_map<std::string_view, size_t> m_positions;  // id to its first place
-    std::unordered_map<std::string, size_t> m_failed;          // id to the hash of its row
+    std::vector<size_t> m_hashes;                      // of the row of each record of m_last
+    std::vector<uint32_t> m_byId;                      // the places of m_last, sorted by id
+    std::unordered_map<std::string, size_t> m_failed;  // id to the hash of its row
 };
 
 }  // namespace quill::data

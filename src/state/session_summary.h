@@ -6,6 +6,7 @@
 #include "engine/types.h"
 #include "state/session_record.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,8 +27,11 @@ struct LoggedPause {
 
 // What the history lists, Insights, the calendar, the week card and the review
 // cache read of a finished session, without its log: the row's small fields, what
-// its replay walked and its pauses. The preset's timeline is the one every record
-// of the same stored document shares. A session without an end keeps its whole
+// its replay walked and its pauses. A history of years holds tens of thousands of
+// these, so each is small: the fields many sessions repeat (the preset's id, name
+// and document, the status, the ratings) are one value shared by every summary
+// that holds the same, and what the replay walked and the pauses are packed into
+// one buffer, read back when asked for. A session without an end keeps its whole
 // record, as what it walked still depends on the time asked about. Immutable;
 // copies share everything. Any thread.
 class SessionSummary {
@@ -38,22 +42,22 @@ public:
     static SessionSummary fromRow(const data::SessionRow& row);
 
     const std::string& id() const { return m_data->id; }
-    const std::optional<std::string>& presetId() const { return m_data->presetId; }
-    const std::string& presetName() const { return m_data->presetName; }
+    const std::optional<std::string>& presetId() const { return m_data->shared->presetId; }
+    const std::string& presetName() const { return m_data->shared->presetName; }
     double startedAt() const { return m_data->startedAt; }
     const std::optional<double>& endedAt() const { return m_data->endedAt; }
     // "running", "done" or "ended", as stored.
-    const std::string& status() const { return m_data->status; }
+    const std::string& status() const { return m_data->shared->status; }
     // Period index to stars (1 to 5).
-    const std::map<int, int>& ratings() const { return m_data->ratings; }
+    const std::map<int, int>& ratings() const { return m_data->shared->ratings; }
     // How many distractions the review recorded.
     size_t distractionCount() const { return m_data->distractions; }
     // The preset document as the session ran it, shared with every session of the
     // same stored text.
-    const Json& preset() const { return *m_data->document->json; }
+    const Json& preset() const { return *m_data->shared->document->json; }
     // The timeline of the preset document, or none; computed once.
     const std::optional<engine::Timeline>& timeline() const {
-        return m_data->document->timeline.get();
+        return m_data->shared->document->timeline.get();
     }
 
     // Whether both are copies of one summary (a row summed up again, even to the
@@ -72,31 +76,30 @@ public:
     // it, or by the session's end (`now` while there is none).
     std::vector<LoggedPause> pauses(double now) const;
 
-private:
-    // One walked period, without the optionals of engine::ActualPeriod.
-    struct Walked {
-        double start = 0;
-        double end = 0;
-        int32_t index = 0;
-        int8_t endedBy = -1;  // an engine::EndedBy, or -1 for none
-        bool hasEnd = false;
-    };
-    struct Data {
-        std::string id;
+    // The fields that many sessions hold alike, kept once for all of them.
+    struct Shared {
         std::optional<std::string> presetId;
         std::string presetName;
-        double startedAt = 0;
-        std::optional<double> endedAt;
         std::string status;
         std::map<int, int> ratings;
-        uint32_t distractions = 0;
         std::shared_ptr<const SessionRecord::Document> document;
-        // With an end: the replay up to it and the log's pauses.
-        std::vector<Walked> walked;
-        std::vector<std::pair<double, double>> walkedPauses;  // an open one ends at NaN
-        std::vector<LoggedPause> pauses;
+    };
+
+private:
+    struct Data {
+        std::string id;
+        std::shared_ptr<const Shared> shared;
+        double startedAt = 0;
+        std::optional<double> endedAt;
+        uint32_t distractions = 0;
+        // With an end: how many periods the replay walked, its pauses and the
+        // log's pauses, packed in that order into `packed`.
+        uint32_t walked = 0;
+        uint32_t walkedPauses = 0;
+        uint32_t pauses = 0;
+        std::unique_ptr<const std::byte[]> packed;
         // Without an end: the whole record.
-        std::optional<SessionRecord> open;
+        std::unique_ptr<const SessionRecord> open;
     };
     explicit SessionSummary(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
 

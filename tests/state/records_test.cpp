@@ -330,6 +330,18 @@ TEST(SessionSummary, KeepsWhatTheHistoryReadsOfARow) {
                     100, 300, R"({"ratings":{"0":4,"2":2},"distractions":[150,160]})"),
          {{120, 10, "call"}, {290, 10, std::nullopt}},
          2},
+        {"a repeat, an extend, and reasons empty and long",
+         sessionRow(R"({"format":"seq/1","name":"R","sequence":[{"repeat":2,"body":[)"
+                    R"({"kind":"focus","duration":"PT100S"},)"
+                    R"({"kind":"short-break","duration":"PT50S"}]}]})",
+                    R"([{"type":"pause","at":120,"reason":""},{"type":"resume","at":130},)"
+                    R"({"type":"extend","at":150,"seconds":30},{"type":"advance","at":200},)"
+                    R"({"type":"pause","at":260,"reason":")" +
+                        std::string(300, 'r') +
+                        R"("},{"type":"resume","at":280},{"type":"end","at":500}])",
+                    100, 500),
+         {{120, 10, ""}, {260, 20, std::string(300, 'r')}},
+         0},
         {"minimal", bareRow(kOneFocus, "[]", 200), {}, 0},
         {"a pause left open closes at the end",
          bareRow(kOneFocus, R"([{"type":"pause","at":150}])", 200),
@@ -369,6 +381,27 @@ TEST(SessionSummary, KeepsWhatTheHistoryReadsOfARow) {
             EXPECT_DOUBLE_EQ(summary.focusSeconds(now), record.focusSeconds(now));
         }
     }
+}
+
+// The fields many sessions repeat are held once: summaries of rows that differ only
+// in their own fields share them, and a row with other ratings does not.
+TEST(SessionSummary, RowsAlikeShareTheirRepeatedFields) {
+    data::SessionRow first = sessionRow(kThree, "[]", 100, 300, R"({"ratings":{"0":4}})");
+    data::SessionRow second = first;
+    second.id = "s2";
+    second.startedAt = 1000;
+    second.endedAt = 1200;
+    data::SessionRow rated = first;
+    rated.review = R"({"ratings":{"0":5}})";
+    const SessionSummary a = SessionSummary::fromRow(first);
+    const SessionSummary b = SessionSummary::fromRow(second);
+    const SessionSummary c = SessionSummary::fromRow(rated);
+    EXPECT_EQ(&a.presetName(), &b.presetName());
+    EXPECT_EQ(&a.ratings(), &b.ratings());
+    EXPECT_NE(&a.ratings(), &c.ratings());
+    EXPECT_EQ(c.ratings(), (std::map<int, int>{{0, 5}}));
+    EXPECT_EQ(b.startedAt(), 1000);
+    EXPECT_EQ(b.id(), "s2");
 }
 
 TEST(SessionSummary, UnreadableRowsFailAsTheirRecordsDo) {
