@@ -3,6 +3,7 @@
 #include "features_support.h"
 
 #include "engine/expand.h"
+#include "l10n/l10n.h"
 #include "ui/buttons.h"
 #include "ui/rows.h"
 #include "util/format.h"
@@ -15,6 +16,10 @@ namespace quill::features::common {
 namespace {
 
 using featuretest::doc;
+
+std::shared_ptr<const l10n::AppLocalizations> catalogue(const char* language) {
+    return l10n::lookupAppLocalizations({QString::fromLatin1(language), {}});
+}
 
 constexpr const char* kFocus25 =
     R"({"format":"seq/1","name":"P","sequence":[{"kind":"focus","duration":"PT25M"}]})";
@@ -36,14 +41,26 @@ constexpr const char* kWithParams =
         "default":"PT40M"}],"sequence":[{"kind":"focus","duration":"{len}"}]})";
 
 TEST(TotalLabelTest, NothingOpenAndFixed) {
-    EXPECT_EQ(totalLabel(nullptr), QStringLiteral("\u2013"));
+    const auto en = catalogue("en");
+    EXPECT_EQ(totalLabel(*en, nullptr), QStringLiteral("\u2013"));
     const engine::Timeline open = engine::expand(doc(kOpen));
-    EXPECT_EQ(totalLabel(&open), QStringLiteral("Open"));
+    EXPECT_EQ(totalLabel(*en, &open), QStringLiteral("Open"));
     const engine::Timeline fixed = engine::expand(doc(kFocus25));
-    EXPECT_EQ(totalLabel(&fixed), util::fmtShort(1500));
+    EXPECT_EQ(totalLabel(*en, &fixed), util::fmtShort(1500));
     // Several periods with one open still show their total.
     const engine::Timeline mixed = engine::expand(doc(kOpenAndBreak));
-    EXPECT_EQ(totalLabel(&mixed), util::fmtShort(static_cast<double>(mixed.total)));
+    EXPECT_EQ(totalLabel(*en, &mixed), util::fmtShort(static_cast<double>(mixed.total)));
+}
+
+// The words come from the catalogue handed in, not from the process's.
+TEST(TotalLabelTest, WordsComeFromTheCatalogueGiven) {
+    const auto yo = catalogue("yo");
+    ASSERT_NE(yo->commonOpenLength(), catalogue("en")->commonOpenLength());
+    const engine::Timeline open = engine::expand(doc(kOpen));
+    EXPECT_EQ(totalLabel(*yo, &open), yo->commonOpenLength());
+    const auto facts = SequenceFacts::facts(*yo, engine::expand(doc(kTwoPlain)));
+    ASSERT_FALSE(facts.empty());
+    EXPECT_EQ(facts[0].first, yo->presetTotal());
 }
 
 TEST(SequenceFactsTest, FactsFollowTheTimeline) {
@@ -56,11 +73,11 @@ TEST(SequenceFactsTest, FactsFollowTheTimeline) {
         {kRoundsAndCues, {"Total", "Rounds", "Periods", "Cues"}},
     };
     for (const Case& c : cases) {
-        const auto facts = SequenceFacts::facts(engine::expand(doc(c.document)));
+        const auto facts = SequenceFacts::facts(*catalogue("en"), engine::expand(doc(c.document)));
         ASSERT_EQ(facts.size(), c.labels.size()) << c.document;
         for (size_t i = 0; i < facts.size(); ++i) EXPECT_EQ(facts[i].first, c.labels[i]);
     }
-    const auto rounds = SequenceFacts::facts(engine::expand(doc(kRoundsAndCues)));
+    const auto rounds = SequenceFacts::facts(*catalogue("en"), engine::expand(doc(kRoundsAndCues)));
     EXPECT_EQ(rounds[1].second, QStringLiteral("\u00d74"));
     EXPECT_EQ(rounds[2].second, QStringLiteral("8"));
     EXPECT_EQ(rounds[3].second, QStringLiteral("4"));
@@ -70,15 +87,15 @@ TEST(SequenceTextTest, PrintsDefaultsNotPlaceholders) {
     const QString text = SequenceText::textOf(doc(kWithParams));
     EXPECT_FALSE(text.contains(QLatin1Char('{'))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("40"))) << text.toStdString();
-    SequenceText view(doc(kWithParams));
+    SequenceText view(*catalogue("en"), doc(kWithParams));
     EXPECT_EQ(view.text(), text);
 }
 
 TEST(PresetRowTest, ExpandingPresetWithBadgeAndGroup) {
     int taps = 0, plays = 0;
     PresetRow row(
-        featuretest::preset(kFocus25, "timer", "g1", std::nullopt), [&] { ++taps; },
-        [&] { ++plays; });
+        *catalogue("en"), featuretest::preset(kFocus25, "timer", "g1", std::nullopt),
+        [&] { ++taps; }, [&] { ++plays; });
     row.resize(460, row.sizeHint().height());
     EXPECT_NE(row.badge(), nullptr);
     EXPECT_NE(row.strip(), nullptr);
@@ -97,7 +114,7 @@ TEST(PresetRowTest, ExpandingPresetWithBadgeAndGroup) {
 TEST(PresetRowTest, BrokenPresetStillOpensButCannotStart) {
     int taps = 0;
     PresetRow row(
-        featuretest::preset(kBad), [&] { ++taps; }, [] { FAIL(); });
+        *catalogue("en"), featuretest::preset(kBad), [&] { ++taps; }, [] { FAIL(); });
     EXPECT_EQ(row.badge(), nullptr);
     EXPECT_EQ(row.strip(), nullptr);
     EXPECT_EQ(row.groupCaption(), nullptr);

@@ -84,8 +84,8 @@ TEST_F(TemplateScreensTest, EachTemplateActionCountsAUseAndCarriesADraftWithoutI
     features::presets::TemplateScreen screen(container(), navigation(), "pomodoro");
     ASSERT_TRUE(screen.found());
     const auto timeline = state::tryExpand(engine::buildTemplate("pomodoro"));
-    EXPECT_EQ(screen.startLabel(),
-              l10n::current()->presetStartTotal(features::common::totalLabel(timeline)));
+    EXPECT_EQ(screen.startLabel(), l10n::current()->presetStartTotal(
+                                       features::common::totalLabel(*l10n::current(), timeline)));
     screen.customise();
     screen.saveAsPreset();
     EXPECT_EQ(visits(), QStringList({"push /edit", "push /save"}));

@@ -45,7 +45,7 @@ QWidget* factsOf(const l10n::AppLocalizations& texts, const engine::Timeline& ti
     auto* facts = new QWidget();
     auto* flow = new ui::FlowLayout(24, 12, false, facts);
     flow->setContentsMargins(0, 0, 0, 0);
-    flow->addWidget(new ui::Fact(texts.accountFactTotal(), common::totalLabel(&timeline)));
+    flow->addWidget(new ui::Fact(texts.accountFactTotal(), common::totalLabel(texts, &timeline)));
     if (const int rounds = common::roundCount(timeline); rounds > 1)
         flow->addWidget(new ui::Fact(texts.recapRoundsLabel(), util::fmtRounds(rounds)));
     return facts;

@@ -1,13 +1,13 @@
 #include "features/common/pickers.h"
 
 #include "features/common/month_arrow.h"
-#include "l10n/l10n.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
 #include "ui/accessibility.h"
 #include "ui/buttons.h"
 #include "ui/kit_paint.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/sheet.h"
 #include "ui/text_paint.h"
 #include "util/format.h"
@@ -66,16 +66,15 @@ QDate monthOf(QDate date) {
 
 }  // namespace
 
-DatePicker::DatePicker(QDate first, QDate last, QDate initial, QWidget* parent)
+DatePicker::DatePicker(std::shared_ptr<const l10n::AppLocalizations> texts, QDate first, QDate last,
+                       QDate initial, QWidget* parent)
     : QWidget(parent),
+      m_texts(std::move(texts)),
       m_first(first),
       m_last(std::max(first, last)),
       m_selected(std::clamp(initial, first, std::max(first, last))),
       m_month(monthOf(m_selected)) {
-    const auto texts = l10n::current();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = ui::columnLayout(this, 8);
 
     auto* header = new QHBoxLayout();
     header->setContentsMargins(4, 0, 0, 0);
@@ -84,8 +83,8 @@ DatePicker::DatePicker(QDate first, QDate last, QDate initial, QWidget* parent)
     m_title->setMaxLines(1);
     ui::setAccessibleRole(m_title, QAccessible::Heading);
     header->addWidget(m_title, 1, Qt::AlignVCenter);
-    m_previous = new MonthArrow(true, texts->historyPrevMonth(), {});
-    m_next = new MonthArrow(false, texts->historyNextMonth(), {});
+    m_previous = new MonthArrow(true, m_texts->historyPrevMonth(), {});
+    m_next = new MonthArrow(false, m_texts->historyNextMonth(), {});
     header->addWidget(m_previous);
     header->addWidget(m_next);
     column->addLayout(header);
@@ -146,8 +145,8 @@ void DatePicker::showMonth() {
         }
         delete item;
     }
-    m_title->setText(l10n::current()->historyCalendarLabel(util::monthName(m_month.month()),
-                                                           QString::number(m_month.year())));
+    m_title->setText(m_texts->historyCalendarLabel(util::monthName(m_month.month()),
+                                                   QString::number(m_month.year())));
     const bool back = m_month > monthOf(m_first);
     const bool forward = m_month < monthOf(m_last);
     m_previous->setOnTap(back ? std::function<void()>([this] { moveMonth(-1); }) : nullptr);
@@ -186,23 +185,21 @@ QTimeEdit* themedTimeField(QWidget* context, QTime initial) {
     return edit;
 }
 
-void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate last,
-                      QDate initial, std::function<void(QDate)> picked) {
+void pickCalendarDate(QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+                      const QString& title, QDate first, QDate last, QDate initial,
+                      std::function<void(QDate)> picked) {
     QPointer<QWidget> guard(context);
     ui::showFocusSheet<QDate>(
         context,
-        [title, first, last, initial, guard](const ui::SheetHandle& handle) -> QWidget* {
+        [texts, title, first, last, initial, guard](const ui::SheetHandle& handle) -> QWidget* {
             auto* body = new QWidget();
-            auto* column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(12);
+            auto* column = ui::columnLayout(body, 12);
             column->addWidget(new ui::SheetTitle(title));
-            auto* calendar = new DatePicker(first, last, initial);
+            auto* calendar = new DatePicker(texts, first, last, initial);
             calendar->setAccessibleName(title);
             column->addWidget(calendar);
             column->addWidget(new ui::PrimaryButton(
-                l10n::current()->scheduleOk(),
-                [handle, calendar] { handle.close(calendar->selectedDate()); },
+                texts->scheduleOk(), [handle, calendar] { handle.close(calendar->selectedDate()); },
                 ui::FocusIcons::check));
             return body;
         },
@@ -211,23 +208,21 @@ void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate
         });
 }
 
-void pickTimeOfDay(QWidget* context, const QString& title, QTime initial,
-                   std::function<void(QTime)> picked) {
+void pickTimeOfDay(QWidget* context, const l10n::AppLocalizations& texts, const QString& title,
+                   QTime initial, std::function<void(QTime)> picked) {
     QPointer<QWidget> guard(context);
+    const QString ok = texts.scheduleOk();
     ui::showFocusSheet<QTime>(
         context,
-        [title, initial, guard](const ui::SheetHandle& handle) -> QWidget* {
+        [ok, title, initial, guard](const ui::SheetHandle& handle) -> QWidget* {
             auto* body = new QWidget();
-            auto* column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(12);
+            auto* column = ui::columnLayout(body, 12);
             column->addWidget(new ui::SheetTitle(title));
             auto* edit = themedTimeField(guard, initial);
             edit->setAccessibleName(title);
             column->addWidget(edit);
             column->addWidget(new ui::PrimaryButton(
-                l10n::current()->scheduleOk(), [handle, edit] { handle.close(edit->time()); },
-                ui::FocusIcons::check));
+                ok, [handle, edit] { handle.close(edit->time()); }, ui::FocusIcons::check));
             return body;
         },
         [picked = std::move(picked)](std::optional<QTime> time) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
+
 #include <QDate>
 #include <QString>
 #include <QTime>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QGridLayout;
 class QTimeEdit;
@@ -23,11 +26,12 @@ namespace quill::features::common {
 // the arrows to the previous and next month, the weekday names, and one round
 // target per day of the month. Only the days from `first` to `last` can be picked;
 // the others are drawn dimmed and take no taps. Opens on `initial`, clamped into
-// the range. UI thread.
+// the range. Its texts come from `texts`. UI thread.
 class DatePicker : public QWidget {
     Q_OBJECT
 public:
-    DatePicker(QDate first, QDate last, QDate initial, QWidget* parent = nullptr);
+    DatePicker(std::shared_ptr<const l10n::AppLocalizations> texts, QDate first, QDate last,
+               QDate initial, QWidget* parent = nullptr);
 
     QDate minimumDate() const { return m_first; }
     QDate maximumDate() const { return m_last; }
@@ -46,6 +50,7 @@ public:
 private:
     void showMonth();
 
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     QDate m_first, m_last, m_selected, m_month;
     ui::KitLabel* m_title = nullptr;
     ui::Pressable* m_previous = nullptr;
@@ -57,12 +62,14 @@ private:
 QTimeEdit* themedTimeField(QWidget* context, QTime initial);
 
 // A sheet with a calendar from `first` to `last` (both inclusive), opening on
-// `initial`. `picked` runs only when a date is confirmed.
-void pickCalendarDate(QWidget* context, const QString& title, QDate first, QDate last,
-                      QDate initial, std::function<void(QDate)> picked);
+// `initial`, in `texts`. `picked` runs only when a date is confirmed.
+void pickCalendarDate(QWidget* context, std::shared_ptr<const l10n::AppLocalizations> texts,
+                      const QString& title, QDate first, QDate last, QDate initial,
+                      std::function<void(QDate)> picked);
 
-// A sheet with a time field opening on `initial`. `picked` runs only when confirmed.
-void pickTimeOfDay(QWidget* context, const QString& title, QTime initial,
-                   std::function<void(QTime)> picked);
+// A sheet with a time field opening on `initial`, in `texts`. `picked` runs only
+// when confirmed.
+void pickTimeOfDay(QWidget* context, const l10n::AppLocalizations& texts, const QString& title,
+                   QTime initial, std::function<void(QTime)> picked);
 
 }  // namespace quill::features::common

@@ -2,13 +2,13 @@
 
 #include "engine/prepare.h"
 #include "engine/text.h"
-#include "l10n/l10n.h"
 #include "state/describe.h"
 #include "theme/focus_context.h"
 #include "ui/accessibility.h"
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/preset_icons.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
@@ -16,7 +16,6 @@
 #include "util/format.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTextBlock>
@@ -32,10 +31,10 @@ using theme::FocusContext;
 using theme::Palette;
 namespace type = theme::FocusType;
 
-QString totalLabel(const engine::Timeline* timeline) {
+QString totalLabel(const l10n::AppLocalizations& texts, const engine::Timeline* timeline) {
     if (!timeline) return QStringLiteral("\u2013");
     if (timeline->periods.size() == 1 && timeline->periods.front().open)
-        return l10n::current()->commonOpenLength();
+        return texts.commonOpenLength();
     return util::fmtShort(static_cast<double>(timeline->total));
 }
 
@@ -45,9 +44,7 @@ QString totalLabel(const engine::Timeline* timeline) {
 ScreenWithFooter::ScreenWithFooter(QWidget* top, const QList<QWidget*>& children, QWidget* footer,
                                    std::optional<QColor> background, QWidget* parent)
     : QWidget(parent), m_footer(footer), m_background(background) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = ui::columnLayout(this);
     if (top) column->addWidget(top);
 
     m_scroll = new ui::ScrollArea();
@@ -57,9 +54,7 @@ ScreenWithFooter::ScreenWithFooter(QWidget* top, const QList<QWidget*>& children
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget();
     inner->setAutoFillBackground(false);
-    m_list = new QVBoxLayout(inner);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(0);
+    m_list = ui::columnLayout(inner);
     for (QWidget* child : children) m_list->addWidget(child);
     m_list->addStretch(1);
     m_scroll->setWidget(inner);
@@ -81,13 +76,12 @@ void ScreenWithFooter::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------
 // PresetRow
 
-PresetRow::PresetRow(const state::StoredPreset& preset, std::function<void()> onTap,
-                     std::function<void()> onPlay, QWidget* parent)
+PresetRow::PresetRow(const l10n::AppLocalizations& texts, const state::StoredPreset& preset,
+                     std::function<void()> onTap, std::function<void()> onPlay, QWidget* parent)
     : QWidget(parent) {
-    const auto texts = l10n::current();
     const std::optional<engine::Timeline>& timeline = preset.timeline();
     const QString name = QString::fromStdString(preset.name());
-    m_total = totalLabel(timeline);
+    m_total = totalLabel(texts, timeline);
 
     QList<QWidget*> parts;
     auto* badge = new ui::PresetBadge(QString::fromStdString(preset.icon()),
@@ -100,9 +94,7 @@ PresetRow::PresetRow(const state::StoredPreset& preset, std::function<void()> on
     }
 
     auto* text = new QWidget();
-    auto* column = new QVBoxLayout(text);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
+    auto* column = ui::columnLayout(text, 2);
     auto* title = new ui::KitLabel(name, type::bodyStrong(), &Palette::ink);
     title->setMaxLines(1);
     column->addWidget(title);
@@ -112,7 +104,7 @@ PresetRow::PresetRow(const state::StoredPreset& preset, std::function<void()> on
     column->addWidget(summary);
     if (preset.groupId()) {
         auto* group = new ui::KitLabel(
-            texts->presetRowFrom(QString::fromStdString(preset.groupName().value_or(""))),
+            texts.presetRowFrom(QString::fromStdString(preset.groupName().value_or(""))),
             type::caption(), &Palette::inkSoft);
         group->setMaxLines(1);
         column->addWidget(group);
@@ -135,7 +127,7 @@ PresetRow::PresetRow(const state::StoredPreset& preset, std::function<void()> on
     ui::hideFromAccessibility(total);
     parts << total;
 
-    const QString startLabel = texts->presetStartNamed(name);
+    const QString startLabel = texts.presetStartNamed(name);
     m_play = new ui::PlayButton(startLabel, timeline ? std::move(onPlay) : std::function<void()>());
     m_play->setTooltipText(startLabel);
     parts << m_play;
@@ -147,9 +139,7 @@ PresetRow::PresetRow(const state::StoredPreset& preset, std::function<void()> on
     for (int i = 0; i < row->count(); ++i)
         if (row->itemAt(i)->widget() == text) row->itemAt(i)->setAlignment(Qt::Alignment());
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_row);
+    ui::columnLayout(this)->addWidget(m_row);
 }
 
 // ---------------------------------------------------------------------------
@@ -161,23 +151,26 @@ int roundCount(const engine::Timeline& timeline) {
     return rounds;
 }
 
-std::vector<std::pair<QString, QString>> SequenceFacts::facts(const engine::Timeline& timeline) {
-    const auto texts = l10n::current();
+std::vector<std::pair<QString, QString>> SequenceFacts::facts(const l10n::AppLocalizations& texts,
+                                                              const engine::Timeline& timeline) {
     std::vector<std::pair<QString, QString>> out;
-    out.emplace_back(texts->presetTotal(), totalLabel(&timeline));
+    out.emplace_back(texts.presetTotal(), totalLabel(texts, &timeline));
     const int rounds = roundCount(timeline);
     size_t cues = 0;
     for (const engine::Period& p : timeline.periods) cues += p.cues.size();
-    if (rounds > 1) out.emplace_back(texts->presetRounds(), util::fmtRounds(rounds));
-    out.emplace_back(texts->presetPeriods(), QString::number(timeline.periods.size()));
-    if (cues > 0) out.emplace_back(texts->presetCues(), QString::number(cues));
+    if (rounds > 1) out.emplace_back(texts.presetRounds(), util::fmtRounds(rounds));
+    out.emplace_back(texts.presetPeriods(), QString::number(timeline.periods.size()));
+    if (cues > 0) out.emplace_back(texts.presetCues(), QString::number(cues));
     return out;
 }
 
-SequenceFacts::SequenceFacts(const engine::Timeline& timeline, QWidget* parent) : QWidget(parent) {
+SequenceFacts::SequenceFacts(const l10n::AppLocalizations& texts, const engine::Timeline& timeline,
+                             QWidget* parent)
+    : QWidget(parent) {
     auto* flow = new ui::FlowLayout(24, 12, false, this);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [label, value] : facts(timeline)) flow->addWidget(new ui::Fact(label, value));
+    for (const auto& [label, value] : facts(texts, timeline))
+        flow->addWidget(new ui::Fact(label, value));
 }
 
 // ---------------------------------------------------------------------------
@@ -260,12 +253,11 @@ QString SequenceText::textOf(const Json& document) {
     }
 }
 
-SequenceText::SequenceText(const Json& document, QWidget* parent)
+SequenceText::SequenceText(const l10n::AppLocalizations& texts, const Json& document,
+                           QWidget* parent)
     : QWidget(parent), m_text(textOf(document)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new ui::SectionLabel(l10n::current()->presetAsText()));
+    auto* column = ui::columnLayout(this, 8);
+    column->addWidget(new ui::SectionLabel(texts.presetAsText()));
     auto* text = new MonoText(m_text);
     text->setAccessibleName(m_text);
     column->addWidget(new TextBox(text));

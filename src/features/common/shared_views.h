@@ -2,6 +2,7 @@
 
 #include "engine/json.h"
 #include "engine/types.h"
+#include "l10n/app_localizations.h"
 #include "state/stored_preset.h"
 
 #include <QColor>
@@ -29,16 +30,17 @@ class PlayButton;
 //   SequenceText             a document's sequence in the compact text notation
 //
 // Every view is built from its inputs once and keeps no state; to show new inputs,
-// build a new view. Names and summaries are plain text. Texts come from the current
-// catalogue. UI thread only.
+// build a new view. Names and summaries are plain text. Texts come from the catalogue
+// the building screen hands in. UI thread only.
 namespace quill::features::common {
 
 // "–" without a timeline; the open-length text for a single open period; otherwise
 // the short length text of the total (a timeline of several periods with one open
 // period still shows its total).
-QString totalLabel(const engine::Timeline* timeline);
-inline QString totalLabel(const std::optional<engine::Timeline>& timeline) {
-    return totalLabel(timeline ? &*timeline : nullptr);
+QString totalLabel(const l10n::AppLocalizations& texts, const engine::Timeline* timeline);
+inline QString totalLabel(const l10n::AppLocalizations& texts,
+                          const std::optional<engine::Timeline>& timeline) {
+    return totalLabel(texts, timeline ? &*timeline : nullptr);
 }
 
 // The largest count of rounds of any period (a period without a count counts 1).
@@ -74,8 +76,8 @@ private:
 class PresetRow : public QWidget {
     Q_OBJECT
 public:
-    PresetRow(const state::StoredPreset& preset, std::function<void()> onTap,
-              std::function<void()> onPlay, QWidget* parent = nullptr);
+    PresetRow(const l10n::AppLocalizations& texts, const state::StoredPreset& preset,
+              std::function<void()> onTap, std::function<void()> onPlay, QWidget* parent = nullptr);
 
     // The parts, for tests; badge, strip and group caption are null when not shown.
     QWidget* badge() const { return m_badge; }
@@ -100,10 +102,12 @@ private:
 class SequenceFacts : public QWidget {
     Q_OBJECT
 public:
-    explicit SequenceFacts(const engine::Timeline& timeline, QWidget* parent = nullptr);
+    SequenceFacts(const l10n::AppLocalizations& texts, const engine::Timeline& timeline,
+                  QWidget* parent = nullptr);
 
-    // (label, value) of each fact shown, in order. Pure.
-    static std::vector<std::pair<QString, QString>> facts(const engine::Timeline& timeline);
+    // (label, value) of each fact shown, in order, in `texts`. Pure.
+    static std::vector<std::pair<QString, QString>> facts(const l10n::AppLocalizations& texts,
+                                                          const engine::Timeline& timeline);
 };
 
 // The document's sequence in the compact text notation, parameters at their
@@ -112,7 +116,8 @@ public:
 class SequenceText : public QWidget {
     Q_OBJECT
 public:
-    explicit SequenceText(const Json& document, QWidget* parent = nullptr);
+    SequenceText(const l10n::AppLocalizations& texts, const Json& document,
+                 QWidget* parent = nullptr);
 
     // The text shown. Pure.
     static QString textOf(const Json& document);

@@ -13,7 +13,6 @@
 #include "features/editor/period_card.h"
 #include "features/run/run_screen.h"
 #include "features/run/start_session.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 #include "platform/router.h"
@@ -395,9 +394,9 @@ void EditorScreen::refreshOnce() {
                                     ? std::function<void(int)>([this](int i) { m_state.select(i); })
                                     : std::function<void(int)>());
         }
-        m_start->setLabel(t->runWithStartTotal(common::totalLabel(&e->timeline)));
+        m_start->setLabel(t->runWithStartTotal(common::totalLabel(*t, &e->timeline)));
     } else {
-        m_start->setLabel(t->runWithStartTotal(common::totalLabel(nullptr)));
+        m_start->setLabel(t->runWithStartTotal(common::totalLabel(*t, nullptr)));
     }
     m_stripPanel->setVisible(e != nullptr);
     refreshCard();

@@ -7,7 +7,6 @@
 #include "features/common/pickers.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "prayer/prayer_notifier.h"
@@ -129,8 +128,8 @@ void ExamsScreen::setOptions(const qe::PlanOptions& options) {
 void ExamsScreen::pickStartTime() {
     QPointer<ExamsScreen> self(this);
     const int minute = m_plan.options.startMinute;
-    common::pickTimeOfDay(this, m_texts->examsSessionsStartAt(), QTime(minute / 60, minute % 60),
-                          [self](QTime picked) {
+    common::pickTimeOfDay(this, *m_texts, m_texts->examsSessionsStartAt(),
+                          QTime(minute / 60, minute % 60), [self](QTime picked) {
                               if (!self) return;
                               const int value = picked.hour() * 60 + picked.minute();
                               self->setOptions(self->m_plan.options.copyWith(
@@ -291,8 +290,9 @@ void ExamSheet::refresh() {
 
 void ExamSheet::pickDate() {
     QPointer<ExamSheet> self(this);
-    common::pickCalendarDate(this, m_container.read(l10n::textsProvider)->scheduleOnDate(),
-                             firstDate(), lastDate(), pickerInitial(), [self](QDate picked) {
+    const auto texts = m_container.read(l10n::textsProvider);
+    common::pickCalendarDate(this, texts, texts->scheduleOnDate(), firstDate(), lastDate(),
+                             pickerInitial(), [self](QDate picked) {
                                  if (self) self->setDate(picked);
                              });
 }

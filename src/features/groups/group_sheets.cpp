@@ -199,7 +199,7 @@ void AddPresetSheet::rebuild() {
     for (const state::StoredPreset& preset : m_candidates) {
         const std::string id = preset.id();
         auto* row = new ui::PickRow(QString::fromStdString(preset.name()),
-                                    common::totalLabel(preset.timeline()), m_selected == id,
+                                    common::totalLabel(*texts, preset.timeline()), m_selected == id,
                                     [this, id] { select(id); });
         m_rows.push_back(row);
         list->addRow(row);

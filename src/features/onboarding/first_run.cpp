@@ -9,7 +9,6 @@
 #include "features/common/shared_views.h"
 #include "features/onboarding/setup_marks.h"
 #include "features/run/run_screen.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/await_value.h"
 #include "platform/location.h"
@@ -448,7 +447,7 @@ void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
     for (const StarterTemplate& starter : firstTemplates(texts)) {
         const BuiltTemplate built = buildStarter(starter.id);
         const QString name = QString::fromStdString(built.document.value("name", starter.id));
-        const QString total = common::totalLabel(built.timeline);
+        const QString total = common::totalLabel(texts, built.timeline);
         const bool chosen = starter.id == m_chosen;
         if (chosen) {
             chosenName = name;

@@ -211,9 +211,9 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
     auto* nameLabel = new ui::KitLabel(name, type::title(), &Palette::ink);
     titleRow->addWidget(nameLabel, 1, Qt::AlignBottom);
     if (timeline) {
-        titleRow->addWidget(
-            new ui::KitLabel(common::totalLabel(timeline), type::numeralSm(), &Palette::ink), 0,
-            Qt::AlignBottom);
+        titleRow->addWidget(new ui::KitLabel(common::totalLabel(*texts, timeline),
+                                             type::numeralSm(), &Palette::ink),
+                            0, Qt::AlignBottom);
     }
 
     QList<QWidget*> parts = {header, title};

@@ -328,7 +328,8 @@ QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
         auto* facts = new QWidget();
         auto* flow = new ui::FlowLayout(28, 12, false, facts);
         flow->setContentsMargins(0, 0, 0, 0);
-        flow->addWidget(new ui::Fact(texts->accountFactTotal(), common::totalLabel(timeline)));
+        flow->addWidget(
+            new ui::Fact(texts->accountFactTotal(), common::totalLabel(*texts, timeline)));
         if (const int rounds = common::roundCount(*timeline); rounds > 1)
             flow->addWidget(new ui::Fact(texts->recapRoundsLabel(), util::fmtRounds(rounds)));
         card << strip << facts;

@@ -8,7 +8,6 @@
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "features/run/run_screen.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "prayer/prayer_notifier.h"
@@ -274,11 +273,12 @@ void FitScreen::pickPreset() {
     ui::showFocusSheet<state::StoredPreset>(
         this,
         [presets, texts = m_texts](const ui::SheetHandle& handle) -> QWidget* {
-            return common::presetPickerSheet(handle, presets,
-                                             {.title = texts->fitWhichPreset(),
-                                              .caption = [](const state::StoredPreset& preset) {
-                                                  return common::totalLabel(preset.timeline());
-                                              }});
+            return common::presetPickerSheet(
+                handle, presets,
+                {.title = texts->fitWhichPreset(),
+                 .caption = [texts](const state::StoredPreset& preset) {
+                     return common::totalLabel(*texts, preset.timeline());
+                 }});
         },
         [self](std::optional<state::StoredPreset> picked) {
             if (!self || !picked) return;

@@ -275,8 +275,9 @@ void ScheduleSheet::pickDate() {
     const QDate first = now.date();
     const QDate last = now.addSecs(31'536'000).date();
     const QDate initial = m_draft.date < now ? first : m_draft.date.date();
-    common::pickCalendarDate(this, m_container.read(l10n::textsProvider)->scheduleOnDate(), first,
-                             last, initial, [self](QDate picked) {
+    const auto texts = m_container.read(l10n::textsProvider);
+    common::pickCalendarDate(this, texts, texts->scheduleOnDate(), first, last, initial,
+                             [self](QDate picked) {
                                  if (!self) return;
                                  auto d = self->m_draft;
                                  d.date = QDateTime(picked, QTime(0, 0));
@@ -287,13 +288,13 @@ void ScheduleSheet::pickDate() {
 void ScheduleSheet::pickTime() {
     QPointer<ScheduleSheet> self(this);
     const QTime initial(m_draft.minute / 60, m_draft.minute % 60);
-    common::pickTimeOfDay(this, m_container.read(l10n::textsProvider)->scheduleStartsAt(), initial,
-                          [self](QTime picked) {
-                              if (!self) return;
-                              auto d = self->m_draft;
-                              d.minute = picked.hour() * 60 + picked.minute();
-                              self->setDraft(d);
-                          });
+    const auto texts = m_container.read(l10n::textsProvider);
+    common::pickTimeOfDay(this, *texts, texts->scheduleStartsAt(), initial, [self](QTime picked) {
+        if (!self) return;
+        auto d = self->m_draft;
+        d.minute = picked.hour() * 60 + picked.minute();
+        self->setDraft(d);
+    });
 }
 
 QWidget* groupPlanSheet(const ui::SheetHandle& handle, const l10n::AppLocalizations& texts) {

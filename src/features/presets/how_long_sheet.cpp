@@ -185,7 +185,7 @@ void HowLongSheet::refresh() {
         m_strip->setModel(
             std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*timeline)));
     m_caption->setText(m_model.caption(*texts));
-    m_startButton->setLabel(texts->presetStartTotal(common::totalLabel(timeline)));
+    m_startButton->setLabel(texts->presetStartTotal(common::totalLabel(*texts, timeline)));
     if (m_model.startEnabled())
         m_startButton->setOnTap([this] { start(); });
     else

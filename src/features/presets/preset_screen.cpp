@@ -175,18 +175,18 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
             ui::StripModel::fromTimeline(*timeline, target)));
         strip->setOptions({.size = ui::StripSize::run, .showTarget = target.has_value()});
         children.push_back(strip);
-        children.push_back(new common::SequenceFacts(*timeline));
+        children.push_back(new common::SequenceFacts(*texts, *timeline));
         if (m_parts.tasks) {
             children.push_back(m_parts.tasks(*preset, [this] {
                 m_navigation.pushTo(QStringLiteral("/preset/%1/tasks").arg(encoded(m_id)));
             }));
         }
-        children.push_back(new scenes::PresetScenesSection(*preset));
-        children.push_back(new common::SequenceText(preset->definition()));
+        children.push_back(new scenes::PresetScenesSection(*texts, *preset));
+        children.push_back(new common::SequenceText(*texts, preset->definition()));
     }
 
-    m_start = new ui::PrimaryButton(texts->presetStartTotal(common::totalLabel(timeline)), {},
-                                    ui::FocusIcons::play);
+    m_start = new ui::PrimaryButton(texts->presetStartTotal(common::totalLabel(*texts, timeline)),
+                                    {}, ui::FocusIcons::play);
     if (timeline) m_start->setOnTap([this] { start(); });
     m_body =
         new common::ScreenWithFooter(new ui::TopBar(std::nullopt, m_actions, onBack),

@@ -348,7 +348,7 @@ common::PresetRow* PresetsScreen::makeRow(const state::StoredPreset& preset) {
     ++m_rowsBuilt;
     const std::string id = preset.id();
     return new common::PresetRow(
-        preset, [this, id] { m_navigation.pushTo(presetPath(id)); },
+        *m_texts, preset, [this, id] { m_navigation.pushTo(presetPath(id)); },
         [this, preset] { startPreset(preset); });
 }
 

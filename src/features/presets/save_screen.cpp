@@ -66,7 +66,7 @@ void SaveScreen::build(const l10n::AppLocalizations& t) {
     headRow->addWidget(new ui::KitLabel(texts->presetPreview(), type::caption(), &Palette::inkSoft),
                        1);
     headRow->addWidget(
-        new ui::KitLabel(common::totalLabel(timeline), type::numeralSm(), &Palette::ink));
+        new ui::KitLabel(common::totalLabel(t, timeline), type::numeralSm(), &Palette::ink));
     QList<QWidget*> preview{previewHead};
     if (timeline) {
         auto* strip = new ui::RhythmStrip();

@@ -119,8 +119,8 @@ void TechniquesScreen::rebuild(const l10n::AppLocalizations& texts) {
         auto* name =
             new ui::KitLabel(QString::fromStdString(technique.name), type::title(), &Palette::ink);
         headRow->addWidget(name);
-        headRow->addWidget(
-            new ui::KitLabel(common::totalLabel(timeline), type::numeralSm(), &Palette::ink));
+        headRow->addWidget(new ui::KitLabel(common::totalLabel(texts, timeline), type::numeralSm(),
+                                            &Palette::ink));
         QList<QWidget*> parts{head, new ui::KitLabel(templateSummary(texts, technique),
                                                      type::caption(), &Palette::inkSoft)};
         if (timeline) parts.push_back(stripOf(*timeline, ui::StripSize::micro));
@@ -234,14 +234,14 @@ void TemplateScreen::rebuild(const l10n::AppLocalizations& texts) {
         new ui::KitLabel(templateSummary(texts, *technique), type::body(), &Palette::ink));
     if (timeline) {
         children.push_back(new ui::FocusCard(
-            {stripOf(*timeline, ui::StripSize::run), new common::SequenceFacts(*timeline)}, 12,
-            16));
+            {stripOf(*timeline, ui::StripSize::run), new common::SequenceFacts(texts, *timeline)},
+            12, 16));
     }
     children.push_back(new ui::SectionLabel(texts.templatesHowItWorks()));
     children.push_back(new ui::KitLabel(techniqueNote(texts, m_id), type::body(), &Palette::ink));
-    children.push_back(new common::SequenceText(*m_document));
+    children.push_back(new common::SequenceText(texts, *m_document));
 
-    m_startLabel = texts.presetStartTotal(common::totalLabel(timeline));
+    m_startLabel = texts.presetStartTotal(common::totalLabel(texts, timeline));
     auto* startButton = new ui::PrimaryButton(m_startLabel, {}, ui::FocusIcons::play);
     if (timeline) startButton->setOnTap([this] { start(); });
     auto* customiseButton = new ui::SecondaryButton(

@@ -243,7 +243,7 @@ QWidget* VersionsScreen::versionRow(const cloud::PresetVersion& version) {
     const std::optional<engine::Timeline> timeline = state::tryExpand(version.definition);
     QStringList facts = {texts->versionsVersion(version.version),
                          QString::fromStdString(version.name)};
-    if (timeline) facts << common::totalLabel(*timeline);
+    if (timeline) facts << common::totalLabel(*texts, *timeline);
     auto* caption =
         new ui::KitLabel(facts.join(QStringLiteral(" · ")), type::caption(), &Palette::inkSoft);
     column->addWidget(caption);

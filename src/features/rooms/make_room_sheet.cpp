@@ -135,13 +135,14 @@ void MakeRoomSheet::pickOtherTime() {
     const QDateTime initial = m_start.value_or(now);
     QPointer<MakeRoomSheet> self(this);
     common::pickCalendarDate(
-        this, texts->roomsOtherTime(), now.date(), now.addSecs(kLatestDaySeconds).date(),
-        initial.date(), [self, initial, starts = texts->roomsStarts()](QDate day) {
+        this, texts, texts->roomsOtherTime(), now.date(), now.addSecs(kLatestDaySeconds).date(),
+        initial.date(), [self, initial, texts](QDate day) {
             if (!self) return;
-            common::pickTimeOfDay(self, starts, initial.time(), [self, day](QTime time) {
-                if (!self) return;
-                self->chooseStart(QDateTime(day, QTime(time.hour(), time.minute())));
-            });
+            common::pickTimeOfDay(
+                self, *texts, texts->roomsStarts(), initial.time(), [self, day](QTime time) {
+                    if (!self) return;
+                    self->chooseStart(QDateTime(day, QTime(time.hour(), time.minute())));
+                });
         });
 }
 

@@ -76,13 +76,13 @@ RoomView roomView(const l10n::AppLocalizations& texts, const RoomCopy& copy, dou
             view.title = room.endsAt && now >= *room.endsAt
                              ? texts.roomsLastFinished(timeOf(*room.endsAt))
                              : texts.roomsNothingRunning();
-            view.caption = texts.roomsTotalStart(common::totalLabel(&timeline));
+            view.caption = texts.roomsTotalStart(common::totalLabel(texts, &timeline));
         } else {
             view.card = RoomCard::ahead;
             view.title = texts.togetherStartsAt(
                 util::fmtWhen(util::fromEpochSeconds(*room.startedAt), util::fromEpochSeconds(now)),
                 util::fmtShort(*room.startedAt - now));
-            view.caption = common::totalLabel(&timeline);
+            view.caption = common::totalLabel(texts, &timeline);
         }
     }
 

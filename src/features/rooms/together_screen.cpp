@@ -69,7 +69,7 @@ TogetherStatus togetherStatus(const l10n::AppLocalizations& texts, const engine:
     status.caption =
         status.phase == TogetherStatus::Phase::done
             ? texts.togetherStartedAt(timeOf(start))
-            : texts.togetherStartedAtTotal(timeOf(start), common::totalLabel(&timeline));
+            : texts.togetherStartedAtTotal(timeOf(start), common::totalLabel(texts, &timeline));
     return status;
 }
 
