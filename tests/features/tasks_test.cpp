@@ -303,7 +303,7 @@ TEST_F(TasksFixture, SavingAReviewWritesAnswersInOrderThenTheRating) {
     auto rows = allTasks();
     std::sort(rows.begin(), rows.end(), [](auto& x, auto& y) { return x.title < y.title; });
     bool closed = false;
-    RoundReview review(container(), "s", period(3), rows, [&] { closed = true; });
+    RoundReview review(container(), en(), "s", period(3), rows, [&] { closed = true; });
     EXPECT_EQ(review.kindLine(), QStringLiteral("Focus · Round 2 of 2"));
     EXPECT_EQ(review.question(), en().tasksRoundIsDone(2));
     EXPECT_FALSE(review.canSave());
@@ -327,7 +327,7 @@ TEST_F(TasksFixture, OnlyARatingWritesOnlyTheRating) {
     addSession("s");
     addTask("p", "A");
     bool closed = false;
-    RoundReview review(container(), "s", period(0), allTasks(), [&] { closed = true; });
+    RoundReview review(container(), en(), "s", period(0), allTasks(), [&] { closed = true; });
     review.rate(2);
     ASSERT_TRUE(review.canSave());
     review.save();
@@ -379,7 +379,8 @@ TEST_F(TasksFixture, AddingFromAPastSessionCountsAsDoneInIt) {
     SessionTasksFact fact(container(), "s", std::string("p"));
     ASSERT_TRUE(spinUntil([&] { return fact.value() == QStringLiteral("0 of 1"); }));
     bool closed = false;
-    AddTaskSheet sheet(container(), "p", std::nullopt, std::string("s"), [&] { closed = true; });
+    AddTaskSheet sheet(container(), en(), "p", std::nullopt, std::string("s"),
+                       [&] { closed = true; });
     EXPECT_TRUE(sheet.pillLabels().isEmpty());
     sheet.titleField()->setText(QStringLiteral("Did it anyway"));
     sheet.add();
@@ -390,7 +391,7 @@ TEST_F(TasksFixture, AddingFromAPastSessionCountsAsDoneInIt) {
 TEST_F(TasksFixture, TheAddSheetOfARoundBindsToThatPeriodAndRound) {
     addPreset("p", "Study", kTwoRounds);
     bool closed = false;
-    AddTaskSheet sheet(container(), "p", period(3), std::nullopt, [&] { closed = true; });
+    AddTaskSheet sheet(container(), en(), "p", period(3), std::nullopt, [&] { closed = true; });
     EXPECT_EQ(sheet.pillLabels(), (QStringList{"Round 2", "This session"}));
     sheet.titleField()->setText(QStringLiteral("Bound"));
     sheet.add();
@@ -403,6 +404,6 @@ TEST_F(TasksFixture, TheAddSheetOfARoundBindsToThatPeriodAndRound) {
     engine::Period noRounds = period(2);
     noRounds.round.reset();
     noRounds.of.reset();
-    AddTaskSheet plain(container(), "p", noRounds, std::nullopt, {});
+    AddTaskSheet plain(container(), en(), "p", noRounds, std::nullopt, {});
     EXPECT_EQ(plain.pillLabels(), (QStringList{"Review", "This session"}));
 }

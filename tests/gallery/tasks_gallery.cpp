@@ -83,39 +83,39 @@ QUILL_GALLERY_SHOT(tasksBacklogEmpty, {
                                           },
                                       });
 
-QUILL_GALLERY_SHOT(tasksRoundReview,
-                   {
-                       .name = "tasks-round-review",
-                       .widths = {460},
-                       .height = 0,
-                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                           const auto timeline =
-                               engine::expandSequence(Json::parse(kStudy)["sequence"]);
-                           std::vector<data::TaskRow> tasks(2);
-                           tasks[0].id = "t1";
-                           tasks[0].title = "Read chapter 5";
-                           tasks[1].id = "t3";
-                           tasks[1].title = "Past paper, question 2";
-                           auto* review = new features::tasks::RoundReview(
-                               env.container(), "s1", timeline.periods[2], tasks, {});
-                           review->answer(0, quill::tasks::TaskState::done);
-                           review->rate(4);
-                           return padded(review);
-                       },
-                   });
+QUILL_GALLERY_SHOT(tasksRoundReview, {
+                                         .name = "tasks-round-review",
+                                         .widths = {460},
+                                         .height = 0,
+                                         .build = [](GalleryEnv& env, int) -> QWidget* {
+                                             const auto timeline = engine::expandSequence(
+                                                 Json::parse(kStudy)["sequence"]);
+                                             std::vector<data::TaskRow> tasks(2);
+                                             tasks[0].id = "t1";
+                                             tasks[0].title = "Read chapter 5";
+                                             tasks[1].id = "t3";
+                                             tasks[1].title = "Past paper, question 2";
+                                             auto* review = new features::tasks::RoundReview(
+                                                 env.container(), *quill::l10n::current(), "s1",
+                                                 timeline.periods[2], tasks, {});
+                                             review->answer(0, quill::tasks::TaskState::done);
+                                             review->rate(4);
+                                             return padded(review);
+                                         },
+                                     });
 
-QUILL_GALLERY_SHOT(tasksAddSheet,
-                   {
-                       .name = "tasks-add-sheet",
-                       .widths = {460},
-                       .height = 0,
-                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                           const auto timeline =
-                               engine::expandSequence(Json::parse(kStudy)["sequence"]);
-                           return padded(new features::tasks::AddTaskSheet(
-                               env.container(), "study", timeline.periods[2], std::nullopt, {}));
-                       },
-                   });
+QUILL_GALLERY_SHOT(tasksAddSheet, {
+                                      .name = "tasks-add-sheet",
+                                      .widths = {460},
+                                      .height = 0,
+                                      .build = [](GalleryEnv& env, int) -> QWidget* {
+                                          const auto timeline = engine::expandSequence(
+                                              Json::parse(kStudy)["sequence"]);
+                                          return padded(new features::tasks::AddTaskSheet(
+                                              env.container(), *quill::l10n::current(), "study",
+                                              timeline.periods[2], std::nullopt, {}));
+                                      },
+                                  });
 
 QUILL_GALLERY_SHOT(tasksSessionList,
                    {

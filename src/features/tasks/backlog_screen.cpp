@@ -5,7 +5,6 @@
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/common/shared_views.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "state/app_state.h"
@@ -16,6 +15,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "util/format.h"
@@ -58,10 +58,9 @@ std::vector<BacklogGroup> groupBacklog(const std::vector<data::TaskRow>& backlog
 BacklogScreen::BacklogScreen(platform::ProviderContainer& container, std::function<void()> back,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_back(std::move(back)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& backlog = ref.watch(qt::backlogProvider);
         const auto& presets = ref.watch(state::presetsProvider);
         m_presets = common::loadedList(presets);
@@ -103,12 +102,9 @@ void BacklogScreen::openActions(const data::TaskRow& task) {
     const auto targets = moveTargets(task);
     ui::showFocusSheetAny(
         this,
-        [c, task, targets](const ui::SheetHandle& handle) -> QWidget* {
-            const auto texts = l10n::current();
+        [c, task, targets, texts = m_texts](const ui::SheetHandle& handle) -> QWidget* {
             auto* body = new QWidget();
-            auto* column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(12);
+            auto* column = ui::columnLayout(body, 12);
             column->addWidget(new ui::SheetTitle(qt::shownTitle(task)));
             auto* group = new ui::ListGroup({}, true);
             // Each action is awaited before the sheet closes; a failure shows a toast
@@ -149,8 +145,7 @@ void BacklogScreen::openActions(const data::TaskRow& task) {
 }
 
 void BacklogScreen::rebuild() {
-    const auto texts = l10n::current();
-    const auto& t = *texts;
+    const auto& t = *m_texts;
     QList<QWidget*> children;
     children << new ui::KitLabel(t.tasksBacklogIntro(), theme::FocusType::caption(),
                                  &Palette::inkSoft);
@@ -169,9 +164,8 @@ void BacklogScreen::rebuild() {
             auto* box = new ui::FocusIcon(ui::FocusIcons::boxOff, 24);
             box->setColorRole(&Palette::inkSoft);
             const data::TaskRow row = task;
-            auto* more = new ui::IconAction(
-                ui::FocusIcons::more, t.tasksMoreFor(title),
-                [this, row] { common::guarded(this, [&] { openActions(row); }); });
+            auto* more = new ui::IconAction(ui::FocusIcons::more, t.tasksMoreFor(title),
+                                            [this, row] { openActions(row); });
             more->setTooltipText(t.tasksMoreFor(title));
             list->addRow(new ui::ListRow({box, new ui::TextCol(title, since), more}, {},
                                          std::nullopt, title + QStringLiteral(", ") + since));

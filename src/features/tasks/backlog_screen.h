@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/db_g.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "state/stored_preset.h"
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,7 @@ private:
     std::function<void()> m_back;
     std::vector<state::StoredPreset> m_presets;
     std::vector<BacklogGroup> m_groups;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     QVBoxLayout* m_root = nullptr;
     QPointer<QWidget> m_frame;
     std::optional<platform::Consumer> m_consumer;

@@ -1,7 +1,7 @@
 #include "features/tasks/round_review.h"
 
 #include "features/common/screen_actions.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/await_value.h"
 #include "tasks/task_lists.h"
 #include "tasks/task_providers.h"
@@ -13,6 +13,7 @@
 #include "ui/input.h"
 #include "ui/kit_paint.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/pressable.h"
 #include "ui/sheet.h"
 
@@ -31,11 +32,11 @@ using theme::Palette;
 // style; filled with inverted colours when chosen, else outlined.
 class RatingDot : public ui::Pressable {
 public:
-    RatingDot(int n, std::function<void()> onTap, QWidget* parent = nullptr)
+    RatingDot(int n, const QString& name, std::function<void()> onTap, QWidget* parent = nullptr)
         : Pressable(parent), m_n(n) {
         setFixedSize(48, 48);
         setOnTap(std::move(onTap));
-        setSemanticLabel(l10n::current()->historyRatingOf(QString::number(n)));
+        setSemanticLabel(name);
     }
     void setChosen(bool chosen) {
         if (m_chosen == chosen) return;
@@ -83,7 +84,8 @@ std::vector<data::TaskRow> reviewTasks(const std::vector<data::TaskRow>& presetT
     return out;
 }
 
-RoundReview::RoundReview(platform::ProviderContainer& container, std::string sessionId,
+RoundReview::RoundReview(platform::ProviderContainer& container,
+                         const l10n::AppLocalizations& texts, std::string sessionId,
                          engine::Period period, std::vector<data::TaskRow> tasks,
                          std::function<void()> close, QWidget* parent)
     : QWidget(parent),
@@ -92,20 +94,15 @@ RoundReview::RoundReview(platform::ProviderContainer& container, std::string ses
       m_period(std::move(period)),
       m_tasks(std::move(tasks)),
       m_close(std::move(close)) {
-    const auto texts = l10n::current();
     const QString name = l10n::periodName(QString::fromStdString(m_period.kind),
-                                          QString::fromStdString(m_period.label));
+                                          QString::fromStdString(m_period.label), &texts);
     const bool rounds = m_period.round && m_period.of && *m_period.of > 1;
-    m_kindLine = rounds ? texts->runPeriodRound(name, *m_period.round, *m_period.of) : name;
-    m_question = rounds ? texts->tasksRoundIsDone(*m_period.round) : texts->tasksPeriodIsDone(name);
+    m_kindLine = rounds ? texts.runPeriodRound(name, *m_period.round, *m_period.of) : name;
+    m_question = rounds ? texts.tasksRoundIsDone(*m_period.round) : texts.tasksPeriodIsDone(name);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = ui::columnLayout(this, 16);
     auto* heading = new QWidget();
-    auto* headingColumn = new QVBoxLayout(heading);
-    headingColumn->setContentsMargins(0, 0, 0, 0);
-    headingColumn->setSpacing(2);
+    auto* headingColumn = ui::columnLayout(heading, 2);
     headingColumn->addWidget(
         new ui::KitLabel(m_kindLine, theme::FocusType::kindLabel(), &Palette::inkSoft));
     auto* question = new ui::KitLabel(m_question, theme::FocusType::title(), &Palette::ink);
@@ -115,20 +112,19 @@ RoundReview::RoundReview(platform::ProviderContainer& container, std::string ses
 
     for (int i = 0; i < static_cast<int>(m_tasks.size()); ++i) {
         auto* pills = new ui::PillGroup(
-            {texts->tasksStateDone(), texts->tasksStatePartly(), texts->tasksStateNotStarted()}, -1,
+            {texts.tasksStateDone(), texts.tasksStatePartly(), texts.tasksStateNotStarted()}, -1,
             [this, i](int choice) { answer(i, static_cast<qt::TaskState>(choice)); });
         m_answerGroups << pills;
         column->addWidget(new ui::Field(qt::shownTitle(m_tasks[static_cast<size_t>(i)]), pills));
     }
 
     auto* ratingBox = new QWidget();
-    auto* ratingColumn = new QVBoxLayout(ratingBox);
-    ratingColumn->setContentsMargins(0, 0, 0, 0);
-    ratingColumn->setSpacing(4);
+    auto* ratingColumn = ui::columnLayout(ratingBox, 4);
     auto* dots = new QHBoxLayout();
     dots->setContentsMargins(0, 0, 0, 0);
     for (int n = 1; n <= 5; ++n) {
-        auto* dot = new RatingDot(n, [this, n] { rate(n); });
+        auto* dot =
+            new RatingDot(n, texts.historyRatingOf(QString::number(n)), [this, n] { rate(n); });
         m_dots << dot;
         if (n > 1) dots->addStretch(1);
         dots->addWidget(dot);
@@ -136,17 +132,17 @@ RoundReview::RoundReview(platform::ProviderContainer& container, std::string ses
     ratingColumn->addLayout(dots);
     auto* ends = new QHBoxLayout();
     ends->addWidget(
-        new ui::KitLabel(texts->tasksScattered(), theme::FocusType::caption(), &Palette::inkSoft));
+        new ui::KitLabel(texts.tasksScattered(), theme::FocusType::caption(), &Palette::inkSoft));
     ends->addStretch(1);
     ends->addWidget(
-        new ui::KitLabel(texts->tasksDeep(), theme::FocusType::caption(), &Palette::inkSoft));
+        new ui::KitLabel(texts.tasksDeep(), theme::FocusType::caption(), &Palette::inkSoft));
     ratingColumn->addLayout(ends);
-    column->addWidget(new ui::Field(texts->tasksHowFocused(), ratingBox));
+    column->addWidget(new ui::Field(texts.tasksHowFocused(), ratingBox));
 
-    auto* saveButton = new ui::PrimaryButton(texts->commonSave(), {}, ui::FocusIcons::check);
+    auto* saveButton = new ui::PrimaryButton(texts.commonSave(), {}, ui::FocusIcons::check);
     m_saveButton = saveButton;
     column->addWidget(saveButton);
-    auto* skipButton = new ui::QuietButton(texts->tasksSkipReview(), [this] { skip(); });
+    auto* skipButton = new ui::QuietButton(texts.tasksSkipReview(), [this] { skip(); });
     skipButton->setExpand(true);
     column->addWidget(skipButton);
     syncSave();
@@ -224,7 +220,8 @@ QCoro::Task<> showRoundReview(QWidget* context, platform::ProviderContainer& con
     // expression twice.
     const ui::SheetBuilder build = [c, sessionId, period,
                                     asked](const ui::SheetHandle& handle) -> QWidget* {
-        return new RoundReview(*c, sessionId, period, asked, [handle] { handle.close(true); });
+        return new RoundReview(*c, *c->read(l10n::textsProvider), sessionId, period, asked,
+                               [handle] { handle.close(true); });
     };
     co_await ui::awaitFocusSheet<bool>(screen, build);
 }

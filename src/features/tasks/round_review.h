@@ -2,6 +2,7 @@
 
 #include "data/db_g.h"
 #include "engine/types.h"
+#include "l10n/app_localizations.h"
 #include "platform/provider_container.h"
 #include "tasks/task_state.h"
 
@@ -29,8 +30,8 @@ std::vector<data::TaskRow> reviewTasks(
 class RoundReview : public QWidget {
     Q_OBJECT
 public:
-    RoundReview(platform::ProviderContainer& container, std::string sessionId,
-                engine::Period period, std::vector<data::TaskRow> tasks,
+    RoundReview(platform::ProviderContainer& container, const l10n::AppLocalizations& texts,
+                std::string sessionId, engine::Period period, std::vector<data::TaskRow> tasks,
                 std::function<void()> close, QWidget* parent = nullptr);
 
     QString kindLine() const { return m_kindLine; }

@@ -4,7 +4,6 @@
 #include "features/common/layout_helpers.h"
 #include "features/common/screen_actions.h"
 #include "features/common/texts_follow.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "tasks/task_lists.h"
 #include "tasks/task_providers.h"
@@ -14,6 +13,7 @@
 #include "ui/focus_icons.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 
@@ -32,18 +32,18 @@ bool isFocusKind(const engine::Period& period) {
 }
 
 // A checklist row: the ticked or empty box and the title; a tap flips the tick.
-ui::ListRow* checkRow(const QString& title, bool ticked, std::function<void()> onTap) {
-    const auto texts = l10n::current();
+ui::ListRow* checkRow(const l10n::AppLocalizations& texts, const QString& title, bool ticked,
+                      std::function<void()> onTap) {
     auto* box = new ui::FocusIcon(ticked ? ui::FocusIcons::boxOn : ui::FocusIcons::boxOff, 24);
     box->setColorRole(ticked ? &Palette::focusInk : &Palette::inkSoft);
     return new ui::ListRow(
         {box, new ui::TextCol(title)}, std::move(onTap), std::nullopt,
-        texts->tasksPair(title, ticked ? texts->tasksDone() : texts->tasksNotDone()));
+        texts.tasksPair(title, ticked ? texts.tasksDone() : texts.tasksNotDone()));
 }
 
-ui::NavRow* addRow(std::function<void()> onTap) {
-    return new ui::NavRow(ui::FocusIcons::add, l10n::current()->tasksNewTask(), std::nullopt,
-                          std::nullopt, std::move(onTap));
+ui::NavRow* addRow(const l10n::AppLocalizations& texts, std::function<void()> onTap) {
+    return new ui::NavRow(ui::FocusIcons::add, texts.tasksNewTask(), std::nullopt, std::nullopt,
+                          std::move(onTap));
 }
 
 QCoro::Task<> tickTask(platform::ProviderContainer* container, std::string sessionId,
@@ -81,7 +81,7 @@ void RunTasks::follow(const std::string& sessionId, const std::optional<std::str
         return;
     }
     m_consumer.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& ticksValue = ref.watch(qt::sessionTicksProvider(m_sessionId));
         const auto& tasksValue = ref.watch(qt::tasksProvider(*m_presetId));
         const qt::TaskTicks ticks =
@@ -99,9 +99,9 @@ void RunTasks::follow(const std::string& sessionId, const std::optional<std::str
 void RunTasks::rebuild() {
     common::clearLayout(m_column);
     auto* group = new ui::ListGroup();
-    group->addRow(addRow([this] { openAddSheet(); }));
+    group->addRow(addRow(*m_texts, [this] { openAddSheet(); }));
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
-        group->addRow(checkRow(m_items[static_cast<size_t>(i)].first,
+        group->addRow(checkRow(*m_texts, m_items[static_cast<size_t>(i)].first,
                                m_items[static_cast<size_t>(i)].second, [this, i] { toggle(i); }));
     m_column->addWidget(group);
     setVisible(true);
@@ -116,13 +116,14 @@ void RunTasks::toggle(int row) {
 }
 
 void RunTasks::openAddSheet() {
-    if (!m_presetId || !m_period) return;
-    showAddTaskSheet(this, m_container, *m_presetId, m_period, std::nullopt);
+    if (!m_presetId || !m_period || !m_texts) return;
+    showAddTaskSheet(this, m_container, m_texts, *m_presetId, m_period, std::nullopt);
 }
 
 // ---- AddTaskSheet ----
 
-AddTaskSheet::AddTaskSheet(platform::ProviderContainer& container, std::string presetId,
+AddTaskSheet::AddTaskSheet(platform::ProviderContainer& container,
+                           const l10n::AppLocalizations& texts, std::string presetId,
                            std::optional<engine::Period> period,
                            std::optional<std::string> pastSession, std::function<void()> close,
                            QWidget* parent)
@@ -132,24 +133,21 @@ AddTaskSheet::AddTaskSheet(platform::ProviderContainer& container, std::string p
       m_period(std::move(period)),
       m_pastSession(std::move(pastSession)),
       m_close(std::move(close)) {
-    const auto texts = l10n::current();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    column->addWidget(new ui::SheetTitle(texts->tasksNewTask()));
-    m_field = new ui::FocusInput({.hint = texts->tasksHint(), .autofocus = true});
+    auto* column = ui::columnLayout(this, 16);
+    column->addWidget(new ui::SheetTitle(texts.tasksNewTask()));
+    m_field = new ui::FocusInput({.hint = texts.tasksHint(), .autofocus = true});
     column->addWidget(m_field);
     if (m_period && !m_pastSession) {
-        const QString first = m_period->round
-                                  ? texts->tasksRoundAlone(*m_period->round)
-                                  : l10n::periodName(QString::fromStdString(m_period->kind),
-                                                     QString::fromStdString(m_period->label));
-        m_pillLabels = {first, texts->tasksThisSession()};
+        const QString first =
+            m_period->round ? texts.tasksRoundAlone(*m_period->round)
+                            : l10n::periodName(QString::fromStdString(m_period->kind),
+                                               QString::fromStdString(m_period->label), &texts);
+        m_pillLabels = {first, texts.tasksThisSession()};
         column->addWidget(
             new ui::PillGroup(m_pillLabels, 0, [this](int i) { m_thisSession = i == 1; }));
     }
     column->addWidget(new ui::PrimaryButton(
-        texts->tasksAddTask(), [this] { add(); }, ui::FocusIcons::add));
+        texts.tasksAddTask(), [this] { add(); }, ui::FocusIcons::add));
 }
 
 void AddTaskSheet::add() {
@@ -184,13 +182,14 @@ void AddTaskSheet::add() {
 }
 
 void showAddTaskSheet(QWidget* context, platform::ProviderContainer& container,
-                      std::string presetId, std::optional<engine::Period> period,
+                      std::shared_ptr<const l10n::AppLocalizations> texts, std::string presetId,
+                      std::optional<engine::Period> period,
                       std::optional<std::string> pastSession) {
     platform::ProviderContainer* c = &container;
     ui::showFocusSheetAny(
         context,
-        [c, presetId, period, pastSession](const ui::SheetHandle& handle) -> QWidget* {
-            return new AddTaskSheet(*c, presetId, period, pastSession,
+        [c, texts, presetId, period, pastSession](const ui::SheetHandle& handle) -> QWidget* {
+            return new AddTaskSheet(*c, *texts, presetId, period, pastSession,
                                     [handle] { handle.close(true); });
         },
         {});
@@ -201,9 +200,7 @@ void showAddTaskSheet(QWidget* context, platform::ProviderContainer& container,
 SessionTasks::SessionTasks(platform::ProviderContainer& container, std::string sessionId,
                            std::optional<std::string> presetId, QWidget* parent)
     : QWidget(parent), m_container(container), m_sessionId(std::move(sessionId)) {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
+    m_column = ui::columnLayout(this, 12);
     if (!presetId) {
         setVisible(false);
         return;
@@ -230,11 +227,11 @@ SessionTasks::SessionTasks(platform::ProviderContainer& container, std::string s
         m_column->addWidget(new ui::SectionLabel(texts->tasksHeading()));
         auto* group = new ui::ListGroup();
         for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
-            group->addRow(checkRow(m_items[static_cast<size_t>(i)].first,
+            group->addRow(checkRow(*texts, m_items[static_cast<size_t>(i)].first,
                                    m_items[static_cast<size_t>(i)].second,
                                    [this, i] { toggle(i); }));
-        group->addRow(addRow([this, preset] {
-            showAddTaskSheet(this, m_container, preset, std::nullopt, m_sessionId);
+        group->addRow(addRow(*texts, [this, preset, texts] {
+            showAddTaskSheet(this, m_container, texts, preset, std::nullopt, m_sessionId);
         }));
         m_column->addWidget(group);
     });

@@ -3,10 +3,12 @@
 #include "data/db_g.h"
 #include "engine/types.h"
 #include "features/run/period_follower.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,6 +50,7 @@ private:
     std::string m_sessionId;
     std::optional<std::string> m_presetId;
     std::optional<engine::Period> m_period;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::vector<data::TaskRow> m_shown;
     std::vector<std::pair<QString, bool>> m_items;
     QVBoxLayout* m_column = nullptr;
@@ -60,9 +63,10 @@ private:
 class AddTaskSheet : public QWidget {
     Q_OBJECT
 public:
-    AddTaskSheet(platform::ProviderContainer& container, std::string presetId,
-                 std::optional<engine::Period> period, std::optional<std::string> pastSession,
-                 std::function<void()> close, QWidget* parent = nullptr);
+    AddTaskSheet(platform::ProviderContainer& container, const l10n::AppLocalizations& texts,
+                 std::string presetId, std::optional<engine::Period> period,
+                 std::optional<std::string> pastSession, std::function<void()> close,
+                 QWidget* parent = nullptr);
 
     ui::FocusInput* titleField() const { return m_field; }
     // Whether the pills are shown, and their labels.
@@ -82,10 +86,10 @@ private:
     ui::FocusInput* m_field = nullptr;
 };
 
-// Opens the add-task sheet over `context`.
+// Opens the add-task sheet over `context`, in `texts`.
 void showAddTaskSheet(QWidget* context, platform::ProviderContainer& container,
-                      std::string presetId, std::optional<engine::Period> period,
-                      std::optional<std::string> pastSession);
+                      std::shared_ptr<const l10n::AppLocalizations> texts, std::string presetId,
+                      std::optional<engine::Period> period, std::optional<std::string> pastSession);
 
 // The tasks of a finished session: every task of its preset ticked in it, recurring
 // or still open, with their ticks, and a row to add one that counts as done in it.

@@ -12,7 +12,6 @@
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "features/common/signed_out_note.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/attempt.h"
 #include "platform/machine.h"
@@ -67,25 +66,23 @@ struct ListChoice {
 
 }  // namespace
 
-QString taskAppStatus(const cloud::TaskApp& app, const QDateTime& now) {
-    const auto texts = l10n::current();
+QString taskAppStatus(const l10n::AppLocalizations& texts, const cloud::TaskApp& app,
+                      const QDateTime& now) {
     if (app.error) return qs(*app.error);
-    if (app.links.empty()) return texts->taskAppsChooseList();
+    if (app.links.empty()) return texts.taskAppsChooseList();
     if (app.lastSyncAt) {
         const QDateTime when = QDateTime::fromString(qs(*app.lastSyncAt), Qt::ISODateWithMs);
-        if (when.isValid()) return texts->taskAppsSynced(util::fmtWhen(when.toLocalTime(), now));
+        if (when.isValid()) return texts.taskAppsSynced(util::fmtWhen(when.toLocalTime(), now));
     }
-    return texts->taskAppsFirstSync();
+    return texts.taskAppsFirstSync();
 }
 
 TaskAppsScreen::TaskAppsScreen(platform::ProviderContainer& container,
                                common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout = ui::columnLayout(this);
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         m_signedIn = ref.watch(cloud::accountProvider).has_value();
         m_state = ref.watch(cloud::taskAppsProvider);
         const auto& presets = ref.watch(state::presetsProvider);
@@ -101,7 +98,7 @@ TaskAppsScreen::~TaskAppsScreen() {
 }
 
 void TaskAppsScreen::rebuild() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     // The list built again keeps the keyboard's place and the scroll.
     const common::KeptPlace place = common::KeptPlace::of(m_body);
     if (m_body) {
@@ -152,14 +149,15 @@ void TaskAppsScreen::rebuild() {
 }
 
 QWidget* TaskAppsScreen::appSection(const cloud::TaskApp& app, bool locked) {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     const QString name = qs(app.name);
     const std::string provider = app.provider;
     QList<QWidget*> parts;
     parts.push_back(new ui::SectionLabel(name));
     if (app.connected) {
         auto* status = new ui::KitLabel(
-            taskAppStatus(app, util::fromEpochSeconds(m_container.read(state::clockProvider)())),
+            taskAppStatus(*texts, app,
+                          util::fromEpochSeconds(m_container.read(state::clockProvider)())),
             type::caption(), app.error ? &Palette::error : &Palette::inkSoft);
         parts.push_back(status);
     } else if (m_handoff == app.provider) {
@@ -250,7 +248,7 @@ QCoro::Task<> TaskAppsScreen::connectApp(std::string provider) {
         if (opened) {
             screen->m_handoff = provider;
         } else {
-            ui::showErrorToast(screen, l10n::current()->taskAppsCouldNotOpen());
+            ui::showErrorToast(screen, screen->m_texts->taskAppsCouldNotOpen());
         }
     };
     co_await runNow(std::move(action));
@@ -269,8 +267,8 @@ QCoro::Task<> TaskAppsScreen::pick(std::string provider, state::StoredPreset pre
     }
     if (!self) co_return;
     const QString presetName = qs(preset.name());
-    ui::SheetBuilder builder = [lists, presetName](const ui::SheetHandle& handle) -> QWidget* {
-        const auto texts = l10n::current();
+    ui::SheetBuilder builder = [lists, presetName,
+                                texts = m_texts](const ui::SheetHandle& handle) -> QWidget* {
         auto* group = new ui::ListGroup({}, true);
         group->addRow(new ui::NavRow(std::nullopt, texts->taskAppsNotLinked(), std::nullopt,
                                      std::nullopt, [handle] { handle.close(ListChoice{}); }));
@@ -316,7 +314,7 @@ QCoro::Task<> TaskAppsScreen::pick(std::string provider, state::StoredPreset pre
 QCoro::Task<> TaskAppsScreen::disconnectApp(std::string provider, QString name) {
     if (m_busy) co_return;
     QPointer<TaskAppsScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool confirmed = co_await ui::awaitConfirmSheet(
         this, texts->taskAppsDisconnect(name), texts->taskAppsKeep(),
         texts->taskAppsDisconnectQuestion(name), texts->taskAppsDisconnectSubtitle(), false);

@@ -2,6 +2,7 @@
 
 #include "cloud/task_apps.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 #include "state/app_state.h"
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,7 +27,8 @@ namespace quill::features::tasks {
 
 // The status caption of a connected app: the server's error, else "choose a list"
 // without links, else the last sync, else the first-sync note.
-QString taskAppStatus(const cloud::TaskApp& app, const QDateTime& now);
+QString taskAppStatus(const l10n::AppLocalizations& texts, const cloud::TaskApp& app,
+                      const QDateTime& now);
 
 class TaskAppsScreen : public QWidget {
     Q_OBJECT
@@ -51,6 +54,7 @@ private:
 
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_body;
     platform::AsyncValue<cloud::TaskAppsState> m_state;

@@ -8,7 +8,6 @@
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "features/common/signed_out_note.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/attempt.h"
 #include "theme/tokens.h"
@@ -17,6 +16,7 @@
 #include "ui/input.h"
 #include "ui/input_submit.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/progress_ring.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -56,15 +56,13 @@ std::string utf8(const QString& text) {
 TaskLockScreen::TaskLockScreen(platform::ProviderContainer& container,
                                common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
+    m_layout = ui::columnLayout(this);
     m_first = new ui::FocusInput({.obscure = true}, {}, this);
     m_second = new ui::FocusInput({.obscure = true}, {}, this);
     m_first->hide();
     m_second->hide();
     m_watch.emplace(m_container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         m_signedIn = ref.watch(cloud::accountProvider).has_value();
         showState(ref.watch(cloud::taskLockStateProvider));
     });
@@ -80,7 +78,7 @@ void TaskLockScreen::showState(const platform::AsyncValue<cloud::TaskLockState>&
 }
 
 void TaskLockScreen::rebuild() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     // The same form built again keeps the keyboard's place and the scroll.
     const int form = !m_signedIn          ? 0
                      : m_state.hasValue() ? (!m_state.value().lock       ? 1
@@ -185,8 +183,7 @@ void TaskLockScreen::choose() {
     const QString first = m_first->text();
     const QString second = m_second->text();
     auto container = &m_container;
-    run([first, second, container]() -> QCoro::Task<std::optional<QString>> {
-        const auto texts = l10n::current();
+    run([first, second, container, texts = m_texts]() -> QCoro::Task<std::optional<QString>> {
         // Characters as a person counts them; spaces count and nothing is trimmed.
         if (first.toUcs4().size() < kMinPassphrase)
             co_return texts->taskLockTooShort(kMinPassphrase);
@@ -202,10 +199,10 @@ void TaskLockScreen::unlockHere() {
     const QString first = m_first->text();
     const cloud::TaskLock lock = *m_state.value().lock;
     auto container = &m_container;
-    run([first, lock, container]() -> QCoro::Task<std::optional<QString>> {
+    run([first, lock, container, texts = m_texts]() -> QCoro::Task<std::optional<QString>> {
         const auto actions = container->read(cloud::taskLockActionsProvider);
         const bool opened = co_await actions->unlockWith(utf8(first), lock);
-        if (!opened) co_return l10n::current()->taskLockWrong();
+        if (!opened) co_return texts->taskLockWrong();
         co_return std::nullopt;
     });
 }
@@ -213,7 +210,7 @@ void TaskLockScreen::unlockHere() {
 QCoro::Task<> TaskLockScreen::stopLocking() {
     if (m_busy) co_return;
     QPointer<TaskLockScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool confirmed =
         co_await ui::awaitConfirmSheet(this, texts->taskLockStop(), texts->taskLockKeepLocked(),
                                        texts->taskLockStopTitle(), texts->taskLockStopBody(), true);

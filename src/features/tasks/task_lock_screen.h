@@ -2,6 +2,7 @@
 
 #include "cloud/task_lock.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 #include "ui/buttons.h"
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -56,6 +58,7 @@ private:
 
     platform::ProviderContainer& m_container;
     common::Navigation m_navigation;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_body;
     ui::FocusInput* m_first = nullptr;

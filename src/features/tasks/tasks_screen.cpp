@@ -5,7 +5,6 @@
 #include "features/common/screen_actions.h"
 #include "features/common/shared_views.h"
 #include "features/tasks/task_texts.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "run/followers.h"
@@ -21,6 +20,7 @@
 #include "ui/input.h"
 #include "ui/input_submit.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 
 #include <QHBoxLayout>
@@ -54,14 +54,13 @@ TasksScreen::TasksScreen(platform::ProviderContainer& container, std::string pre
       m_presetId(std::move(presetId)),
       m_back(std::move(back)),
       m_openBacklog(std::move(openBacklog)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_field = new ui::FocusInput({.hint = l10n::current()->tasksHint()},
-                                 [this](const QString&) { syncAddButton(); });
+    m_root = ui::columnLayout(this);
+    // The hint is set with the other texts, in the language on screen.
+    m_field = new ui::FocusInput({}, [this](const QString&) { syncAddButton(); });
     // Enter adds the task, as the add button does.
     ui::setOnSubmit(m_field, [this] { common::guarded(this, [&] { add(); }); });
     m_consumer.emplace(container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        m_texts = ref.watch(l10n::textsProvider);
         const auto& tasks = ref.watch(quill::tasks::tasksProvider(m_presetId));
         const auto& preset = ref.watch(state::presetProvider(m_presetId));
         // Still loading counts as empty, and a preset not loaded yet has no timeline.
@@ -86,7 +85,7 @@ void TasksScreen::syncAddButton() {
 }
 
 QString TasksScreen::roundsLabel() const {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     if (!m_rounds.from) return texts->tasksInRounds();
     if (!m_rounds.to || *m_rounds.to == *m_rounds.from) return texts->tasksInRound(*m_rounds.from);
     return texts->tasksInRoundRange(*m_rounds.from, *m_rounds.to);
@@ -149,8 +148,8 @@ void TasksScreen::removeRow(int row) {
 }
 
 void TasksScreen::rebuild() {
-    const auto texts = l10n::current();
-    const auto& t = *texts;
+    const auto& t = *m_texts;
+    m_field->setHint(t.tasksHint());
     const auto periods =
         m_timeline ? taskablePeriods(*m_timeline, t) : std::vector<TaskablePeriod>{};
     const int64_t rounds = roundCount(m_timeline);
@@ -229,9 +228,7 @@ void TasksScreen::rebuild() {
 PresetTasks::PresetTasks(platform::ProviderContainer& container, const state::StoredPreset& preset,
                          std::function<void()> openTasks, QWidget* parent)
     : QWidget(parent) {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(8);
+    m_column = ui::columnLayout(this, 8);
     const std::string presetId = preset.id();
     const std::optional<engine::Timeline> timeline = preset.timeline();
     m_consumer.emplace(container, [this, presetId, timeline, openTasks](platform::Ref& ref) {

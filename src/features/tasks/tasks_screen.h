@@ -3,6 +3,7 @@
 #include "data/db_g.h"
 #include "engine/types.h"
 #include "features/common/round_pick.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "state/stored_preset.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -72,6 +74,7 @@ private:
     bool m_showsDuring = false;
     bool m_showsRounds = false;
 
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     QVBoxLayout* m_root = nullptr;
     QPointer<QWidget> m_frame;
     ui::FocusInput* m_field = nullptr;  // made once: holds what the user typed
