@@ -400,7 +400,7 @@ TEST_F(CalendarAssistantTest, ASheetClosedBeforeItsAnswerDropsIt) {
 }
 
 TEST_F(CalendarAssistantTest, TheCoachSyncsThenListsIdeasOrSaysToRunSessionsFirst) {
-    assistant::CoachCard card(container(), &host);
+    assistant::CoachCard card(container(), l10n::current(), &host);
     ASSERT_NE(card.button(), nullptr);
     card.button()->activate();
     ASSERT_TRUE(spinUntil([&] { return card.ideas().has_value(); }));
@@ -408,7 +408,7 @@ TEST_F(CalendarAssistantTest, TheCoachSyncsThenListsIdeasOrSaysToRunSessionsFirs
     EXPECT_EQ(card.button(), nullptr);
 
     server.model().calendar().suggestions = Json::array();
-    assistant::CoachCard empty(container(), &host);
+    assistant::CoachCard empty(container(), l10n::current(), &host);
     empty.button()->activate();
     ASSERT_TRUE(spinUntil([&] { return empty.ideas().has_value(); }));
     EXPECT_TRUE(empty.ideas()->isEmpty());

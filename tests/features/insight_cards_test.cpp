@@ -1,6 +1,7 @@
 #include "features/history/insight_cards.h"
 #include "features/common/draft.h"
 #include "features/history/insights_screen.h"
+#include "l10n/l10n.h"
 
 #include "features_support.h"
 #include "state/settings_notifier.h"
@@ -81,17 +82,17 @@ TEST(InsightCardValues, RatingTexts) {
          "Evening not rated, Night 3.0 of 5."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(feltCaption(c.grid), c.caption);
-        EXPECT_EQ(feltByPartLabel(c.grid), c.byPart);
+        EXPECT_EQ(feltCaption(*l10n::current(), c.grid), c.caption);
+        EXPECT_EQ(feltByPartLabel(*l10n::current(), c.grid), c.byPart);
     }
-    EXPECT_EQ(feltByWeekdayLabel(ratingsOf({{1, P::morning, 9, 2}})),
+    EXPECT_EQ(feltByWeekdayLabel(*l10n::current(), ratingsOf({{1, P::morning, 9, 2}})),
               "By weekday. Monday 4.5 of 5, Tuesday not rated, Wednesday not rated, Thursday not "
               "rated, Friday not rated, Saturday not rated, Sunday not rated.");
 }
 
 TEST(InsightCards, BestTimeShowsANoteUntilAPartHasAMinute) {
     featuretest::InstantKit instant;
-    BestTimeCard card;
+    BestTimeCard card(l10n::current());
     qh::SecondsGrid grid{};
     grid[0][0] = 30;  // Monday morning
     grid[1][1] = 50;  // Tuesday afternoon
@@ -141,16 +142,16 @@ TEST(InsightCards, RatingsCardTable) {
          {{1, P::morning, {10, 2}}, {3, P::evening, {12, 3}}, {2, P::morning, {8, 2}}}},
     };
     for (const auto& c : cases) {
-        RatingsCard card;
+        RatingsCard card(l10n::current());
         card.set(c.grid);
         EXPECT_EQ(card.isEmptyNote(), c.empty) << c.name;
         EXPECT_EQ(card.bestTimes(), c.best) << c.name;
         if (!c.empty) {
-            EXPECT_EQ(card.caption(), feltCaption(c.grid)) << c.name;
+            EXPECT_EQ(card.caption(), feltCaption(*l10n::current(), c.grid)) << c.name;
         }
     }
 
-    RatingsCard card;
+    RatingsCard card(l10n::current());
     card.set(ratingsOf({{1, P::morning, 5, 1}, {7, P::night, 1, 1}}));
     ASSERT_NE(card.tiles(), nullptr);
     EXPECT_DOUBLE_EQ(card.tiles()->opacityAt(1), 1.0);   // 5.0: full
@@ -166,7 +167,7 @@ TEST(InsightCards, SuggestionCardOpensThePresetOrTheEditor) {
     nav.push = [&](const QString& l) { pushed.push_back(l); };
     nav.pushExtra = [&](const QString& l, std::any extra) { withExtra.emplace_back(l, extra); };
     int dismissed = 0;
-    SuggestionCard card(nav, [&](const qh::FocusSuggestion& s) {
+    SuggestionCard card(l10n::current(), nav, [&](const qh::FocusSuggestion& s) {
         EXPECT_EQ(s.key(), "shorterFocus:p1");
         ++dismissed;
     });

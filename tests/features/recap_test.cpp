@@ -1,6 +1,7 @@
 #include "features/history/recap.h"
 
 #include "features_support.h"
+#include "l10n/l10n.h"
 #include "state/store_fixture.h"
 
 #include <QImage>
@@ -91,12 +92,12 @@ TEST(RecapValues, RoundsFactsAndText) {
     };
     for (const auto& c : cases) {
         const Recap recap{summaryOf(c.definition, c.endedAfter, c.review), c.tally};
-        EXPECT_EQ(recap.rounds(), c.rounds) << c.name;
+        EXPECT_EQ(recap.rounds(*l10n::current()), c.rounds) << c.name;
         QStringList labels;
-        for (const auto& [label, value] : recap.facts()) labels << label;
+        for (const auto& [label, value] : recap.facts(*l10n::current())) labels << label;
         EXPECT_EQ(labels, c.factLabels) << c.name;
-        EXPECT_LE(recap.facts().size(), 3u);
-        EXPECT_EQ(recap.text(), c.text) << c.name;
+        EXPECT_LE(recap.facts(*l10n::current()).size(), 3u);
+        EXPECT_EQ(recap.text(*l10n::current()), c.text) << c.name;
     }
 }
 
@@ -143,7 +144,7 @@ TEST_F(RecapSheetFixture, TheSharerGetsThePictureNamedAndTypedAndTheSheetCloses)
         EXPECT_EQ(way, c.way);
         EXPECT_EQ(image.fileName, QStringLiteral("quillmere-recap.png"));
         EXPECT_EQ(image.mimeType, QStringLiteral("image/png"));
-        EXPECT_EQ(image.text, sheet.recap().text());
+        EXPECT_EQ(image.text, sheet.recap().text(*l10n::current()));
         EXPECT_EQ(QImage::fromData(image.png, "PNG").size(), QSize(1080, 1080));
         EXPECT_EQ(closes, c.closes);
     }

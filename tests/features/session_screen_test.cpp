@@ -68,9 +68,9 @@ TEST(RoundName, RepeatRoundsAreNamedWithTheirRound) {
     engine::Period single = inRepeat;
     single.round = 1;
     single.of = 1;
-    EXPECT_EQ(roundName(inRepeat), QStringLiteral("Focus · Round 2 of 4"));
-    EXPECT_EQ(roundName(alone), QStringLiteral("Review"));
-    EXPECT_EQ(roundName(single), QStringLiteral("Focus"));
+    EXPECT_EQ(roundName(*l10n::current(), inRepeat), QStringLiteral("Focus · Round 2 of 4"));
+    EXPECT_EQ(roundName(*l10n::current(), alone), QStringLiteral("Review"));
+    EXPECT_EQ(roundName(*l10n::current(), single), QStringLiteral("Focus"));
 }
 
 TEST(RatingDotsTest, CountsAreClampedToOneToFive) {

@@ -1,4 +1,5 @@
 #include "features/history/where_focus_went.h"
+#include "l10n/l10n.h"
 
 #include "features_support.h"
 #include "state/store_fixture.h"
@@ -56,7 +57,8 @@ TEST_F(FocusWeekFixture, PausesOfThisWeekAndAQuietLastWeek) {
     EXPECT_FALSE(screen.week().isEmpty());
 
     int taps = 0;
-    std::unique_ptr<QWidget> row(whereFocusWentRow(screen.week(), [&] { ++taps; }));
+    std::unique_ptr<QWidget> row(
+        whereFocusWentRow(*l10n::current(), screen.week(), [&] { ++taps; }));
     const auto rows = row->findChildren<ui::NavRow*>();
     ASSERT_EQ(rows.size(), 1);
     featuretest::tap(rows.front());

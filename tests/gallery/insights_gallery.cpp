@@ -172,60 +172,61 @@ QUILL_GALLERY_SHOT(insightsCards, {
                                   });
 
 // The cards alone with no history behind them: their notes.
-QUILL_GALLERY_SHOT(insightCardsEmpty, {
-                                          .name = "insight-cards-empty",
-                                          .widths = {460},
-                                          .height = 0,
-                                          .build = [](GalleryEnv&, int) -> QWidget* {
-                                              auto* page = new QWidget();
-                                              auto* layout = new QVBoxLayout(page);
-                                              layout->setContentsMargins(20, 24, 20, 24);
-                                              layout->setSpacing(16);
-                                              auto* best = new features::history::BestTimeCard();
-                                              best->set({}, std::nullopt);
-                                              auto* felt = new features::history::RatingsCard();
-                                              felt->set({});
-                                              layout->addWidget(best);
-                                              layout->addWidget(felt);
-                                              return page;
-                                          },
-                                      });
-
-// A proposed change to the fixture's study preset, and the same once the preset
-// is gone (only "Not now").
-QUILL_GALLERY_SHOT(insightSuggestion,
+QUILL_GALLERY_SHOT(insightCardsEmpty,
                    {
-                       .name = "insight-suggestion",
-                       .widths = {460, 1240},
+                       .name = "insight-cards-empty",
+                       .widths = {460},
                        .height = 0,
                        .build = [](GalleryEnv&, int) -> QWidget* {
-                           data::PresetRow row{};
-                           row.id = "study";
-                           row.name = "Exam study";
-                           row.definition = kStudyRounds;
-                           row.color = "plum";
-                           row.icon = "edit";
-                           row.dirty = false;
-                           const auto preset = state::StoredPreset::fromRow(row);
-                           const auto texts = l10n::current();
-                           history::FocusSuggestion suggestion{
-                               history::SuggestionRule::shorterFocus, "study",
-                               texts->suggestionShorterText("Exam study", "17 min", "15 min",
-                                                            "25 min"),
-                               texts->suggestionShorterAction("15 min"), std::nullopt};
                            auto* page = new QWidget();
                            auto* layout = new QVBoxLayout(page);
                            layout->setContentsMargins(20, 24, 20, 24);
                            layout->setSpacing(16);
-                           auto* card = new features::history::SuggestionCard({}, {});
-                           card->set(suggestion, preset);
-                           auto* orphan = new features::history::SuggestionCard({}, {});
-                           orphan->set(suggestion, std::nullopt);
-                           layout->addWidget(card);
-                           layout->addWidget(orphan);
+                           auto* best = new features::history::BestTimeCard(quill::l10n::current());
+                           best->set({}, std::nullopt);
+                           auto* felt = new features::history::RatingsCard(quill::l10n::current());
+                           felt->set({});
+                           layout->addWidget(best);
+                           layout->addWidget(felt);
                            return page;
                        },
                    });
+
+// A proposed change to the fixture's study preset, and the same once the preset
+// is gone (only "Not now").
+QUILL_GALLERY_SHOT(
+    insightSuggestion,
+    {
+        .name = "insight-suggestion",
+        .widths = {460, 1240},
+        .height = 0,
+        .build = [](GalleryEnv&, int) -> QWidget* {
+            data::PresetRow row{};
+            row.id = "study";
+            row.name = "Exam study";
+            row.definition = kStudyRounds;
+            row.color = "plum";
+            row.icon = "edit";
+            row.dirty = false;
+            const auto preset = state::StoredPreset::fromRow(row);
+            const auto texts = l10n::current();
+            history::FocusSuggestion suggestion{
+                history::SuggestionRule::shorterFocus, "study",
+                texts->suggestionShorterText("Exam study", "17 min", "15 min", "25 min"),
+                texts->suggestionShorterAction("15 min"), std::nullopt};
+            auto* page = new QWidget();
+            auto* layout = new QVBoxLayout(page);
+            layout->setContentsMargins(20, 24, 20, 24);
+            layout->setSpacing(16);
+            auto* card = new features::history::SuggestionCard(quill::l10n::current(), {}, {});
+            card->set(suggestion, preset);
+            auto* orphan = new features::history::SuggestionCard(quill::l10n::current(), {}, {});
+            orphan->set(suggestion, std::nullopt);
+            layout->addWidget(card);
+            layout->addWidget(orphan);
+            return page;
+        },
+    });
 
 // The sessions shown as the calendar of this month: in the side column of the
 // wide layout, and under the cards in one column.

@@ -10,7 +10,6 @@
 #include "features/common/age_gate.h"
 #include "features/common/cloud_failure.h"
 #include "features/common/draft.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "theme/tokens.h"
 #include "ui/banners.h"
@@ -121,16 +120,17 @@ bool AskSheet::closedSince(const QPointer<AskSheet>& sheet) {
 
 // ---- Describe ----
 
-DescribeSheet::DescribeSheet(platform::ProviderContainer& container, common::Navigation navigation,
+DescribeSheet::DescribeSheet(platform::ProviderContainer& container,
+                             const l10n::AppLocalizations& texts, common::Navigation navigation,
                              ui::SheetHandle handle, QWidget* parent)
     : AskSheet(container, std::move(handle),
-               {.hint = l10n::current()->aiDescribeHint(),
+               {.hint = texts.aiDescribeHint(),
                 .lines = 3,
-                .title = l10n::current()->aiDescribeIt(),
-                .subtitle = l10n::current()->aiDescribeSubtitle(),
-                .privacy = l10n::current()->aiPrivacyDescribe(),
-                .idle = l10n::current()->aiMakePreset(),
-                .working = l10n::current()->aiMaking()},
+                .title = texts.aiDescribeIt(),
+                .subtitle = texts.aiDescribeSubtitle(),
+                .privacy = texts.aiPrivacyDescribe(),
+                .idle = texts.aiMakePreset(),
+                .working = texts.aiMaking()},
                parent),
       m_navigation(std::move(navigation)) {}
 
@@ -166,27 +166,30 @@ QCoro::Task<> DescribeSheet::answer(QString text) {
 void showDescribeSheet(QWidget* context, platform::ProviderContainer& container,
                        common::Navigation navigation) {
     platform::ProviderContainer* c = &container;
+    // The sheet speaks the language on screen.
+    const auto texts = container.read(l10n::textsProvider);
     ui::showFocusSheetAny(context,
-                          [c, navigation](const ui::SheetHandle& handle) -> QWidget* {
-                              return new DescribeSheet(*c, navigation, handle);
+                          [c, texts, navigation](const ui::SheetHandle& handle) -> QWidget* {
+                              return new DescribeSheet(*c, *texts, navigation, handle);
                           },
                           {});
 }
 
 // ---- Syllabus ----
 
-SyllabusSheet::SyllabusSheet(platform::ProviderContainer& container, quill::exams::Exam exam,
-                             ui::SheetHandle handle, QWidget* parent)
-    : AskSheet(
-          container, std::move(handle),
-          {.hint = l10n::current()->aiSyllabusHint(),
-           .lines = 8,
-           .title = l10n::current()->aiPasteSyllabus(),
-           .subtitle = l10n::current()->aiSyllabusSubtitle(QString::fromStdString(exam.subject)),
-           .privacy = l10n::current()->aiPrivacySyllabus(),
-           .idle = l10n::current()->aiFindTopics(),
-           .working = l10n::current()->aiReading()},
-          parent),
+SyllabusSheet::SyllabusSheet(platform::ProviderContainer& container,
+                             std::shared_ptr<const l10n::AppLocalizations> texts,
+                             quill::exams::Exam exam, ui::SheetHandle handle, QWidget* parent)
+    : AskSheet(container, std::move(handle),
+               {.hint = texts->aiSyllabusHint(),
+                .lines = 8,
+                .title = texts->aiPasteSyllabus(),
+                .subtitle = texts->aiSyllabusSubtitle(QString::fromStdString(exam.subject)),
+                .privacy = texts->aiPrivacySyllabus(),
+                .idle = texts->aiFindTopics(),
+                .working = texts->aiReading()},
+               parent),
+      m_texts(std::move(texts)),
       m_exam(std::move(exam)) {}
 
 QCoro::Task<> SyllabusSheet::answer(QString text) {
@@ -202,30 +205,33 @@ QCoro::Task<> SyllabusSheet::answer(QString text) {
     quill::exams::Exam next = exam.copyWith(std::nullopt, std::nullopt, topics);
     co_await container.read(quill::exams::examPlanProvider.notifier()).saveExam(std::move(next));
     if (!self) co_return;
-    ui::showToast(self, l10n::current()->aiTopicsAdded(added), {}, false, ui::FocusIcons::check);
+    ui::showToast(self, m_texts->aiTopicsAdded(added), {}, false, ui::FocusIcons::check);
     m_handle.dismiss();
 }
 
 void showSyllabusSheet(QWidget* context, platform::ProviderContainer& container,
                        quill::exams::Exam exam) {
     platform::ProviderContainer* c = &container;
+    // The sheet speaks the language on screen.
+    const auto texts = container.read(l10n::textsProvider);
     ui::showFocusSheetAny(context,
-                          [c, exam](const ui::SheetHandle& handle) -> QWidget* {
-                              return new SyllabusSheet(*c, exam, handle);
+                          [c, texts, exam](const ui::SheetHandle& handle) -> QWidget* {
+                              return new SyllabusSheet(*c, texts, exam, handle);
                           },
                           {});
 }
 
 // ---- Coach ----
 
-CoachCard::CoachCard(platform::ProviderContainer& container, QWidget* parent)
-    : ui::FocusCard({}, 10, 16, parent), m_container(container) {
-    addChild(new ui::KitLabel(l10n::current()->aiCoachTitle(), type::title(), &Palette::ink));
+CoachCard::CoachCard(platform::ProviderContainer& container,
+                     std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent)
+    : ui::FocusCard({}, 10, 16, parent), m_container(container), m_texts(std::move(texts)) {
+    addChild(new ui::KitLabel(m_texts->aiCoachTitle(), type::title(), &Palette::ink));
     render();
 }
 
 void CoachCard::render() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     if (m_body) {
         m_body->hide();
         m_body->deleteLater();

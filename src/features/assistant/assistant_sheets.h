@@ -2,6 +2,7 @@
 
 #include "exams/exam_plan.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "platform/state.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace quill::ui {
@@ -81,8 +83,8 @@ private:
 class DescribeSheet : public AskSheet {
     Q_OBJECT
 public:
-    DescribeSheet(platform::ProviderContainer& container, common::Navigation navigation,
-                  ui::SheetHandle handle, QWidget* parent = nullptr);
+    DescribeSheet(platform::ProviderContainer& container, const l10n::AppLocalizations& texts,
+                  common::Navigation navigation, ui::SheetHandle handle, QWidget* parent = nullptr);
 
 protected:
     QCoro::Task<> answer(QString text) override;
@@ -95,20 +97,24 @@ private:
 class SyllabusSheet : public AskSheet {
     Q_OBJECT
 public:
-    SyllabusSheet(platform::ProviderContainer& container, quill::exams::Exam exam,
+    SyllabusSheet(platform::ProviderContainer& container,
+                  std::shared_ptr<const l10n::AppLocalizations> texts, quill::exams::Exam exam,
                   ui::SheetHandle handle, QWidget* parent = nullptr);
 
 protected:
     QCoro::Task<> answer(QString text) override;
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     quill::exams::Exam m_exam;
 };
 
 class CoachCard : public ui::FocusCard {
     Q_OBJECT
 public:
-    explicit CoachCard(platform::ProviderContainer& container, QWidget* parent = nullptr);
+    // Its texts come from `texts`.
+    CoachCard(platform::ProviderContainer& container,
+              std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent = nullptr);
     bool busy() const { return m_busy; }
     const std::optional<QStringList>& ideas() const { return m_ideas; }
     ui::SecondaryButton* button() const { return m_button; }
@@ -118,6 +124,7 @@ private:
     void render();
 
     platform::ProviderContainer& m_container;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     bool m_busy = false;
     std::optional<QStringList> m_ideas;
     QWidget* m_body = nullptr;

@@ -78,35 +78,34 @@ double ratingTileOpacity(double average) {
     return std::clamp((average - 1) / 4, kMinShare, 1.0);
 }
 
-QString ratingText(const qh::Ratings& ratings) {
-    const auto texts = l10n::current();
+QString ratingText(const l10n::AppLocalizations& texts, const qh::Ratings& ratings) {
     const auto average = ratings.average();
-    return average ? texts->historyRatingOf(qh::fmtRating(*average)) : texts->historyNotRated();
+    return average ? texts.historyRatingOf(qh::fmtRating(*average)) : texts.historyNotRated();
 }
 
-QString bestTimeLabel(const qh::SecondsGrid& byTime) {
+QString bestTimeLabel(const l10n::AppLocalizations& texts, const qh::SecondsGrid& byTime) {
     const auto totals = qh::partTotals(byTime);
     QStringList parts;
     for (size_t i = 0; i < qh::kDayParts.size(); ++i)
         parts << qh::labelOf(qh::kDayParts[i]) + QLatin1Char(' ') + util::fmtShort(totals[i]);
-    return l10n::current()->historyBestLabel(parts.join(QStringLiteral(", ")));
+    return texts.historyBestLabel(parts.join(QStringLiteral(", ")));
 }
 
-QString feltByPartLabel(const qh::RatingsGrid& ratings) {
+QString feltByPartLabel(const l10n::AppLocalizations& texts, const qh::RatingsGrid& ratings) {
     const auto byPart = qh::ratingsByPart(ratings);
     QStringList parts;
     for (size_t i = 0; i < qh::kDayParts.size(); ++i)
-        parts << qh::labelOf(qh::kDayParts[i]) + QLatin1Char(' ') + ratingText(byPart[i]);
-    return l10n::current()->historyFeltByPart(parts.join(QStringLiteral(", ")));
+        parts << qh::labelOf(qh::kDayParts[i]) + QLatin1Char(' ') + ratingText(texts, byPart[i]);
+    return texts.historyFeltByPart(parts.join(QStringLiteral(", ")));
 }
 
-QString feltByWeekdayLabel(const qh::RatingsGrid& ratings) {
+QString feltByWeekdayLabel(const l10n::AppLocalizations& texts, const qh::RatingsGrid& ratings) {
     const auto byDay = qh::ratingsByWeekday(ratings);
     QStringList days;
     for (int d = 1; d <= 7; ++d)
         days << util::weekdayName(d) + QLatin1Char(' ') +
-                    ratingText(byDay[static_cast<size_t>(d - 1)]);
-    return l10n::current()->historyFeltByWeekday(days.join(QStringLiteral(", ")));
+                    ratingText(texts, byDay[static_cast<size_t>(d - 1)]);
+    return texts.historyFeltByWeekday(days.join(QStringLiteral(", ")));
 }
 
 int ratedTotal(const qh::RatingsGrid& ratings) {
@@ -115,9 +114,8 @@ int ratedTotal(const qh::RatingsGrid& ratings) {
     return total;
 }
 
-QString feltCaption(const qh::RatingsGrid& ratings) {
-    const auto texts = l10n::current();
-    QString caption = texts->historyLast8Weeks(texts->historyRatedRounds(ratedTotal(ratings)));
+QString feltCaption(const l10n::AppLocalizations& texts, const qh::RatingsGrid& ratings) {
+    QString caption = texts.historyLast8Weeks(texts.historyRatedRounds(ratedTotal(ratings)));
     if (const auto line = qh::ratingLine(ratings)) caption += QLatin1Char(' ') + *line;
     return caption;
 }
@@ -292,8 +290,9 @@ void WeekdayTiles::paintEvent(QPaintEvent*) {
 
 // ---- Best-time card ----
 
-BestTimeCard::BestTimeCard(QWidget* parent) : ui::FocusCard({}, 12, 16, parent) {
-    addChild(heading(l10n::current()->historyBestTitle()));
+BestTimeCard::BestTimeCard(std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent)
+    : ui::FocusCard({}, 12, 16, parent), m_texts(std::move(texts)) {
+    addChild(heading(m_texts->historyBestTitle()));
 }
 
 void BestTimeCard::set(const qh::SecondsGrid& byTime, const std::optional<qh::TopPreset>& top) {
@@ -302,7 +301,7 @@ void BestTimeCard::set(const qh::SecondsGrid& byTime, const std::optional<qh::To
     m_byTime = byTime;
     m_top = top;
     m_line = qh::bestTimeLine(byTime, top);
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     if (!m_line) {
         if (!m_built || !wasEmpty) {
             swapBody(this, m_body,
@@ -311,7 +310,7 @@ void BestTimeCard::set(const qh::SecondsGrid& byTime, const std::optional<qh::To
         }
     } else if (m_built && !wasEmpty && m_grid && m_caption) {
         m_grid->setGrid(byTime);
-        m_body->setAccessibleName(bestTimeLabel(byTime));
+        m_body->setAccessibleName(bestTimeLabel(*texts, byTime));
         m_caption->setText(texts->historyLast4Weeks(*m_line));
     } else {
         auto* grid = new TimeGrid();
@@ -319,7 +318,7 @@ void BestTimeCard::set(const qh::SecondsGrid& byTime, const std::optional<qh::To
         auto* caption = new ui::KitLabel(texts->historyLast4Weeks(*m_line), FocusType::caption(),
                                          &Palette::inkSoft);
         auto* body = vbox({grid, caption}, 10);
-        body->setAccessibleName(bestTimeLabel(byTime));
+        body->setAccessibleName(bestTimeLabel(*texts, byTime));
         m_grid = grid;
         m_caption = caption;
         swapBody(this, m_body, body);
@@ -329,8 +328,9 @@ void BestTimeCard::set(const qh::SecondsGrid& byTime, const std::optional<qh::To
 
 // ---- Ratings card ----
 
-RatingsCard::RatingsCard(QWidget* parent) : ui::FocusCard({}, 12, 16, parent) {
-    addChild(heading(l10n::current()->historyFeltTitle()));
+RatingsCard::RatingsCard(std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent)
+    : ui::FocusCard({}, 12, 16, parent), m_texts(std::move(texts)) {
+    addChild(heading(m_texts->historyFeltTitle()));
 }
 
 QString RatingsCard::caption() const {
@@ -342,7 +342,7 @@ void RatingsCard::set(const qh::RatingsGrid& ratings) {
     m_built = true;
     m_ratings = ratings;
     m_best = qh::bestTimesByRating(ratings);
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     if (ratedTotal(ratings) == 0) {
         swapBody(this, m_body,
                  new ui::EmptyNote(ui::FocusIcons::bars, std::nullopt, texts->historyFeltEmpty()));
@@ -352,12 +352,12 @@ void RatingsCard::set(const qh::RatingsGrid& ratings) {
     QList<QWidget*> children;
     auto* bars = new RatingBars();
     bars->setRatings(qh::ratingsByPart(ratings));
-    bars->setAccessibleName(feltByPartLabel(ratings));
+    bars->setAccessibleName(feltByPartLabel(*texts, ratings));
     children << bars;
 
     auto* tiles = new WeekdayTiles();
     tiles->setRatings(qh::ratingsByWeekday(ratings));
-    tiles->setAccessibleName(feltByWeekdayLabel(ratings));
+    tiles->setAccessibleName(feltByWeekdayLabel(*texts, ratings));
     m_tiles = tiles;
     children << tiles;
 
@@ -367,9 +367,7 @@ void RatingsCard::set(const qh::RatingsGrid& ratings) {
         int position = 1;
         for (const qh::BestTime& best : m_best) {
             auto* row = new QWidget();
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(0);
+            auto* line = ui::rowLayout(row);
             auto* number = new ui::KitLabel(QString::number(position++), FocusType::numeralSm(),
                                             &Palette::inkSoft);
             number->setFixedWidth(28);
@@ -387,7 +385,8 @@ void RatingsCard::set(const qh::RatingsGrid& ratings) {
             children << row;
         }
     }
-    auto* caption = new ui::KitLabel(feltCaption(ratings), FocusType::caption(), &Palette::inkSoft);
+    auto* caption =
+        new ui::KitLabel(feltCaption(*texts, ratings), FocusType::caption(), &Palette::inkSoft);
     m_caption = caption;
     children << caption;
     swapBody(this, m_body, vbox(children, 12));
@@ -395,10 +394,12 @@ void RatingsCard::set(const qh::RatingsGrid& ratings) {
 
 // ---- Suggestion card ----
 
-SuggestionCard::SuggestionCard(common::Navigation navigation,
+SuggestionCard::SuggestionCard(std::shared_ptr<const l10n::AppLocalizations> texts,
+                               common::Navigation navigation,
                                std::function<void(const qh::FocusSuggestion&)> onDismiss,
                                QWidget* parent)
     : ui::FocusCard({}, 12, 16, parent),
+      m_texts(std::move(texts)),
       m_navigation(std::move(navigation)),
       m_onDismiss(std::move(onDismiss)) {}
 
@@ -412,17 +413,15 @@ void SuggestionCard::set(const qh::FocusSuggestion& suggestion,
     }
     m_suggestion = suggestion;
     m_preset = preset;
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     auto* text = new ui::KitLabel(suggestion.text, FocusType::body(), &Palette::ink);
     auto* buttons = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, buttons);
     flow->setContentsMargins(0, 0, 0, 0);
     if (preset) {
-        flow->addWidget(new ui::SecondaryButton(
-            suggestion.action, [this] { common::guarded(this, [this] { apply(); }); }));
+        flow->addWidget(new ui::SecondaryButton(suggestion.action, [this] { apply(); }));
     }
-    flow->addWidget(new ui::QuietButton(texts->commonNotNow(),
-                                        [this] { common::guarded(this, [this] { dismiss(); }); }));
+    flow->addWidget(new ui::QuietButton(texts->commonNotNow(), [this] { dismiss(); }));
     swapBody(this, m_body, vbox({text, buttons}, 12));
 }
 

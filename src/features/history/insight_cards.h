@@ -3,6 +3,7 @@
 #include "features/common/screen_actions.h"
 #include "history/insights.h"
 #include "history/suggestions.h"
+#include "l10n/app_localizations.h"
 #include "state/stored_preset.h"
 #include "ui/rows.h"
 
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quill::ui {
@@ -20,7 +22,8 @@ class KitLabel;
 // The insights tab's cards on when focus comes easiest and how it felt, and the
 // card that proposes a change to a preset. Each is a view over the figures the
 // tab hands it; handing the same figures again changes nothing, new ones re-text
-// the card in place. UI thread.
+// the card in place. Texts come from the catalogue a card is made with, or that a
+// value is asked in. UI thread.
 namespace quill::features::history {
 
 // ---- Values the cards show (pure) ----
@@ -32,15 +35,19 @@ double timeCellOpacity(double cell, double gridMax);
 // never under 0.15.
 double ratingTileOpacity(double average);
 // "4.2 of 5", or "not rated" without ratings.
-QString ratingText(const quill::history::Ratings& ratings);
+QString ratingText(const l10n::AppLocalizations& texts, const quill::history::Ratings& ratings);
 // "Focus by time of day, last 4 weeks. Morning 1h 10m, Afternoon 0m, …."
-QString bestTimeLabel(const quill::history::SecondsGrid& byTime);
+QString bestTimeLabel(const l10n::AppLocalizations& texts,
+                      const quill::history::SecondsGrid& byTime);
 // "Average focus rating by time of day. Morning 4.0 of 5, …."
-QString feltByPartLabel(const quill::history::RatingsGrid& ratings);
+QString feltByPartLabel(const l10n::AppLocalizations& texts,
+                        const quill::history::RatingsGrid& ratings);
 // "By weekday. Monday 4.0 of 5, Tuesday not rated, …."
-QString feltByWeekdayLabel(const quill::history::RatingsGrid& ratings);
+QString feltByWeekdayLabel(const l10n::AppLocalizations& texts,
+                           const quill::history::RatingsGrid& ratings);
 // "Last 8 weeks, 5 rated rounds." with the deepest-part sentence when there is one.
-QString feltCaption(const quill::history::RatingsGrid& ratings);
+QString feltCaption(const l10n::AppLocalizations& texts,
+                    const quill::history::RatingsGrid& ratings);
 // The count of all ratings in the grid.
 int ratedTotal(const quill::history::RatingsGrid& ratings);
 
@@ -105,7 +112,8 @@ private:
 class BestTimeCard : public ui::FocusCard {
     Q_OBJECT
 public:
-    explicit BestTimeCard(QWidget* parent = nullptr);
+    explicit BestTimeCard(std::shared_ptr<const l10n::AppLocalizations> texts,
+                          QWidget* parent = nullptr);
     void set(const quill::history::SecondsGrid& byTime,
              const std::optional<quill::history::TopPreset>& top);
     bool isEmptyNote() const { return !m_line; }
@@ -113,6 +121,7 @@ public:
     TimeGrid* grid() const { return m_grid; }
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     bool m_built = false;
     quill::history::SecondsGrid m_byTime{};
     std::optional<quill::history::TopPreset> m_top;
@@ -127,7 +136,8 @@ private:
 class RatingsCard : public ui::FocusCard {
     Q_OBJECT
 public:
-    explicit RatingsCard(QWidget* parent = nullptr);
+    explicit RatingsCard(std::shared_ptr<const l10n::AppLocalizations> texts,
+                         QWidget* parent = nullptr);
     void set(const quill::history::RatingsGrid& ratings);
     bool isEmptyNote() const { return ratedTotal(m_ratings) == 0; }
     const std::vector<quill::history::BestTime>& bestTimes() const { return m_best; }
@@ -135,6 +145,7 @@ public:
     WeekdayTiles* tiles() const { return m_tiles; }
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     bool m_built = false;
     quill::history::RatingsGrid m_ratings{};
     std::vector<quill::history::BestTime> m_best;
@@ -149,7 +160,8 @@ class SuggestionCard : public ui::FocusCard {
     Q_OBJECT
 public:
     // `onDismiss` gets the suggestion that was put aside.
-    SuggestionCard(common::Navigation navigation,
+    SuggestionCard(std::shared_ptr<const l10n::AppLocalizations> texts,
+                   common::Navigation navigation,
                    std::function<void(const quill::history::FocusSuggestion&)> onDismiss,
                    QWidget* parent = nullptr);
     void set(const quill::history::FocusSuggestion& suggestion,
@@ -163,6 +175,7 @@ public:
     bool offersAction() const { return m_preset.has_value(); }
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     common::Navigation m_navigation;
     std::function<void(const quill::history::FocusSuggestion&)> m_onDismiss;
     std::optional<quill::history::FocusSuggestion> m_suggestion;

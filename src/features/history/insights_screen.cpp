@@ -7,7 +7,6 @@
 #include "features/history/session_calendar.h"
 #include "features/history/where_focus_went.h"
 #include "history/week_streak.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "schedule/schedule_actions.h"
@@ -149,9 +148,7 @@ private:
 class HistoryScreen::FigureView : public QWidget {
 public:
     explicit FigureView(Qt::Alignment align) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
+        auto* layout = ui::columnLayout(this, 2);
         m_number = new ui::KitLabel(QString(), FocusType::numeralMd(), &Palette::ink);
         m_number->setAlignment(align);
         layout->addWidget(m_number);
@@ -178,7 +175,8 @@ private:
 // chart and the distraction line.
 class HistoryScreen::FocusSummary : public ui::FocusCard {
 public:
-    FocusSummary() : ui::FocusCard({}, 16, 16) {
+    explicit FocusSummary(std::shared_ptr<const l10n::AppLocalizations> texts)
+        : ui::FocusCard({}, 16, 16), m_texts(std::move(texts)) {
         auto* figures = new QWidget();
         auto* row = new QHBoxLayout(figures);
         row->setContentsMargins(0, 0, 0, 0);
@@ -188,7 +186,7 @@ public:
         row->addStretch(1);
         row->addWidget(m_count, 0, Qt::AlignBottom);
         addChild(figures);
-        m_chart = new DayChart({}, QDateTime());
+        m_chart = new DayChart(m_texts, {}, QDateTime());
         addChild(m_chart);
         m_distractions = new ui::KitLabel(QString(), FocusType::caption(), &Palette::inkSoft);
         m_distractions->hide();
@@ -196,7 +194,7 @@ public:
     }
 
     void set(const InsightsFigures& f, const QDateTime& rangeStart) {
-        const auto& t = *l10n::current();
+        const auto& t = *m_texts;
         m_total->set(util::fmtShort(f.focusTotal), t.historyOfFocus());
         if (f.plannedCount > 0) {
             m_count->set(t.historyCountOf(f.plannedKept, f.plannedCount),
@@ -214,6 +212,7 @@ public:
     DayChart* chart() const { return m_chart; }
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     FigureView* m_total;
     FigureView* m_count;
     DayChart* m_chart;
@@ -224,8 +223,9 @@ private:
 // dots, the streak and the comparison with last week.
 class HistoryScreen::WeekCard : public ui::FocusCard {
 public:
-    WeekCard() : ui::FocusCard({}, 12, 16) {
-        const auto& t = *l10n::current();
+    explicit WeekCard(std::shared_ptr<const l10n::AppLocalizations> texts)
+        : ui::FocusCard({}, 12, 16), m_texts(std::move(texts)) {
+        const auto& t = *m_texts;
         auto* header = new QWidget();
         auto* headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(0, 0, 0, 0);
@@ -237,8 +237,7 @@ public:
         addChild(header);
 
         m_dotsSlot = new QWidget();
-        auto* slot = new QVBoxLayout(m_dotsSlot);
-        slot->setContentsMargins(0, 0, 0, 0);
+        ui::columnLayout(m_dotsSlot);
         addChild(m_dotsSlot);
 
         auto* streakRow = new QWidget();
@@ -255,7 +254,7 @@ public:
     }
 
     void set(const qh::WeekStreak& streak, const qh::WeekCompare& compare) {
-        const auto& t = *l10n::current();
+        const auto& t = *m_texts;
         const WeekCardView view = weekCardView(streak);
         if (view.planMode) {
             m_figure->set(t.historyCountOf(view.done, view.soFar), t.historyPlannedLower(),
@@ -299,6 +298,7 @@ public:
     }
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     FigureView* m_figure;
     QWidget* m_dotsSlot;
     QPointer<QWidget> m_dots;
@@ -317,8 +317,9 @@ struct HistoryScreen::SuggestionKey {
 
 // ---- Day chart ----
 
-DayChart::DayChart(std::vector<double> perDay, QDateTime rangeStart, QWidget* parent)
-    : QWidget(parent) {
+DayChart::DayChart(std::shared_ptr<const l10n::AppLocalizations> texts, std::vector<double> perDay,
+                   QDateTime rangeStart, QWidget* parent)
+    : QWidget(parent), m_texts(std::move(texts)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&FocusContext::instance(), &FocusContext::themeChanged, this,
             qOverload<>(&QWidget::update));
@@ -332,7 +333,7 @@ void DayChart::setData(std::vector<double> perDay, QDateTime rangeStart) {
     m_start = std::move(rangeStart);
     setFixedHeight(m_perDay.size() <= 7 ? 122 : 100);
     const double most = m_perDay.empty() ? 0 : *std::max_element(m_perDay.begin(), m_perDay.end());
-    setAccessibleName(l10n::current()->historyChartLabel(util::fmtShort(most)));
+    setAccessibleName(m_texts->historyChartLabel(util::fmtShort(most)));
     update();
 }
 
@@ -370,8 +371,8 @@ void DayChart::paintEvent(QPaintEvent*) {
 
 // ---- Session rows ----
 
-QWidget* sessionRow(const state::SessionSummary& record, double now, std::function<void()> onTap) {
-    const auto& t = *l10n::current();
+QWidget* sessionRow(const l10n::AppLocalizations& t, const state::SessionSummary& record,
+                    double now, std::function<void()> onTap) {
     const QDateTime start = localOf(record.startedAt());
     const QString when = util::fmtWhen(start, localOf(now));
     const QString caption = record.status() == "ended" ? t.historySessionWhenEnded(when) : when;
@@ -385,9 +386,7 @@ QWidget* sessionRow(const state::SessionSummary& record, double now, std::functi
     chevron->setColorRole(&Palette::inkSoft);
     // One line each, cut with "…": a hundred rows lay out without measuring wraps.
     auto* text = new QWidget();
-    auto* lines = new QVBoxLayout(text);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(2);
+    auto* lines = ui::columnLayout(text, 2);
     auto* name = new ui::KitLabel(QString::fromStdString(record.presetName()),
                                   FocusType::bodyStrong(), &Palette::ink);
     name->setMaxLines(1);
@@ -496,9 +495,7 @@ void SessionList::buildUpTo(size_t count) {
 HistoryScreen::HistoryScreen(platform::ProviderContainer& container, common::Navigation navigation,
                              QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
-    m_root->setSpacing(0);
+    m_root = ui::columnLayout(this);
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         const auto& texts = ref.watch(l10n::textsProvider);
         const auto& history = ref.watch(state::historyProvider);
@@ -510,9 +507,9 @@ HistoryScreen::HistoryScreen(platform::ProviderContainer& container, common::Nav
         m_presets = presets.valueOrNull() ? *presets.valueOrNull() : nullptr;
         // The coach shows only while the assistant is on for the account.
         const bool ai = ref.watch(features::assistant::aiOnProvider);
-        if (texts.get() != m_texts || ai != m_aiOn) {
+        if (texts != m_texts || ai != m_aiOn) {
             // Another language, or the coach comes or goes: every part is made again.
-            m_texts = texts.get();
+            m_texts = texts;
             m_aiOn = ai;
             dropBody();
         }
@@ -586,7 +583,7 @@ void HistoryScreen::dropBody() {
 }
 
 void HistoryScreen::buildEmpty() {
-    const auto& t = *l10n::current();
+    const auto& t = *m_texts;
     dropBody();
     common::Navigation nav = m_navigation;
     auto* start = new ui::PrimaryButton(
@@ -602,7 +599,7 @@ void HistoryScreen::buildEmpty() {
 }
 
 void HistoryScreen::buildParts() {
-    const auto& t = *l10n::current();
+    const auto& t = *m_texts;
     dropBody();
     // The parts live here between arrangements; the arrangement borrows them.
     m_partsOwner = new QWidget(this);
@@ -611,29 +608,25 @@ void HistoryScreen::buildParts() {
 
     m_rangeControl = new ui::Segmented(
         {t.historyLast7Days(), t.historyMonth()}, m_range == InsightsRange::month ? 1 : 0,
-        [this](int i) {
-            common::guarded(this,
-                            [&] { setRange(i == 1 ? InsightsRange::month : InsightsRange::week); });
-        });
-    m_focusCard = new FocusSummary();
-    m_weekCard = new WeekCard();
-    m_bestTime = new BestTimeCard();
-    m_ratings = new RatingsCard();
+        [this](int i) { setRange(i == 1 ? InsightsRange::month : InsightsRange::week); });
+    m_focusCard = new FocusSummary(m_texts);
+    m_weekCard = new WeekCard(m_texts);
+    m_bestTime = new BestTimeCard(m_texts);
+    m_ratings = new RatingsCard(m_texts);
     m_whereRow = new QWidget();
-    auto* whereLayout = new QVBoxLayout(m_whereRow);
-    whereLayout->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(m_whereRow);
     QPointer<HistoryScreen> self(this);
-    m_suggestionCard = new SuggestionCard(m_navigation, [self](const qh::FocusSuggestion& s) {
-        if (self) self->dismissSuggestion(s);
-    });
+    m_suggestionCard =
+        new SuggestionCard(m_texts, m_navigation, [self](const qh::FocusSuggestion& s) {
+            if (self) self->dismissSuggestion(s);
+        });
 
     m_sessions = new QWidget();
     auto* sessions = new QVBoxLayout(m_sessions);
     sessions->setSpacing(12);
     sessions->addWidget(new ui::SectionLabel(t.historySessions()));
-    m_viewControl = new ui::Segmented(
-        {t.historyViewList(), t.historyViewCalendar()}, 0,
-        [this](int i) { common::guarded(this, [&] { chooseCalendar(i == 1); }); });
+    m_viewControl = new ui::Segmented({t.historyViewList(), t.historyViewCalendar()}, 0,
+                                      [this](int i) { chooseCalendar(i == 1); });
     sessions->addWidget(m_viewControl);
     sessions->addStretch(1);
 
@@ -644,13 +637,13 @@ void HistoryScreen::buildParts() {
         part->setParent(owner);
     // The coach, only while the assistant is on.
     if (m_container.read(features::assistant::aiOnProvider)) {
-        m_coach = new features::assistant::CoachCard(m_container);
+        m_coach = new features::assistant::CoachCard(m_container, m_texts);
         m_coach->setParent(owner);
     }
 }
 
 void HistoryScreen::arrange() {
-    const auto& t = *l10n::current();
+    const auto& t = *m_texts;
     m_layout = insightsLayoutFor(width());
     const QList<QWidget*> parts{m_rangeControl,   m_focusCard,      m_weekCard,
                                 m_bestTime,       m_ratings,        m_whereRow.data(),
@@ -672,9 +665,7 @@ void HistoryScreen::arrange() {
     }
 
     auto* frame = new QWidget(this);
-    auto* frameColumn = new QVBoxLayout(frame);
-    frameColumn->setContentsMargins(0, 0, 0, 0);
-    frameColumn->setSpacing(0);
+    auto* frameColumn = ui::columnLayout(frame);
     frameColumn->addWidget(new ui::ScreenHeader(t.historyTitle()));
     const QMargins pad(20, 8, 20, 24);
     QList<QWidget*> first{m_rangeControl, m_focusCard, m_weekCard};
@@ -689,9 +680,7 @@ void HistoryScreen::arrange() {
         columnOn(content, all, 16, pad);
     } else {
         auto* row = new QWidget(frame);
-        auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(0);
+        auto* rowLayout = ui::rowLayout(row);
         frameColumn->addWidget(row, 1);
         auto* cards = new QWidget();
         rowLayout->addWidget(scrolling(row, cards), 1);
@@ -757,8 +746,8 @@ void HistoryScreen::updateParts() {
     qh::FocusWeek week = cache.focusWeek(history, qh::weekOf(today), m_now);
     if (!m_week || !(*m_week == week) || m_whereRow->layout()->count() == 0) {
         common::Navigation nav = m_navigation;
-        QWidget* row =
-            whereFocusWentRow(week, [nav] { nav.pushTo(QStringLiteral("/history/focus")); });
+        QWidget* row = whereFocusWentRow(*m_texts, week,
+                                         [nav] { nav.pushTo(QStringLiteral("/history/focus")); });
         while (QLayoutItem* item = m_whereRow->layout()->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
@@ -809,9 +798,10 @@ void HistoryScreen::updateSessions() {
         if (!m_calendar) {
             QPointer<HistoryScreen> self(this);
             m_calendar = new SessionCalendar(
-                m_container,
-                [self](const state::SessionSummary& record, std::function<void()> onTap) {
-                    return sessionRow(record, self ? self->m_now : 0, std::move(onTap));
+                m_container, m_texts,
+                [self, texts = m_texts](const state::SessionSummary& record,
+                                        std::function<void()> onTap) {
+                    return sessionRow(*texts, record, self ? self->m_now : 0, std::move(onTap));
                 },
                 [self](const state::SessionSummary& record) {
                     if (self) self->openSession(record.id());
@@ -827,12 +817,13 @@ void HistoryScreen::updateSessions() {
         }
         if (!m_list) {
             QPointer<HistoryScreen> self(this);
-            m_list = new SessionList([self](const state::SessionSummary& record) -> QWidget* {
-                const std::string id = record.id();
-                return sessionRow(record, self ? self->m_now : 0, [self, id] {
-                    if (self) common::guarded(self, [&] { self->openSession(id); });
+            m_list = new SessionList(
+                [self, texts = m_texts](const state::SessionSummary& record) -> QWidget* {
+                    const std::string id = record.id();
+                    return sessionRow(*texts, record, self ? self->m_now : 0, [self, id] {
+                        if (self) self->openSession(id);
+                    });
                 });
-            });
             sessions->insertWidget(slot, m_list);
         }
         m_list->setSessions(m_records, localOf(m_now).date());

@@ -6,6 +6,7 @@
 #include "features/history/session_calendar.h"
 #include "history/focus_week.h"
 #include "history/suggestions.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "state/app_settings.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,7 +44,8 @@ namespace quill::features::history {
 class DayChart : public QWidget {
     Q_OBJECT
 public:
-    DayChart(std::vector<double> perDay, QDateTime rangeStart, QWidget* parent = nullptr);
+    DayChart(std::shared_ptr<const l10n::AppLocalizations> texts, std::vector<double> perDay,
+             QDateTime rangeStart, QWidget* parent = nullptr);
     void setData(std::vector<double> perDay, QDateTime rangeStart);
     const std::vector<double>& heights() const { return m_heights; }
     QSize sizeHint() const override;
@@ -51,6 +54,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::vector<double> m_perDay;
     std::vector<double> m_heights;
     QDateTime m_start;
@@ -58,7 +62,8 @@ private:
 
 // One row of the session list: the preset name, when it ran, the length and a
 // chevron; tapping it runs `onTap`.
-QWidget* sessionRow(const state::SessionSummary& record, double now, std::function<void()> onTap);
+QWidget* sessionRow(const l10n::AppLocalizations& texts, const state::SessionSummary& record,
+                    double now, std::function<void()> onTap);
 
 // The session list: a row for each of the newest sessions, at most
 // kSessionListCap. Rows of records that did not change are kept when the list is
@@ -152,7 +157,7 @@ private:
     std::shared_ptr<const std::vector<data::ScheduleRow>> m_schedules;
     state::StoredPresets m_presets;
     state::AppSettingsPtr m_settings;
-    const void* m_texts = nullptr;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     bool m_aiOn = false;
     InsightsFigures m_figures;
     std::optional<quill::history::FocusSuggestion> m_suggestion;

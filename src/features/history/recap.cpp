@@ -2,7 +2,7 @@
 
 #include "features/common/screen_actions.h"
 #include "history/insights.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "run/followers.h"
 #include "tasks/task_lists.h"
 #include "tasks/task_providers.h"
@@ -12,6 +12,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/sheet.h"
 #include "ui/strip_model.h"
@@ -62,23 +63,23 @@ std::optional<double> Recap::rating() const {
     return quill::history::sessionRating(summary.record().ratings());
 }
 
-QString Recap::rounds() const {
-    const auto texts = l10n::current();
+QString Recap::rounds(const l10n::AppLocalizations& t) const {
+    const auto* texts = &t;
     const QString name = QString::fromStdString(summary.record().presetName());
     if (summary.focusPlanned() < 2) return texts->recapOneSession(name);
     return texts->recapRounds(summary.focusDone(), summary.focusPlanned(), name);
 }
 
-QString Recap::text() const {
-    const auto texts = l10n::current();
+QString Recap::text(const l10n::AppLocalizations& t) const {
+    const auto* texts = &t;
     const QString focus = util::fmtShort(summary.focusSeconds());
     if (tally && tally->second > 0)
-        return texts->recapShareTextTasks(rounds(), focus, tally->first, tally->second);
-    return texts->recapShareText(rounds(), focus);
+        return texts->recapShareTextTasks(rounds(t), focus, tally->first, tally->second);
+    return texts->recapShareText(rounds(t), focus);
 }
 
-std::vector<std::pair<QString, QString>> Recap::facts() const {
-    const auto texts = l10n::current();
+std::vector<std::pair<QString, QString>> Recap::facts(const l10n::AppLocalizations& t) const {
+    const auto* texts = &t;
     std::vector<std::pair<QString, QString>> out;
     out.emplace_back(texts->recapFocused(), util::fmtShort(summary.focusSeconds()));
     if (summary.focusPlanned() > 1)
@@ -94,8 +95,9 @@ std::vector<std::pair<QString, QString>> Recap::facts() const {
 
 // ---- Card ----
 
-RecapCard::RecapCard(const Recap& recap, QWidget* parent) : QWidget(parent) {
-    const auto texts = l10n::current();
+RecapCard::RecapCard(const l10n::AppLocalizations& t, const Recap& recap, QWidget* parent)
+    : QWidget(parent) {
+    const auto* texts = &t;
     setFixedSize(kSide, kSide);
     auto* surface = new CardSurface(this);
     surface->setGeometry(0, 0, kSide, kSide);
@@ -104,9 +106,7 @@ RecapCard::RecapCard(const Recap& recap, QWidget* parent) : QWidget(parent) {
     column->setSpacing(0);
 
     auto* brand = new QWidget();
-    auto* brandRow = new QHBoxLayout(brand);
-    brandRow->setContentsMargins(0, 0, 0, 0);
-    brandRow->setSpacing(8);
+    auto* brandRow = ui::rowLayout(brand, 8);
     auto* mark = new ui::BrandMark(28);
     mark->setAccessibleName(QString());
     brandRow->addWidget(mark);
@@ -115,9 +115,7 @@ RecapCard::RecapCard(const Recap& recap, QWidget* parent) : QWidget(parent) {
 
     const auto& record = recap.summary.record();
     auto* heading = new QWidget();
-    auto* headingColumn = new QVBoxLayout(heading);
-    headingColumn->setContentsMargins(0, 0, 0, 0);
-    headingColumn->setSpacing(4);
+    auto* headingColumn = ui::columnLayout(heading, 4);
     auto* name = new ui::KitLabel(QString::fromStdString(record.presetName()), FocusType::titleLg(),
                                   &Palette::ink);
     name->setMaxLines(2);
@@ -134,14 +132,10 @@ RecapCard::RecapCard(const Recap& recap, QWidget* parent) : QWidget(parent) {
     strip->setSemanticLabel(texts->historyWhatHappened());
 
     auto* facts = new QWidget();
-    auto* factRow = new QHBoxLayout(facts);
-    factRow->setContentsMargins(0, 0, 0, 0);
-    factRow->setSpacing(12);
-    for (const auto& [label, value] : recap.facts()) {
+    auto* factRow = ui::rowLayout(facts, 12);
+    for (const auto& [label, value] : recap.facts(t)) {
         auto* fact = new QWidget();
-        auto* factColumn = new QVBoxLayout(fact);
-        factColumn->setContentsMargins(0, 0, 0, 0);
-        factColumn->setSpacing(2);
+        auto* factColumn = ui::columnLayout(fact, 2);
         factColumn->addWidget(new ui::KitLabel(label, FocusType::caption(), &Palette::inkSoft));
         factColumn->addWidget(new ui::KitLabel(value, FocusType::numeralMd(), &Palette::ink));
         fact->setAccessibleName(label + QLatin1Char(' ') + value);
@@ -191,8 +185,8 @@ QCoro::Task<> DesktopSharer::share(QWidget* context, SharedImage image, Way way)
         co_return;
     }
     const QString suggested = QDir::home().filePath(image.fileName);
-    const QString path = QFileDialog::getSaveFileName(context, l10n::current()->recapShareImage(),
-                                                      suggested, QStringLiteral("PNG (*.png)"));
+    const QString path = QFileDialog::getSaveFileName(context, image.saveTitle, suggested,
+                                                      QStringLiteral("PNG (*.png)"));
     if (path.isEmpty()) co_return;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(image.png) != image.png.size() ||
@@ -231,12 +225,12 @@ RecapSheet::RecapSheet(platform::ProviderContainer& container, run::SessionSumma
       m_container(container),
       m_summary(std::move(summary)),
       m_close(std::move(close)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(this);
     const auto presetId = m_summary.record().presetId();
     const std::string sessionId = m_summary.record().id();
     m_consumer = std::make_unique<platform::Consumer>(
         m_container, [this, presetId, sessionId](platform::Ref& ref) {
+            m_texts = ref.watch(l10n::textsProvider);
             std::optional<std::pair<int, int>> tally;
             if (presetId) {
                 const auto& tasks = ref.watch(quill::tasks::tasksProvider(*presetId));
@@ -253,26 +247,21 @@ RecapSheet::RecapSheet(platform::ProviderContainer& container, run::SessionSumma
 RecapSheet::~RecapSheet() = default;
 
 void RecapSheet::rebuild() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
     }
     m_content = new QWidget();
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = ui::columnLayout(m_content, 16);
     column->addWidget(new ui::SheetTitle(texts->recapSheetTitle(), texts->recapSheetSubtitle()));
-    m_card = new RecapCard(*m_recap);
+    m_card = new RecapCard(*texts, *m_recap);
     column->addWidget(m_card, 0, Qt::AlignHCenter);
     m_shareButtons.clear();
     auto* save = new ui::PrimaryButton(
-        texts->recapShareImage(),
-        [this] { common::guarded(this, [this] { share(Sharer::Way::saveImage); }); },
-        ui::FocusIcons::share);
-    auto* copy = new ui::SecondaryButton(texts->groupsCopyCode(), [this] {
-        common::guarded(this, [this] { share(Sharer::Way::copy); });
-    });
+        texts->recapShareImage(), [this] { share(Sharer::Way::saveImage); }, ui::FocusIcons::share);
+    auto* copy =
+        new ui::SecondaryButton(texts->groupsCopyCode(), [this] { share(Sharer::Way::copy); });
     copy->setExpand(true);
     m_shareButtons << save << copy;
     for (auto* b : m_shareButtons) b->setEnabled(!m_busy);
@@ -290,10 +279,11 @@ void RecapSheet::share(Sharer::Way way) {
     try {
         image.png = recapPng(m_card);
     } catch (...) {
-        ui::showErrorToast(this, l10n::current()->recapImageFailed());
+        ui::showErrorToast(this, m_texts->recapImageFailed());
         return;
     }
-    image.text = m_recap->text();
+    image.text = m_recap->text(*m_texts);
+    image.saveTitle = m_texts->recapShareImage();
     image.fileName = QString::fromLatin1(kRecapFileName);
     image.mimeType = QString::fromLatin1(kRecapMimeType);
     m_busy = true;
@@ -306,7 +296,7 @@ void RecapSheet::share(Sharer::Way way) {
                                        for (auto* b : self->m_shareButtons) b->setEnabled(true);
                                        if (!ok) {
                                            ui::showErrorToast(self,
-                                                              l10n::current()->recapImageFailed());
+                                                              self->m_texts->recapImageFailed());
                                        } else if (self->m_close) {
                                            self->m_close();
                                        }

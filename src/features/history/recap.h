@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/run/session_summary.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/state.h"
 
@@ -29,19 +30,19 @@ struct Recap {
 
     std::optional<double> rating() const;
     // "a session of {preset}" or "{done} of {planned} rounds of {preset}".
-    QString rounds() const;
+    QString rounds(const l10n::AppLocalizations& texts) const;
     // The text shared with the picture.
-    QString text() const;
+    QString text(const l10n::AppLocalizations& texts) const;
     // (label, value) of the facts that apply, at most three, in order: focused,
     // rounds, tasks, focus felt.
-    std::vector<std::pair<QString, QString>> facts() const;
+    std::vector<std::pair<QString, QString>> facts(const l10n::AppLocalizations& texts) const;
 };
 
 // The 360 × 360 picture of a recap. Has no state; the text is plain.
 class RecapCard : public QWidget {
     Q_OBJECT
 public:
-    explicit RecapCard(const Recap& recap, QWidget* parent = nullptr);
+    RecapCard(const l10n::AppLocalizations& texts, const Recap& recap, QWidget* parent = nullptr);
     static constexpr int kSide = 360;
 };
 
@@ -58,6 +59,8 @@ struct SharedImage {
     QString text;
     QString fileName;
     QString mimeType;
+    // The title of the file dialog that saves it.
+    QString saveTitle;
 };
 
 // How the picture leaves the program.
@@ -96,6 +99,7 @@ private:
     platform::ProviderContainer& m_container;
     run::SessionSummary m_summary;
     std::function<void()> m_close;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::unique_ptr<Recap> m_recap;
     QWidget* m_content = nullptr;
     QWidget* m_card = nullptr;

@@ -12,6 +12,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "ui/text_paint.h"
@@ -73,7 +74,8 @@ double dayIntensity(double focus, double max) {
 
 // ---- Day cell ----
 
-CalendarDay::CalendarDay(QWidget* parent) : ui::Pressable(parent) {
+CalendarDay::CalendarDay(std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent)
+    : ui::Pressable(parent), m_texts(std::move(texts)) {
     setFixedHeight(kCellHeight + 2 * kCellMargin);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&FocusContext::instance(), &FocusContext::themeChanged, this,
@@ -94,7 +96,7 @@ QSize CalendarDay::minimumSizeHint() const {
 void CalendarDay::setLook(Look look) {
     if (look == m_look) return;
     m_look = std::move(look);
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     QStringList parts{util::fmtDate(midnight(m_look.date))};
     parts << (m_look.focus > 0 ? texts->historyDayFocus(util::fmtShort(m_look.focus))
                                : texts->historyDayNoFocus());
@@ -165,17 +167,17 @@ void CalendarDay::paintEvent(QPaintEvent*) {
 
 // ---- Calendar ----
 
-SessionCalendar::SessionCalendar(platform::ProviderContainer& container, RowBuilder rowBuilder,
-                                 OpenHandler open, QWidget* parent)
+SessionCalendar::SessionCalendar(platform::ProviderContainer& container,
+                                 std::shared_ptr<const l10n::AppLocalizations> catalogue,
+                                 RowBuilder rowBuilder, OpenHandler open, QWidget* parent)
     : QWidget(parent),
       m_container(container),
+      m_texts(std::move(catalogue)),
       m_rowBuilder(std::move(rowBuilder)),
       m_open(std::move(open)) {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     auto* card = new ui::FocusCard({}, 8, 12);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
+    ui::columnLayout(this)->addWidget(card);
 
     auto* header = new QWidget();
     auto* headerRow = new QHBoxLayout(header);
@@ -185,16 +187,14 @@ SessionCalendar::SessionCalendar(platform::ProviderContainer& container, RowBuil
     m_title->setMaxLines(1);
     ui::setAccessibleRole(m_title, QAccessible::Heading);
     headerRow->addWidget(m_title, 1, Qt::AlignVCenter);
-    headerRow->addWidget(new common::MonthArrow(
-        true, texts->historyPrevMonth(), [this] { common::guarded(this, [this] { go(-1); }); }));
-    headerRow->addWidget(new common::MonthArrow(
-        false, texts->historyNextMonth(), [this] { common::guarded(this, [this] { go(1); }); }));
+    headerRow->addWidget(
+        new common::MonthArrow(true, texts->historyPrevMonth(), [this] { go(-1); }));
+    headerRow->addWidget(
+        new common::MonthArrow(false, texts->historyNextMonth(), [this] { go(1); }));
     card->addChild(header);
 
     auto* names = new QWidget();
-    auto* namesRow = new QHBoxLayout(names);
-    namesRow->setContentsMargins(0, 0, 0, 0);
-    namesRow->setSpacing(0);
+    auto* namesRow = ui::rowLayout(names);
     for (int d = 1; d <= 7; ++d) {
         auto* name =
             new ui::KitLabel(util::weekdayShort(QDateTime(QDate(2024, 1, d), QTime(12, 0))),
@@ -241,8 +241,8 @@ void SessionCalendar::setInputs(state::SessionSummaries sessions, std::map<QDate
 }
 
 QString SessionCalendar::title() const {
-    return l10n::current()->historyCalendarLabel(util::monthName(m_month.month()),
-                                                 QString::number(m_month.year()));
+    return m_texts->historyCalendarLabel(util::monthName(m_month.month()),
+                                         QString::number(m_month.year()));
 }
 
 void SessionCalendar::go(int delta) {
@@ -290,13 +290,12 @@ void SessionCalendar::refresh() {
     }
     const int count = 7 * m_view.rows;
     while (m_cells.size() < count) {
-        auto* cell = new CalendarDay();
+        auto* cell = new CalendarDay(m_texts);
         // Set once: a tap may rebuild the grid while it runs.
         QPointer<CalendarDay> target(cell);
         cell->setOnTap([this, target] {
             if (!target) return;
-            const QDate date = target->look().date;
-            common::guarded(this, [this, date] { open(date); });
+            open(target->look().date);
         });
         const int index = static_cast<int>(m_cells.size());
         m_grid->addWidget(cell, index / 7, index % 7);
@@ -361,7 +360,7 @@ void SessionCalendar::open(const QDate& day) {
 }
 
 QWidget* SessionCalendar::daySheetFor(const QDate& day, const std::function<void()>& close) {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     const auto focusIt = m_byDay.find(day);
     const double focus = focusIt == m_byDay.end() ? 0 : focusIt->second;
     QList<QWidget*> children;
@@ -383,10 +382,7 @@ QWidget* SessionCalendar::daySheetFor(const QDate& day, const std::function<void
         QPointer<SessionCalendar> self(this);
         for (const auto& record : sessions) {
             group->addRow(m_rowBuilder(record, [self, record] {
-                if (!self) return;
-                common::guarded(self, [&] {
-                    if (self->m_open) self->m_open(record);
-                });
+                if (self && self->m_open) self->m_open(record);
             }));
         }
         for (const qh::PlannedSession* plan : unkept) {

@@ -2,6 +2,7 @@
 
 #include "data/db_g.h"
 #include "history/week_streak.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "state/app_state.h"
 #include "state/session_summary.h"
@@ -64,7 +65,9 @@ public:
         std::vector<bool> plans;  // kept or not, of every plan of the day
         bool operator==(const Look&) const = default;
     };
-    explicit CalendarDay(QWidget* parent = nullptr);
+    // Named in `texts`.
+    explicit CalendarDay(std::shared_ptr<const l10n::AppLocalizations> texts,
+                         QWidget* parent = nullptr);
     void setLook(Look look);
     const Look& look() const { return m_look; }
     double intensity() const { return dayIntensity(m_look.focus, m_look.max); }
@@ -78,6 +81,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     Look m_look;
 };
 
@@ -88,8 +92,10 @@ public:
         std::function<QWidget*(const state::SessionSummary&, std::function<void()> onTap)>;
     using OpenHandler = std::function<void(const state::SessionSummary&)>;
 
-    SessionCalendar(platform::ProviderContainer& container, RowBuilder rowBuilder, OpenHandler open,
-                    QWidget* parent = nullptr);
+    // Its texts come from `texts`.
+    SessionCalendar(platform::ProviderContainer& container,
+                    std::shared_ptr<const l10n::AppLocalizations> texts, RowBuilder rowBuilder,
+                    OpenHandler open, QWidget* parent = nullptr);
 
     // New inputs from the owner: the finished sessions (newest first), focus
     // seconds per local date and the current time. The month on view, today and
@@ -123,6 +129,7 @@ private:
     QWidget* daySheetFor(const QDate& day, const std::function<void()>& close);
 
     platform::ProviderContainer& m_container;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     RowBuilder m_rowBuilder;
     OpenHandler m_open;
     std::unique_ptr<platform::Consumer> m_consumer;

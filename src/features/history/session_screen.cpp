@@ -1,10 +1,11 @@
 #include "features/history/session_screen.h"
 
+#include "features/common/kept_place.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "features/run/run_screen.h"
 #include "features/run/start_session.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "platform/state.h"
 #include "state/app_state.h"
@@ -15,6 +16,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 #include "util/epoch.h"
@@ -46,8 +48,8 @@ QCoro::Task<> deleteFlow(QPointer<SessionScreen> screen, platform::ProviderConta
     if (screen && pop) pop();
 }
 
-QCoro::Task<bool> askToDelete(QWidget* context) {
-    const auto texts = l10n::current();
+QCoro::Task<bool> askToDelete(QWidget* context,
+                              std::shared_ptr<const l10n::AppLocalizations> texts) {
     co_return co_await ui::awaitConfirmSheet(context, texts->commonDelete(),
                                              texts->settingsKeepIt(), texts->historyDeleteTitle(),
                                              texts->historyDeleteBody(), true);
@@ -57,10 +59,10 @@ QCoro::Task<bool> askToDelete(QWidget* context) {
 
 // ---- Rating dots ----
 
-RatingDots::RatingDots(int count, QWidget* parent)
+RatingDots::RatingDots(const l10n::AppLocalizations& texts, int count, QWidget* parent)
     : QWidget(parent), m_count(std::clamp(count, 1, 5)) {
     setFixedSize(sizeHint());
-    setAccessibleName(l10n::current()->historyRatingOf(QString::number(m_count)));
+    setAccessibleName(texts.historyRatingOf(QString::number(m_count)));
     connect(&FocusContext::instance(), &FocusContext::themeChanged, this,
             qOverload<>(&QWidget::update));
 }
@@ -82,12 +84,11 @@ void RatingDots::paintEvent(QPaintEvent*) {
     }
 }
 
-QString roundName(const engine::Period& period) {
-    const auto texts = l10n::current();
+QString roundName(const l10n::AppLocalizations& texts, const engine::Period& period) {
     const QString name = l10n::periodName(QString::fromStdString(period.kind),
-                                          QString::fromStdString(period.label), texts.get());
+                                          QString::fromStdString(period.label), &texts);
     if (period.round && period.of && *period.of >= 2)
-        return texts->runPeriodRound(name, *period.round, *period.of);
+        return texts.runPeriodRound(name, *period.round, *period.of);
     return name;
 }
 
@@ -102,16 +103,21 @@ SessionScreen::SessionScreen(platform::ProviderContainer& container, common::Nav
       m_id(std::move(id)),
       m_pop(std::move(pop)),
       m_hooks(std::move(hooks)) {
-    if (!m_hooks.confirmDelete) m_hooks.confirmDelete = &askToDelete;
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    if (!m_hooks.confirmDelete) {
+        m_hooks.confirmDelete = [this](QWidget* context) { return askToDelete(context, m_texts); };
+    }
+    ui::columnLayout(this);
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
+        const auto& texts = ref.watch(l10n::textsProvider);
+        // A new language builds the page again where the person was on it.
+        const bool keepPlace = m_texts && texts != m_texts;
+        m_texts = texts;
         const auto& value = ref.watch(state::sessionRecordProvider(m_id));
         common::guarded(this, [&] {
             if (value.hasValue() && value.value() && value.value()->timeline())
-                rebuild(value.value());
+                rebuild(value.value(), keepPlace);
             else
-                rebuild(std::nullopt);
+                rebuild(std::nullopt, keepPlace);
         });
     });
 }
@@ -134,7 +140,9 @@ void SessionScreen::runAgain() {
                                            record.presetName(), record.presetId()));
 }
 
-void SessionScreen::rebuild(std::optional<state::SessionRecord> record) {
+void SessionScreen::rebuild(std::optional<state::SessionRecord> record, bool keepPlace) {
+    const common::KeptPlace place =
+        keepPlace ? common::KeptPlace::of(m_content) : common::KeptPlace();
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -147,28 +155,27 @@ void SessionScreen::rebuild(std::optional<state::SessionRecord> record) {
         m_summary = std::make_unique<run::SessionSummary>(std::move(*record), now);
         m_content = page(*m_summary);
     } else {
-        auto* bar = new ui::TopBar(l10n::current()->historySession(), {}, [this] {
+        auto* bar = new ui::TopBar(m_texts->historySession(), {}, [this] {
             if (m_pop) m_pop();
         });
         m_content = new common::ScreenWithFooter(bar, {});
     }
     layout()->addWidget(m_content);
+    place.restore(m_content);
 }
 
 QWidget* SessionScreen::page(const run::SessionSummary& summary) {
-    const auto texts = l10n::current();
-    const auto& t = *texts;
+    const auto& t = *m_texts;
     const state::SessionRecord& record = summary.record();
     const double start = record.session().startedAt;
     const double end = record.endedAt().value_or(start);
 
     QList<QWidget*> actions;
-    auto* share = new ui::IconAction(ui::FocusIcons::share, t.historyShareRecap(),
-                                     [this] { common::guarded(this, [this] { shareRecap(); }); });
+    auto* share =
+        new ui::IconAction(ui::FocusIcons::share, t.historyShareRecap(), [this] { shareRecap(); });
     actions << share;
-    auto* remove = new ui::IconAction(ui::FocusIcons::close, t.historyDelete(), [this] {
-        common::guarded(this, [this] { deleteSession(); });
-    });
+    auto* remove =
+        new ui::IconAction(ui::FocusIcons::close, t.historyDelete(), [this] { deleteSession(); });
     actions << remove;
     auto* bar = new ui::TopBar(t.historySession(), actions, [this] {
         if (m_pop) m_pop();
@@ -184,13 +191,14 @@ QWidget* SessionScreen::page(const run::SessionSummary& summary) {
                              util::fmtTimeOfDay(util::fromEpochSeconds(start)),
                              util::fmtTimeOfDay(util::fromEpochSeconds(end))),
         FocusType::caption(), &Palette::inkSoft);
-    children << new ui::FocusCard({new run::PlanVsActual(summary, FocusContext::c(this).surface)});
-    children << new run::SummaryFacts(summary);
+    children << new ui::FocusCard(
+        {new run::PlanVsActual(t, summary, FocusContext::c(this).surface)});
+    children << new run::SummaryFacts(t, summary);
 
     const auto& periods = summary.timeline()->periods;
     for (const auto& [index, rating] : record.ratings()) {
         if (index < 0 || static_cast<size_t>(index) >= periods.size()) continue;
-        m_ratingRows.emplace_back(roundName(periods[static_cast<size_t>(index)]),
+        m_ratingRows.emplace_back(roundName(t, periods[static_cast<size_t>(index)]),
                                   std::clamp(rating, 1, 5));
     }
     if (!m_ratingRows.empty()) {
@@ -198,7 +206,7 @@ QWidget* SessionScreen::page(const run::SessionSummary& summary) {
         auto* group = new ui::ListGroup();
         for (const auto& [label, rating] : m_ratingRows) {
             auto* text = new ui::KitLabel(label, FocusType::body(), &Palette::ink);
-            group->addRow(new ui::ListRow(QList<QWidget*>{text, new RatingDots(rating)}));
+            group->addRow(new ui::ListRow(QList<QWidget*>{text, new RatingDots(t, rating)}));
             text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         }
         children << group;
@@ -206,7 +214,7 @@ QWidget* SessionScreen::page(const run::SessionSummary& summary) {
 
     children << new ui::SectionLabel(t.historyWhatChanged());
     auto* notes = new ui::ListGroup();
-    for (const QString& line : summary.notes())
+    for (const QString& line : summary.notes(t))
         notes->addRow(new ui::ListRow(
             QList<QWidget*>{new ui::KitLabel(line, FocusType::body(), &Palette::ink)}));
     children << notes;
@@ -215,8 +223,7 @@ QWidget* SessionScreen::page(const run::SessionSummary& summary) {
         children << m_hooks.tasks(record.id(), *record.presetId());
 
     auto* again = new ui::SecondaryButton(
-        t.historyRunAgain(), [this] { common::guarded(this, [this] { runAgain(); }); },
-        ui::FocusIcons::play);
+        t.historyRunAgain(), [this] { runAgain(); }, ui::FocusIcons::play);
     again->setExpand(true);
     children << again;
 

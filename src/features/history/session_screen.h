@@ -2,6 +2,7 @@
 
 #include "features/common/screen_actions.h"
 #include "features/run/session_summary.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 
@@ -22,7 +23,7 @@ namespace quill::features::history {
 class RatingDots : public QWidget {
     Q_OBJECT
 public:
-    explicit RatingDots(int count, QWidget* parent = nullptr);
+    RatingDots(const l10n::AppLocalizations& texts, int count, QWidget* parent = nullptr);
     int count() const { return m_count; }
     QSize sizeHint() const override;
 
@@ -35,7 +36,7 @@ private:
 
 // The name of a period in the ratings list: "{period} · Round {round} of {count}"
 // inside a repeat of two or more rounds, else the period's name.
-QString roundName(const engine::Period& period);
+QString roundName(const l10n::AppLocalizations& texts, const engine::Period& period);
 
 struct SessionScreenHooks {
     // Opens the recap sheet of the summary.
@@ -64,7 +65,8 @@ public:
     void runAgain();
 
 private:
-    void rebuild(std::optional<state::SessionRecord> record);
+    // `keepPlace`: the page is built again for a new language, where the person was.
+    void rebuild(std::optional<state::SessionRecord> record, bool keepPlace);
     QWidget* page(const run::SessionSummary& summary);
 
     platform::ProviderContainer& m_container;
@@ -72,6 +74,7 @@ private:
     std::string m_id;
     std::function<void()> m_pop;
     SessionScreenHooks m_hooks;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::unique_ptr<run::SessionSummary> m_summary;
     std::vector<std::pair<QString, int>> m_ratingRows;
     QWidget* m_content = nullptr;

@@ -1,9 +1,9 @@
 #include "features/history/where_focus_went.h"
+#include "features/common/kept_place.h"
 
 #include "features/common/shared_views.h"
 #include "features/history/insights_model.h"
 #include "history/week_streak.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "state/app_state.h"
@@ -124,13 +124,13 @@ void PauseDots::paintEvent(QPaintEvent*) {
 
 // ---- Row ----
 
-QWidget* whereFocusWentRow(const qh::FocusWeek& week, std::function<void()> onTap) {
-    const auto texts = l10n::current();
+QWidget* whereFocusWentRow(const l10n::AppLocalizations& texts, const qh::FocusWeek& week,
+                           std::function<void()> onTap) {
     const auto summary = week.summary();
     const QString subtitle =
-        summary ? texts->focusWeekRowSummary(*summary) : texts->focusWeekRowQuiet();
+        summary ? texts.focusWeekRowSummary(*summary) : texts.focusWeekRowQuiet();
     auto* group = new ui::ListGroup();
-    group->addRow(new ui::NavRow(ui::FocusIcons::pause, texts->focusWeekTitle(), subtitle,
+    group->addRow(new ui::NavRow(ui::FocusIcons::pause, texts.focusWeekTitle(), subtitle,
                                  std::nullopt, std::move(onTap)));
     return group;
 }
@@ -140,27 +140,30 @@ QWidget* whereFocusWentRow(const qh::FocusWeek& week, std::function<void()> onTa
 WhereFocusWentScreen::WhereFocusWentScreen(platform::ProviderContainer& container,
                                            std::function<void()> back, QWidget* parent)
     : QWidget(parent), m_container(container), m_back(std::move(back)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(this);
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
-        ref.watch(l10n::textsProvider);
+        const auto& texts = ref.watch(l10n::textsProvider);
+        // A new language builds the page again where the person was on it.
+        const bool keepPlace = m_texts && texts != m_texts;
+        m_texts = texts;
         const auto& history = ref.watch(state::historyProvider);
         m_history = history.valueOrNull() && *history.valueOrNull()
                         ? **history.valueOrNull()
                         : std::vector<state::SessionSummary>{};
-        common::guarded(this, [this] { rebuild(); });
+        common::guarded(this, [this, keepPlace] { rebuild(keepPlace); });
     });
 }
 
 void WhereFocusWentScreen::setLastWeek(bool lastWeek) {
     if (lastWeek == m_lastWeek) return;
     m_lastWeek = lastWeek;
-    rebuild();
+    rebuild(false);
 }
 
-void WhereFocusWentScreen::rebuild() {
-    const auto texts = l10n::current();
-    const auto& t = *texts;
+void WhereFocusWentScreen::rebuild(bool keepPlace) {
+    const auto& t = *m_texts;
+    const common::KeptPlace place =
+        keepPlace ? common::KeptPlace::of(m_content) : common::KeptPlace();
     const double now = m_container.read(state::clockProvider)();
     const QDateTime local = localOf(now);
     QDateTime start = qh::weekOf(local);
@@ -171,9 +174,8 @@ void WhereFocusWentScreen::rebuild() {
 
     QList<QWidget*> blocks;
     blocks << new ui::KitLabel(t.focusWeekIntro(), FocusType::caption(), &Palette::inkSoft);
-    blocks << new ui::Segmented(
-        {t.historyThisWeek(), t.focusWeekLastWeek()}, m_lastWeek ? 1 : 0,
-        [this](int i) { common::guarded(this, [&] { setLastWeek(i == 1); }); });
+    blocks << new ui::Segmented({t.historyThisWeek(), t.focusWeekLastWeek()}, m_lastWeek ? 1 : 0,
+                                [this](int i) { setLastWeek(i == 1); });
     if (m_week.isEmpty()) {
         blocks << new ui::FocusCard(
             {new ui::KitLabel(m_lastWeek ? t.focusWeekQuietLast() : t.focusWeekQuietThis(),
@@ -273,6 +275,7 @@ void WhereFocusWentScreen::rebuild() {
     }
     m_content = new common::ScreenWithFooter(bar, {column});
     this->layout()->addWidget(m_content);
+    place.restore(m_content);
 }
 
 QWidget* whereFocusWentScreen(const platform::ScreenContext& ctx) {

@@ -2,6 +2,7 @@
 
 #include "features/common/screen_actions.h"
 #include "history/focus_week.h"
+#include "l10n/app_localizations.h"
 #include "platform/consumer.h"
 #include "platform/router_view.h"
 #include "state/session_summary.h"
@@ -35,7 +36,8 @@ private:
 };
 
 // The insights tab's row: this week's summary, opening the screen.
-QWidget* whereFocusWentRow(const quill::history::FocusWeek& week, std::function<void()> onTap);
+QWidget* whereFocusWentRow(const l10n::AppLocalizations& texts,
+                           const quill::history::FocusWeek& week, std::function<void()> onTap);
 
 class WhereFocusWentScreen : public QWidget {
     Q_OBJECT
@@ -47,11 +49,13 @@ public:
     const quill::history::FocusWeek& week() const { return m_week; }
 
 private:
-    void rebuild();
+    // `keepPlace`: the page is built again for a new language, where the person was.
+    void rebuild(bool keepPlace);
 
     platform::ProviderContainer& m_container;
     std::function<void()> m_back;
     bool m_lastWeek = false;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::vector<state::SessionSummary> m_history;
     quill::history::FocusWeek m_week;
     QWidget* m_content = nullptr;
