@@ -76,12 +76,15 @@ bool ActiveRun::canSnooze(const engine::RunState& state, double t) const {
     return false;
 }
 
+std::vector<std::pair<std::string, QString>> pauseReasons(const l10n::AppLocalizations& texts) {
+    return {{"call", texts.pauseReasonCall()},
+            {"visitor", texts.pauseReasonVisitor()},
+            {"break", texts.pauseReasonBreak()},
+            {"other", texts.runReasonOther()}};
+}
+
 std::vector<std::pair<std::string, QString>> pauseReasons() {
-    const auto texts = l10n::current();
-    return {{"call", texts->pauseReasonCall()},
-            {"visitor", texts->pauseReasonVisitor()},
-            {"break", texts->pauseReasonBreak()},
-            {"other", texts->runReasonOther()}};
+    return pauseReasons(*l10n::current());
 }
 
 QString pauseReasonLabel(const std::string& code) {

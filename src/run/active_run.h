@@ -3,6 +3,7 @@
 #include "engine/json.h"
 #include "engine/run.h"
 #include "engine/types.h"
+#include "l10n/app_localizations.h"
 
 #include <QString>
 
@@ -76,7 +77,9 @@ using RunPtr = std::shared_ptr<const ActiveRun>;
 inline constexpr double snoozeSeconds = 300;
 
 // The reasons a pause can be tagged with, in their fixed order: code to label,
-// the labels read from the current catalogue at every call. UI thread.
+// the labels from `texts`. Any thread.
+std::vector<std::pair<std::string, QString>> pauseReasons(const l10n::AppLocalizations& texts);
+// The same, the labels read from the current catalogue at every call. UI thread.
 std::vector<std::pair<std::string, QString>> pauseReasons();
 
 // The label of a reason code; an unknown code (written by another version of the

@@ -426,7 +426,8 @@ TEST(OpenBarTest, Geometry) {
     for (const Case& c : cases) {
         const engine::Timeline t = engine::expand(Json::parse(
             std::string(R"({"format":"seq/1","name":"T","sequence":[)") + c.period + "]}"));
-        const parts::OpenBarGeometry g = parts::layoutOpenBar(t.periods[0], c.elapsed, 400);
+        const parts::OpenBarGeometry g =
+            parts::layoutOpenBar(*l10n::current(), t.periods[0], c.elapsed, 400);
         EXPECT_NEAR(g.plannedX, c.plannedX, 0.01) << c.period;
         EXPECT_NEAR(g.progress.width(), c.progress, 0.01) << c.period;
         EXPECT_NEAR(g.plannedLabelLeft, c.labelLeft, 0.01) << c.period;

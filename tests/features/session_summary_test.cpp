@@ -1,5 +1,6 @@
 #include "features/run/session_summary.h"
 #include "features/run/done_screen.h"
+#include "l10n/l10n.h"
 #include "run_fixture.h"
 
 #include "ui/pressable.h"
@@ -62,7 +63,7 @@ TEST_P(SummaryNotes, NotesFollowTheLog) {
     for (size_t i = 0; i < c.log.size(); ++i) log += (i ? "," : "") + c.log[i];
     log += "]";
     const SessionSummary s(record(c.doc, log, T0 + c.endOffset, c.status), T0 + 99999);
-    EXPECT_EQ(s.notes(), QStringList(c.notes.begin(), c.notes.end()));
+    EXPECT_EQ(s.notes(*l10n::current()), QStringList(c.notes.begin(), c.notes.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +124,7 @@ TEST(SessionSummaryTest, EndedEarlyInTheFirstBreak) {
     EXPECT_TRUE(s.endedEarly());
     EXPECT_EQ(s.focusDone(), 1);
     EXPECT_EQ(s.focusPlanned(), 3);
-    const auto facts = SummaryFacts::facts(s);
+    const auto facts = SummaryFacts::facts(*l10n::current(), s);
     EXPECT_EQ(facts[3].second, QStringLiteral("1 of 3"));
 }
 
@@ -132,7 +133,7 @@ TEST(SessionSummaryTest, CustomPeriodsAreNotFocus) {
     EXPECT_EQ(s.focusPlanned(), 0);
     EXPECT_EQ(s.focusDone(), 0);
     EXPECT_EQ(s.focusSeconds(), 0);
-    EXPECT_EQ(SummaryFacts::facts(s)[3].second, QStringLiteral("0 of 0"));
+    EXPECT_EQ(SummaryFacts::facts(*l10n::current(), s)[3].second, QStringLiteral("0 of 0"));
 }
 
 TEST(SessionSummaryTest, RatingsAreClampedAndAveraged) {
@@ -140,7 +141,7 @@ TEST(SessionSummaryTest, RatingsAreClampedAndAveraged) {
                            T0 + 4000);
     ASSERT_TRUE(s.rating());
     EXPECT_DOUBLE_EQ(*s.rating(), 5.0);
-    EXPECT_EQ(SummaryFacts::facts(s).back().second, QStringLiteral("5.0 of 5"));
+    EXPECT_EQ(SummaryFacts::facts(*l10n::current(), s).back().second, QStringLiteral("5.0 of 5"));
 }
 
 TEST(SessionSummaryTest, WithoutTimelineEverythingIsEmpty) {
@@ -190,7 +191,8 @@ TEST_F(DoneScreenTest, FinishedSessionHasNoStartAgain) {
     EXPECT_EQ(screen->statusText(), QStringLiteral("Session done"));
     EXPECT_EQ(screen->startAgain(), nullptr);
     ASSERT_NE(screen->summary(), nullptr);
-    EXPECT_EQ(screen->summary()->notes(), QStringList{QStringLiteral("Ran exactly as planned.")});
+    EXPECT_EQ(screen->summary()->notes(*l10n::current()),
+              QStringList{QStringLiteral("Ran exactly as planned.")});
 }
 
 TEST_F(DoneScreenTest, MissingSessionCannotBeShown) {

@@ -247,23 +247,24 @@ QUILL_GALLERY_SHOT(runWithSheet,
                            return withSheet(new Page({}),
                                             [document](const quill::ui::SheetHandle&) -> QWidget* {
                                                 return new features::run::RunWithSheet(
+                                                    quill::l10n::current(),
                                                     QStringLiteral("Revision"), document, {});
                                             });
                        },
                    });
 
-QUILL_GALLERY_SHOT(stillRunningSheet, {
-                                          .name = "sheet-still-running",
-                                          .build = [](GalleryEnv&, int) -> QWidget* {
-                                              return withSheet(
-                                                  new Page({}),
-                                                  [](const quill::ui::SheetHandle&) -> QWidget* {
-                                                      return new features::run::StillRunningSheet(
-                                                          QStringLiteral("Deep work"),
-                                                          QStringLiteral("Evening reading"), {});
-                                                  });
-                                          },
-                                      });
+QUILL_GALLERY_SHOT(stillRunningSheet,
+                   {
+                       .name = "sheet-still-running",
+                       .build = [](GalleryEnv&, int) -> QWidget* {
+                           return withSheet(
+                               new Page({}), [](const quill::ui::SheetHandle&) -> QWidget* {
+                                   return new features::run::StillRunningSheet(
+                                       *quill::l10n::current(), QStringLiteral("Deep work"),
+                                       QStringLiteral("Evening reading"), {});
+                               });
+                       },
+                   });
 
 // ---- The shared preset views
 
@@ -275,19 +276,24 @@ QUILL_GALLERY_SHOT(presetViews,
                        .build = [](GalleryEnv&, int) -> QWidget* {
                            auto* rows = new quill::ui::ListGroup(
                                {new features::common::PresetRow(
+                                    *quill::l10n::current(),
                                     stored("a", "Pomodoro", kPomodoro, "timer", "lamp"), {}, [] {}),
                                 new features::common::PresetRow(
+                                    *quill::l10n::current(),
                                     stored("b", "Reading hour",
                                            R"([{"kind":"focus","duration":"PT1H","open":{}}])",
                                            "none", "sea", std::string("Book club")),
                                     {}, [] {}),
                                 new features::common::PresetRow(
+                                    *quill::l10n::current(),
                                     stored("c", "Broken", "[]", "edit", "rose"), {}, [] {})});
                            const JsonPtr document = doc(kPomodoro);
-                           return new Page({rows,
-                                            new features::common::SequenceFacts(
-                                                quill::engine::expand(*document)),
-                                            new features::common::SequenceText(*document)});
+                           return new Page(
+                               {rows,
+                                new features::common::SequenceFacts(
+                                    *quill::l10n::current(), quill::engine::expand(*document)),
+                                new features::common::SequenceText(*quill::l10n::current(),
+                                                                   *document)});
                        },
                    });
 

@@ -1,10 +1,11 @@
 #include "features/run/done_screen.h"
 
+#include "features/common/kept_place.h"
 #include "features/common/router_navigation.h"
 #include "features/common/shared_views.h"
 #include "features/run/run_screen.h"
 #include "features/run/start_session.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/router_view.h"
 #include "platform/state.h"
 #include "state/app_state.h"
@@ -13,6 +14,7 @@
 #include "ui/banners.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "util/epoch.h"
 #include "util/format.h"
@@ -34,21 +36,24 @@ DoneScreen::DoneScreen(platform::ProviderContainer& container, common::Navigatio
       m_navigation(std::move(navigation)),
       m_id(std::move(id)),
       m_hooks(std::move(hooks)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(this);
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
+        const auto& texts = ref.watch(l10n::textsProvider);
+        // A new language builds the page again where the person was on it.
+        const bool keepPlace = m_texts && texts != m_texts;
+        m_texts = texts;
         const auto& value = ref.watch(state::sessionRecordProvider(m_id));
         common::guarded(this, [&] {
             if (value.hasValue()) {
                 const std::optional<state::SessionRecord>& record = value.value();
                 if (record && record->timeline())
-                    showPage(Page::summary, record);
+                    showPage(Page::summary, record, keepPlace);
                 else
-                    showPage(Page::cannotShow, std::nullopt);
+                    showPage(Page::cannotShow, std::nullopt, keepPlace);
             } else if (value.hasError()) {
-                showPage(Page::cannotShow, std::nullopt);
+                showPage(Page::cannotShow, std::nullopt, keepPlace);
             } else {
-                showPage(Page::loading, std::nullopt);
+                showPage(Page::loading, std::nullopt, keepPlace);
             }
         });
     });
@@ -56,7 +61,9 @@ DoneScreen::DoneScreen(platform::ProviderContainer& container, common::Navigatio
 
 DoneScreen::~DoneScreen() = default;
 
-void DoneScreen::showPage(Page page, std::optional<state::SessionRecord> record) {
+void DoneScreen::showPage(Page page, std::optional<state::SessionRecord> record, bool keepPlace) {
+    const common::KeptPlace place =
+        keepPlace ? common::KeptPlace::of(m_content) : common::KeptPlace();
     m_page = page;
     if (m_content) {
         m_content->hide();
@@ -81,10 +88,11 @@ void DoneScreen::showPage(Page page, std::optional<state::SessionRecord> record)
             break;
     }
     layout()->addWidget(m_content);
+    place.restore(m_content);
 }
 
 QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     const state::SessionRecord& record = summary.record();
     const double start = record.session().startedAt;
     const double end = record.endedAt().value_or(start);
@@ -115,21 +123,19 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
     ui::setAccessibleRole(name, QAccessible::Heading);
     const QColor page = FocusContext::c(this).bg;
     auto* notes = new ui::FocusCard({}, 8);
-    for (const QString& line : summary.notes())
+    for (const QString& line : summary.notes(*texts))
         notes->addChild(new ui::KitLabel(line, type::body(), &Palette::ink));
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 8, 20, 16);
     column->setSpacing(16);
     auto* heading = new QWidget();
-    auto* hl = new QVBoxLayout(heading);
-    hl->setContentsMargins(0, 0, 0, 0);
-    hl->setSpacing(4);
+    auto* hl = ui::columnLayout(heading, 4);
     hl->addWidget(status);
     hl->addWidget(name);
     column->addWidget(heading);
-    column->addWidget(new PlanVsActual(summary, page));
-    column->addWidget(new SummaryFacts(summary));
+    column->addWidget(new PlanVsActual(*texts, summary, page));
+    column->addWidget(new SummaryFacts(*texts, summary));
     column->addWidget(notes);
     if (record.presetId() && m_hooks.tasks)
         column->addWidget(m_hooks.tasks(record.id(), *record.presetId()));
@@ -146,9 +152,7 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
         auto* share = new ui::SecondaryButton(
             texts->historyShareRecap(),
             [this] {
-                common::guarded(this, [this] {
-                    if (m_summary) m_hooks.recapSheet(this, *m_summary);
-                });
+                if (m_summary) m_hooks.recapSheet(this, *m_summary);
             },
             ui::FocusIcons::share);
         share->setExpand(true);
@@ -173,7 +177,7 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
 }
 
 QWidget* DoneScreen::cannotShowPage() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     auto* back = new ui::PrimaryButton(texts->runBackToPresets(),
                                        [this] { m_navigation.goTo(QStringLiteral("/focus")); });
     m_done = back;

@@ -2,6 +2,7 @@
 
 #include "features/common/screen_actions.h"
 #include "features/run/session_summary.h"
+#include "l10n/app_localizations.h"
 
 #include <QWidget>
 
@@ -49,7 +50,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void showPage(Page page, std::optional<state::SessionRecord> record);
+    // `keepPlace`: the page is built again for a new language, where the person was.
+    void showPage(Page page, std::optional<state::SessionRecord> record, bool keepPlace);
     QWidget* summaryPage(const SessionSummary& summary);
     QWidget* cannotShowPage();
 
@@ -58,6 +60,7 @@ private:
     std::string m_id;
     DoneScreenHooks m_hooks;
     Page m_page = Page::loading;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::unique_ptr<SessionSummary> m_summary;
     QWidget* m_content = nullptr;
     QWidget* m_startAgain = nullptr;

@@ -9,9 +9,9 @@
 
 namespace quill::features::run {
 
-QString periodDisplayName(const engine::Period& period) {
+QString periodDisplayName(const l10n::AppLocalizations& texts, const engine::Period& period) {
     return l10n::periodName(QString::fromStdString(period.kind),
-                            QString::fromStdString(period.label));
+                            QString::fromStdString(period.label), &texts);
 }
 
 bool isBreakLike(const engine::Period& period) {
@@ -30,7 +30,7 @@ RunFrame runFrame(const quill::run::ActiveRun& run, const engine::RunState& stat
     const bool waiting = state.status == engine::Status::waiting;
     const bool open = period.open.has_value();
     const bool rounds = period.of && *period.of > 1;
-    const QString name = periodDisplayName(period);
+    const QString name = periodDisplayName(texts, period);
 
     RunFrame f;
     f.view = waiting  ? RunFrame::View::waiting
@@ -57,8 +57,8 @@ RunFrame runFrame(const quill::run::ActiveRun& run, const engine::RunState& stat
                  : texts.runLeftIn(util::fmtDuration(std::ceil(state.remaining)), name);
         if (!paused && next) {
             const QString length = util::fmtDuration(static_cast<double>(next->duration));
-            f.next = open ? texts.runNextOpen(periodDisplayName(*next), length)
-                          : texts.runNext(periodDisplayName(*next), length);
+            f.next = open ? texts.runNextOpen(periodDisplayName(texts, *next), length)
+                          : texts.runNext(periodDisplayName(texts, *next), length);
         }
     }
 
@@ -72,7 +72,7 @@ RunFrame runFrame(const quill::run::ActiveRun& run, const engine::RunState& stat
     f.showRow = !waiting && (!open || paused);
     f.showOpen = !waiting && open && !paused;
     if (f.showRow) {
-        f.skipLabel = parts::skipLabel(period, state);
+        f.skipLabel = parts::skipLabel(texts, period, state);
         f.startQuiet = !paused && isBreakLike(period);
         f.startLabel = paused ? texts.runResume() : texts.runPause();
         f.startResumes = paused;
@@ -80,7 +80,7 @@ RunFrame runFrame(const quill::run::ActiveRun& run, const engine::RunState& stat
     if (f.showOpen) {
         f.openPrimaryLabel =
             next ? texts.runDoneTakeBreak(util::fmtDuration(static_cast<double>(next->duration)),
-                                          periodDisplayName(*next).toLower())
+                                          periodDisplayName(texts, *next).toLower())
                  : texts.commonDone();
     }
     return f;

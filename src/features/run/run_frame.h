@@ -45,7 +45,7 @@ struct RunFrame {
 };
 
 // The name a period shows: its label, else its kind's name in the catalogue.
-QString periodDisplayName(const engine::Period& period);
+QString periodDisplayName(const l10n::AppLocalizations& texts, const engine::Period& period);
 // Whether a period reads as a break (anything but focus and custom).
 bool isBreakLike(const engine::Period& period);
 

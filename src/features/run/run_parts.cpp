@@ -11,6 +11,7 @@
 #include "ui/flow_layout.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/motion.h"
 #include "ui/text_paint.h"
 #include "util/format.h"
@@ -39,9 +40,9 @@ namespace type = theme::FocusType;
 
 namespace {
 
-QString displayName(const engine::Period& period) {
+QString displayName(const l10n::AppLocalizations& texts, const engine::Period& period) {
     return l10n::periodName(QString::fromStdString(period.kind),
-                            QString::fromStdString(period.label));
+                            QString::fromStdString(period.label), &texts);
 }
 
 bool inRounds(const engine::Period& period) {
@@ -294,7 +295,8 @@ double openBarScale(const engine::Period& period) {
     return scale > 0 ? scale : 1;
 }
 
-OpenBarGeometry layoutOpenBar(const engine::Period& period, double elapsed, double width) {
+OpenBarGeometry layoutOpenBar(const l10n::AppLocalizations& texts, const engine::Period& period,
+                              double elapsed, double width) {
     OpenBarGeometry g;
     const double planned = static_cast<double>(period.duration);
     g.scale = openBarScale(period);
@@ -304,14 +306,20 @@ OpenBarGeometry layoutOpenBar(const engine::Period& period, double elapsed, doub
     g.marker = QRectF(g.plannedX - 0.75, 14, 1.5, 22);
     g.plannedLabelLeft = std::clamp(g.plannedX - 40, 0.0, std::max(0.0, width - 80));
     if (period.open && period.open->max)
-        g.breakDue =
-            l10n::current()->runBreakDue(util::fmtShort(static_cast<double>(*period.open->max)));
+        g.breakDue = texts.runBreakDue(util::fmtShort(static_cast<double>(*period.open->max)));
     return g;
 }
 
-OpenBar::OpenBar(QWidget* parent) : QWidget(parent) {
+OpenBar::OpenBar(std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent)
+    : QWidget(parent), m_texts(std::move(texts)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ui::hideFromAccessibility(this);
+}
+
+void OpenBar::setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
+    if (texts == m_texts) return;
+    m_texts = std::move(texts);
+    update();
 }
 
 void OpenBar::setPeriod(const engine::Period& period) {
@@ -327,7 +335,7 @@ void OpenBar::setElapsed(double elapsed) {
 }
 
 OpenBarGeometry OpenBar::geometryNow() const {
-    return layoutOpenBar(m_period, m_elapsed, width());
+    return layoutOpenBar(*m_texts, m_period, m_elapsed, width());
 }
 
 void OpenBar::paintEvent(QPaintEvent*) {
@@ -340,7 +348,7 @@ void OpenBar::paintEvent(QPaintEvent*) {
     if (g.progress.width() > 0) ui::paintBox(p, g.progress, 3, style.fill);
     p.fillRect(g.marker, c.ink);
     const theme::TextStyle& note = type::stripNote();
-    const QString planned = l10n::current()->runPlanned();
+    const QString planned = m_texts->runPlanned();
     const double pw = ui::textWidth(note, planned);
     ui::drawTextLine(p, note, planned, QPointF(g.plannedLabelLeft + (80 - pw) / 2, 0), c.inkSoft);
     ui::drawTextLine(p, note, QStringLiteral("0"), QPointF(0, 40), c.inkSoft);
@@ -414,12 +422,12 @@ CueCard::CueCard(QWidget* parent) : QWidget(parent) {
     ui::setAccessibleRole(this, QAccessible::StaticText);
 }
 
-void CueCard::set(const engine::ActiveCue& cue, const engine::Period& period) {
-    const auto texts = l10n::current();
+void CueCard::set(const l10n::AppLocalizations& texts, const engine::ActiveCue& cue,
+                  const engine::Period& period) {
     const bool pause = cue.mode == engine::CueMode::pause;
-    m_title->setText(cue.label ? QString::fromStdString(*cue.label) : texts->runCue());
-    const QString name = displayName(period);
-    m_caption->setText(pause ? texts->runCueWaits(name) : texts->runCueAlong(name));
+    m_title->setText(cue.label ? QString::fromStdString(*cue.label) : texts.runCue());
+    const QString name = displayName(texts, period);
+    m_caption->setText(pause ? texts.runCueWaits(name) : texts.runCueAlong(name));
     m_time->setText(shortClock(cue.remaining));
     const theme::KindStyle style =
         theme::PaletteKinds::period(FocusContext::c(this), period.kind, period.color);
@@ -450,25 +458,25 @@ ShownPause shownPause(const engine::Session& session, double now) {
     return {now, std::nullopt};
 }
 
-PausedCard::PausedCard(std::function<void(std::optional<std::string>)> onReason, QWidget* parent)
+PausedCard::PausedCard(const l10n::AppLocalizations& texts,
+                       std::function<void(std::optional<std::string>)> onReason, QWidget* parent)
     : QWidget(parent), m_onReason(std::move(onReason)) {
-    const auto texts = l10n::current();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 16);
     column->setSpacing(10);
     auto* row = new QHBoxLayout();
-    auto* label = new ui::KitLabel(texts->runPausedFor(), type::bodyStrong(), &Palette::ink);
-    row->addWidget(label, 1);
+    m_pausedFor = new ui::KitLabel(texts.runPausedFor(), type::bodyStrong(), &Palette::ink);
+    row->addWidget(m_pausedFor, 1);
     m_since = new ui::KitLabel(QString(), type::numeralMd(), &Palette::ink);
     m_since->setMaxLines(1);
     row->addWidget(m_since);
     column->addLayout(row);
-    column->addWidget(
-        new ui::KitLabel(texts->runWhatStopped(), type::caption(), &Palette::inkSoft));
+    m_whatStopped = new ui::KitLabel(texts.runWhatStopped(), type::caption(), &Palette::inkSoft);
+    column->addWidget(m_whatStopped);
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [code, name] : quill::run::pauseReasons()) {
+    for (const auto& [code, name] : quill::run::pauseReasons(texts)) {
         const std::string c = code;
         auto* pill = new ui::Pill(name, false, [this, c] {
             if (!m_onReason) return;
@@ -483,6 +491,14 @@ PausedCard::PausedCard(std::function<void(std::optional<std::string>)> onReason,
         m_codes.push_back(code);
     }
     column->addWidget(pills);
+}
+
+void PausedCard::setTexts(const l10n::AppLocalizations& texts) {
+    m_pausedFor->setText(texts.runPausedFor());
+    m_whatStopped->setText(texts.runWhatStopped());
+    const auto reasons = quill::run::pauseReasons(texts);
+    for (int i = 0; i < m_pills.size() && i < static_cast<int>(reasons.size()); ++i)
+        m_pills[i]->setLabel(reasons[static_cast<size_t>(i)].second);
 }
 
 void PausedCard::set(const quill::run::ActiveRun& run, double now) {
@@ -557,18 +573,18 @@ WaitingView::WaitingView(QWidget* parent) : QWidget(parent) {
     column->addWidget(m_line);
 }
 
-void WaitingView::set(const engine::Period& period, const engine::Period* next,
-                      const engine::RunState& state) {
-    const auto texts = l10n::current();
-    const QString name = displayName(period);
+void WaitingView::set(const l10n::AppLocalizations& t, const engine::Period& period,
+                      const engine::Period* next, const engine::RunState& state) {
+    const auto* texts = &t;
+    const QString name = displayName(t, period);
     m_kind->setText(inRounds(period)
                         ? texts->runPeriodDoneRound(name, period.round.value_or(1), *period.of)
                         : texts->runPeriodDone(name));
     const theme::KindStyle style =
         theme::PaletteKinds::period(FocusContext::c(this), period.kind, period.color);
     Q_UNUSED(style);
-    const QString heading =
-        next ? texts->runStartQuestion(displayName(*next).toLower()) : texts->runFinishQuestion();
+    const QString heading = next ? texts->runStartQuestion(displayName(t, *next).toLower())
+                                 : texts->runFinishQuestion();
     m_heading->setText(heading);
     setLive(m_heading, heading);
     if (period.grace && state.autoAdvanceIn) {
@@ -630,25 +646,23 @@ void styleForNext(ui::PrimaryButton* button, const engine::Period* next) {
     }
 }
 
-WaitingActions::WaitingActions(std::function<void()> onAdvance, std::function<void()> onEnd,
-                               QWidget* parent)
+WaitingActions::WaitingActions(const l10n::AppLocalizations& texts, std::function<void()> onAdvance,
+                               std::function<void()> onEnd, QWidget* parent)
     : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = ui::columnLayout(this, 4);
     m_primary = new ui::PrimaryButton(QString(), std::move(onAdvance), ui::FocusIcons::play);
-    m_end = new ui::QuietButton(l10n::current()->runEndSession(), std::move(onEnd));
+    m_end = new ui::QuietButton(texts.runEndSession(), std::move(onEnd));
     m_end->setExpand(true);
     column->addWidget(m_primary);
     column->addWidget(m_end);
 }
 
-void WaitingActions::setNext(const engine::Period* next) {
-    const auto texts = l10n::current();
-    m_primary->setLabel(
-        next ? texts->runStartNow(displayName(*next).toLower(),
-                                  util::fmtShort(static_cast<double>(next->duration)))
-             : texts->runFinish());
+void WaitingActions::setNext(const l10n::AppLocalizations& texts, const engine::Period* next) {
+    m_primary->setLabel(next
+                            ? texts.runStartNow(displayName(texts, *next).toLower(),
+                                                util::fmtShort(static_cast<double>(next->duration)))
+                            : texts.runFinish());
+    m_end->setLabel(texts.runEndSession());
     styleForNext(m_primary, next);
 }
 
@@ -695,13 +709,12 @@ void TimeRow::place() {
 // ---------------------------------------------------------------------------
 // Keep going
 
-Snooze::Snooze(std::function<void()> onSnooze, QWidget* parent) : QWidget(parent) {
-    const auto texts = l10n::current();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+Snooze::Snooze(const l10n::AppLocalizations& texts, std::function<void()> onSnooze, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = ui::columnLayout(this, 6);
     m_button =
-        new ui::SecondaryButton(texts->runKeepGoing(texts->alarmSnooze()), std::move(onSnooze));
+        new ui::SecondaryButton(texts.runKeepGoing(texts.alarmSnooze()), std::move(onSnooze));
+    m_locale = texts.localeName();
     m_button->setExpand(true);
     m_caption = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
     m_caption->setAlignment(Qt::AlignHCenter);
@@ -709,9 +722,13 @@ Snooze::Snooze(std::function<void()> onSnooze, QWidget* parent) : QWidget(parent
     column->addWidget(m_caption);
 }
 
-void Snooze::setLeft(int snoozesLeft) {
-    const auto texts = l10n::current();
-    m_caption->setText(snoozesLeft < 2 ? texts->runSnoozeOnce() : texts->runSnoozeTwice());
+void Snooze::setLeft(const l10n::AppLocalizations& texts, int snoozesLeft) {
+    // The button's words change only with the language, not with each second.
+    if (texts.localeName() != m_locale) {
+        m_locale = texts.localeName();
+        m_button->setLabel(texts.runKeepGoing(texts.alarmSnooze()));
+    }
+    m_caption->setText(snoozesLeft < 2 ? texts.runSnoozeOnce() : texts.runSnoozeTwice());
 }
 
 QString Snooze::caption() const {
@@ -721,12 +738,12 @@ QString Snooze::caption() const {
 // ---------------------------------------------------------------------------
 // Skip
 
-QString skipLabel(const engine::Period& period, const engine::RunState& state) {
-    const auto texts = l10n::current();
+QString skipLabel(const l10n::AppLocalizations& texts, const engine::Period& period,
+                  const engine::RunState& state) {
     if (state.cue && state.cue->mode == engine::CueMode::pause)
-        return texts->runSkipCue(displayName(period).toLower());
+        return texts.runSkipCue(displayName(texts, period).toLower());
     const bool breakLike = !engine::worksLikeFocus(period.kind);
-    return breakLike ? texts->runSkipBreak() : texts->runSkip();
+    return breakLike ? texts.runSkipBreak() : texts.runSkip();
 }
 
 SkipControl::SkipControl(std::function<void()> onSkip, QWidget* parent) : ui::Pressable(parent) {
@@ -757,7 +774,8 @@ void SkipControl::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------
 // Hold to end
 
-HoldToEnd::HoldToEnd(platform::TimerService& timers, std::function<double()> clock,
+HoldToEnd::HoldToEnd(std::shared_ptr<const l10n::AppLocalizations> texts,
+                     platform::TimerService& timers, std::function<double()> clock,
                      std::function<void()> onEnd, QWidget* parent)
     : ui::Pressable(parent),
       m_timers(timers),
@@ -765,11 +783,17 @@ HoldToEnd::HoldToEnd(platform::TimerService& timers, std::function<double()> clo
       m_onEnd(std::move(onEnd)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(72);
-    const auto texts = l10n::current();
-    setSemanticLabel(texts->runEndSession());
-    setAccessibleDescription(texts->runHoldHint());
+    setTexts(std::move(texts));
     // Assistive technology ends with a single activation; the keyboard holds.
     setOnTap([this] { finish(); });
+}
+
+void HoldToEnd::setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
+    if (texts == m_texts) return;
+    m_texts = std::move(texts);
+    setSemanticLabel(m_texts->runEndSession());
+    setAccessibleDescription(m_texts->runHoldHint());
+    update();
 }
 
 namespace {
@@ -868,7 +892,7 @@ void HoldToEnd::finish() {
 
 void HoldToEnd::paintEvent(QPaintEvent*) {
     const Palette& c = FocusContext::c(this);
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const theme::TextStyle& style = type::caption();

@@ -2,6 +2,7 @@
 
 #include "engine/run.h"
 #include "engine/types.h"
+#include "l10n/app_localizations.h"
 #include "platform/timer_service.h"
 #include "run/active_run.h"
 #include "ui/kit_paint.h"
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QHBoxLayout;
@@ -115,14 +117,18 @@ struct OpenBarGeometry {
     double plannedLabelLeft = 0;  // left edge of the 80 px "Planned" box
     std::optional<QString> breakDue;
 };
-OpenBarGeometry layoutOpenBar(const engine::Period& period, double elapsed, double width);
+OpenBarGeometry layoutOpenBar(const l10n::AppLocalizations& texts, const engine::Period& period,
+                              double elapsed, double width);
 // The seconds an open period's bar stands for: its maximum, else twice its length.
 double openBarScale(const engine::Period& period);
 
 class OpenBar : public QWidget {
     Q_OBJECT
 public:
-    explicit OpenBar(QWidget* parent = nullptr);
+    explicit OpenBar(std::shared_ptr<const l10n::AppLocalizations> texts,
+                     QWidget* parent = nullptr);
+    // Draws its words in `texts` from now on.
+    void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
     void setPeriod(const engine::Period& period);
     void setElapsed(double elapsed);
     OpenBarGeometry geometryNow() const;
@@ -133,6 +139,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     engine::Period m_period;
     double m_elapsed = 0;
 };
@@ -146,7 +153,8 @@ class CueCard : public QWidget {
     Q_OBJECT
 public:
     explicit CueCard(QWidget* parent = nullptr);
-    void set(const engine::ActiveCue& cue, const engine::Period& period);
+    void set(const l10n::AppLocalizations& texts, const engine::ActiveCue& cue,
+             const engine::Period& period);
     QString title() const;
     QString caption() const;
     QString time() const;
@@ -175,8 +183,10 @@ class PausedCard : public QWidget {
     Q_OBJECT
 public:
     // `onReason` gets a reason code, or none to clear the reason.
-    explicit PausedCard(std::function<void(std::optional<std::string>)> onReason,
-                        QWidget* parent = nullptr);
+    PausedCard(const l10n::AppLocalizations& texts,
+               std::function<void(std::optional<std::string>)> onReason, QWidget* parent = nullptr);
+    // Sets the card's words in `texts`; the chosen reason stays.
+    void setTexts(const l10n::AppLocalizations& texts);
     void set(const quill::run::ActiveRun& run, double now);
     QString since() const;
     // The code of the selected pill, or none.
@@ -188,6 +198,8 @@ protected:
 
 private:
     std::function<void(std::optional<std::string>)> m_onReason;
+    ui::KitLabel* m_pausedFor;
+    ui::KitLabel* m_whatStopped;
     ui::KitLabel* m_since;
     QList<ui::Pill*> m_pills;
     std::vector<std::string> m_codes;
@@ -200,8 +212,8 @@ class WaitingView : public QWidget {
     Q_OBJECT
 public:
     explicit WaitingView(QWidget* parent = nullptr);
-    void set(const engine::Period& period, const engine::Period* next,
-             const engine::RunState& state);
+    void set(const l10n::AppLocalizations& texts, const engine::Period& period,
+             const engine::Period* next, const engine::RunState& state);
     QString kindText() const;
     QString heading() const;
     QString line() const;
@@ -223,9 +235,10 @@ void styleForNext(ui::PrimaryButton* button, const engine::Period* next);
 class WaitingActions : public QWidget {
     Q_OBJECT
 public:
-    WaitingActions(std::function<void()> onAdvance, std::function<void()> onEnd,
-                   QWidget* parent = nullptr);
-    void setNext(const engine::Period* next);
+    WaitingActions(const l10n::AppLocalizations& texts, std::function<void()> onAdvance,
+                   std::function<void()> onEnd, QWidget* parent = nullptr);
+    // The labels in `texts`, the primary one leading into `next`.
+    void setNext(const l10n::AppLocalizations& texts, const engine::Period* next);
     ui::PrimaryButton* primary() const { return m_primary; }
     ui::QuietButton* end() const { return m_end; }
 
@@ -266,21 +279,25 @@ private:
 class Snooze : public QWidget {
     Q_OBJECT
 public:
-    explicit Snooze(std::function<void()> onSnooze, QWidget* parent = nullptr);
-    void setLeft(int snoozesLeft);
+    Snooze(const l10n::AppLocalizations& texts, std::function<void()> onSnooze,
+           QWidget* parent = nullptr);
+    // The button and the caption in `texts`.
+    void setLeft(const l10n::AppLocalizations& texts, int snoozesLeft);
     QString caption() const;
     ui::SecondaryButton* button() const { return m_button; }
 
 private:
     ui::SecondaryButton* m_button;
     ui::KitLabel* m_caption;
+    QString m_locale;  // of the button's words
 };
 
 // ---- Skip
 
 // The skip label for the current period: the period's name while a pause cue holds,
 // "Skip break" for break-like periods, else "Skip".
-QString skipLabel(const engine::Period& period, const engine::RunState& state);
+QString skipLabel(const l10n::AppLocalizations& texts, const engine::Period& period,
+                  const engine::RunState& state);
 
 class SkipControl : public ui::Pressable {
     Q_OBJECT
@@ -309,8 +326,11 @@ private:
 class HoldToEnd : public ui::Pressable {
     Q_OBJECT
 public:
-    HoldToEnd(platform::TimerService& timers, std::function<double()> clock,
-              std::function<void()> onEnd, QWidget* parent = nullptr);
+    HoldToEnd(std::shared_ptr<const l10n::AppLocalizations> texts, platform::TimerService& timers,
+              std::function<double()> clock, std::function<void()> onEnd,
+              QWidget* parent = nullptr);
+    // Names and draws itself in `texts` from now on.
+    void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
     double value() const { return m_value; }
     bool completed() const { return m_completed; }
     QSize sizeHint() const override { return {96, 72}; }
@@ -333,6 +353,7 @@ private:
     void step();
     void finish();
 
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     platform::TimerService& m_timers;
     std::function<double()> m_clock;
     std::function<void()> m_onEnd;

@@ -5,7 +5,7 @@
 #include "features/common/router_navigation.h"
 #include "features/run/run_frame.h"
 #include "features/run/run_parts.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/location.h"
 #include "platform/router.h"
 #include "platform/router_view.h"
@@ -65,12 +65,10 @@ QWidget* column(const QList<QWidget*>& children, int spacing, QMargins margins =
 }
 
 // The ambient control's tooltip for the chosen sound.
-QString ambientTip(const std::optional<state::Sound>& sound) {
-    const auto texts = l10n::current();
-    if (!sound) return texts->runAmbientOff();
-    const QString label = quill::run::labelOf(*sound, *texts).toLower();
-    return quill::run::noiseOf(*sound) ? texts->runAmbientOn(label)
-                                       : texts->runAmbientPlaying(label);
+QString ambientTip(const l10n::AppLocalizations& texts, const std::optional<state::Sound>& sound) {
+    if (!sound) return texts.runAmbientOff();
+    const QString label = quill::run::labelOf(*sound, texts).toLower();
+    return quill::run::noiseOf(*sound) ? texts.runAmbientOn(label) : texts.runAmbientPlaying(label);
 }
 
 // `value` moved down to a whole step of `seconds / pixels` (one pixel of a bar or strip
@@ -125,6 +123,8 @@ RunScreen::RunScreen(platform::ProviderContainer& container, common::Navigation 
     // The screen fills itself with the stage colour, opaque in every theme: a repaint of
     // a second's texts does not paint the window behind it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Built in the language on screen; the watch below re-texts the screen in another.
+    m_texts = container.read(l10n::textsProvider);
     m_glow = new parts::Glow(this);
     buildNothing();
     buildRunning();
@@ -154,6 +154,13 @@ RunScreen::RunScreen(platform::ProviderContainer& container, common::Navigation 
     // whole seconds, not on each tick.
     m_consumer = std::make_unique<platform::Consumer>(m_container, [this](platform::Ref& ref) {
         ++m_evaluations;
+        const auto& texts = ref.watch(l10n::textsProvider);
+        if (texts != m_texts) {
+            m_texts = texts;
+            common::guarded(this, [this] { retext(); });
+            // Every text is presented again in the new language.
+            m_lastFrame.reset();
+        }
         const quill::run::RunPtr run = ref.watch(quill::run::runProvider);
         const std::optional<engine::RunState> shown =
             ref.watch(quill::run::runStateProvider.select(&inWholeSeconds)).state;
@@ -201,7 +208,7 @@ double RunScreen::now() const {
 // Building (once)
 
 void RunScreen::buildNothing() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     auto* back = new ui::PrimaryButton(texts->runBackToPresets(),
                                        [this] { m_navigation.goTo(QStringLiteral("/focus")); });
     // A session whose start lies ahead shows this view too, while the presets tab
@@ -215,11 +222,9 @@ void RunScreen::buildNothing() {
 }
 
 void RunScreen::buildRunning() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     m_running = new QWidget(this);
-    auto* outer = new QVBoxLayout(m_running);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    auto* outer = ui::columnLayout(m_running);
 
     // Top bar.
     m_topBar = new QWidget();
@@ -227,50 +232,42 @@ void RunScreen::buildRunning() {
     auto* top = new QHBoxLayout(m_topBar);
     top->setContentsMargins(4, 0, 4, 0);
     top->setSpacing(0);
-    auto* back = new ui::IconAction(ui::FocusIcons::back, texts->runBackToPresets(),
-                                    [this] { m_navigation.goTo(QStringLiteral("/focus")); });
-    top->addWidget(back);
+    m_back = new ui::IconAction(ui::FocusIcons::back, texts->runBackToPresets(),
+                                [this] { m_navigation.goTo(QStringLiteral("/focus")); });
+    top->addWidget(m_back);
     top->addSpacing(4);
     m_name = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
     m_name->setMaxLines(1);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(m_name, 1);
     m_ambient = new ui::IconAction(ui::FocusIcons::ambient, texts->runAmbientOff(), [this] {
-        common::guarded(this, [this] {
-            if (m_hooks.ambientSheet) m_hooks.ambientSheet(this);
-        });
+        if (m_hooks.ambientSheet) m_hooks.ambientSheet(this);
     });
     m_music = new ui::IconAction(ui::FocusIcons::music, texts->runOpenPlaylist(), [this] {
-        common::guarded(this, [this] {
-            const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
-            if (!run) return;
-            const engine::RunState state = run->stateAt(now());
-            if (!state.periodIndex) return;
-            const engine::Period& p = run->timeline().periods.at(*state.periodIndex);
-            if (!p.music || !engine::patterns::isMusicLink(*p.music)) return;
-            const QUrl url(QString::fromStdString(*p.music), QUrl::StrictMode);
-            if (!quill::run::isOpenableLink(url)) return;
-            common::launch(this, [](quill::run::OpenLink open, QUrl u) -> QCoro::Task<> {
-                co_await open(u);
-            }(m_container.read(quill::run::openLinkProvider), url));
-        });
+        const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
+        if (!run) return;
+        const engine::RunState state = run->stateAt(now());
+        if (!state.periodIndex) return;
+        const engine::Period& p = run->timeline().periods.at(*state.periodIndex);
+        if (!p.music || !engine::patterns::isMusicLink(*p.music)) return;
+        const QUrl url(QString::fromStdString(*p.music), QUrl::StrictMode);
+        if (!quill::run::isOpenableLink(url)) return;
+        common::launch(this, [](quill::run::OpenLink open, QUrl u) -> QCoro::Task<> {
+            co_await open(u);
+        }(m_container.read(quill::run::openLinkProvider), url));
     });
     m_share = new ui::IconAction(ui::FocusIcons::share, texts->runStudyTogether(), [this] {
-        common::guarded(this, [this] {
-            const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
-            if (run && m_hooks.togetherSheet) m_hooks.togetherSheet(this, *run);
-        });
+        const quill::run::RunPtr run = m_container.read(quill::run::runProvider);
+        if (run && m_hooks.togetherSheet) m_hooks.togetherSheet(this, *run);
     });
     m_bubble = new ui::IconAction(ui::FocusIcons::pip, texts->runShowMiniWindow(), [this] {
-        common::guarded(this, [this] {
-            if (m_hooks.showBubble) m_hooks.showBubble();
-        });
+        if (m_hooks.showBubble) m_hooks.showBubble();
     });
-    auto* expand = new ui::IconAction(ui::FocusIcons::expand, texts->runFullScreen(),
-                                      [this] { common::launch(this, m_fullScreen->set(true)); });
+    m_expand = new ui::IconAction(ui::FocusIcons::expand, texts->runFullScreen(),
+                                  [this] { common::launch(this, m_fullScreen->set(true)); });
     for (QWidget* w : {static_cast<QWidget*>(m_ambient), static_cast<QWidget*>(m_music),
                        static_cast<QWidget*>(m_share), static_cast<QWidget*>(m_bubble),
-                       static_cast<QWidget*>(expand)})
+                       static_cast<QWidget*>(m_expand)})
         top->addWidget(w);
     m_ambient->setVisible(static_cast<bool>(m_hooks.ambientSheet));
     m_share->setVisible(static_cast<bool>(m_hooks.togetherSheet));
@@ -282,9 +279,9 @@ void RunScreen::buildRunning() {
     auto* leave = new QHBoxLayout(m_leaveBar);
     leave->setContentsMargins(4, 0, 4, 0);
     leave->addStretch(1);
-    leave->addWidget(new ui::IconAction(ui::FocusIcons::close, texts->runLeaveFullScreen(), [this] {
-        common::launch(this, m_fullScreen->set(false));
-    }));
+    m_leave = new ui::IconAction(ui::FocusIcons::close, texts->runLeaveFullScreen(),
+                                 [this] { common::launch(this, m_fullScreen->set(false)); });
+    leave->addWidget(m_leave);
     m_leaveBar->hide();
     outer->addWidget(m_leaveBar);
 
@@ -292,9 +289,9 @@ void RunScreen::buildRunning() {
     m_headline = new ui::KitLabel(QString(), type::kindLabel(), &Palette::focusInk);
     m_countdown = new parts::Countdown();
     m_periodBar = new ui::PeriodBar();
-    m_openBar = new parts::OpenBar();
+    m_openBar = new parts::OpenBar(m_texts);
     m_cue = new parts::CueCard();
-    m_paused = new parts::PausedCard([this](std::optional<std::string> reason) {
+    m_paused = new parts::PausedCard(*texts, [this](std::optional<std::string> reason) {
         common::launch(this, m_container.read(quill::run::runProvider.notifier())
                                  .setPauseReason(reason.value_or(std::string())));
     });
@@ -323,18 +320,17 @@ void RunScreen::buildRunning() {
     m_strip = new ui::RhythmStrip();
     m_strip->setOptions({.size = ui::StripSize::run});
     m_timeRow = new parts::TimeRow();
-    m_snooze = new parts::Snooze([this] { keepGoing(); });
-    m_waitingActions = new parts::WaitingActions([this] { advance(); }, [this] { askEnd(); });
+    m_snooze = new parts::Snooze(*texts, [this] { keepGoing(); });
+    m_waitingActions = new parts::WaitingActions(
+        *texts, [this] { advance(); }, [this] { askEnd(); });
 
     m_row = new QWidget();
-    auto* row = new QHBoxLayout(m_row);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* row = ui::rowLayout(m_row, 8);
     m_skip = new parts::SkipControl([this] { advance(); });
     m_startFilled = new ui::StartButton(ui::FocusIcons::pause, texts->runPause(), {}, false);
     m_startQuiet = new ui::StartButton(ui::FocusIcons::pause, texts->runPause(), {}, true);
     m_hold = new parts::HoldToEnd(
-        m_container.timers(), [this] { return now(); }, [this] { endNow(); });
+        m_texts, m_container.timers(), [this] { return now(); }, [this] { endNow(); });
     row->addWidget(m_skip, 1);
     row->addWidget(m_startFilled, 0, Qt::AlignCenter);
     row->addWidget(m_startQuiet, 0, Qt::AlignCenter);
@@ -357,6 +353,37 @@ void RunScreen::buildRunning() {
                           12, QMargins(24, 8, 24, 20));
     outer->addWidget(bottom);
     m_running->hide();
+}
+
+void RunScreen::retext() {
+    const auto& texts = m_texts;
+    // The empty view is made again in the new words, shown as the old one was.
+    QWidget* oldNothing = m_nothing;
+    const bool nothingShown = oldNothing->isVisibleTo(this);
+    const bool endShown = m_nothingEnd->isVisibleTo(oldNothing);
+    buildNothing();
+    m_nothing->setGeometry(oldNothing->geometry());
+    m_nothing->stackUnder(oldNothing);
+    setShown(m_nothingEnd, endShown);
+    m_nothing->setVisible(nothingShown);
+    oldNothing->hide();
+    oldNothing->deleteLater();
+
+    const auto name = [](ui::Pressable* control, const QString& label) {
+        control->setSemanticLabel(label);
+        control->setTooltipText(label);
+    };
+    name(m_back, texts->runBackToPresets());
+    name(m_music, texts->runOpenPlaylist());
+    name(m_share, texts->runStudyTogether());
+    name(m_bubble, texts->runShowMiniWindow());
+    name(m_expand, texts->runFullScreen());
+    name(m_leave, texts->runLeaveFullScreen());
+    m_openPause->setLabel(texts->runPause());
+    m_openEnd->setLabel(texts->runEndSession());
+    m_openBar->setTexts(texts);
+    m_paused->setTexts(*texts);
+    m_hold->setTexts(texts);
 }
 
 // ---------------------------------------------------------------------------
@@ -405,7 +432,7 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
                        m_lastFrame->index != key.index || m_lastFrame->cue != key.cue ||
                        m_lastFrame->fullScreen != key.fullScreen;
     m_lastFrame = key;
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     const RunFrame frame = runFrame(*run, *state, *texts, now);
     const engine::Period& period = timeline.periods[static_cast<size_t>(index)];
     const engine::Period* next = index + 1 < static_cast<int>(timeline.periods.size())
@@ -429,7 +456,7 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
     setShown(m_waiting, waiting);
     setShown(m_periodColumn, !waiting);
     if (waiting) {
-        m_waiting->set(period, next, *state);
+        m_waiting->set(*texts, period, next, *state);
     } else {
         setText(m_headline, frame.headline);
         // The headline and the glow take the one kind style of the period.
@@ -452,7 +479,7 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
         if (shape) m_periodBar->setBackground(c.stage);
 
         setShown(m_cue, state->cue.has_value());
-        if (state->cue) m_cue->set(*state->cue, period);
+        if (state->cue) m_cue->set(*texts, *state->cue, period);
         setShown(m_paused, paused);
         if (paused) m_paused->set(*run, now);
 
@@ -473,7 +500,7 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
 
     m_timeRow->set(frame.timeLeft, frame.endsAt);
     setShown(m_snooze, frame.snoozesLeft.has_value());
-    if (frame.snoozesLeft) m_snooze->setLeft(*frame.snoozesLeft);
+    if (frame.snoozesLeft) m_snooze->setLeft(*texts, *frame.snoozesLeft);
 
     // Controls. A pause or resume swaps the control that did it for the one that
     // undoes it (the quiet and the filled start button, the open period's column and
@@ -487,7 +514,7 @@ void RunScreen::present(const quill::run::RunPtr& run, const std::optional<engin
     setShown(m_waitingActions, waiting);
     setShown(m_row, frame.showRow);
     setShown(m_openControls, frame.showOpen);
-    if (waiting && shape) m_waitingActions->setNext(next);
+    if (waiting && shape) m_waitingActions->setNext(*texts, next);
     if (frame.showRow && shape) {
         m_skip->setLabel(frame.skipLabel);
         ui::StartButton* shown = frame.startQuiet ? m_startQuiet : m_startFilled;
@@ -546,7 +573,7 @@ void RunScreen::presentTopBar(const quill::run::ActiveRun& run, const engine::Pe
     const state::AppSettingsPtr settings = m_container.read(state::settingsProvider);
     std::optional<state::Sound> sound;
     if (settings && settings->ambient) sound = *settings->ambient;
-    const QString tip = ambientTip(sound);
+    const QString tip = ambientTip(*m_texts, sound);
     if (m_ambient->tooltipText() != tip) {
         m_ambient->setTooltipText(tip);
         m_ambient->setSemanticLabel(tip);
@@ -693,7 +720,7 @@ void RunScreen::askEnd() {
 
 QCoro::Task<> RunScreen::askEndTask() {
     QPointer<RunScreen> self(this);
-    const auto texts = l10n::current();
+    const auto texts = m_texts;
     const bool yes =
         co_await ui::awaitConfirmSheet(this, texts->runEndSession(), texts->runEndKeep(),
                                        texts->runEndTitle(), texts->runEndBody());

@@ -4,6 +4,7 @@
 #include "features/common/screen_actions.h"
 #include "features/run/period_follower.h"
 #include "features/run/run_listener.h"
+#include "l10n/app_localizations.h"
 #include "run/active_run.h"
 
 #include <QPointer>
@@ -162,6 +163,8 @@ private:
 
     void buildNothing();
     void buildRunning();
+    // Sets the words of the parts built once in m_texts (after a change of language).
+    void retext();
     void present(const quill::run::RunPtr& run, const std::optional<engine::RunState>& state,
                  bool fullScreen, double now);
     // Moves the bar and the strip to `state` in place, over the period shown.
@@ -196,6 +199,7 @@ private:
     std::optional<int> m_shownPeriod;
     std::optional<double> m_stripNow;
     std::optional<FrameKey> m_lastFrame;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     // The run whose period the texts show (the bar and the strip follow its ticks).
     quill::run::RunPtr m_shownRun;
 
@@ -206,11 +210,14 @@ private:
     // Top bar.
     QWidget* m_topBar = nullptr;
     QWidget* m_leaveBar = nullptr;
+    ui::IconAction* m_back = nullptr;
     ui::KitLabel* m_name = nullptr;
     ui::IconAction* m_ambient = nullptr;
     ui::IconAction* m_music = nullptr;
     ui::IconAction* m_share = nullptr;
     ui::IconAction* m_bubble = nullptr;
+    ui::IconAction* m_expand = nullptr;
+    ui::IconAction* m_leave = nullptr;
     // Middle.
     QScrollArea* m_scroll = nullptr;
     QWidget* m_periodColumn = nullptr;

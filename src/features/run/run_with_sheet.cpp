@@ -11,6 +11,7 @@
 #include "ui/flow_layout.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/sheet.h"
 #include "util/format.h"
@@ -66,14 +67,15 @@ int64_t stepDuration(int64_t current, int direction, const KnobRange& range) {
                       std::max(range.min, range.max));
 }
 
-RunWithSheet::RunWithSheet(QString name, Json document, std::function<void(JsonPtr)> onStart,
-                           QWidget* parent)
+RunWithSheet::RunWithSheet(std::shared_ptr<const l10n::AppLocalizations> catalogue, QString name,
+                           Json document, std::function<void(JsonPtr)> onStart, QWidget* parent)
     : QWidget(parent),
+      m_texts(std::move(catalogue)),
       m_name(std::move(name)),
       m_document(std::move(document)),
       m_onStart(std::move(onStart)),
       m_params(engine::paramsOf(m_document)) {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     for (const engine::Param& p : m_params) {
         Json v = p.defaultValue;
         if (p.type == "text" && v.is_null()) v = "";
@@ -81,15 +83,11 @@ RunWithSheet::RunWithSheet(QString name, Json document, std::function<void(JsonP
         m_values[p.key] = v;
     }
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    auto* column = ui::columnLayout(this, 16);
     column->addWidget(new ui::SheetTitle(texts->runWithTitle(m_name), texts->runWithSubtitle()));
 
     auto* controls = new QWidget();
-    m_controls = new QVBoxLayout(controls);
-    m_controls->setContentsMargins(0, 0, 0, 0);
-    m_controls->setSpacing(12);
+    m_controls = ui::columnLayout(controls, 12);
     for (const engine::Param& p : m_params) {
         auto* holder = new QWidget();
         auto* l = new QVBoxLayout(holder);
@@ -205,7 +203,7 @@ QWidget* RunWithSheet::choicePills(const engine::Param& param) {
 }
 
 void RunWithSheet::refresh() {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     m_resolved = nullptr;
     m_timeline.reset();
     try {
@@ -219,7 +217,7 @@ void RunWithSheet::refresh() {
         m_preview->setModel(
             std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(*m_timeline)));
         m_preview->show();
-        m_start->setLabel(texts->runWithStartTotal(common::totalLabel(&*m_timeline)));
+        m_start->setLabel(texts->runWithStartTotal(common::totalLabel(*texts, &*m_timeline)));
         m_start->setOnTap([this] {
             if (m_resolved && m_onStart) m_onStart(m_resolved);
         });
@@ -230,13 +228,15 @@ void RunWithSheet::refresh() {
     }
 }
 
-QCoro::Task<std::optional<JsonPtr>> askKnobs(QWidget* context, QString name, Json document) {
+QCoro::Task<std::optional<JsonPtr>> askKnobs(QWidget* context,
+                                             std::shared_ptr<const l10n::AppLocalizations> texts,
+                                             QString name, Json document) {
     // Check the declarations before anything is shown.
     (void)engine::paramsOf(document);
     // A named builder: a temporary inside the awaited call is not safe with this
     // compiler's coroutines.
-    ui::SheetBuilder builder = [name, document](const ui::SheetHandle& handle) -> QWidget* {
-        return new RunWithSheet(name, document,
+    ui::SheetBuilder builder = [texts, name, document](const ui::SheetHandle& handle) -> QWidget* {
+        return new RunWithSheet(texts, name, document,
                                 [handle](JsonPtr resolved) { handle.close(resolved); });
     };
     std::optional<JsonPtr> answer =

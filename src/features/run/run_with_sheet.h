@@ -3,12 +3,14 @@
 #include "engine/json.h"
 #include "engine/params.h"
 #include "engine/types.h"
+#include "l10n/app_localizations.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 class QVBoxLayout;
@@ -41,8 +43,8 @@ int64_t stepDuration(int64_t current, int direction, const KnobRange& range);
 class RunWithSheet : public QWidget {
     Q_OBJECT
 public:
-    RunWithSheet(QString name, Json document, std::function<void(JsonPtr)> onStart,
-                 QWidget* parent = nullptr);
+    RunWithSheet(std::shared_ptr<const l10n::AppLocalizations> texts, QString name, Json document,
+                 std::function<void(JsonPtr)> onStart, QWidget* parent = nullptr);
 
     // The current values (key -> ISO text, integer or text).
     const Json& values() const { return m_values; }
@@ -61,6 +63,7 @@ private:
     QWidget* stepperRow(const engine::Param& param);
     QWidget* choicePills(const engine::Param& param);
 
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     QString m_name;
     Json m_document;
     std::function<void(JsonPtr)> m_onStart;
@@ -77,6 +80,8 @@ private:
 
 // Opens the sheet over `context` and answers the resolved document, or none when the
 // sheet was dismissed. Throws the engine's SeqError when the declarations are bad.
-QCoro::Task<std::optional<JsonPtr>> askKnobs(QWidget* context, QString name, Json document);
+QCoro::Task<std::optional<JsonPtr>> askKnobs(QWidget* context,
+                                             std::shared_ptr<const l10n::AppLocalizations> texts,
+                                             QString name, Json document);
 
 }  // namespace quill::features::run

@@ -5,6 +5,7 @@
 #include "surfaces/nudges.h"
 #include "theme/focus_context.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "util/format.h"
@@ -65,8 +66,8 @@ QString fmtRating(double rating) {
     return QString::number(rating, 'f', 1);
 }
 
-QStringList SessionSummary::notes() const {
-    const auto texts = l10n::current();
+QStringList SessionSummary::notes(const l10n::AppLocalizations& t) const {
+    const auto* texts = &t;
     QStringList out;
     if (m_pausedSeconds >= 60) {
         const QString d = util::fmtDuration(std::floor(m_pausedSeconds / 60 + 0.5) * 60);
@@ -79,7 +80,7 @@ QStringList SessionSummary::notes() const {
     for (size_t i = 0; i < m_skipped.size() && i < 3; ++i) {
         const engine::Period& p = m_skipped[i];
         const QString name =
-            l10n::periodName(QString::fromStdString(p.kind), QString::fromStdString(p.label))
+            l10n::periodName(QString::fromStdString(p.kind), QString::fromStdString(p.label), texts)
                 .toLower();
         out << (p.of && *p.of >= 2 ? texts->historyNoteSkippedRound(name, p.round.value_or(1))
                                    : texts->historyNoteSkipped(name));
@@ -97,9 +98,10 @@ QStringList SessionSummary::notes() const {
 
 // ---------------------------------------------------------------------------
 
-PlanVsActual::PlanVsActual(const SessionSummary& summary, const QColor& background, QWidget* parent)
+PlanVsActual::PlanVsActual(const l10n::AppLocalizations& t, const SessionSummary& summary,
+                           const QColor& background, QWidget* parent)
     : QWidget(parent) {
-    const auto texts = l10n::current();
+    const auto* texts = &t;
     const engine::Timeline& timeline = *summary.timeline();
     auto planned = std::make_shared<const ui::StripModel>(ui::StripModel::fromTimeline(timeline));
     auto actual = std::make_shared<const ui::StripModel>(
@@ -107,9 +109,7 @@ PlanVsActual::PlanVsActual(const SessionSummary& summary, const QColor& backgrou
                          : ui::StripModel{});
     m_scale = std::max(static_cast<double>(timeline.total), actual->total());
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = ui::columnLayout(this, 6);
     column->addWidget(
         new ui::KitLabel(texts->historyPlanned(), type::caption(), &Palette::inkSoft));
     auto* plannedStrip = new ui::RhythmStrip();
@@ -129,8 +129,9 @@ PlanVsActual::PlanVsActual(const SessionSummary& summary, const QColor& backgrou
     column->addWidget(actualStrip);
 }
 
-std::vector<std::pair<QString, QString>> SummaryFacts::facts(const SessionSummary& s) {
-    const auto texts = l10n::current();
+std::vector<std::pair<QString, QString>> SummaryFacts::facts(const l10n::AppLocalizations& t,
+                                                             const SessionSummary& s) {
+    const auto* texts = &t;
     std::vector<std::pair<QString, QString>> out;
     const double total = s.timeline() ? static_cast<double>(s.timeline()->total) : 0;
     out.emplace_back(texts->historyPlanned(), util::fmtShort(total));
@@ -145,11 +146,11 @@ std::vector<std::pair<QString, QString>> SummaryFacts::facts(const SessionSummar
     return out;
 }
 
-SummaryFacts::SummaryFacts(const SessionSummary& summary, QWidget* parent) : QWidget(parent) {
-    const auto all = facts(summary);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+SummaryFacts::SummaryFacts(const l10n::AppLocalizations& texts, const SessionSummary& summary,
+                           QWidget* parent)
+    : QWidget(parent) {
+    const auto all = facts(texts, summary);
+    auto* row = ui::rowLayout(this, 16);
     auto* left = new QVBoxLayout();
     auto* right = new QVBoxLayout();
     left->setSpacing(12);

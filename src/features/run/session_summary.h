@@ -2,6 +2,7 @@
 
 #include "engine/run.h"
 #include "engine/types.h"
+#include "l10n/app_localizations.h"
 #include "state/session_record.h"
 
 #include <QColor>
@@ -40,7 +41,7 @@ public:
 
     bool endedEarly() const { return m_record.status() == "ended"; }
     // The review lines, in order.
-    QStringList notes() const;
+    QStringList notes(const l10n::AppLocalizations& texts) const;
 
 private:
     state::SessionRecord m_record;
@@ -62,8 +63,8 @@ QString fmtRating(double rating);
 class PlanVsActual : public QWidget {
     Q_OBJECT
 public:
-    PlanVsActual(const SessionSummary& summary, const QColor& background,
-                 QWidget* parent = nullptr);
+    PlanVsActual(const l10n::AppLocalizations& texts, const SessionSummary& summary,
+                 const QColor& background, QWidget* parent = nullptr);
     // The scale both strips share (seconds).
     double scale() const { return m_scale; }
 
@@ -76,9 +77,11 @@ private:
 class SummaryFacts : public QWidget {
     Q_OBJECT
 public:
-    explicit SummaryFacts(const SessionSummary& summary, QWidget* parent = nullptr);
+    SummaryFacts(const l10n::AppLocalizations& texts, const SessionSummary& summary,
+                 QWidget* parent = nullptr);
     // (label, value) of each fact, left column first. Pure.
-    static std::vector<std::pair<QString, QString>> facts(const SessionSummary& summary);
+    static std::vector<std::pair<QString, QString>> facts(const l10n::AppLocalizations& texts,
+                                                          const SessionSummary& summary);
 };
 
 }  // namespace quill::features::run

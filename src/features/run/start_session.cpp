@@ -2,11 +2,12 @@
 
 #include "engine/params.h"
 #include "features/run/run_with_sheet.h"
-#include "l10n/l10n.h"
+#include "l10n/texts_entry.h"
 #include "platform/state.h"
 #include "run/run_controller.h"
 #include "state/core_providers.h"
 #include "ui/buttons.h"
+#include "ui/layout_builder.h"
 #include "ui/sheet.h"
 
 #include <QPointer>
@@ -17,18 +18,16 @@
 
 namespace quill::features::run {
 
-StillRunningSheet::StillRunningSheet(const QString& runningName, const QString& newName,
+StillRunningSheet::StillRunningSheet(const l10n::AppLocalizations& texts,
+                                     const QString& runningName, const QString& newName,
                                      std::function<void(bool)> answer, QWidget* parent)
     : QWidget(parent) {
-    const auto texts = l10n::current();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(new ui::SheetTitle(texts->commonStillRunning(runningName),
-                                         texts->commonStillRunningSubtitle()));
+    auto* column = ui::columnLayout(this, 12);
+    column->addWidget(new ui::SheetTitle(texts.commonStillRunning(runningName),
+                                         texts.commonStillRunningSubtitle()));
     auto* yes = new ui::PrimaryButton(
-        texts->commonEndAndStart(newName), [answer] { answer(true); }, ui::FocusIcons::play);
-    auto* no = new ui::QuietButton(texts->commonKeepRunning(), [answer] { answer(false); });
+        texts.commonEndAndStart(newName), [answer] { answer(true); }, ui::FocusIcons::play);
+    auto* no = new ui::QuietButton(texts.commonKeepRunning(), [answer] { answer(false); });
     no->setExpand(true);
     column->addWidget(yes);
     column->addWidget(no);
@@ -36,11 +35,14 @@ StillRunningSheet::StillRunningSheet(const QString& runningName, const QString& 
     m_keep = no;
 }
 
-QCoro::Task<bool> askEndRunning(QWidget* context, QString runningName, QString newName) {
+QCoro::Task<bool> askEndRunning(QWidget* context,
+                                std::shared_ptr<const l10n::AppLocalizations> texts,
+                                QString runningName, QString newName) {
     // A named builder: a temporary inside the awaited call is not safe with this
     // compiler's coroutines.
-    ui::SheetBuilder builder = [runningName, newName](const ui::SheetHandle& handle) -> QWidget* {
-        return new StillRunningSheet(runningName, newName,
+    ui::SheetBuilder builder = [texts, runningName,
+                                newName](const ui::SheetHandle& handle) -> QWidget* {
+        return new StillRunningSheet(*texts, runningName, newName,
                                      [handle](bool yes) { handle.close(yes); });
     };
     const std::optional<bool> answer =
@@ -57,18 +59,21 @@ QCoro::Task<> startSession(QWidget* context, platform::ProviderContainer& contai
         throw std::invalid_argument("a session cannot start more than a year from now");
     QPointer<QWidget> screen(context);
     const QString shownName = QString::fromStdString(name);
+    // The sheets speak the language on screen.
+    const auto texts = container.read(l10n::textsProvider);
 
     // 1. Parameter values first: cancelling them never asks about a running session.
     if (!engine::paramsOf(definition).empty()) {
-        const std::optional<JsonPtr> resolved = co_await askKnobs(context, shownName, definition);
+        const std::optional<JsonPtr> resolved =
+            co_await askKnobs(context, texts, shownName, definition);
         if (!resolved || !screen) co_return;
         definition = **resolved;
     }
 
     // 2. A running session is ended only when the user says so.
     if (const quill::run::RunPtr running = container.read(quill::run::runProvider)) {
-        const bool endIt =
-            co_await askEndRunning(screen, QString::fromStdString(running->name()), shownName);
+        const bool endIt = co_await askEndRunning(
+            screen, texts, QString::fromStdString(running->name()), shownName);
         if (!endIt) co_return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "engine/json.h"
 #include "features/common/screen_actions.h"
+#include "l10n/app_localizations.h"
 #include "run/start_ahead.h"
 
 #include <QCoroTask>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -49,8 +51,9 @@ QCoro::Task<> startSession(QWidget* context, platform::ProviderContainer& contai
 class StillRunningSheet : public QWidget {
     Q_OBJECT
 public:
-    StillRunningSheet(const QString& runningName, const QString& newName,
-                      std::function<void(bool)> answer, QWidget* parent = nullptr);
+    StillRunningSheet(const l10n::AppLocalizations& texts, const QString& runningName,
+                      const QString& newName, std::function<void(bool)> answer,
+                      QWidget* parent = nullptr);
     QWidget* endAndStart() const { return m_endAndStart; }
     QWidget* keep() const { return m_keep; }
 
@@ -60,6 +63,8 @@ private:
 };
 
 // Opens the still-running sheet; true only for "End it and start".
-QCoro::Task<bool> askEndRunning(QWidget* context, QString runningName, QString newName);
+QCoro::Task<bool> askEndRunning(QWidget* context,
+                                std::shared_ptr<const l10n::AppLocalizations> texts,
+                                QString runningName, QString newName);
 
 }  // namespace quill::features::run
