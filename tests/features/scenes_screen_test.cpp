@@ -30,7 +30,8 @@ class ScenesScreenTest : public ::testing::Test {
 protected:
     ScenesScreen& open(const Json& definition, bool breakTab = false) {
         screen = std::make_unique<ScenesScreen>(
-            draftOf(definition), breakTab, [this](const Json& d) { saved = d; }, [] {});
+            draftOf(definition), breakTab, [this](const Json& d) { saved = d; }, [] {},
+            l10n::current());
         screen->resize(460, 820);
         screen->show();
         return *screen;
@@ -61,7 +62,7 @@ TEST_F(ScenesScreenTest, SavingWritesTheScenesAndEmptyScenesRemoveTheKey) {
     EXPECT_EQ((*saved)["sequence"], Json::parse(kThreeRounds)["sequence"]);
 
     ScenesScreen again(
-        draftOf(*saved), false, [this](const Json& d) { saved = d; }, [] {});
+        draftOf(*saved), false, [this](const Json& d) { saved = d; }, [] {}, l10n::current());
     again.setScreenChoice(ScreenChoice::asSettings);
     again.save();
     EXPECT_FALSE(saved->contains("scenes")) << saved->dump();
@@ -100,7 +101,8 @@ TEST_F(ScenesScreenTest, ADocumentThatDoesNotExpandCannotAddButStillSaves) {
 
 TEST(OverrideSheet, AddWaitsForASceneAndAPeriodOrRound) {
     std::optional<surfaces::SceneOverride> added;
-    OverrideSheet sheet(engine::expandSequence(Json::parse(kThreeRounds)["sequence"]),
+    OverrideSheet sheet(l10n::current(),
+                        engine::expandSequence(Json::parse(kThreeRounds)["sequence"]),
                         [&](surfaces::SceneOverride o) { added = o; });
     EXPECT_TRUE(sheet.showsRounds());
     EXPECT_FALSE(sheet.canAdd());
@@ -119,7 +121,8 @@ TEST(OverrideSheet, AddWaitsForASceneAndAPeriodOrRound) {
 }
 
 TEST(OverrideSheet, RoundLabelsFollowThePicks) {
-    OverrideSheet sheet(engine::expandSequence(Json::parse(kThreeRounds)["sequence"]), {});
+    OverrideSheet sheet(l10n::current(),
+                        engine::expandSequence(Json::parse(kThreeRounds)["sequence"]), {});
     struct Step {
         int64_t tap;
         const char* label;
@@ -140,6 +143,7 @@ TEST(OverrideSheet, RoundLabelsFollowThePicks) {
 
 TEST(OverrideSheet, OneRoundShowsNoRoundField) {
     OverrideSheet sheet(
+        l10n::current(),
         engine::expandSequence(Json::parse(R"([{"kind":"focus","duration":"PT25M"}])")), {});
     EXPECT_FALSE(sheet.showsRounds());
 }
@@ -149,7 +153,8 @@ TEST(PresetScenesSection, CountsTheOverridesAfterTheFocusScene) {
     def["scenes"] = Json::parse(R"({"break":{"keepScreenOn":false},"overrides":[
         {"target":{"period":"f"},"scene":{"keepScreenOn":true}},
         {"target":{"rounds":{"from":1,"to":1}},"scene":{"keepScreenOn":true}}]})");
-    const features::scenes::PresetScenesSection section(featuretest::preset(def.dump()));
+    const features::scenes::PresetScenesSection section(*l10n::current(),
+                                                        featuretest::preset(def.dump()));
     EXPECT_EQ(section.focusLine(), QString::fromUtf8("As the app’s settings · 2 for some periods"));
     EXPECT_EQ(section.breakLine(), QStringLiteral("Screen may sleep"));
 }

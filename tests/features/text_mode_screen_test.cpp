@@ -1,5 +1,6 @@
 #include "features/text/text_mode_screen.h"
 #include "key_click.h"
+#include "l10n/l10n.h"
 
 #include "features_support.h"
 #include "ui/buttons.h"
@@ -36,7 +37,8 @@ class TextModeScreenTest : public ::testing::Test {
 protected:
     TextModeScreen& open(const char* definition) {
         screen = std::make_unique<TextModeScreen>(
-            draftOf(definition), [this](const Draft& d) { accepted = d; }, [this] { ++backs; });
+            draftOf(definition), [this](const Draft& d) { accepted = d; }, [this] { ++backs; },
+            l10n::current());
         screen->resize(460, 820);
         screen->show();
         return *screen;

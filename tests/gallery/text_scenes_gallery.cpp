@@ -1,5 +1,6 @@
 // Text mode, the scenes screen with its sheet, and the reach screen.
 #include "gallery_registry.h"
+#include "l10n/l10n.h"
 
 #include "engine/expand.h"
 #include "features/common/draft.h"
@@ -36,22 +37,23 @@ QUILL_GALLERY_SHOT(textMode, {
                                  .height = 900,
                                  .build = [](GalleryEnv&, int) -> QWidget* {
                                      return new features::text::TextModeScreen(
-                                         galleryDraft(kPomodoro), {}, {});
+                                         galleryDraft(kPomodoro), {}, {}, quill::l10n::current());
                                  },
                              });
 
-QUILL_GALLERY_SHOT(textModeError, {
-                                      .name = "text-mode-error",
-                                      .widths = {460},
-                                      .height = 900,
-                                      .build = [](GalleryEnv&, int) -> QWidget* {
-                                          auto* screen = new features::text::TextModeScreen(
-                                              galleryDraft(kPomodoro), {}, {});
-                                          screen->editor()->setPlainText(QStringLiteral(
-                                              "4x (focus 25m, brek 5m), long-break 15m"));
-                                          return screen;
-                                      },
-                                  });
+QUILL_GALLERY_SHOT(textModeError,
+                   {
+                       .name = "text-mode-error",
+                       .widths = {460},
+                       .height = 900,
+                       .build = [](GalleryEnv&, int) -> QWidget* {
+                           auto* screen = new features::text::TextModeScreen(
+                               galleryDraft(kPomodoro), {}, {}, quill::l10n::current());
+                           screen->editor()->setPlainText(
+                               QStringLiteral("4x (focus 25m, brek 5m), long-break 15m"));
+                           return screen;
+                       },
+                   });
 
 QUILL_GALLERY_SHOT(reach, {
                               .name = "reach",
@@ -80,7 +82,8 @@ QUILL_GALLERY_SHOT(scenes, {
                                .height = 860,
                                .build = [](GalleryEnv&, int) -> QWidget* {
                                    return new features::scenes::ScenesScreen(
-                                       galleryDraft(kScenesPreset), false, {}, {});
+                                       galleryDraft(kScenesPreset), false, {}, {},
+                                       quill::l10n::current());
                                },
                            });
 
@@ -90,7 +93,8 @@ QUILL_GALLERY_SHOT(scenesBreak, {
                                     .height = 700,
                                     .build = [](GalleryEnv&, int) -> QWidget* {
                                         return new features::scenes::ScenesScreen(
-                                            galleryDraft(kScenesPreset), true, {}, {});
+                                            galleryDraft(kScenesPreset), true, {}, {},
+                                            quill::l10n::current());
                                     },
                                 });
 
@@ -101,6 +105,7 @@ QUILL_GALLERY_SHOT(scenesOverrideSheet,
                        .height = 0,
                        .build = [](GalleryEnv&, int) -> QWidget* {
                            auto* sheet = new features::scenes::OverrideSheet(
+                               quill::l10n::current(),
                                engine::expandSequence(Json::parse(kScenesPreset)["sequence"]), {});
                            sheet->choosePeriod("f");
                            sheet->tapRound(2);

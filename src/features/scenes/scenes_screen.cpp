@@ -4,7 +4,6 @@
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/common/shared_views.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 #include "platform/router.h"
@@ -16,6 +15,7 @@
 #include "ui/focus_icons.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 
@@ -52,12 +52,14 @@ SceneControls::SceneControls(const surfaces::Scene& scene,
 
 // ---- OverrideSheet ----
 
-OverrideSheet::OverrideSheet(engine::Timeline timeline,
+OverrideSheet::OverrideSheet(std::shared_ptr<const l10n::AppLocalizations> texts,
+                             engine::Timeline timeline,
                              std::function<void(surfaces::SceneOverride)> onAdd, QWidget* parent)
-    : QWidget(parent), m_timeline(std::move(timeline)), m_onAdd(std::move(onAdd)) {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(16);
+    : QWidget(parent),
+      m_texts(std::move(texts)),
+      m_timeline(std::move(timeline)),
+      m_onAdd(std::move(onAdd)) {
+    m_column = ui::columnLayout(this, 16);
     rebuild();
 }
 
@@ -85,7 +87,7 @@ bool OverrideSheet::canAdd() const {
 }
 
 QString OverrideSheet::roundsLabel() const {
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     if (!m_rounds.from) return texts->tasksInRounds();
     if (!m_rounds.to || *m_rounds.to == *m_rounds.from) return texts->scenesInRound(*m_rounds.from);
     return texts->tasksInRoundRange(*m_rounds.from, *m_rounds.to);
@@ -98,44 +100,35 @@ void OverrideSheet::add() {
 
 void OverrideSheet::rebuild() {
     common::clearLayout(m_column);
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     m_column->addWidget(new ui::SheetTitle(texts->scenesSheetTitle()));
 
     QList<ui::Pill*> periods;
-    periods << new ui::Pill(texts->scenesAny(), !m_period, [this] {
-        common::guarded(this, [this] { choosePeriod(std::nullopt); });
-    });
+    periods << new ui::Pill(texts->scenesAny(), !m_period, [this] { choosePeriod(std::nullopt); });
     for (const PeriodChoice& choice : distinctPeriods(m_timeline, *texts)) {
         const std::string ref = choice.ref;
-        periods << new ui::Pill(choice.label, m_period == ref, [this, ref] {
-            common::guarded(this, [this, ref] { choosePeriod(ref); });
-        });
+        periods << new ui::Pill(choice.label, m_period == ref, [this, ref] { choosePeriod(ref); });
     }
     m_column->addWidget(new ui::Field(texts->scenesWhichPeriod(), common::pillWrap(periods)));
 
     if (showsRounds()) {
         QList<ui::Pill*> rounds;
         rounds << new ui::Pill(texts->tasksAll(), !m_rounds.from, [this] {
-            common::guarded(this, [this] {
-                m_rounds = {};
-                rebuild();
-            });
+            m_rounds = {};
+            rebuild();
         });
         const int64_t last = largestRound(m_timeline);
         for (int64_t n = 1; n <= last; ++n) {
             const bool selected = common::roundChosen(m_rounds, n);
-            rounds << new ui::Pill(QString::number(n), selected, [this, n] {
-                common::guarded(this, [this, n] { tapRound(n); });
-            });
+            rounds << new ui::Pill(QString::number(n), selected, [this, n] { tapRound(n); });
         }
         m_column->addWidget(new ui::Field(roundsLabel(), common::pillWrap(rounds)));
     }
 
     m_column->addWidget(new SceneControls(
-        m_scene, [this](surfaces::Scene s) { common::guarded(this, [this, s] { setScene(s); }); },
-        *texts));
+        m_scene, [this](surfaces::Scene s) { setScene(s); }, *texts));
     std::function<void()> onAdd;
-    if (canAdd()) onAdd = [this] { common::guarded(this, [this] { add(); }); };
+    if (canAdd()) onAdd = [this] { add(); };
     m_column->addWidget(new ui::PrimaryButton(texts->tasksAddShort(), onAdd, ui::FocusIcons::add));
 }
 
@@ -143,17 +136,16 @@ void OverrideSheet::rebuild() {
 
 ScenesScreen::ScenesScreen(common::Draft draft, bool breakTab,
                            std::function<void(const Json&)> close, std::function<void()> back,
-                           QWidget* parent)
+                           std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent)
     : QWidget(parent),
       m_draft(std::move(draft)),
       m_close(std::move(close)),
       m_back(std::move(back)),
-      m_texts(l10n::current()),
+      m_texts(std::move(texts)),
       m_tab(breakTab ? 1 : 0),
       m_scenes(surfaces::PresetScenes::of(m_draft.definition())),
       m_timeline(state::tryExpand(m_draft.definition())) {
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
     rebuild();
 }
 
@@ -197,9 +189,10 @@ void ScenesScreen::openOverrideSheet() {
     const engine::Timeline timeline = *m_timeline;
     ui::showFocusSheet<surfaces::SceneOverride>(
         this,
-        [timeline](const ui::SheetHandle& handle) -> QWidget* {
-            return new OverrideSheet(
-                timeline, [handle](surfaces::SceneOverride o) { handle.close(std::move(o)); });
+        [timeline, texts = m_texts](const ui::SheetHandle& handle) -> QWidget* {
+            return new OverrideSheet(texts, timeline, [handle](surfaces::SceneOverride o) {
+                handle.close(std::move(o));
+            });
         },
         [self](std::optional<surfaces::SceneOverride> added) {
             if (self && added) common::guarded(self, [&] { self->addOverride(*added); });
@@ -227,17 +220,13 @@ QString ScenesScreen::caption() const {
 void ScenesScreen::rebuild() {
     const auto& t = *m_texts;
     QList<QWidget*> children;
-    children << new ui::Segmented({t.scenesFocus(), t.scenesTabBreak()}, m_tab, [this](int i) {
-        common::guarded(this, [this, i] { setTab(i); });
-    });
+    children << new ui::Segmented({t.scenesFocus(), t.scenesTabBreak()}, m_tab,
+                                  [this](int i) { setTab(i); });
     children << new ui::KitLabel(caption(), theme::FocusType::caption(), &Palette::inkSoft);
     children << new ui::SectionLabel(t.scenesPhone());
     children << new SceneControls(
         m_tab == 0 ? m_scenes.focus : m_scenes.rest,
-        [this](surfaces::Scene s) {
-            common::guarded(this, [this, s] { setScreenChoice(screenChoiceOf(s)); });
-        },
-        t);
+        [this](surfaces::Scene s) { setScreenChoice(screenChoiceOf(s)); }, t);
     children << new ui::SectionLabel(t.scenesForSome());
     children << new ui::KitLabel(t.scenesForSomeHelp(), theme::FocusType::caption(),
                                  &Palette::inkSoft);
@@ -245,17 +234,15 @@ void ScenesScreen::rebuild() {
     if (!rows.empty()) {
         auto* group = new ui::ListGroup();
         for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-            auto* remove = new ui::IconAction(ui::FocusIcons::close, t.commonRemove(), [this, i] {
-                common::guarded(this, [this, i] { removeOverride(i); });
-            });
+            auto* remove = new ui::IconAction(ui::FocusIcons::close, t.commonRemove(),
+                                              [this, i] { removeOverride(i); });
             group->addRow(
                 new ui::ListRow({new ui::TextCol(rows[i].first, rows[i].second), remove}));
         }
         children << group;
     }
     std::function<void()> onAdd;
-    if (canAddOverride())
-        onAdd = [this] { common::guarded(this, [this] { openOverrideSheet(); }); };
+    if (canAddOverride()) onAdd = [this] { openOverrideSheet(); };
     auto* addButton = new ui::SecondaryButton(t.scenesAddForSome(), onAdd, ui::FocusIcons::add);
     addButton->setExpand(true);
     children << addButton;
@@ -265,30 +252,27 @@ void ScenesScreen::rebuild() {
         if (m_back) m_back();
     });
     auto* footer = new ui::Footer({new ui::PrimaryButton(
-        t.scenesSave(), [this] { common::guarded(this, [this] { save(); }); },
-        ui::FocusIcons::check)});
+        t.scenesSave(), [this] { save(); }, ui::FocusIcons::check)});
     auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children)}, footer);
     common::replaceFrame(m_root, m_frame, frame);
 }
 
 // ---- PresetScenesSection ----
 
-PresetScenesSection::PresetScenesSection(const state::StoredPreset& preset, QWidget* parent)
+PresetScenesSection::PresetScenesSection(const l10n::AppLocalizations& texts,
+                                         const state::StoredPreset& preset, QWidget* parent)
     : QWidget(parent) {
-    const auto texts = l10n::current();
     const auto scenes = surfaces::PresetScenes::of(preset.definition());
-    m_focusLine = describeScene(scenes.focus, *texts);
+    m_focusLine = describeScene(scenes.focus, texts);
     if (!scenes.overrides.empty())
-        m_focusLine += texts->scenesForSomeCount(static_cast<int64_t>(scenes.overrides.size()));
-    m_breakLine = describeScene(scenes.rest, *texts);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new ui::SectionLabel(texts->scenesHeading()));
+        m_focusLine += texts.scenesForSomeCount(static_cast<int64_t>(scenes.overrides.size()));
+    m_breakLine = describeScene(scenes.rest, texts);
+    auto* column = ui::columnLayout(this, 8);
+    column->addWidget(new ui::SectionLabel(texts.scenesHeading()));
     auto* focusRow = new ui::ListRow({new ui::FocusIcon(ui::FocusIcons::dnd, 20),
-                                      new ui::TextCol(texts->scenesFocusScene(), m_focusLine)});
+                                      new ui::TextCol(texts.scenesFocusScene(), m_focusLine)});
     auto* breakRow = new ui::ListRow({new ui::FocusIcon(ui::FocusIcons::music, 20),
-                                      new ui::TextCol(texts->scenesBreakScene(), m_breakLine)});
+                                      new ui::TextCol(texts.scenesBreakScene(), m_breakLine)});
     column->addWidget(new ui::ListGroup({focusRow, breakRow}));
 }
 
@@ -299,7 +283,7 @@ QWidget* scenesScreen(const platform::ScreenContext& ctx) {
     platform::Router* router = &ctx.router;
     auto* screen = new ScenesScreen(
         *draft, breakTab, [router](const Json& definition) { router->popWith(definition); },
-        [router] { router->pop(); });
+        [router] { router->pop(); }, ctx.container.read(l10n::textsProvider));
     platform::Consumer::attach(ctx.container, screen, [screen](platform::Ref& ref) {
         screen->setTexts(ref.watch(l10n::textsProvider));
     });

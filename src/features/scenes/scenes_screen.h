@@ -3,6 +3,7 @@
 #include "engine/types.h"
 #include "features/common/draft.h"
 #include "features/scenes/scene_texts.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 #include "state/stored_preset.h"
 #include "surfaces/scenes.h"
@@ -40,8 +41,8 @@ public:
 class OverrideSheet : public QWidget {
     Q_OBJECT
 public:
-    OverrideSheet(engine::Timeline timeline, std::function<void(surfaces::SceneOverride)> onAdd,
-                  QWidget* parent = nullptr);
+    OverrideSheet(std::shared_ptr<const l10n::AppLocalizations> texts, engine::Timeline timeline,
+                  std::function<void(surfaces::SceneOverride)> onAdd, QWidget* parent = nullptr);
 
     // The choices so far (for tests): period, rounds and scene.
     void choosePeriod(std::optional<std::string> ref);
@@ -55,6 +56,7 @@ public:
 private:
     void rebuild();
 
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     engine::Timeline m_timeline;
     std::function<void(surfaces::SceneOverride)> m_onAdd;
     std::optional<std::string> m_period;
@@ -69,8 +71,10 @@ class ScenesScreen : public QWidget {
     Q_OBJECT
 public:
     // `close` receives the new definition; `back` leaves without one.
+    // The screen shows `texts` until setTexts gives another catalogue.
     ScenesScreen(common::Draft draft, bool breakTab, std::function<void(const Json&)> close,
-                 std::function<void()> back, QWidget* parent = nullptr);
+                 std::function<void()> back, std::shared_ptr<const l10n::AppLocalizations> texts,
+                 QWidget* parent = nullptr);
 
     void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
 
@@ -108,7 +112,8 @@ private:
 class PresetScenesSection : public QWidget {
     Q_OBJECT
 public:
-    explicit PresetScenesSection(const state::StoredPreset& preset, QWidget* parent = nullptr);
+    PresetScenesSection(const l10n::AppLocalizations& texts, const state::StoredPreset& preset,
+                        QWidget* parent = nullptr);
     // The subtitles of the focus and break rows.
     QString focusLine() const { return m_focusLine; }
     QString breakLine() const { return m_breakLine; }

@@ -10,7 +10,6 @@
 #include "features/common/page_column.h"
 #include "features/common/screen_actions.h"
 #include "features/common/shared_views.h"
-#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/consumer.h"
 #include "platform/router.h"
@@ -23,6 +22,7 @@
 #include "ui/focus_icons.h"
 #include "ui/kit_paint.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/pressable.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
@@ -232,16 +232,16 @@ bool asksForValues(const common::Draft& draft) {
 }  // namespace
 
 TextModeScreen::TextModeScreen(common::Draft draft, std::function<void(const common::Draft&)> close,
-                               std::function<void()> back, QWidget* parent)
+                               std::function<void()> back,
+                               std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent)
     : QWidget(parent),
       m_draft(std::move(draft)),
       m_close(std::move(close)),
       m_back(std::move(back)),
-      m_texts(l10n::current()),
+      m_texts(std::move(texts)),
       m_hasKnobs(asksForValues(m_draft)) {
     theme::ensureFonts();
-    m_root = new QVBoxLayout(this);
-    m_root->setContentsMargins(0, 0, 0, 0);
+    m_root = ui::columnLayout(this);
 
     auto* field = new MonoField();
     m_field = field;
@@ -297,8 +297,7 @@ void TextModeScreen::rebuildFrame() {
     errorRow->setSpacing(8);
     m_errorLabel = new ui::KitLabel(QString(), theme::FocusType::body(), &Palette::error);
     errorRow->addWidget(m_errorLabel, 1);
-    m_fixButton =
-        new ui::QuietButton(QString(), [this] { common::guarded(this, [this] { applyFix(); }); });
+    m_fixButton = new ui::QuietButton(QString(), [this] { applyFix(); });
     errorRow->addWidget(m_fixButton, 0, Qt::AlignVCenter);
     children << m_errorBox;
 
@@ -317,9 +316,7 @@ void TextModeScreen::rebuildFrame() {
     auto* chips = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, chips);
     for (const QString& snippet : quickSnippets()) {
-        flow->addWidget(new SnippetChip(snippet, [this, snippet] {
-            common::guarded(this, [this, snippet] { insertSnippet(snippet); });
-        }));
+        flow->addWidget(new SnippetChip(snippet, [this, snippet] { insertSnippet(snippet); }));
     }
     children << chips;
     children << new ui::KitLabel(
@@ -392,9 +389,8 @@ void TextModeScreen::refresh() {
         if (fix) {
             // The button's label is fixed at construction: make one for this fix.
             auto* layout = static_cast<QHBoxLayout*>(m_errorBox->layout());
-            auto* button = new ui::QuietButton(m_texts->textModeUse(fix->suggestion), [this] {
-                common::guarded(this, [this] { applyFix(); });
-            });
+            auto* button =
+                new ui::QuietButton(m_texts->textModeUse(fix->suggestion), [this] { applyFix(); });
             layout->replaceWidget(m_fixButton, button);
             m_fixButton->deleteLater();
             m_fixButton = button;
@@ -418,7 +414,7 @@ void TextModeScreen::refresh() {
         m_summary->setText(summaryText());
     }
     if (canUse())
-        m_use->setOnTap([this] { common::guarded(this, [this] { useSequence(); }); });
+        m_use->setOnTap([this] { useSequence(); });
     else
         m_use->setOnTap({});
 }
@@ -481,7 +477,7 @@ QWidget* textModeScreen(const platform::ScreenContext& ctx) {
     platform::Router* router = &ctx.router;
     auto* screen = new TextModeScreen(
         *draft, [router](const common::Draft& result) { router->popWith(result); },
-        [router] { router->pop(); });
+        [router] { router->pop(); }, ctx.container.read(l10n::textsProvider));
     platform::Consumer::attach(ctx.container, screen, [screen](platform::Ref& ref) {
         screen->setTexts(ref.watch(l10n::textsProvider));
     });

@@ -4,6 +4,7 @@
 #include "engine/types.h"
 #include "features/common/draft.h"
 #include "features/text/text_mode_logic.h"
+#include "l10n/app_localizations.h"
 #include "platform/router_view.h"
 
 #include <QPointer>
@@ -40,7 +41,8 @@ class TextModeScreen : public QWidget {
 public:
     // `close` receives the accepted draft; `back` leaves without one.
     TextModeScreen(common::Draft draft, std::function<void(const common::Draft&)> close,
-                   std::function<void()> back, QWidget* parent = nullptr);
+                   std::function<void()> back, std::shared_ptr<const l10n::AppLocalizations> texts,
+                   QWidget* parent = nullptr);
     ~TextModeScreen() override;
 
     // Re-texts everything but the field, which keeps its text, caret and focus.
