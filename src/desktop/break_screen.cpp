@@ -1,7 +1,6 @@
 #include "desktop/break_screen.h"
 
 #include "desktop/tray_menu.h"
-#include "l10n/l10n.h"
 #include "theme/focus_context.h"
 #include "theme/theme.h"
 #include "ui/buttons.h"
@@ -24,11 +23,15 @@
 
 namespace quill::desktop {
 
-BreakScreen::BreakScreen(Actions actions, std::function<double()> wallClock, QWidget* parent)
-    : QWidget(parent), m_actions(std::move(actions)), m_wallClock(std::move(wallClock)) {
+BreakScreen::BreakScreen(Actions actions, std::function<double()> wallClock,
+                         std::shared_ptr<const l10n::AppLocalizations> catalogue, QWidget* parent)
+    : QWidget(parent),
+      m_actions(std::move(actions)),
+      m_wallClock(std::move(wallClock)),
+      m_texts(std::move(catalogue)) {
     setObjectName(QStringLiteral("BreakScreen"));
     setFocusPolicy(Qt::StrongFocus);
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     auto* scroll = new ui::ScrollArea(this);
@@ -99,6 +102,17 @@ BreakScreen::BreakScreen(Actions actions, std::function<double()> wallClock, QWi
 
 BreakScreen::~BreakScreen() = default;
 
+void BreakScreen::setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
+    if (!texts || texts == m_texts) return;
+    m_texts = std::move(texts);
+    m_standUp->setText(m_texts->breakScreenStandUp());
+    m_skip->setLabel(m_texts->runSkipBreak());
+    m_later->setLabel(m_texts->breakScreenLater());
+    m_esc->setText(m_texts->breakScreenEsc());
+    // The period's name and the clock's spoken line with the next values.
+    if (m_run && m_state) setValues(m_run, *m_state);
+}
+
 QString BreakScreen::clockText() const {
     return m_clock->text();
 }
@@ -120,10 +134,11 @@ void BreakScreen::takeFocus() {
 void BreakScreen::setValues(std::shared_ptr<const run::ActiveRun> run,
                             const engine::RunState& state) {
     m_run = std::move(run);
+    m_state = state;
     const engine::Period* period = currentPeriod(*m_run, state);
     if (!period) return;
-    const auto texts = l10n::current();
-    const QString name = displayName(*period);
+    const auto& texts = m_texts;
+    const QString name = displayName(*texts, *period);
     m_period->setText(name);
     m_period->setColorRole(period->kind == "long-break"    ? &theme::Palette::longBreakInk
                            : period->kind == "short-break" ? &theme::Palette::shortBreakInk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/run.h"
+#include "l10n/app_localizations.h"
 #include "run/active_run.h"
 
 #include <QWidget>
@@ -29,7 +30,11 @@ public:
         std::function<void()> skip, later, close;
     };
     // `wallClock` gives the time of an Escape press in seconds.
-    BreakScreen(Actions actions, std::function<double()> wallClock, QWidget* parent = nullptr);
+    // Its words come from `texts` until setTexts gives another catalogue.
+    BreakScreen(Actions actions, std::function<double()> wallClock,
+                std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent = nullptr);
+    // The words of another language, shown at once.
+    void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
     ~BreakScreen() override;
 
     // New values on every tick; texts change in place.
@@ -51,7 +56,9 @@ private:
     Actions m_actions;
     std::function<double()> m_wallClock;
     std::optional<double> m_lastEscape;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::shared_ptr<const run::ActiveRun> m_run;
+    std::optional<engine::RunState> m_state;
     std::shared_ptr<const run::ActiveRun> m_stripRun;
     ui::KitLabel* m_period = nullptr;
     ui::KitLabel* m_clock = nullptr;

@@ -1,7 +1,6 @@
 #include "desktop/bubble.h"
 
 #include "desktop/tray_menu.h"
-#include "l10n/l10n.h"
 #include "theme/focus_context.h"
 #include "theme/theme.h"
 #include "theme/tokens.h"
@@ -262,7 +261,9 @@ bool BubbleFace::draw(QPainter& p, double side, const BubblePaint& in, bool outl
     return true;
 }
 
-Bubble::Bubble(Actions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions)) {
+Bubble::Bubble(Actions actions, std::shared_ptr<const l10n::AppLocalizations> texts,
+               QWidget* parent)
+    : QWidget(parent), m_actions(std::move(actions)), m_texts(std::move(texts)) {
     setObjectName(QStringLiteral("Bubble"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
@@ -287,10 +288,17 @@ Bubble::Bubble(Actions actions, QWidget* parent) : QWidget(parent), m_actions(st
     });
     connect(&theme::FocusContext::instance(), &theme::FocusContext::themeChanged, this,
             [this] { recompute(); });
-    setAccessibleName(l10n::current()->bubbleLabel());
+    setAccessibleName(m_texts->bubbleLabel());
 }
 
 Bubble::~Bubble() = default;
+
+void Bubble::setTexts(std::shared_ptr<const l10n::AppLocalizations> texts) {
+    if (!texts || texts == m_texts) return;
+    m_texts = std::move(texts);
+    setAccessibleName(m_texts->bubbleLabel());
+    recompute();
+}
 
 void Bubble::call(const std::function<void()>& action) {
     try {
@@ -402,10 +410,10 @@ void Bubble::syncPulse() {
 
 void Bubble::recompute() {
     if (!m_run || !m_state) return;
-    const auto texts = l10n::current();
+    const auto& texts = m_texts;
     const theme::Palette& c = theme::FocusContext::c(this);
     const engine::Period* period = currentPeriod(*m_run, *m_state);
-    const QString name = period ? displayName(*period) : QString();
+    const QString name = period ? displayName(*texts, *period) : QString();
     const theme::KindStyle kind = theme::PaletteKinds::period(
         c, period ? period->kind : "focus", period ? period->color : std::nullopt);
     const bool paused = m_state->status == engine::Status::paused;

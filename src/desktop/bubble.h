@@ -5,6 +5,7 @@
 #include "ui/focus_icons.h"
 #include "ui/pressable.h"
 
+#include "l10n/app_localizations.h"
 #include "theme/tokens.h"
 
 #include <QColor>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVariantAnimation;
@@ -86,8 +88,13 @@ public:
     struct Actions {
         std::function<void()> pauseResume, open, drag, menu;
     };
-    explicit Bubble(Actions actions, QWidget* parent = nullptr);
+    // Its words come from `texts` until setTexts gives another catalogue.
+    Bubble(Actions actions, std::shared_ptr<const l10n::AppLocalizations> texts,
+           QWidget* parent = nullptr);
     ~Bubble() override;
+
+    // The words of another language, shown at once.
+    void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
 
     // New values on every tick; repaints only what changed. The arc follows the
     // clock: while the clock shows the same second, a tick repaints nothing, and the
@@ -149,6 +156,7 @@ private:
     void call(const std::function<void()>& action);
 
     Actions m_actions;
+    std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::shared_ptr<const run::ActiveRun> m_run;
     std::optional<engine::RunState> m_state;
     std::optional<QString> m_badge;

@@ -8,6 +8,7 @@
 #include "desktop/tray_menu.h"
 #include "desktop/update_check.h"
 #include "features/common/screen_actions.h"
+#include "l10n/texts_entry.h"
 #include "run/full_screen.h"
 #include "run/run_controller.h"
 #include "state/app_state.h"
@@ -64,6 +65,8 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, QWidget* cont
     m_subs.push_back(container.listen(state::presetsProvider, [this](const auto&) { refresh(); }));
     m_subs.push_back(container.listen(state::historyProvider, [this](const auto&) { refresh(); }));
     m_subs.push_back(container.listen(updateProvider, [this](const auto&) { refresh(); }));
+    m_subs.push_back(
+        container.listen(l10n::textsProvider, [this](const auto&) { updateOverlay(); }));
     m_subs.push_back(container.listen(
         desktopModeProvider, [this](const DesktopMode* previous, const DesktopMode& next) {
             rebuildOverlay();
@@ -448,7 +451,7 @@ void DesktopShell::rebuildOverlay() {
         actions.menu = [this, alive] {
             if (!alive.expired()) run(m_host->showMenu());
         };
-        m_bubble = new Bubble(std::move(actions), this);
+        m_bubble = new Bubble(std::move(actions), m_container.read(l10n::textsProvider), this);
         m_bubble->setGeometry(rect());
         m_bubble->show();
     }
@@ -470,7 +473,8 @@ void DesktopShell::rebuildOverlay() {
                          m_container.read(run::runStateProvider));
             refresh();
         };
-        m_break = new BreakScreen(std::move(actions), m_container.read(state::clockProvider), this);
+        m_break = new BreakScreen(std::move(actions), m_container.read(state::clockProvider),
+                                  m_container.read(l10n::textsProvider), this);
         m_break->setGeometry(rect());
         m_break->show();
         m_break->raise();
@@ -484,6 +488,10 @@ void DesktopShell::rebuildOverlay() {
 
 void DesktopShell::updateOverlay() {
     if (!m_bubble && !m_break) return;
+    // A new language reaches the overlay before its next values.
+    const auto texts = m_container.read(l10n::textsProvider);
+    if (m_bubble) m_bubble->setTexts(texts);
+    if (m_break) m_break->setTexts(texts);
     const run::RunPtr active = m_container.read(run::runProvider);
     const std::optional<engine::RunState> state = m_container.read(run::runStateProvider);
     if (!active || !state || !state->periodIndex) return;

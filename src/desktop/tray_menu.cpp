@@ -21,6 +21,11 @@ QString displayName(const engine::Period& period) {
                             QString::fromStdString(period.label));
 }
 
+QString displayName(const l10n::AppLocalizations& texts, const engine::Period& period) {
+    return l10n::periodName(QString::fromStdString(period.kind),
+                            QString::fromStdString(period.label), &texts);
+}
+
 namespace {
 
 // The value the current period's clock shows.

@@ -52,5 +52,7 @@ const engine::Period* currentPeriod(const run::ActiveRun& run, const engine::Run
 
 // The display name of a period (its kind's name for the kind's default label).
 QString displayName(const engine::Period& period);
+// The same in `texts`.
+QString displayName(const l10n::AppLocalizations& texts, const engine::Period& period);
 
 }  // namespace quill::desktop

@@ -318,6 +318,44 @@ TEST_F(ShellTest, ABreakShowsTheBreakScreenAndSkipAdvances) {
     EXPECT_EQ(container().read(quill::run::runStateProvider)->periodIndex, 2);
 }
 
+// A new language reaches the bubble and the break screen that show, while the
+// process catalogue stays as it was: they take their words from the texts entry.
+TEST_F(ShellTest, TheBubbleAndTheBreakScreenTakeANewLanguageAtOnce) {
+    settings.breakScreen = true;
+    make();
+    startRun(kFocusBreak);
+    settle();
+    tray(TrayAction::mini);
+    ASSERT_NE(shell->bubble(), nullptr);
+    const auto en = quill::l10n::lookupAppLocalizations({QStringLiteral("en"), {}});
+    const auto yo = quill::l10n::lookupAppLocalizations({QStringLiteral("yo"), {}});
+    const QString yoFocus = quill::l10n::kindName(QStringLiteral("focus"), yo.get());
+    ASSERT_NE(yoFocus, quill::l10n::kindName(QStringLiteral("focus"), en.get()));
+    ASSERT_NE(yo->bubbleLabel(), en->bubbleLabel());
+
+    updateSettings([](quill::state::AppSettings& s) { s.language = "yo"; });
+    EXPECT_EQ(shell->bubble()->accessibleName(), yo->bubbleLabel());
+    EXPECT_EQ(shell->bubble()->secondLine(), yoFocus);
+    EXPECT_EQ(shell->bubble()->primaryButton()->accessibleName(), yo->runPause());
+    EXPECT_EQ(shell->bubble()->openButton()->accessibleName(), yo->miniOpenFull());
+
+    updateSettings([](quill::state::AppSettings& s) { s.language = "en"; });
+    tray(TrayAction::skip);  // into the short break
+    spin([this] { return mode() == DesktopMode::breakScreen; }, 1000);
+    ASSERT_NE(shell->breakScreen(), nullptr);
+    updateSettings([](quill::state::AppSettings& s) { s.language = "yo"; });
+    QStringList shown;
+    for (auto* label : shell->breakScreen()->findChildren<quill::ui::KitLabel*>())
+        if (label->isVisibleTo(shell->breakScreen())) shown << label->text();
+    for (const QString& text : {yo->breakScreenStandUp(), yo->breakScreenEsc(),
+                                quill::l10n::kindName(QStringLiteral("short-break"), yo.get())})
+        EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+    for (const QString& text : {en->breakScreenStandUp(), en->breakScreenEsc()})
+        EXPECT_FALSE(shown.contains(text)) << text.toStdString();
+    EXPECT_EQ(shell->breakScreen()->skipButton()->accessibleName(), yo->runSkipBreak());
+    EXPECT_EQ(shell->breakScreen()->laterButton()->accessibleName(), yo->breakScreenLater());
+}
+
 TEST_F(ShellTest, LaterHidesTheBreakFor120Seconds) {
     settings.breakScreen = true;
     make();
@@ -631,7 +669,7 @@ TEST_F(ShellTest, BubbleGlowsNearTheEndAndPulsesOnlyWhileWaiting) {
     make();
     const auto run = startRun(
         R"([{"kind":"focus","duration":"PT2M","advance":"confirm"},{"kind":"short-break","duration":"PT5M"}])");
-    quill::desktop::Bubble bubble({});
+    quill::desktop::Bubble bubble({}, quill::l10n::current());
     bubble.resize(140, 140);
     auto state = [&] { return *container().read(quill::run::runStateProvider); };
     advanceClock(59);  // 61 s left
@@ -655,7 +693,8 @@ TEST_F(ShellTest, BubbleActionsAndClockSizes) {
     quill::desktop::Bubble bubble({.pauseResume = [&] { did << "pause"; },
                                    .open = [&] { did << "open"; },
                                    .drag = [&] { did << "drag"; },
-                                   .menu = [&] { did << "menu"; }});
+                                   .menu = [&] { did << "menu"; }},
+                                  quill::l10n::current());
     bubble.resize(176, 176);
     bubble.setValues(current(), *container().read(quill::run::runStateProvider),
                      QStringLiteral("3 here"));
@@ -692,7 +731,7 @@ TEST_P(BubbleButtons, MadeInAnyStateShowTheirIconsAndLabels) {
     if (c.pause) tray(TrayAction::pauseResume);
     for (quill::theme::FocusTheme theme : quill::theme::kAllThemes) {
         quill::theme::FocusContext::instance().setTheme(theme);
-        quill::desktop::Bubble bubble({});
+        quill::desktop::Bubble bubble({}, quill::l10n::current());
         bubble.resize(140, 140);
         bubble.setValues(current(), *container().read(quill::run::runStateProvider), std::nullopt);
         EXPECT_EQ(bubble.primaryIcon(), c.icon);
@@ -717,7 +756,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShellTest, BubbleRepaintsOnlyWhenAnInputChanged) {
     make();
     startRun(kFocusBreak);
-    quill::desktop::Bubble bubble({});
+    quill::desktop::Bubble bubble({}, quill::l10n::current());
     bubble.resize(140, 140);
     bubble.setValues(current(), *container().read(quill::run::runStateProvider), std::nullopt);
     (void)bubble.grab();
@@ -742,7 +781,7 @@ TEST_P(BubbleTicks, RepaintOnlyTheSecondsThatChanged) {
     const BubbleTickCase& c = GetParam();
     make();
     startRun(c.sequence);
-    quill::desktop::Bubble bubble({});
+    quill::desktop::Bubble bubble({}, quill::l10n::current());
     bubble.resize(c.side, c.side);
     auto tick = [&] {
         bubble.setValues(current(), *container().read(quill::run::runStateProvider), std::nullopt);
@@ -865,7 +904,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShellTest, TheBubbleKeepsItsFaceWhileTheSecondsGoBy) {
     make();
     startRun(R"([{"kind":"focus","duration":"PT25M"}])");
-    quill::desktop::Bubble bubble({});
+    quill::desktop::Bubble bubble({}, quill::l10n::current());
     bubble.resize(140, 140);
     for (int i = 0; i < 3; ++i) {
         bubble.setValues(current(), *container().read(quill::run::runStateProvider), std::nullopt);

@@ -13,6 +13,7 @@
 #include "desktop/fake_host.h"
 #include "desktop/update_check.h"
 #include "engine/json.h"
+#include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
 #include "platform/router.h"
 #include "platform/router_view.h"
@@ -69,7 +70,7 @@ QWidget* bubbleShot(GalleryEnv& env, int size, const char* state, bool hover) {
         startAt(env, kPomodoro, 27 * 60);
     auto* frame = new QWidget();
     frame->setFixedSize(size, size);
-    auto* bubble = new desktop::Bubble({}, frame);
+    auto* bubble = new desktop::Bubble({}, quill::l10n::current(), frame);
     bubble->setGeometry(0, 0, size, size);
     const auto runPtr = env.container().read(run::runProvider);
     const auto s = env.container().read(run::runStateProvider);
@@ -105,20 +106,21 @@ QWidget* bubbleShot(GalleryEnv& env, int size, const char* state, bool hover) {
     return 0;
 }();
 
-QUILL_GALLERY_SHOT(breakScreen,
-                   {
-                       .name = "desktop-break-screen",
-                       .widths = {460, 1240},
-                       .height = 820,
-                       .build = [](GalleryEnv& env, int) -> QWidget* {
-                           desktopEnv(env);
-                           startAt(env, kPomodoro, 26 * 60 + 40);
-                           auto* page = new desktop::BreakScreen({}, [] { return 0.0; });
-                           page->setValues(env.container().read(run::runProvider),
-                                           *env.container().read(run::runStateProvider));
-                           return page;
-                       },
-                   });
+QUILL_GALLERY_SHOT(breakScreen, {
+                                    .name = "desktop-break-screen",
+                                    .widths = {460, 1240},
+                                    .height = 820,
+                                    .build = [](GalleryEnv& env, int) -> QWidget* {
+                                        desktopEnv(env);
+                                        startAt(env, kPomodoro, 26 * 60 + 40);
+                                        auto* page = new desktop::BreakScreen(
+                                            {}, [] { return 0.0; }, quill::l10n::current());
+                                        page->setValues(
+                                            env.container().read(run::runProvider),
+                                            *env.container().read(run::runStateProvider));
+                                        return page;
+                                    },
+                                });
 
 // The whole program in its wide layout with the desktop host bound.
 QWidget* layoutShot(GalleryEnv& env, bool running, const char* path) {
