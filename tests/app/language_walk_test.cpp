@@ -7,6 +7,8 @@
 #include "features/screen_checks.h"
 
 #include "cloud/share.h"
+#include "data/db.h"
+#include "engine/templates.h"
 #include "l10n/l10n.h"
 #include "platform/router_view.h"
 #include "state/settings_notifier.h"
@@ -27,8 +29,11 @@ struct Walk {
     const char* name;
     int width;
     // Pages opened on top of each other over the last tab, the language screen last
-    // (the router keeps at most 16 above the shell).
+    // (the router keeps at most 16 above the shell). "{session}" stands for the
+    // session that `sessions` ends.
     std::vector<const char*> pages;
+    // A stored preset "p1" with a session of it ended and another one running.
+    bool sessions = false;
 };
 
 const std::vector<const char*> kSettingsPages = {
@@ -69,6 +74,13 @@ const std::vector<const char*> kLinkPages = {
     kSharedPreset.c_str(), kSharedSession.c_str(), "/room/QRMS2223", "/join/QRMS2223",
     "/groups/g1",          "/published/p1",        "/creator/ada",   "/settings/language"};
 
+// The pages of a session and of its preset: the preset's tasks, an ended session in
+// the history and on the done screen, the running session, and the screens a draft
+// opens.
+const std::vector<const char*> kSessionPages = {
+    "/preset/p1/tasks",  "/session/{session}", "/done/{session}", "/scenes", "/text", "/run",
+    "/settings/language"};
+
 // Every text a person reads or hears on `page` once it is shown: the shown texts of
 // the kit, plain labels and buttons, and the hints of empty fields.
 QStringList everyText(QWidget* page) {
@@ -89,6 +101,25 @@ protected:
         startApp(true);
         app->resize(GetParam().width, 820);
         featuretest::settle();
+        if (GetParam().sessions) {
+            const std::string pomodoro = engine::buildTemplate("pomodoro").dump();
+            wait(db->savePreset(
+                data::PresetsCompanion::insert("p1", "Deep work", pomodoro, 1000, 2000)));
+            wait(
+                controller().start("Deep work", makeJson(engine::buildTemplate("pomodoro")), "p1"));
+            tick(120);
+            const std::optional<std::string> ended = wait(controller().end());
+            ASSERT_TRUE(ended.has_value());
+            session = QString::fromStdString(*ended);
+            wait(
+                controller().start("Deep work", makeJson(engine::buildTemplate("pomodoro")), "p1"));
+            featuretest::settle();
+        }
+    }
+
+    // The location of a page of the table.
+    QString locationOf(const char* page) const {
+        return QString::fromLatin1(page).replace(QStringLiteral("{session}"), session);
     }
 
     // Every page the router keeps, by the location it shows, with the shell first.
@@ -103,6 +134,8 @@ protected:
         add(app->router().overlay());
         return out;
     }
+
+    QString session;
 };
 
 TEST_P(LanguageWalk, NoKeptPageKeepsTheOldLanguage) {
@@ -124,12 +157,16 @@ TEST_P(LanguageWalk, NoKeptPageKeepsTheOldLanguage) {
         EXPECT_GT(englishShown(page()), 0) << tab.toStdString() << " shows the catalogue's texts";
     }
     // Pages open on top of each other, the language screen last.
-    for (const char* location : GetParam().pages) {
-        app->router().push(QString::fromLatin1(location));
-        spin([&] { return path() == QLatin1String(location); });
+    for (const char* page : GetParam().pages) {
+        const QString location = locationOf(page);
+        const bool draft =
+            location == QLatin1String("/scenes") || location == QLatin1String("/text");
+        app->router().push(location, draft ? std::any(pomodoroDraft()) : std::any());
+        spin([&] { return path() == location; });
         featuretest::settle();
-        ASSERT_EQ(path(), QLatin1String(location));
-        EXPECT_GT(englishShown(page()), 0) << location << " shows the catalogue's texts";
+        ASSERT_EQ(path(), location);
+        EXPECT_GT(englishShown(this->page()), 0)
+            << location.toStdString() << " shows the catalogue's texts";
     }
     ASSERT_EQ(app->router().overlay().size(), GetParam().pages.size());
     act(featuretest::changeLanguage(container(), "yo"));
@@ -163,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Walks, LanguageWalk,
                                            Walk{"wide_settings", 1240, kSettingsPages},
                                            Walk{"narrow_areas", 460, kAreaPages},
                                            Walk{"wide_areas", 1240, kAreaPages},
-                                           Walk{"narrow_links", 460, kLinkPages}),
+                                           Walk{"narrow_links", 460, kLinkPages},
+                                           Walk{"narrow_sessions", 460, kSessionPages, true},
+                                           Walk{"wide_sessions", 1240, kSessionPages, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
