@@ -1,6 +1,7 @@
 #include "features/common/draft.h"
 #include "features/text/text_mode_screen.h"
 #include "key_click.h"
+#include "l10n/l10n.h"
 #include "process_memory.h"
 #include "theme/focus_context.h"
 #include "ui/rhythm_strip.h"
@@ -47,7 +48,7 @@ QString twoHundredLines() {
 void BM_TextModeTypeOneCharacter(benchmark::State& state) {
     theme::FocusContext::instance().setTheme(theme::FocusTheme::daylight);
     const features::common::Draft draft = benchDraft();
-    features::text::TextModeScreen screen(draft, {}, {});
+    features::text::TextModeScreen screen(draft, {}, {}, l10n::current());
     screen.resize(460, 900);
     screen.show();
     screen.editor()->setPlainText(twoHundredLines());
@@ -80,7 +81,7 @@ void BM_TextModeTenMegabytePaste(benchmark::State& state) {
     double keyMs = 0;
     double before = 0;
     for (auto _ : state) {
-        features::text::TextModeScreen screen(draft, {}, {});
+        features::text::TextModeScreen screen(draft, {}, {}, l10n::current());
         screen.resize(460, 900);
         screen.show();
         QCoreApplication::processEvents();

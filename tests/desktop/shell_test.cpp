@@ -931,8 +931,9 @@ class BreakEscape : public ::testing::TestWithParam<EscCase> {};
 TEST_P(BreakEscape, ClosesOnTwoPressesWithinTwoSeconds) {
     double now = 0;
     int closes = 0;
-    quill::desktop::BreakScreen page({.skip = {}, .later = {}, .close = [&] { ++closes; }},
-                                     [&] { return now; });
+    quill::desktop::BreakScreen page(
+        {.skip = {}, .later = {}, .close = [&] { ++closes; }}, [&] { return now; },
+        quill::l10n::current());
     for (double t : GetParam().presses) {
         now = t;
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -949,8 +950,9 @@ INSTANTIATE_TEST_SUITE_P(Presses, BreakEscape,
 
 TEST(BreakEscapeKeys, RepeatsAndOtherKeysDoNothing) {
     int closes = 0;
-    quill::desktop::BreakScreen page({.skip = {}, .later = {}, .close = [&] { ++closes; }},
-                                     [] { return 0.0; });
+    quill::desktop::BreakScreen page(
+        {.skip = {}, .later = {}, .close = [&] { ++closes; }}, [] { return 0.0; },
+        quill::l10n::current());
     QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);

@@ -313,7 +313,8 @@ TEST_F(CalendarAssistantTest, ADescribedPresetOpensTheEditorAndARefusedOneShowsT
     // A document the engine refuses: no editor, the engine's message.
     server.model().calendar().presetReply = Json::parse(
         R"({"format":"seq/1","name":"Bad","sequence":[{"kind":"focus","duration":"soon"}]})");
-    assistant::DescribeSheet sheet(container(), navigation(), {}, &host);
+    assistant::DescribeSheet sheet(container(), *container().read(l10n::textsProvider),
+                                   navigation(), {}, &host);
     typeIn(sheet.field(), QStringLiteral(" ab "));
     EXPECT_FALSE(sheet.button()->isTapEnabled());
     typeIn(sheet.field(), QStringLiteral("  25 on, 5 off  "));

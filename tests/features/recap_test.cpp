@@ -104,7 +104,7 @@ TEST(RecapValues, RoundsFactsAndText) {
 TEST(RecapImage, IsA1080SquarePngWhateverTheScreen) {
     featuretest::InstantKit instant;
     const Recap recap{summaryOf(kFourRounds, std::nullopt), std::nullopt};
-    RecapCard card(recap);
+    RecapCard card(*l10n::current(), recap);
     EXPECT_EQ(card.size(), QSize(360, 360));
     const QImage image = QImage::fromData(recapPng(&card), "PNG");
     ASSERT_FALSE(image.isNull());

@@ -2,6 +2,7 @@
 
 #include "features_support.h"
 #include "history/review_cache.h"
+#include "l10n/texts_entry.h"
 #include "state/app_state.h"
 #include "state/store_fixture.h"
 #include "ui/accessibility.h"
@@ -95,7 +96,7 @@ protected:
     // The calendar fed as the insights tab feeds it.
     std::unique_ptr<SessionCalendar> calendar() {
         auto view = std::make_unique<SessionCalendar>(
-            container(),
+            container(), container().read(l10n::textsProvider),
             [this](const state::SessionSummary& record, std::function<void()> onTap) -> QWidget* {
                 rowsBuilt.push_back(record.id());
                 return new ui::ListRow({new ui::TextCol(QString::fromStdString(record.id()))},

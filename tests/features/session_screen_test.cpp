@@ -79,7 +79,7 @@ TEST(RatingDotsTest, CountsAreClampedToOneToFive) {
         int shown;
     } const cases[] = {{0, 1}, {1, 1}, {3, 3}, {5, 5}, {7, 5}, {-2, 1}};
     for (const auto& c : cases) {
-        RatingDots dots(c.rating);
+        RatingDots dots(*l10n::current(), c.rating);
         EXPECT_EQ(dots.count(), c.shown) << c.rating;
         EXPECT_EQ(dots.accessibleName(), QStringLiteral("%1 of 5").arg(c.shown));
     }

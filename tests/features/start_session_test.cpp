@@ -4,6 +4,7 @@
 #include "run_fixture.h"
 
 #include "engine/duration.h"
+#include "l10n/l10n.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/rhythm_strip.h"
@@ -267,7 +268,7 @@ TEST(RunWithSheetTest, StartFollowsTheValuesAndBadValuesDisableIt) {
             {"key":"s","label":"Subject","type":"text","default":"Maths"}],
             "sequence":[{"repeat":"{n}","body":[{"kind":"focus","duration":"PT25M","label":"{s}"}]}]})");
     JsonPtr chosen;
-    RunWithSheet sheet(QStringLiteral("K"), doc, [&](JsonPtr d) { chosen = d; });
+    RunWithSheet sheet(l10n::current(), QStringLiteral("K"), doc, [&](JsonPtr d) { chosen = d; });
     ASSERT_TRUE(sheet.startButton()->isTapEnabled());
     const QString before = sheet.startButton()->label();
     sheet.setValue("n", 3);

@@ -100,7 +100,7 @@ TEST_F(TaskAppsScreenTest, ConnectedRevokedAndFailingApps) {
 
     // The linked app: its last sync, the every-preset row and each preset's list.
     const QString synced = features::tasks::taskAppStatus(
-        cloud::TaskApp::fromJson(server.model().tasks().state(account.id)["apps"][0]),
+        en(), cloud::TaskApp::fromJson(server.model().tasks().state(account.id)["apps"][0]),
         QDateTime::currentDateTime());
     EXPECT_TRUE(synced.startsWith(QStringLiteral("Last synced ")));
     EXPECT_TRUE(hasText(&s, synced));

@@ -8,6 +8,7 @@
 #include "features/tasks/round_review.h"
 #include "features/tasks/run_tasks.h"
 #include "features/tasks/tasks_screen.h"
+#include "l10n/l10n.h"
 
 #include <QVBoxLayout>
 
