@@ -104,15 +104,15 @@ protected:
         if (GetParam().sessions) {
             const std::string pomodoro = engine::buildTemplate("pomodoro").dump();
             wait(db->savePreset(
-                data::PresetsCompanion::insert("p1", "Deep work", pomodoro, 1000, 2000)));
-            wait(
-                controller().start("Deep work", makeJson(engine::buildTemplate("pomodoro")), "p1"));
+                data::PresetsCompanion::insert("p1", "Chemistry revision", pomodoro, 1000, 2000)));
+            wait(controller().start("Chemistry revision",
+                                    makeJson(engine::buildTemplate("pomodoro")), "p1"));
             tick(120);
             const std::optional<std::string> ended = wait(controller().end());
             ASSERT_TRUE(ended.has_value());
             session = QString::fromStdString(*ended);
-            wait(
-                controller().start("Deep work", makeJson(engine::buildTemplate("pomodoro")), "p1"));
+            wait(controller().start("Chemistry revision",
+                                    makeJson(engine::buildTemplate("pomodoro")), "p1"));
             featuretest::settle();
         }
     }

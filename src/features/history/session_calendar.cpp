@@ -295,7 +295,9 @@ void SessionCalendar::refresh() {
         QPointer<CalendarDay> target(cell);
         cell->setOnTap([this, target] {
             if (!target) return;
-            open(target->look().date);
+            // A copy: opening a day of another month gives this cell another date.
+            const QDate date = target->look().date;
+            open(date);
         });
         const int index = static_cast<int>(m_cells.size());
         m_grid->addWidget(cell, index / 7, index % 7);
