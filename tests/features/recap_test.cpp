@@ -2,6 +2,7 @@
 
 #include "features_support.h"
 #include "l10n/l10n.h"
+#include "screen_checks.h"
 #include "state/store_fixture.h"
 
 #include <QImage>
@@ -148,4 +149,26 @@ TEST_F(RecapSheetFixture, TheSharerGetsThePictureNamedAndTypedAndTheSheetCloses)
         EXPECT_EQ(QImage::fromData(image.png, "PNG").size(), QSize(1080, 1080));
         EXPECT_EQ(closes, c.closes);
     }
+}
+
+// A change of language while the sheet is open: the sheet and its card read in the
+// new language, and so do the text and the save title handed to the sharer.
+TEST_F(RecapSheetFixture, ANewLanguageRetextsTheOpenSheetAndWhatItShares) {
+    RecapSheet sheet(container(), summaryOf(kFourRounds, 70 * 60.0), {});
+    sheet.resize(460, 700);
+    sheet.show();
+    featuretest::settle();
+    const featuretest::Retexted seen =
+        featuretest::changeLanguageAndLook(container(), &sheet, "yo");
+    EXPECT_EQ(seen.stale, QStringList());
+    EXPECT_TRUE(seen.shown.contains(seen.texts->recapSheetTitle()));
+    EXPECT_TRUE(seen.shown.contains(seen.texts->recapFocused()));
+
+    sheet.share(Sharer::Way::copy);
+    ASSERT_TRUE(spinUntil([&] { return !sheet.busy(); }));
+    ASSERT_EQ(sharer->received.size(), 1u);
+    const SharedImage& image = sharer->received.front().first;
+    EXPECT_EQ(image.text, sheet.recap().text(*seen.texts));
+    EXPECT_NE(image.text, sheet.recap().text(*l10n::current()));
+    EXPECT_EQ(image.saveTitle, seen.texts->recapShareImage());
 }
