@@ -153,8 +153,10 @@ TEST_P(LanguageWalk, NoKeptPageKeepsTheOldLanguage) {
     for (const QString& tab : tabs) {
         app->router().go(tab);
         spin([&] { return path() == tab; });
+        // Once it has loaded what it shows.
+        EXPECT_TRUE(spin([&] { return englishShown(page()) > 0; }))
+            << tab.toStdString() << " shows the catalogue's texts";
         featuretest::settle();
-        EXPECT_GT(englishShown(page()), 0) << tab.toStdString() << " shows the catalogue's texts";
     }
     // Pages open on top of each other, the language screen last.
     for (const char* page : GetParam().pages) {
@@ -163,10 +165,11 @@ TEST_P(LanguageWalk, NoKeptPageKeepsTheOldLanguage) {
             location == QLatin1String("/scenes") || location == QLatin1String("/text");
         app->router().push(location, draft ? std::any(pomodoroDraft()) : std::any());
         spin([&] { return path() == location; });
-        featuretest::settle();
         ASSERT_EQ(path(), location);
-        EXPECT_GT(englishShown(this->page()), 0)
+        // Once it has loaded what it shows (a stored session, the settings).
+        EXPECT_TRUE(spin([&] { return englishShown(this->page()) > 0; }))
             << location.toStdString() << " shows the catalogue's texts";
+        featuretest::settle();
     }
     ASSERT_EQ(app->router().overlay().size(), GetParam().pages.size());
     act(featuretest::changeLanguage(container(), "yo"));
