@@ -12,7 +12,11 @@ Without arguments the script reads the declarations from the CMakeLists.txt file
 and checks every library (CI runs it so before the build). The build runs it once
 for each library with --plan (the libraries as CMake made them) and --library,
 and writes --stamp when the library passes. Prints every include or loop that
-breaks this and fails."""
+breaks this and fails.
+
+A screen takes its texts from the catalogue its rebuild is given, so a change of
+language reaches it; the process-wide l10n::current() is for code without a screen.
+The script also fails on l10n::current() in the areas and the desktop's screens."""
 import argparse
 import pathlib
 import re
@@ -85,6 +89,28 @@ def check_includes(name, folder, uses):
     return bad
 
 
+# The libraries whose files are screens, and the files among them that are not: the
+# tray's menu is built for the desktop's tray, outside any screen.
+SCREEN_LIBRARIES_OUTSIDE_FEATURES = {"desktop"}
+WITHOUT_A_SCREEN = {"src/desktop/tray_menu.h", "src/desktop/tray_menu.cpp"}
+global_texts = re.compile(r"\bl10n::current\(\)")
+
+
+def check_texts(name, folder):
+    if name not in SCREEN_LIBRARIES_OUTSIDE_FEATURES and folder.parent != src / "features":
+        return []
+    bad = []
+    for path in sorted(folder.rglob("*")):
+        where = path.relative_to(root).as_posix()
+        if path.suffix not in (".h", ".cpp") or not path.is_file() or where in WITHOUT_A_SCREEN:
+            continue
+        for number, text in enumerate(path.read_text().splitlines(), 1):
+            if global_texts.search(text.split("//")[0]):
+                bad.append(f"{where}:{number}: a screen reads its texts from the catalogue its "
+                           "rebuild is given, not from l10n::current()")
+    return bad
+
+
 def loops_through(name, plan):
     """The loops of links that pass through `name`, each as a path back to it."""
     found = []
@@ -130,6 +156,7 @@ def main():
             continue
         folder, uses = plan[name]
         bad += check_includes(name, folder, uses)
+        bad += check_texts(name, folder)
         for loop in loops_through(name, plan):
             loops.add(loop)
     bad += [f"the libraries of the floor link in a loop: {loop}" for loop in sorted(loops)]

@@ -70,8 +70,11 @@ struct AppLocalizationsDelegate {
     static bool shouldReload() { return false; }
 };
 
-// The process-wide current catalogue, for code that runs without a screen: English
-// until set. Set and read it on the UI thread; holders keep what they got alive.
+// The process-wide current catalogue, for code that runs without a screen
+// (notifications, the tray, speech, the alarms' and planners' words): English until
+// set. Screens take theirs from the texts entry (l10n::textsProvider), whose change
+// rebuilds them; scripts/check_areas.py refuses this call in the screens' areas. Set
+// and read it on the UI thread; holders keep what they got alive.
 std::shared_ptr<const AppLocalizations> current();
 void setCurrent(std::shared_ptr<const AppLocalizations> texts);
 
