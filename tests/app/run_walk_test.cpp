@@ -12,6 +12,7 @@
 #include "features/run/run_parts.h"
 #include "features/run/run_screen.h"
 #include "features/run/start_session.h"
+#include "features/screen_checks.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 
@@ -54,18 +55,21 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     run->startButton()->activate();
     spin([&] { return run->view() == features::run::RunScreen::View::paused; });
     ASSERT_EQ(run->view(), features::run::RunScreen::View::paused);
-    run->pausedCard()->pills()[0]->activate();  // "Phone call"
+    featuretest::shownPart<features::run::parts::PausedCard>(run)
+        ->pills()[0]
+        ->activate();  // "Phone call"
     spin([&] {
         return current()->session().log.back().reason == std::optional<std::string>("call");
     });
     step(30);
-    EXPECT_EQ(run->pausedCard()->selected(), std::optional<std::string>("call"));
+    EXPECT_EQ(featuretest::shownPart<features::run::parts::PausedCard>(run)->selected(),
+              std::optional<std::string>("call"));
 
     // Resume, then skip the rest of the focus.
     run->startButton()->activate();
     spin([&] { return run->view() == features::run::RunScreen::View::running; });
     step(10);
-    run->skipControl()->activate();
+    featuretest::shownPart<features::run::parts::SkipControl>(run)->activate();
     spin([&] { return current()->session().log.size() == 3u; });
     step(0.25);
     EXPECT_EQ(run->headline(), QStringLiteral("Short break · Round 1 of 4"));
@@ -74,15 +78,18 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     // The break runs out and waits for a tap.
     step(301);
     ASSERT_EQ(run->view(), features::run::RunScreen::View::waiting);
-    EXPECT_EQ(run->waitingView()->heading(), QStringLiteral("Start focus?"));
-    run->waitingActions()->primary()->activate();
+    EXPECT_EQ(featuretest::shownPart<features::run::parts::WaitingView>(run)->heading(),
+              QStringLiteral("Start focus?"));
+    featuretest::shownPart<features::run::parts::WaitingActions>(run)->primary()->activate();
     spin([&] { return run->view() == features::run::RunScreen::View::running; });
     step(0.25);
     EXPECT_EQ(run->headline(), QStringLiteral("Focus · Round 2 of 4"));
 
     // End by holding.
     step(120);
-    features::run::parts::HoldToEnd* hold = run->holdToEnd();
+    auto* hold = featuretest::shownControl<features::run::parts::HoldToEnd>(
+        run, QStringLiteral("End session"));
+    ASSERT_NE(hold, nullptr);
     const QPointF centre = QRectF(hold->rect()).center();
     const QPointer<QWidget> held(hold);
     featuretest::press(hold, centre);
@@ -94,8 +101,8 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     ASSERT_NE(done, nullptr) << "the done screen replaces the run screen";
     spin([&] { return done->page() != features::run::DoneScreen::Page::loading; });
     EXPECT_EQ(done->page(), features::run::DoneScreen::Page::summary);
-    EXPECT_EQ(done->statusText(), QStringLiteral("Ended early"));
-    EXPECT_NE(done->startAgain(), nullptr);
+    EXPECT_TRUE(featuretest::everyShownText(done).contains(QStringLiteral("Ended early")));
+    EXPECT_NE(featuretest::shownControl(done, QStringLiteral("Start it again")), nullptr);
     ASSERT_NE(done->summary(), nullptr);
     EXPECT_EQ(done->summary()->reasons(), QStringList{QStringLiteral("phone call")});
     EXPECT_FALSE(app->router().canPop() && dynamic_cast<features::run::RunScreen*>(page()));

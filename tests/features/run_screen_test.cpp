@@ -2,6 +2,7 @@
 #include "features/run/run_parts.h"
 #include "key_checks.h"
 #include "run_fixture.h"
+#include "screen_checks.h"
 
 #include "run/full_screen.h"
 #include "theme/focus_context.h"
@@ -29,6 +30,19 @@ namespace {
 
 using featuretest::RunFixture;
 using parts::HoldToEnd;
+
+// The run screen's parts as a person finds them: "End session", held to end a
+// running session, or tapped on the page that shows nothing running; the card a
+// pause shows. Null when not shown.
+HoldToEnd* endHold(RunScreen& screen) {
+    return featuretest::shownControl<HoldToEnd>(&screen, QStringLiteral("End session"));
+}
+ui::QuietButton* nothingEnd(RunScreen& screen) {
+    return featuretest::shownControl<ui::QuietButton>(&screen, QStringLiteral("End session"));
+}
+parts::PausedCard* pausedCard(RunScreen& screen) {
+    return featuretest::shownPart<parts::PausedCard>(&screen);
+}
 
 constexpr const char* kFocusBreak =
     R"([{"kind":"focus","duration":"PT25M"},{"kind":"short-break","duration":"PT5M"}])";
@@ -230,13 +244,14 @@ TEST_F(RunScreenTest, ASessionThatHasNotBegunCanBeEndedFromTheNothingView) {
     const std::string id = current()->id();
     auto screen = makeScreen();
     ASSERT_EQ(screen->view(), RunScreen::View::nothing);
-    ASSERT_TRUE(screen->nothingEnd()->isVisibleTo(screen.get()));
-    screen->nothingEnd()->activate();
+    ui::QuietButton* end = nothingEnd(*screen);
+    ASSERT_NE(end, nullptr);
+    end->activate();
     featuretest::settle();
     // The confirmation's own "End session", the last one made.
     ui::Pressable* confirm = nullptr;
     for (auto* b : screen->window()->findChildren<ui::Pressable*>())
-        if (b->accessibleName() == QStringLiteral("End session") && b != screen->nothingEnd() &&
+        if (b->accessibleName() == QStringLiteral("End session") && b != end &&
             b->isVisibleTo(screen->window()))
             confirm = b;
     ASSERT_NE(confirm, nullptr);
@@ -251,7 +266,7 @@ TEST_F(RunScreenTest, ASessionThatHasNotBegunCanBeEndedFromTheNothingView) {
 TEST_F(RunScreenTest, WithNothingToEndTheNothingViewOffersNoEnd) {
     auto screen = makeScreen();
     EXPECT_EQ(screen->view(), RunScreen::View::nothing);
-    EXPECT_FALSE(screen->nothingEnd()->isVisibleTo(screen.get()));
+    EXPECT_EQ(nothingEnd(*screen), nullptr);
 }
 
 TEST_F(RunScreenTest, BubbleAndMusicNeedTheirSources) {
@@ -284,33 +299,33 @@ TEST_F(RunScreenTest, ThePausedCardCountsTheTimeSinceThePause) {
     tick(30);
     act(controller().pause());
     tick(1);
-    EXPECT_EQ(screen->pausedCard()->since(), QStringLiteral("0:01"));
+    EXPECT_EQ(pausedCard(*screen)->since(), QStringLiteral("0:01"));
     tick(36);
-    EXPECT_EQ(screen->pausedCard()->since(), QStringLiteral("0:37"));
+    EXPECT_EQ(pausedCard(*screen)->since(), QStringLiteral("0:37"));
 }
 
 TEST_F(RunScreenTest, PausedCardPicksAndClearsTheReason) {
     startRun(kFocusBreak);
     act(controller().pause());
     auto screen = makeScreen();
-    EXPECT_EQ(screen->pausedCard()->selected(), std::nullopt);
-    screen->pausedCard()->pills()[1]->activate();  // visitor
+    EXPECT_EQ(pausedCard(*screen)->selected(), std::nullopt);
+    pausedCard(*screen)->pills()[1]->activate();  // visitor
     spin([&] { return current()->session().log.back().reason.has_value(); });
     featuretest::settle();
-    EXPECT_EQ(screen->pausedCard()->selected(), std::optional<std::string>("visitor"));
-    screen->pausedCard()->pills()[1]->activate();  // again: cleared
+    EXPECT_EQ(pausedCard(*screen)->selected(), std::optional<std::string>("visitor"));
+    pausedCard(*screen)->pills()[1]->activate();  // again: cleared
     spin([&] {
         return !current()->session().log.back().reason.has_value() ||
                current()->session().log.back().reason->empty();
     });
     featuretest::settle();
-    EXPECT_EQ(screen->pausedCard()->selected(), std::nullopt);
+    EXPECT_EQ(pausedCard(*screen)->selected(), std::nullopt);
 }
 
 TEST_F(RunScreenTest, HoldReleasedEarlyRunsBackAndEndsNothing) {
     startRun(kFocusBreak);
     auto screen = makeScreen();
-    HoldToEnd* hold = screen->holdToEnd();
+    HoldToEnd* hold = endHold(*screen);
     const QPointF c = QRectF(hold->rect()).center();
     featuretest::press(hold, c);
     tick(1.1);
@@ -327,7 +342,7 @@ TEST_F(RunScreenTest, HoldReleasedEarlyRunsBackAndEndsNothing) {
 TEST_F(RunScreenTest, HoldCompletedEndsOnceAndOpensTheDoneScreen) {
     const std::string id = startRun(kFocusBreak)->id();
     auto screen = makeScreen();
-    HoldToEnd* hold = screen->holdToEnd();
+    HoldToEnd* hold = endHold(*screen);
     const QPointF c = QRectF(hold->rect()).center();
     featuretest::press(hold, c);
     tick(1.3);
@@ -344,9 +359,9 @@ TEST_F(RunScreenTest, HoldCompletedEndsOnceAndOpensTheDoneScreen) {
 TEST_F(RunScreenTest, OneAccessibleActivationEnds) {
     const std::string id = startRun(kFocusBreak)->id();
     auto screen = makeScreen();
-    EXPECT_EQ(screen->holdToEnd()->accessibleName(), QStringLiteral("End session"));
-    EXPECT_EQ(screen->holdToEnd()->accessibleDescription(), QStringLiteral("Press and hold"));
-    screen->holdToEnd()->activate();
+    EXPECT_EQ(endHold(*screen)->accessibleName(), QStringLiteral("End session"));
+    EXPECT_EQ(endHold(*screen)->accessibleDescription(), QStringLiteral("Press and hold"));
+    endHold(*screen)->activate();
     spin([&] { return !nav->calls.empty(); });
     ASSERT_EQ(nav->calls.size(), 1u);
     EXPECT_EQ(nav->calls[0], "replace:/done/" + id);
@@ -707,7 +722,7 @@ TEST_F(RunScreenTest, PauseAndResumeOfAnOpenPeriodKeepTheKeyboardOnTheirControl)
 TEST_F(RunScreenTest, TheKeyboardHoldsToEnd) {
     const std::string id = startRun(kFocusBreak)->id();
     auto screen = focusedScreen();
-    HoldToEnd* hold = screen->holdToEnd();
+    HoldToEnd* hold = endHold(*screen);
     ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == hold; }));
     for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
         featuretest::tapKey(key);

@@ -78,6 +78,16 @@ W* shownControl(QWidget* root, const QString& name) {
     return nullptr;
 }
 
+// The first shown part of kind `W` of `root` (a card or a view a person sees as
+// one thing and that names itself by what it shows); null when none is shown.
+template <class W>
+W* shownPart(QWidget* root) {
+    for (auto* widget : root->findChildren<W*>()) {
+        if (widget->isVisibleTo(root)) return widget;
+    }
+    return nullptr;
+}
+
 // What `root` shows after the language setting changed to `language` while the
 // process catalogue (l10n::current()) stayed as it was: everything shown, and what
 // of it only the old catalogue has, which means a part of the page still reads the

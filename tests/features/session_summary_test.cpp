@@ -2,6 +2,7 @@
 #include "features/run/done_screen.h"
 #include "l10n/l10n.h"
 #include "run_fixture.h"
+#include "screen_checks.h"
 
 #include "ui/pressable.h"
 #include "util/format.h"
@@ -153,6 +154,15 @@ TEST(SessionSummaryTest, WithoutTimelineEverythingIsEmpty) {
 }
 
 // The done screen over the store.
+// What the done screen shows a person: its status line ("Ended early" or "Session
+// done") is one of the texts; its buttons are known by their labels.
+bool shows(DoneScreen& screen, const QString& text) {
+    return featuretest::everyShownText(&screen).contains(text);
+}
+ui::Pressable* button(DoneScreen& screen, const QString& label) {
+    return featuretest::shownControl(&screen, label);
+}
+
 class DoneScreenTest : public featuretest::RunFixture {
 protected:
     std::unique_ptr<DoneScreen> open(const std::string& id) {
@@ -175,9 +185,12 @@ TEST_F(DoneScreenTest, LoadingThenSummaryOfAnEndedSession) {
     EXPECT_EQ(screen->page(), DoneScreen::Page::loading);
     spin([&] { return screen->page() != DoneScreen::Page::loading; });
     ASSERT_EQ(screen->page(), DoneScreen::Page::summary);
-    EXPECT_EQ(screen->statusText(), QStringLiteral("Ended early"));
-    EXPECT_NE(screen->startAgain(), nullptr);
-    static_cast<ui::Pressable*>(screen->doneButton())->activate();
+    EXPECT_TRUE(shows(*screen, QStringLiteral("Ended early")));
+    EXPECT_FALSE(shows(*screen, QStringLiteral("Session done")));
+    EXPECT_NE(button(*screen, QStringLiteral("Start it again")), nullptr);
+    ui::Pressable* done = button(*screen, QStringLiteral("Done"));
+    ASSERT_NE(done, nullptr);
+    done->activate();
     ASSERT_EQ(nav->calls.size(), 1u);
     EXPECT_EQ(nav->calls[0], "go:/focus");
 }
@@ -188,8 +201,9 @@ TEST_F(DoneScreenTest, FinishedSessionHasNoStartAgain) {
     wait(controller().completeIfDone());
     auto screen = open(id);
     spin([&] { return screen->page() != DoneScreen::Page::loading; });
-    EXPECT_EQ(screen->statusText(), QStringLiteral("Session done"));
-    EXPECT_EQ(screen->startAgain(), nullptr);
+    EXPECT_TRUE(shows(*screen, QStringLiteral("Session done")));
+    EXPECT_FALSE(shows(*screen, QStringLiteral("Ended early")));
+    EXPECT_EQ(button(*screen, QStringLiteral("Start it again")), nullptr);
     ASSERT_NE(screen->summary(), nullptr);
     EXPECT_EQ(screen->summary()->notes(*l10n::current()),
               QStringList{QStringLiteral("Ran exactly as planned.")});
@@ -199,6 +213,11 @@ TEST_F(DoneScreenTest, MissingSessionCannotBeShown) {
     auto screen = open("nope");
     spin([&] { return screen->page() != DoneScreen::Page::loading; });
     EXPECT_EQ(screen->page(), DoneScreen::Page::cannotShow);
+    ui::Pressable* back = button(*screen, QStringLiteral("Back to presets"));
+    ASSERT_NE(back, nullptr);
+    back->activate();
+    ASSERT_EQ(nav->calls.size(), 1u);
+    EXPECT_EQ(nav->calls[0], "go:/focus");
 }
 
 }  // namespace

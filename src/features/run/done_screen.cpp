@@ -70,8 +70,6 @@ void DoneScreen::showPage(Page page, std::optional<state::SessionRecord> record,
         m_content->deleteLater();
         m_content = nullptr;
     }
-    m_startAgain = nullptr;
-    m_done = nullptr;
     m_summary.reset();
     switch (page) {
         case Page::loading:
@@ -115,9 +113,9 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
     // The list.
     QList<QWidget*> children;
     const bool early = summary.endedEarly();
-    m_status = early ? texts->historyEndedEarly() : texts->historySessionDone();
-    auto* status = new ui::KitLabel(m_status, type::kindLabel(),
-                                    early ? &Palette::inkSoft : &Palette::focusInk);
+    auto* status =
+        new ui::KitLabel(early ? texts->historyEndedEarly() : texts->historySessionDone(),
+                         type::kindLabel(), early ? &Palette::inkSoft : &Palette::focusInk);
     auto* name = new ui::KitLabel(QString::fromStdString(record.presetName()), type::titleLg(),
                                   &Palette::ink);
     ui::setAccessibleRole(name, QAccessible::Heading);
@@ -146,7 +144,6 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
     auto* done = new ui::PrimaryButton(
         texts->commonDone(), [this] { m_navigation.goTo(QStringLiteral("/focus")); },
         ui::FocusIcons::check);
-    m_done = done;
     buttons << done;
     if (m_hooks.recapSheet) {
         auto* share = new ui::SecondaryButton(
@@ -170,7 +167,6 @@ QWidget* DoneScreen::summaryPage(const SessionSummary& summary) {
             },
             ui::FocusIcons::play);
         again->setExpand(true);
-        m_startAgain = again;
         buttons << again;
     }
     return new common::ScreenWithFooter(top, children, new ui::Footer(buttons), page);
@@ -180,7 +176,6 @@ QWidget* DoneScreen::cannotShowPage() {
     const auto& texts = m_texts;
     auto* back = new ui::PrimaryButton(texts->runBackToPresets(),
                                        [this] { m_navigation.goTo(QStringLiteral("/focus")); });
-    m_done = back;
     return new ui::EmptyState(ui::FocusIcons::history, ui::FocusIcons::close,
                               texts->historyCannotShowTitle(), texts->historyCannotShowBody(),
                               {back});

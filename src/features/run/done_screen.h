@@ -42,9 +42,6 @@ public:
     Page page() const { return m_page; }
     // The summary shown, or null.
     const SessionSummary* summary() const { return m_summary.get(); }
-    QWidget* startAgain() const { return m_startAgain; }
-    QWidget* doneButton() const { return m_done; }
-    QString statusText() const { return m_status; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,9 +60,6 @@ private:
     std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::unique_ptr<SessionSummary> m_summary;
     QWidget* m_content = nullptr;
-    QWidget* m_startAgain = nullptr;
-    QWidget* m_done = nullptr;
-    QString m_status;
     std::unique_ptr<platform::Consumer> m_consumer;
 };
 

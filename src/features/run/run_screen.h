@@ -110,20 +110,12 @@ public:
     QString openPrimaryLabel() const;
     std::optional<double> stripNow() const;
     // The parts.
-    parts::HoldToEnd* holdToEnd() const { return m_hold; }
-    parts::SkipControl* skipControl() const { return m_skip; }
-    parts::PausedCard* pausedCard() const { return m_paused; }
-    parts::WaitingView* waitingView() const { return m_waiting; }
-    parts::WaitingActions* waitingActions() const { return m_waitingActions; }
     parts::CueCard* cueCard() const { return m_cue; }
     parts::OpenBar* openBar() const { return m_openBar; }
     parts::Snooze* snooze() const { return m_snooze; }
     ui::StartButton* startButton() const;
     ui::PrimaryButton* openPrimary() const { return m_openPrimary; }
     ui::QuietButton* openEnd() const { return m_openEnd; }
-    // "End session" under the nothing-running view: shown only while a session that
-    // has not begun yet is there to end.
-    ui::QuietButton* nothingEnd() const { return m_nothingEnd; }
     ui::RhythmStrip* strip() const { return m_strip; }
     // How many widgets the screen holds (a tick never changes it).
     int widgetCount() const;
@@ -205,6 +197,8 @@ private:
 
     parts::Glow* m_glow = nullptr;
     QWidget* m_nothing = nullptr;
+    // "End session" under the nothing-running view: shown only while a session that
+    // has not begun yet is there to end.
     ui::QuietButton* m_nothingEnd = nullptr;
     QWidget* m_running = nullptr;
     // Top bar.
