@@ -3,6 +3,7 @@
 #include "l10n/l10n.h"
 
 #include "features_support.h"
+#include "screen_checks.h"
 #include "ui/buttons.h"
 #include "ui/pressable.h"
 #include "ui/rhythm_strip.h"
@@ -46,6 +47,33 @@ protected:
 
     void type(const QString& text) { screen->editor()->setPlainText(text); }
 
+    // The screen's controls, found as a person finds them: by what they read.
+    const l10n::AppLocalizations& texts() const { return *l10n::current(); }
+    ui::QuietButton* fixButton(const QString& suggestion) const {
+        return featuretest::shownControl<ui::QuietButton>(screen.get(),
+                                                          texts().textModeUse(suggestion));
+    }
+    ui::PrimaryButton* useButton() const {
+        return featuretest::shownControl<ui::PrimaryButton>(screen.get(),
+                                                            texts().textModeUseSequence());
+    }
+    // The labels of the shown buttons that offer a fix ("Use "focus"").
+    QStringList shownFixes() const {
+        const QStringList around = texts().textModeUse(QStringLiteral("\x01")).split(QChar(1));
+        QStringList out;
+        for (auto* button : screen->findChildren<ui::QuietButton*>()) {
+            const QString name = button->accessibleName();
+            if (button->isVisibleTo(screen.get()) && name.startsWith(around.front()) &&
+                name.endsWith(around.back()))
+                out << name;
+        }
+        return out;
+    }
+    // Whether the note on values the text cannot hold stands above the field.
+    bool showsKnobsNote() const {
+        return featuretest::everyShownText(screen.get()).contains(texts().textModeKnobsNote());
+    }
+
     featuretest::InstantKit instant;
     std::unique_ptr<TextModeScreen> screen;
     std::optional<Draft> accepted;
@@ -63,7 +91,7 @@ TEST_F(TextModeScreenTest, StartsWithThePrintedSequenceAndItsPreview) {
     EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("focus 25m, break 5m"));
     EXPECT_FALSE(s.hasError());
     EXPECT_TRUE(s.canUse());
-    EXPECT_FALSE(s.hasKnobs());
+    EXPECT_FALSE(showsKnobsNote());
     EXPECT_EQ(s.summaryText(), QStringLiteral("Reads as 2 periods, ") + util::fmtDuration(1800));
 }
 
@@ -73,13 +101,14 @@ TEST_F(TextModeScreenTest, AMisspeltWordOffersItsFixAndTheFixClearsTheError) {
     ASSERT_TRUE(s.hasError());
     EXPECT_EQ(s.errorText(),
               QStringLiteral("\"focsu\" is not a period we know. Did you mean \"focus\"?"));
-    ASSERT_TRUE(s.fixButton()->isVisibleTo(&s));
+    ASSERT_TRUE(fixButton(QStringLiteral("focus")));
     EXPECT_FALSE(s.canUse());
-    EXPECT_FALSE(s.useButton()->isTapEnabled());
-    featuretest::tap(s.fixButton());
+    ASSERT_TRUE(useButton());
+    EXPECT_FALSE(useButton()->isTapEnabled());
+    featuretest::tap(fixButton(QStringLiteral("focus")));
     EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("focus 25m"));
     EXPECT_FALSE(s.hasError());
-    EXPECT_TRUE(s.useButton()->isTapEnabled());
+    EXPECT_TRUE(useButton()->isTapEnabled());
 }
 
 TEST_F(TextModeScreenTest, MessagesWithoutAFixStandAsTheEngineWordsThem) {
@@ -89,7 +118,7 @@ TEST_F(TextModeScreenTest, MessagesWithoutAFixStandAsTheEngineWordsThem) {
     EXPECT_FALSE(s.currentFix());
     EXPECT_TRUE(s.errorText().contains(QStringLiteral("the sequence is empty")))
         << s.errorText().toStdString();
-    EXPECT_FALSE(s.fixButton()->isVisibleTo(&s));
+    EXPECT_EQ(shownFixes(), QStringList());
     EXPECT_FALSE(s.canUse());
 }
 
@@ -227,10 +256,11 @@ TEST_F(TextModeScreenTest, UseThisSequenceKeepsIdsAndDropsParametersNoLongerUsed
         {"key":"length","label":"Focus length","type":"duration","default":"PT25M"}],
         "sequence":[{"id":"a","kind":"focus","duration":"{length}"},
                     {"id":"b","kind":"short-break","duration":"PT5M"}]})");
-    EXPECT_TRUE(s.hasKnobs());
+    EXPECT_TRUE(showsKnobsNote());
     EXPECT_EQ(s.editor()->toPlainText(), QStringLiteral("focus 25m, break 5m"));
     type(QStringLiteral("focus 30m, break 5m, focus 30m"));
-    featuretest::tap(s.useButton());
+    ASSERT_TRUE(useButton());
+    featuretest::tap(useButton());
     ASSERT_TRUE(accepted);
     const Json& def = accepted->definition();
     EXPECT_FALSE(def.contains("params")) << def.dump();

@@ -61,13 +61,10 @@ public:
     QString errorText() const;
     std::optional<TypoFix> currentFix() const;
     bool canUse() const;
-    bool hasKnobs() const { return m_hasKnobs; }
     QString summaryText() const;
     const std::optional<engine::Timeline>& preview() const { return m_preview; }
     ui::RhythmStrip* strip() const { return m_strip; }
     QWidget* errorBox() const { return m_errorBox; }
-    ui::QuietButton* fixButton() const { return m_fixButton; }
-    ui::PrimaryButton* useButton() const { return m_use; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
