@@ -2,6 +2,8 @@
 
 #include "features_support.h"
 #include "l10n/l10n.h"
+#include "screen_checks.h"
+#include "ui/accessibility.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,12 @@ protected:
         return *screen;
     }
 
+    // Whether the tab a person knows by `label` is the one marked as chosen.
+    bool tabChosen(const QString& label) const {
+        auto* tab = featuretest::shownControl(screen.get(), label);
+        return tab && ui::accessibleStateOf(tab).selected;
+    }
+
     featuretest::InstantKit instant;
     std::unique_ptr<ScenesScreen> screen;
     std::optional<Json> saved;
@@ -46,11 +54,15 @@ protected:
 
 TEST_F(ScenesScreenTest, TheBreakQueryOpensTheBreakScene) {
     auto& s = open(Json::parse(kThreeRounds), true);
-    EXPECT_EQ(s.tab(), 1);
+    EXPECT_TRUE(tabChosen(l10n::current()->scenesTabBreak()));
+    EXPECT_FALSE(tabChosen(l10n::current()->scenesFocus()));
     EXPECT_EQ(s.caption(), l10n::current()->scenesBreakHelp());
     s.setScreenChoice(ScreenChoice::off);
-    EXPECT_EQ(s.scenes().rest.keepScreenOn, std::optional<bool>(false));
-    EXPECT_FALSE(s.scenes().focus.keepScreenOn);
+    s.save();
+    ASSERT_TRUE(saved);
+    const auto scenes = surfaces::PresetScenes::of(*saved);
+    EXPECT_EQ(scenes.rest.keepScreenOn, std::optional<bool>(false));
+    EXPECT_FALSE(scenes.focus.keepScreenOn);
 }
 
 TEST_F(ScenesScreenTest, SavingWritesTheScenesAndEmptyScenesRemoveTheKey) {
@@ -82,10 +94,11 @@ TEST_F(ScenesScreenTest, ValuesFromAnotherDeviceAreDescribedAndKept) {
     EXPECT_EQ(rows[1].first, QStringLiteral("Rounds 2 to 3"));
     EXPECT_EQ(rows[2].first, QStringLiteral("A removed period"));
     s.setScreenChoice(ScreenChoice::on);
-    EXPECT_EQ(s.scenes().focus,
-              (Scene{.dnd = false, .ringer = Ringer::vibrate, .keepScreenOn = true}));
     s.removeOverride(1);
     s.save();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(surfaces::PresetScenes::of(*saved).focus,
+              (Scene{.dnd = false, .ringer = Ringer::vibrate, .keepScreenOn = true}));
     EXPECT_EQ((*saved)["scenes"]["overrides"].size(), 2u);
     EXPECT_EQ((*saved)["scenes"]["focus"]["ringer"], "vibrate");
 }
@@ -153,8 +166,16 @@ TEST(PresetScenesSection, CountsTheOverridesAfterTheFocusScene) {
     def["scenes"] = Json::parse(R"({"break":{"keepScreenOn":false},"overrides":[
         {"target":{"period":"f"},"scene":{"keepScreenOn":true}},
         {"target":{"rounds":{"from":1,"to":1}},"scene":{"keepScreenOn":true}}]})");
-    const features::scenes::PresetScenesSection section(*l10n::current(),
-                                                        featuretest::preset(def.dump()));
-    EXPECT_EQ(section.focusLine(), QString::fromUtf8("As the app’s settings · 2 for some periods"));
-    EXPECT_EQ(section.breakLine(), QStringLiteral("Screen may sleep"));
+    features::scenes::PresetScenesSection section(*l10n::current(),
+                                                  featuretest::preset(def.dump()));
+    // Each line stands under its row's title.
+    const QStringList shown = featuretest::shownTexts(&section);
+    const auto under = [&](const QString& title) {
+        const auto at = shown.indexOf(title);
+        return at >= 0 && at + 1 < shown.size() ? shown[at + 1] : QString();
+    };
+    EXPECT_EQ(under(l10n::current()->scenesFocusScene()),
+              QString::fromUtf8("As the app’s settings · 2 for some periods"))
+        << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(under(l10n::current()->scenesBreakScene()), QStringLiteral("Screen may sleep"));
 }

@@ -263,16 +263,16 @@ PresetScenesSection::PresetScenesSection(const l10n::AppLocalizations& texts,
                                          const state::StoredPreset& preset, QWidget* parent)
     : QWidget(parent) {
     const auto scenes = surfaces::PresetScenes::of(preset.definition());
-    m_focusLine = describeScene(scenes.focus, texts);
+    QString focusLine = describeScene(scenes.focus, texts);
     if (!scenes.overrides.empty())
-        m_focusLine += texts.scenesForSomeCount(static_cast<int64_t>(scenes.overrides.size()));
-    m_breakLine = describeScene(scenes.rest, texts);
+        focusLine += texts.scenesForSomeCount(static_cast<int64_t>(scenes.overrides.size()));
+    const QString breakLine = describeScene(scenes.rest, texts);
     auto* column = ui::columnLayout(this, 8);
     column->addWidget(new ui::SectionLabel(texts.scenesHeading()));
     auto* focusRow = new ui::ListRow({new ui::FocusIcon(ui::FocusIcons::dnd, 20),
-                                      new ui::TextCol(texts.scenesFocusScene(), m_focusLine)});
+                                      new ui::TextCol(texts.scenesFocusScene(), focusLine)});
     auto* breakRow = new ui::ListRow({new ui::FocusIcon(ui::FocusIcons::music, 20),
-                                      new ui::TextCol(texts.scenesBreakScene(), m_breakLine)});
+                                      new ui::TextCol(texts.scenesBreakScene(), breakLine)});
     column->addWidget(new ui::ListGroup({focusRow, breakRow}));
 }
 

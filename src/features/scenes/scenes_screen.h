@@ -78,9 +78,7 @@ public:
 
     void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
 
-    int tab() const { return m_tab; }
     void setTab(int tab);
-    const surfaces::PresetScenes& scenes() const { return m_scenes; }
     // Sets the screen choice of the scene of the current tab.
     void setScreenChoice(ScreenChoice choice);
     void addOverride(surfaces::SceneOverride override);
@@ -114,13 +112,6 @@ class PresetScenesSection : public QWidget {
 public:
     PresetScenesSection(const l10n::AppLocalizations& texts, const state::StoredPreset& preset,
                         QWidget* parent = nullptr);
-    // The subtitles of the focus and break rows.
-    QString focusLine() const { return m_focusLine; }
-    QString breakLine() const { return m_breakLine; }
-
-private:
-    QString m_focusLine;
-    QString m_breakLine;
 };
 
 // The route's screen factory: the draft comes as the route's extra, "tab=break"
