@@ -47,8 +47,12 @@ TEST_F(ExamsWalk, FromThePlanTabToAnExamItsTopicsAndThePlanOnTheSchedule) {
     ASSERT_NE(sheet, nullptr);
     sheet->setSubject(QStringLiteral("Physics"));
     sheet->saveButton()->activate();
-    ASSERT_TRUE(spin([&] { return exams->nextButton() && exams->nextButton()->isTapEnabled(); }));
-    exams->nextButton()->activate();
+    ui::PrimaryButton* next = nullptr;
+    ASSERT_TRUE(spin([&] {
+        next = visibleLabelled<ui::PrimaryButton>(t->examsNextTopics());
+        return next && next->isTapEnabled();
+    }));
+    next->activate();
     auto* topics = screen<features::exams::TopicsScreen>();
     ASSERT_NE(topics, nullptr);
     ASSERT_EQ(topics->sections().size(), 1);
@@ -66,7 +70,9 @@ TEST_F(ExamsWalk, FromThePlanTabToAnExamItsTopicsAndThePlanOnTheSchedule) {
     auto* plan = screen<features::exams::ExamPlanScreen>();
     ASSERT_NE(plan, nullptr);
     ASSERT_FALSE(plan->plan().empty());
-    plan->applyButton()->activate();
+    auto* apply = visibleLabelled<ui::PrimaryButton>(t->examPlanAdd());
+    ASSERT_NE(apply, nullptr);
+    apply->activate();
     ASSERT_TRUE(spin([&] { return path() == "/plan"; }));
     EXPECT_NE(screen<features::plan::ScheduleScreen>(), nullptr);
     EXPECT_TRUE(container().read(exams::examPlanProvider).value().applied.has_value());

@@ -9,6 +9,7 @@
 #include "l10n/l10n.h"
 #include "prayer/prayer_notifier.h"
 #include "run/followers.h"
+#include "screen_checks.h"
 #include "state/store_fixture.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
@@ -191,7 +192,9 @@ TEST_F(ExamFixture, WithNoExamsTheListIsAbsentAndTopicsWaitButOptionsStillChange
     setNow(local(2026, 12, 14));
     auto screen = make<ExamsScreen>();
     EXPECT_EQ(screen->findChild<QWidget*>("exams"), nullptr);
-    EXPECT_FALSE(screen->nextButton()->isTapEnabled());
+    auto* next = featuretest::shownControl<ui::PrimaryButton>(screen.get(), en().examsNextTopics());
+    ASSERT_NE(next, nullptr);
+    EXPECT_FALSE(next->isTapEnabled());
     auto* daily = screen->findChild<ui::PillGroup*>("daily");
     ASSERT_NE(daily, nullptr);
     QStringList labels;
@@ -221,7 +224,9 @@ TEST_F(ExamFixture, RemovingAsksWithTheTopicsBodyOnlyWhenThereAreTopics) {
     addExam("full", "Chemistry", QDate(2027, 1, 12), {{"Bonds"}});
     auto screen = make<ExamsScreen>();
     ASSERT_NE(screen->findChild<QWidget*>("exams"), nullptr);
-    EXPECT_TRUE(screen->nextButton()->isTapEnabled());
+    auto* next = featuretest::shownControl<ui::PrimaryButton>(screen.get(), en().examsNextTopics());
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->isTapEnabled());
     struct Case {
         std::string id;
         QString title;
@@ -397,8 +402,9 @@ TEST_F(ExamFixture, WithOnlyPastExamsThePlanHasNothingToAdd) {
     EXPECT_EQ(screen->findChild<ui::KitLabel*>("countdown")->text(), en().examPlanNoExams());
     EXPECT_NE(screen->findChild<QWidget*>("nothing"), nullptr);
     EXPECT_EQ(screen->grid(), nullptr);
-    EXPECT_FALSE(screen->applyButton()->isTapEnabled());
-    EXPECT_EQ(screen->applyButton()->label(), en().examPlanAdd());
+    auto* add = featuretest::shownControl<ui::PrimaryButton>(screen.get(), en().examPlanAdd());
+    ASSERT_NE(add, nullptr) << "the plan offers to be added";
+    EXPECT_FALSE(add->isTapEnabled());
 }
 
 // The grid starts on the Monday of today's week and runs through every week that
@@ -425,8 +431,7 @@ TEST(PlanGrid, LaysOutTheWeeksOfTheNextTwoWeeksFromMonday) {
     EXPECT_EQ(cells[9].bars, (std::vector<std::string>{"lamp", "clay", "lamp", "clay"}));
     EXPECT_TRUE(cells[10].exam);
     EXPECT_EQ(cells[19].bars, (std::vector<std::string>{"clay"}));
-    EXPECT_EQ(grid.sessionsShown(), 6) << "from today to the 14th day";
-    EXPECT_EQ(grid.accessibleName(), en().examPlanNextTwoWeeks(6));
+    EXPECT_EQ(grid.accessibleName(), en().examPlanNextTwoWeeks(6)) << "from today to the 14th day";
 }
 
 // The busiest day of revision, the day before an exam two weeks ahead, is in the
@@ -447,7 +452,7 @@ TEST(PlanGrid, TheLastRevisionDayOfTheNextTwoWeeksIsShown) {
         });
         ASSERT_NE(last, cells.end()) << offset;
         EXPECT_EQ(last->bars.size(), 4u) << offset;
-        EXPECT_EQ(grid.sessionsShown(), 4) << offset;
+        EXPECT_EQ(grid.accessibleName(), en().examPlanNextTwoWeeks(4)) << offset;
     }
 }
 
@@ -485,12 +490,18 @@ TEST_F(ExamFixture, AddingThePlanGoesToThePlanTabAndOffersToTakeItOff) {
     auto screen = make<ExamPlanScreen>();
     ASSERT_FALSE(screen->plan().empty());
     EXPECT_EQ(screen->findChild<ui::QuietButton*>("unapply"), nullptr);
-    featuretest::tap(screen->applyButton());
+    auto* add = featuretest::shownControl<ui::PrimaryButton>(screen.get(), en().examPlanAdd());
+    ASSERT_NE(add, nullptr);
+    featuretest::tap(add);
     ASSERT_TRUE(spinUntil([&] { return !nav->calls.empty(); }));
     EXPECT_EQ(nav->calls.back(), "go:/plan");
     featuretest::settle();
-    EXPECT_TRUE(screen->applied());
-    EXPECT_EQ(screen->applyButton()->label(), en().examPlanUpdate());
+    EXPECT_TRUE(stored().applied.has_value());
+    EXPECT_NE(featuretest::shownControl<ui::PrimaryButton>(screen.get(), en().examPlanUpdate()),
+              nullptr)
+        << "the plan on the schedule offers to be updated";
+    EXPECT_EQ(featuretest::shownControl<ui::PrimaryButton>(screen.get(), en().examPlanAdd()),
+              nullptr);
     ASSERT_NE(screen->findChild<ui::QuietButton*>("unapply"), nullptr);
     EXPECT_FALSE(wait(db->activeSchedules()).empty());
 

@@ -347,9 +347,11 @@ PlanGrid::PlanGrid(std::shared_ptr<const l10n::AppLocalizations> texts,
         for (const auto& exam : exams) cell.exam = cell.exam || exam.date == cell.date;
         m_cells.push_back(std::move(cell));
     }
+    // Sessions of the next two weeks: from today to 13 days after it.
+    int count = 0;
     for (const auto& session : plan) {
         const QDate day = session.at.date();
-        if (day >= today && day < twoWeeks) ++m_count;
+        if (day >= today && day < twoWeeks) ++count;
         if (day < start || day >= end || day < today) continue;
         Cell& cell = m_cells[static_cast<size_t>(start.daysTo(day))];
         if (static_cast<int>(cell.bars.size()) < kBarsPerDay)
@@ -357,7 +359,7 @@ PlanGrid::PlanGrid(std::shared_ptr<const l10n::AppLocalizations> texts,
     }
     setFixedHeight(static_cast<int>(kHeader + weeks * (kCellHeight + kGap)));
     setMinimumWidth(7 * 28 + 6 * static_cast<int>(kGap));
-    setAccessibleName(m_texts->examPlanNextTwoWeeks(m_count));
+    setAccessibleName(m_texts->examPlanNextTwoWeeks(count));
     setObjectName(QStringLiteral("planGrid"));
     connect(&theme::FocusContext::instance(), &theme::FocusContext::themeChanged, this,
             [this] { update(); });
@@ -527,10 +529,10 @@ void ExamPlanScreen::rebuild() {
     const bool applied = m_state.applied.has_value();
     std::function<void()> onApply;
     if (!m_sessions.empty() && !m_busyAction) onApply = [this] { apply(); };
-    m_apply = new ui::PrimaryButton(applied ? t.examPlanUpdate() : t.examPlanAdd(), onApply,
-                                    ui::FocusIcons::calendar);
-    m_apply->setObjectName(QStringLiteral("apply"));
-    QList<QWidget*> footer{m_apply};
+    auto* applyButton = new ui::PrimaryButton(applied ? t.examPlanUpdate() : t.examPlanAdd(),
+                                              onApply, ui::FocusIcons::calendar);
+    applyButton->setObjectName(QStringLiteral("apply"));
+    QList<QWidget*> footer{applyButton};
     if (applied) {
         auto* remove = new ui::QuietButton(
             t.examPlanRemove(), m_busyAction ? std::function<void()>() : [this] { askUnapply(); });

@@ -122,8 +122,6 @@ public:
              QDate today, QWidget* parent = nullptr);
 
     const std::vector<Cell>& cells() const { return m_cells; }
-    // Sessions of the next two weeks: from today to 13 days after it.
-    int sessionsShown() const { return m_count; }
     QRectF cellRect(int index) const;
 
 protected:
@@ -132,7 +130,6 @@ protected:
 private:
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::vector<Cell> m_cells;
-    int m_count = 0;
 };
 
 class ExamPlanScreen : public QWidget {
@@ -142,13 +139,11 @@ public:
                    QWidget* parent = nullptr);
 
     const std::vector<qe::PlannedSession>& plan() const { return m_sessions; }
-    bool applied() const { return m_state.applied.has_value(); }
     // Puts the plan on the schedule, then goes to the plan tab.
     void apply();
     // Asks, then takes the plan off the schedule.
     void askUnapply();
     PlanGrid* grid() const { return m_grid; }
-    ui::PrimaryButton* applyButton() const { return m_apply; }
 
 private:
     void rebuild();
@@ -163,7 +158,6 @@ private:
     QPointer<QWidget> m_frame;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     PlanGrid* m_grid = nullptr;
-    ui::PrimaryButton* m_apply = nullptr;
     std::optional<platform::Consumer> m_consumer;
 };
 

@@ -206,11 +206,11 @@ void ExamsScreen::rebuild() {
     if (!exams.empty()) {
         next = [this] { m_navigation.pushTo(QStringLiteral("/exams/topics")); };
     }
-    m_next = new ui::PrimaryButton(t.examsNextTopics(), next);
-    m_next->setObjectName(QStringLiteral("nextTopics"));
+    auto* nextButton = new ui::PrimaryButton(t.examsNextTopics(), next);
+    nextButton->setObjectName(QStringLiteral("nextTopics"));
     auto* bar = new ui::TopBar(t.examsTitle(), {}, [this] { m_navigation.back(); });
     auto* frame = new common::ScreenWithFooter(bar, {common::pageColumn(children, 16)},
-                                               new ui::Footer({m_next}));
+                                               new ui::Footer({nextButton}));
     common::replaceFrame(m_root, m_frame, frame);
 }
 
@@ -386,9 +386,7 @@ void ExamPlanCard::rebuild(const platform::AsyncValue<qe::ExamPlanState>& value)
         surface->addChild(
             new ui::KitLabel(caption, theme::FocusType::caption(), &Palette::inkSoft));
         surface->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* layout = new QVBoxLayout(card);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(surface);
+        ui::columnLayout(card)->addWidget(surface);
         body = card;
     }
     body->setObjectName(QStringLiteral("examPlanCard"));

@@ -71,7 +71,6 @@ public:
     void setOptions(const qe::PlanOptions& options);
     // The time picker for the start of the sessions.
     void pickStartTime();
-    ui::PrimaryButton* nextButton() const { return m_next; }
 
 private:
     void rebuild();
@@ -82,7 +81,6 @@ private:
     bool m_aroundPrayer = false;
     QVBoxLayout* m_root;
     QPointer<QWidget> m_frame;
-    ui::PrimaryButton* m_next = nullptr;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::optional<platform::Consumer> m_consumer;
 };
