@@ -4,10 +4,12 @@
 #include "l10n/l10n.h"
 #include "schedule/calendar_reader.h"
 #include "schedule/schedule_actions.h"
+#include "screen_checks.h"
 #include "state/store_fixture.h"
 #include "theme/focus_context.h"
 #include "theme/tokens.h"
 #include "ui/buttons.h"
+#include "util/format.h"
 #include "util/zone_guard.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +55,21 @@ QDateTime at(int d, int h, int m = 0) {
     return QDateTime(QDate(2026, 12, d), QTime(h, m));
 }
 
+// What the day view tells a person of the sessions it suggests for `name`.
+QString suggested(const QString& name, const std::vector<QDateTime>& times) {
+    const auto& t = *l10n::current();
+    QStringList parts;
+    for (const auto& time : times) parts << t.missedWhen(name, util::fmtTimeOfDay(time));
+    return t.fitSuggested(parts.join(QStringLiteral(", ")));
+}
+
+// The shown day view's announcement; empty when no day is shown.
+QString dayViewSays(QWidget* screen) {
+    for (auto* view : screen->findChildren<DayView*>())
+        if (view->isVisibleTo(screen)) return view->accessibleName();
+    return {};
+}
+
 }  // namespace
 
 TEST(DayBlock, GeometryOfTheDayView) {
@@ -86,12 +103,14 @@ TEST_F(FitFixture, SuggestionsAvoidEventsAndPlannedSessionsAndAddOneOffs) {
     FitScreen screen(container(), std::nullopt, {});
     screen.resize(460, 900);
     screen.show();
-    ASSERT_TRUE(spinUntil([&] { return screen.suggestions().size() == 2; }));
-    for (const auto& s : screen.suggestions())
-        EXPECT_GE(s, at(14, 12, 10)) << "after the event and its margin";
+    // After the event and its margin, then after the first session and a pause.
+    const QString two = suggested(QStringLiteral("Deep"), {at(14, 12, 10), at(14, 13, 25)});
+    ASSERT_TRUE(spinUntil([&] { return dayViewSays(&screen) == two; }))
+        << dayViewSays(&screen).toStdString();
     EXPECT_EQ(screen.findChild<ui::PrimaryButton*>("add")->label(), l10n::current()->fitAdd(2));
     screen.setCount(1);
-    EXPECT_EQ(screen.suggestions().size(), 1u);
+    EXPECT_EQ(dayViewSays(&screen), suggested(QStringLiteral("Deep"), {at(14, 12, 10)}));
+    EXPECT_EQ(screen.findChild<ui::PrimaryButton*>("add")->label(), l10n::current()->fitAdd(1));
     screen.add();
     ASSERT_TRUE(spinUntil([&] { return wait(db->activeSchedules()).size() == 1; }));
     const auto saved = wait(db->activeSchedules())[0];
@@ -107,10 +126,13 @@ TEST_F(FitFixture, WithoutAccessOrPresetsNothingIsSuggested) {
     FitScreen screen(container(), std::string("missing"), {});
     screen.resize(460, 900);
     screen.show();
-    ASSERT_TRUE(spinUntil([&] { return screen.access().has_value(); }));
-    EXPECT_EQ(*screen.access(), false);
+    // The calendar card asks for access, which was refused; no day is suggested.
+    ASSERT_TRUE(spinUntil([&] {
+        return featuretest::shownControl(&screen, l10n::current()->fitReadCalendar()) != nullptr;
+    }));
     EXPECT_NE(screen.findChild<QWidget*>("calendarCard"), nullptr);
-    EXPECT_TRUE(screen.suggestions().empty());
+    EXPECT_EQ(dayViewSays(&screen), QString());
+    EXPECT_EQ(screen.findChild<ui::PrimaryButton*>("add")->label(), l10n::current()->fitAdd(0));
     EXPECT_FALSE(screen.findChild<ui::PrimaryButton*>("add")->isTapEnabled());
 }
 

@@ -215,7 +215,8 @@ TEST_F(NextUpCardTest, StartNowSkipsTheOccurrenceEvenWhenTheStartIsCancelled) {
                     .isEmpty();
     }));
     dismissSheets(&host);
-    ASSERT_TRUE(spin([&] { return !card->occurrence().has_value(); }));
+    // The skipped occurrence leaves the card with nothing to show.
+    ASSERT_TRUE(spin([&] { return !card->isVisibleTo(&host); }));
     EXPECT_EQ(current(), nullptr) << "nothing started";
     EXPECT_TRUE(card->isHidden());
 }
@@ -229,5 +230,5 @@ TEST_F(NextUpCardTest, AnUnexpandablePresetCannotStartButCanBeSkipped) {
     EXPECT_FALSE(card->canStart());
     EXPECT_FALSE(card->findChild<ui::SecondaryButton*>("startNow")->isTapEnabled());
     featuretest::tap(card->findChild<ui::QuietButton*>("skip"));
-    ASSERT_TRUE(spin([&] { return !card->occurrence().has_value(); }));
+    ASSERT_TRUE(spin([&] { return !card->isVisibleTo(&host); })) << "the skipped occurrence goes";
 }

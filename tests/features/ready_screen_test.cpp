@@ -5,6 +5,8 @@
 #include "run/run_controller.h"
 #include "run_fixture.h"
 #include "state/app_state.h"
+#include "ui/label.h"
+#include "util/format.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,21 @@ protected:
     int count(const std::string& call) {
         return static_cast<int>(std::count(nav->calls.begin(), nav->calls.end(), call));
     }
+    // The countdown as the screen shows it ("Starts in 1:50").
+    static QString countdownShown(ReadyScreen& screen) {
+        auto* countdown = screen.findChild<ui::KitLabel*>("countdown");
+        return countdown ? countdown->text() : QString();
+    }
+    static QString countdownAt(int seconds) {
+        return l10n::current()->readyStartsIn(util::fmtClock(seconds));
+    }
+    // Closes the screen; true when that disarmed a timer, which means its countdown
+    // was still running.
+    bool closeStoppedACountdown(std::unique_ptr<ReadyScreen>& screen) {
+        const int armed = timers.pending();
+        screen.reset();
+        return timers.pending() < armed;
+    }
     QDateTime at;
 };
 
@@ -56,26 +73,25 @@ protected:
 
 TEST_F(ReadyTest, TheCountdownStartsTheSessionAtZeroExactlyOnce) {
     auto screen = make();
-    EXPECT_EQ(screen->secondsLeft(), 120);
+    EXPECT_EQ(countdownShown(*screen), countdownAt(120));
     EXPECT_EQ(screen->findChild<QWidget*>("countdown")->accessibleName(),
               l10n::current()->readyStartsIn("2 min"));
-    std::vector<int> live;
+    QStringList live;
     for (int i = 0; i < 119; ++i) {
         tick(1);
-        if (screen->countdownLive()) live.push_back(screen->secondsLeft());
+        if (screen->countdownLive()) live << countdownShown(*screen);
     }
-    EXPECT_EQ(live, (std::vector<int>{90, 60, 30}));
-    EXPECT_FALSE(screen->started());
+    EXPECT_EQ(live, (QStringList{countdownAt(90), countdownAt(60), countdownAt(30)}));
     EXPECT_FALSE(current());
+    EXPECT_EQ(count("replace:/run"), 0);
     tick(1);
-    EXPECT_TRUE(screen->started());
     ASSERT_TRUE(spin([&] { return count("replace:/run") == 1; }));
     ASSERT_TRUE(current());
     tick(30);
     screen->go();
     featuretest::settle();
     EXPECT_EQ(count("replace:/run"), 1) << "one start, one hand-over";
-    EXPECT_FALSE(screen->counting());
+    EXPECT_FALSE(closeStoppedACountdown(screen));
 }
 
 TEST_F(ReadyTest, TheButtonStartsAtOnceAndItsLabelFollowsTheChecklist) {
@@ -88,12 +104,15 @@ TEST_F(ReadyTest, TheButtonStartsAtOnceAndItsLabelFollowsTheChecklist) {
     EXPECT_EQ(screen->startLabel(), t.readyStartNowAnyway());
     EXPECT_FALSE(screen->ticked(1));
     tick(10);
-    EXPECT_EQ(screen->secondsLeft(), 110) << "ticking the list leaves the countdown alone";
+    EXPECT_EQ(countdownShown(*screen), countdownAt(110))
+        << "ticking the list leaves the countdown alone";
     screen->go();
     screen->go();
     ASSERT_TRUE(spin([&] { return count("replace:/run") == 1; }));
     EXPECT_TRUE(current());
-    EXPECT_FALSE(screen->counting());
+    tick(5);
+    EXPECT_EQ(countdownShown(*screen), countdownAt(110)) << "the countdown stopped";
+    EXPECT_FALSE(closeStoppedACountdown(screen));
 }
 
 TEST_F(ReadyTest, NotNowStartsNothingAndStopsTheTimer) {

@@ -60,9 +60,7 @@ public:
               common::Navigation navigation, std::function<void()> back = {},
               QWidget* parent = nullptr);
 
-    const std::vector<QDateTime>& suggestions() const { return m_suggestions; }
     const std::vector<schedule::BusySpan>& busy() const { return m_busy; }
-    std::optional<bool> access() const { return m_access; }
     void pickDay(int offset);
     void setCount(int count);
     void ask();

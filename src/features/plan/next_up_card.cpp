@@ -239,8 +239,7 @@ void NextUpCard::rebuild() {
             QStringLiteral("/preset/") +
             QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(id))));
     });
-    auto* nameLayout = new QVBoxLayout(nameButton);
-    nameLayout->setContentsMargins(0, 0, 0, 0);
+    auto* nameLayout = ui::columnLayout(nameButton);
     auto* nameLabel = new ui::KitLabel(name, theme::FocusType::title(), &Palette::ink);
     nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     nameLayout->addWidget(nameLabel);

@@ -56,7 +56,6 @@ public:
     void setRunning(bool running);
     // Whether the card shows something now.
     bool showing() const { return m_occurrence.has_value() && !m_running; }
-    const std::optional<schedule::Occurrence>& occurrence() const { return m_occurrence; }
     // The texts shown: heading, name, caption, skip label.
     QStringList lines() const { return m_lines; }
     bool canStart() const;

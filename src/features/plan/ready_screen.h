@@ -37,10 +37,7 @@ public:
                 std::function<void()> back = {}, platform::TimerService* timers = nullptr,
                 QWidget* parent = nullptr);
 
-    int secondsLeft() const { return m_secondsLeft; }
     bool ticked(int item) const { return m_ticked[static_cast<size_t>(item)]; }
-    bool started() const { return m_started; }
-    bool counting() const { return m_timer.active(); }
     // The start button's label and the countdown's accessible label and liveness.
     QString startLabel() const;
     QString countdownLabel() const;

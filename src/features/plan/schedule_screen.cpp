@@ -179,17 +179,13 @@ QWidget* ScheduleScreen::tools() {
         auto* icon = new ui::FocusIcon(tool.icon, 24);
         icon->setColorRole(&Palette::ink);
         auto* iconBox = new QWidget();
-        auto* iconRow = new QHBoxLayout(iconBox);
-        iconRow->setContentsMargins(0, 0, 0, 0);
-        iconRow->addWidget(icon, 0, Qt::AlignHCenter);
+        ui::rowLayout(iconBox)->addWidget(icon, 0, Qt::AlignHCenter);
         surface->addChild(iconBox);
         auto* label = new ui::KitLabel(tool.label, theme::FocusType::caption(), &Palette::ink);
         label->setAlignment(Qt::AlignHCenter);
         surface->addChild(label);
         surface->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* layout = new QVBoxLayout(card);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(surface);
+        ui::columnLayout(card)->addWidget(surface);
         row->addWidget(card, 1);
     }
     return box;
