@@ -6,6 +6,7 @@
 #include "features/settings/settings_screen.h"
 #include "state/settings_notifier.h"
 #include "theme/focus_context.h"
+#include "ui/accessibility.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/rows.h"
@@ -49,6 +50,19 @@ protected:
         featuretest::settle();
         return *screen;
     }
+    // The weekly e-mail switch's row, when the screen shows one.
+    features::account::WeeklyEmailRow* weeklyEmail() const {
+        for (auto* row : screen->findChildren<features::account::WeeklyEmailRow*>())
+            if (row->isVisibleTo(screen.get())) return row;
+        return nullptr;
+    }
+    // The sign-out action a device row offers; none for this device.
+    static ui::IconAction* signOutOf(QWidget* row) {
+        for (auto* action : row->findChildren<ui::IconAction*>())
+            if (action->isVisibleTo(row)) return action;
+        return nullptr;
+    }
+
     std::unique_ptr<AccountScreen> screen;
 };
 
@@ -78,7 +92,7 @@ TEST_F(AccountScreenTest, TheDevicesListShowsThisDeviceAndSignsOthersOut) {
     server.model().signInDevice(
         signedIn.id, Json{{"id", "phone-1"}, {"name", "Ada's phone"}, {"platform", "android"}});
     auto& s = open();
-    EXPECT_EQ(s.nameLine(), QStringLiteral("ada@example.com"));
+    EXPECT_TRUE(hasText(&s, QStringLiteral("ada@example.com")));
     ASSERT_TRUE(spinUntil([&] {
         featuretest::settle();
         return s.deviceRows().size() == 2;
@@ -87,15 +101,22 @@ TEST_F(AccountScreenTest, TheDevicesListShowsThisDeviceAndSignsOthersOut) {
     // This device: its system and "This device", no sign-out; the phone has no "os".
     features::account::DeviceRow* here = nullptr;
     features::account::DeviceRow* phone = nullptr;
-    for (auto* row : rows) (row->signOutAction() ? phone : here) = row;
+    for (auto* row : rows) (signOutOf(row) ? phone : here) = row;
     ASSERT_NE(here, nullptr);
     ASSERT_NE(phone, nullptr);
-    EXPECT_TRUE(here->subtitle().endsWith(en().accountThisDevice()));
-    EXPECT_EQ(here->subtitle().count(QLatin1Char('\n')), 1);
-    EXPECT_EQ(phone->subtitle().count(QLatin1Char('\n')), 0);
-    EXPECT_TRUE(phone->subtitle().startsWith(QStringLiteral("Last seen ")));
+    // The name, then one caption line each: the system and "This device"; the phone
+    // has no system, only when it was last seen.
+    const QStringList hereLines = featuretest::shownTexts(here);
+    ASSERT_EQ(hereLines.size(), 3) << hereLines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(hereLines.back(), en().accountThisDevice());
+    const QStringList phoneLines = featuretest::shownTexts(phone);
+    ASSERT_EQ(phoneLines.size(), 2) << phoneLines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(phoneLines.front(), QStringLiteral("Ada's phone"));
+    EXPECT_TRUE(phoneLines.back().startsWith(QStringLiteral("Last seen ")));
+    EXPECT_EQ(signOutOf(phone)->accessibleName(),
+              en().accountSignOutDevice(QStringLiteral("Ada's phone")));
 
-    phone->signOutAction()->activate();
+    signOutOf(phone)->activate();
     ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(&s); }));
     EXPECT_TRUE(hasText(&s, en().accountSignOutDeviceTitle(QStringLiteral("Ada's phone"))));
     ASSERT_TRUE(tapButton(&s, en().accountSignOut()));
@@ -112,19 +133,15 @@ TEST_F(AccountScreenTest, DevicesThatCannotLoadAreSaidAndNothingElseChanges) {
     server.script("GET", "/me/devices",
                   apitest::ScriptedReply::json(500, Json{{"detail", "Down"}}));
     auto& s = open();
-    ASSERT_TRUE(spinUntil([&] {
-        featuretest::settle();
-        return s.devicesFailed();
-    }));
-    EXPECT_TRUE(hasText(&s, en().accountDevicesError()));
+    ASSERT_TRUE(spinUntil([&] { return hasText(&s, en().accountDevicesError()); }));
     EXPECT_TRUE(s.signedIn());
 }
 
 TEST_F(AccountScreenTest, ANameWithoutAnAddressHasNoWeeklyEmail) {
     initial = cloud::Account{.id = "u1", .displayName = "Ada"};
     auto& s = open();
-    EXPECT_EQ(s.nameLine(), QStringLiteral("Ada"));
-    EXPECT_EQ(s.weeklyEmail(), nullptr);
+    EXPECT_TRUE(hasText(&s, QStringLiteral("Ada")));
+    EXPECT_EQ(weeklyEmail(), nullptr);
 }
 
 // In daylight the weekly e-mail group casts its whole shadow: the layer lives in the
@@ -136,7 +153,7 @@ TEST_F(AccountScreenTest, TheWeeklyEmailGroupCastsItsWholeShadow) {
     screen->resize(460, 1100);
     screen->show();
     featuretest::settle();
-    auto* weekly = screen->weeklyEmail();
+    auto* weekly = weeklyEmail();
     ASSERT_NE(weekly, nullptr);
     ui::ListGroup* group = weekly->findChild<ui::ListGroup*>();
     for (QWidget* up = weekly->parentWidget(); up && !group; up = up->parentWidget())
@@ -153,7 +170,7 @@ TEST_F(AccountScreenTest, TheWeeklyEmailGroupCastsItsWholeShadow) {
 TEST_F(AccountScreenTest, TheWeeklyEmailSendsTheChangeAndSpringsBackOnFailure) {
     signIn();
     auto& s = open();
-    auto* weekly = s.weeklyEmail();
+    auto* weekly = weeklyEmail();
     ASSERT_NE(weekly, nullptr);
     ASSERT_TRUE(spinUntil([&] {
         featuretest::settle();
@@ -229,6 +246,11 @@ protected:
         }(this));
     }
     AgeBandSheet* sheet() { return host->window()->findChild<AgeBandSheet*>(); }
+    // Whether the sheet shows the step for a child's band: its title and the way back.
+    bool showsUnder13() {
+        return hasText(sheet(), en().ageUnder13Title()) &&
+               featuretest::shownControl(sheet(), en().ageWrongAge()) != nullptr;
+    }
 
     std::unique_ptr<QWidget> host;
     std::optional<bool> answer;
@@ -315,13 +337,13 @@ TEST_F(AgeBandTest, UnderThirteenIsNeverSentAndOnlyRemovingTheAccountTalksToTheS
     ASSERT_TRUE(spinUntil([&] { return sheet() != nullptr; }));
     sheet()->choose("under-13");
     sheet()->save();
-    EXPECT_TRUE(sheet()->showingUnder13());
+    EXPECT_TRUE(showsUnder13());
     EXPECT_EQ(sheet()->titleText(), en().ageUnder13Title());
     sheet()->wrongAge();
-    EXPECT_FALSE(sheet()->showingUnder13());
+    EXPECT_FALSE(showsUnder13());
     EXPECT_EQ(sheet()->chosen(), "under-13");
     sheet()->save();
-    EXPECT_TRUE(sheet()->showingUnder13());
+    EXPECT_TRUE(showsUnder13());
     EXPECT_FALSE(sent("PATCH", "/me"));
 
     sheet()->remove();
@@ -387,9 +409,13 @@ TEST_F(AccountScreenTest, SignedInTheYouTabShowsTheProfileAccountSyncSwitchAndCo
     }
     EXPECT_FALSE(you.rows().count(QStringLiteral("/signin")));
     EXPECT_TRUE(hasText(&you, QStringLiteral("@ada")));
-    ASSERT_NE(you.syncSwitch(), nullptr);
-    EXPECT_TRUE(you.syncSwitch()->value());
-    you.syncSwitch()->row()->activate();
+    // The switch of the settings that follow the account, known by its title and caption.
+    const QString syncName =
+        en().settingsSyncSettings() + QLatin1Char('\n') + en().settingsSyncSettingsCaption();
+    auto* sync = featuretest::shownControl(&you, syncName);
+    ASSERT_NE(sync, nullptr);
+    EXPECT_TRUE(ui::accessibleStateOf(sync).checked);
+    sync->activate();
     ASSERT_TRUE(
         spinUntil([&] { return !container().read(state::settingsProvider)->syncSettings; }));
 
@@ -398,7 +424,7 @@ TEST_F(AccountScreenTest, SignedInTheYouTabShowsTheProfileAccountSyncSwitchAndCo
     featuretest::settle();
     EXPECT_TRUE(you.rows().count(QStringLiteral("/signin")));
     EXPECT_FALSE(you.rows().count(QStringLiteral("/settings/account")));
-    EXPECT_EQ(you.syncSwitch(), nullptr);
+    EXPECT_EQ(featuretest::shownControl(&you, syncName), nullptr);
 }
 
 }  // namespace

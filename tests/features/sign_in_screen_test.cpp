@@ -44,12 +44,27 @@ protected:
         }));
     }
 
+    // The shown text field a person knows by `label`; null when none is shown.
+    ui::FocusInput* field(const QString& label) const {
+        featuretest::settle();
+        for (auto* input : screen->findChildren<ui::FocusInput*>()) {
+            if (input->isVisibleTo(screen.get()) && input->editor()->accessibleName() == label)
+                return input;
+        }
+        return nullptr;
+    }
+    // Whether the screen asks for the address or the link itself, rather than
+    // sending the person to the browser.
+    bool showsEmailForm() const {
+        return field(en().accountEmail()) || field(en().accountSignInLink());
+    }
+
     std::unique_ptr<SignInScreen> screen;
 };
 
 TEST_F(SignInScreenTest, TheBrowserSignInRedeemsTheCodeAsksTheAgeBandAndOpensTheAccount) {
     auto& s = open();
-    EXPECT_TRUE(s.browserLayout());
+    EXPECT_FALSE(showsEmailForm());
     EXPECT_EQ(s.titleText(), en().accountKeepSafe());
     ASSERT_TRUE(tapButton(&s, en().accountContinueInBrowser()));
     featuretest::settle();
@@ -165,7 +180,7 @@ TEST_F(SignInScreenTest, LeavingTheScreenClosesTheHandoff) {
 TEST_F(SignInScreenTest, TheEmailLayoutRefusesAnAddressWithoutAnAtSignAndSendsAGoodOne) {
     extraOverrides.push_back(cloud::browserSignInProvider.overrideWithValue(false));
     auto& s = open();
-    EXPECT_FALSE(s.browserLayout());
+    EXPECT_TRUE(showsEmailForm());
     for (const char* bad : {"   ", "ada.example.com"}) {
         s.emailField()->setText(QString::fromUtf8(bad));
         ASSERT_TRUE(tapButton(&s, en().accountEmailMeLink()));
@@ -184,15 +199,16 @@ TEST_F(SignInScreenTest, TheEmailLayoutRefusesAnAddressWithoutAnAtSignAndSendsAG
     EXPECT_EQ(s.bodyText(), en().accountLinkSent(QStringLiteral("ada@example.com")));
 
     // A pasted text that is no link signs nothing in.
-    s.linkField()->setText(QStringLiteral("hello"));
+    ui::FocusInput* link = field(en().accountSignInLink());
+    ASSERT_NE(link, nullptr);
+    link->setText(QStringLiteral("hello"));
     ASSERT_TRUE(tapButton(&s, en().togetherSignIn()));
     EXPECT_EQ(toastOver(&s), en().accountNotSignInLink());
     EXPECT_FALSE(sent("POST", "/auth/email/verify"));
 
     // A pasted link needs no further question.
     const std::string token = *server.model().lastEmailToken("ada@example.com");
-    s.linkField()->setText(
-        QString::fromStdString("https://quillmere.example/signin/verify?token=" + token));
+    link->setText(QString::fromStdString("https://quillmere.example/signin/verify?token=" + token));
     ASSERT_TRUE(tapButton(&s, en().togetherSignIn()));
     ASSERT_TRUE(spinUntil([&] { return account().has_value(); }));
 
@@ -262,7 +278,7 @@ TEST_P(SignInLinkTest, ATokenFromALinkIsRedeemedOnlyAfterThePersonConfirms) {
     const std::string token = c.askedHere ? *server.model().lastEmailToken("ada@example.com")
                                           : server.model().issueEmailToken("eve@example.com");
     auto& s = open(QString::fromStdString(token));
-    EXPECT_FALSE(s.browserLayout());
+    EXPECT_TRUE(showsEmailForm());
     ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(&s); }));
     EXPECT_TRUE(hasText(&s, c.askedHere
                                 ? en().accountLinkConfirmFor(QStringLiteral("ada@example.com"))
@@ -294,9 +310,8 @@ TEST_F(SignInScreenTest, TheEmailFormOffersNoGoogleSignInThatCannotWorkHere) {
     ASSERT_TRUE(spinUntil([&] { return ui::sheetOpenOver(&fromLink); }));
     ASSERT_TRUE(tapButton(&fromLink, en().commonCancel()));
     featuretest::settle();
-    EXPECT_FALSE(fromLink.browserLayout());
+    EXPECT_TRUE(showsEmailForm());
     ASSERT_TRUE(fromLink.emailField()->isVisibleTo(&fromLink));
-    EXPECT_EQ(fromLink.googleButton(), nullptr);
     EXPECT_EQ(button(&fromLink, en().accountContinueGoogle()), nullptr);
 }
 
@@ -306,7 +321,7 @@ TEST_F(SignInScreenTest, ARefusedTokenShowsTheServersWordsAndStays) {
     ASSERT_TRUE(tapButton(&s, en().togetherSignIn()));
     ASSERT_TRUE(spinUntil([&] { return sent("POST", "/auth/email/verify") && !s.busy(); }));
     EXPECT_EQ(toastOver(&s), QStringLiteral("This sign-in link has expired"));
-    EXPECT_FALSE(s.browserLayout());
+    EXPECT_TRUE(showsEmailForm());
     EXPECT_TRUE(replaced.isEmpty());
 }
 

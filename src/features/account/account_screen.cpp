@@ -65,8 +65,6 @@ DeviceRow::DeviceRow(platform::ProviderContainer& container,
     lines.push_back(current
                         ? texts->accountThisDevice()
                         : texts->accountLastSeen(util::fmtWhen(device.lastSeen, nowOf(container))));
-    m_subtitle = lines.join(QLatin1Char('\n'));
-
     // One caption line each: the system, then this device or when it was last seen.
     auto* words = new QWidget();
     auto* wordsLayout = ui::columnLayout(words, 2);
@@ -78,16 +76,13 @@ DeviceRow::DeviceRow(platform::ProviderContainer& container,
     }
     QList<QWidget*> parts{new ui::FocusIcon(deviceIcon(device.platform), 24), words};
     if (!current) {
-        m_signOut = new ui::IconAction(ui::FocusIcons::signOut, texts->accountSignOutDevice(m_name),
-                                       [this] { signOut(); });
-        parts.push_back(m_signOut);
+        parts.push_back(new ui::IconAction(
+            ui::FocusIcons::signOut, texts->accountSignOutDevice(m_name), [this] { signOut(); }));
     }
     auto* row = new ui::ListRow(parts);
     row->row()->setStretch(1, 1);
     row->setButtonFlag(false);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(row);
+    ui::rowLayout(this)->addWidget(row);
 }
 
 void DeviceRow::signOut() {
@@ -215,9 +210,7 @@ void AccountScreen::build(platform::Ref& ref) {
     auto back = [this] { m_navigation.back(); };
 
     if (!account) {
-        m_name.clear();
         m_status.clear();
-        m_weekly = nullptr;
         QList<QWidget*> children{new ui::KitLabel(
             texts->accountNotSignedIn(), theme::FocusType::body(), &theme::Palette::inkSoft)};
         if (ref.watch(cloud::accountServerProvider)) {
@@ -238,11 +231,11 @@ void AccountScreen::build(platform::Ref& ref) {
     QList<QWidget*> children;
     // The name line.
     const bool both = account->displayName && account->email;
-    m_name = account->displayName ? QString::fromStdString(*account->displayName)
-             : account->email     ? QString::fromStdString(*account->email)
-                                  : texts->accountSignedIn();
+    const QString name = account->displayName ? QString::fromStdString(*account->displayName)
+                         : account->email     ? QString::fromStdString(*account->email)
+                                              : texts->accountSignedIn();
     QList<QWidget*> nameParts{
-        new ui::KitLabel(m_name, theme::FocusType::title(), &theme::Palette::ink)};
+        new ui::KitLabel(name, theme::FocusType::title(), &theme::Palette::ink)};
     if (both) {
         nameParts.push_back(new ui::KitLabel(QString::fromStdString(*account->email),
                                              theme::FocusType::caption(),
@@ -256,11 +249,8 @@ void AccountScreen::build(platform::Ref& ref) {
     children.push_back(new ui::FocusCard({statusLabel, syncButton}));
 
     if (account->email) {
-        m_weekly = new WeeklyEmailRow(m_container);
         // The group stands in the page itself, where its shadow has room.
-        children.push_back(new ui::ListGroup({m_weekly}));
-    } else {
-        m_weekly = nullptr;
+        children.push_back(new ui::ListGroup({new WeeklyEmailRow(m_container)}));
     }
 
     // The devices.

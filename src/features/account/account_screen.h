@@ -40,8 +40,6 @@ public:
               std::shared_ptr<const l10n::AppLocalizations> texts,
               const cloud::AccountDevice& device, QWidget* parent = nullptr);
 
-    ui::IconAction* signOutAction() const { return m_signOut; }
-    QString subtitle() const { return m_subtitle; }
     // Asks, then signs the device out.
     void signOut();
 
@@ -52,8 +50,6 @@ private:
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::string m_id;
     QString m_name;
-    QString m_subtitle;
-    ui::IconAction* m_signOut = nullptr;
 };
 
 // The weekly e-mail switch: shows the change being sent, else the server's value. A
@@ -90,11 +86,8 @@ public:
     ~AccountScreen() override;
 
     bool signedIn() const { return m_signedIn; }
-    QString nameLine() const { return m_name; }
     QString statusLine() const { return m_status; }
     QList<DeviceRow*> deviceRows() const;
-    WeeklyEmailRow* weeklyEmail() const { return m_weekly; }
-    bool devicesFailed() const { return m_devicesFailed; }
 
     void syncNow();
     void signOut();
@@ -108,10 +101,8 @@ private:
     QWidget* m_host = nullptr;
     bool m_signedIn = false;
     bool m_devicesFailed = false;
-    QString m_name;
     QString m_status;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
-    QPointer<WeeklyEmailRow> m_weekly;
     QWidget* m_devices = nullptr;
     std::optional<platform::Consumer> m_statusConsumer;
     std::optional<platform::Consumer> m_devicesConsumer;

@@ -60,10 +60,10 @@ void AgeBandSheet::rebuild() {
         m_primary = new ui::PrimaryButton(texts->commonSave(), [this] { save(); });
         m_primary->setEnabled(!m_busy && m_chosen.has_value());
         layout->addWidget(m_primary);
-        m_quiet = new ui::QuietButton(texts->commonNotNow(), [this] { notNow(); });
-        m_quiet->setExpand(true);
-        m_quiet->setEnabled(!m_busy);
-        layout->addWidget(m_quiet);
+        auto* notNowButton = new ui::QuietButton(texts->commonNotNow(), [this] { notNow(); });
+        notNowButton->setExpand(true);
+        notNowButton->setEnabled(!m_busy);
+        layout->addWidget(notNowButton);
         layout->addWidget(new ui::KitLabel(texts->ageNotNowCaption(), theme::FocusType::caption(),
                                            &theme::Palette::inkSoft));
     } else {
@@ -73,10 +73,10 @@ void AgeBandSheet::rebuild() {
         m_primary = new ui::PrimaryButton(texts->ageRemoveAccount(), [this] { remove(); });
         m_primary->setEnabled(!m_busy);
         layout->addWidget(m_primary);
-        m_quiet = new ui::QuietButton(texts->ageWrongAge(), [this] { wrongAge(); });
-        m_quiet->setExpand(true);
-        m_quiet->setEnabled(!m_busy);
-        layout->addWidget(m_quiet);
+        auto* wrongAgeButton = new ui::QuietButton(texts->ageWrongAge(), [this] { wrongAge(); });
+        wrongAgeButton->setExpand(true);
+        wrongAgeButton->setEnabled(!m_busy);
+        layout->addWidget(wrongAgeButton);
     }
     m_host->layout()->addWidget(column);
 }

@@ -48,11 +48,9 @@ public:
                  SaveAgeBand save = {}, QWidget* parent = nullptr);
 
     const std::optional<std::string>& chosen() const { return m_chosen; }
-    bool showingUnder13() const { return m_under13; }
     bool busy() const { return m_busy; }
     const QList<ui::Pill*>& pills() const { return m_pills; }
     ui::PrimaryButton* primary() const { return m_primary; }
-    ui::QuietButton* quiet() const { return m_quiet; }
     QString titleText() const { return m_title; }
     QString bodyText() const { return m_body; }
 
@@ -77,7 +75,6 @@ private:
     QWidget* m_host = nullptr;
     QList<ui::Pill*> m_pills;
     ui::PrimaryButton* m_primary = nullptr;
-    ui::QuietButton* m_quiet = nullptr;
     QString m_title;
     QString m_body;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;

@@ -119,7 +119,6 @@ void SignInScreen::rebuild() {
     m_email->hide();
     m_link->hide();
     common::clearLayout(m_host->layout());
-    m_google = nullptr;
     m_main = nullptr;
 
     QList<QWidget*> children;
@@ -203,7 +202,6 @@ void SignInScreen::rebuild() {
                 googleButton->setBrandLogo(ui::BrandLogos::google);
                 googleButton->setExpand(true);
                 googleButton->setEnabled(!m_busy);
-                m_google = googleButton;
                 children.push_back(googleButton);
             }
             m_email->setParent(nullptr);

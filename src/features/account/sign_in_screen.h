@@ -38,7 +38,6 @@ public:
     ~SignInScreen() override;
 
     // What shows now, for tests and the gallery.
-    bool browserLayout() const { return m_browserLayout; }
     bool sent() const { return m_sent; }
     bool busy() const { return m_busy; }
     const cloud::DesktopSignInPtr& handoff() const { return m_handoff; }
@@ -46,10 +45,7 @@ public:
     QString bodyText() const;
     ui::Pressable* mainButton() const { return m_main; }
     ui::Pressable* quietButton() const { return m_quiet; }
-    // None where Google sign-in is not offered on this computer.
-    ui::Pressable* googleButton() const { return m_google; }
     ui::FocusInput* emailField() const { return m_email; }
-    ui::FocusInput* linkField() const { return m_link; }
 
     // Shows the check-your-email step, as after a link was sent to the typed address.
     void setSent(bool sent);
@@ -90,7 +86,6 @@ private:
     ui::KitLabel* m_body = nullptr;
     ui::Pressable* m_main = nullptr;
     ui::Pressable* m_quiet = nullptr;
-    ui::Pressable* m_google = nullptr;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };
 
