@@ -14,6 +14,7 @@
 #include "features/assistant/assistant_sheets.h"
 #include "features/history/insights_screen.h"
 #include "features/maths_exam.h"
+#include "features/screen_checks.h"
 #include "l10n/l10n.h"
 #include "ui/buttons.h"
 #include "ui/input.h"
@@ -128,9 +129,10 @@ TEST_F(AssistantWalk, TheCoachOnTheInsightsTabSyncsThenListsIdeas) {
     };
     ASSERT_TRUE(spin([&] { return coach() && coach()->button(); }));
     coach()->button()->activate();
-    ASSERT_TRUE(spin([&] { return coach()->ideas().has_value(); }));
-    EXPECT_EQ(*coach()->ideas(),
-              QStringList{QStringLiteral("Start your first session before 10:00.")});
+    const QString idea = QStringLiteral("Start your first session before 10:00.");
+    ASSERT_TRUE(spin([&] { return featuretest::shownTexts(coach()).contains(idea); }));
+    EXPECT_EQ(featuretest::shownTexts(coach()),
+              (QStringList{l10n::current()->aiCoachTitle(), idea}));
     EXPECT_EQ(server.requestsTo("POST", "/ai/coach").size(), 1u);
 }
 

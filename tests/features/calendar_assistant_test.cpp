@@ -20,6 +20,7 @@
 #include "presets_fixture.h"
 #include "run/music_link.h"
 #include "screen_checks.h"
+#include "ui/accessibility.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/input.h"
@@ -149,18 +150,36 @@ protected:
     std::shared_ptr<std::vector<std::string>> links = std::make_shared<std::vector<std::string>>();
     QWidget host;
     std::unique_ptr<settings::CalendarScreen> screen;
+
+    // The calendar screen's link rows as shown: one to add the feed to each web
+    // calendar, then the one that copies it.
+    static QList<ui::NavRow*> linkRows(QWidget* s) {
+        QList<ui::NavRow*> out;
+        for (auto* row : s->findChildren<ui::NavRow*>())
+            if (row->isVisibleTo(s)) out << row;
+        return out;
+    }
+    // The switches of the calendar connections as shown, in the server's order.
+    static QList<ui::Pressable*> connectionSwitches(QWidget* s) {
+        QList<ui::Pressable*> out;
+        for (auto* control : s->findChildren<ui::Pressable*>()) {
+            if (control->isVisibleTo(s) && ui::accessibleRoleOf(control) == QAccessible::CheckBox)
+                out << control;
+        }
+        return out;
+    }
 };
 
 TEST_F(CalendarAssistantTest, MakingALinkSendsTheZoneAndShowsTheAddToRows) {
     settings::CalendarScreen* s = open();
     ASSERT_TRUE(spinUntil([&] { return s->footerButtons().size() == 1; }));
-    EXPECT_TRUE(s->linkRows().isEmpty());
-    ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
+    EXPECT_TRUE(linkRows(s).isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return connectionSwitches(s).size() == 2; }));
     features::common::launch(s, s->make(false));
-    ASSERT_TRUE(spinUntil([&] { return s->linkRows().size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return linkRows(s).size() == 3; }));
     EXPECT_EQ(asked("PATCH", "/me"), 1u);
     EXPECT_EQ(asked("POST", "/me/calendar"), 1u);
-    s->linkRows()[0]->activate();
+    linkRows(s)[0]->activate();
     ASSERT_TRUE(spinUntil([&] { return !links->empty(); }));
     EXPECT_EQ(QString::fromStdString(links->back()).left(8), QStringLiteral("https://"));
     EXPECT_EQ(s->footerButtons().size(), 2u);
@@ -172,16 +191,16 @@ TEST_F(CalendarAssistantTest, TheKeyboardAloneMakesTheLinkAndTheScreenFollowsThe
     featuretest::LanguageSwitch language(container());
     settings::CalendarScreen* s = open();
     ASSERT_TRUE(spinUntil([&] { return s->footerButtons().size() == 1; }));
-    ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return connectionSwitches(s).size() == 2; }));
     featuretest::settle();
     QApplication::setActiveWindow(&host);
     QWidget* make = s->footerButtons()[0];
     ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == make; }));
     EXPECT_TRUE(static_cast<ui::Pressable*>(make)->showsFocusRing());
     featuretest::pressKey(Qt::Key_Space);
-    ASSERT_TRUE(spinUntil([&] { return s->linkRows().size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return linkRows(s).size() == 3; }));
     EXPECT_EQ(asked("POST", "/me/calendar"), 1u);
-    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == s->linkRows()[0]; }));
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == linkRows(s)[0]; }));
     featuretest::pressKey(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !links->empty(); }));
 
@@ -198,7 +217,7 @@ TEST_F(CalendarAssistantTest, TheKeyboardAloneMakesTheLinkAndTheScreenFollowsThe
 // own catalogue is still the old one.
 TEST_F(CalendarAssistantTest, ANewLanguageReachesTheScreenThroughTheCatalogueItWatches) {
     settings::CalendarScreen* s = open();
-    ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return connectionSwitches(s).size() == 2; }));
     featuretest::settle();
     const featuretest::Retexted seen = featuretest::changeLanguageAndLook(container(), s, "yo");
     EXPECT_EQ(seen.stale, QStringList());
@@ -207,14 +226,14 @@ TEST_F(CalendarAssistantTest, ANewLanguageReachesTheScreenThroughTheCatalogueItW
 
 TEST_F(CalendarAssistantTest, ConnectingOpensTheHttpsConsentPageAndAReturnFinishesItOnce) {
     settings::CalendarScreen* s = open();
-    ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
-    s->connectionRows()[0]->toggle()->activate();
+    ASSERT_TRUE(spinUntil([&] { return connectionSwitches(s).size() == 2; }));
+    connectionSwitches(s)[0]->activate();
     ASSERT_TRUE(spinUntil([&] { return !links->empty(); }));
     const auto state = server.model().calendar().pendingState(account, "google");
     ASSERT_TRUE(state.has_value());
     EXPECT_NE(links->back().find("state=" + *state), std::string::npos);
     spinUntil([&] { return !s->busy(); });
-    ASSERT_FALSE(s->connectionRows().isEmpty());
+    ASSERT_FALSE(connectionSwitches(s).isEmpty());
 
     // The browser comes back with the state this program kept: finished once.
     screen.reset();
@@ -231,8 +250,8 @@ TEST_F(CalendarAssistantTest, ConnectingOpensTheHttpsConsentPageAndAReturnFinish
 // returns to the next start, once; the kept state is used up with it.
 TEST_F(CalendarAssistantTest, AConnectionStartedBeforeARestartFinishesOnTheReturn) {
     settings::CalendarScreen* s = open();
-    ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
-    s->connectionRows()[1]->toggle()->activate();
+    ASSERT_TRUE(spinUntil([&] { return connectionSwitches(s).size() == 2; }));
+    connectionSwitches(s)[1]->activate();
     ASSERT_TRUE(spinUntil([&] { return !links->empty(); }));
     const auto state = server.model().calendar().pendingState(account, "outlook");
     ASSERT_TRUE(state.has_value());
@@ -300,8 +319,8 @@ TEST_F(CalendarAssistantTest, AReturnThatCannotBeMatchedSendsNothingAndSaysSo) {
 TEST_F(CalendarAssistantTest, AConsentPageThatIsNotHttpsIsNotOpened) {
     server.model().calendar().consentSite = "http://consent.example.test/authorize";
     settings::CalendarScreen* s = open();
-    ASSERT_TRUE(spinUntil([&] { return s->connectionRows().size() == 2; }));
-    s->connectionRows()[0]->toggle()->activate();
+    ASSERT_TRUE(spinUntil([&] { return connectionSwitches(s).size() == 2; }));
+    connectionSwitches(s)[0]->activate();
     ASSERT_TRUE(
         spinUntil([&] { return asked("POST", "/me/calendar/connections/google/start") == 1; }));
     spinUntil([&] { return !s->busy(); });
@@ -404,15 +423,19 @@ TEST_F(CalendarAssistantTest, TheCoachSyncsThenListsIdeasOrSaysToRunSessionsFirs
     assistant::CoachCard card(container(), l10n::current(), &host);
     ASSERT_NE(card.button(), nullptr);
     card.button()->activate();
-    ASSERT_TRUE(spinUntil([&] { return card.ideas().has_value(); }));
-    EXPECT_EQ(*card.ideas(), QStringList{QStringLiteral("Start your first session before 10:00.")});
+    // The card shows its title and the ideas, one a line.
+    const QString idea = QStringLiteral("Start your first session before 10:00.");
+    ASSERT_TRUE(spinUntil([&] { return featuretest::shownTexts(&card).contains(idea); }));
+    EXPECT_EQ(featuretest::shownTexts(&card), (QStringList{l10n::current()->aiCoachTitle(), idea}));
     EXPECT_EQ(card.button(), nullptr);
 
     server.model().calendar().suggestions = Json::array();
     assistant::CoachCard empty(container(), l10n::current(), &host);
     empty.button()->activate();
-    ASSERT_TRUE(spinUntil([&] { return empty.ideas().has_value(); }));
-    EXPECT_TRUE(empty.ideas()->isEmpty());
+    ASSERT_TRUE(spinUntil([&] {
+        return featuretest::everyShownText(&empty).contains(l10n::current()->aiCoachEmpty());
+    }));
+    EXPECT_EQ(featuretest::shownTexts(&empty).count(idea), 0);
 }
 
 // The Insights tab offers the coach while the assistant is on for the account, and

@@ -116,7 +116,6 @@ public:
     CoachCard(platform::ProviderContainer& container,
               std::shared_ptr<const l10n::AppLocalizations> texts, QWidget* parent = nullptr);
     bool busy() const { return m_busy; }
-    const std::optional<QStringList>& ideas() const { return m_ideas; }
     ui::SecondaryButton* button() const { return m_button; }
     QCoro::Task<> ask();
 
