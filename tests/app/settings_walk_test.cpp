@@ -19,6 +19,7 @@
 #include "state/settings_notifier.h"
 #include "theme/focus_context.h"
 #include "ui/buttons.h"
+#include "ui/choice.h"
 #include "ui/label.h"
 #include "ui/rows.h"
 
@@ -63,7 +64,10 @@ TEST_F(SettingsWalk, ThemeAndLanguageKeepTheRouteAndTypedText) {
     you->rows().at(QStringLiteral("/settings/theme"))->activate();
     auto* theme = screen<features::settings::ChoiceScreen>();
     ASSERT_NE(theme, nullptr);
-    theme->choiceRows()[3]->activate();  // Sunlight
+    auto* sunlight = featuretest::shownControl<ui::PickRow>(
+        theme, features::settings::themeName(*l10n::current(), state::ThemeChoice::sunlight));
+    ASSERT_NE(sunlight, nullptr);
+    sunlight->activate();
     spin([&] { return theme::FocusContext::instance().theme() == theme::FocusTheme::sunlight; });
     EXPECT_EQ(theme::FocusContext::instance().theme(), theme::FocusTheme::sunlight);
     EXPECT_EQ(path(), QStringLiteral("/settings/theme"));

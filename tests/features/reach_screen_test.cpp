@@ -1,10 +1,13 @@
 #include "features/settings/reach_screen.h"
 
 #include "features_support.h"
+#include "l10n/l10n.h"
+#include "screen_checks.h"
 #include "state/app_settings.h"
 #include "state/core_providers.h"
 #include "state/settings_notifier.h"
 #include "state/store_fixture.h"
+#include "ui/accessibility.h"
 #include "ui/choice.h"
 #include "ui/rows.h"
 
@@ -28,6 +31,23 @@ protected:
         return *screen;
     }
 
+    // The two switches, known by their titles and captions.
+    ui::Pressable* starredSwitch() const {
+        const auto& t = *l10n::current();
+        return featuretest::shownControl(
+            screen.get(), t.reachStarred() + QLatin1Char('\n') + t.reachStarredCaption());
+    }
+    ui::Pressable* repeatSwitch() const {
+        const auto& t = *l10n::current();
+        return featuretest::shownControl(
+            screen.get(), t.reachRepeat() + QLatin1Char('\n') + t.reachRepeatCaption());
+    }
+    // Whether `row` is announced as on; a missing switch fails the test.
+    static bool isOn(ui::Pressable* row) {
+        EXPECT_NE(row, nullptr);
+        return row && ui::accessibleStateOf(row).checked;
+    }
+
     featuretest::InstantKit instant;
     std::unique_ptr<features::settings::ReachScreen> screen;
 };
@@ -40,10 +60,10 @@ class ReachStoredValue
 
 TEST_P(ReachStoredValue, ShowsTheSwitchAsTheSettingReadsIt) {
     const auto& [key, value, on] = GetParam();
-    auto& s = open({{key, value}});
+    open({{key, value}});
     const bool starredKey = std::string(key) != "reachRepeatCallers";
-    EXPECT_EQ((starredKey ? s.starredRow() : s.repeatRow())->toggle()->value(), on);
-    EXPECT_TRUE((starredKey ? s.repeatRow() : s.starredRow())->toggle()->value());
+    EXPECT_EQ(isOn(starredKey ? starredSwitch() : repeatSwitch()), on);
+    EXPECT_TRUE(isOn(starredKey ? repeatSwitch() : starredSwitch()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ReachStoredValue,
@@ -55,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Values, ReachStoredValue,
                                            std::make_tuple("reachRepeatCallers", "false", false)));
 
 TEST_F(ReachScreenTest, TurningRepeatCallersOffStoresFalseAndLeavesStarredAlone) {
-    auto& s = open({{"reachStarred", "maybe"}});
-    featuretest::tap(s.repeatRow()->row());
+    open({{"reachStarred", "maybe"}});
+    ASSERT_NE(repeatSwitch(), nullptr);
+    featuretest::tap(repeatSwitch());
     ASSERT_TRUE(spinUntil([&] {
         const auto map = wait(db->readSettings());
         const auto it = map.find("reachRepeatCallers");
@@ -64,8 +85,8 @@ TEST_F(ReachScreenTest, TurningRepeatCallersOffStoresFalseAndLeavesStarredAlone)
     }));
     const data::SettingsMap map = wait(db->readSettings());
     EXPECT_TRUE(state::AppSettings::fromMap(map).reachStarred);
-    EXPECT_FALSE(s.repeatRow()->toggle()->value());
-    EXPECT_TRUE(s.starredRow()->toggle()->value());
+    EXPECT_FALSE(isOn(repeatSwitch()));
+    EXPECT_TRUE(isOn(starredSwitch()));
     // The switch is not among the synced settings: no stamp is written for it.
     const auto stamps = map.find("settingStamps");
     if (stamps != map.end()) {

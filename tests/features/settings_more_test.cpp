@@ -20,6 +20,7 @@
 #include "run/sound_library.h"
 #include "state/settings_notifier.h"
 #include "state/store_fixture.h"
+#include "ui/accessibility.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
 #include "ui/focus_icons.h"
@@ -29,6 +30,7 @@
 #include "ui/pressable.h"
 #include "ui/rows.h"
 
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
@@ -64,6 +66,33 @@ std::vector<run::BlockableApp> programs(int n) {
         out.push_back({id, "Program " + std::to_string(i)});
     }
     return out;
+}
+
+// The search field of the programs list, known by the hint it shows; null when the
+// screen has none.
+ui::FocusInput* searchField(QWidget* screen, const QString& hint) {
+    for (auto* input : screen->findChildren<ui::FocusInput*>()) {
+        auto* line = qobject_cast<QLineEdit*>(input->editor());
+        if (line && line->placeholderText() == hint) return input;
+    }
+    return nullptr;
+}
+
+// The switch rows `root` shows, as assistive technology announces them.
+QList<ui::Pressable*> shownSwitches(QWidget* root) {
+    QList<ui::Pressable*> out;
+    for (auto* control : root->findChildren<ui::Pressable*>()) {
+        if (control->isVisibleTo(root) && ui::accessibleRoleOf(control) == QAccessible::CheckBox)
+            out << control;
+    }
+    return out;
+}
+
+// The switch a person knows by its title and caption; null when none is shown.
+ui::Pressable* shownSwitch(QWidget* root, const QString& title, const QString& caption) {
+    for (auto* control : shownSwitches(root))
+        if (control->accessibleName() == title + QLatin1Char('\n') + caption) return control;
+    return nullptr;
 }
 
 // The real run controller with idle followers, and a blocker of the test's own.
@@ -151,9 +180,11 @@ TEST_F(BlockAppsTest, ListsTheBlockerAndStoresTaps) {
     features::settings::BlockAppsScreen screen(container(), {});
     screen.resize(460, 900);
     screen.show();
-    spinUntil([&] { return screen.listRead(); });
+    platform::waitTask(screen.refresh());  // the programs are read
     featuretest::settle();
-    EXPECT_TRUE(screen.searchField()->isVisible());
+    auto* search = searchField(&screen, l10n::current()->blockAppsSearch());
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isVisible());
     ASSERT_EQ(screen.tiles().size(), 13u);
     EXPECT_EQ(screen.columns(), 5);
     screen.tiles()[2].second->activate();
@@ -172,9 +203,11 @@ TEST_F(BlockAppsTest, ANewLanguageRetextsTheScreenAndKeepsTheSearch) {
     features::settings::BlockAppsScreen screen(container(), {});
     screen.resize(460, 900);
     screen.show();
-    spinUntil([&] { return screen.listRead(); });
+    platform::waitTask(screen.refresh());  // the programs are read
     featuretest::settle();
-    featuretest::typeInto(screen.searchField(), QStringLiteral("Program 1"));
+    ASSERT_NE(searchField(&screen, l10n::current()->blockAppsSearch()), nullptr);
+    featuretest::typeInto(searchField(&screen, l10n::current()->blockAppsSearch()),
+                          QStringLiteral("Program 1"));
     featuretest::settle();
     ASSERT_EQ(screen.tiles().size(), 4u);  // 1 and 10 to 12
     const featuretest::Retexted seen =
@@ -184,7 +217,9 @@ TEST_F(BlockAppsTest, ANewLanguageRetextsTheScreenAndKeepsTheSearch) {
     const QStringList& shown = seen.shown;
     EXPECT_TRUE(shown.contains(yo->blockAppsTitle()));
     EXPECT_TRUE(shown.contains(yo->blockAppsSwitch()));
-    EXPECT_EQ(screen.searchField()->text(), QStringLiteral("Program 1"));
+    auto* search = searchField(&screen, yo->blockAppsSearch());
+    ASSERT_NE(search, nullptr) << "the hint follows the language";
+    EXPECT_EQ(search->text(), QStringLiteral("Program 1"));
     EXPECT_EQ(screen.tiles().size(), 4u);
 }
 
@@ -192,19 +227,23 @@ TEST_F(BlockAppsTest, TwelveListedShowNoSearch) {
     begin(true, 12);
     features::settings::BlockAppsScreen screen(container(), {});
     screen.show();
-    spinUntil([&] { return screen.listRead(); });
+    platform::waitTask(screen.refresh());  // the programs are read
     featuretest::settle();
     EXPECT_EQ(screen.tiles().size(), 12u);
-    EXPECT_FALSE(screen.searchField()->isVisible());
+    auto* search = searchField(&screen, l10n::current()->blockAppsSearch());
+    ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(search->isVisible());
 }
 
 TEST_F(BlockAppsTest, OffShowsOnlyTheSwitch) {
     begin(false, 3);
     features::settings::BlockAppsScreen screen(container(), {});
     screen.show();
-    spinUntil([&] { return screen.listRead(); });
+    platform::waitTask(screen.refresh());  // the programs are read
     EXPECT_TRUE(screen.tiles().empty());
-    EXPECT_FALSE(screen.searchField()->isVisible());
+    auto* search = searchField(&screen, l10n::current()->blockAppsSearch());
+    ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(search->isVisible());
 }
 
 // ---- Ambient sheet
@@ -235,11 +274,20 @@ TEST_F(MoreSettingsTest, AmbientSheetPicksAndHidesTheSliderForOff) {
     featuretest::settle();
     ASSERT_EQ(sheet.tiles().size(), 10u);
     EXPECT_EQ(sheet.columns(), 6);
-    ASSERT_NE(sheet.slider(), nullptr);
+    // The volume slider, known by what it is announced as.
+    const auto volumeShown = [&] {
+        for (auto* slider : sheet.findChildren<features::settings::VolumeSlider*>()) {
+            if (slider->isVisibleTo(&sheet) &&
+                slider->accessibleDescription() == l10n::current()->runVolume())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(volumeShown());
     sheet.tiles()[0].second->activate();  // off
     spin([&] { return !container().read(state::settingsProvider)->ambient.has_value(); });
     featuretest::settle();
-    EXPECT_EQ(sheet.slider(), nullptr);
+    EXPECT_FALSE(volumeShown());
 }
 
 // A track that is not on the device and that this build cannot download is not
@@ -372,14 +420,18 @@ TEST_F(MoreSettingsTest, SoundSwitchesStoreTheirFieldAndBlockRowCounts) {
     features::settings::SoundScreen screen(container(), {}, [&](const QString& l) { pushed << l; });
     screen.show();
     featuretest::settle();
-    ASSERT_EQ(screen.switches().size(), 6u);
-    ASSERT_NE(screen.blockAppsRow(), nullptr);
-    screen.switches().at("libraryMode")->row()->activate();
+    const auto& t = *l10n::current();
+    ASSERT_EQ(shownSwitches(&screen).size(), 6);
+    auto* blockApps = featuretest::shownControl<ui::NavRow>(&screen, t.blockAppsTitle());
+    ASSERT_NE(blockApps, nullptr);
+    auto* library = shownSwitch(&screen, t.settingsLibraryMode(), t.settingsLibraryModeCaption());
+    ASSERT_NE(library, nullptr);
+    library->activate();
     spin([&] { return container().read(state::settingsProvider)->libraryMode; });
     EXPECT_TRUE(container().read(state::settingsProvider)->libraryMode);
     EXPECT_TRUE(container().read(state::settingsProvider)->oneMinuteWarning);
     featuretest::settle();
-    screen.blockAppsRow()->activate();
+    featuretest::shownControl<ui::NavRow>(&screen, t.blockAppsTitle())->activate();
     EXPECT_EQ(pushed, QStringList{QStringLiteral("/settings/block-apps")});
 }
 
@@ -461,7 +513,9 @@ TEST_F(MoreSettingsTest, AutoStartOffersOnlyAnExistingPresetThatExpands) {
     features::settings::AutoStartScreen screen(container(), {});
     screen.show();
     featuretest::settle();
-    EXPECT_NE(screen.headphonesRow(), nullptr);
+    EXPECT_NE(
+        featuretest::shownControl<ui::NavRow>(&screen, l10n::current()->autoStartWhenHeadphones()),
+        nullptr);
 }
 
 TEST_F(MoreSettingsTest, FocusGuideShowsTheHintAndFinishes) {
@@ -502,16 +556,22 @@ TEST_F(MoreSettingsTest, TurningUsageCountsOffForgetsWhatWaitsAndKeepsTheLastSen
     wait(db->writeSetting("usageCounts.sentAt", "123.000"));
     QWidget host;
     auto* screen = showPrivacy(host);
-    ASSERT_TRUE(screen->usageCountsRow()->toggle()->value());
+    const auto& t = *l10n::current();
+    const auto usageSwitch = [&] {
+        return shownSwitch(screen, t.settingsSendUsageCounts(), t.settingsUsageCountsExplained());
+    };
+    ASSERT_NE(usageSwitch(), nullptr);
+    ASSERT_TRUE(ui::accessibleStateOf(usageSwitch()).checked);
 
-    screen->usageCountsRow()->toggle()->activate();
+    usageSwitch()->activate();
     spin([&] { return !container().read(state::settingsProvider)->usageCounts; });
     spin([&] { return wait(db->readSettings()).at("usageCounts.pending") == "{}"; });
     const data::SettingsMap stored = wait(db->readSettings());
     EXPECT_FALSE(container().read(state::settingsProvider)->usageCounts);
     EXPECT_EQ(stored.at("usageCounts.pending"), "{}");
     EXPECT_EQ(stored.at("usageCounts.sentAt"), "123.000");
-    EXPECT_FALSE(screen->usageCountsRow()->toggle()->value());
+    ASSERT_NE(usageSwitch(), nullptr);
+    EXPECT_FALSE(ui::accessibleStateOf(usageSwitch()).checked);
     wait(counts->record("app_opened"));
     EXPECT_FALSE(wait(counts->flush()));
     EXPECT_EQ(sends, 0) << "off: nothing is counted or sent";

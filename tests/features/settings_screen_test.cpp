@@ -7,6 +7,7 @@
 #include "state/core_providers.h"
 #include "state/settings_notifier.h"
 #include "state/store_fixture.h"
+#include "ui/accessibility.h"
 #include "ui/choice.h"
 #include "ui/label.h"
 #include "ui/rows.h"
@@ -18,6 +19,22 @@ using features::settings::ChoiceScreen;
 using features::settings::SettingsScreen;
 
 namespace {
+
+// The choice rows `screen` shows, in order.
+QList<ui::PickRow*> shownChoices(QWidget* screen) {
+    QList<ui::PickRow*> out;
+    for (auto* row : screen->findChildren<ui::PickRow*>())
+        if (row->isVisibleTo(screen)) out << row;
+    return out;
+}
+
+// The names of the rows marked chosen.
+QStringList chosenNames(QWidget* screen) {
+    QStringList out;
+    for (auto* row : shownChoices(screen))
+        if (ui::accessibleStateOf(row).selected) out << row->accessibleName();
+    return out;
+}
 
 class SettingsScreenTest : public StoreFixture {
 protected:
@@ -127,11 +144,13 @@ TEST_F(SettingsScreenTest, ThemeRowsStoreTheChoice) {
     ChoiceScreen s(container(), ChoiceScreen::Kind::theme, {});
     s.show();
     featuretest::settle();
-    ASSERT_EQ(s.choiceRows().size(), 4);
-    EXPECT_EQ(s.chosenIndex(), 0);
-    s.choiceRows()[3]->activate();
-    spinUntil([&] { return s.chosenIndex() == 3; });
-    EXPECT_EQ(s.chosenIndex(), 3);
+    const auto rows = shownChoices(&s);
+    ASSERT_EQ(rows.size(), 4);
+    const QString sunlight = rows[3]->accessibleName();
+    EXPECT_EQ(chosenNames(&s), QStringList{rows[0]->accessibleName()});
+    rows[3]->activate();
+    spinUntil([&] { return chosenNames(&s) == QStringList{sunlight}; });
+    EXPECT_EQ(chosenNames(&s), QStringList{sunlight});
     EXPECT_EQ(container().read(state::settingsProvider)->theme, state::ThemeChoice::sunlight);
     ASSERT_TRUE(spinUntil([&] { return wait(db->readSettings())["theme"] == "sunlight"; }));
 }
@@ -141,13 +160,19 @@ TEST_F(SettingsScreenTest, LanguageRowsStoreTheTagAndNoneForTheDevice) {
     ChoiceScreen s(container(), ChoiceScreen::Kind::language, {});
     s.show();
     featuretest::settle();
-    ASSERT_EQ(s.choiceRows().size(), 6);  // the device, then five languages
-    EXPECT_EQ(s.chosenIndex(), 0) << "a language not offered shows the device's as chosen";
-    s.choiceRows()[5]->activate();  // Yorùbá
-    spinUntil([&] { return s.chosenIndex() == 5; });
+    const auto rows = shownChoices(&s);
+    ASSERT_EQ(rows.size(), 6);  // the device, then five languages
+    const QString device = rows[0]->accessibleName();
+    const QString yoruba = rows[5]->accessibleName();
+    EXPECT_EQ(chosenNames(&s), QStringList{device})
+        << "a language not offered shows the device's as chosen";
+    rows[5]->activate();  // Yorùbá
+    spinUntil([&] { return chosenNames(&s) == QStringList{yoruba}; });
+    EXPECT_EQ(chosenNames(&s), QStringList{yoruba});
     EXPECT_EQ(container().read(state::settingsProvider)->language,
               std::optional<std::string>("yo"));
-    s.choiceRows()[0]->activate();
-    spinUntil([&] { return s.chosenIndex() == 0; });
+    shownChoices(&s)[0]->activate();
+    spinUntil([&] { return chosenNames(&s) == QStringList{device}; });
+    EXPECT_EQ(chosenNames(&s), QStringList{device});
     EXPECT_EQ(container().read(state::settingsProvider)->language, std::nullopt);
 }

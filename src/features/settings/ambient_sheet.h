@@ -69,7 +69,6 @@ public:
         return m_tiles;
     }
     int columns() const;
-    VolumeSlider* slider() const { return m_slider; }
     // Picks a sound (none for off) as a tap on its tile does.
     QCoro::Task<> pick(std::optional<state::Sound> sound);
 

@@ -106,7 +106,7 @@ AutoStartScreen::AutoStartScreen(platform::ProviderContainer& container,
         m_sticker = new ui::NavRow(ui::FocusIcons::radio, texts->autoStartWriteSticker(),
                                    texts->autoStartWriteStickerCaption(), std::nullopt,
                                    [this] { common::launch(this, stickerFlow()); });
-        m_headphones =
+        auto* headphones =
             new ui::NavRow(ui::FocusIcons::headphones, texts->autoStartWhenHeadphones(),
                            texts->autoStartHeadphonesCaption(name),
                            offered ? QString::fromStdString(offered->name()) : texts->commonOff(),
@@ -116,7 +116,7 @@ AutoStartScreen::AutoStartScreen(platform::ProviderContainer& container,
             {common::pageColumn(
                 {new ui::SectionLabel(texts->autoStartNfc()), new ui::ListGroup({m_sticker}),
                  new ui::SectionLabel(texts->autoStartHeadphones()),
-                 new ui::ListGroup({m_headphones}),
+                 new ui::ListGroup({headphones}),
                  new ui::KitLabel(texts->autoStartNotOffered(), theme::FocusType::caption(),
                                   &theme::Palette::inkSoft)},
                 12)}));

@@ -44,7 +44,6 @@ public:
     ~AutoStartScreen() override;
 
     ui::NavRow* stickerRow() const { return m_sticker; }
-    ui::NavRow* headphonesRow() const { return m_headphones; }
 
 private:
     QCoro::Task<> stickerFlow();
@@ -53,7 +52,6 @@ private:
 
     platform::ProviderContainer& m_container;
     ui::NavRow* m_sticker = nullptr;
-    ui::NavRow* m_headphones = nullptr;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };
 

@@ -179,8 +179,7 @@ std::vector<quill::run::BlockableApp> blockShownApps(
 BlockAppsScreen::BlockAppsScreen(platform::ProviderContainer& container,
                                  std::function<void()> onBack, QWidget* parent)
     : QWidget(parent), m_container(container), m_onBack(std::move(onBack)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = ui::columnLayout(this);
     m_texts = container.read(l10n::textsProvider);
     // The search field and the list holder are made once: the search text and its
     // focus survive every rebuild of the list and every change of language.

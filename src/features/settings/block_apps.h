@@ -44,11 +44,9 @@ public:
     ~BlockAppsScreen() override;
 
     ui::ToggleRow* switchRow() const { return m_switch; }
-    ui::FocusInput* searchField() const { return m_search; }
     // The tiles shown, in order, with the id each stands for.
     const std::vector<std::pair<std::string, ui::Pressable*>>& tiles() const { return m_tiles; }
     int columns() const;
-    bool listRead() const { return m_apps.has_value(); }
     // Reads the missing rights and the programs again (also on every return to the
     // foreground).
     QCoro::Task<> refresh();

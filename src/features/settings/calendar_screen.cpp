@@ -244,8 +244,6 @@ void CalendarScreen::rebuild() {
     const auto& texts = m_texts;
     const auto& link = m_container.read(cloud::calendarLinkProvider);
     const auto& connections = m_container.read(cloud::calendarConnectionsProvider);
-    m_linkRows.clear();
-    m_connectionRows.clear();
     m_footer.clear();
 
     QList<QWidget*> children{new ui::KitLabel(texts->calendarIntro(), type::body(), &Palette::ink)};
@@ -273,13 +271,11 @@ void CalendarScreen::rebuild() {
                                            co_await open(target);
                                        }(open, target));
                     });
-                m_linkRows << row;
                 group->addRow(row);
             }
             auto* copy = new ui::NavRow(ui::FocusIcons::share, texts->calendarCopy(),
                                         texts->calendarCopyCaption(), std::nullopt,
                                         [this, url] { copyLink(url); });
-            m_linkRows << copy;
             group->addRow(copy);
             children << group << caption(texts->calendarWarning());
         }
@@ -294,6 +290,7 @@ void CalendarScreen::rebuild() {
     // The sync section: only connections the server offers or has.
     if (const auto* list = signedIn ? connections.valueOrNull() : nullptr) {
         auto* group = new ui::ListGroup();
+        int rows = 0;
         for (const cloud::CalendarConnection& c : *list) {
             if (!c.available && !c.connected) continue;
             const bool enabled = !m_busy && (c.available || c.working());
@@ -305,10 +302,10 @@ void CalendarScreen::rebuild() {
             }
             auto* row = new ui::ToggleRow(c.name(), connectionStatus(*texts, c, m_pending),
                                           c.working(), onChanged);
-            m_connectionRows << row;
             group->addRow(row);
+            ++rows;
         }
-        if (m_connectionRows.isEmpty()) {
+        if (rows == 0) {
             delete group;
         } else {
             children << new ui::SectionLabel(texts->calendarSyncTitle())

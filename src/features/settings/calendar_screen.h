@@ -16,11 +16,6 @@
 
 class QVBoxLayout;
 
-namespace quill::ui {
-class ToggleRow;
-class NavRow;
-}  // namespace quill::ui
-
 // "/settings/calendar": the private calendar feed link (add to a web calendar,
 // copy, make anew, turn off) and the two-way connections to a provider's calendar.
 // A return from a provider's consent page arrives here with "code" and "state";
@@ -44,9 +39,6 @@ public:
     ~CalendarScreen() override;
 
     bool busy() const { return m_busy; }
-    // The rows shown now: add-to and copy rows, and one toggle row per connection.
-    const QList<ui::NavRow*>& linkRows() const { return m_linkRows; }
-    const QList<ui::ToggleRow*>& connectionRows() const { return m_connectionRows; }
     // The footer's buttons shown now (empty without a loaded link).
     const QList<QWidget*>& footerButtons() const { return m_footer; }
 
@@ -76,8 +68,6 @@ private:
     std::optional<std::string> m_pending;
     QVBoxLayout* m_root = nullptr;
     QPointer<QWidget> m_frame;
-    QList<ui::NavRow*> m_linkRows;
-    QList<ui::ToggleRow*> m_connectionRows;
     QList<QWidget*> m_footer;
     std::optional<platform::Consumer> m_watch;  // last: stops first
 };

@@ -103,7 +103,7 @@ PrivacyScreen::PrivacyScreen(platform::ProviderContainer& container, std::functi
         platform::ProviderContainer* c = &m_container;
         auto* text = new ui::KitLabel(texts->settingsPrivacyText(), theme::FocusType::body(),
                                       &theme::Palette::inkSoft);
-        m_usage = new ToggleRowPlain(
+        auto* usageRow = new ToggleRowPlain(
             texts->settingsSendUsageCounts(), texts->settingsUsageCountsExplained(), usage,
             [this, c](bool on) { common::launch(this, setUsageCounts(c, on)); });
         QList<QWidget*> children = {text};
@@ -114,7 +114,7 @@ PrivacyScreen::PrivacyScreen(platform::ProviderContainer& container, std::functi
             aiText->setObjectName(QStringLiteral("PrivacyAi"));
             children.push_back(aiText);
         }
-        children.push_back(m_usage);
+        children.push_back(usageRow);
         // The heading only stands over its two addresses; a build without a site has none.
         const QString site = siteAddress();
         if (!site.isEmpty()) {

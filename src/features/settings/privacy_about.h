@@ -49,7 +49,6 @@ public:
                   std::function<void()> goWelcome, QWidget* parent = nullptr);
     ~PrivacyScreen() override;
 
-    ToggleRowPlain* usageCountsRow() const { return m_usage; }
     ui::SecondaryButton* deleteButton() const { return m_delete; }
 
 private:
@@ -58,7 +57,6 @@ private:
     platform::ProviderContainer& m_container;
     std::function<void()> m_goWelcome;
     bool m_busy = false;
-    ToggleRowPlain* m_usage = nullptr;
     ui::SecondaryButton* m_delete = nullptr;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };

@@ -25,9 +25,6 @@ public:
                 QWidget* parent = nullptr);
     ~ReachScreen() override;
 
-    ui::ToggleRow* starredRow() const { return m_starred; }
-    ui::ToggleRow* repeatRow() const { return m_repeat; }
-
 private:
     // Stores the switch's new value, then re-plans the running session's followers.
     void setReach(bool starred, bool value);

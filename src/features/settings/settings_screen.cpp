@@ -52,9 +52,7 @@ ToggleRowPlain::ToggleRowPlain(const QString& title, const QString& subtitle, bo
     ui::setAccessibleChecked(m_row, value);
     m_row->setSemanticLabel(subtitle.isEmpty() ? title : title + QLatin1Char('\n') + subtitle);
     if (onChanged) m_row->setRowTap([this, onChanged] { onChanged(!m_value); });
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_row, 1);
+    ui::rowLayout(this)->addWidget(m_row, 1);
 }
 
 void ToggleRowPlain::setValue(bool value) {
@@ -84,8 +82,7 @@ QString themeName(const l10n::AppLocalizations& texts, state::ThemeChoice choice
 SettingsScreen::SettingsScreen(platform::ProviderContainer& container,
                                std::function<void(const QString&)> push, QWidget* parent)
     : QWidget(parent), m_container(container), m_push(std::move(push)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = ui::columnLayout(this);
     m_content = new QWidget();
     ui::columnLayout(m_content);
     // The frame and its scroll position stay; only the rows inside are rebuilt.
@@ -163,7 +160,7 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
     };
     if (account) {
         platform::ProviderContainer* container = &m_container;
-        m_syncSwitch = new ToggleRowPlain(
+        auto* syncSwitch = new ToggleRowPlain(
             texts.settingsSyncSettings(), texts.settingsSyncSettingsCaption(),
             settings->syncSettings, [this, container](bool value) {
                 state::SettingsNotifier::Change change = [value](const state::AppSettings& s) {
@@ -173,9 +170,7 @@ void SettingsScreen::build(const l10n::AppLocalizations& texts, platform::Ref& r
                 };
                 common::launch(this, storeSettings(container, std::move(change)));
             });
-        settingsRows.push_back(m_syncSwitch);
-    } else {
-        m_syncSwitch = nullptr;
+        settingsRows.push_back(syncSwitch);
     }
     children.push_back(new ui::ListGroup(settingsRows));
 
@@ -263,7 +258,7 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
         const auto texts = ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr settings = ref.watch(state::settingsProvider);
         common::clearLayout(m_host->layout());
-        m_choiceRows.clear();
+        QList<QWidget*> rows;
         platform::ProviderContainer* c = &m_container;
         QString title;
         if (m_kind == Kind::theme) {
@@ -273,11 +268,10 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                 state::ThemeChoice::daylight, state::ThemeChoice::sunlight};
             for (state::ThemeChoice choice : choices) {
                 const bool chosen = settings->theme == choice;
-                if (chosen) m_chosen = static_cast<int>(m_choiceRows.size());
                 std::optional<QString> caption;
                 if (choice == state::ThemeChoice::system)
                     caption = texts->settingsFollowPhoneCaption();
-                m_choiceRows.push_back(
+                rows.push_back(
                     new ui::PickRow(themeName(*texts, choice), caption, chosen, [this, c, choice] {
                         state::SettingsNotifier::Change change =
                             [choice](const state::AppSettings& s) {
@@ -293,8 +287,7 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
             std::optional<l10n::AppLocale> current;
             if (settings->language)
                 current = l10n::localeFromSetting(QString::fromStdString(*settings->language));
-            m_chosen = current ? -1 : 0;
-            m_choiceRows.push_back(new ui::PickRow(
+            rows.push_back(new ui::PickRow(
                 texts->languageSystem(), texts->languageSystemCaption(), !current, [this, c] {
                     state::SettingsNotifier::Change change = [](const state::AppSettings& s) {
                         state::AppSettings next = s;
@@ -305,9 +298,8 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                 }));
             for (const l10n::AppLocale& locale : l10n::appLocales()) {
                 const bool chosen = current && l10n::localeTag(*current) == l10n::localeTag(locale);
-                if (chosen) m_chosen = static_cast<int>(m_choiceRows.size());
                 const std::string tag = l10n::localeTag(locale).toStdString();
-                m_choiceRows.push_back(new ui::PickRow(
+                rows.push_back(new ui::PickRow(
                     l10n::languageName(locale), std::nullopt, chosen, [this, c, tag] {
                         // A named change: a temporary argument of a coroutine is
                         // destroyed twice by this compiler.
@@ -321,8 +313,6 @@ ChoiceScreen::ChoiceScreen(platform::ProviderContainer& container, Kind kind,
                     }));
             }
         }
-        QList<QWidget*> rows;
-        for (auto* row : m_choiceRows) rows.push_back(row);
         m_host->layout()->addWidget(new common::ScreenWithFooter(
             new ui::TopBar(title, {}, onBack), {common::pageColumn({new ui::ListGroup(rows)})}));
     });

@@ -72,8 +72,6 @@ public:
 
     // The navigation rows shown now, by the location each opens.
     const std::map<QString, ui::ListRow*>& rows() const { return m_rows; }
-    // The switch of settings that follow the account; null while signed out.
-    ToggleRowPlain* syncSwitch() const { return m_syncSwitch; }
 
 private:
     void build(const l10n::AppLocalizations& texts, platform::Ref& ref);
@@ -83,7 +81,6 @@ private:
     std::function<void(const QString&)> m_push;
     QWidget* m_content = nullptr;
     std::map<QString, ui::ListRow*> m_rows;
-    ToggleRowPlain* m_syncSwitch = nullptr;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };
 
@@ -97,16 +94,10 @@ public:
                  QWidget* parent = nullptr);
     ~ChoiceScreen() override;
 
-    // The rows in order, and which one is marked chosen.
-    const QList<ui::ListRow*>& choiceRows() const { return m_choiceRows; }
-    int chosenIndex() const { return m_chosen; }
-
 private:
     platform::ProviderContainer& m_container;
     Kind m_kind;
     QWidget* m_host = nullptr;
-    QList<ui::ListRow*> m_choiceRows;
-    int m_chosen = -1;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };
 

@@ -36,11 +36,10 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
         const auto texts = ref.watch(l10n::textsProvider);
         const state::AppSettingsPtr s = ref.watch(state::settingsProvider);
         common::clearLayout(hostLayout);
-        m_switches.clear();
         platform::ProviderContainer* c = &m_container;
         // One switch for one bool field of the settings.
-        auto toggle = [this, c](const char* key, const QString& title, const QString& caption,
-                                bool value, bool state::AppSettings::*field) {
+        auto toggle = [this, c](const QString& title, const QString& caption, bool value,
+                                bool state::AppSettings::*field) {
             auto* row = new ui::ToggleRow(title, caption, value, [this, c, field](bool on) {
                 std::function<state::AppSettings(const state::AppSettings&)> change =
                     [field, on](const state::AppSettings& s) {
@@ -51,22 +50,20 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
                 common::launch(this,
                                quill::run::changeSettingsAndReschedule(*c, std::move(change)));
             });
-            m_switches[key] = row;
             return row;
         };
         QList<QWidget*> children;
         children.push_back(new ui::SectionLabel(texts->settingsSounds()));
-        children.push_back(
-            new ui::ListGroup({toggle("oneMinuteWarning", texts->settingsOneMinuteWarning(),
-                                      texts->settingsOneMinuteWarningCaption(), s->oneMinuteWarning,
-                                      &state::AppSettings::oneMinuteWarning),
-                               toggle("keepAlerting", texts->settingsKeepAlerting(),
-                                      s->libraryMode ? texts->settingsKeepAlertingCaptionLonger()
-                                                     : texts->settingsKeepAlertingCaptionLouder(),
-                                      s->keepAlerting, &state::AppSettings::keepAlerting)}));
+        children.push_back(new ui::ListGroup(
+            {toggle(texts->settingsOneMinuteWarning(), texts->settingsOneMinuteWarningCaption(),
+                    s->oneMinuteWarning, &state::AppSettings::oneMinuteWarning),
+             toggle(texts->settingsKeepAlerting(),
+                    s->libraryMode ? texts->settingsKeepAlertingCaptionLonger()
+                                   : texts->settingsKeepAlertingCaptionLouder(),
+                    s->keepAlerting, &state::AppSettings::keepAlerting)}));
 
         children.push_back(new ui::SectionLabel(texts->settingsQuietPlaces()));
-        QList<QWidget*> quiet = {toggle("libraryMode", texts->settingsLibraryMode(),
+        QList<QWidget*> quiet = {toggle(texts->settingsLibraryMode(),
                                         texts->settingsLibraryModeCaption(), s->libraryMode,
                                         &state::AppSettings::libraryMode)};
         m_vibration = nullptr;
@@ -91,35 +88,34 @@ SoundScreen::SoundScreen(platform::ProviderContainer& container, std::function<v
 
         children.push_back(new ui::SectionLabel(texts->settingsVoice()));
         children.push_back(new ui::ListGroup({toggle(
-            "voiceAnnouncements", texts->settingsVoiceAnnouncements(),
+            texts->settingsVoiceAnnouncements(),
             s->libraryMode ? texts->settingsVoiceLibraryCaption() : texts->settingsVoiceCaption(),
             s->voiceAnnouncements, &state::AppSettings::voiceAnnouncements)}));
 
         children.push_back(new ui::SectionLabel(texts->presetIconMusic()));
-        children.push_back(new ui::ListGroup({toggle(
-            "openMusic", texts->settingsOpenPlaylists(), texts->settingsOpenPlaylistsCaption(),
-            s->openMusic, &state::AppSettings::openMusic)}));
+        children.push_back(new ui::ListGroup(
+            {toggle(texts->settingsOpenPlaylists(), texts->settingsOpenPlaylistsCaption(),
+                    s->openMusic, &state::AppSettings::openMusic)}));
 
-        m_blockApps = nullptr;
         auto blocker = m_container.read(quill::run::appBlockerProvider);
         if (blocker && blocker->canBlock()) {
             const QString value =
                 s->blockApps && !s->blockedApps.empty()
                     ? texts->blockAppsCount(static_cast<int64_t>(s->blockedApps.size()))
                     : texts->commonOff();
-            m_blockApps = new ui::NavRow(ui::FocusIcons::lock, texts->blockAppsTitle(),
-                                         texts->blockAppsCaption(), value, [this] {
-                                             if (m_push)
-                                                 m_push(QStringLiteral("/settings/block-apps"));
-                                         });
+            auto* blockApps = new ui::NavRow(ui::FocusIcons::lock, texts->blockAppsTitle(),
+                                             texts->blockAppsCaption(), value, [this] {
+                                                 if (m_push)
+                                                     m_push(QStringLiteral("/settings/block-apps"));
+                                             });
             children.push_back(new ui::SectionLabel(texts->blockAppsTitle()));
-            children.push_back(new ui::ListGroup({m_blockApps}));
+            children.push_back(new ui::ListGroup({blockApps}));
         }
 
         children.push_back(new ui::SectionLabel(texts->presetIconScreen()));
-        children.push_back(new ui::ListGroup({toggle(
-            "keepScreenOn", texts->settingsKeepScreenOn(), texts->settingsKeepScreenOnCaption(),
-            s->keepScreenOn, &state::AppSettings::keepScreenOn)}));
+        children.push_back(new ui::ListGroup(
+            {toggle(texts->settingsKeepScreenOn(), texts->settingsKeepScreenOnCaption(),
+                    s->keepScreenOn, &state::AppSettings::keepScreenOn)}));
 
         m_test = new ui::SecondaryButton(
             texts->settingsTestAlarm(), [this] { common::launch(this, testAlarm()); },

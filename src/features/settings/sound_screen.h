@@ -8,13 +8,11 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <optional>
 
 namespace quill::ui {
 class NavRow;
 class SecondaryButton;
-class ToggleRow;
 }  // namespace quill::ui
 
 // "/settings/sound": the switches that shape how a running session alerts, the
@@ -29,10 +27,7 @@ public:
                 std::function<void(const QString&)> push, QWidget* parent = nullptr);
     ~SoundScreen() override;
 
-    // The switches by settings key ("oneMinuteWarning", "keepAlerting", ...).
-    const std::map<std::string, ui::ToggleRow*>& switches() const { return m_switches; }
     ui::NavRow* vibrationRow() const { return m_vibration; }
-    ui::NavRow* blockAppsRow() const { return m_blockApps; }
     ui::SecondaryButton* testButton() const { return m_test; }
 
 private:
@@ -40,9 +35,7 @@ private:
 
     platform::ProviderContainer& m_container;
     std::function<void(const QString&)> m_push;
-    std::map<std::string, ui::ToggleRow*> m_switches;
     ui::NavRow* m_vibration = nullptr;
-    ui::NavRow* m_blockApps = nullptr;
     ui::SecondaryButton* m_test = nullptr;
     std::optional<platform::Consumer> m_consumer;  // last: stops first
 };
