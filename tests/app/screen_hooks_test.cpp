@@ -10,6 +10,7 @@
 #include "editing/document_edits.h"
 #include "engine/templates.h"
 #include "features/editor/editor_screen.h"
+#include "features/editor/editor_views.h"
 #include "features/exams/exams_screen.h"
 #include "features/plan/next_up_card.h"
 #include "features/plan/schedule_screen.h"
@@ -80,7 +81,8 @@ TEST_F(ScreenHooks, TheEditorShowsThePresetsCardThatFollowsTheDraft) {
     app->router().push(QStringLiteral("/edit"), pomodoroDraft());
     auto* editor = screen<features::editor::EditorScreen>();
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(editor->isWideLayout());
+    auto* list = editor->findChild<features::editor::PeriodList*>();
+    ASSERT_TRUE(list && list->isVisibleTo(editor)) << "the wide layout lists the periods";
     auto* card = editor->findChild<features::presets::PresetCard*>();
     ASSERT_NE(card, nullptr) << "the presets area's card, not the editor's own";
     ASSERT_NE(card->nameField(), nullptr);

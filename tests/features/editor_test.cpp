@@ -9,6 +9,8 @@
 #include "engine/expand.h"
 #include "features_support.h"
 #include "l10n/l10n.h"
+#include "screen_checks.h"
+#include "ui/accessibility.h"
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/sheet.h"
@@ -77,10 +79,10 @@ TEST(EditorState, ThreeChangesAndThreeUndosGiveBackTheOpenedDocument) {
     EXPECT_FALSE(state.canUndo());
     for (int64_t s : {600, 900, 1200})
         ASSERT_TRUE(state.change(withLength(state.draft().definitionPtr(), s)));
-    EXPECT_EQ(state.undoDepth(), 3u);
-    state.undo();
-    state.undo();
-    state.undo();
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(state.canUndo()) << "three steps to undo";
+        state.undo();
+    }
     EXPECT_EQ(state.draft().definitionPtr(), opened);
     EXPECT_EQ(*state.draft().definitionPtr(), *opened);
     EXPECT_FALSE(state.canUndo());
@@ -100,7 +102,8 @@ TEST(EditorState, UndoRestoresTheExpansionWithoutCopyingTheDocument) {
 TEST(EditorState, ARefusedEditChangesNothingSelectionIncluded) {
     EditorState state(draftOf(kPlain));
     state.setSelected(1);
-    const int64_t revision = state.revision();
+    int changes = 0;
+    state.onChanged = [&changes] { ++changes; };
     const JsonPtr before = state.draft().definitionPtr();
     struct Case {
         const char* name;
@@ -124,7 +127,7 @@ TEST(EditorState, ARefusedEditChangesNothingSelectionIncluded) {
         EXPECT_EQ(state.draft().definitionPtr(), before);
         EXPECT_EQ(state.selected(), std::optional<int>(1));
         EXPECT_FALSE(state.canUndo());
-        EXPECT_EQ(state.revision(), revision);
+        EXPECT_EQ(changes, 0) << "nothing hears of a change";
     }
 }
 
@@ -165,13 +168,17 @@ TEST(EditorState, MovesKeepTheSameRoundsCopySelectedAndEdgesChangeNothing) {
     EXPECT_EQ(state.selected(), std::optional<int>(2));
     EXPECT_EQ(state.selectedRef(), (SourceRef{0, 0, 2}));
     EXPECT_EQ(state.expanded()->timeline.periods[2].kind, "short-break");
-    EXPECT_EQ(state.undoDepth(), 1u);
+    const JsonPtr moved = state.draft().definitionPtr();
     // The first body period cannot move earlier; the last node cannot move later.
     EXPECT_FALSE(state.move(SourceRef{0, 0, 2}, -1));
     state.setSelected(6);
     EXPECT_FALSE(state.move(SourceRef{1, {}, {}}, +1));
     EXPECT_EQ(state.selected(), std::optional<int>(6));
-    EXPECT_EQ(state.undoDepth(), 1u);
+    EXPECT_EQ(state.draft().definitionPtr(), moved);
+    // One undo step: the accepted move.
+    state.undo();
+    EXPECT_EQ(*state.draft().definitionPtr(), Json::parse(kThree));
+    EXPECT_FALSE(state.canUndo());
 }
 
 // ---- Removal and its one fault
@@ -242,6 +249,20 @@ protected:
         return *screen;
     }
 
+    // The list of periods beside the strip, which only the wide layout shows.
+    PeriodList* shownList() const {
+        for (auto* list : screen->findChildren<PeriodList*>())
+            if (list->isVisibleTo(screen)) return list;
+        return nullptr;
+    }
+    // The shown period card, known by its type.
+    PeriodCard* shownCard() const {
+        for (auto* card : screen->findChildren<PeriodCard*>())
+            if (card->isVisibleTo(screen)) return card;
+        return nullptr;
+    }
+    const l10n::AppLocalizations& texts() const { return *l10n::current(); }
+
     featuretest::InstantKit instant;
     EditorHooks hooks;
     std::unique_ptr<QWidget> window;
@@ -250,24 +271,25 @@ protected:
 
 TEST_F(EditorScreenTest, SwitchesLayoutAt760) {
     auto& s = open(kThree, 759);
-    EXPECT_FALSE(s.isWideLayout());
-    EXPECT_EQ(s.periodList(), nullptr);
+    EXPECT_EQ(shownList(), nullptr);
     s.resize(760, 800);
     featuretest::settle();
-    EXPECT_TRUE(s.isWideLayout());
-    ASSERT_NE(s.periodList(), nullptr);
-    EXPECT_EQ(s.periodList()->rowCount(), 7);
+    ASSERT_NE(shownList(), nullptr);
+    EXPECT_EQ(shownList()->rowCount(), 7);
 }
 
 TEST_F(EditorScreenTest, UndoShowsAfterAnAcceptedChangeOnly) {
     auto& s = open(kPlain);
-    EXPECT_EQ(s.undoAction(), nullptr);
+    const auto undoShown = [&] {
+        return featuretest::shownControl<ui::IconAction>(&s, texts().editorUndo()) != nullptr;
+    };
+    EXPECT_FALSE(undoShown());
     EXPECT_FALSE(s.state().change(docOf(R"({"format":"seq/1","sequence":[]})")));
-    EXPECT_EQ(s.undoAction(), nullptr);
+    EXPECT_FALSE(undoShown());
     ASSERT_TRUE(s.state().change(withLength(s.state().draft().definitionPtr(), 600)));
-    EXPECT_NE(s.undoAction(), nullptr);
+    EXPECT_TRUE(undoShown());
     s.undo();
-    EXPECT_EQ(s.undoAction(), nullptr);
+    EXPECT_FALSE(undoShown());
 }
 
 TEST_F(EditorScreenTest, NarrowTapOpensTheCardSheetAndClosingClearsTheSelection) {
@@ -287,9 +309,10 @@ TEST_F(EditorScreenTest, TheOnlyGroupsOnlyPeriodOffersNoRemove) {
     auto& s = open(kOnlyGroup, 1000);
     s.state().setSelected(1);
     featuretest::settle();
-    auto* card = qobject_cast<PeriodCard*>(s.periodCard());
+    auto* card = shownCard();
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->removeButton(), nullptr);
+    EXPECT_EQ(featuretest::shownControl(card, texts().editorRemoveFromEveryRound()), nullptr);
+    EXPECT_EQ(featuretest::shownControl(card, texts().editorRemovePeriod()), nullptr);
     const JsonPtr before = s.state().draft().definitionPtr();
     s.removeSelected();  // the operation refuses; nothing changes and nothing throws
     EXPECT_EQ(s.state().draft().definitionPtr(), before);
@@ -300,19 +323,28 @@ TEST_F(EditorScreenTest, TopLevelCardHasNoRoundRowsAndReadsRemovePeriod) {
     auto& s = open(kThree, 1000);
     s.state().setSelected(6);
     featuretest::settle();
-    auto* card = qobject_cast<PeriodCard*>(s.periodCard());
+    // The round rows: the choice of this round or every round, and the skip switch.
+    const auto roundPill = [&](QWidget* card, const QString& label) {
+        return featuretest::shownControl<ui::Pill>(card, label);
+    };
+    const auto skipSwitch = [&](QWidget* card, int64_t round) {
+        return featuretest::shownControl<ui::FocusToggle>(card, texts().editorSkipInRound(round));
+    };
+    auto* card = shownCard();
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->roundChoice(), nullptr);
-    EXPECT_EQ(card->skipRow(), nullptr);
-    EXPECT_NE(card->removeButton(), nullptr);
+    EXPECT_EQ(roundPill(card, texts().editorEveryRound()), nullptr);
+    for (int64_t round : {1, 2, 3}) EXPECT_EQ(skipSwitch(card, round), nullptr) << round;
+    EXPECT_NE(featuretest::shownControl(card, texts().editorRemovePeriod()), nullptr);
     s.state().setRoundOnly(true);
     s.state().setSelected(2);
     featuretest::settle();
-    card = qobject_cast<PeriodCard*>(s.periodCard());
+    card = shownCard();
     ASSERT_NE(card, nullptr);
-    EXPECT_NE(card->roundChoice(), nullptr);
-    EXPECT_NE(card->skipRow(), nullptr);
-    EXPECT_TRUE(card->thisRoundOnly());
+    EXPECT_NE(roundPill(card, texts().editorEveryRound()), nullptr);
+    EXPECT_NE(skipSwitch(card, 2), nullptr) << "period 2 is in round 2";
+    auto* only = roundPill(card, texts().editorThisRoundOnly(2));
+    ASSERT_NE(only, nullptr);
+    EXPECT_TRUE(only->isSelected()) << "the change applies to this round only";
 }
 
 TEST_F(EditorScreenTest, SavingAStoredPresetStoresTheOpenedNameForBlanksAndLeaves) {
@@ -380,11 +412,13 @@ TEST_F(EditorScreenTest, NestedGroupsShowTheBannerAndTakeNoTaps) {
     auto& s = open(R"({"format":"seq/1","sequence":[{"repeat":2,"body":[
         {"repeat":2,"body":[{"kind":"focus","duration":"PT10M"}]}]}]})",
                    1000);
-    EXPECT_TRUE(s.nestedBanner()->isVisible());
-    EXPECT_FALSE(s.toolbar()->isVisible());
+    EXPECT_TRUE(featuretest::everyShownText(&s).contains(texts().editorNestedGroups()));
+    EXPECT_EQ(featuretest::shownControl(&s, texts().editorAddPeriodButton()), nullptr)
+        << "the toolbar is hidden";
     s.tapBlock(0);
     EXPECT_FALSE(s.state().selected());
-    EXPECT_FALSE(s.periodList()->row(0)->isTapEnabled());
+    ASSERT_NE(shownList(), nullptr);
+    EXPECT_FALSE(shownList()->row(0)->isTapEnabled());
 }
 
 // ---- Where the period card writes
@@ -482,9 +516,15 @@ TEST(AddPeriodSheet, DefaultsTrimmingAndLadder) {
     sheet.add();
     ASSERT_TRUE(answered);
     EXPECT_EQ(*answered, Json::parse(R"({"kind":"short-break","duration":"PT5M"})"));
-    sheet.nameInput()->setText(QStringLiteral("   "));
+    // The name field, known by its label.
+    ui::FocusInput* name = nullptr;
+    for (auto* input : sheet.findChildren<ui::FocusInput*>())
+        if (input->editor()->accessibleName() == l10n::current()->editorNameOptional())
+            name = input;
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("   "));
     EXPECT_FALSE(sheet.result().contains("label"));
-    sheet.nameInput()->setText(QStringLiteral("  Walk  "));
+    name->setText(QStringLiteral("  Walk  "));
     EXPECT_EQ(sheet.result()["label"], "Walk");
     sheet.step(+1);
     EXPECT_EQ(sheet.length(), 360);
@@ -492,7 +532,7 @@ TEST(AddPeriodSheet, DefaultsTrimmingAndLadder) {
     sheet.step(-1);
     EXPECT_EQ(sheet.length(), 240);
     sheet.chooseKind("focus");
-    auto* line = qobject_cast<QLineEdit*>(sheet.nameInput()->editor());
+    auto* line = qobject_cast<QLineEdit*>(name->editor());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->placeholderText(), QStringLiteral("Focus"));
     while (sheet.canLower()) sheet.step(-1);
@@ -654,9 +694,11 @@ TEST(EditorViews, TimingSummaryAndPeriodRows) {
     PeriodList list;
     list.setTimeline(*l10n::current(), engine::expand(Json::parse(kThree)), 2, {});
     ASSERT_EQ(list.rowCount(), 7);
-    EXPECT_TRUE(list.row(0)->nameText().endsWith(QStringLiteral("Round 1 of 3")));
-    EXPECT_TRUE(list.row(3)->nameText().endsWith(QStringLiteral("Round 2 of 3")));
-    EXPECT_FALSE(list.row(6)->nameText().contains(QStringLiteral("Round")));
+    // A row reads as its name, then its length: the round ends the name.
+    EXPECT_TRUE(list.row(0)->accessibleName().contains(QStringLiteral("Round 1 of 3, ")))
+        << list.row(0)->accessibleName().toStdString();
+    EXPECT_TRUE(list.row(3)->accessibleName().contains(QStringLiteral("Round 2 of 3, ")));
+    EXPECT_FALSE(list.row(6)->accessibleName().contains(QStringLiteral("Round")));
     EXPECT_TRUE(list.row(2)->isSelected());
     EXPECT_FALSE(list.row(0)->isTapEnabled());
     EXPECT_EQ(kindBarHeight("focus", 24), 24);
@@ -696,7 +738,8 @@ std::vector<std::string> partsOf(QWidget* card) {
                            w->accessibleName().toStdString() + '"';
         if (auto* toggle = qobject_cast<ui::FocusToggle*>(w))
             part += toggle->value() ? " on" : " off";
-        if (auto* chip = qobject_cast<KindChip*>(w)) part += chip->isChosen() ? " chosen" : "";
+        if (auto* chip = qobject_cast<KindChip*>(w))
+            part += ui::accessibleStateOf(chip).selected ? " chosen" : "";
         if (auto* pill = qobject_cast<ui::Pill*>(w)) part += pill->isSelected() ? " selected" : "";
         if (auto* pressable = qobject_cast<ui::Pressable*>(w))
             part += pressable->isTapEnabled() ? " tappable" : " off";

@@ -203,12 +203,8 @@ void EditorScreen::refreshTopBar() {
     m_topBarUndo = canUndo;
     m_topBarTitle = m_state.draft().name();
     QList<QWidget*> actions;
-    m_undoAction = nullptr;
     if (m_state.canUndo()) {
-        auto* undoAction =
-            new ui::IconAction(ui::FocusIcons::repeat, t->editorUndo(), [this] { undo(); });
-        m_undoAction = undoAction;
-        actions << undoAction;
+        actions << new ui::IconAction(ui::FocusIcons::repeat, t->editorUndo(), [this] { undo(); });
     }
     actions << new ui::IconAction(ui::FocusIcons::keyboard, t->textModeTitle(),
                                   [this] { openTextMode(); });

@@ -97,15 +97,10 @@ public:
     void setStartHook(std::function<void(common::Draft)> hook) { m_hooks.start = std::move(hook); }
     // Re-texts the screen for a new catalogue.
     void setTexts(std::shared_ptr<const l10n::AppLocalizations> texts);
-    bool isWideLayout() const { return m_wide; }
     // The parts tests read or press (null when not shown).
-    QWidget* undoAction() const { return m_undoAction; }
-    PeriodList* periodList() const { return m_list; }
     QWidget* periodCard() const { return m_card; }
     QWidget* stripPanel() const { return m_stripPanel; }
     ui::RhythmStrip* strip() const { return m_strip; }
-    QWidget* toolbar() const { return m_toolbar; }
-    QWidget* nestedBanner() const { return m_banner; }
     ui::PrimaryButton* startButton() const { return m_start; }
 
     // The actions of the screen's controls.
@@ -174,7 +169,6 @@ private:
 
     QVBoxLayout* m_root = nullptr;
     QPointer<QWidget> m_topBar;
-    QPointer<QWidget> m_undoAction;
     QPointer<QWidget> m_body;
     QWidget* m_toolbar = nullptr;
     QWidget* m_banner = nullptr;

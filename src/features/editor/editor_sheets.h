@@ -56,7 +56,6 @@ public:
 
     const std::string& kind() const { return m_kind; }
     int64_t length() const { return m_length; }
-    ui::FocusInput* nameInput() const { return m_name; }
     void chooseKind(const std::string& kind);
     void step(int direction);
     bool canLower() const { return m_length > 10; }

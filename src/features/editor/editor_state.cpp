@@ -167,7 +167,6 @@ void EditorState::clampSelection() {
 
 void EditorState::changed() {
     clampSelection();
-    ++m_revision;
     if (onChanged) onChanged();
 }
 

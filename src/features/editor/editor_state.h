@@ -65,11 +65,9 @@ public:
     // The selected period's source, when there is one and references exist.
     std::optional<editing::SourceRef> selectedRef() const;
     bool roundOnly() const { return m_roundOnly; }
-    int64_t revision() const { return m_revision; }
     bool canUndo() const { return !m_undo.empty(); }
-    size_t undoDepth() const { return m_undo.size(); }
 
-    // Runs after every state change, once the revision has moved on.
+    // Runs after every state change.
     std::function<void()> onChanged;
 
     // The one edit path: expands `doc` and, when the engine accepts it, keeps the
@@ -105,7 +103,6 @@ private:
     std::vector<ExpandedPtr> m_undo;
     std::optional<int> m_selected;
     bool m_roundOnly = false;
-    int64_t m_revision = 0;
 };
 
 // Whether the period card offers "Remove" for the period at `ref`: the timeline has

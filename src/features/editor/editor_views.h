@@ -35,7 +35,6 @@ public:
     explicit PeriodRow(QWidget* parent = nullptr);
     void setPeriod(const l10n::AppLocalizations& texts, const engine::Period& period,
                    bool selected);
-    QString nameText() const { return m_name; }
     QString cueText() const { return m_cues; }
     QString lengthText() const { return m_length; }
     bool isSelected() const { return m_selected; }
@@ -98,7 +97,6 @@ class KindChip : public ui::Pressable {
 public:
     KindChip(const std::string& kind, const QString& label, bool chosen,
              std::function<void()> onTap, QWidget* parent = nullptr);
-    bool isChosen() const { return m_chosen; }
     QSize sizeHint() const override;
 
 protected:

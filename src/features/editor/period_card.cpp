@@ -101,8 +101,7 @@ QWidget* leftAligned(QWidget* widget) {
 }  // namespace
 
 PeriodCard::PeriodCard(PeriodCardInputs inputs, QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = ui::columnLayout(this);
     // The rows sit in one column of their own, inside the card's surface or bare,
     // so that they can be replaced one by one.
     auto* column = new QWidget();
@@ -225,8 +224,7 @@ void PeriodCard::update(PeriodCardInputs inputs) {
             moveFocus(old, row.widget);
             break;
         }
-        for (QWidget** part :
-             {&m_roundChoice, &m_skipRow, &m_remove, &m_length, &m_timing, &m_look})
+        for (QWidget** part : {&m_length, &m_timing, &m_look})
             if (*part && (*part == old || old->isAncestorOf(*part))) *part = nullptr;
         m_column->removeWidget(old);
         old->hide();
@@ -294,7 +292,6 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
                                 m_in.roundOnly ? 0 : 1, [onRoundOnly](int i) {
                                     if (onRoundOnly) onRoundOnly(i == 0);
                                 });
-                            m_roundChoice = choice;
                             return choice;
                         }});
     }
@@ -367,9 +364,8 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
                                     if (onSkip) onSkip();
                                 },
                                 t->editorSkipInRound(round));
-                            m_skipRow = titledRow(t->editorSkipInRound(round),
-                                                  t->editorSkipCaption(), toggle, 56);
-                            return m_skipRow;
+                            return titledRow(t->editorSkipInRound(round), t->editorSkipCaption(),
+                                             toggle, 56);
                         }});
     }
 
@@ -483,7 +479,6 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
                                                               : t->editorRemovePeriod(),
                                                     m_in.onRemove);
                             remove->setIcon(ui::FocusIcons::close);
-                            m_remove = remove;
                             return leftAligned(remove);
                         }});
     }

@@ -65,11 +65,7 @@ public:
     void update(PeriodCardInputs inputs);
 
     const PeriodCardInputs& inputs() const { return m_in; }
-    bool thisRoundOnly() const { return m_thisRoundOnly; }
     // The parts tests press or read (null when not shown).
-    QWidget* roundChoice() const { return m_roundChoice; }
-    QWidget* skipRow() const { return m_skipRow; }
-    QWidget* removeButton() const { return m_remove; }
     QWidget* lengthStepper() const { return m_length; }
     QWidget* timingFold() const { return m_timing; }
     QWidget* lookFold() const { return m_look; }
@@ -104,9 +100,6 @@ private:
     QString m_title;
     QVBoxLayout* m_column = nullptr;
     std::vector<Row> m_rows;
-    QWidget* m_roundChoice = nullptr;
-    QWidget* m_skipRow = nullptr;
-    QWidget* m_remove = nullptr;
     QWidget* m_length = nullptr;
     QWidget* m_timing = nullptr;
     QWidget* m_look = nullptr;
