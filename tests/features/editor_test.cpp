@@ -280,7 +280,9 @@ TEST_F(EditorScreenTest, SwitchesLayoutAt760) {
 
 TEST_F(EditorScreenTest, UndoShowsAfterAnAcceptedChangeOnly) {
     auto& s = open(kPlain);
+    // The rebuilt top bar shows its actions once the event loop has run.
     const auto undoShown = [&] {
+        featuretest::settle();
         return featuretest::shownControl<ui::IconAction>(&s, texts().editorUndo()) != nullptr;
     };
     EXPECT_FALSE(undoShown());

@@ -109,6 +109,7 @@ TEST_F(FitFixture, SuggestionsAvoidEventsAndPlannedSessionsAndAddOneOffs) {
         << dayViewSays(&screen).toStdString();
     EXPECT_EQ(screen.findChild<ui::PrimaryButton*>("add")->label(), l10n::current()->fitAdd(2));
     screen.setCount(1);
+    featuretest::settle();  // the new day view shows once the event loop has run
     EXPECT_EQ(dayViewSays(&screen), suggested(QStringLiteral("Deep"), {at(14, 12, 10)}));
     EXPECT_EQ(screen.findChild<ui::PrimaryButton*>("add")->label(), l10n::current()->fitAdd(1));
     screen.add();
