@@ -5,6 +5,7 @@
 
 #include "cloud_fixture.h"
 #include "gallery_registry.h"
+#include "gallery_support.h"
 
 #include "app/screen_hooks.h"
 #include "cloud/account.h"
@@ -124,13 +125,6 @@ public:
     }
     void add(QWidget* w) { layout()->addWidget(w); }
 };
-
-// A screen with a sheet opened over it once it is in its window.
-QWidget* withSheet(QWidget* under, quill::ui::SheetBuilder builder) {
-    QTimer::singleShot(0, under,
-                       [under, builder] { quill::ui::showFocusSheetAny(under, builder, {}); });
-    return under;
-}
 
 // A shell of five tabs whose first tab shows `content`.
 class StillShell : public quill::platform::NavigationShell {
@@ -275,6 +269,13 @@ QUILL_GALLERY_SHOT(presetScreenUnreadable,
                        },
                    });
 
+// The preset page with its "More" sheet open: the sheet opens once the page holds
+// its preset from the store, as the person's tap on "More" comes after it shows.
+QWidget* openMoreOnceLoaded(GalleryEnv& env, features::presets::PresetScreen* screen) {
+    return whenReady(
+        env, screen, [screen] { return screen->openMore() != nullptr; }, [] {});
+}
+
 QUILL_GALLERY_SHOT(presetMoreSheet,
                    {
                        .name = "sheet-preset-more",
@@ -283,8 +284,7 @@ QUILL_GALLERY_SHOT(presetMoreSheet,
                                                        "Deep work", "dusk", "typing");
                            auto* screen = static_cast<features::presets::PresetScreen*>(
                                quill::app::makePresetScreen(env.container(), still(), id));
-                           QTimer::singleShot(0, screen, [screen] { screen->openMore(); });
-                           return screen;
+                           return openMoreOnceLoaded(env, screen);
                        },
                    });
 
@@ -309,8 +309,7 @@ QUILL_GALLERY_SHOT(presetMoreSheetGroup,
                            }(&env, id));
                            auto* screen = static_cast<features::presets::PresetScreen*>(
                                quill::app::makePresetScreen(env.container(), still(), id));
-                           QTimer::singleShot(0, screen, [screen] { screen->openMore(); });
-                           return screen;
+                           return openMoreOnceLoaded(env, screen);
                        },
                    });
 
