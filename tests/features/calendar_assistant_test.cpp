@@ -233,7 +233,9 @@ TEST_F(CalendarAssistantTest, ConnectingOpensTheHttpsConsentPageAndAReturnFinish
     ASSERT_TRUE(state.has_value());
     EXPECT_NE(links->back().find("state=" + *state), std::string::npos);
     spinUntil([&] { return !s->busy(); });
-    ASSERT_FALSE(connectionSwitches(s).isEmpty());
+    // The screen lays out its connections again once the work is done; they show
+    // after their queued events.
+    ASSERT_TRUE(spinUntil([&] { return !connectionSwitches(s).isEmpty(); }));
 
     // The browser comes back with the state this program kept: finished once.
     screen.reset();
