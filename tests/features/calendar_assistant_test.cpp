@@ -154,10 +154,7 @@ protected:
     // The calendar screen's link rows as shown: one to add the feed to each web
     // calendar, then the one that copies it.
     static QList<ui::NavRow*> linkRows(QWidget* s) {
-        QList<ui::NavRow*> out;
-        for (auto* row : s->findChildren<ui::NavRow*>())
-            if (row->isVisibleTo(s)) out << row;
-        return out;
+        return featuretest::shownWidgets<ui::NavRow>(s);
     }
     // The switches of the calendar connections as shown, in the server's order.
     static QList<ui::Pressable*> connectionSwitches(QWidget* s) {

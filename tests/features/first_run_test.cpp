@@ -92,10 +92,7 @@ QVariantAnimation* pageSlide(QWidget* intro) {
 
 // The welcome rows, a starter each, and the one marked as chosen.
 QList<ui::ListRow*> welcomeRows(QWidget* welcome) {
-    QList<ui::ListRow*> out;
-    for (auto* row : welcome->findChildren<ui::ListRow*>())
-        if (row->isVisibleTo(welcome)) out << row;
-    return out;
+    return featuretest::shownWidgets<ui::ListRow>(welcome);
 }
 QString chosenRow(QWidget* welcome) {
     for (auto* row : welcomeRows(welcome))

@@ -78,14 +78,22 @@ W* shownControl(QWidget* root, const QString& name) {
     return nullptr;
 }
 
+// The widgets of kind `W` that `root` shows (rows, switches, cards), in the order
+// it holds them.
+template <class W>
+QList<W*> shownWidgets(QWidget* root) {
+    QList<W*> out;
+    for (auto* widget : root->findChildren<W*>()) {
+        if (widget->isVisibleTo(root)) out << widget;
+    }
+    return out;
+}
+
 // The first shown part of kind `W` of `root` (a card or a view a person sees as
 // one thing and that names itself by what it shows); null when none is shown.
 template <class W>
 W* shownPart(QWidget* root) {
-    for (auto* widget : root->findChildren<W*>()) {
-        if (widget->isVisibleTo(root)) return widget;
-    }
-    return nullptr;
+    return shownWidgets<W>(root).value(0, nullptr);
 }
 
 // What `root` shows after the language setting changed to `language` while the

@@ -3,6 +3,7 @@
 #include "cloud/api.h"
 
 #include "features/features_support.h"
+#include "features/screen_checks.h"
 #include "state/app_settings.h"
 #include "state/core_providers.h"
 #include "state/settings_notifier.h"
@@ -22,10 +23,7 @@ namespace {
 
 // The choice rows `screen` shows, in order.
 QList<ui::PickRow*> shownChoices(QWidget* screen) {
-    QList<ui::PickRow*> out;
-    for (auto* row : screen->findChildren<ui::PickRow*>())
-        if (row->isVisibleTo(screen)) out << row;
-    return out;
+    return featuretest::shownWidgets<ui::PickRow>(screen);
 }
 
 // The names of the rows marked chosen.

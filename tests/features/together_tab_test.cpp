@@ -91,10 +91,7 @@ protected:
     cloud::PeopleFeedState feed() { return container().read(cloud::peopleFeedProvider); }
     template <class T>
     QList<T*> shown() {
-        QList<T*> out;
-        for (T* w : tab->findChildren<T*>())
-            if (w->isVisibleTo(tab.get())) out << w;
-        return out;
+        return featuretest::shownWidgets<T>(tab.get());
     }
 
     platform::FakeTimers& timers = lastingTimers();
