@@ -100,6 +100,7 @@ TEST_F(RunWalk, PomodoroFromStartToTheDoneScreen) {
     auto* done = screen<features::run::DoneScreen>();
     ASSERT_NE(done, nullptr) << "the done screen replaces the run screen";
     spin([&] { return done->page() != features::run::DoneScreen::Page::loading; });
+    featuretest::settle();  // the built page's parts show on the next turn
     EXPECT_EQ(done->page(), features::run::DoneScreen::Page::summary);
     EXPECT_TRUE(featuretest::everyShownText(done).contains(QStringLiteral("Ended early")));
     EXPECT_NE(featuretest::shownControl(done, QStringLiteral("Start it again")), nullptr);

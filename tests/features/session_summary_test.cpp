@@ -172,6 +172,12 @@ protected:
         featuretest::settle();
         return screen;
     }
+    // Turns the event loop until the screen has left its loading page and shows
+    // the page it built instead: a page's parts show on the turn after it is built.
+    void settled(DoneScreen& screen) {
+        spin([&] { return screen.page() != DoneScreen::Page::loading; });
+        featuretest::settle();
+    }
 };
 
 TEST_F(DoneScreenTest, LoadingThenSummaryOfAnEndedSession) {
@@ -183,7 +189,7 @@ TEST_F(DoneScreenTest, LoadingThenSummaryOfAnEndedSession) {
     wait(controller().end());
     auto screen = std::make_unique<DoneScreen>(container(), navigation(), id);
     EXPECT_EQ(screen->page(), DoneScreen::Page::loading);
-    spin([&] { return screen->page() != DoneScreen::Page::loading; });
+    settled(*screen);
     ASSERT_EQ(screen->page(), DoneScreen::Page::summary);
     EXPECT_TRUE(shows(*screen, QStringLiteral("Ended early")));
     EXPECT_FALSE(shows(*screen, QStringLiteral("Session done")));
@@ -200,7 +206,7 @@ TEST_F(DoneScreenTest, FinishedSessionHasNoStartAgain) {
     advanceClock(61);
     wait(controller().completeIfDone());
     auto screen = open(id);
-    spin([&] { return screen->page() != DoneScreen::Page::loading; });
+    settled(*screen);
     EXPECT_TRUE(shows(*screen, QStringLiteral("Session done")));
     EXPECT_FALSE(shows(*screen, QStringLiteral("Ended early")));
     EXPECT_EQ(button(*screen, QStringLiteral("Start it again")), nullptr);
@@ -211,7 +217,7 @@ TEST_F(DoneScreenTest, FinishedSessionHasNoStartAgain) {
 
 TEST_F(DoneScreenTest, MissingSessionCannotBeShown) {
     auto screen = open("nope");
-    spin([&] { return screen->page() != DoneScreen::Page::loading; });
+    settled(*screen);
     EXPECT_EQ(screen->page(), DoneScreen::Page::cannotShow);
     ui::Pressable* back = button(*screen, QStringLiteral("Back to presets"));
     ASSERT_NE(back, nullptr);
