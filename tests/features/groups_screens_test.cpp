@@ -716,14 +716,16 @@ TEST_F(GroupsScreensTest, TheMakeRoomSheetOffersOwnedThenJoinedGroups) {
     theirs.members.push_back(ada);
     const std::string theirId = theirs.id;
     rooms::MakeRoomSheet sheet(container(), std::nullopt, false, ui::SheetHandle());
-    spin([&] { return sheet.whoPills().size() == 4; });
-    ASSERT_EQ(sheet.whoPills().size(), 4);
+    const QString who = container().read(l10n::textsProvider)->roomsWhoCanCome();
+    spin([&] { return featuretest::fieldPills(&sheet, who).size() == 4; });
+    const QList<ui::Pill*> pills = featuretest::fieldPills(&sheet, who);
+    ASSERT_EQ(pills.size(), 4);
     QStringList labels;
-    for (auto* pill : sheet.whoPills()) labels << pill->label();
+    for (auto* pill : pills) labels << pill->label();
     EXPECT_EQ(labels,
               (QStringList{QStringLiteral("Anyone"), QStringLiteral("Mine"),
                            QStringLiteral("Theirs"), QStringLiteral("Only with the link")}));
-    sheet.whoPills()[2]->activate();
+    pills[2]->activate();
     EXPECT_EQ(sheet.request().groupId, theirId);
     EXPECT_FALSE(sheet.request().isPublic);
 }

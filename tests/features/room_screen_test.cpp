@@ -596,11 +596,16 @@ TEST_F(Readiness, ABlankNameAsksForOneAndSavesIt) {
     auto sheets = host.window()->findChildren<AboutYouSheet*>();
     ASSERT_EQ(sheets.size(), 1u);
     AboutYouSheet* sheet = sheets.front();
-    EXPECT_FALSE(sheet->continueButton()->isEnabled());
+    ui::Pressable* carryOn = nullptr;
+    ASSERT_TRUE(spin([&] {
+        carryOn = featuretest::shownControl(sheet, texts()->commonContinue());
+        return carryOn != nullptr;
+    }));
+    EXPECT_FALSE(carryOn->isEnabled());
     typeInto(sheet->nameField(), QStringLiteral("  Ada  "));
     featuretest::settle();
-    EXPECT_TRUE(sheet->continueButton()->isEnabled());
-    sheet->continueButton()->activate();
+    EXPECT_TRUE(carryOn->isEnabled());
+    carryOn->activate();
     spin([&] { return answer.has_value(); });
     EXPECT_EQ(answer, true);
     EXPECT_EQ(server.requestsTo("PATCH", "/me").at(0).json(), Json({{"displayName", "Ada"}}));

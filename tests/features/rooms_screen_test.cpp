@@ -78,6 +78,14 @@ protected:
         featuretest::settle();
         return screen.get();
     }
+    // The pills under "Starts" and "Who can come", as a person finds them.
+    QList<ui::Pill*> startPills(QWidget* sheet) {
+        return featuretest::fieldPills(sheet, container().read(l10n::textsProvider)->roomsStarts());
+    }
+    QList<ui::Pill*> whoPills(QWidget* sheet) {
+        return featuretest::fieldPills(sheet,
+                                       container().read(l10n::textsProvider)->roomsWhoCanCome());
+    }
     template <class T>
     T* sheet() {
         spin([&] { return !host.window()->findChildren<T*>().isEmpty(); }, 2000);
@@ -229,7 +237,8 @@ TEST_F(RoomsScreenTest, MakingARoomPassesTheGateSendsTheChoicesAndOpensIt) {
     ASSERT_NE(make, nullptr);
     ASSERT_EQ(make->presetPills().size(), 1) << "without saved presets, Pomodoro alone";
     EXPECT_EQ(make->presetPills()[0]->label(), QStringLiteral("Pomodoro"));
-    EXPECT_TRUE(make->whoPills().back()->isSelected()) << "Only with the link";
+    ASSERT_TRUE(spin([&] { return !whoPills(make).isEmpty(); }));
+    EXPECT_TRUE(whoPills(make).back()->isSelected()) << "Only with the link";
     typeInto(make->nameField(), QStringLiteral("   "));
     EXPECT_FALSE(make->makeButton()->isEnabled());
     typeInto(make->nameField(), QStringLiteral(" Maths "));
@@ -263,16 +272,17 @@ TEST_F(RoomsScreenTest, TheSheetsChoicesShapeTheRequest) {
     typeInto(sheet.nameField(), QStringLiteral("Physics"));
     ASSERT_EQ(sheet.presetPills().size(), 1);
     EXPECT_EQ(sheet.presetPills()[0]->label(), QStringLiteral("Mine"));
-    ASSERT_EQ(sheet.startPills().size(), 3);
-    EXPECT_EQ(sheet.startPills()[1]->label(), QStringLiteral("14:00"));
-    EXPECT_TRUE(sheet.startPills()[1]->isSelected());
-    EXPECT_EQ(sheet.startPills()[2]->label(), QStringLiteral("Other time"));
+    const QList<ui::Pill*> starts = startPills(&sheet);
+    ASSERT_EQ(starts.size(), 3);
+    EXPECT_EQ(starts[1]->label(), QStringLiteral("14:00"));
+    EXPECT_TRUE(starts[1]->isSelected());
+    EXPECT_EQ(starts[2]->label(), QStringLiteral("Other time"));
     cloud::NewRoom request = sheet.request();
     EXPECT_EQ(request.startsAt, static_cast<double>(proposed.toSecsSinceEpoch()));
     EXPECT_TRUE(request.isPublic) << "opened for anyone";
-    sheet.startPills()[0]->activate();
+    starts[0]->activate();
     EXPECT_FALSE(sheet.request().startsAt.has_value()) << "Now leaves the start out";
-    sheet.whoPills().back()->activate();
+    whoPills(&sheet).back()->activate();
     EXPECT_FALSE(sheet.request().isPublic);
     EXPECT_EQ(sheet.request().preset.at("name"), "Mine");
 }
@@ -292,11 +302,13 @@ TEST_F(RoomsScreenTest, OtherTimeOffersTodayToThirteenDaysAheadAndKeepsThePicked
     EXPECT_EQ(pickers[0]->selectedDate(), util::fromEpochSeconds(now).date())
         << "opens on now when no time was chosen";
     sheet->chooseStart(QDateTime(QDate(2030, 1, 2), QTime(9, 15)));
-    EXPECT_EQ(
-        sheet->startPills().back()->label(),
-        util::fmtWhen(QDateTime(QDate(2030, 1, 2), QTime(9, 15)), util::fromEpochSeconds(now)))
-        << "a chosen time other than the proposed one labels the pill";
-    EXPECT_FALSE(sheet->startPills()[0]->isSelected());
+    const QString picked =
+        util::fmtWhen(QDateTime(QDate(2030, 1, 2), QTime(9, 15)), util::fromEpochSeconds(now));
+    ASSERT_TRUE(spin([&] {
+        const QList<ui::Pill*> pills = startPills(sheet);
+        return !pills.isEmpty() && pills.back()->label() == picked;
+    })) << "a chosen time other than the proposed one labels the pill";
+    EXPECT_FALSE(startPills(sheet)[0]->isSelected());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "state/settings_notifier.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
+#include "ui/input.h"
 #include "ui/kit_texts.h"
 #include "ui/label.h"
 #include "ui/pressable.h"
@@ -94,6 +95,21 @@ QList<W*> shownWidgets(QWidget* root) {
 template <class W>
 W* shownPart(QWidget* root) {
     return shownWidgets<W>(root).value(0, nullptr);
+}
+
+// The pills `root` shows under the field a person knows by its label `label`, in
+// the order they show; empty when no such field is shown.
+inline QList<quill::ui::Pill*> fieldPills(QWidget* root, const QString& label) {
+    for (auto* field : root->findChildren<quill::ui::Field*>()) {
+        if (!field->isVisibleTo(root)) continue;
+        auto* title = field->findChild<quill::ui::KitLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!title || title->text() != label) continue;
+        QList<quill::ui::Pill*> out;
+        for (auto* pill : field->findChildren<quill::ui::Pill*>())
+            if (pill->isVisibleTo(root)) out << pill;
+        return out;
+    }
+    return {};
 }
 
 // What `root` shows after the language setting changed to `language` while the

@@ -186,8 +186,6 @@ void MakeRoomSheet::rebuild() {
         }
     }
     m_presetPills.clear();
-    m_startPills.clear();
-    m_whoPills.clear();
 
     const std::optional<QString> when =
         m_start ? std::optional<QString>(util::fmtWhen(*m_start)) : std::nullopt;
@@ -210,26 +208,28 @@ void MakeRoomSheet::rebuild() {
     }
     m_choicesColumn->addWidget(pillField(texts->fitPreset(), m_presetPills));
 
-    m_startPills.push_back(
+    QList<ui::Pill*> startPills;
+    startPills.push_back(
         new ui::Pill(texts->roomsStartNow(), !m_start, [this] { chooseStart(std::nullopt); }));
     if (m_proposed) {
         const QDateTime proposed = *m_proposed;
-        m_startPills.push_back(new ui::Pill(util::fmtTimeOfDay(proposed), m_start == m_proposed,
-                                            [this, proposed] { chooseStart(proposed); }));
+        startPills.push_back(new ui::Pill(util::fmtTimeOfDay(proposed), m_start == m_proposed,
+                                          [this, proposed] { chooseStart(proposed); }));
     }
     const bool other = m_start && m_start != m_proposed;
-    m_startPills.push_back(new ui::Pill(other ? util::fmtWhen(*m_start) : texts->roomsOtherTime(),
-                                        other, [this] { pickOtherTime(); }));
-    m_choicesColumn->addWidget(pillField(texts->roomsStarts(), m_startPills));
+    startPills.push_back(new ui::Pill(other ? util::fmtWhen(*m_start) : texts->roomsOtherTime(),
+                                      other, [this] { pickOtherTime(); }));
+    m_choicesColumn->addWidget(pillField(texts->roomsStarts(), startPills));
 
-    m_whoPills.push_back(
+    QList<ui::Pill*> whoPills;
+    whoPills.push_back(
         new ui::Pill(texts->roomsAnyone(), m_who == "*", [this] { chooseWho("*"); }));
     for (const auto& [id, name] : m_groups) {
-        m_whoPills.push_back(new ui::Pill(name, m_who == id, [this, id = id] { chooseWho(id); }));
+        whoPills.push_back(new ui::Pill(name, m_who == id, [this, id = id] { chooseWho(id); }));
     }
-    m_whoPills.push_back(
+    whoPills.push_back(
         new ui::Pill(texts->roomsOnlyLink(), m_who.empty(), [this] { chooseWho(""); }));
-    m_choicesColumn->addWidget(pillField(texts->roomsWhoCanCome(), m_whoPills));
+    m_choicesColumn->addWidget(pillField(texts->roomsWhoCanCome(), whoPills));
 }
 
 QCoro::Task<std::optional<cloud::Room>> askMakeRoom(QWidget* context,

@@ -59,8 +59,6 @@ public:
     ui::FocusInput* nameField() const { return m_name; }
     ui::PrimaryButton* makeButton() const { return m_make; }
     const QList<ui::Pill*>& presetPills() const { return m_presetPills; }
-    const QList<ui::Pill*>& startPills() const { return m_startPills; }
-    const QList<ui::Pill*>& whoPills() const { return m_whoPills; }
 
     void choosePreset(const std::string& id);
     void chooseStart(std::optional<QDateTime> start);
@@ -88,8 +86,6 @@ private:
     QWidget* m_choices = nullptr;
     QWidget* m_title = nullptr;
     QList<ui::Pill*> m_presetPills;
-    QList<ui::Pill*> m_startPills;
-    QList<ui::Pill*> m_whoPills;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<platform::Consumer> m_watch;
 };

@@ -32,7 +32,6 @@ public:
                   QWidget* parent = nullptr);
 
     ui::FocusInput* nameField() const { return m_name; }
-    ui::PrimaryButton* continueButton() const { return m_continue; }
     bool busy() const { return m_busy; }
     QCoro::Task<> save();
 
