@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace quill::data {
@@ -261,11 +264,235 @@ SqlSubscription AppDatabase::watchPreset(std::string id, OnRows<std::optional<Pr
 
 namespace {
 
-// The live presets, latest change first.
-std::string livePresetsSql(const PresetsTable& presets) {
-    return selectFrom(presets, "WHERE " + col(presets, "deletedAt") + " IS NULL ORDER BY " +
-                                   col(presets, "updatedAt") + " DESC");
+// The live presets, latest change first; presets changed at the same time in the
+// order the table holds them.
+std::string livePresetsSql(const PresetsTable& presets, std::string_view columns = {}) {
+    return "SELECT " + presets.selectList() + std::string(columns) + " FROM " +
+           quoteIdentifier(presets.actualTableName()) + " WHERE " + col(presets, "deletedAt") +
+           " IS NULL ORDER BY " + col(presets, "updatedAt") + " DESC, rowid";
 }
+
+// The live presets told as their changes, kept on the worker between runs: after
+// the first run, a run reads only the rows that writes changed since the run
+// before (SqlConnection::changedRowsSince) and tells where they go. For each
+// listed preset it keeps its place in the list (updatedAt, rowid), its id and a
+// hash of its row, never the row. When the connection cannot tell the changed rows,
+// the run reads the whole list again, and a row whose rowid and hash match one
+// listed before is kept. Worker thread, one run at a time.
+class PresetChangesReader {
+public:
+    explicit PresetChangesReader(const PresetsTable& presets) : m_presets(presets) {}
+
+    ListChanges<PresetRow> next(SqlConnection& c) {
+        std::optional<std::vector<int64_t>> changed;
+        if (m_point) changed = c.changedRowsSince(m_presets.actualTableName(), *m_point);
+        // Taken before reading: whatever changes after it is told to the next run.
+        const uint64_t point = c.changePoint();
+        std::optional<ListChanges<PresetRow>> changes;
+        if (changed) changes = readChanged(c, *changed);
+        if (!changes) changes = readAll(c);
+        m_point = point;
+        return std::move(*changes);
+    }
+
+private:
+    // A listed preset's place: latest change first, then the table's order.
+    struct Place {
+        int64_t updatedAt = 0;
+        int64_t rowid = 0;
+        bool operator==(const Place&) const = default;
+    };
+    static bool before(const Place& a, const Place& b) {
+        return a.updatedAt != b.updatedAt ? a.updatedAt > b.updatedAt : a.rowid < b.rowid;
+    }
+    struct Known {
+        std::string id;
+        int64_t updatedAt = 0;
+        size_t hash = 0;
+    };
+    using Stretch = ListChanges<PresetRow>::Stretch;
+    static constexpr size_t kSent = ListChanges<PresetRow>::kSent;
+
+    // Adds `count` rows from `from` (kSent: sent rows), joining the stretch before
+    // when they follow it.
+    static void extend(std::vector<Stretch>& stretches, size_t from, size_t count) {
+        if (count == 0) return;
+        if (!stretches.empty()) {
+            Stretch& last = stretches.back();
+            const bool follows = from == kSent
+                                     ? last.from == kSent
+                                     : last.from != kSent && last.from + last.count == from;
+            if (follows) {
+                last.count += count;
+                return;
+            }
+        }
+        stretches.push_back({from, count});
+    }
+
+    // The position of a listed place in m_order, or none.
+    std::optional<size_t> positionOf(const Place& place) const {
+        const auto it = std::lower_bound(m_order.begin(), m_order.end(), place, &before);
+        if (it == m_order.end() || !(*it == place)) return std::nullopt;
+        return static_cast<size_t>(it - m_order.begin());
+    }
+
+    ListChanges<PresetRow> readAll(SqlConnection& c) {
+        std::vector<SqlRow> result = c.query(livePresetsSql(m_presets, ", rowid"), {});
+        ListChanges<PresetRow> changes;
+        std::vector<Place> order;
+        std::unordered_map<int64_t, Known> known;
+        order.reserve(result.size());
+        known.reserve(result.size());
+        for (SqlRow& sqlRow : result) {
+            const int64_t rowid = readInteger(sqlRow.values().back());
+            PresetRow row = m_presets.map(std::move(sqlRow));
+            const Place place{row.updatedAt, rowid};
+            const size_t hash = row.hash();
+            size_t from = kSent;
+            const auto old = m_known.find(rowid);
+            if (old != m_known.end() && old->second.hash == hash && old->second.id == row.id) {
+                from = positionOf(Place{old->second.updatedAt, rowid}).value_or(kSent);
+            }
+            extend(changes.stretches, from, 1);
+            order.push_back(place);
+            known.emplace(rowid, Known{row.id, row.updatedAt, hash});
+            if (from == kSent) changes.rows.push_back(std::move(row));
+        }
+        changes.size = order.size();
+        m_order = std::move(order);
+        m_known = std::move(known);
+        m_rowidOf.clear();
+        m_rowidOf.reserve(m_known.size());
+        for (const auto& [rowid, entry] : m_known) m_rowidOf.emplace(entry.id, rowid);
+        return changes;
+    }
+
+    // The rows of `rowids` that the table still holds, live or not, with their rowids.
+    std::vector<std::pair<int64_t, PresetRow>> readRows(SqlConnection& c,
+                                                        const std::vector<int64_t>& rowids) {
+        // Chunks of a power of two, the last padded with its last rowid, so that a
+        // few statement texts serve every count.
+        constexpr size_t kChunk = 256;
+        std::vector<std::pair<int64_t, PresetRow>> rows;
+        for (size_t first = 0; first < rowids.size(); first += kChunk) {
+            const size_t count = std::min(kChunk, rowids.size() - first);
+            size_t marks = 1;
+            while (marks < count) marks *= 2;
+            std::string list = "?";
+            for (size_t i = 1; i < marks; ++i) list += ", ?";
+            SqlParams params;
+            params.reserve(marks);
+            for (size_t i = 0; i < marks; ++i)
+                params.emplace_back(rowids[first + std::min(i, count - 1)]);
+            const std::string sql = "SELECT " + m_presets.selectList() + ", rowid FROM " +
+                                    quoteIdentifier(m_presets.actualTableName()) +
+                                    " WHERE rowid IN (" + list + ")";
+            for (SqlRow& sqlRow : c.query(sql, params)) {
+                const int64_t rowid = readInteger(sqlRow.values().back());
+                rows.emplace_back(rowid, m_presets.map(std::move(sqlRow)));
+            }
+        }
+        return rows;
+    }
+
+    // The changes that the writes to `changed` rows made, or none when what this
+    // reader holds does not agree with them (then the whole list is read).
+    std::optional<ListChanges<PresetRow>> readChanged(SqlConnection& c,
+                                                      const std::vector<int64_t>& changed) {
+        ListChanges<PresetRow> changes;
+        if (changed.empty()) {
+            extend(changes.stretches, 0, m_order.size());
+            changes.size = m_order.size();
+            return changes;
+        }
+        std::vector<std::pair<int64_t, PresetRow>> rows = readRows(c, changed);
+
+        // Rows that leave their places: every changed row listed before, and a row
+        // whose id a changed row now holds under another rowid.
+        std::vector<int64_t> leaving;
+        for (int64_t rowid : changed) {
+            if (m_known.count(rowid)) leaving.push_back(rowid);
+        }
+        struct Arrival {
+            Place place;
+            PresetRow* row;
+        };
+        std::vector<Arrival> arrivals;
+        for (auto& [rowid, row] : rows) {
+            if (row.deletedAt) continue;
+            const auto other = m_rowidOf.find(std::string_view(row.id));
+            if (other != m_rowidOf.end() && other->second != rowid &&
+                !std::binary_search(changed.begin(), changed.end(), other->second)) {
+                leaving.push_back(other->second);
+            }
+            arrivals.push_back({Place{row.updatedAt, rowid}, &row});
+        }
+        std::sort(arrivals.begin(), arrivals.end(),
+                  [](const Arrival& a, const Arrival& b) { return before(a.place, b.place); });
+        std::vector<size_t> left;
+        left.reserve(leaving.size());
+        for (int64_t rowid : leaving) {
+            const std::optional<size_t> at = positionOf(Place{m_known.at(rowid).updatedAt, rowid});
+            if (!at) return std::nullopt;
+            left.push_back(*at);
+        }
+        std::sort(left.begin(), left.end());
+        left.erase(std::unique(left.begin(), left.end()), left.end());
+
+        // The new list: the rows that stay, in their order, with the arrivals put
+        // at their places. Only the places (two numbers a row) are copied.
+        std::vector<Place> order;
+        order.reserve(m_order.size() - left.size() + arrivals.size());
+        auto nextLeft = left.begin();
+        size_t at = 0;
+        auto keepUpTo = [&](size_t end) {
+            while (at < end) {
+                while (nextLeft != left.end() && *nextLeft < at) ++nextLeft;
+                const size_t stop = nextLeft != left.end() && *nextLeft < end ? *nextLeft : end;
+                extend(changes.stretches, at, stop - at);
+                order.insert(order.end(), m_order.begin() + static_cast<ptrdiff_t>(at),
+                             m_order.begin() + static_cast<ptrdiff_t>(stop));
+                at = stop == end ? end : stop + 1;
+            }
+        };
+        for (const Arrival& arrival : arrivals) {
+            const auto upTo =
+                std::lower_bound(m_order.begin(), m_order.end(), arrival.place, &before);
+            keepUpTo(static_cast<size_t>(upTo - m_order.begin()));
+            extend(changes.stretches, kSent, 1);
+            order.push_back(arrival.place);
+        }
+        keepUpTo(m_order.size());
+        changes.size = order.size();
+
+        // What is kept for the next run.
+        for (int64_t rowid : leaving) {
+            const auto it = m_known.find(rowid);
+            if (it == m_known.end()) continue;
+            const auto named = m_rowidOf.find(std::string_view(it->second.id));
+            if (named != m_rowidOf.end() && named->second == rowid) m_rowidOf.erase(named);
+            m_known.erase(it);
+        }
+        for (const Arrival& arrival : arrivals) {
+            PresetRow& row = *arrival.row;
+            const auto [it, added] = m_known.insert_or_assign(
+                arrival.place.rowid, Known{row.id, row.updatedAt, row.hash()});
+            m_rowidOf.erase(std::string_view(it->second.id));
+            m_rowidOf.emplace(std::string_view(it->second.id), arrival.place.rowid);
+            changes.rows.push_back(std::move(row));
+        }
+        m_order = std::move(order);
+        return changes;
+    }
+
+    const PresetsTable& m_presets;
+    std::optional<uint64_t> m_point;             // the change point of the last run
+    std::vector<Place> m_order;                  // the listed presets, in list order
+    std::unordered_map<int64_t, Known> m_known;  // rowid to what is kept of it
+    // id to rowid; the keys view the ids of m_known, whose entries stay in place.
+    std::unordered_map<std::string_view, int64_t> m_rowidOf;
+};
 
 }  // namespace
 
@@ -278,13 +505,9 @@ SqlSubscription watchPresetChanges(AppDatabase& db, OnRows<ListChanges<PresetRow
                                    OnError onError) {
     // As for the history: every run is delivered in order, so each change follows
     // the one before it.
-    auto differ = std::make_shared<ListDiffer<PresetRow>>();
-    const PresetsTable& presets = db.presets;
+    auto reader = std::make_shared<PresetChangesReader>(db.presets);
     return db.sql().watch<ListChanges<PresetRow>>(
-        {presets.actualTableName()},
-        [differ, &presets, sql = livePresetsSql(presets)](SqlConnection& c) {
-            return differ->next(mapRows<PresetRow>(presets, c.query(sql, {})));
-        },
+        {db.presets.actualTableName()}, [reader](SqlConnection& c) { return reader->next(c); },
         std::move(onChanges), std::move(onError));
 }
 

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace quill::data {
@@ -69,7 +71,108 @@ std::unique_ptr<SqlConnection> SqlConnection::open(const std::string& path, int 
     return std::unique_ptr<SqlConnection>(new SqlConnection(db));
 }
 
-SqlConnection::SqlConnection(sqlite3* db) : m_db(db) {}
+SqlConnection::SqlConnection(sqlite3* db) : m_db(db) {
+    sqlite3_update_hook(m_db, &SqlConnection::rowChanged, this);
+}
+
+void SqlConnection::TouchedRows::add(int64_t rowid) {
+    if (all) return;
+    if (rowids.size() >= kKeptChanges) {
+        all = true;
+        rowids = {};
+        return;
+    }
+    rowids.push_back(rowid);
+}
+
+void SqlConnection::TouchedRows::addAll(const TouchedRows& other) {
+    if (other.all) {
+        all = true;
+        rowids = {};
+        return;
+    }
+    for (int64_t rowid : other.rowids) add(rowid);
+}
+
+// SQLite calls this on the worker, inside the statement that changed the row.
+void SqlConnection::rowChanged(void* self, int, const char* database, const char* table,
+                               long long rowid) {
+    if (std::strcmp(database, "main") != 0) return;
+    Touched& touched = static_cast<SqlConnection*>(self)->m_statementRows;
+    auto it = touched.find(std::string_view(table));
+    if (it == touched.end()) it = touched.emplace(table, TouchedRows{}).first;
+    it->second.add(static_cast<int64_t>(rowid));
+}
+
+void SqlConnection::settleStatement(bool succeeded) {
+    if (m_statementRows.empty()) return;
+    Touched touched = std::exchange(m_statementRows, {});
+    if (!succeeded) return;
+    if (!inTransaction()) {
+        publish(touched);
+        return;
+    }
+    for (const auto& [table, rows] : touched) {
+        auto it = m_pendingRows.find(table);
+        if (it == m_pendingRows.end()) {
+            m_pendingRows.emplace(table, rows);
+        } else {
+            it->second.addAll(rows);
+        }
+    }
+}
+
+void SqlConnection::publish(const Touched& touched) {
+    for (const auto& [table, rows] : touched) {
+        auto it = m_records.find(table);
+        if (it == m_records.end()) it = m_records.emplace(table, ChangeRecord{}).first;
+        ChangeRecord& record = it->second;
+        if (rows.all) {
+            record.changes.clear();
+            record.cut = ++m_sequence;
+            continue;
+        }
+        for (int64_t rowid : rows.rowids) record.changes.emplace_back(++m_sequence, rowid);
+        while (record.changes.size() > kKeptChanges) {
+            record.cut = record.changes.front().first;
+            record.changes.pop_front();
+        }
+    }
+}
+
+void SqlConnection::cutAll() {
+    m_allCut = ++m_sequence;
+    m_records.clear();
+}
+
+void SqlConnection::noteOtherWriters() {
+    const int64_t version = readInteger(queryValue("PRAGMA data_version"));
+    if (m_dataVersion && *m_dataVersion != version) cutAll();
+    m_dataVersion = version;
+}
+
+uint64_t SqlConnection::changePoint() {
+    noteOtherWriters();
+    return m_sequence;
+}
+
+std::optional<std::vector<int64_t>> SqlConnection::changedRowsSince(std::string_view table,
+                                                                    uint64_t point) {
+    noteOtherWriters();
+    if (point < m_allCut) return std::nullopt;
+    std::vector<int64_t> rowids;
+    const auto it = m_records.find(table);
+    if (it == m_records.end()) return rowids;
+    const ChangeRecord& record = it->second;
+    if (point < record.cut) return std::nullopt;
+    // The record is in number order: the changes after `point` are its tail.
+    auto from = std::partition_point(record.changes.begin(), record.changes.end(),
+                                     [point](const auto& change) { return change.first <= point; });
+    for (; from != record.changes.end(); ++from) rowids.push_back(from->second);
+    std::sort(rowids.begin(), rowids.end());
+    rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+    return rowids;
+}
 
 SqlConnection::~SqlConnection() {
     m_statements.clear();
@@ -127,13 +230,19 @@ void SqlConnection::bind(sqlite3_stmt* statement, const SqlParams& params, const
     }
 }
 
-void SqlConnection::execute(const std::string& sql) {
+void SqlConnection::run(const std::string& sql) {
     sqlite3_stmt* statement = prepare(sql);
     StatementReset reset(statement);
     int code;
     while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
     }
+    settleStatement(code == SQLITE_DONE);
     if (code != SQLITE_DONE) fail(code, sql);
+}
+
+void SqlConnection::execute(const std::string& sql) {
+    run(sql);
+    cutAll();
 }
 
 int64_t SqlConnection::write(const std::string& sql, const SqlParams& params,
@@ -144,8 +253,17 @@ int64_t SqlConnection::write(const std::string& sql, const SqlParams& params,
     int code;
     while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
     }
-    if (code != SQLITE_DONE) fail(code, sql);
+    if (code != SQLITE_DONE) {
+        settleStatement(false);
+        fail(code, sql);
+    }
     int64_t changes = sqlite3_changes64(m_db);
+    if (changes > 0) {
+        // A delete of every row may empty the table without naming its rows.
+        TouchedRows& rows = m_statementRows[std::string(table)];
+        if (static_cast<int64_t>(rows.rowids.size()) < changes) rows.all = true;
+    }
+    settleStatement(true);
     if (changes > 0) {
         if (inTransaction()) {
             m_pending.emplace(table);
@@ -173,6 +291,8 @@ std::vector<SqlRow> SqlConnection::query(const std::string& sql, const SqlParams
         for (int i = 0; i < columns; ++i) values.push_back(columnValue(statement, i));
         rows.emplace_back(shared, std::move(values));
     }
+    // A query may write too (RETURNING); its changed rows are told like a write's.
+    settleStatement(code == SQLITE_DONE);
     if (code != SQLITE_DONE) fail(code, sql);
     return rows;
 }
@@ -197,18 +317,22 @@ bool SqlConnection::inTransaction() const {
 }
 
 void SqlConnection::begin() {
-    execute("BEGIN IMMEDIATE");
+    run("BEGIN IMMEDIATE");
     m_pending.clear();
+    m_pendingRows.clear();
 }
 
 void SqlConnection::commit() {
-    execute("COMMIT");
+    run("COMMIT");
     m_committed.insert(m_pending.begin(), m_pending.end());
     m_pending.clear();
+    publish(std::exchange(m_pendingRows, {}));
 }
 
 void SqlConnection::rollback() noexcept {
     m_pending.clear();
+    m_pendingRows.clear();
+    m_statementRows.clear();
     // SQLite may already have rolled back on its own (a full disk, an I/O error).
     if (!inTransaction()) return;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

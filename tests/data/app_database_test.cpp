@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 
 namespace quill::data {
 namespace {
@@ -378,6 +379,55 @@ TEST_F(AppDatabaseTest, PresetChangesRebuildTheWholeList) {
             return watchPresetChanges(*db, changes.onRows(), changes.onError());
         });
     EXPECT_EQ(idsOf(rebuilt), (std::vector<std::string>{"a", "c"}));
+}
+
+// Counts the rows that statements reading the presets table step through.
+int countPresetRows(unsigned, void* counter, void* statement, void*) {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+    if (sql && std::string_view(sql).find("FROM \"presets\"") != std::string_view::npos)
+        ++*static_cast<std::atomic<int>*>(counter);
+    return 0;
+}
+
+// A page of presets merged into a long list reads that page, not the list again.
+TEST(PresetChanges, APageReadsOnlyItsRows) {
+    TempStore store;
+    std::atomic<int> rowsRead{0};
+    AppDatabase::Options options = store.options();
+    options.afterOpen = [&rowsRead](SqlConnection& c) {
+        sqlite3_trace_v2(c.handle(), SQLITE_TRACE_ROW, &countPresetRows, &rowsRead);
+    };
+    AppDatabase db(options);
+    auto mergePage = [&db](int first, int count) {
+        std::vector<std::string> ids;
+        for (int i = first; i < first + count; ++i) ids.push_back("p" + std::to_string(i));
+        await(mergePresets(db, ids,
+                           [&ids, first](size_t i, const std::optional<PresetRow>&)
+                               -> std::optional<PresetsCompanion> {
+                               return presetInsert(ids[i], first + static_cast<int64_t>(i));
+                           }));
+    };
+    mergePage(0, 3000);
+    Deliveries<ListChanges<PresetRow>> changes;
+    auto sub = watchPresetChanges(db, changes.onRows(), changes.onError());
+    ASSERT_TRUE(changes.waitFor(1));
+    settle(db);
+    std::vector<PresetRow> list = changes.values.back().applyTo({});
+    ASSERT_EQ(list.size(), 3000u);
+
+    const size_t delivered = changes.values.size();
+    rowsRead = 0;
+    mergePage(3000, 100);
+    ASSERT_TRUE(changes.waitFor(delivered + 1));
+    settle(db);
+    // The merge looks up the page's 100 rows; the watch reads them once more.
+    EXPECT_LE(rowsRead.load(), 200);
+    for (size_t i = delivered; i < changes.values.size(); ++i)
+        list = changes.values[i].applyTo(list);
+    EXPECT_EQ(list.size(), 3100u);
+    EXPECT_EQ(list.front().id, "p3099");
+    EXPECT_EQ(changes.values.back().rows.size(), 100u);
+    EXPECT_TRUE(changes.errors.empty());
 }
 
 TEST_F(AppDatabaseTest, RunningSessionFollowsTheActiveRunKey) {

@@ -7,6 +7,9 @@
 
 #include <sqlite3.h>
 
+#include <numeric>
+#include <optional>
+
 namespace quill::data {
 namespace {
 
@@ -153,6 +156,121 @@ TEST_F(SqlDatabaseTest, TableListenersHearOnlyTheirTables) {
     settle(*db);
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(any[0], (TableSet{"t"}));
+}
+
+// The rows of "t" that a connection tells as changed after an action, from a point
+// taken once rows 1 to 3 were stored; none: the whole table must be read again.
+struct ChangedRowsCase {
+    const char* name;
+    std::function<void(SqlConnection&, const std::string& path)> action;
+    std::optional<std::vector<int64_t>> told;
+};
+
+class ChangedRowsTest : public ::testing::TestWithParam<ChangedRowsCase> {};
+
+void insertInto(SqlConnection& c, const char* table, int64_t n) {
+    c.write("INSERT INTO \"" + std::string(table) + "\" (\"n\") VALUES (?)", {n}, table);
+}
+
+TEST_P(ChangedRowsTest, TellsTheRowsCommittedWritesChanged) {
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/rows.sqlite").toStdString();
+    auto c = SqlConnection::open(path, 100);
+    c->execute(R"(CREATE TABLE "t" ("n" INTEGER NOT NULL))");
+    c->execute(R"(CREATE TABLE "u" ("n" INTEGER NOT NULL))");
+    for (int64_t n = 1; n <= 3; ++n) insertInto(*c, "t", n);
+    const uint64_t point = c->changePoint();
+    EXPECT_EQ(c->changedRowsSince("t", point), std::vector<int64_t>{});
+
+    GetParam().action(*c, path);
+    EXPECT_EQ(c->changedRowsSince("t", point), GetParam().told);
+    // Whatever happened, a reader that reads now is told nothing more.
+    EXPECT_EQ(c->changedRowsSince("t", c->changePoint()), std::vector<int64_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ChangedRowsTest,
+    ::testing::Values(
+        ChangedRowsCase{"anInsert", [](SqlConnection& c, auto&) { insertInto(c, "t", 4); },
+                        std::vector<int64_t>{4}},
+        ChangedRowsCase{"updatesAndDeletesNameTheirRows",
+                        [](SqlConnection& c, auto&) {
+                            c.write(R"(UPDATE "t" SET "n" = 7 WHERE rowid = 3)", {}, "t");
+                            c.write(R"(DELETE FROM "t" WHERE rowid = 1)", {}, "t");
+                            c.write(R"(UPDATE "t" SET "n" = 8 WHERE rowid = 3)", {}, "t");
+                        },
+                        std::vector<int64_t>{1, 3}},
+        ChangedRowsCase{"aCommittedTransaction",
+                        [](SqlConnection& c, auto&) {
+                            SqlTransaction transaction(c);
+                            insertInto(c, "t", 4);
+                            c.write(R"(UPDATE "t" SET "n" = 9 WHERE rowid = 2)", {}, "t");
+                            transaction.commit();
+                        },
+                        std::vector<int64_t>{2, 4}},
+        ChangedRowsCase{"aRolledBackTransaction",
+                        [](SqlConnection& c, auto&) {
+                            SqlTransaction transaction(c);
+                            insertInto(c, "t", 4);
+                            c.write(R"(UPDATE "t" SET "n" = 9 WHERE rowid = 2)", {}, "t");
+                        },
+                        std::vector<int64_t>{}},
+        ChangedRowsCase{"aStatementRefusedHalfWay",
+                        [](SqlConnection& c, auto&) {
+                            // Copies rows 1 to 3, then refuses a null: none stays.
+                            EXPECT_THROW(c.write(R"(INSERT INTO "t" ("n") SELECT "n" FROM "t"
+                                                    UNION ALL SELECT NULL)",
+                                                 {}, "t"),
+                                         DbError);
+                        },
+                        std::vector<int64_t>{}},
+        ChangedRowsCase{"anotherTable", [](SqlConnection& c, auto&) { insertInto(c, "u", 1); },
+                        std::vector<int64_t>{}},
+        ChangedRowsCase{"everyRowDeleted",
+                        [](SqlConnection& c, auto&) { c.write(R"(DELETE FROM "t")", {}, "t"); },
+                        std::nullopt},
+        ChangedRowsCase{"aStatementRunAsIs",
+                        [](SqlConnection& c, auto&) { c.execute(R"(UPDATE "t" SET "n" = 5)"); },
+                        std::nullopt},
+        ChangedRowsCase{"moreRowsInOneTransactionThanTheRecordKeeps",
+                        [](SqlConnection& c, auto&) {
+                            SqlTransaction transaction(c);
+                            for (size_t i = 0; i <= SqlConnection::kKeptChanges; ++i)
+                                insertInto(c, "t", 10);
+                            transaction.commit();
+                        },
+                        std::nullopt},
+        ChangedRowsCase{"anotherConnection",
+                        [](SqlConnection&, const std::string& path) {
+                            auto other = SqlConnection::open(path, 100);
+                            insertInto(*other, "t", 4);
+                        },
+                        std::nullopt}),
+    [](const ::testing::TestParamInfo<ChangedRowsCase>& info) { return info.param.name; });
+
+// The record keeps the latest changes: a reader from before the ones it cut reads
+// the whole table, a later one is told its rows.
+TEST(ChangedRows, TheRecordIsCutPastItsBound) {
+    QTemporaryDir dir;
+    auto c = SqlConnection::open((dir.path() + "/rows.sqlite").toStdString(), 100);
+    c->execute(R"(CREATE TABLE "t" ("n" INTEGER NOT NULL))");
+    const uint64_t before = c->changePoint();
+    const int64_t first = SqlConnection::kKeptChanges - 100;
+    {
+        SqlTransaction transaction(*c);
+        for (int64_t i = 0; i < first; ++i) insertInto(*c, "t", i);
+        transaction.commit();
+    }
+    const uint64_t between = c->changePoint();
+    {
+        SqlTransaction transaction(*c);
+        for (int64_t i = 0; i < 200; ++i) insertInto(*c, "t", i);
+        transaction.commit();
+    }
+    EXPECT_EQ(c->changedRowsSince("t", before), std::nullopt);
+    std::vector<int64_t> latest(200);
+    std::iota(latest.begin(), latest.end(), first + 1);
+    EXPECT_EQ(c->changedRowsSince("t", between), latest);
 }
 
 }  // namespace

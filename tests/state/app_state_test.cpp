@@ -1,10 +1,13 @@
 #include "state/app_state.h"
 
+#include "data/sql_transaction.h"
 #include "data/sync_store.h"
 
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace quill;
 using namespace quill::state;
@@ -128,6 +131,96 @@ std::function<void(data::AppDatabase&)> remove(std::string id, int64_t at) {
     return [=](data::AppDatabase& db) { data::testing::await(db.deletePreset(id, at)); };
 }
 
+// A write to the presets table that no screen makes, run as the store runs its
+// statements.
+std::function<void(data::AppDatabase&)> write(std::string sql, data::SqlParams params) {
+    return [=](data::AppDatabase& db) {
+        data::testing::await(db.sql().run<void>([&db, sql, params](data::SqlConnection& c) {
+            c.write(sql, params, db.presets.actualTableName());
+        }));
+    };
+}
+
+std::function<void(data::AppDatabase&)> erase(std::string id) {
+    return write(R"(DELETE FROM "presets" WHERE "id" = ?)", {std::move(id)});
+}
+
+std::function<void(data::AppDatabase&)> undelete(std::string id, int64_t at) {
+    return write(R"(UPDATE "presets" SET "deleted_at" = NULL, "updated_at" = ? WHERE "id" = ?)",
+                 {at, std::move(id)});
+}
+
+// Changes of presets in a transaction that rolls back.
+std::function<void(data::AppDatabase&)> rolledBack(std::string id) {
+    return [=](data::AppDatabase& db) {
+        data::testing::await(db.sql().run<void>([&db, id](data::SqlConnection& c) {
+            data::SqlTransaction transaction(c);
+            const std::string& table = db.presets.actualTableName();
+            c.write(R"(UPDATE "presets" SET "updated_at" = 99999, "name" = 'Gone' WHERE "id" = ?)",
+                    {id}, table);
+            c.write(R"(DELETE FROM "presets" WHERE "id" <> ?)", {id}, table);
+        }));
+    };
+}
+
+// Pages merged one after the other before the list reads again, more rows than
+// the store keeps told.
+std::function<void(data::AppDatabase&)> pagesAtOnce(int first, int pages, int64_t updatedAt) {
+    return [=](data::AppDatabase& db) {
+        const int count = static_cast<int>(data::SqlConnection::kKeptChanges) / 2 + 1;
+        std::vector<QFuture<std::vector<data::Merged<data::PresetRow>>>> merges;
+        for (int p = 0; p < pages; ++p) {
+            const int start = first + p * count;
+            std::vector<std::string> ids;
+            for (int i = start; i < start + count; ++i) ids.push_back("p" + std::to_string(i));
+            merges.push_back(data::mergePresets(
+                db, ids,
+                [ids, updatedAt, start](size_t i, const std::optional<data::PresetRow>&)
+                    -> std::optional<data::PresetsCompanion> {
+                    return data::PresetsCompanion::insert(
+                        ids[i], ids[i], namedDoc(ids[i]), 1,
+                        updatedAt + start + static_cast<int64_t>(i), {.dirty = false});
+                }));
+        }
+        for (auto& merge : merges) (void)data::testing::await(merge);
+    };
+}
+
+// A seeded mix of every kind of change of a few presets, many at the same moment.
+PresetChangeSequence randomChanges(unsigned seed) {
+    std::mt19937 random(seed);
+    auto pick = [&random](int below) {
+        return static_cast<int>(std::uniform_int_distribution<int>(0, below - 1)(random));
+    };
+    PresetChangeSequence sequence{"randomChanges", {}};
+    for (int step = 0; step < 120; ++step) {
+        const std::string id = "r" + std::to_string(pick(16));
+        const int64_t at = pick(12);
+        switch (pick(7)) {
+            case 0:
+            case 1:
+                sequence.steps.push_back(save(id, at, "Saved " + std::to_string(step)));
+                break;
+            case 2:
+                sequence.steps.push_back(remove(id, at));
+                break;
+            case 3:
+                sequence.steps.push_back(erase(id));
+                break;
+            case 4:
+                sequence.steps.push_back(undelete(id, at));
+                break;
+            case 5:
+                sequence.steps.push_back(rolledBack(id));
+                break;
+            default:
+                sequence.steps.push_back(page(pick(8), 1 + pick(6), at));
+                break;
+        }
+    }
+    return sequence;
+}
+
 }  // namespace
 
 TEST_P(PresetsListSequenceTest, ListsWhatTheStoreHoldsAfterEveryChange) {
@@ -196,7 +289,16 @@ INSTANTIATE_TEST_SUITE_P(
         PresetChangeSequence{
             "theStoreWipedAndFilledAgain",
             {page(0, 25, 100), [](data::AppDatabase& db) { data::testing::await(db.wipe()); },
-             page(5, 10, 50)}}),
+             page(5, 10, 50)}},
+        PresetChangeSequence{"erasedPresetsLeaveAndDeletedOnesComeBack",
+                             {page(0, 20, 100), erase("p3"), remove("p7", 50), erase("p0"),
+                              undelete("p7", 60), save("p3", 400, "Back"), undelete("p7", 500)}},
+        PresetChangeSequence{"aRolledBackTransactionShowsNothing",
+                             {page(0, 10, 100), rolledBack("p4"), save("p2", 300, "After")}},
+        PresetChangeSequence{
+            "moreChangesThanTheStoreKeepsTold",
+            {page(0, 20, 100), pagesAtOnce(20, 2, 1000), save("p5", 99999), pagesAtOnce(5, 2, 10)}},
+        randomChanges(7)),
     [](const ::testing::TestParamInfo<PresetChangeSequence>& info) { return info.param.name; });
 
 TEST_F(AppStateTest, HistoryReusesRecordsOfUnchangedRows) {
