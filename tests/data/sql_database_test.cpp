@@ -172,6 +172,16 @@ void insertInto(SqlConnection& c, const char* table, int64_t n) {
     c.write("INSERT INTO \"" + std::string(table) + "\" (\"n\") VALUES (?)", {n}, table);
 }
 
+// Row 4 added and row 2 changed in one transaction, committed or rolled back.
+std::function<void(SqlConnection&, const std::string&)> insertAndUpdateIn(bool committed) {
+    return [committed](SqlConnection& c, const std::string&) {
+        SqlTransaction transaction(c);
+        insertInto(c, "t", 4);
+        c.write(R"(UPDATE "t" SET "n" = 9 WHERE rowid = 2)", {}, "t");
+        if (committed) transaction.commit();
+    };
+}
+
 TEST_P(ChangedRowsTest, TellsTheRowsCommittedWritesChanged) {
     QTemporaryDir dir;
     const std::string path = (dir.path() + "/rows.sqlite").toStdString();
@@ -200,21 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                             c.write(R"(UPDATE "t" SET "n" = 8 WHERE rowid = 3)", {}, "t");
                         },
                         std::vector<int64_t>{1, 3}},
-        ChangedRowsCase{"aCommittedTransaction",
-                        [](SqlConnection& c, auto&) {
-                            SqlTransaction transaction(c);
-                            insertInto(c, "t", 4);
-                            c.write(R"(UPDATE "t" SET "n" = 9 WHERE rowid = 2)", {}, "t");
-                            transaction.commit();
-                        },
+        ChangedRowsCase{"aCommittedTransaction", insertAndUpdateIn(true),
                         std::vector<int64_t>{2, 4}},
-        ChangedRowsCase{"aRolledBackTransaction",
-                        [](SqlConnection& c, auto&) {
-                            SqlTransaction transaction(c);
-                            insertInto(c, "t", 4);
-                            c.write(R"(UPDATE "t" SET "n" = 9 WHERE rowid = 2)", {}, "t");
-                        },
-                        std::vector<int64_t>{}},
+        ChangedRowsCase{"aRolledBackTransaction", insertAndUpdateIn(false), std::vector<int64_t>{}},
         ChangedRowsCase{"aStatementRefusedHalfWay",
                         [](SqlConnection& c, auto&) {
                             // Copies rows 1 to 3, then refuses a null: none stays.
