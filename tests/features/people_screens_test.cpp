@@ -64,6 +64,24 @@ constexpr const char* kDoc =
     R"({"format":"seq/1","name":"Deep work","sequence":[{"kind":"focus","duration":"PT25M"},)"
     R"({"kind":"short-break","duration":"PT5M"}]})";
 
+// The result rows `root` shows.
+qsizetype shownRows(QWidget* root) {
+    return featuretest::shownWidgets<ui::NavRow>(root).size();
+}
+
+// The labels of the pills `root` shows chosen.
+QStringList selectedPills(QWidget* root) {
+    QStringList out;
+    for (auto* pill : featuretest::shownWidgets<ui::Pill>(root))
+        if (pill->isSelected()) out << pill->label();
+    return out;
+}
+
+// A published preset's like and run counts, as the page shows them.
+features::people::LikesAndRuns* likesAndRuns(QWidget* page) {
+    return featuretest::shownPart<features::people::LikesAndRuns>(page);
+}
+
 // ---- Texts ----
 
 TEST(ShortCount, WritesAtMostFourCharactersWithoutRoundingUp) {
@@ -467,13 +485,15 @@ TEST_F(PeopleScreensTest, ATagPillOnACardNarrowsTheWholeFeed) {
 
 TEST_F(PeopleScreensTest, TheDirectoryWaitsForAPauseInTypingAndKeepsOnlyTheNewestAnswer) {
     features::people::DirectoryScreen screen(container(), navigation(), std::string("not-a-tag"));
+    const auto texts = l10n::current();
     ASSERT_TRUE(spinUntil([&] { return !screen.loading(); }));
-    EXPECT_FALSE(screen.tag().has_value());
+    EXPECT_EQ(selectedPills(&screen), QStringList{texts->directoryAll()});
     EXPECT_EQ(server.requests().back().target, "/public/directory");
-    EXPECT_EQ(screen.results().size(), 3u);
+    EXPECT_EQ(shownRows(&screen), 3);
     const size_t before = asked("GET", "/public/directory");
 
-    auto* edit = qobject_cast<QLineEdit*>(screen.search()->editor());
+    // The page's only text field is its search.
+    auto* edit = qobject_cast<QLineEdit*>(screen.findChild<ui::FocusInput*>()->editor());
     ASSERT_NE(edit, nullptr);
     edit->setText(QStringLiteral("pr"));
     timers.advance(0.3);
@@ -501,14 +521,17 @@ TEST_F(PeopleScreensTest, TheDirectoryWaitsForAPauseInTypingAndKeepsOnlyTheNewes
     server.release();
     spinUntil([] { return false; }, 100);
     EXPECT_EQ(screen.generation(), newest);
-    EXPECT_EQ(screen.results().size(), 3u) << "the maths answer stays";
-    EXPECT_EQ(screen.tag(), "maths");
+    EXPECT_EQ(shownRows(&screen), 3) << "the maths answer stays";
+    EXPECT_EQ(selectedPills(&screen), QStringList{features::people::tagLabel(*texts, "maths")});
 }
 
 TEST_F(PeopleScreensTest, AReportSendsOnceWithTheNoteCutAtAWholeCharacter) {
     features::people::ReportSheet sheet(container(), "preset", "p1", QStringLiteral("@ada"), {});
     EXPECT_FALSE(sheet.sendButton()->isTapEnabled()) << "no reason yet";
-    sheet.note()->setText(QString(299, QLatin1Char('x')) + QString::fromUtf8("😀 tail"));
+    ui::FocusInput* note =
+        featuretest::shownInput(&sheet, container().read(l10n::textsProvider)->reportNote());
+    ASSERT_NE(note, nullptr);
+    note->setText(QString(299, QLatin1Char('x')) + QString::fromUtf8("😀 tail"));
     EXPECT_FALSE(sheet.sendButton()->isTapEnabled()) << "a note alone does not enable it";
     sheet.choose("spam");
     ASSERT_TRUE(sheet.sendButton()->isTapEnabled());
@@ -558,8 +581,8 @@ TEST_F(PeopleScreensTest, ThePublishedPageLikesOnlyWhenSignedInAndNotOwn) {
             }));
         }
         featuretest::settle();
-        ASSERT_NE(screen.likesAndRuns(), nullptr);
-        EXPECT_EQ(screen.likesAndRuns()->likes()->isTapEnabled(), c.tappable);
+        ASSERT_NE(likesAndRuns(&screen), nullptr);
+        EXPECT_EQ(likesAndRuns(&screen)->likes()->isTapEnabled(), c.tappable);
         if (!c.signedIn) {
             EXPECT_EQ(asked("GET", "/public/presets/p1/like"), likesAsked);
         }
@@ -580,23 +603,28 @@ TEST_F(PeopleScreensTest, APublishedDocumentTheEngineRefusesShowsWithoutStrip) {
 
 TEST_F(PeopleScreensTest, ACreatorPageFollowsOnceAtATimeAndSignedOutOffersSignIn) {
     using features::people::CreatorScreen;
+    const auto texts = l10n::current();
     {
         signedIn = false;
         container().invalidate(cloud::initialAccountProvider);
         container().invalidate(cloud::accountProvider);
         CreatorScreen screen(container(), navigation(), "ada");
         ASSERT_TRUE(spinUntil([&] { return screen.shown() == CreatorScreen::Shown::page; }));
-        EXPECT_EQ(screen.control(), CreatorScreen::Control::signIn);
-        EXPECT_EQ(screen.presetRows().size(), 3);
+        EXPECT_NE(featuretest::shownControl(&screen, texts->creatorsSignInToFollow()), nullptr);
+        EXPECT_EQ(featuretest::shownControl(&screen, texts->creatorsFollow()), nullptr);
+        EXPECT_EQ(shownRows(&screen), 3);
     }
     signedIn = true;
     container().invalidate(cloud::initialAccountProvider);
     container().invalidate(cloud::accountProvider);
     CreatorScreen screen(container(), navigation(), "ada");
-    ASSERT_TRUE(spinUntil([&] { return screen.control() == CreatorScreen::Control::follow; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return featuretest::shownControl(&screen, texts->creatorsFollow()) != nullptr; }));
     features::common::launch(&screen, screen.follow(true));
     features::common::launch(&screen, screen.follow(true));
-    ASSERT_TRUE(spinUntil([&] { return screen.control() == CreatorScreen::Control::following; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return featuretest::shownControl(&screen, texts->creatorsFollowing()) != nullptr; }));
+    EXPECT_EQ(featuretest::shownControl(&screen, texts->creatorsFollow()), nullptr);
     EXPECT_FALSE(screen.busy());
     EXPECT_EQ(asked("PUT", "/follows/ada"), 1u) << "the second tap was ignored";
     EXPECT_TRUE(people().follows(account, "ada"));
@@ -1075,11 +1103,12 @@ TEST_F(PeopleScreensTest, ThePagesFollowALanguageChangeAndKeepWhatTheyHold) {
     ASSERT_TRUE(spinUntil([&] {
         return !directory->loading() && creator->shown() == CreatorScreen::Shown::page &&
                published->shown() == PublishedPresetScreen::Shown::page &&
-               published->likesAndRuns()->likes()->isTapEnabled();
+               likesAndRuns(published) && likesAndRuns(published)->likes()->isTapEnabled();
     }));
-    featuretest::typeInto(directory->search(), QStringLiteral("pre"));
-    wait(published->likesAndRuns()->toggle());
-    ASSERT_EQ(published->likesAndRuns()->kept(), (cloud::LikeState{true, 1}));
+    featuretest::typeInto(directory->findChild<ui::FocusInput*>(), QStringLiteral("pre"));
+    wait(likesAndRuns(published)->toggle());
+    ASSERT_NE(likesAndRuns(published), nullptr);
+    ASSERT_EQ(likesAndRuns(published)->kept(), (cloud::LikeState{true, 1}));
     featuretest::settle();
 
     for (const char* language : {"yo", "ig"}) {
@@ -1107,12 +1136,14 @@ TEST_F(PeopleScreensTest, ThePagesFollowALanguageChangeAndKeepWhatTheyHold) {
         // Igbo.
         EXPECT_EQ(directory->pills().at(0)->label(), texts->directoryAll());
         EXPECT_TRUE(featuretest::everyShownText(creator).contains(texts->creatorsPresets()));
-        EXPECT_EQ(directory->search()->text(), QStringLiteral("pre"));
-        EXPECT_EQ(directory->tag(), "maths");
+        EXPECT_EQ(directory->findChild<ui::FocusInput*>()->text(), QStringLiteral("pre"));
+        EXPECT_EQ(selectedPills(directory),
+                  QStringList{features::people::tagLabel(*texts, "maths")});
         EXPECT_TRUE(directory->pills().at(1)->isSelected());
-        EXPECT_EQ(published->likesAndRuns()->kept(), (cloud::LikeState{true, 1}))
+        ASSERT_NE(likesAndRuns(published), nullptr);
+        EXPECT_EQ(likesAndRuns(published)->kept(), (cloud::LikeState{true, 1}))
             << "the answered like stays";
-        EXPECT_EQ(published->likesAndRuns()->likes()->countText(), QStringLiteral("1"));
+        EXPECT_EQ(likesAndRuns(published)->likes()->countText(), QStringLiteral("1"));
     }
     const auto ig = l10n::lookupAppLocalizations({QStringLiteral("ig"), {}});
     EXPECT_EQ(ig->directoryAll(), ig->roomsFilterAll());
@@ -1244,7 +1275,7 @@ TEST_F(PeopleScreensTest, TabGoesThroughThePagesTopToBottomWithARing) {
         {"Published", [&] { return new PublishedPresetScreen(container(), navigation(), "p1"); },
          [](QWidget* page) {
              auto* screen = static_cast<PublishedPresetScreen*>(page);
-             return screen->likesAndRuns() && screen->likesAndRuns()->likes()->isTapEnabled();
+             return likesAndRuns(screen) && likesAndRuns(screen)->likes()->isTapEnabled();
          }},
         {"Feed", [&] { return new features::people::PeopleFeedView(container(), navigation()); },
          [](QWidget* page) {

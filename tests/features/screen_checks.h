@@ -97,6 +97,16 @@ W* shownPart(QWidget* root) {
     return shownWidgets<W>(root).value(0, nullptr);
 }
 
+// The newest sheet open over `context`'s window; null when none is open.
+inline QWidget* openSheet(QWidget* context) {
+    QWidget* out = nullptr;
+    for (auto* sheet : context->window()->findChildren<QWidget*>(
+             QStringLiteral("quillSheetOverlay"), Qt::FindDirectChildrenOnly)) {
+        if (sheet->isVisible()) out = sheet;
+    }
+    return out;
+}
+
 // The pills `root` shows under the field a person knows by its label `label`, in
 // the order they show; empty when no such field is shown.
 inline QList<quill::ui::Pill*> fieldPills(QWidget* root, const QString& label) {
@@ -110,6 +120,15 @@ inline QList<quill::ui::Pill*> fieldPills(QWidget* root, const QString& label) {
         return out;
     }
     return {};
+}
+
+// The text field of `root` a person knows by the label of its field; null when
+// none is shown.
+inline quill::ui::FocusInput* shownInput(QWidget* root, const QString& label) {
+    for (auto* input : root->findChildren<quill::ui::FocusInput*>()) {
+        if (input->isVisibleTo(root) && input->editor()->accessibleName() == label) return input;
+    }
+    return nullptr;
 }
 
 // What `root` shows after the language setting changed to `language` while the

@@ -75,9 +75,7 @@ CreatorScreen::~CreatorScreen() {
 void CreatorScreen::render() {
     const auto texts = m_container.read(l10n::textsProvider);
     auto onBack = [this] { m_navigation.back(); };
-    m_rows.clear();
     m_followButton = nullptr;
-    m_control = Control::none;
     const cloud::Creator* creator = m_page.valueOrNull();
     if (!creator) {
         QList<QWidget*> children;
@@ -114,7 +112,6 @@ void CreatorScreen::render() {
 
     // The follow control.
     if (!m_signedIn) {
-        m_control = Control::signIn;
         m_followButton = new ui::SecondaryButton(
             texts->creatorsSignInToFollow(),
             [this] { m_navigation.pushTo(QStringLiteral("/signin")); }, ui::FocusIcons::account);
@@ -123,7 +120,6 @@ void CreatorScreen::render() {
             m_following->begin(), m_following->end(),
             [&](const cloud::CreatorRef& ref) { return ref.handle == creator->handle; });
         auto tap = [this, followed] { common::launch(this, follow(!followed)); };
-        m_control = followed ? Control::following : Control::follow;
         if (followed) {
             m_followButton = new ui::SecondaryButton(texts->creatorsFollowing(),
                                                      m_busy ? std::function<void()>() : tap,
@@ -154,7 +150,6 @@ void CreatorScreen::render() {
                 parts.isEmpty() ? std::nullopt
                                 : std::optional<QString>(parts.join(QStringLiteral(" · "))),
                 std::nullopt, [this, target] { m_navigation.pushTo(target); });
-            m_rows << row;
             group->addRow(row);
         }
         column->addWidget(group);

@@ -17,7 +17,6 @@
 class QVBoxLayout;
 
 namespace quill::ui {
-class ListRow;
 class Pressable;
 }  // namespace quill::ui
 
@@ -29,17 +28,14 @@ class CreatorScreen : public QWidget {
     Q_OBJECT
 public:
     enum class Shown { loading, failed, page };
-    enum class Control { none, signIn, follow, following };
 
     CreatorScreen(platform::ProviderContainer& container, common::Navigation navigation,
                   std::string handle, QWidget* parent = nullptr);
     ~CreatorScreen() override;
 
     Shown shown() const { return m_shown; }
-    Control control() const { return m_control; }
     bool busy() const { return m_busy; }
     ui::Pressable* followButton() const { return m_followButton; }
-    const QList<ui::ListRow*>& presetRows() const { return m_rows; }
 
     // Follows (true) or unfollows; a second call while one runs does nothing.
     QCoro::Task<> follow(bool follow);
@@ -57,11 +53,9 @@ private:
     bool m_server = true;
     bool m_busy = false;
     Shown m_shown = Shown::loading;
-    Control m_control = Control::none;
     QVBoxLayout* m_root = nullptr;
     QPointer<QWidget> m_frame;
     ui::Pressable* m_followButton = nullptr;
-    QList<ui::ListRow*> m_rows;
     std::optional<platform::Consumer> m_watch;  // last: stops first
 };
 
@@ -74,7 +68,6 @@ public:
 
     bool empty() const { return m_presets.empty() && m_people.empty(); }
     const std::vector<cloud::PublishedRef>& presets() const { return m_presets; }
-    const std::vector<cloud::CreatorRef>& people() const { return m_people; }
 
 private:
     void render();

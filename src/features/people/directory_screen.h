@@ -40,13 +40,10 @@ public:
                     std::optional<std::string> tag, QWidget* parent = nullptr);
     ~DirectoryScreen() override;
 
-    const std::optional<std::string>& tag() const { return m_tag; }
-    const std::vector<cloud::PublishedRef>& results() const { return m_results; }
     bool more() const { return m_more; }
     bool loading() const { return m_loading; }
     bool failed() const { return m_failed; }
     uint64_t generation() const { return m_generation; }
-    ui::FocusInput* search() const { return m_search; }
     QList<ui::Pill*> pills() const { return m_pills; }
 
     // Each change of the search text waits 400 ms of quiet before it loads.

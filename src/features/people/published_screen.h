@@ -88,7 +88,6 @@ public:
 
     Shown shown() const { return m_shown; }
     const std::optional<cloud::PublishedPreset>& preset() const { return m_preset; }
-    LikesAndRuns* likesAndRuns() const { return m_likesAndRuns; }
 
     QCoro::Task<> addToPresets();
     QCoro::Task<> startNow();

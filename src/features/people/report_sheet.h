@@ -43,7 +43,6 @@ public:
     bool sending() const { return m_sending; }
     bool sent() const { return m_sent; }
     ui::PrimaryButton* sendButton() const { return m_send; }
-    ui::FocusInput* note() const { return m_note; }
     QList<ui::Pill*> reasonPills() const { return m_pills; }
 
     void choose(const std::string& reason);
