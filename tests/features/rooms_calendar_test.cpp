@@ -228,6 +228,34 @@ protected:
         view->show();
         return view.get();
     }
+    // The room blocks the day's grid shows, in its order.
+    static QList<together::RoomBlock*> blocks(QWidget* v) {
+        return featuretest::shownWidgets<together::RoomBlock>(v);
+    }
+    static together::RoomBlock* block(QWidget* v, const std::string& name) {
+        for (auto* shown : blocks(v))
+            if (shown->room().name == name) return shown;
+        return nullptr;
+    }
+    // The cards of the rooms live now, above the day.
+    static int liveCards(QWidget* v) {
+        const QString live = l10n::current()->roomsLiveNow() + QStringLiteral(", ");
+        int count = 0;
+        for (auto* row : v->findChildren<ui::ListRow*>())
+            if (row->isVisibleTo(v) && row->accessibleName().startsWith(live)) ++count;
+        return count;
+    }
+    // The rows of the user's rooms that wait to start, the calendar's only rows that
+    // lead somewhere.
+    static qsizetype waitingRows(QWidget* v) {
+        return featuretest::shownWidgets<ui::NavRow>(v).size();
+    }
+    static bool monthShown(QWidget* v) {
+        return featuretest::shownPart<together::MonthOfRooms>(v) != nullptr;
+    }
+    static ui::Pill* filterPill(QWidget* v, const QString& label) {
+        return featuretest::shownControl<ui::Pill>(v, label);
+    }
     std::vector<std::string> reminderCodes() {
         std::vector<std::string> out;
         for (const auto& r : container().read(state::settingsProvider)->roomReminders)
@@ -260,29 +288,35 @@ TEST_F(RoomsCalendarTest, ShowsTheWeeksRoomsLiveAndWaitingAndMovesByWeeks) {
     makeRoom(ada, "Next week", "2026-03-11T10:00:00");
     server.model().rooms().make(ada, "Waiting", Json::parse(kDoc));
     together::RoomsCalendar* v = open();
-    ASSERT_TRUE(
-        spinUntil([&] { return v->shownRooms().size() == 2 && !v->waitingRows().isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return blocks(v).size() == 2 && waitingRows(v) > 0; }));
     const auto calendarAsked = server.requestsTo("GET", "/rooms/calendar");
     ASSERT_FALSE(calendarAsked.empty());
     EXPECT_EQ(calendarAsked.back().query,
               "start=" + QByteArray::number(at("2026-03-02T00:00:00"), 'f', 0) +
                   "&end=" + QByteArray::number(at("2026-03-09T00:00:00"), 'f', 0));
-    EXPECT_EQ(v->liveCards().size(), 1);
-    EXPECT_EQ(v->waitingRows().size(), 1);
-    ASSERT_NE(v->dayGrid(), nullptr);
-    EXPECT_EQ(v->dayGrid()->blocks().size(), 2);
-    EXPECT_EQ(v->weekStrip()->cells().size(), 7);
-    EXPECT_TRUE(v->weekStrip()->cells()[2]->selected()) << "Wednesday, today";
+    EXPECT_EQ(liveCards(v), 1);
+    EXPECT_EQ(waitingRows(v), 1);
+    ASSERT_NE(featuretest::shownPart<together::DayOfRooms>(v), nullptr);
+    EXPECT_EQ(blocks(v).size(), 2);
+    auto* week = featuretest::shownPart<together::WeekStrip>(v);
+    ASSERT_NE(week, nullptr);
+    EXPECT_EQ(week->cells().size(), 7);
+    EXPECT_TRUE(week->cells()[2]->selected()) << "Wednesday, today";
 
     // The filter narrows the rooms; the waiting rooms stay.
-    v->filterPills()[3]->activate();
-    EXPECT_EQ(v->shownRooms().size(), 1u);
-    EXPECT_EQ(v->waitingRows().size(), 1);
-    v->filterPills()[0]->activate();
+    ui::Pill* onlyPublic = filterPill(v, l10n::current()->roomsFilterPublic());
+    ASSERT_NE(onlyPublic, nullptr);
+    onlyPublic->activate();
+    featuretest::settle();
+    EXPECT_EQ(blocks(v).size(), 1);
+    EXPECT_EQ(waitingRows(v), 1);
+    ui::Pill* all = filterPill(v, l10n::current()->roomsFilterAll());
+    ASSERT_NE(all, nullptr);
+    all->activate();
 
     v->moveWeeks(1);
-    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
-    EXPECT_EQ(v->shownRooms()[0].name, "Next week");
+    ASSERT_TRUE(spinUntil([&] { return blocks(v).size() == 1; }));
+    EXPECT_EQ(blocks(v)[0]->room().name, "Next week");
     EXPECT_EQ(v->day(), QDate(2026, 3, 11));
 }
 
@@ -306,51 +340,55 @@ TEST_F(RoomsCalendarTest, TheMonthPicksADayAndGoesBackToItsWeek) {
     makeRoom(ada, "Late", "2026-03-27T10:00:00");
     together::RoomsCalendar* v = open();
     v->flipAction()->activate();
-    ASSERT_TRUE(v->monthShown());
-    ASSERT_NE(v->monthGrid(), nullptr);
-    EXPECT_EQ(v->monthGrid()->rows(), 6) << "1 March 2026 is a Sunday";
-    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
-    ASSERT_EQ(v->monthGrid()->cells().size(), 31);
-    EXPECT_EQ(v->monthGrid()->cells()[26]->dotCount(), 1);
-    v->monthGrid()->cells()[26]->activate();
-    EXPECT_FALSE(v->monthShown());
+    ASSERT_TRUE(spinUntil([&] { return monthShown(v); }));
+    const auto month = [&] { return featuretest::shownPart<together::MonthOfRooms>(v); };
+    EXPECT_EQ(month()->rows(), 6) << "1 March 2026 is a Sunday";
+    ASSERT_TRUE(spinUntil([&] {
+        return month() && month()->cells().size() == 31 && month()->cells()[26]->dotCount() == 1;
+    }));
+    month()->cells()[26]->activate();
+    featuretest::settle();
+    EXPECT_FALSE(monthShown(v));
     EXPECT_EQ(v->day(), QDate(2026, 3, 27));
-    ASSERT_TRUE(spinUntil([&] { return v->dayGrid() && v->dayGrid()->blocks().size() == 1; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return featuretest::shownPart<together::DayOfRooms>(v) && blocks(v).size() == 1; }));
 }
 
 TEST_F(RoomsCalendarTest, AFailedLoadShowsNoRoomsAndTheRepaintMovesTheLiveRooms) {
     makeRoom(ada, "Soon", "2026-03-04T10:00:00");
     together::RoomsCalendar* v = open();
-    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
-    EXPECT_TRUE(v->liveCards().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return blocks(v).size() == 1; }));
+    EXPECT_EQ(liveCards(v), 0);
     const size_t asked = server.requestsTo("GET", "/rooms/calendar").size();
     now = at("2026-03-04T10:05:00");
     timers.advance(30);
     spinUntil([] { return false; }, 20);
-    EXPECT_EQ(v->liveCards().size(), 1) << "the 30 s repaint shows the room live";
+    EXPECT_EQ(liveCards(v), 1) << "the 30 s repaint shows the room live";
     EXPECT_EQ(server.requestsTo("GET", "/rooms/calendar").size(), asked) << "and reloads nothing";
 
     server.script("GET", "/rooms/calendar", apitest::ScriptedReply::json(500, {{"detail", "no"}}));
     v->moveWeeks(1);
     spinUntil([&] { return server.requestsTo("GET", "/rooms/calendar").size() > asked; });
     spinUntil([] { return false; }, 50);
-    EXPECT_TRUE(v->shownRooms().empty());
-    EXPECT_NE(v->weekStrip(), nullptr) << "navigation keeps working";
+    EXPECT_TRUE(blocks(v).isEmpty());
+    EXPECT_NE(featuretest::shownPart<together::WeekStrip>(v), nullptr)
+        << "navigation keeps working";
 }
 
 TEST_F(RoomsCalendarTest, IllBeThereJoinsThenSavesTheReminderAndAFailedJoinChangesNothing) {
     const std::string code = makeRoom(bo, "Open reading", "2026-03-04T14:00:00", true);
     together::RoomsCalendar* v = open();
-    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return blocks(v).size() == 1; }));
 
     // A refused join: one toast, the sheet stays, no reminder.
     server.script("POST", "/rooms/join",
                   apitest::ScriptedReply::json(403, {{"detail", "You cannot join this room"}}));
-    features::common::launch(v, v->open(v->shownRooms()[0]));
+    blocks(v)[0]->activate();
     auto* s = sheet<together::CalendarRoomSheet>();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->mainButton()->label(), QStringLiteral("I'll be there"));
-    ASSERT_NE(s->reportButton(), nullptr) << "a public room the user is not going to";
+    ASSERT_NE(featuretest::shownControl(s, l10n::current()->roomsReport()), nullptr)
+        << "a public room the user is not going to";
     s->mainButton()->activate();
     ASSERT_TRUE(spinUntil([&] { return !server.requestsTo("POST", "/rooms/join").empty(); }));
     spinUntil([&] { return !s->busy(); });
@@ -373,7 +411,7 @@ TEST_F(RoomsCalendarTest, IllBeThereJoinsThenSavesTheReminderAndAFailedJoinChang
 TEST_F(RoomsCalendarTest, TheKeyboardAloneOpensARoomAndSeesTheMonth) {
     makeRoom(bo, "Open reading", "2026-03-04T14:00:00", true);
     together::RoomsCalendar* v = open();
-    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return blocks(v).size() == 1; }));
     featuretest::settle();
     QApplication::setActiveWindow(&host);
     ASSERT_TRUE(featuretest::tabUntil(
@@ -411,11 +449,11 @@ TEST_F(RoomsCalendarTest, TheKeyboardAloneOpensARoomAndSeesTheMonth) {
     v->flipAction()->setFocus(Qt::TabFocusReason);
     featuretest::pressKey(Qt::Key_Space);
     featuretest::settle();
-    ASSERT_TRUE(v->monthShown());
+    ASSERT_TRUE(monthShown(v));
     EXPECT_EQ(QApplication::focusWidget(), v->flipAction()) << "now \"See the day\"";
     featuretest::pressKey(Qt::Key_Space);
     featuretest::settle();
-    EXPECT_FALSE(v->monthShown());
+    EXPECT_FALSE(monthShown(v));
     EXPECT_EQ(QApplication::focusWidget(), v->flipAction());
 }
 
@@ -438,24 +476,28 @@ TEST_F(RoomsCalendarTest, NotGoingTakesTheReminderAwayAndTheOwnerCannotSayIt) {
     EXPECT_EQ(reminderCodes(), (std::vector<std::string>{"OTHER234", theirs}));
 
     together::RoomsCalendar* v = open();
-    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 2; }));
-    EXPECT_EQ(v->shownRooms()[1].code, mine);
+    ASSERT_TRUE(spinUntil([&] { return blocks(v).size() == 2; }));
+    ASSERT_NE(block(v, "Mine"), nullptr);
+    EXPECT_EQ(block(v, "Mine")->room().code, mine);
 
     // The owner who is going: "Open the room", no "Not going", no "Report" for a
     // room shared by link; Invite copies the link.
-    together::CalendarRoomSheet own(container(), navigation(), v->shownRooms()[1], {}, &host);
+    const auto& t = *l10n::current();
+    together::CalendarRoomSheet own(container(), navigation(), block(v, "Mine")->room(), {}, &host);
     EXPECT_EQ(own.mainButton()->label(), QStringLiteral("Open the room"));
-    EXPECT_EQ(own.notGoingButton(), nullptr);
-    EXPECT_EQ(own.reportButton(), nullptr);
-    own.inviteButton()->activate();
+    EXPECT_EQ(featuretest::shownControl(&own, t.roomsNotGoing()), nullptr);
+    EXPECT_EQ(featuretest::shownControl(&own, t.roomsReport()), nullptr);
+    ASSERT_NE(featuretest::shownControl(&own, t.roomsInvite()), nullptr);
+    featuretest::shownControl(&own, t.roomsInvite())->activate();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().endsWith(QStringLiteral("/r#") +
                                                               QString::fromStdString(mine)));
 
-    features::common::launch(v, v->open(v->shownRooms()[0]));
+    block(v, "Theirs")->activate();
     auto* s = sheet<together::CalendarRoomSheet>();
     ASSERT_NE(s, nullptr);
-    ASSERT_NE(s->notGoingButton(), nullptr);
-    s->notGoingButton()->activate();
+    ui::Pressable* notGoing = featuretest::shownControl(s, t.roomsNotGoing());
+    ASSERT_NE(notGoing, nullptr);
+    notGoing->activate();
     ASSERT_TRUE(spinUntil([&] { return reminderCodes() == std::vector<std::string>{"OTHER234"}; }));
     EXPECT_EQ(
         server.requestsTo("POST", "/rooms/" + QByteArray::fromStdString(theirs) + "/leave").size(),
@@ -466,8 +508,8 @@ TEST_F(RoomsCalendarTest, NotGoingTakesTheReminderAwayAndTheOwnerCannotSayIt) {
 TEST_F(RoomsCalendarTest, ALiveRoomTheUserGoesToOpensWithoutASecondJoin) {
     const std::string code = makeRoom(ada, "Maths", "2026-03-04T09:00:00");
     together::RoomsCalendar* v = open();
-    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
-    features::common::launch(v, v->open(v->shownRooms()[0]));
+    ASSERT_TRUE(spinUntil([&] { return blocks(v).size() == 1; }));
+    blocks(v)[0]->activate();
     auto* s = sheet<together::CalendarRoomSheet>();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->mainButton()->label(), QStringLiteral("Join"));
@@ -487,16 +529,15 @@ TEST_F(RoomsCalendarTest, TheRoomsLoadAgainWhenTheRoomOpenedFromTheSheetCloses) 
         return std::any();
     };
     together::RoomsCalendar* v = open();
-    ASSERT_TRUE(spinUntil([&] { return v->shownRooms().size() == 1; }));
-    EXPECT_EQ(v->shownRooms()[0].here, 2);
-    features::common::launch(v, v->open(v->shownRooms()[0]));
+    ASSERT_TRUE(spinUntil([&] { return blocks(v).size() == 1; }));
+    EXPECT_EQ(blocks(v)[0]->room().here, 2);
+    blocks(v)[0]->activate();
     auto* s = sheet<together::CalendarRoomSheet>();
     ASSERT_NE(s, nullptr);
     s->mainButton()->activate();
     ASSERT_TRUE(spinUntil([&] { return !visits().isEmpty(); }));
     EXPECT_EQ(visits().back(), "push /room/" + QString::fromStdString(code));
-    EXPECT_TRUE(
-        spinUntil([&] { return v->shownRooms().size() == 1 && v->shownRooms()[0].here == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return blocks(v).size() == 1 && blocks(v)[0]->room().here == 1; }));
 }
 
 }  // namespace

@@ -89,6 +89,10 @@ protected:
         return list.hasValue() && !list.isLoading();
     }
     cloud::PeopleFeedState feed() { return container().read(cloud::peopleFeedProvider); }
+    // The tab's page that scrolls below its header: its one scroll area of its own.
+    static QScrollArea* page(TogetherTab* t) {
+        return t->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    }
     template <class T>
     QList<T*> shown() {
         return featuretest::shownWidgets<T>(tab.get());
@@ -128,12 +132,13 @@ TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
     ASSERT_NE(t->segments(), nullptr);
     ASSERT_EQ(t->segments()->segments().size(), 3);
     EXPECT_EQ(t->segment(), 0);
-    EXPECT_NE(qobject_cast<features::together::RoomsCalendar*>(t->segmentView()), nullptr);
-    // The header holds each segment's own actions and nothing more (F5 refreshes).
+    EXPECT_NE(featuretest::shownPart<features::together::RoomsCalendar>(t), nullptr);
+    // The header, above the page that scrolls, holds each segment's own actions and
+    // nothing more (F5 refreshes).
     auto headerActions = [&] {
         QStringList labels;
         for (auto* action : shown<ui::IconAction>())
-            if (!t->segmentView()->isAncestorOf(action)) labels << action->accessibleName();
+            if (!page(t)->isAncestorOf(action)) labels << action->accessibleName();
         return labels;
     };
     EXPECT_EQ(headerActions(), QStringList{});
@@ -156,7 +161,7 @@ TEST_F(TogetherTabTest, SignedInShowsTheThreeSegmentsAndKeepsTheChosenOne) {
     t->segments()->segments()[2]->activate();
     features::people::PeopleFeedView* feedView = nullptr;
     ASSERT_TRUE(spinUntil([&] {
-        feedView = qobject_cast<features::people::PeopleFeedView*>(t->segmentView());
+        feedView = featuretest::shownPart<features::people::PeopleFeedView>(t);
         return feedView != nullptr;
     }));
     // The first page is in the list; the cards near the shown part are built.
@@ -176,7 +181,7 @@ TEST_F(TogetherTabTest, NearTheEndThePeopleSegmentAsksForTheNextPage) {
     container().read(features::common::togetherSegmentProvider.notifier()).show(2);
     TogetherTab* t = open();
     ASSERT_TRUE(spinUntil([&] { return feed().cards.size() == 10 && !feed().loading; }));
-    QScrollBar* bar = t->scroller()->verticalScrollBar();
+    QScrollBar* bar = page(t)->verticalScrollBar();
     // The cards are laid out on a later turn of the loop.
     ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 800; }))
         << "ten cards are taller than the window";
@@ -199,7 +204,7 @@ TEST_F(TogetherTabTest, NearTheEndTheGroupsSegmentAsksForTheNextPageOfGroups) {
     container().read(features::common::togetherSegmentProvider.notifier()).show(1);
     TogetherTab* t = open();
     ASSERT_TRUE(spinUntil([&] { return groups().cards.size() == 10 && !groups().loading; }));
-    QScrollBar* bar = t->scroller()->verticalScrollBar();
+    QScrollBar* bar = page(t)->verticalScrollBar();
     // The cards are laid out on a later turn of the loop.
     ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 800; }))
         << "ten group cards are taller than the window";

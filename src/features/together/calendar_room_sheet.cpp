@@ -125,21 +125,21 @@ CalendarRoomSheet::CalendarRoomSheet(platform::ProviderContainer& container,
     if (m_notGoing) parts << m_notGoing;
 
     // Invite, and Report for a public room the user is not going to.
-    m_invite = new ui::QuietButton(texts->roomsInvite(), [this] { share(); });
-    m_invite->setExpand(true);
-    QList<QWidget*> quiet{m_invite};
+    auto* invite = new ui::QuietButton(texts->roomsInvite(), [this] { share(); });
+    invite->setExpand(true);
+    QList<QWidget*> quiet{invite};
     if (m_room.isPublic && !m_room.going) {
         const QString code = qs(m_room.code);
         platform::ProviderContainer* c = &m_container;
-        m_report = new ui::QuietButton(texts->roomsReport(), [this, c, code] {
+        auto* report = new ui::QuietButton(texts->roomsReport(), [this, c, code] {
             ui::showFocusSheetAny(this,
                                   [c, code](const ui::SheetHandle& handle) -> QWidget* {
                                       return new rooms::ReportRoomSheet(*c, code, {}, handle);
                                   },
                                   {});
         });
-        m_report->setExpand(true);
-        quiet << m_report;
+        report->setExpand(true);
+        quiet << report;
     }
     auto* quietRow = new QWidget();
     auto* row = ui::rowLayout(quietRow, 12);

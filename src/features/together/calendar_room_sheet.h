@@ -38,12 +38,8 @@ public:
 
     const cloud::CalendarRoom& room() const { return m_room; }
     bool busy() const { return m_busy; }
-    // The main action ("Join", "Open the room" or "I'll be there"), "Not going"
-    // (null unless shown), "Invite" and "Report" (null unless shown).
+    // The main action ("Join", "Open the room" or "I'll be there").
     ui::PrimaryButton* mainButton() const { return m_main; }
-    ui::QuietButton* notGoingButton() const { return m_notGoing; }
-    ui::QuietButton* inviteButton() const { return m_invite; }
-    ui::QuietButton* reportButton() const { return m_report; }
 
     QCoro::Task<> going();
     QCoro::Task<> notGoing();
@@ -62,8 +58,6 @@ private:
     bool m_busy = false;
     ui::PrimaryButton* m_main = nullptr;
     ui::QuietButton* m_notGoing = nullptr;
-    ui::QuietButton* m_invite = nullptr;
-    ui::QuietButton* m_report = nullptr;
 };
 
 // Shows the sheet over `context`; completes when it has closed, with the code of

@@ -93,7 +93,6 @@ public:
                std::function<void(double)> make, QWidget* parent = nullptr);
 
     int firstHour() const { return m_firstHour; }
-    const QList<RoomBlock*>& blocks() const { return m_blocks; }
     // What a tap at `y` (from the grid's top) does: as a release there would.
     void tapAt(double y);
     // The grid's top within this widget (below the hint, when shown).

@@ -188,11 +188,6 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
         m_shown->hide();
         m_shown->deleteLater();
     }
-    m_week = nullptr;
-    m_dayGrid = nullptr;
-    m_monthGrid = nullptr;
-    m_waitingRows.clear();
-    m_liveCards.clear();
 
     QPointer<RoomsCalendar> self(this);
     const PickDay pick = [self](QDate date) {
@@ -200,24 +195,21 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
     };
     QList<QWidget*> parts;
     if (m_month) {
-        m_monthGrid = new MonthOfRooms(m_day, m_filtered, pick);
-        parts << m_monthGrid;
+        parts << new MonthOfRooms(m_day, m_filtered, pick);
     } else {
-        m_week = new WeekStrip(*texts, m_day, m_filtered, localDate(now), pick, [self](int weeks) {
+        parts << new WeekStrip(*texts, m_day, m_filtered, localDate(now), pick, [self](int weeks) {
             if (self) self->moveWeeks(weeks);
         });
-        parts << m_week;
         const OpenRoom open = [self](const cloud::CalendarRoom& room) {
             if (self) common::launch(self, self->open(room));
         };
         for (const cloud::CalendarRoom& room : m_filtered) {
             if (!liveAt(room, now)) continue;
-            QWidget* card = liveRoomCard(*texts, room, [open, room] { open(room); });
-            m_liveCards << card;
-            parts << card;
+            parts << liveRoomCard(*texts, room, [open, room] { open(room); });
         }
         // The user's rooms outside any group that have not started; not filtered.
         auto* waiting = new ui::ListGroup();
+        bool anyWaiting = false;
         for (const cloud::RoomSummary& room : mine) {
             if (room.groupId || room.startedAt) continue;
             const QString code = QString::fromStdString(room.code);
@@ -227,22 +219,21 @@ void RoomsCalendar::render(double now, const std::vector<cloud::CalendarRoom>& r
                                            if (self)
                                                common::launch(self, self->openRoomScreen(code));
                                        });
-            m_waitingRows << row;
+            anyWaiting = true;
             waiting->addRow(row);
         }
-        if (m_waitingRows.isEmpty()) {
+        if (!anyWaiting) {
             delete waiting;
         } else {
             parts << new ui::SectionLabel(texts->roomsWaiting()) << waiting;
         }
-        m_dayGrid = new DayOfRooms(
+        parts << new DayOfRooms(
             *texts, m_day, roomsOn(m_filtered, m_day), now, open, [self](double start) {
                 if (!self) return;
                 const QDateTime at =
                     QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(start * 1000)));
                 common::launch(self, self->make(at));
             });
-        parts << m_dayGrid;
     }
     m_shown = ui::column(parts, {.spacing = 12});
     m_body->addWidget(m_shown);

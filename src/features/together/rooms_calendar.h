@@ -20,7 +20,6 @@ class QVBoxLayout;
 
 namespace quill::ui {
 class IconAction;
-class ListRow;
 class Pill;
 }  // namespace quill::ui
 
@@ -28,10 +27,6 @@ class Pill;
 // for the user, with a filter, a week strip over one day's timeline and a month
 // grid, the rooms live now and the user's rooms waiting to start. UI thread only.
 namespace quill::features::together {
-
-class DayOfRooms;
-class MonthOfRooms;
-class WeekStrip;
 
 // Which calendar rooms show.
 enum class RoomFilter { all, mine, groups, publicRooms };
@@ -49,23 +44,13 @@ public:
     ~RoomsCalendar() override;
 
     QDate day() const { return m_day; }
-    bool monthShown() const { return m_month; }
     RoomFilter filter() const { return m_filter; }
-    // The rooms of the shown range that pass the filter, in the reply's order.
-    const std::vector<cloud::CalendarRoom>& shownRooms() const { return m_filtered; }
 
     void setFilter(RoomFilter filter);
     void pickDay(QDate day);
     void moveWeeks(int weeks);
     void flipMonth();
 
-    // The parts drawn now (null when not shown).
-    WeekStrip* weekStrip() const { return m_week; }
-    DayOfRooms* dayGrid() const { return m_dayGrid; }
-    MonthOfRooms* monthGrid() const { return m_monthGrid; }
-    const QList<ui::ListRow*>& waitingRows() const { return m_waitingRows; }
-    const QList<QWidget*>& liveCards() const { return m_liveCards; }
-    const QList<ui::Pill*>& filterPills() const { return m_pills; }
     // The action that flips between the day and the month (the one shown).
     ui::IconAction* flipAction() const { return m_month ? m_toDay : m_toMonth; }
 
@@ -98,11 +83,6 @@ private:
     ui::IconAction* m_toDay = nullptr;
     QVBoxLayout* m_body = nullptr;
     QPointer<QWidget> m_shown;
-    WeekStrip* m_week = nullptr;
-    DayOfRooms* m_dayGrid = nullptr;
-    MonthOfRooms* m_monthGrid = nullptr;
-    QList<ui::ListRow*> m_waitingRows;
-    QList<QWidget*> m_liveCards;
     platform::Timer m_repaint;
     std::optional<platform::Consumer> m_watch;  // last: stops first
 };

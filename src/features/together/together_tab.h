@@ -39,10 +39,8 @@ public:
 
     bool signedIn() const { return m_signedIn; }
     int segment() const { return m_segment; }
-    // The segment picker (signed in only) and the shown segment's view.
+    // The segment picker (signed in only).
     ui::Segmented* segments() const { return m_segments; }
-    QWidget* segmentView() const { return m_view; }
-    QScrollArea* scroller() const { return m_scroll; }
 
     // Loads the shown segment again: the room entries are dropped (they load when
     // watched again) and the feeds ask for their first page. Also the header's
