@@ -41,9 +41,37 @@ protected:
             },
             limitMs);
     }
+    // The passphrase field ("New passphrase" once locked) and "Same again", found
+    // by their labels in the page's language once the page shows them; null when
+    // they do not show.
+    ui::FocusInput* firstField() {
+        const auto texts = container().read(l10n::textsProvider);
+        return shownField({texts->taskLockPassphrase(), texts->taskLockNewPassphrase()});
+    }
+    ui::FocusInput* secondField() {
+        return shownField({container().read(l10n::textsProvider)->taskLockSameAgain()});
+    }
+    // The first field of those known by `labels` that the page shows; a page built
+    // again shows its fields on a later turn of the event loop.
+    ui::FocusInput* shownField(const QStringList& labels) {
+        ui::FocusInput* out = nullptr;
+        spinUntil(
+            [&] {
+                for (const QString& label : labels)
+                    if ((out = featuretest::shownInput(screen.get(), label))) return true;
+                return false;
+            },
+            5000);
+        return out;
+    }
     void type(const QString& first, const QString& second = {}) {
-        featuretest::typeInto(screen->firstField(), first);
-        if (!second.isNull()) featuretest::typeInto(screen->secondField(), second);
+        ui::FocusInput* firstShown = firstField();
+        ASSERT_NE(firstShown, nullptr);
+        featuretest::typeInto(firstShown, first);
+        if (second.isNull()) return;
+        ui::FocusInput* secondShown = secondField();
+        ASSERT_NE(secondShown, nullptr);
+        featuretest::typeInto(secondShown, second);
     }
     // A lock made on another device of the account.
     cloud::NewTaskLock lockOnServer(const std::string& passphrase) {
@@ -74,7 +102,9 @@ TEST_F(TaskLockScreenTest, SettingChecksTheFieldsThenLocks) {
         type(first, second);
         ASSERT_TRUE(tapButton(&s, en().accountLockTaskTitles()));
         EXPECT_TRUE(waitForToast(en().taskLockTooShort(8)));
-        EXPECT_EQ(s.firstField()->text(), first) << "the fields keep their text";
+        ui::FocusInput* field = firstField();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), first) << "the fields keep their text";
     }
     type(QStringLiteral("eight888"), QStringLiteral("eight889"));
     ASSERT_TRUE(tapButton(&s, en().accountLockTaskTitles()));
@@ -88,8 +118,12 @@ TEST_F(TaskLockScreenTest, SettingChecksTheFieldsThenLocks) {
     EXPECT_FALSE(s.busy());
     EXPECT_NE(button(&s, en().taskLockChange()), nullptr);
     EXPECT_NE(button(&s, en().taskLockStop()), nullptr);
-    EXPECT_TRUE(s.firstField()->text().isEmpty());
-    EXPECT_TRUE(s.secondField()->text().isEmpty());
+    ui::FocusInput* newPassphrase = firstField();
+    ui::FocusInput* sameAgain = secondField();
+    ASSERT_NE(newPassphrase, nullptr);
+    ASSERT_NE(sameAgain, nullptr);
+    EXPECT_TRUE(newPassphrase->text().isEmpty());
+    EXPECT_TRUE(sameAgain->text().isEmpty());
     const auto key = platform::waitTask(keys()->read());
     ASSERT_TRUE(key);
     EXPECT_EQ(server.requestsTo("PUT", "/me/task-lock").at(0).json().at("salt"), key->salt);
@@ -109,9 +143,11 @@ TEST_F(TaskLockScreenTest, ASecondDeviceUnlocksWithTheRightPassphraseOnly) {
         data::TasksCompanion::insert("t", "p", cloud::seal(made.key, "Enzymes"), 5, 5)));
     auto& s = open();
     ASSERT_TRUE(waitForText(en().taskLockNeedsKey()));
-    EXPECT_FALSE(s.secondField()->isVisible());
-    spinUntil([&] { return s.firstField()->hasEditorFocus(); }, 1000);
-    EXPECT_TRUE(s.firstField()->hasEditorFocus()) << "focused on open";
+    ui::FocusInput* passphrase = firstField();
+    ASSERT_NE(passphrase, nullptr);
+    EXPECT_EQ(featuretest::shownInput(&s, en().taskLockSameAgain()), nullptr);
+    spinUntil([&] { return passphrase->hasEditorFocus(); }, 1000);
+    EXPECT_TRUE(passphrase->hasEditorFocus()) << "focused on open";
 
     type(QStringLiteral("sea shells 43"));
     ASSERT_TRUE(tapButton(&s, en().taskLockUnlock()));
@@ -134,14 +170,18 @@ TEST_F(TaskLockScreenTest, EnterInThePassphraseFieldUnlocks) {
     auto& s = open();
     ASSERT_TRUE(waitForText(en().taskLockNeedsKey()));
     QApplication::setActiveWindow(&s);
-    s.firstField()->editor()->setFocus(Qt::MouseFocusReason);
+    ui::FocusInput* passphrase = firstField();
+    ASSERT_NE(passphrase, nullptr);
+    passphrase->editor()->setFocus(Qt::MouseFocusReason);
     featuretest::typeText(QStringLiteral("sea shells 43"));
     featuretest::tapKey(Qt::Key_Return);
     EXPECT_TRUE(waitForToast(en().taskLockWrong()));
     ASSERT_TRUE(spinUntil([&] { return !s.busy(); }));
     featuretest::settle();
-    EXPECT_TRUE(s.firstField()->hasEditorFocus());
-    s.firstField()->setText(QString());
+    passphrase = firstField();
+    ASSERT_NE(passphrase, nullptr);
+    EXPECT_TRUE(passphrase->hasEditorFocus());
+    passphrase->setText(QString());
     featuretest::typeText(QStringLiteral("sea shells 42"));
     featuretest::tapKey(Qt::Key_Enter);
     ASSERT_TRUE(waitForText(en().taskLockOnText()));
@@ -177,7 +217,9 @@ TEST_F(TaskLockScreenTest, AServerRefusalShowsItsTextAndKeepsTheFields) {
     type(QStringLiteral("eight888"), QStringLiteral("eight888"));
     ASSERT_TRUE(tapButton(&s, en().accountLockTaskTitles()));
     EXPECT_TRUE(waitForToast(QStringLiteral("<b>Locks are paused</b>")));
-    EXPECT_EQ(s.firstField()->text(), QStringLiteral("eight888"));
+    ui::FocusInput* passphrase = firstField();
+    ASSERT_NE(passphrase, nullptr);
+    EXPECT_EQ(passphrase->text(), QStringLiteral("eight888"));
     EXPECT_FALSE(platform::waitTask(keys()->read()));
     EXPECT_TRUE(hasText(&s, en().taskLockOffText()));
 }
@@ -186,11 +228,15 @@ TEST_F(TaskLockScreenTest, TheKeyboardAloneLocks) {
     auto& s = open();
     ASSERT_TRUE(waitForText(en().taskLockOffText()));
     QApplication::setActiveWindow(&s);
-    s.firstField()->editor()->setFocus(Qt::TabFocusReason);
-    featuretest::typeInto(s.firstField(), QStringLiteral("eight888"));
-    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == s.secondField()->editor(); }))
+    ui::FocusInput* passphrase = firstField();
+    ui::FocusInput* sameAgain = secondField();
+    ASSERT_NE(passphrase, nullptr);
+    ASSERT_NE(sameAgain, nullptr);
+    passphrase->editor()->setFocus(Qt::TabFocusReason);
+    featuretest::typeInto(passphrase, QStringLiteral("eight888"));
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == sameAgain->editor(); }))
         << "Tab goes from the passphrase to its repetition";
-    featuretest::typeInto(s.secondField(), QStringLiteral("eight888"));
+    featuretest::typeInto(sameAgain, QStringLiteral("eight888"));
     ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == s.mainButton(); }));
     EXPECT_TRUE(s.mainButton()->showsFocusRing());
     featuretest::pressKey(Qt::Key_Space);
@@ -216,7 +262,9 @@ TEST_F(TaskLockScreenTest, TheTextsFollowALanguageChangeAndTheTypingStays) {
     ASSERT_TRUE(waitForText(en().taskLockOnText()));
     QApplication::setActiveWindow(&s);
     type(QStringLiteral("half typed"), QStringLiteral("half"));
-    s.secondField()->editor()->setFocus(Qt::TabFocusReason);
+    ui::FocusInput* sameAgain = secondField();
+    ASSERT_NE(sameAgain, nullptr);
+    sameAgain->editor()->setFocus(Qt::TabFocusReason);
     const QString english = en().taskLockOnText();
 
     wait(language.to("yo"));
@@ -228,9 +276,13 @@ TEST_F(TaskLockScreenTest, TheTextsFollowALanguageChangeAndTheTypingStays) {
     EXPECT_FALSE(hasText(&s, english));
     EXPECT_EQ(s.mainButton()->label(), yo->taskLockChange());
     EXPECT_EQ(s.stopButton()->accessibleName(), yo->taskLockStop());
-    EXPECT_EQ(s.firstField()->text(), QStringLiteral("half typed"));
-    EXPECT_EQ(s.secondField()->text(), QStringLiteral("half"));
-    EXPECT_TRUE(s.secondField()->hasEditorFocus()) << "the keyboard stays where it was";
+    ui::FocusInput* newPassphrase = firstField();
+    sameAgain = secondField();
+    ASSERT_NE(newPassphrase, nullptr) << "the field is known by its label in Yoruba";
+    ASSERT_NE(sameAgain, nullptr) << "the field is known by its label in Yoruba";
+    EXPECT_EQ(newPassphrase->text(), QStringLiteral("half typed"));
+    EXPECT_EQ(sameAgain->text(), QStringLiteral("half"));
+    EXPECT_TRUE(sameAgain->hasEditorFocus()) << "the keyboard stays where it was";
 }
 
 struct OfflineCase {
@@ -247,7 +299,7 @@ TEST_P(TaskLockOffline, ShowsTheOfflineStateWithoutActions) {
     ASSERT_TRUE(waitForText(en().taskLockOfflineTitle(), 5000));
     EXPECT_TRUE(hasText(&s, en().taskLockOfflineBody()));
     EXPECT_EQ(s.mainButton(), nullptr);
-    EXPECT_FALSE(s.firstField()->isVisible());
+    EXPECT_EQ(featuretest::shownInput(&s, en().taskLockPassphrase()), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

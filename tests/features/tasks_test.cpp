@@ -8,11 +8,15 @@
 #include "features_support.h"
 #include "key_checks.h"
 #include "l10n/l10n.h"
+#include "screen_checks.h"
 #include "state/core_providers.h"
 #include "state/store_fixture.h"
 #include "tasks/task_providers.h"
 #include "ui/buttons.h"
+#include "ui/choice.h"
 #include "ui/input.h"
+#include "ui/label.h"
+#include "ui/rows.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -27,6 +31,30 @@ namespace {
 
 const l10n::AppLocalizations& en() {
     return *l10n::current();
+}
+
+// The labels of the pills `root` shows, in order.
+QStringList shownPillLabels(QWidget* root) {
+    QStringList out;
+    for (auto* pill : featuretest::shownWidgets<ui::Pill>(root)) out << pill->label();
+    return out;
+}
+
+// What the backlog shows: each preset's heading with the titles of the tasks
+// under it, in the order they show.
+std::vector<std::pair<QString, QStringList>> shownBacklog(QWidget* screen) {
+    std::vector<std::pair<QString, QStringList>> out;
+    for (auto* widget : screen->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(screen)) continue;
+        if (auto* heading = qobject_cast<ui::SectionLabel*>(widget)) {
+            out.emplace_back(heading->text(), QStringList{});
+        } else if (auto* row = qobject_cast<ui::ListRow*>(widget); row && !out.empty()) {
+            auto* text = row->findChild<ui::TextCol*>();
+            auto* title = text ? text->findChild<ui::KitLabel*>() : nullptr;
+            out.back().second << (title ? title->text() : QString());
+        }
+    }
+    return out;
 }
 
 data::TaskRow taskRow(std::optional<std::string> period, std::optional<int64_t> round,
@@ -114,8 +142,12 @@ TEST_F(TasksFixture, TheTasksScreenShowsWhatThePresetNeedsAndAddsWithItsChoices)
     screen.resize(460, 820);
     screen.show();
     ASSERT_TRUE(spinUntil([&] { return screen.showsRounds(); }));
-    EXPECT_TRUE(screen.showsDuring());
-    EXPECT_EQ(screen.intro(), en().tasksIntroRounds());
+    // The page built for the preset shows its parts on a later turn.
+    ASSERT_TRUE(spinUntil([&] {
+        return !featuretest::fieldPills(&screen, en().tasksDuring()).isEmpty() &&
+               featuretest::everyShownText(&screen).contains(en().tasksIntroRounds());
+    }));
+    EXPECT_FALSE(featuretest::everyShownText(&screen).contains(en().tasksIntroPlain()));
     EXPECT_FALSE(screen.canAdd());
     screen.titleField()->setText(QStringLiteral("   "));
     EXPECT_FALSE(screen.canAdd()) << "spaces only";
@@ -243,8 +275,10 @@ TEST_F(TasksFixture, APlainPresetShowsNeitherPeriodsNorRounds) {
     addPreset("p", "Plain",
               R"({"format":"seq/1","sequence":[{"kind":"focus","duration":"PT25M"}]})");
     TasksScreen screen(container(), "p", {}, {});
-    ASSERT_TRUE(spinUntil([&] { return screen.intro() == en().tasksIntroPlain(); }));
-    EXPECT_FALSE(screen.showsDuring());
+    ASSERT_TRUE(spinUntil(
+        [&] { return featuretest::everyShownText(&screen).contains(en().tasksIntroPlain()); }));
+    EXPECT_FALSE(featuretest::everyShownText(&screen).contains(en().tasksIntroRounds()));
+    EXPECT_TRUE(featuretest::fieldPills(&screen, en().tasksDuring()).isEmpty());
     EXPECT_FALSE(screen.showsRounds());
 }
 
@@ -304,8 +338,10 @@ TEST_F(TasksFixture, SavingAReviewWritesAnswersInOrderThenTheRating) {
     std::sort(rows.begin(), rows.end(), [](auto& x, auto& y) { return x.title < y.title; });
     bool closed = false;
     RoundReview review(container(), en(), "s", period(3), rows, [&] { closed = true; });
-    EXPECT_EQ(review.kindLine(), QStringLiteral("Focus · Round 2 of 2"));
-    EXPECT_EQ(review.question(), en().tasksRoundIsDone(2));
+    const QStringList shown = featuretest::everyShownText(&review);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Focus · Round 2 of 2")))
+        << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown.contains(en().tasksRoundIsDone(2)));
     EXPECT_FALSE(review.canSave());
     review.answer(2, TaskState::notStarted);
     review.answer(0, TaskState::done);
@@ -345,22 +381,21 @@ TEST_F(TasksFixture, TheBacklogGroupsByPresetAndMovesTasksWithoutTheirTarget) {
     now += 1;
     addTask("p", "Read");
     now += 1;
-    addTask("q", "Draft");
+    const std::string draft = addTask("q", "Draft");
     addTask("p", "Every day", {.every = true});
     addTask("gone", "Orphan");
     BacklogScreen screen(container(), {});
-    ASSERT_TRUE(spinUntil([&] { return screen.groups().size() == 2; }));
-    EXPECT_EQ(screen.groups()[0].preset.id(), "q")
-        << "the preset with the oldest waiting task first";
-    ASSERT_EQ(screen.groups()[0].tasks.size(), 2u);
-    EXPECT_EQ(screen.groups()[0].tasks[0].title, "Outline");
-    EXPECT_EQ(screen.groups()[1].tasks.size(), 1u) << "every-session tasks never wait here";
-    EXPECT_EQ(screen.moveTargets(screen.groups()[0].tasks[0]).size(), 1u);
+    using Shown = std::vector<std::pair<QString, QStringList>>;
+    ASSERT_TRUE(spinUntil([&] { return shownBacklog(&screen).size() == 2; }));
+    EXPECT_EQ(shownBacklog(&screen), (Shown{{"Write", {"Outline", "Draft"}}, {"Study", {"Read"}}}))
+        << "the preset with the oldest waiting task first; every-session tasks never wait here";
+    const data::TaskRow outline = *wait(db->task(first));
+    EXPECT_EQ(screen.moveTargets(outline).size(), 1u);
 
-    screen.moveTo(screen.groups()[0].tasks[0], "p");
+    screen.moveTo(outline, "p");
     ASSERT_TRUE(spinUntil([&] {
-        return screen.groups().size() == 2 && screen.groups()[0].preset.id() == "p" &&
-               screen.groups()[0].tasks.size() == 2;
+        const Shown shown = shownBacklog(&screen);
+        return shown.size() == 2 && shown[0].first == "Study" && shown[0].second.size() == 2;
     }));
     const data::TaskRow moved = *wait(db->task(first));
     EXPECT_EQ(moved.presetId, "p");
@@ -368,8 +403,8 @@ TEST_F(TasksFixture, TheBacklogGroupsByPresetAndMovesTasksWithoutTheirTarget) {
     EXPECT_FALSE(moved.round);
     EXPECT_EQ(moved.title, "Outline");
 
-    screen.finish(screen.groups()[1].tasks[0]);  // the only task waiting in "Write"
-    ASSERT_TRUE(spinUntil([&] { return screen.groups().size() == 1; }));
+    screen.finish(*wait(db->task(draft)));  // the only task waiting in "Write"
+    ASSERT_TRUE(spinUntil([&] { return shownBacklog(&screen).size() == 1; }));
 }
 
 TEST_F(TasksFixture, AddingFromAPastSessionCountsAsDoneInIt) {
@@ -381,7 +416,7 @@ TEST_F(TasksFixture, AddingFromAPastSessionCountsAsDoneInIt) {
     bool closed = false;
     AddTaskSheet sheet(container(), en(), "p", std::nullopt, std::string("s"),
                        [&] { closed = true; });
-    EXPECT_TRUE(sheet.pillLabels().isEmpty());
+    EXPECT_TRUE(shownPillLabels(&sheet).isEmpty());
     sheet.titleField()->setText(QStringLiteral("Did it anyway"));
     sheet.add();
     ASSERT_TRUE(spinUntil([&] { return closed; }));
@@ -392,7 +427,7 @@ TEST_F(TasksFixture, TheAddSheetOfARoundBindsToThatPeriodAndRound) {
     addPreset("p", "Study", kTwoRounds);
     bool closed = false;
     AddTaskSheet sheet(container(), en(), "p", period(3), std::nullopt, [&] { closed = true; });
-    EXPECT_EQ(sheet.pillLabels(), (QStringList{"Round 2", "This session"}));
+    EXPECT_EQ(shownPillLabels(&sheet), (QStringList{"Round 2", "This session"}));
     sheet.titleField()->setText(QStringLiteral("Bound"));
     sheet.add();
     ASSERT_TRUE(spinUntil([&] { return closed; }));
@@ -405,5 +440,5 @@ TEST_F(TasksFixture, TheAddSheetOfARoundBindsToThatPeriodAndRound) {
     noRounds.round.reset();
     noRounds.of.reset();
     AddTaskSheet plain(container(), en(), "p", noRounds, std::nullopt, {});
-    EXPECT_EQ(plain.pillLabels(), (QStringList{"Review", "This session"}));
+    EXPECT_EQ(shownPillLabels(&plain), (QStringList{"Review", "This session"}));
 }

@@ -35,7 +35,6 @@ public:
     BacklogScreen(platform::ProviderContainer& container, std::function<void()> back,
                   QWidget* parent = nullptr);
 
-    const std::vector<BacklogGroup>& groups() const { return m_groups; }
     // Opens the action sheet of a task.
     void openActions(const data::TaskRow& task);
     // The action sheet's targets for a task: every other preset, in list order.

@@ -97,16 +97,18 @@ RoundReview::RoundReview(platform::ProviderContainer& container,
     const QString name = l10n::periodName(QString::fromStdString(m_period.kind),
                                           QString::fromStdString(m_period.label), &texts);
     const bool rounds = m_period.round && m_period.of && *m_period.of > 1;
-    m_kindLine = rounds ? texts.runPeriodRound(name, *m_period.round, *m_period.of) : name;
-    m_question = rounds ? texts.tasksRoundIsDone(*m_period.round) : texts.tasksPeriodIsDone(name);
+    const QString kindLine =
+        rounds ? texts.runPeriodRound(name, *m_period.round, *m_period.of) : name;
+    const QString questionText =
+        rounds ? texts.tasksRoundIsDone(*m_period.round) : texts.tasksPeriodIsDone(name);
 
     auto* column = ui::columnLayout(this, 16);
     auto* heading = new QWidget();
     auto* headingColumn = ui::columnLayout(heading, 2);
     headingColumn->addWidget(
-        new ui::KitLabel(m_kindLine, theme::FocusType::kindLabel(), &Palette::inkSoft));
-    auto* question = new ui::KitLabel(m_question, theme::FocusType::title(), &Palette::ink);
-    question->setAccessibleName(m_question);
+        new ui::KitLabel(kindLine, theme::FocusType::kindLabel(), &Palette::inkSoft));
+    auto* question = new ui::KitLabel(questionText, theme::FocusType::title(), &Palette::ink);
+    question->setAccessibleName(questionText);
     headingColumn->addWidget(question);
     column->addWidget(heading);
 

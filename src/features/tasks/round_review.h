@@ -34,8 +34,6 @@ public:
                 std::string sessionId, engine::Period period, std::vector<data::TaskRow> tasks,
                 std::function<void()> close, QWidget* parent = nullptr);
 
-    QString kindLine() const { return m_kindLine; }
-    QString question() const { return m_question; }
     void answer(int row, quill::tasks::TaskState state);
     void rate(int stars);
     bool canSave() const { return !m_answers.empty() || m_rating.has_value(); }
@@ -54,8 +52,6 @@ private:
     std::map<int, quill::tasks::TaskState> m_answers;
     std::optional<int> m_rating;
     bool m_saving = false;
-    QString m_kindLine;
-    QString m_question;
     QList<class RatingDot*> m_dots;
     QList<class QWidget*> m_answerGroups;
     class QWidget* m_saveButton = nullptr;

@@ -142,9 +142,8 @@ AddTaskSheet::AddTaskSheet(platform::ProviderContainer& container,
             m_period->round ? texts.tasksRoundAlone(*m_period->round)
                             : l10n::periodName(QString::fromStdString(m_period->kind),
                                                QString::fromStdString(m_period->label), &texts);
-        m_pillLabels = {first, texts.tasksThisSession()};
-        column->addWidget(
-            new ui::PillGroup(m_pillLabels, 0, [this](int i) { m_thisSession = i == 1; }));
+        column->addWidget(new ui::PillGroup({first, texts.tasksThisSession()}, 0,
+                                            [this](int i) { m_thisSession = i == 1; }));
     }
     column->addWidget(new ui::PrimaryButton(
         texts.tasksAddTask(), [this] { add(); }, ui::FocusIcons::add));

@@ -69,8 +69,6 @@ public:
                  QWidget* parent = nullptr);
 
     ui::FocusInput* titleField() const { return m_field; }
-    // Whether the pills are shown, and their labels.
-    QStringList pillLabels() const { return m_pillLabels; }
     void chooseThisSession(bool thisSession) { m_thisSession = thisSession; }
     void add();
 
@@ -82,7 +80,6 @@ private:
     std::function<void()> m_close;
     bool m_thisSession = false;
     bool m_adding = false;
-    QStringList m_pillLabels;
     ui::FocusInput* m_field = nullptr;
 };
 

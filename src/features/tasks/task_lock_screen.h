@@ -34,8 +34,6 @@ public:
                    QWidget* parent = nullptr);
     ~TaskLockScreen() override;
 
-    ui::FocusInput* firstField() const { return m_first; }
-    ui::FocusInput* secondField() const { return m_second; }
     // The footer's main button and the stop button; null when not shown.
     ui::PrimaryButton* mainButton() const { return m_main; }
     ui::QuietButton* stopButton() const { return m_stop; }

@@ -153,13 +153,14 @@ void TasksScreen::rebuild() {
     const auto periods =
         m_timeline ? taskablePeriods(*m_timeline, t) : std::vector<TaskablePeriod>{};
     const int64_t rounds = roundCount(m_timeline);
-    m_showsDuring = periods.size() >= 2;
+    const bool showsDuring = periods.size() >= 2;
     m_showsRounds = rounds > 1;
-    m_intro = (m_showsRounds || m_showsDuring) ? t.tasksIntroRounds() : t.tasksIntroPlain();
+    const QString intro =
+        (m_showsRounds || showsDuring) ? t.tasksIntroRounds() : t.tasksIntroPlain();
     const PeriodNamer namer = periodNamer(m_timeline, t);
 
     QList<QWidget*> top;
-    top << new ui::KitLabel(m_intro, theme::FocusType::caption(), &Palette::inkSoft);
+    top << new ui::KitLabel(intro, theme::FocusType::caption(), &Palette::inkSoft);
     m_rows.clear();
     if (!m_open.empty()) {
         auto* group = new ui::ListGroup();
@@ -178,7 +179,7 @@ void TasksScreen::rebuild() {
     top << new ui::SectionLabel(t.tasksNewTask());
 
     QList<QWidget*> bottom;
-    if (m_showsDuring) {
+    if (showsDuring) {
         QList<ui::Pill*> pills;
         pills << new ui::Pill(t.tasksAnyPeriod(), !m_period,
                               [this] { choosePeriod(std::nullopt); });

@@ -45,9 +45,7 @@ public:
     void tapRound(int64_t n);
     void setEvery(bool every);
     // What the screen shows, for tests.
-    bool showsDuring() const { return m_showsDuring; }
     bool showsRounds() const { return m_showsRounds; }
-    QString intro() const { return m_intro; }
     QString roundsLabel() const;
     // The rows: shown title and target line.
     const std::vector<std::pair<QString, QString>>& rows() const { return m_rows; }
@@ -70,8 +68,6 @@ private:
     std::vector<data::TaskRow> m_open;
     std::optional<engine::Timeline> m_timeline;
     std::vector<std::pair<QString, QString>> m_rows;
-    QString m_intro;
-    bool m_showsDuring = false;
     bool m_showsRounds = false;
 
     std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
