@@ -124,9 +124,7 @@ TEST_F(AssistantWalk, TheCoachOnTheInsightsTabSyncsThenListsIdeas) {
     app->router().go(QStringLiteral("/insights"));
     auto* insights = screen<features::history::HistoryScreen>();
     ASSERT_NE(insights, nullptr);
-    auto coach = [&] {
-        return dynamic_cast<features::assistant::CoachCard*>(insights->coachCard());
-    };
+    auto coach = [&] { return featuretest::shownPart<features::assistant::CoachCard>(insights); };
     ASSERT_TRUE(spin([&] { return coach() && coach()->button(); }));
     coach()->button()->activate();
     const QString idea = QStringLiteral("Start your first session before 10:00.");

@@ -449,15 +449,14 @@ TEST_F(CalendarAssistantTest, TheInsightsTabShowsTheCoachOnlyWhileTheAssistantIs
     features::history::HistoryScreen insights(container(), navigation(), &host);
     insights.resize(460, 900);
     insights.show();
-    ASSERT_TRUE(spinUntil([&] { return insights.coachCard() != nullptr; }));
-    featuretest::settle();
-    EXPECT_TRUE(insights.coachCard()->isVisibleTo(&insights));
+    const auto coach = [&] { return featuretest::shownPart<assistant::CoachCard>(&insights); };
+    ASSERT_TRUE(spinUntil([&] { return coach() != nullptr; }));
 
     wait(container().read(cloud::accountProvider.notifier()).signOut());
     ASSERT_FALSE(container().read(assistant::aiOnProvider));
     EXPECT_TRUE(spinUntil([&] {
         featuretest::settle();
-        return insights.coachCard() == nullptr;
+        return coach() == nullptr;
     }));
 }
 

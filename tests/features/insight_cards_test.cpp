@@ -4,10 +4,14 @@
 #include "l10n/l10n.h"
 
 #include "features_support.h"
+#include "history/insights.h"
+#include "screen_checks.h"
 #include "state/settings_notifier.h"
 #include "state/store_fixture.h"
 #include "state/try_expand.h"
 #include "ui/buttons.h"
+#include "ui/label.h"
+#include "util/format.h"
 #include "util/zone_guard.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +42,43 @@ qh::RatingsGrid ratingsOf(std::initializer_list<std::tuple<int, qh::DayPart, int
     for (const auto& [weekday, part, sum, count] : cells)
         grid[static_cast<size_t>(weekday - 1)][static_cast<size_t>(part)] = {sum, count};
     return grid;
+}
+
+// What a best-time row reads out: "<weekday> <part of day>, <rounds>, <rating>".
+QString bestTimeName(const qh::BestTime& best) {
+    const auto& t = *l10n::current();
+    return t.insightsBestTimeLabel(util::weekdayName(best.weekday),
+                                   qh::labelOf(best.part).toLower()) +
+           QStringLiteral(", ") + t.historyRatedRounds(best.ratings.count) + QStringLiteral(", ") +
+           t.historyRatingOf(qh::fmtRating(*best.ratings.average()));
+}
+
+QStringList bestTimeNames(const std::vector<qh::BestTime>& best) {
+    QStringList out;
+    for (const qh::BestTime& b : best) out << bestTimeName(b);
+    return out;
+}
+
+// The rows `card` shows under its "Best times" heading, by what they read out.
+QStringList shownBestTimes(QWidget* card) {
+    QStringList out;
+    const QString heading = l10n::current()->historyBestTimes();
+    for (auto* label : card->findChildren<ui::KitLabel*>()) {
+        if (!label->isVisibleTo(card) || label->text() != heading) continue;
+        bool after = false;
+        for (QObject* sibling : label->parentWidget()->children()) {
+            auto* widget = qobject_cast<QWidget*>(sibling);
+            if (!widget || !widget->isVisibleTo(card)) continue;
+            if (widget == label) {
+                after = true;
+            } else if (after && qobject_cast<ui::KitLabel*>(widget)) {
+                break;  // the caption below the rows
+            } else if (after) {
+                out << widget->accessibleName();
+            }
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -145,7 +186,7 @@ TEST(InsightCards, RatingsCardTable) {
         RatingsCard card(l10n::current());
         card.set(c.grid);
         EXPECT_EQ(card.isEmptyNote(), c.empty) << c.name;
-        EXPECT_EQ(card.bestTimes(), c.best) << c.name;
+        EXPECT_EQ(shownBestTimes(&card), bestTimeNames(c.best)) << c.name;
         if (!c.empty) {
             EXPECT_EQ(card.caption(), feltCaption(*l10n::current(), c.grid)) << c.name;
         }
@@ -178,7 +219,7 @@ TEST(InsightCards, SuggestionCardOpensThePresetOrTheEditor) {
 
     // Without a new document the action opens the preset.
     card.set(suggestion, preset);
-    EXPECT_TRUE(card.offersAction());
+    EXPECT_NE(featuretest::shownControl(&card, suggestion.action), nullptr);
     auto buttons = card.findChildren<ui::SecondaryButton*>();
     ASSERT_EQ(buttons.size(), 1);
     featuretest::tap(buttons.front());
@@ -202,7 +243,7 @@ TEST(InsightCards, SuggestionCardOpensThePresetOrTheEditor) {
     // A suggestion whose preset is gone offers only "Not now".
     card.set(suggestion, std::nullopt);
     featuretest::settle();
-    EXPECT_FALSE(card.offersAction());
+    EXPECT_EQ(featuretest::shownControl(&card, suggestion.action), nullptr);
     EXPECT_TRUE(card.findChildren<ui::SecondaryButton*>().isEmpty());
     const auto quiet = card.findChildren<ui::QuietButton*>();
     ASSERT_EQ(quiet.size(), 1);
@@ -268,20 +309,22 @@ TEST_F(InsightCardsFixture, TheCardsReadTheLastFourAndEightWeeks) {
     rate("tue", 2);
     rate("old", 1);
     auto s = screen();
-    ASSERT_NE(s->bestTimeCard(), nullptr);
-    ASSERT_FALSE(s->bestTimeCard()->isEmptyNote());
-    EXPECT_EQ(*s->bestTimeCard()->line(),
+    BestTimeCard* best = featuretest::shownPart<BestTimeCard>(s.get());
+    ASSERT_NE(best, nullptr);
+    ASSERT_FALSE(best->isEmptyNote());
+    EXPECT_EQ(*best->line(),
               "Most of your focus is in the morning, 05:00 to 12:00. Deep work gets the most: "
               "1 h 15.");
-    const TimeGrid* grid = s->bestTimeCard()->grid();
+    const TimeGrid* grid = best->grid();
     EXPECT_DOUBLE_EQ(grid->opacityAt(1, qh::DayPart::morning), 1.0);
     EXPECT_DOUBLE_EQ(grid->opacityAt(2, qh::DayPart::afternoon), 0.5);
     EXPECT_DOUBLE_EQ(grid->opacityAt(7, qh::DayPart::night), 0);
 
-    const RatingsCard* ratings = s->ratingsCard();
+    RatingsCard* ratings = featuretest::shownPart<RatingsCard>(s.get());
+    ASSERT_NE(ratings, nullptr);
     ASSERT_FALSE(ratings->isEmptyNote());
-    ASSERT_EQ(ratings->bestTimes().size(), 1u);
-    EXPECT_EQ(ratings->bestTimes().front(), (qh::BestTime{1, qh::DayPart::morning, {9, 2}}));
+    EXPECT_EQ(shownBestTimes(ratings),
+              bestTimeNames({qh::BestTime{1, qh::DayPart::morning, {9, 2}}}));
     EXPECT_EQ(ratings->caption(),
               "Last 8 weeks, 3 rated rounds. Your focus feels deepest in the morning: 4.5 of 5 on "
               "average.");
@@ -300,16 +343,18 @@ TEST_F(InsightCardsFixture, ASuggestionIsOfferedAndPutAside) {
     auto s = screen();
     ASSERT_TRUE(s->suggestion());
     EXPECT_EQ(s->suggestion()->key(), "shorterFocus:p1");
-    ASSERT_NE(s->suggestionCard(), nullptr);
-    EXPECT_FALSE(s->suggestionCard()->isHidden());
-    EXPECT_TRUE(s->suggestionCard()->offersAction());
-
-    s->suggestionCard()->apply();
+    ui::Pressable* action = featuretest::shownControl(s.get(), s->suggestion()->action);
+    ASSERT_NE(action, nullptr) << "the card shows with its action";
+    action->activate();
     ASSERT_EQ(pushed.size(), 1u);
     EXPECT_EQ(pushed.front(), "/edit");
 
     now = kWednesdayNoon + 60;
-    s->suggestionCard()->dismiss();
+    auto* card = featuretest::shownPart<SuggestionCard>(s.get());
+    ASSERT_NE(card, nullptr);
+    ui::Pressable* notNow = featuretest::shownControl(card, l10n::current()->commonNotNow());
+    ASSERT_NE(notNow, nullptr);
+    notNow->activate();
     ASSERT_TRUE(spinUntil(
         [&] { return !container().read(state::settingsProvider)->dismissedSuggestions.empty(); }));
     settleStore();
@@ -317,5 +362,5 @@ TEST_F(InsightCardsFixture, ASuggestionIsOfferedAndPutAside) {
     ASSERT_EQ(dismissed.size(), 1u);
     EXPECT_EQ(dismissed.front(), (std::pair<std::string, double>{"shorterFocus:p1", now}));
     EXPECT_FALSE(s->suggestion());
-    EXPECT_TRUE(s->suggestionCard()->isHidden());
+    EXPECT_EQ(featuretest::shownPart<SuggestionCard>(s.get()), nullptr);
 }

@@ -80,6 +80,21 @@ QList<T*> visible(QWidget* root) {
     return out;
 }
 
+// How the screen sets out its parts, as a person sees them: the sessions below the
+// cards (column) or beside them, with the cards in one column (side) or two (wide).
+// None while a part to place is not shown.
+std::optional<InsightsLayout> shownLayout(HistoryScreen* s) {
+    featuretest::settle();
+    const auto& t = *l10n::current();
+    QWidget* range = featuretest::shownControl(s, t.historyLast7Days());
+    QWidget* sessions = featuretest::shownControl(s, t.historyViewList());
+    QWidget* best = featuretest::shownPart<BestTimeCard>(s);
+    if (!range || !sessions || !best) return std::nullopt;
+    auto at = [s](QWidget* w) { return QRect(w->mapTo(s, QPoint(0, 0)), w->size()); };
+    if (at(sessions).left() < at(range).right()) return InsightsLayout::column;
+    return at(best).left() > at(range).right() ? InsightsLayout::wide : InsightsLayout::side;
+}
+
 }  // namespace
 
 TEST(InsightsLayout, WidthTable) {
@@ -329,7 +344,7 @@ TEST_F(InsightsFixture, TheLayoutFollowsTheBodyWidth) {
     auto s = screen(460);
     for (const auto& c : cases) {
         s->resize(c.width, 900);
-        EXPECT_EQ(s->layoutMode(), c.layout) << c.width;
+        EXPECT_EQ(shownLayout(s.get()), c.layout) << c.width;
         EXPECT_EQ(s->sessionRowCount(), 1) << c.width;
     }
 }
@@ -344,8 +359,8 @@ TEST_F(InsightsFixture, AScreenShownAtAWidthDrawsAsOneResizedToIt) {
         auto resized = screen(width == 460 ? 1240 : 460);
         resized->resize(width, 900);
         featuretest::settle();
-        EXPECT_EQ(direct->layoutMode(), insightsLayoutFor(width)) << width;
-        EXPECT_EQ(resized->layoutMode(), direct->layoutMode()) << width;
+        EXPECT_EQ(shownLayout(direct.get()), insightsLayoutFor(width)) << width;
+        EXPECT_EQ(shownLayout(resized.get()), shownLayout(direct.get())) << width;
         EXPECT_EQ(direct->sessionRowCount(), 14) << width;
         EXPECT_EQ(direct->grab().toImage(), resized->grab().toImage()) << width;
     }
@@ -372,8 +387,10 @@ TEST_F(InsightsFixture, ANewSessionIsInsertedAndTheRestStays) {
     ASSERT_NE(s->sessionList(), nullptr);
     EXPECT_EQ(s->sessionRowCount(), 30);
     QWidget* firstRow = s->sessionList()->rowAt(0);
-    BestTimeCard* best = s->bestTimeCard();
-    RatingsCard* ratings = s->ratingsCard();
+    BestTimeCard* best = featuretest::shownPart<BestTimeCard>(s.get());
+    RatingsCard* ratings = featuretest::shownPart<RatingsCard>(s.get());
+    ASSERT_NE(best, nullptr);
+    ASSERT_NE(ratings, nullptr);
     const double before = s->figures().focusTotal;
 
     addSession("new", kWednesdayNoon - 1800);
@@ -381,8 +398,8 @@ TEST_F(InsightsFixture, ANewSessionIsInsertedAndTheRestStays) {
     EXPECT_EQ(s->sessionRowCount(), 31);
     EXPECT_EQ(s->sessionList()->rowAt(1), firstRow);
     EXPECT_NE(s->sessionList()->rowAt(0), firstRow);
-    EXPECT_EQ(s->bestTimeCard(), best);
-    EXPECT_EQ(s->ratingsCard(), ratings);
+    EXPECT_EQ(featuretest::shownPart<BestTimeCard>(s.get()), best);
+    EXPECT_EQ(featuretest::shownPart<RatingsCard>(s.get()), ratings);
     EXPECT_DOUBLE_EQ(s->figures().focusTotal, before + 1500);
 
     // Tapping the inserted row opens its session.
@@ -395,18 +412,21 @@ TEST_F(InsightsFixture, TheCalendarTakesThePlaceOfTheListAndOpensSessions) {
     addSession("a", localSeconds(QDate(2026, 12, 8), QTime(9, 0)));
     auto s = screen();
     s->chooseCalendar(true);
-    ASSERT_TRUE(spinUntil([&] { return s->calendar() != nullptr; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return featuretest::shownPart<SessionCalendar>(s.get()) != nullptr; }));
     settleStore();
     EXPECT_EQ(s->sessionList(), nullptr);
     EXPECT_EQ(s->sessionRowCount(), 0);
-    SessionCalendar* calendar = s->calendar();
+    SessionCalendar* calendar = featuretest::shownPart<SessionCalendar>(s.get());
+    ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->title(), QStringLiteral("December 2026"));
     EXPECT_GT(calendar->cellOf(QDate(2026, 12, 8))->intensity(), 0);
 
     calendar->open(QDate(2026, 12, 8));
     featuretest::settle();
-    ASSERT_NE(calendar->daySheet(), nullptr);
-    auto rows = calendar->daySheet()->findChildren<ui::ListRow*>();
+    QWidget* daySheet = featuretest::openSheet(calendar);
+    ASSERT_NE(daySheet, nullptr);
+    auto rows = daySheet->findChildren<ui::ListRow*>();
     ASSERT_EQ(rows.size(), 1);
     featuretest::tap(rows.front());
     ASSERT_FALSE(pushed.empty());

@@ -134,7 +134,8 @@ TEST_F(RecapSheetFixture, TheSharerGetsThePictureNamedAndTypedAndTheSheetCloses)
         sharer->received.clear();
         sharer->fail = c.fail;
         int closes = 0;
-        RecapSheet sheet(container(), summaryOf(kFourRounds, 70 * 60.0), [&] { ++closes; });
+        const Recap shown{summaryOf(kFourRounds, 70 * 60.0), std::nullopt};
+        RecapSheet sheet(container(), shown.summary, [&] { ++closes; });
         sheet.resize(460, 700);
         sheet.show();
         featuretest::settle();
@@ -145,7 +146,7 @@ TEST_F(RecapSheetFixture, TheSharerGetsThePictureNamedAndTypedAndTheSheetCloses)
         EXPECT_EQ(way, c.way);
         EXPECT_EQ(image.fileName, QStringLiteral("quillmere-recap.png"));
         EXPECT_EQ(image.mimeType, QStringLiteral("image/png"));
-        EXPECT_EQ(image.text, sheet.recap().text(*l10n::current()));
+        EXPECT_EQ(image.text, shown.text(*l10n::current()));
         EXPECT_EQ(QImage::fromData(image.png, "PNG").size(), QSize(1080, 1080));
         EXPECT_EQ(closes, c.closes);
     }
@@ -154,7 +155,8 @@ TEST_F(RecapSheetFixture, TheSharerGetsThePictureNamedAndTypedAndTheSheetCloses)
 // A change of language while the sheet is open: the sheet and its card read in the
 // new language, and so do the text and the save title handed to the sharer.
 TEST_F(RecapSheetFixture, ANewLanguageRetextsTheOpenSheetAndWhatItShares) {
-    RecapSheet sheet(container(), summaryOf(kFourRounds, 70 * 60.0), {});
+    const Recap shown{summaryOf(kFourRounds, 70 * 60.0), std::nullopt};
+    RecapSheet sheet(container(), shown.summary, {});
     sheet.resize(460, 700);
     sheet.show();
     featuretest::settle();
@@ -168,7 +170,7 @@ TEST_F(RecapSheetFixture, ANewLanguageRetextsTheOpenSheetAndWhatItShares) {
     ASSERT_TRUE(spinUntil([&] { return !sheet.busy(); }));
     ASSERT_EQ(sharer->received.size(), 1u);
     const SharedImage& image = sharer->received.front().first;
-    EXPECT_EQ(image.text, sheet.recap().text(*seen.texts));
-    EXPECT_NE(image.text, sheet.recap().text(*l10n::current()));
+    EXPECT_EQ(image.text, shown.text(*seen.texts));
+    EXPECT_NE(image.text, shown.text(*l10n::current()));
     EXPECT_EQ(image.saveTitle, seen.texts->recapShareImage());
 }

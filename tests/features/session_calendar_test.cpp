@@ -3,6 +3,7 @@
 #include "features_support.h"
 #include "history/review_cache.h"
 #include "l10n/texts_entry.h"
+#include "screen_checks.h"
 #include "state/app_state.h"
 #include "state/store_fixture.h"
 #include "ui/accessibility.h"
@@ -157,12 +158,12 @@ TEST_F(CalendarFixture, OpensOnTodayAndTintsDaysAgainstTheBusiestOnView) {
     EXPECT_TRUE(busy->look().today);
     EXPECT_TRUE(busy->look().selected);
     EXPECT_DOUBLE_EQ(busy->intensity(), 0.8);
-    EXPECT_TRUE(busy->onFocusInk());
+    EXPECT_TRUE(numberOnFocusInk(busy->intensity()));
     EXPECT_TRUE(ui::accessibleStateOf(busy).selected);
 
     CalendarDay* light = view->cellOf(QDate(2026, 12, 3));
     EXPECT_NEAR(light->intensity(), 0.32, 1e-12);
-    EXPECT_FALSE(light->onFocusInk());
+    EXPECT_FALSE(numberOnFocusInk(light->intensity()));
     EXPECT_FALSE(light->look().selected);
 
     CalendarDay* none = view->cellOf(QDate(2026, 12, 4));
@@ -208,10 +209,11 @@ TEST_F(CalendarFixture, TappingAGreyDayOfTheNextMonthOpensIt) {
 
     EXPECT_EQ(view->title(), "January 2027");
     EXPECT_EQ(view->selected(), QDate(2027, 1, 2));
-    ASSERT_NE(view->daySheet(), nullptr);
+    QWidget* daySheet = featuretest::openSheet(view.get());
+    ASSERT_NE(daySheet, nullptr);
     // The day's sessions in start order, each opening its session.
     EXPECT_EQ(rowsBuilt, (std::vector<std::string>{"early", "late"}));
-    auto rows = view->daySheet()->findChildren<ui::ListRow*>();
+    auto rows = daySheet->findChildren<ui::ListRow*>();
     ASSERT_EQ(rows.size(), 2);
     featuretest::tap(rows.back());
     EXPECT_EQ(opened, (std::vector<std::string>{"late"}));
@@ -236,9 +238,10 @@ TEST_F(CalendarFixture, PlansShowAsDotsAndUnkeptOnesInTheSheet) {
 
     view->open(QDate(2026, 12, 8));
     featuretest::settle();
-    ASSERT_NE(view->daySheet(), nullptr);
+    QWidget* daySheet = featuretest::openSheet(view.get());
+    ASSERT_NE(daySheet, nullptr);
     QStringList planned;
-    for (auto* row : view->daySheet()->findChildren<ui::ListRow*>())
+    for (auto* row : daySheet->findChildren<ui::ListRow*>())
         for (auto* label : row->findChildren<ui::KitLabel*>())
             if (label->text().startsWith("Planned for")) planned << label->text();
     EXPECT_EQ(planned, (QStringList{"Planned for 07:00", "Planned for 08:00", "Planned for 10:00",
@@ -257,9 +260,10 @@ TEST_F(CalendarFixture, APlanKeptAfterMidnightMarksItsOwnDayOnly) {
 
     view->open(QDate(2026, 12, 7));
     featuretest::settle();
-    ASSERT_NE(view->daySheet(), nullptr);
+    QWidget* daySheet = featuretest::openSheet(view.get());
+    ASSERT_NE(daySheet, nullptr);
     EXPECT_TRUE(rowsBuilt.empty());
-    EXPECT_TRUE(view->daySheet()->findChildren<ui::ListRow*>().isEmpty());
-    EXPECT_EQ(view->daySheet()->findChildren<ui::EmptyNote*>().size(), 1);
+    EXPECT_TRUE(daySheet->findChildren<ui::ListRow*>().isEmpty());
+    EXPECT_EQ(daySheet->findChildren<ui::EmptyNote*>().size(), 1);
     EXPECT_EQ(view->sessionsOn(QDate(2026, 12, 8)).size(), 1u);
 }

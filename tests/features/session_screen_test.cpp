@@ -4,6 +4,7 @@
 #include "l10n/l10n.h"
 #include "state/app_state.h"
 #include "state/store_fixture.h"
+#include "ui/label.h"
 #include "ui/rows.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,18 @@ constexpr const char* kRounds = R"({"format":"seq/1","sequence":[{"repeat":4,"bo
     {"id":"f","kind":"focus","duration":"PT25M"},
     {"id":"b","kind":"short-break","duration":"PT5M"}]},
     {"id":"r","kind":"custom","label":"Review","duration":"PT10M"}]})";
+
+// The periods `screen` lists under "How focused it felt", each with the dots of
+// its rating.
+std::vector<std::pair<QString, int>> shownRatings(QWidget* screen) {
+    std::vector<std::pair<QString, int>> out;
+    for (auto* dots : screen->findChildren<RatingDots*>()) {
+        if (!dots->isVisibleTo(screen)) continue;
+        auto* label = dots->parentWidget()->findChild<ui::KitLabel*>();
+        out.emplace_back(label ? label->text() : QString(), dots->count());
+    }
+    return out;
+}
 
 class SessionScreenFixture : public StoreFixture {
 protected:
@@ -94,14 +107,14 @@ TEST_F(SessionScreenFixture, RatingsListOnlyPeriodsOfTheTimeline) {
         {QStringLiteral("Focus · Round 1 of 4"), 1},
         {QStringLiteral("Focus · Round 2 of 4"), 5},
     };
-    EXPECT_EQ(s->ratingRows(), expected);
+    EXPECT_EQ(shownRatings(s.get()), expected);
 }
 
 TEST_F(SessionScreenFixture, NoRatingsNoSectionAndAMissingSessionShowsTheBareBar) {
     addSession("s1", std::nullopt);
     auto s = screen("s1");
     ASSERT_NE(s->summary(), nullptr);
-    EXPECT_TRUE(s->ratingRows().empty());
+    EXPECT_TRUE(shownRatings(s.get()).empty());
     bool felt = false;
     for (auto* label : s->findChildren<ui::SectionLabel*>())
         if (label->text() == l10n::current()->historyFeltTitle()) felt = true;

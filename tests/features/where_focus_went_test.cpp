@@ -2,8 +2,10 @@
 #include "l10n/l10n.h"
 
 #include "features_support.h"
+#include "screen_checks.h"
 #include "state/store_fixture.h"
 #include "ui/rows.h"
+#include "util/format.h"
 #include "util/zone_guard.h"
 
 #include <gtest/gtest.h>
@@ -47,18 +49,29 @@ TEST_F(FocusWeekFixture, PausesOfThisWeekAndAQuietLastWeek) {
     WhereFocusWentScreen screen(container(), {});
     screen.resize(460, 900);
     screen.show();
-    ASSERT_TRUE(spinUntil([&] { return !screen.week().isEmpty(); }));
-    EXPECT_EQ(screen.week().pauses().count, 1);
-    EXPECT_DOUBLE_EQ(screen.week().pauses().seconds, 300);
-    EXPECT_EQ(screen.week().pausesPerDay()[2], 1);  // Wednesday
+    const auto& t = *l10n::current();
+    const QString onePause = t.focusWeekPauses() + QLatin1Char(' ') + QString::number(1);
+    const auto shows = [&](const QString& text) {
+        return featuretest::everyShownText(&screen).contains(text);
+    };
+    ASSERT_TRUE(spinUntil([&] { return shows(onePause); }));
+    EXPECT_TRUE(shows(t.focusWeekPausedInAll(util::fmtShort(300))));
+    QStringList perDay;
+    for (int d = 1; d <= 7; ++d)
+        perDay << util::weekdayName(d) + QLatin1Char(' ') + QString::number(d == 3 ? 1 : 0);
+    EXPECT_TRUE(shows(t.focusWeekPausesPerDay(perDay.join(QStringLiteral(", ")))))
+        << "one pause on Wednesday";
+    // Each week's page shows on the turn after it is built.
     screen.setLastWeek(true);
-    EXPECT_TRUE(screen.week().isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return shows(t.focusWeekQuietLast()); }));
+    EXPECT_FALSE(shows(onePause));
     screen.setLastWeek(false);
-    EXPECT_FALSE(screen.week().isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return shows(onePause); }));
+    EXPECT_FALSE(shows(t.focusWeekQuietThis()));
 
     int taps = 0;
     std::unique_ptr<QWidget> row(
-        whereFocusWentRow(*l10n::current(), screen.week(), [&] { ++taps; }));
+        whereFocusWentRow(t, quill::history::FocusWeek{}, [&] { ++taps; }));
     const auto rows = row->findChildren<ui::NavRow*>();
     ASSERT_EQ(rows.size(), 1);
     featuretest::tap(rows.front());

@@ -341,7 +341,7 @@ void RatingsCard::set(const qh::RatingsGrid& ratings) {
     if (m_built && ratings == m_ratings) return;
     m_built = true;
     m_ratings = ratings;
-    m_best = qh::bestTimesByRating(ratings);
+    const std::vector<qh::BestTime> bestTimes = qh::bestTimesByRating(ratings);
     const auto& texts = m_texts;
     if (ratedTotal(ratings) == 0) {
         swapBody(this, m_body,
@@ -361,11 +361,11 @@ void RatingsCard::set(const qh::RatingsGrid& ratings) {
     m_tiles = tiles;
     children << tiles;
 
-    if (!m_best.empty()) {
+    if (!bestTimes.empty()) {
         children << new ui::KitLabel(texts->historyBestTimes(), FocusType::bodyStrong(),
                                      &Palette::ink);
         int position = 1;
-        for (const qh::BestTime& best : m_best) {
+        for (const qh::BestTime& best : bestTimes) {
             auto* row = new QWidget();
             auto* line = ui::rowLayout(row);
             auto* number = new ui::KitLabel(QString::number(position++), FocusType::numeralSm(),

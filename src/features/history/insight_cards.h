@@ -140,7 +140,6 @@ public:
                          QWidget* parent = nullptr);
     void set(const quill::history::RatingsGrid& ratings);
     bool isEmptyNote() const { return ratedTotal(m_ratings) == 0; }
-    const std::vector<quill::history::BestTime>& bestTimes() const { return m_best; }
     QString caption() const;
     WeekdayTiles* tiles() const { return m_tiles; }
 
@@ -148,7 +147,6 @@ private:
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     bool m_built = false;
     quill::history::RatingsGrid m_ratings{};
-    std::vector<quill::history::BestTime> m_best;
     QPointer<QWidget> m_body;
     QPointer<WeekdayTiles> m_tiles;
     QPointer<ui::KitLabel> m_caption;
@@ -172,7 +170,6 @@ public:
     // Opens the preset (no new document) or the editor with the new document.
     void apply();
     void dismiss();
-    bool offersAction() const { return m_preset.has_value(); }
 
 private:
     std::shared_ptr<const l10n::AppLocalizations> m_texts;

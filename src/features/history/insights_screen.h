@@ -112,7 +112,6 @@ public:
     // Stores the list (false) or calendar (true) choice.
     void chooseCalendar(bool calendar);
     const InsightsFigures& figures() const { return m_figures; }
-    InsightsLayout layoutMode() const { return m_layout; }
     bool isEmptyState() const { return !m_records || m_records->empty(); }
     // The rows of the session list built so far (0 while the calendar shows).
     int sessionRowCount() const;
@@ -124,13 +123,6 @@ public:
     // Puts the suggestion aside: stores its key with the current time.
     void dismissSuggestion(const quill::history::FocusSuggestion& suggestion);
 
-    BestTimeCard* bestTimeCard() const { return m_bestTime; }
-    RatingsCard* ratingsCard() const { return m_ratings; }
-    // The suggestion card (hidden while there is no suggestion).
-    SuggestionCard* suggestionCard() const { return m_suggestionCard; }
-    // The assistant's coach card; null while the assistant is off.
-    QWidget* coachCard() const { return m_coach; }
-    SessionCalendar* calendar() const { return m_calendar; }
     SessionList* sessionList() const { return m_list; }
 
 protected:

@@ -88,7 +88,6 @@ public:
     RecapSheet(platform::ProviderContainer& container, run::SessionSummary summary,
                std::function<void()> close, QWidget* parent = nullptr);
     ~RecapSheet() override;
-    const Recap& recap() const { return *m_recap; }
     bool busy() const { return m_busy; }
     // Renders the card and hands it to the sharer; closes the sheet when done.
     void share(Sharer::Way way);

@@ -21,6 +21,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,6 +71,10 @@ QDate monthMoved(const QDate& day, int delta) {
 double dayIntensity(double focus, double max) {
     if (focus <= 0 || max <= 0) return 0;
     return 0.6 * std::min(focus, max) / max + 0.2;
+}
+
+bool numberOnFocusInk(double intensity) {
+    return intensity > 0.5;
 }
 
 // ---- Day cell ----
@@ -124,7 +129,7 @@ void CalendarDay::paintEvent(QPaintEvent*) {
         p.setPen(QPen(c.ink, 1.5));
         p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 9, 9);
     }
-    const QColor ink = i > 0.5 ? c.onLamp : (m_look.inMonth ? c.ink : c.inkFaint);
+    const QColor ink = numberOnFocusInk(i) ? c.onLamp : (m_look.inMonth ? c.ink : c.inkFaint);
     const theme::TextStyle& style = m_look.today ? FocusType::bodyStrong() : FocusType::label();
     const QString number = QString::number(m_look.date.day());
     const double contentHeight = style.lineHeight + 2 + kDot;
@@ -352,7 +357,7 @@ void SessionCalendar::open(const QDate& day) {
         m_month = QDate(day.year(), day.month(), 1);
     refresh();
     QPointer<SessionCalendar> self(this);
-    m_sheet = ui::showFocusSheetAny(
+    ui::showFocusSheetAny(
         this,
         [self, day](const ui::SheetHandle& handle) -> QWidget* {
             if (!self) return new QWidget();

@@ -10,7 +10,6 @@
 #include "ui/pressable.h"
 
 #include <QDate>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -51,6 +50,9 @@ QDate monthMoved(const QDate& day, int delta);
 // and 0.8), 0 otherwise.
 double dayIntensity(double focus, double max);
 
+// Whether a day's number is drawn in the on-focus colour: on a tint over one half.
+bool numberOnFocusInk(double intensity);
+
 // A day of the grid: its number, tint, today and selected marks and plan dots.
 class CalendarDay : public ui::Pressable {
     Q_OBJECT
@@ -71,8 +73,6 @@ public:
     void setLook(Look look);
     const Look& look() const { return m_look; }
     double intensity() const { return dayIntensity(m_look.focus, m_look.max); }
-    // Whether the number is drawn in the on-focus colour (a tint over 0.5).
-    bool onFocusInk() const { return intensity() > 0.5; }
     int dotCount() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -120,8 +120,6 @@ public:
     }
     // The sessions that started on `day`, earliest first.
     std::vector<state::SessionSummary> sessionsOn(const QDate& day) const;
-    // The sheet of the last open(), while it is shown.
-    QWidget* daySheet() const { return m_sheet; }
 
 private:
     void refresh();
@@ -158,7 +156,6 @@ private:
     ui::KitLabel* m_title = nullptr;
     QGridLayout* m_grid = nullptr;
     QList<CalendarDay*> m_cells;
-    QPointer<QWidget> m_sheet;
 };
 
 }  // namespace quill::features::history

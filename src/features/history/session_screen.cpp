@@ -149,7 +149,6 @@ void SessionScreen::rebuild(std::optional<state::SessionRecord> record, bool kee
         m_content = nullptr;
     }
     m_summary.reset();
-    m_ratingRows.clear();
     if (record) {
         const double now = m_container.read(state::clockProvider)();
         m_summary = std::make_unique<run::SessionSummary>(std::move(*record), now);
@@ -196,15 +195,16 @@ QWidget* SessionScreen::page(const run::SessionSummary& summary) {
     children << new run::SummaryFacts(t, summary);
 
     const auto& periods = summary.timeline()->periods;
+    std::vector<std::pair<QString, int>> ratingRows;
     for (const auto& [index, rating] : record.ratings()) {
         if (index < 0 || static_cast<size_t>(index) >= periods.size()) continue;
-        m_ratingRows.emplace_back(roundName(t, periods[static_cast<size_t>(index)]),
-                                  std::clamp(rating, 1, 5));
+        ratingRows.emplace_back(roundName(t, periods[static_cast<size_t>(index)]),
+                                std::clamp(rating, 1, 5));
     }
-    if (!m_ratingRows.empty()) {
+    if (!ratingRows.empty()) {
         children << new ui::SectionLabel(t.historyFeltTitle());
         auto* group = new ui::ListGroup();
-        for (const auto& [label, rating] : m_ratingRows) {
+        for (const auto& [label, rating] : ratingRows) {
             auto* text = new ui::KitLabel(label, FocusType::body(), &Palette::ink);
             group->addRow(new ui::ListRow(QList<QWidget*>{text, new RatingDots(t, rating)}));
             text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

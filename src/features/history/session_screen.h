@@ -57,8 +57,6 @@ public:
 
     // The summary shown, or null while the bare bar shows.
     const run::SessionSummary* summary() const { return m_summary.get(); }
-    // The periods listed under "How focused it felt", with their ratings.
-    const std::vector<std::pair<QString, int>>& ratingRows() const { return m_ratingRows; }
     // The delete flow: asks, then marks the row deleted and closes the screen.
     void deleteSession();
     void shareRecap();
@@ -76,7 +74,6 @@ private:
     SessionScreenHooks m_hooks;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::unique_ptr<run::SessionSummary> m_summary;
-    std::vector<std::pair<QString, int>> m_ratingRows;
     QWidget* m_content = nullptr;
     std::unique_ptr<platform::Consumer> m_consumer;
 };

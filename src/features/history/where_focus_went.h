@@ -46,7 +46,6 @@ public:
                          QWidget* parent = nullptr);
     bool lastWeek() const { return m_lastWeek; }
     void setLastWeek(bool lastWeek);
-    const quill::history::FocusWeek& week() const { return m_week; }
 
 private:
     // `keepPlace`: the page is built again for a new language, where the person was.
