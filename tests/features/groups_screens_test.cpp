@@ -23,10 +23,13 @@
 #include "ui/choice.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/rows.h"
 #include "ui/sheet.h"
 #include "ui/toast.h"
 
 #include <QPlainTextEdit>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +110,10 @@ TEST(FindGroups, TheFollowedLineAndTheCardAction) {
     EXPECT_EQ(StackedFaces::widthFor(3, 28), 2 * 28 * 0.7 + 28);
     std::vector<cloud::FollowedMember> five(5, cloud::FollowedMember{"Ada", std::nullopt});
     QWidget host;
-    EXPECT_EQ((new StackedFaces(five, 28, &host))->faceCount(), 3) << "only three faces show";
+    auto* faces = new StackedFaces(five, 28, &host);
+    EXPECT_EQ(faces->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 3)
+        << "only three faces show";
+    EXPECT_EQ(faces->width(), static_cast<int>(std::ceil(StackedFaces::widthFor(3, 28))));
 }
 
 TEST(GroupsScreenRules, FourCharactersAfterNormalisingEnableJoining) {
@@ -160,6 +166,21 @@ protected:
         return server.requestsTo(method, path).size();
     }
     GroupsModel& groups() { return server.model().groups(); }
+    std::shared_ptr<const l10n::AppLocalizations> texts() {
+        return container().read(l10n::textsProvider);
+    }
+    static bool shows(QWidget* root, const QString& text) {
+        return featuretest::everyShownText(root).contains(text);
+    }
+    // The "Count toward totals" switches of the groups list, one a group.
+    static QList<ui::FocusToggle*> countToggles(QWidget* screen) {
+        return featuretest::shownWidgets<ui::FocusToggle>(screen);
+    }
+    // Whether the first group's switch shows and is on.
+    static bool firstCounts(QWidget* screen) {
+        const QList<ui::FocusToggle*> toggles = countToggles(screen);
+        return !toggles.isEmpty() && toggles.front()->value();
+    }
     QByteArray pathOf(const std::string& id, const char* tail = "") {
         return "/groups/" + QByteArray::fromStdString(id) + tail;
     }
@@ -196,15 +217,14 @@ TEST_F(GroupsScreensTest, TheGroupsScreenJoinsByANormalisedCodeWhateverTheJoinRu
 
     featuretest::typeInto(screen->codeField(), QString::fromStdString(openCode));
     wait(screen->join());
-    spin([&] { return screen->countToggles().size() == 1; });
-    ASSERT_EQ(screen->countToggles().size(), 1);
+    spin([&] { return countToggles(screen).size() == 1; });
+    ASSERT_EQ(countToggles(screen).size(), 1);
     EXPECT_FALSE(screen->busy());
 
     const size_t syncs = sent("POST", "/sync");
     wait(screen->count(groups().byCode(openCode)->id, true));
     EXPECT_EQ(sent("POST", "/sync"), syncs) << "counting starts no sync";
-    spin([&] { return !screen->countToggles().isEmpty() && screen->countToggles()[0]->value(); });
-    EXPECT_TRUE(screen->countToggles()[0]->value());
+    EXPECT_TRUE(spin([&] { return firstCounts(screen); }));
 }
 
 // The replies to an accepted join that say nothing more: no body, an empty object.
@@ -265,8 +285,8 @@ TEST_F(GroupsScreensTest, TheLinkScreenPeeksOnceSignedInAndAJoinToAnAskGroupIsMe
              .read(cloud::accountProvider.notifier())
              .verifyEmail(
                  QString::fromStdString(server.model().issueEmailToken("ada@example.com"))));
-    spin([&] { return screen->peeked().has_value(); });
-    ASSERT_TRUE(screen->peeked().has_value());
+    spin([&] { return shows(screen, QStringLiteral("Physics")); });
+    ASSERT_TRUE(shows(screen, QStringLiteral("Physics"))) << "the peeked group shows";
     EXPECT_EQ(server.requestsTo("POST", "/groups/peek").back().json(), Json({{"code", code}}));
 
     wait(screen->join());
@@ -280,19 +300,19 @@ TEST_F(GroupsScreensTest, TheLinkScreenTakesAnAcceptedJoinAsMembershipWhateverIt
     signedIn(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string code = groups().make(bo, std::string("Maths ") + c.name, "class").code;
+        const QString name = QStringLiteral("Maths ") + QString::fromLatin1(c.name);
+        const std::string code = groups().make(bo, name.toStdString(), "class").code;
         auto* screen =
             show(new GroupLinkScreen(container(), navigation(), QString::fromStdString(code)));
-        spin([&] { return screen->peeked().has_value(); });
-        ASSERT_TRUE(screen->peeked().has_value());
+        spin([&] { return shows(screen, name); });
+        ASSERT_TRUE(shows(screen, name));
         nav->calls.clear();
         const size_t syncs = sent("POST", "/sync");
         server.script("POST", "/groups/join", c.reply);
         wait(screen->join());
         ASSERT_FALSE(nav->calls.empty());
         EXPECT_EQ(nav->calls.back(), "go:/together");
-        EXPECT_EQ(toastOver(screen), l10n::current()->findGroupsJoined(
-                                         QString::fromStdString(screen->peeked()->name)));
+        EXPECT_EQ(toastOver(screen), l10n::current()->findGroupsJoined(name));
         spin([&] { return sent("POST", "/sync") > syncs; });
         EXPECT_EQ(sent("POST", "/sync"), syncs + 1);
         spin([&] { return !container().read(cloud::syncProvider).busy; });
@@ -307,8 +327,8 @@ TEST_F(GroupsScreensTest, TheLinkScreensRefusedJoinSaysWhyAndOffersJoiningAgain)
     const std::string code = groups().make(bo, "Maths", "class").code;
     auto* screen =
         show(new GroupLinkScreen(container(), navigation(), QString::fromStdString(code)));
-    spin([&] { return screen->peeked().has_value(); });
-    ASSERT_TRUE(screen->peeked().has_value());
+    spin([&] { return shows(screen, QStringLiteral("Maths")); });
+    ASSERT_TRUE(shows(screen, QStringLiteral("Maths")));
     nav->calls.clear();
     server.script("POST", "/groups/join",
                   ScriptedReply::json(409, Json{{"detail", "This group is full"}}));
@@ -319,11 +339,13 @@ TEST_F(GroupsScreensTest, TheLinkScreensRefusedJoinSaysWhyAndOffersJoiningAgain)
     EXPECT_FALSE(groups().isMember(*groups().byCode(code), ada));
     const auto& done = container().read(state::settingsProvider)->setupDone;
     EXPECT_EQ(std::find(done.begin(), done.end(), "together"), done.end());
-    EXPECT_FALSE(screen->joining());
-    ASSERT_NE(screen->footerButton(), nullptr);
-    EXPECT_TRUE(screen->footerButton()->isTapEnabled());
-    EXPECT_EQ(screen->footerButton()->accessibleName(),
-              container().read(l10n::textsProvider)->togetherJoin());
+    ui::Pressable* join = nullptr;
+    ASSERT_TRUE(spin([&] {
+        join = featuretest::shownControl(screen, texts()->togetherJoin());
+        return join != nullptr;
+    })) << "the footer offers joining again";
+    EXPECT_TRUE(join->isTapEnabled());
+    EXPECT_EQ(featuretest::shownControl(screen, texts()->roomsJoining()), nullptr);
 }
 
 TEST_F(GroupsScreensTest, TheLinkScreenJoinsAnOpenGroupAndSaysWhenNoGroupHasTheCode) {
@@ -331,12 +353,14 @@ TEST_F(GroupsScreensTest, TheLinkScreenJoinsAnOpenGroupAndSaysWhenNoGroupHasTheC
     const std::string code = groups().make(bo, "Maths", "class").code;
     auto* screen =
         show(new GroupLinkScreen(container(), navigation(), QString::fromStdString(code)));
-    spin([&] { return screen->peeked().has_value(); });
-    ASSERT_NE(screen->footerButton(), nullptr);
+    const auto join = [&] { return featuretest::shownControl(screen, texts()->togetherJoin()); };
+    spin([&] { return join() != nullptr; });
+    ASSERT_NE(join(), nullptr);
     // "Join" with the keyboard alone.
     QApplication::setActiveWindow(&host);
-    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == screen->footerButton(); }));
-    EXPECT_TRUE(screen->footerButton()->showsFocusRing());
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == join(); }));
+    ASSERT_NE(join(), nullptr);
+    EXPECT_TRUE(join()->showsFocusRing());
     featuretest::pressKey(Qt::Key_Space);
     spin([&] { return !nav->calls.empty() && nav->calls.back() == "go:/together"; });
     EXPECT_TRUE(groups().isMember(*groups().byCode(code), ada));
@@ -347,7 +371,7 @@ TEST_F(GroupsScreensTest, TheLinkScreenJoinsAnOpenGroupAndSaysWhenNoGroupHasTheC
         show(new GroupLinkScreen(container(), navigation(), QStringLiteral("NOPE2345")));
     spin([&] { return missing->notFound(); });
     EXPECT_TRUE(missing->notFound());
-    EXPECT_EQ(missing->footerButton(), nullptr);
+    EXPECT_EQ(featuretest::shownPart<ui::Footer>(missing), nullptr) << "nothing to do";
 }
 
 TEST_F(GroupsScreensTest, OrganiseScreenBusyRulesAndNoOpChoicesSendNothing) {
@@ -357,10 +381,15 @@ TEST_F(GroupsScreensTest, OrganiseScreenBusyRulesAndNoOpChoicesSendNothing) {
     auto* screen = show(new OrganiseGroupScreen(container(), navigation(), id, false));
     spin([&] { return screen->group() != nullptr; });
     ASSERT_NE(screen->group(), nullptr);
+    featuretest::settle();  // the page built for the group shows on the next turn
 
     const size_t patches = sent("PATCH", pathOf(id));
     screen->kindPills()[0]->activate();  // "Class": already the kind
-    screen->rulePills()[0]->activate();  // "Anyone": already open
+    const auto rulePills = [&] {
+        return featuretest::fieldPills(screen, texts()->groupsJoinRule());
+    };
+    ASSERT_EQ(rulePills().size(), 2);
+    rulePills()[0]->activate();  // "Anyone": already open
     featuretest::settle();
     EXPECT_EQ(sent("PATCH", pathOf(id)), patches);
 
@@ -369,26 +398,38 @@ TEST_F(GroupsScreensTest, OrganiseScreenBusyRulesAndNoOpChoicesSendNothing) {
     server.script("PATCH", pathOf(id), slow);
     screen->kindPills()[1]->activate();  // "Team"
     spin([&] { return sent("PATCH", pathOf(id)) == patches + 1; });
+    featuretest::settle();  // the busy page shows on the next turn
     EXPECT_TRUE(screen->busy());
-    EXPECT_FALSE(screen->renameAction()->isTapEnabled());
+    for (const QString& name : {texts()->groupsRename(), texts()->groupsNewCode()}) {
+        ui::Pressable* control = featuretest::shownControl(screen, name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_FALSE(control->isTapEnabled()) << name.toStdString();
+    }
     EXPECT_FALSE(screen->deleteButton()->isTapEnabled());
-    EXPECT_FALSE(screen->newCodeRow()->isTapEnabled());
-    EXPECT_TRUE(screen->requestsRow()->isTapEnabled()) << "the requests stay open while busy";
-    screen->rulePills()[1]->activate();
+    ui::Pressable* requests = featuretest::shownControl(screen, texts()->groupsRequests());
+    ASSERT_NE(requests, nullptr);
+    EXPECT_TRUE(requests->isTapEnabled()) << "the requests stay open while busy";
+    ASSERT_EQ(rulePills().size(), 2);
+    rulePills()[1]->activate();
     featuretest::settle();
     EXPECT_EQ(sent("PATCH", pathOf(id)), patches + 1) << "a choice while busy does nothing";
     server.release();
     spin([&] { return !screen->busy(); });
+    featuretest::settle();
     EXPECT_EQ(server.requestsTo("PATCH", pathOf(id)).back().json(),
               Json::parse(R"({"name":"Maths","kind":"team"})"));
 
+    // False when the description's field does not show.
     const auto typeAbout = [&](const QString& text) {
-        qobject_cast<QPlainTextEdit*>(screen->aboutField()->editor())->setPlainText(text);
+        ui::FocusInput* about = featuretest::shownInput(screen, texts()->groupsAbout());
+        if (!about) return false;
+        qobject_cast<QPlainTextEdit*>(about->editor())->setPlainText(text);
         featuretest::settle();
+        return true;
     };
-    typeAbout(QStringLiteral("   "));
+    ASSERT_TRUE(typeAbout(QStringLiteral("   ")));
     EXPECT_FALSE(screen->saveButton()->isTapEnabled()) << "blanks against no description";
-    typeAbout(QStringLiteral(" Year 12 maths "));
+    ASSERT_TRUE(typeAbout(QStringLiteral(" Year 12 maths ")));
     EXPECT_TRUE(screen->saveButton()->isTapEnabled());
     screen->saveAbout();
     spin([&] { return groups().find(id)->about.has_value(); });
@@ -424,17 +465,21 @@ TEST_F(GroupsScreensTest, TheScreensKeepThePageWidthWhenWideAndFollowALanguageCh
     }
 
     featuretest::typeInto(list->codeField(), QStringLiteral("k7mp"));
-    const auto placeholder = [](ui::FocusInput* field) {
-        return qobject_cast<QPlainTextEdit*>(field->editor())->placeholderText();
+    // The hint of the description's field shown under `label`; none when it does not show.
+    const auto placeholder = [&](const QString& label) {
+        ui::FocusInput* field = featuretest::shownInput(organise, label);
+        return field ? std::optional(
+                           qobject_cast<QPlainTextEdit*>(field->editor())->placeholderText())
+                     : std::nullopt;
     };
-    EXPECT_EQ(placeholder(organise->aboutField()), l10n::current()->groupsAboutHint());
+    EXPECT_EQ(placeholder(l10n::current()->groupsAbout()), l10n::current()->groupsAboutHint());
     wait(featuretest::changeLanguage(container(), "yo"));
     featuretest::settle();
     const auto yo = container().read(l10n::textsProvider);
     ASSERT_EQ(yo->localeName(), QStringLiteral("yo"));
     EXPECT_EQ(list->codeField()->text(), QStringLiteral("k7mp"));
     EXPECT_EQ(list->joinButton()->label(), yo->togetherJoin());
-    EXPECT_EQ(placeholder(organise->aboutField()), yo->groupsAboutHint());
+    EXPECT_EQ(placeholder(yo->groupsAbout()), yo->groupsAboutHint());
     l10n::setCurrent(english);
 }
 
@@ -453,30 +498,34 @@ TEST_F(GroupsScreensTest, TheKeyboardAloneJoinsByCodeAndOpensAndClosesTheRequest
     ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == screen->joinButton(); }));
     EXPECT_TRUE(screen->joinButton()->showsFocusRing());
     featuretest::pressKey(Qt::Key_Space);
-    spin([&] { return screen->countToggles().size() == 1 && !screen->busy(); });
+    spin([&] { return countToggles(screen).size() == 1 && !screen->busy(); });
     EXPECT_EQ(sent("POST", "/groups/join"), 1u);
-    ASSERT_EQ(screen->countToggles().size(), 1);
+    ASSERT_EQ(countToggles(screen).size(), 1);
     // Counting with the keyboard: the list is made again, the keyboard stays on it.
     // The toggle or its row takes the keyboard.
     const auto onToggle = [&](QWidget* w) {
-        return qobject_cast<ui::Pressable*>(w) &&
-               (w == screen->countToggles()[0] || w->isAncestorOf(screen->countToggles()[0]));
+        const QList<ui::FocusToggle*> toggles = countToggles(screen);
+        return qobject_cast<ui::Pressable*>(w) && !toggles.isEmpty() &&
+               (w == toggles.front() || w->isAncestorOf(toggles.front()));
     };
     ASSERT_TRUE(featuretest::tabUntil(onToggle));
     featuretest::pressKey(Qt::Key_Space);
-    spin([&] { return !screen->busy() && screen->countToggles()[0]->value(); });
+    spin([&] { return !screen->busy() && firstCounts(screen); });
     featuretest::settle();
-    ASSERT_TRUE(screen->countToggles()[0]->value());
+    ASSERT_TRUE(firstCounts(screen));
     EXPECT_TRUE(onToggle(QApplication::focusWidget()));
     delete screen;
 
     const std::string id = groups().make(ada, "Physics", "class").id;
     auto* organise = show(new OrganiseGroupScreen(container(), navigation(), id, false));
-    spin([&] { return organise->requestsRow() != nullptr; });
-    ASSERT_NE(organise->requestsRow(), nullptr);
+    const auto requestsRow = [&] {
+        return featuretest::shownControl(organise, texts()->groupsRequests());
+    };
+    spin([&] { return requestsRow() != nullptr; });
+    ASSERT_NE(requestsRow(), nullptr);
     QApplication::setActiveWindow(&host);
-    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == organise->requestsRow(); }));
-    EXPECT_TRUE(organise->requestsRow()->showsFocusRing());
+    ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == requestsRow(); }));
+    EXPECT_TRUE(requestsRow()->showsFocusRing());
     featuretest::pressKey(Qt::Key_Return);
     ASSERT_NE(sheet<AskingSheet>(), nullptr);
     spin([&] { return sent("GET", pathOf(id, "/requests")) == 1; });
@@ -521,36 +570,74 @@ TEST_F(GroupsScreensTest, AskingOneOpensTheRequestsOnceAndAnswersGoOneAtATime) {
     GroupsModel::Group& made = groups().make(ada, "Maths", "class");
     made.joinRule = "ask";
     const std::string id = made.id;
-    for (const char* who : {"bo@example.com", "cy@example.com", "di@example.com"})
-        groups().join(made, server.model().account(who).id);
+    // Each asks under a name of their own, so a person tells their rows apart.
+    for (const auto& [email, name] :
+         {std::pair{"bo@example.com", "Bo"}, std::pair{"cy@example.com", "Cy"},
+          std::pair{"di@example.com", "Di"}}) {
+        auto& account = server.model().account(email);
+        account.user["displayName"] = name;
+        groups().join(made, account.id);
+    }
     auto* screen = show(new OrganiseGroupScreen(container(), navigation(), id, true));
     AskingSheet* asking = sheet<AskingSheet>();
     ASSERT_NE(asking, nullptr);
-    spin([&] { return asking->requests().has_value(); });
-    ASSERT_EQ(asking->requests()->size(), 3u);
+    // The names of the people the sheet lists, in order.
+    const auto listed = [&] {
+        QStringList out;
+        for (auto* row : featuretest::shownWidgets<ui::ListRow>(asking)) {
+            auto* text = row->findChild<ui::TextCol*>();
+            auto* name = text ? text->findChild<ui::KitLabel*>() : nullptr;
+            out << (name ? name->text() : QString());
+        }
+        return out;
+    };
+    const auto letIn = [&](const QString& name) {
+        return featuretest::shownControl(asking, texts()->groupsLetIn(name));
+    };
+    spin([&] { return listed().size() == 3; });
+    const QStringList names = listed();
+    ASSERT_EQ(names, (QStringList{"Bo", "Cy", "Di"}));
     spin([&] { return screen->group() && screen->group()->requests == 3; });
     EXPECT_EQ(host.window()->findChildren<AskingSheet*>().size(), 1) << "opened once";
 
     ScriptedReply slow = ScriptedReply::empty(204);
     slow.holdHeaders = true;
-    const cloud::GroupRequest last = asking->requests()->back();
-    server.script("DELETE", pathOf(id, "/requests/") + QByteArray::fromStdString(last.id), slow);
+    const std::string lastId = groups().find(id)->requests.back().id;
+    const QByteArray turnDown = pathOf(id, "/requests/") + QByteArray::fromStdString(lastId);
+    server.script("DELETE", turnDown, slow);
 
-    common::launch(asking, asking->answer(last, false));
-    spin([&] { return asking->answering().has_value(); });
-    for (auto* action : asking->letInActions()) EXPECT_FALSE(action->isTapEnabled());
-    const QByteArray turnDown = pathOf(id, "/requests/") + QByteArray::fromStdString(last.id);
+    ui::Pressable* turnDownLast =
+        featuretest::shownControl(asking, texts()->groupsTurnDown(names.back()));
+    ASSERT_NE(turnDownLast, nullptr);
+    turnDownLast->activate();
+    // The sheet drawn again while the answer goes shows on a later turn.
+    EXPECT_TRUE(spin([&] {
+        for (const QString& name : names) {
+            ui::Pressable* action = letIn(name);
+            if (!action || action->isTapEnabled()) return false;
+        }
+        return true;
+    })) << "no one is let in while an answer goes";
     spin([&] { return sent("DELETE", turnDown) == 1; });
     const size_t posts = server.requests().size();
-    wait(asking->answer(asking->requests()->front(), true));
+    cloud::GroupRequest first;
+    first.id = groups().find(id)->requests.front().id;
+    wait(asking->answer(first, true));
     EXPECT_EQ(server.requests().size(), posts) << "a second answer waits for the first";
     server.release();
-    spin([&] { return !asking->answering().has_value(); });
-    EXPECT_EQ(asking->requests()->size(), 2u);
-    EXPECT_EQ(screen->group()->requests, 2) << "the count follows the turned-down request";
+    spin([&] { return listed().size() == 2; });
+    EXPECT_EQ(listed(), names.mid(0, 2));
+    EXPECT_TRUE(spin([&] { return screen->group()->requests == 2; }))
+        << "the count follows the turned-down request";
 
-    wait(asking->answer(asking->requests()->front(), true));
-    EXPECT_EQ(asking->requests()->size(), 1u);
+    ui::Pressable* letFirstIn = nullptr;
+    ASSERT_TRUE(spin([&] {
+        letFirstIn = letIn(names.front());
+        return letFirstIn && letFirstIn->isTapEnabled();
+    }));
+    letFirstIn->activate();
+    spin([&] { return listed().size() == 1; });
+    EXPECT_EQ(listed(), names.mid(1, 1));
     spin([&] { return screen->group()->memberCount == 1; });
     EXPECT_EQ(screen->group()->memberCount, 1);
 }
@@ -618,8 +705,9 @@ TEST_F(GroupsScreensTest, TotalsShowWithheldFiguresAndFollowAReloadedDashboard) 
     const cloud::OwnedGroup group =
         cloud::OwnedGroup::fromJson(groups().ownedJson(made, server.model()));
     auto* totals = show(new GroupTotals(container(), group));
-    spin([&] { return totals->bars() != nullptr; });
-    ASSERT_NE(totals->bars(), nullptr);
+    const auto bars = [&] { return featuretest::shownPart<WeekBars>(totals); };
+    spin([&] { return bars() != nullptr; });
+    ASSERT_NE(bars(), nullptr);
     EXPECT_EQ(totals->figures(),
               (QStringList{QStringLiteral("Fewer than 5"), QStringLiteral("30 min"),
                            QStringLiteral("Fewer than 5")}))
@@ -629,7 +717,8 @@ TEST_F(GroupsScreensTest, TotalsShowWithheldFiguresAndFollowAReloadedDashboard) 
     totals->presetPills()[2]->activate();  // "Read": not scheduled
     featuretest::settle();
     EXPECT_EQ(totals->figures().at(2), QStringLiteral("Not scheduled"));
-    totals->bars()->columns()[0]->activate();
+    ASSERT_NE(bars(), nullptr);
+    bars()->columns()[0]->activate();
     featuretest::settle();
     EXPECT_EQ(totals->figures(), (QStringList{QStringLiteral("6 of 7"), QStringLiteral("2 h"),
                                               QStringLiteral("Not scheduled")}));
@@ -643,7 +732,10 @@ TEST_F(GroupsScreensTest, TotalsShowWithheldFiguresAndFollowAReloadedDashboard) 
 
     (*made.dashboard)["counted"] = nullptr;
     container().invalidate(cloud::groupDashboardProvider(id));
-    spin([&] { return totals->bars() == nullptr; });
+    // The page drawn again from the held figures while they reload shows its bars a
+    // turn later; the note is what the reloaded dashboard shows.
+    EXPECT_TRUE(spin([&] { return shows(totals, texts()->groupsCountedTooFew(5, 12, "team")); }));
+    EXPECT_EQ(bars(), nullptr);
     EXPECT_TRUE(totals->figures().isEmpty()) << "too few count: the note alone";
 }
 

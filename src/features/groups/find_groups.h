@@ -47,7 +47,6 @@ class StackedFaces : public QWidget {
 public:
     StackedFaces(const std::vector<cloud::FollowedMember>& faces, double size,
                  QWidget* parent = nullptr);
-    int faceCount() const { return m_count; }
     // (count − 1) × size × 0.7 + size; 0 without faces. Pure.
     static double widthFor(int count, double size);
     QSize sizeHint() const override;

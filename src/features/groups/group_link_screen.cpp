@@ -199,7 +199,7 @@ void GroupLinkScreen::open() {
 
 void GroupLinkScreen::rebuild() {
     const auto texts = m_texts;
-    m_button = nullptr;
+    ui::Pressable* button = nullptr;
     QList<QWidget*> children;
     QWidget* footer = nullptr;
     if (!m_signedIn && !m_container.read(cloud::accountServerProvider)) {
@@ -210,7 +210,7 @@ void GroupLinkScreen::rebuild() {
         children << new ui::HeroIcon(ui::FocusIcons::people)
                  << new ui::KitLabel(texts->groupLinkSignIn(), type::titleLg(), &Palette::ink)
                  << new ui::KitLabel(texts->groupLinkSignInBody(), type::body(), &Palette::inkSoft);
-        m_button = new ui::PrimaryButton(
+        button = new ui::PrimaryButton(
             texts->togetherSignIn(), [this] { m_navigation.pushTo(QStringLiteral("/signin")); },
             ui::FocusIcons::account);
     } else if (m_notFound) {
@@ -232,21 +232,21 @@ void GroupLinkScreen::rebuild() {
     } else {
         children << peekCard(*texts, *m_peek);
         if (m_peek->yours || m_peek->member) {
-            m_button = new ui::SecondaryButton(texts->groupLinkOpen(), [this] { open(); });
+            button = new ui::SecondaryButton(texts->groupLinkOpen(), [this] { open(); });
         } else if (m_peek->full) {
-            m_button = new ui::SecondaryButton(texts->findGroupsFull());
+            button = new ui::SecondaryButton(texts->findGroupsFull());
         } else {
             auto* joinButton = new ui::PrimaryButton(
                 m_joining ? texts->roomsJoining() : texts->togetherJoin(),
                 [this] { common::launch(this, join()); }, ui::FocusIcons::add);
             if (m_joining) joinButton->setOnTap({});
-            m_button = joinButton;
+            button = joinButton;
         }
     }
-    if (m_button) {
-        if (auto* secondary = qobject_cast<ui::SecondaryButton*>(m_button))
+    if (button) {
+        if (auto* secondary = qobject_cast<ui::SecondaryButton*>(button))
             secondary->setExpand(true);
-        footer = new ui::Footer({m_button});
+        footer = new ui::Footer({button});
     }
     auto* page = new common::ScreenWithFooter(
         new ui::TopBar(std::nullopt, {}, [this] { m_navigation.back(); }),

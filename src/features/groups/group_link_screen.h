@@ -38,12 +38,8 @@ public:
                     QString code, QWidget* parent = nullptr);
     ~GroupLinkScreen() override;
 
-    const std::optional<cloud::GroupPeek>& peeked() const { return m_peek; }
     bool notFound() const { return m_notFound; }
     const std::optional<QString>& error() const { return m_error; }
-    bool joining() const { return m_joining; }
-    // The footer's one button, or null.
-    ui::Pressable* footerButton() const { return m_button; }
 
     QCoro::Task<> peek();
     QCoro::Task<> join();
@@ -64,7 +60,6 @@ private:
     bool m_joining = false;
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_page;
-    ui::Pressable* m_button = nullptr;
     std::optional<platform::Consumer> m_watch;
 };
 

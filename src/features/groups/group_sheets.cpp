@@ -321,8 +321,6 @@ QCoro::Task<> AskingSheet::answer(cloud::GroupRequest request, bool accept) {
 void AskingSheet::rebuild() {
     const auto texts = m_container.read(l10n::textsProvider);
     common::clearLayout(m_body);
-    m_letIn.clear();
-    m_turnDown.clear();
     if (m_failed) {
         m_body->addWidget(new ui::EmptyNote(ui::FocusIcons::web, ui::FocusIcons::close,
                                             texts->creatorsCouldNotReach()));
@@ -361,8 +359,6 @@ void AskingSheet::rebuild() {
             down->setOnTap({});
             in->setOnTap({});
         }
-        m_letIn.push_back(in);
-        m_turnDown.push_back(down);
         auto* text = new ui::TextCol(name, under.join(QStringLiteral(" · ")));
         auto* row = new ui::ListRow({avatar, text, down, in});
         row->row()->setStretchFactor(text, 1);

@@ -20,7 +20,6 @@ class QVBoxLayout;
 
 namespace quill::ui {
 class FocusInput;
-class IconAction;
 class Pill;
 class PrimaryButton;
 class PickRow;
@@ -127,12 +126,7 @@ public:
                 QWidget* parent = nullptr);
     ~AskingSheet() override;
 
-    const std::optional<std::vector<cloud::GroupRequest>>& requests() const { return m_requests; }
     bool failed() const { return m_failed; }
-    const std::optional<std::string>& answering() const { return m_answering; }
-    // The let-in and turn-down actions of each row, in list order.
-    const QList<ui::IconAction*>& letInActions() const { return m_letIn; }
-    const QList<ui::IconAction*>& turnDownActions() const { return m_turnDown; }
 
     QCoro::Task<> load();
     QCoro::Task<> answer(cloud::GroupRequest request, bool accept);
@@ -146,8 +140,6 @@ private:
     bool m_failed = false;
     std::optional<std::string> m_answering;
     QVBoxLayout* m_body = nullptr;
-    QList<ui::IconAction*> m_letIn;
-    QList<ui::IconAction*> m_turnDown;
     // Holds the organiser's group while the sheet is open.
     std::optional<platform::Subscription> m_hold;
 };

@@ -171,7 +171,6 @@ void GroupTotals::render() {
     const auto texts = m_texts;
     common::clearLayout(m_body);
     m_pills.clear();
-    m_bars = nullptr;
     m_figures.clear();
     const QString kind = QString::fromStdString(m_group.kind);
     const cloud::GroupDashboard* held = m_dashboard.valueOrNull();
@@ -239,8 +238,8 @@ void GroupTotals::render() {
         }
         m_body->addWidget(common::pillWrap(m_pills));
     }
-    m_bars = new WeekBars(*texts, weeks, index, [this](int chosen) { chooseWeek(chosen); });
-    m_body->addWidget(m_bars);
+    m_body->addWidget(
+        new WeekBars(*texts, weeks, index, [this](int chosen) { chooseWeek(chosen); }));
     m_body->addWidget(new ui::KitLabel(texts->groupsWeekOf(dayOf(*texts, w.week)), type::caption(),
                                        &Palette::inkSoft));
 

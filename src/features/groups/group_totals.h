@@ -63,7 +63,6 @@ public:
     const std::optional<std::string>& selectedPreset() const { return m_preset; }
     const std::optional<int>& selectedWeek() const { return m_week; }
     const QList<ui::Pill*>& presetPills() const { return m_pills; }
-    WeekBars* bars() const { return m_bars; }
     // The three figures' values as shown (value or placeholder), in order.
     const QStringList& figures() const { return m_figures; }
 
@@ -80,7 +79,6 @@ private:
     platform::AsyncValue<cloud::GroupDashboard> m_dashboard;
     QVBoxLayout* m_body = nullptr;
     QList<ui::Pill*> m_pills;
-    WeekBars* m_bars = nullptr;
     QStringList m_figures;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<platform::Consumer> m_watch;

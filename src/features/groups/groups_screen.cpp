@@ -150,7 +150,6 @@ void GroupsScreen::followCode() {
 void GroupsScreen::renderList() {
     m_leave.clear();
     m_focus.clear();
-    m_count.clear();
     followCode();
     if (!m_list) return;
     // The keyboard stays on its control when the list is made again (a busy action,
@@ -208,7 +207,6 @@ void GroupsScreen::renderList() {
             toggle->toggle()->setOnChanged({});
             toggle->row()->setOnTap({});
         }
-        m_count.push_back(toggle->toggle());
         list->addRow(toggle);
     }
     m_list->addWidget(list);

@@ -23,7 +23,6 @@ class AppLocalizations;
 
 namespace quill::ui {
 class FocusInput;
-class FocusToggle;
 class PrimaryButton;
 class Pressable;
 }  // namespace quill::ui
@@ -53,7 +52,6 @@ public:
     // One per joined group shown, in list order.
     const QList<ui::Pressable*>& leaveButtons() const { return m_leave; }
     const QList<ui::Pressable*>& focusButtons() const { return m_focus; }
-    const QList<ui::FocusToggle*>& countToggles() const { return m_count; }
 
     // The actions (each catches its failures and shows them).
     QCoro::Task<> join();
@@ -83,7 +81,6 @@ private:
     ui::PrimaryButton* m_join = nullptr;
     QList<ui::Pressable*> m_leave;
     QList<ui::Pressable*> m_focus;
-    QList<ui::FocusToggle*> m_count;
     std::optional<platform::Consumer> m_watch;
 };
 

@@ -131,10 +131,9 @@ void OrganiseGroupScreen::rebuild() {
     const common::KeptPlace place = common::KeptPlace::of(m_page);
     m_about->setParent(nullptr);
     m_about->setHint(texts->groupsAboutHint());
-    m_rename = m_save = m_delete = m_newCode = m_requests = nullptr;
+    m_save = m_delete = nullptr;
     m_listed = nullptr;
     m_kinds.clear();
-    m_rules.clear();
     auto back = [this] { m_navigation.back(); };
     QWidget* page = nullptr;
     const cloud::OwnedGroup* held = group();
@@ -221,7 +220,6 @@ void OrganiseGroupScreen::rebuild() {
         auto* askingRow = new ui::ListRow(
             askingParts, [this] { askingSheet(); }, std::nullopt, texts->groupsRequests());
         askingRow->row()->setStretchFactor(askingParts[1], 1);
-        m_requests = askingRow;
         children << new ui::ListGroup({askingRow});
 
         // 6. The totals.
@@ -339,7 +337,6 @@ void OrganiseGroupScreen::rebuild() {
         auto* rules = new ui::PillGroup({texts->roomsAnyone(), texts->groupsJoinAsk()},
                                         g.joinRule == "ask" ? 1 : 0,
                                         [this](int index) { chooseRule(kRules[index]); });
-        m_rules = rules->pills();
         children << new ui::Field(texts->groupsJoinRule(), rules);
 
         // 14. A new code.
@@ -347,7 +344,6 @@ void OrganiseGroupScreen::rebuild() {
             new ui::NavRow(ui::FocusIcons::retry, texts->groupsNewCode(), std::nullopt,
                            std::nullopt, [this] { common::launch(this, newCode()); });
         if (m_busy) newCodeRow->setOnTap({});
-        m_newCode = newCodeRow;
         children << new ui::ListGroup({newCodeRow});
 
         // 15. Deleting it.
@@ -361,7 +357,6 @@ void OrganiseGroupScreen::rebuild() {
         auto* renameAction = new ui::IconAction(ui::FocusIcons::edit, texts->groupsRename(),
                                                 [this] { common::launch(this, rename()); });
         if (m_busy) renameAction->setOnTap({});
-        m_rename = renameAction;
         page = new common::ScreenWithFooter(new ui::TopBar(name, {renameAction}, back),
                                             {common::pageColumn(children, 16)});
     }

@@ -42,16 +42,11 @@ public:
 
     bool busy() const { return m_busy; }
     const cloud::OwnedGroup* group() const;
-    ui::FocusInput* aboutField() const { return m_about; }
     // Controls of the full screen, for tests; null before a group is held.
-    ui::Pressable* renameAction() const { return m_rename; }
     ui::Pressable* saveButton() const { return m_save; }
     ui::Pressable* deleteButton() const { return m_delete; }
-    ui::Pressable* newCodeRow() const { return m_newCode; }
-    ui::Pressable* requestsRow() const { return m_requests; }
     ui::FocusToggle* listedToggle() const { return m_listed; }
     const QList<ui::Pill*>& kindPills() const { return m_kinds; }
-    const QList<ui::Pill*>& rulePills() const { return m_rules; }
 
     // The actions.
     QCoro::Task<> act(std::function<QCoro::Task<>()> change, std::optional<QString> done);
@@ -86,14 +81,10 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QPointer<QWidget> m_page;
     ui::FocusInput* m_about = nullptr;
-    ui::Pressable* m_rename = nullptr;
     ui::Pressable* m_save = nullptr;
     ui::Pressable* m_delete = nullptr;
-    ui::Pressable* m_newCode = nullptr;
-    ui::Pressable* m_requests = nullptr;
     ui::FocusToggle* m_listed = nullptr;
     QList<ui::Pill*> m_kinds;
-    QList<ui::Pill*> m_rules;
     std::optional<platform::Consumer> m_watch;
 };
 
