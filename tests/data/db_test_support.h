@@ -4,11 +4,11 @@
 #include "data/db_error.h"
 #include "data/sql_connection.h"
 #include "data/sql_database.h"
+#include "support/event_turns.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QTemporaryDir>
 
@@ -24,15 +24,10 @@
 // code under test never does.
 namespace quill::data::testing {
 
-// Turns the events of the UI thread until `done` holds or the time runs out.
+// Turns the events of the UI thread until `done` holds or the time runs out;
+// `done` is asked after every pass of the loop (see testsupport::turnUntil).
 inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return testsupport::turnUntil(done, timeoutMs);
 }
 
 template <class T>

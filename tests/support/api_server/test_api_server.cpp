@@ -3,9 +3,9 @@
 #include "api_server/calendar_model.h"
 #include "api_server/people_model.h"
 #include "api_server/request_helpers.h"
+#include "event_turns.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -441,12 +441,7 @@ void TestApiServer::installModelRoutes() {
 }
 
 bool spinUntil(const std::function<bool()>& done, int limitMs) {
-    QDeadlineTimer deadline(limitMs);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return testsupport::turnUntil(done, limitMs);
 }
 
 }  // namespace quill::apitest
