@@ -209,9 +209,7 @@ GroupCardView::GroupCardView(platform::ProviderContainer& container, common::Nav
     actionRow->addStretch(cardAction(m_card) == CardAction::join ? 0 : 1);
     parts << actionHost;
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new ui::FocusCard(parts, 10, 16));
+    ui::columnLayout(this)->addWidget(new ui::FocusCard(parts, 10, 16));
 }
 
 QCoro::Task<> GroupCardView::join() {

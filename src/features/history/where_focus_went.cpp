@@ -64,9 +64,7 @@ private:
 
 QWidget* hbox(const QList<QWidget*>& children, int spacing = 12) {
     auto* w = new QWidget();
-    auto* l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(spacing);
+    auto* l = ui::rowLayout(w, spacing);
     for (auto* c : children) l->addWidget(c, 1);
     return w;
 }

@@ -14,6 +14,7 @@
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
 #include "ui/input.h"
+#include "ui/layout_builder.h"
 #include "ui/progress_ring.h"
 #include "ui/rows.h"
 
@@ -81,9 +82,7 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container,
     const auto onBack = [this] { m_navigation.back(); };
     m_texts = m_container.read(l10n::textsProvider).get();
     m_top = new ui::TopBar(m_texts->directoryTitle(), {}, onBack);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(new common::ScreenWithFooter(m_top, {content}));
+    ui::columnLayout(this)->addWidget(new common::ScreenWithFooter(m_top, {content}));
     // A new language re-texts the bar, the field's hint, the pills and the rows; what
     // is typed, the tag and the results stay.
     common::followTexts(this, m_container, [this, onBack](const l10n::AppLocalizations& texts) {

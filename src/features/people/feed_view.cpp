@@ -263,9 +263,7 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
     actionRow->addWidget(play);
     parts << actions;
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new ui::FocusCard(parts, 10, 16));
+    ui::columnLayout(this)->addWidget(new ui::FocusCard(parts, 10, 16));
 }
 
 std::optional<QString> FeedCardView::shownName() const {

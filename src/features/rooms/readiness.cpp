@@ -11,6 +11,7 @@
 #include "ui/buttons.h"
 #include "ui/input.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/toast.h"
 
 #include <QPointer>
@@ -93,9 +94,7 @@ AboutYouSheet::AboutYouSheet(platform::ProviderContainer& container, ui::SheetHa
                                 [this](const QString&) { follow(); });
     m_continue =
         new ui::PrimaryButton(texts->commonContinue(), [this] { common::launch(this, save()); });
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new ui::Gap(
+    ui::columnLayout(this)->addWidget(new ui::Gap(
         {new ui::SheetTitle(texts->roomsAboutYouTitle(), texts->roomsAboutYouBody()),
          new ui::Field(texts->roomsYourName(), m_name),
          new ui::KitLabel(texts->roomsNoHandles(), type::caption(), &Palette::inkSoft), m_continue},
