@@ -34,6 +34,10 @@ QWidget* fill(QWidget* widget);
 // horizontal bar and nothing painted behind the content.
 QScrollArea* scrollPage(QWidget* content);
 
+// The spacing a layout has when it is given none: the style's, between items that
+// show something.
+inline constexpr int kStyleSpacing = -1;
+
 // A column or row layout on `owner` with no margins and `spacing` between items.
 QVBoxLayout* columnLayout(QWidget* owner, int spacing = 0);
 QHBoxLayout* rowLayout(QWidget* owner, int spacing = 0);
