@@ -219,9 +219,27 @@ data::SqlSubscription followSyncedTables(platform::ProviderContainer& container)
         [c](const data::TableSet&) { c->read(syncProvider.notifier()).soon(); });
 }
 
+std::optional<RemoteLive> readRemoteLive(const Json& live) {
+    try {
+        RemoteLive read;
+        read.id = wire::text(live, "id");
+        read.presetId = wire::optText(live, "presetId");
+        const Json& preset = wire::objectMember(live, "preset");
+        if (const auto name = preset.find("name"); name != preset.end() && name->is_string())
+            read.presetName = name->get<std::string>();
+        read.preset = json::dump(preset);
+        const Json& run = wire::objectMember(live, "run");
+        read.startedAt = wire::number(run, "startedAt");
+        read.log = json::dump(wire::listMember(run, "log"));
+        return read;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 namespace {
 
-QCoro::Task<std::optional<Json>> liveOf(platform::Ref ref) {
+QCoro::Task<std::optional<RemoteLive>> liveOf(platform::Ref ref) {
     const bool signedIn = ref.watch(syncSignedInProvider);
     const run::RunPtr run = ref.watch(run::runProvider);
     if (!signedIn) co_return std::nullopt;
@@ -231,12 +249,10 @@ QCoro::Task<std::optional<Json>> liveOf(platform::Ref ref) {
     try {
         const QString path = QString::fromLatin1(endpoints::liveSession.path);
         const std::optional<Json> reply = co_await api->get(path);
-        if (!reply || !reply->is_object()) co_return std::nullopt;
-        const auto id = reply->find("id");
-        if (own && id != reply->end() && id->is_string() && id->get<std::string>() == *own) {
-            co_return std::nullopt;
-        }
-        co_return reply;
+        if (!reply) co_return std::nullopt;
+        std::optional<RemoteLive> live = readRemoteLive(*reply);
+        if (live && own && live->id == *own) co_return std::nullopt;
+        co_return live;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -244,7 +260,7 @@ QCoro::Task<std::optional<Json>> liveOf(platform::Ref ref) {
 
 }  // namespace
 
-const platform::FutureProvider<std::optional<Json>> remoteLiveProvider{
+const platform::FutureProvider<std::optional<RemoteLive>> remoteLiveProvider{
     [](platform::Ref ref) { return liveOf(std::move(ref)); },
     {.name = "remoteLiveProvider", .autoDispose = true, .retry = platform::RetryPolicy::none()}};
 

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 // When the row sync runs, what follows it on this device, and the backup status
 // the account screen shows.
@@ -112,10 +113,29 @@ inline const platform::NotifierProvider<SyncNotifier> syncProvider{{.name = "syn
 // tasks table, until the handle goes. UI thread.
 data::SqlSubscription followSyncedTables(platform::ProviderContainer& container);
 
-// The session another device of the account is running, as the server's object,
-// or none: none while signed out, for this device's own running session, for a
-// reply that is not an object and on any failure. Worked out again when the
-// account or the running session changes, or when invalidated.
-extern const platform::FutureProvider<std::optional<Json>> remoteLiveProvider;
+// A session another device of the account is running, as the server reports it.
+struct RemoteLive {
+    std::string id;
+    std::optional<std::string> presetId;
+    // The preset document's "name"; none when it has no text there.
+    std::optional<std::string> presetName;
+    // The preset document and the run's log, as JSON text.
+    std::string preset;
+    double startedAt = 0;
+    std::string log;
+
+    bool operator==(const RemoteLive&) const = default;
+};
+
+// Reads the server's live-session object: its "id", optional "presetId", the
+// "preset" object and the "run" object's "startedAt" and "log" list. None when a
+// required member is missing or of another type. Pure.
+std::optional<RemoteLive> readRemoteLive(const Json& live);
+
+// The session another device of the account is running, or none: none while
+// signed out, for this device's own running session, for a reply that does not
+// read and on any failure. Worked out again when the account or the running
+// session changes, or when invalidated.
+extern const platform::FutureProvider<std::optional<RemoteLive>> remoteLiveProvider;
 
 }  // namespace quill::cloud

@@ -390,8 +390,16 @@ struct LiveCase {
     bool signedIn;
     bool runningHere;
     Json live;
-    std::optional<Json> expected;
+    // The id of the session answered.
+    std::optional<std::string> expected;
 };
+
+// The server's object for a session of `id` running since `startedAt`.
+Json liveObject(const char* id) {
+    return Json{{"id", id},
+                {"preset", Json{{"format", "seq/1"}, {"name", "Deep work"}}},
+                {"run", Json{{"startedAt", 1'700'000'000}, {"log", Json::array()}}}};
+}
 
 class RemoteLiveTest : public SyncFixture, public ::testing::WithParamInterface<LiveCase> {};
 
@@ -406,17 +414,20 @@ TEST_P(RemoteLiveTest, AnswersTheLiveSessionOfAnotherDeviceOnly) {
     }
     auto sub = container().listen(remoteLiveProvider, [](const auto&) {});
     ASSERT_TRUE(spinUntil([&] { return container().read(remoteLiveProvider).hasValue(); }));
-    EXPECT_EQ(container().read(remoteLiveProvider).value(), c.expected);
+    const std::optional<RemoteLive> live = container().read(remoteLiveProvider).value();
+    EXPECT_EQ(live ? std::optional<std::string>(live->id) : std::nullopt, c.expected);
+    if (live) {
+        EXPECT_EQ(live, readRemoteLive(c.live));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Live, RemoteLiveTest,
-    ::testing::Values(LiveCase{"another_device", true, true, Json{{"id", "elsewhere"}},
-                               Json{{"id", "elsewhere"}}},
-                      LiveCase{"this_device", true, true, Json{{"id", "run-1"}}, std::nullopt},
+    ::testing::Values(LiveCase{"another_device", true, true, liveObject("elsewhere"), "elsewhere"},
+                      LiveCase{"this_device", true, true, liveObject("run-1"), std::nullopt},
                       LiveCase{"none", true, false, Json(nullptr), std::nullopt},
-                      LiveCase{"signed_out", false, false, Json{{"id", "elsewhere"}},
-                               std::nullopt}),
+                      LiveCase{"unreadable", true, false, Json{{"id", "elsewhere"}}, std::nullopt},
+                      LiveCase{"signed_out", false, false, liveObject("elsewhere"), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -31,6 +31,12 @@ Json liveSession(double startedAt,
                 {"run", Json{{"startedAt", startedAt}, {"log", Json::array()}}}};
 }
 
+// The record the card makes of the server's live object, as read by the cloud layer.
+std::optional<state::SessionRecord> recordOf(const Json& live) {
+    const std::optional<cloud::RemoteLive> read = cloud::readRemoteLive(live);
+    return read ? features::account::remoteRecord(*read, "Session") : std::nullopt;
+}
+
 TEST(RemoteRecordTest, ReadsTheLiveObjectOrNothing) {
     const double t = 1'700'000'000;
     Json noName = liveSession(t);
@@ -39,6 +45,10 @@ TEST(RemoteRecordTest, ReadsTheLiveObjectOrNothing) {
     noLog["run"].erase("log");
     Json badEvent = liveSession(t);
     badEvent["run"]["log"] = Json::array({Json{{"type", "nonsense"}}});
+    Json numberName = liveSession(t);
+    numberName["preset"]["name"] = 42;
+    Json textStart = liveSession(t);
+    textStart["run"]["startedAt"] = "soon";
     const struct {
         const char* name;
         Json live;
@@ -51,9 +61,11 @@ TEST(RemoteRecordTest, ReadsTheLiveObjectOrNothing) {
         {"no log", noLog, std::nullopt},
         {"an event that does not read", badEvent, std::nullopt},
         {"not an object", Json::array(), std::nullopt},
+        {"a name that is not text", numberName, "Session"},
+        {"a start that is not a number", textStart, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto record = features::account::remoteRecord(c.live, "Session");
+        const auto record = recordOf(c.live);
         EXPECT_EQ(record.has_value(), c.title.has_value()) << c.name;
         if (record && c.title) {
             EXPECT_EQ(record->presetName(), *c.title) << c.name;
@@ -65,7 +77,7 @@ TEST(RemoteRecordTest, ReadsTheLiveObjectOrNothing) {
 
 TEST(RemoteNowTest, OnlyAPeriodUnderWayIsOffered) {
     const double t = 1'700'000'000;
-    const auto record = features::account::remoteRecord(liveSession(t), "Session");
+    const auto record = recordOf(liveSession(t));
     ASSERT_TRUE(record);
     const struct {
         const char* name;
@@ -85,7 +97,7 @@ TEST(RemoteNowTest, OnlyAPeriodUnderWayIsOffered) {
         }
     }
     Json broken = liveSession(t, Json{{"format", "seq/1"}, {"sequence", "not a sequence"}});
-    const auto unreadable = features::account::remoteRecord(broken, "Session");
+    const auto unreadable = recordOf(broken);
     ASSERT_TRUE(unreadable);
     EXPECT_FALSE(features::account::remoteNow(*l10n::current(), *unreadable, t + 60));
 }

@@ -199,7 +199,7 @@ QUILL_GALLERY_SHOT(presetsTabContinueHere,
                                 {{"startedAt", env.now - 600}, {"log", quill::Json::array()}}}};
                            env.extraOverrides.push_back(
                                quill::cloud::remoteLiveProvider.overrideWithValue(
-                                   std::optional<quill::Json>(live)));
+                                   quill::cloud::readRemoteLive(live)));
                            seedPresets(env);
                            return homeShellAround(
                                env, new features::presets::PresetsScreen(env.container(), still()));

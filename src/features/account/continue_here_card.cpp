@@ -1,7 +1,6 @@
 #include "features/account/continue_here_card.h"
 
 #include "cloud/sync_notifier.h"
-#include "cloud/wire.h"
 #include "engine/run.h"
 #include "l10n/l10n.h"
 #include "l10n/texts_entry.h"
@@ -10,6 +9,7 @@
 #include "theme/tokens.h"
 #include "ui/buttons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "util/format.h"
 
@@ -21,22 +21,18 @@ namespace quill::features::account {
 namespace type = theme::FocusType;
 using theme::Palette;
 
-std::optional<state::SessionRecord> remoteRecord(const Json& live,
+std::optional<state::SessionRecord> remoteRecord(const cloud::RemoteLive& live,
                                                  const std::string& fallbackName) {
+    data::SessionRow row;
+    row.id = live.id;
+    row.presetId = live.presetId;
+    row.presetName = live.presetName.value_or(fallbackName);
+    row.preset = live.preset;
+    row.startedAt = live.startedAt;
+    row.log = live.log;
+    row.status = "running";
+    row.dirty = false;
     try {
-        data::SessionRow row;
-        row.id = cloud::wire::text(live, "id");
-        row.presetId = cloud::wire::optText(live, "presetId");
-        const Json& preset = cloud::wire::objectMember(live, "preset");
-        const auto name = preset.find("name");
-        row.presetName =
-            name != preset.end() && name->is_string() ? name->get<std::string>() : fallbackName;
-        row.preset = json::dump(preset);
-        const Json& run = cloud::wire::objectMember(live, "run");
-        row.startedAt = cloud::wire::number(run, "startedAt");
-        row.log = json::dump(cloud::wire::listMember(run, "log"));
-        row.status = "running";
-        row.dirty = false;
         return state::SessionRecord::fromRow(row);
     } catch (const std::exception&) {
         return std::nullopt;
@@ -60,8 +56,7 @@ std::optional<RemoteNow> remoteNow(const l10n::AppLocalizations& texts,
 ContinueHereCard::ContinueHereCard(platform::ProviderContainer& container,
                                    common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(this, ui::kStyleSpacing);
     setVisible(false);
     m_tick.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, [this] { refresh(); });
@@ -70,8 +65,8 @@ ContinueHereCard::ContinueHereCard(platform::ProviderContainer& container,
         m_texts = ref.watch(l10n::textsProvider);
         const auto& live = ref.watch(cloud::remoteLiveProvider);
         const bool runsHere = ref.watch(quill::run::runProvider) != nullptr;
-        const std::optional<Json>* value = live.valueOrNull();
-        present(value ? *value : std::optional<Json>(), runsHere);
+        const std::optional<cloud::RemoteLive>* value = live.valueOrNull();
+        present(value ? *value : std::nullopt, runsHere);
     });
 }
 
@@ -85,7 +80,7 @@ QString ContinueHereCard::caption() const {
     return m_caption ? m_caption->text() : QString();
 }
 
-void ContinueHereCard::present(const std::optional<Json>& live, bool runsHere) {
+void ContinueHereCard::present(const std::optional<cloud::RemoteLive>& live, bool runsHere) {
     m_record.reset();
     if (live && !runsHere) {
         m_record = remoteRecord(*live, m_texts->fitSession().toStdString());

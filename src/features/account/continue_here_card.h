@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/json.h"
+#include "cloud/sync_notifier.h"
 #include "features/common/screen_actions.h"
 #include "l10n/app_localizations.h"
 #include "platform/consumer.h"
@@ -23,10 +23,10 @@ class KitLabel;
 namespace quill::features::account {
 
 // The running record of a live session another device reported: its id, preset id,
-// preset document and name (the document's "name", else `fallbackName`) and its
-// session log, status "running". None when the object lacks a required member or
-// its log does not read. Pure.
-std::optional<state::SessionRecord> remoteRecord(const Json& live, const std::string& fallbackName);
+// preset document and name (else `fallbackName`) and its session log, status
+// "running". None when its log does not read. Pure.
+std::optional<state::SessionRecord> remoteRecord(const cloud::RemoteLive& live,
+                                                 const std::string& fallbackName);
 
 // What the card shows of a record at `now`: nothing unless its document expands and
 // a period is current then; otherwise the period's name and the seconds left in it.
@@ -57,7 +57,7 @@ public:
     void continueHere();
 
 private:
-    void present(const std::optional<Json>& live, bool runsHere);
+    void present(const std::optional<cloud::RemoteLive>& live, bool runsHere);
     void refresh();
     void dropCard();
     QCoro::Task<> adopt(state::SessionRecord record);
