@@ -165,8 +165,7 @@ public:
     BubbleSettings(platform::ProviderContainer& container, std::function<void()> onBack)
         : m_onBack(std::move(onBack)) {
         setObjectName(QStringLiteral("BubbleSettingsScreen"));
-        auto* outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
+        auto* outer = ui::columnLayout(this, ui::kStyleSpacing);
         auto* body = new QWidget();
         m_texts = container.read(l10n::textsProvider);
         m_caption = new ui::KitLabel(m_texts->desktopBubbleCaption(), theme::FocusType::caption(),

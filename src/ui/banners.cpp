@@ -5,6 +5,7 @@
 #include "ui/buttons.h"
 #include "ui/kit_texts.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/path_data.h"
 #include "ui/scroll_area.h"
 #include "ui/text_paint.h"
@@ -283,8 +284,7 @@ EmptyState::EmptyState(FocusIcons icon, std::optional<FocusIcons> badge,
             column->addWidget(a, 0, widens ? Qt::Alignment() : Qt::AlignHCenter);
         }
     }
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    auto* outer = columnLayout(this, kStyleSpacing);
     if (!scrollable) {
         outer->addWidget(content);
         return;
@@ -296,8 +296,7 @@ EmptyState::EmptyState(FocusIcons icon, std::optional<FocusIcons> badge,
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* centred = new QWidget();
     centred->setAutoFillBackground(false);
-    auto* middle = new QVBoxLayout(centred);
-    middle->setContentsMargins(0, 0, 0, 0);
+    auto* middle = columnLayout(centred, kStyleSpacing);
     middle->addStretch(1);
     middle->addWidget(content);
     middle->addStretch(1);

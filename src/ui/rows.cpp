@@ -20,8 +20,7 @@ namespace type = theme::FocusType;
 ListGroup::ListGroup(const QList<QWidget*>& children, bool forceBorder, QWidget* parent)
     : Surface(24, parent) {
     setForceBorder(forceBorder);
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column = columnLayout(this, kStyleSpacing);
     m_column->setSpacing(1);  // the divider slots
     for (QWidget* child : children) addRow(child);
 }

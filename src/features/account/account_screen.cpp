@@ -256,8 +256,7 @@ void AccountScreen::build(platform::Ref& ref) {
     // The devices.
     children.push_back(new ui::SectionLabel(texts->accountYourDevices()));
     m_devices = new QWidget();
-    auto* devicesLayout = new QVBoxLayout(m_devices);
-    devicesLayout->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(m_devices, ui::kStyleSpacing);
     children.push_back(m_devices);
 
     auto* signOutButton = new ui::SecondaryButton(texts->accountSignOut(), [this] { signOut(); });

@@ -44,7 +44,6 @@ QString pathOf(const QStringList& segments) {
 QWidget* factsOf(const l10n::AppLocalizations& texts, const engine::Timeline& timeline) {
     auto* facts = new QWidget();
     auto* flow = new ui::FlowLayout(24, 12, false, facts);
-    flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(new ui::Fact(texts.accountFactTotal(), common::totalLabel(texts, &timeline)));
     if (const int rounds = common::roundCount(timeline); rounds > 1)
         flow->addWidget(new ui::Fact(texts.recapRoundsLabel(), util::fmtRounds(rounds)));

@@ -168,7 +168,6 @@ SequenceFacts::SequenceFacts(const l10n::AppLocalizations& texts, const engine::
                              QWidget* parent)
     : QWidget(parent) {
     auto* flow = new ui::FlowLayout(24, 12, false, this);
-    flow->setContentsMargins(0, 0, 0, 0);
     for (const auto& [label, value] : facts(texts, timeline))
         flow->addWidget(new ui::Fact(label, value));
 }

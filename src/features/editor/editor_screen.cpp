@@ -73,8 +73,7 @@ protected:
 class LiveSheet : public QWidget {
 public:
     LiveSheet(EditorScreen* screen, std::function<QWidget*()> build) : m_build(std::move(build)) {
-        m_column = new QVBoxLayout(this);
-        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column = ui::columnLayout(this, ui::kStyleSpacing);
         rebuild();
         connect(screen, &EditorScreen::revisionChanged, this, [this] { rebuild(); });
     }
@@ -306,8 +305,7 @@ void EditorScreen::buildBody(bool wide) {
         auto* surface = new ui::FocusCard();
         m_cardSurface = surface;
         auto* holder = new QWidget();
-        m_cardSlot = new QVBoxLayout(holder);
-        m_cardSlot->setContentsMargins(0, 0, 0, 0);
+        m_cardSlot = ui::columnLayout(holder, ui::kStyleSpacing);
         surface->addChild(holder);
         rightColumn->addWidget(surface);
         m_noCard =

@@ -237,8 +237,7 @@ QList<QWidget*> RoundsSheet::section(int) {
     QList<QWidget*> rows;
     {
         auto* head = new QWidget();
-        auto* row = new QHBoxLayout(head);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto* row = ui::rowLayout(head, ui::kStyleSpacing);
         row->addWidget(new ui::SheetTitle(t->editorRounds(), t->editorRoundsSubtitle()), 1);
         row->addWidget(new ui::InfoButton(t->infoRoundsTitle(), t->infoRoundsBody()));
         rows << head;
@@ -280,8 +279,7 @@ QList<QWidget*> RoundsSheet::section(int) {
                                      ? q(m_form.periods[static_cast<size_t>(skip.body)].name)
                                      : QString();
             auto* row = new QWidget();
-            auto* layout = new QHBoxLayout(row);
-            layout->setContentsMargins(0, 0, 0, 0);
+            auto* layout = ui::rowLayout(row, ui::kStyleSpacing);
             layout->addWidget(new ui::KitLabel(t->editorSkippedRow(name, skip.round),
                                                theme::FocusType::body(), &Palette::ink),
                               1);

@@ -91,8 +91,7 @@ QWidget* wrapRow(const QList<QWidget*>& items, int spacing) {
 
 QWidget* leftAligned(QWidget* widget) {
     auto* box = new QWidget();
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = ui::rowLayout(box, ui::kStyleSpacing);
     row->addWidget(widget);
     row->addStretch(1);
     return box;
@@ -274,8 +273,7 @@ std::vector<PeriodCard::RowSpec> PeriodCard::rowSpecs() {
     if (m_inGroup) {
         rows.push_back({"head", [t] {
                             auto* head = new QWidget();
-                            auto* headRow = new QHBoxLayout(head);
-                            headRow->setContentsMargins(0, 0, 0, 0);
+                            auto* headRow = ui::rowLayout(head, ui::kStyleSpacing);
                             headRow->addWidget(
                                 new ui::KitLabel(t->editorChangeAppliesTo(),
                                                  theme::FocusType::caption(), &Palette::inkSoft),

@@ -162,8 +162,7 @@ TopicSection::TopicSection(platform::ProviderContainer& container,
         column->addWidget(paste, 0, Qt::AlignLeft);
     }
     auto* listHost = new QWidget();
-    m_listBox = new QVBoxLayout(listHost);
-    m_listBox->setContentsMargins(0, 0, 0, 0);
+    m_listBox = ui::columnLayout(listHost, ui::kStyleSpacing);
     column->addWidget(listHost);
     rebuildList();
     refreshAdd();

@@ -234,8 +234,7 @@ ExamSheet::ExamSheet(platform::ProviderContainer& container, std::optional<qe::E
     if (m_exam) m_subject->setText(QString::fromStdString(m_exam->subject));
     column->addWidget(new ui::Field(t->examsSubject(), m_subject));
     auto* dateHost = new QWidget();
-    m_dateBox = new QVBoxLayout(dateHost);
-    m_dateBox->setContentsMargins(0, 0, 0, 0);
+    m_dateBox = ui::columnLayout(dateHost, ui::kStyleSpacing);
     column->addWidget(new ui::Field(t->scheduleOnDate(), dateHost));
     m_save = new ui::PrimaryButton(t->examsSave(), {}, ui::FocusIcons::check);
     m_save->setObjectName(QStringLiteral("save"));

@@ -56,8 +56,7 @@ GroupRoomSheet::GroupRoomSheet(platform::ProviderContainer& container, cloud::Jo
     column->addWidget(new ui::SheetTitle(
         texts->introTogetherTitle(), texts->groupsRoomBody(QString::fromStdString(m_group.name))));
     m_pillHost = new QWidget();
-    auto* pillColumn = new QVBoxLayout(m_pillHost);
-    pillColumn->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(m_pillHost, ui::kStyleSpacing);
     column->addWidget(m_pillHost);
     m_open =
         new ui::PrimaryButton(texts->groupsOpenRoom(), [this] { common::launch(this, open()); });

@@ -140,8 +140,7 @@ QSize WeekBars::sizeHint() const {
 GroupTotals::GroupTotals(platform::ProviderContainer& container, cloud::OwnedGroup group,
                          QWidget* parent)
     : QWidget(parent), m_container(container), m_group(std::move(group)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* column = ui::columnLayout(this, ui::kStyleSpacing);
     auto* bodyHost = new QWidget();
     m_body = ui::columnLayout(bodyHost, 12);
     column->addWidget(new ui::FocusCard({bodyHost}, 12, 16));
@@ -177,8 +176,7 @@ void GroupTotals::render() {
 
     // The header: the title and what the figures mean.
     auto* header = new QWidget();
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto* headerRow = ui::rowLayout(header, ui::kStyleSpacing);
     headerRow->addWidget(new ui::KitLabel(texts->groupsTotals(), type::title(), &Palette::ink), 1);
     const int least = held ? static_cast<int>(held->minMembers) : 5;
     headerRow->addWidget(
@@ -261,7 +259,6 @@ void GroupTotals::render() {
     m_figures << ran.value_or(fewer) << focus.value_or(fewer) << onTime.value_or(onTimePlaceholder);
     auto* figures = new QWidget();
     auto* flow = new ui::FlowLayout(16, 12, false, figures);
-    flow->setContentsMargins(0, 0, 0, 0);
     flow->addWidget(figure(texts->groupsColRan(), ran, fewer));
     flow->addWidget(figure(texts->homeTitle(), focus, fewer));
     flow->addWidget(figure(texts->groupsColOnTime(), onTime, onTimePlaceholder));

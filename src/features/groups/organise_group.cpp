@@ -141,16 +141,14 @@ void OrganiseGroupScreen::rebuild() {
         // Signed out (an old link, or signed out elsewhere): nothing to load; the way
         // in is signing in.
         auto* frame = new QWidget();
-        auto* column = new QVBoxLayout(frame);
-        column->setContentsMargins(0, 0, 0, 0);
+        auto* column = ui::columnLayout(frame, ui::kStyleSpacing);
         column->addWidget(new ui::TopBar(texts->groupsTitle(), {}, back));
         column->addWidget(
             common::signedOutNote(m_container, m_navigation, texts->togetherSignedOut(), true), 1);
         page = frame;
     } else if (!held && !m_value.hasError()) {
         auto* frame = new QWidget();
-        auto* column = new QVBoxLayout(frame);
-        column->setContentsMargins(0, 0, 0, 0);
+        auto* column = ui::columnLayout(frame, ui::kStyleSpacing);
         column->addWidget(new ui::TopBar(std::nullopt, {}, back));
         auto* spinner = new ui::ProgressRing(32);
         spinner->setSemanticLabel(texts->groupsTitle());
@@ -160,8 +158,7 @@ void OrganiseGroupScreen::rebuild() {
         page = frame;
     } else if (!held) {
         auto* frame = new QWidget();
-        auto* column = new QVBoxLayout(frame);
-        column->setContentsMargins(0, 0, 0, 0);
+        auto* column = ui::columnLayout(frame, ui::kStyleSpacing);
         column->addWidget(new ui::TopBar(std::nullopt, {}, back));
         auto* retry = new ui::SecondaryButton(texts->commonTryAgain(), [this] {
             m_container.invalidate(cloud::organisedGroupProvider(m_id));

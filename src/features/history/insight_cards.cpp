@@ -417,7 +417,6 @@ void SuggestionCard::set(const qh::FocusSuggestion& suggestion,
     auto* text = new ui::KitLabel(suggestion.text, FocusType::body(), &Palette::ink);
     auto* buttons = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, buttons);
-    flow->setContentsMargins(0, 0, 0, 0);
     if (preset) {
         flow->addWidget(new ui::SecondaryButton(suggestion.action, [this] { apply(); }));
     }

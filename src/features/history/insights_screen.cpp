@@ -178,8 +178,7 @@ public:
     explicit FocusSummary(std::shared_ptr<const l10n::AppLocalizations> texts)
         : ui::FocusCard({}, 16, 16), m_texts(std::move(texts)) {
         auto* figures = new QWidget();
-        auto* row = new QHBoxLayout(figures);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto* row = ui::rowLayout(figures, ui::kStyleSpacing);
         m_total = new FigureView(Qt::AlignLeft | Qt::AlignBottom);
         m_count = new FigureView(Qt::AlignRight | Qt::AlignBottom);
         row->addWidget(m_total, 0, Qt::AlignBottom);
@@ -227,8 +226,7 @@ public:
         : ui::FocusCard({}, 12, 16), m_texts(std::move(texts)) {
         const auto& t = *m_texts;
         auto* header = new QWidget();
-        auto* headerRow = new QHBoxLayout(header);
-        headerRow->setContentsMargins(0, 0, 0, 0);
+        auto* headerRow = ui::rowLayout(header, ui::kStyleSpacing);
         auto* title = new ui::KitLabel(t.historyThisWeek(), FocusType::title(), &Palette::ink);
         ui::setAccessibleRole(title, QAccessible::Heading);
         headerRow->addWidget(title, 1, Qt::AlignTop);
@@ -241,8 +239,7 @@ public:
         addChild(m_dotsSlot);
 
         auto* streakRow = new QWidget();
-        auto* streakLayout = new QHBoxLayout(streakRow);
-        streakLayout->setContentsMargins(0, 0, 0, 0);
+        auto* streakLayout = ui::rowLayout(streakRow, ui::kStyleSpacing);
         m_streak = new ui::KitLabel(QString(), FocusType::caption(), &Palette::inkSoft);
         streakLayout->addWidget(m_streak, 1);
         streakLayout->addWidget(new ui::InfoButton(t.infoStreakTitle(), t.infoStreakBody()));
@@ -271,7 +268,6 @@ public:
             m_letters = letters;
             auto* w = new QWidget();
             auto* flow = new ui::FlowLayout(8, 8, false, w);
-            flow->setContentsMargins(0, 0, 0, 0);
             for (const WeekDot& dot : view.dots)
                 flow->addWidget(new DayDot(letters.value(dot.weekday - 1), dot.filled, dot.future));
             for (auto* child : w->findChildren<QWidget*>()) ui::hideFromAccessibility(child);

@@ -47,8 +47,7 @@ namespace quill::features::onboarding {
 namespace {
 
 QVBoxLayout* makeHost(QWidget* owner, QWidget** host) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = ui::columnLayout(owner, ui::kStyleSpacing);
     *host = new QWidget(owner);
     layout->addWidget(*host);
     auto* hostLayout = ui::columnLayout(*host);
@@ -343,8 +342,7 @@ void IntroScreen::build(const l10n::AppLocalizations& texts) {
         }
         auto* band = new QWidget();
         band->setFixedHeight(72);
-        auto* bandLayout = new QHBoxLayout(band);
-        bandLayout->setContentsMargins(0, 0, 0, 0);
+        auto* bandLayout = ui::rowLayout(band, ui::kStyleSpacing);
         bandLayout->addWidget(picture, i == 0 ? 1 : 0, Qt::AlignLeft | Qt::AlignVCenter);
         if (i != 0) bandLayout->addStretch(1);
         auto* title =
@@ -353,8 +351,7 @@ void IntroScreen::build(const l10n::AppLocalizations& texts) {
         auto* body =
             new ui::KitLabel(pageTexts[i].body, theme::FocusType::body(), &theme::Palette::inkSoft);
         auto* page = new QWidget();
-        auto* pageLayout = new QVBoxLayout(page);
-        pageLayout->setContentsMargins(0, 0, 0, 0);
+        auto* pageLayout = ui::columnLayout(page, ui::kStyleSpacing);
         pageLayout->addWidget(common::pageColumn({band, title, body}, 16));
         pageLayout->addStretch(1);
         page->setAccessibleName(texts.introPage(i + 1, kPages));
@@ -484,8 +481,7 @@ void WelcomeScreen::build(const l10n::AppLocalizations& texts) {
     auto* offline = new ui::KitLabel(texts.onboardingOffline(), theme::FocusType::body(),
                                      &theme::Palette::inkSoft);
     auto* lockup = new QWidget();
-    auto* lockupRow = new QHBoxLayout(lockup);
-    lockupRow->setContentsMargins(0, 0, 0, 0);
+    auto* lockupRow = ui::rowLayout(lockup, ui::kStyleSpacing);
     lockupRow->addWidget(new ui::BrandLockup(32));
     lockupRow->addStretch(1);
 
@@ -555,8 +551,7 @@ StepRow::StepRow(int number, const QString& title, const QString& caption, bool 
                  std::function<void()> action, std::optional<QString> actionLabel,
                  const l10n::AppLocalizations& texts, QWidget* parent)
     : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = ui::columnLayout(this, ui::kStyleSpacing);
     auto* text = new ui::TextCol(title, caption);
     QWidget* end = nullptr;
     if (done) {

@@ -19,6 +19,7 @@
 #include "ui/flow_layout.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/toast.h"
 
@@ -193,8 +194,7 @@ void goToStep(platform::ProviderContainer& container, const ChecklistNavigation&
 SetupCard::SetupCard(platform::ProviderContainer& container,
                      std::function<void(const QString&)> push, QWidget* parent)
     : QWidget(parent), m_container(container), m_push(std::move(push)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = ui::columnLayout(this, ui::kStyleSpacing);
     m_consumer.emplace(container, [this, layout](platform::Ref& ref) {
         const auto texts = ref.watch(l10n::textsProvider);
         const bool hidden = ref.watch(state::settingsProvider.select(

@@ -54,7 +54,6 @@ DirectoryScreen::DirectoryScreen(platform::ProviderContainer& container,
         new ui::FocusInput({}, [this](const QString&) { common::guarded(this, [&] { typed(); }); });
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
-    flow->setContentsMargins(0, 0, 0, 0);
     std::vector<std::optional<std::string>> choices = {std::nullopt};
     for (const char* known : cloud::kDirectoryTags) choices.emplace_back(known);
     for (const auto& choice : choices) {

@@ -230,7 +230,6 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
     if (!m_card.tags.empty()) {
         auto* tags = new QWidget();
         auto* flow = new ui::FlowLayout(6, 6, false, tags);
-        flow->setContentsMargins(0, 0, 0, 0);
         for (const std::string& tag : m_card.tags) {
             platform::ProviderContainer* c = &m_container;
             flow->addWidget(new ui::Pill(
@@ -243,7 +242,6 @@ FeedCardView::FeedCardView(platform::ProviderContainer& container, common::Navig
     // 5. The counts and the two actions.
     auto* counts = new QWidget();
     auto* countFlow = new ui::FlowLayout(0, 0, false, counts);
-    countFlow->setContentsMargins(0, 0, 0, 0);
     m_likes = new FeedCount(m_card.liked ? ui::FocusIcons::heartOn : ui::FocusIcons::heart,
                             m_card.likes, texts->feedLikes(m_card.likes), m_card.liked,
                             texts->feedLike(), [this] { common::launch(this, like()); });

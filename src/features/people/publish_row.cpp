@@ -77,7 +77,6 @@ void PublishRow::render() {
     const std::vector<std::string> tags = chosen();
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
-    flow->setContentsMargins(0, 0, 0, 0);
     for (const char* known : cloud::kDirectoryTags) {
         const std::string tag = known;
         const bool selected = std::find(tags.begin(), tags.end(), tag) != tags.end();

@@ -47,7 +47,6 @@ QWidget* tagsAndUse(const l10n::AppLocalizations& texts, const std::vector<std::
     if (!tags.empty()) {
         auto* pills = new QWidget();
         auto* flow = new ui::FlowLayout(8, 8, false, pills);
-        flow->setContentsMargins(0, 0, 0, 0);
         for (const std::string& tag : tags) {
             const QString target = QStringLiteral("/directory") +
                                    cloud::wire::query({{"tag", QString::fromStdString(tag)}});
@@ -327,7 +326,6 @@ QWidget* PublishedPresetScreen::pageBody(const cloud::PublishedPreset& preset) {
         strip->setOptions({.size = ui::StripSize::run});
         auto* facts = new QWidget();
         auto* flow = new ui::FlowLayout(28, 12, false, facts);
-        flow->setContentsMargins(0, 0, 0, 0);
         flow->addWidget(
             new ui::Fact(texts->accountFactTotal(), common::totalLabel(*texts, timeline)));
         if (const int rounds = common::roundCount(*timeline); rounds > 1)

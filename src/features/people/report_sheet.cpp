@@ -44,7 +44,6 @@ void ReportSheet::renderChoosing() {
                                               : texts->reportProfileTitle();
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
-    flow->setContentsMargins(0, 0, 0, 0);
     for (const ReportReason& reason : reportReasons(*texts)) {
         const std::string value = reason.value;
         auto* pill = new ui::Pill(reason.label, false, [this, value] { choose(value); });

@@ -135,8 +135,7 @@ ScheduleSheet::ScheduleSheet(platform::ProviderContainer& container, state::Stor
       m_existing(std::move(existing)),
       m_close(std::move(close)) {
     m_draft = ScheduleDraft::initial(m_existing, nowLocal(container));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column = ui::columnLayout(this, ui::kStyleSpacing);
     rebuild();
 }
 
@@ -160,8 +159,7 @@ void ScheduleSheet::rebuild() {
                                         }));
     if (m_draft.repeats) {
         auto* days = new QWidget();
-        auto* row = new QHBoxLayout(days);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto* row = ui::rowLayout(days, ui::kStyleSpacing);
         const QStringList letters = dayLetters(t);
         for (int i = 0; i < 7; ++i) {
             if (i > 0) row->addStretch(1);

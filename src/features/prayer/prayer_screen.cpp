@@ -160,8 +160,7 @@ void PrayerScreen::rebuild() {
                 new ui::KitLabel(t.dayToday(), theme::FocusType::kindLabel(), &Palette::inkSoft));
             for (const auto& [salah, at] : times) {
                 auto* row = new QWidget();
-                auto* line = new QHBoxLayout(row);
-                line->setContentsMargins(0, 0, 0, 0);
+                auto* line = ui::rowLayout(row, ui::kStyleSpacing);
                 line->addWidget(new ui::KitLabel(qp::salahLabel(salah, t),
                                                  theme::FocusType::bodyStrong(), &Palette::ink),
                                 1);
@@ -233,8 +232,7 @@ void PrayerScreen::rebuild() {
 PlaceSheet::PlaceSheet(platform::ProviderContainer& container, std::function<void()> close,
                        QWidget* parent)
     : QWidget(parent), m_container(container), m_close(std::move(close)) {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column = ui::columnLayout(this, ui::kStyleSpacing);
     rebuild();
 }
 

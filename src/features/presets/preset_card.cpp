@@ -185,10 +185,8 @@ QWidget* PresetCard::rows() {
     m_targetText = target ? util::fmtShort(static_cast<double>(*target)) : texts->templatesNone();
 
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
     // Inline, the card around the fold gives the margins.
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(body, 12);
     column->addWidget(new ui::Field(texts->commonName(), m_name));
 
     const QString color = QString::fromStdString(m_inputs.draft.color());

@@ -137,8 +137,7 @@ void PresetScreen::showPreset(const std::optional<state::StoredPreset>& preset,
             type::label(), &Palette::inkSoft));
     } else if (preset->source()) {
         auto* credit = new QWidget();
-        auto* creditRow = new QHBoxLayout(credit);
-        creditRow->setContentsMargins(0, 0, 0, 0);
+        auto* creditRow = ui::rowLayout(credit, ui::kStyleSpacing);
         creditRow->addWidget(new people::SourceCredit(*texts, *preset->source(), m_navigation));
         creditRow->addStretch(1);
         children.push_back(credit);

@@ -125,8 +125,7 @@ RunningNowCard::RunningNowCard(platform::ProviderContainer& container,
     backBox->setLayout(backRow);
 
     auto* card = new ui::FocusCard({heading, m_name, m_strip, backBox}, 10, 16);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* column = ui::columnLayout(this, ui::kStyleSpacing);
     column->addWidget(card);
     common::followTexts(this, container,
                         [this](const l10n::AppLocalizations& texts) { retext(texts); });

@@ -44,9 +44,9 @@ SaveScreen::SaveScreen(platform::ProviderContainer& container, common::Navigatio
     m_name = new ui::FocusInput({});
     m_name->setText(QString::fromStdString(m_draft.name()));
     m_colorSlot = new QWidget();
-    (new QVBoxLayout(m_colorSlot))->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(m_colorSlot, ui::kStyleSpacing);
     m_iconSlot = new QWidget();
-    (new QVBoxLayout(m_iconSlot))->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(m_iconSlot, ui::kStyleSpacing);
     m_root = ui::columnLayout(this);
     m_consumer.emplace(container,
                        [this](platform::Ref& ref) { build(*ref.watch(l10n::textsProvider)); });
@@ -61,8 +61,7 @@ void SaveScreen::build(const l10n::AppLocalizations& t) {
     const std::optional<engine::Timeline> timeline = state::tryExpand(m_draft.definition());
 
     auto* previewHead = new QWidget();
-    auto* headRow = new QHBoxLayout(previewHead);
-    headRow->setContentsMargins(0, 0, 0, 0);
+    auto* headRow = ui::rowLayout(previewHead, ui::kStyleSpacing);
     headRow->addWidget(new ui::KitLabel(texts->presetPreview(), type::caption(), &Palette::inkSoft),
                        1);
     headRow->addWidget(

@@ -13,6 +13,7 @@
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
@@ -91,8 +92,7 @@ common::Draft buildOwnDraft(const l10n::AppLocalizations& texts) {
 TechniquesScreen::TechniquesScreen(platform::ProviderContainer& container,
                                    common::Navigation navigation, QWidget* parent)
     : QWidget(parent), m_container(container), m_navigation(std::move(navigation)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(this, ui::kStyleSpacing);
     // A new language builds the page again in its words.
     m_consumer.emplace(container, [this](platform::Ref& ref) {
         m_texts = ref.watch(l10n::textsProvider);
@@ -202,8 +202,7 @@ TemplateScreen::TemplateScreen(platform::ProviderContainer& container,
       m_container(container),
       m_navigation(std::move(navigation)),
       m_id(std::move(id)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* column = ui::columnLayout(this, ui::kStyleSpacing);
     const engine::Template* technique = findTechnique(m_id);
     if (technique != nullptr) {
         try {

@@ -34,7 +34,6 @@ constexpr qint64 kLatestDaySeconds = 13 * 86400;
 QWidget* pillField(const QString& label, const QList<ui::Pill*>& pills) {
     auto* flowHost = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, flowHost);
-    flow->setContentsMargins(0, 0, 0, 0);
     for (ui::Pill* pill : pills) flow->addWidget(pill);
     return new ui::Field(label, flowHost);
 }

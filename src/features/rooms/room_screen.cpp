@@ -579,8 +579,7 @@ QWidget* RoomScreen::buildMember() {
     m_cardTitle = new ui::KitLabel(m_view.title, type::bodyStrong(), &Palette::ink);
     if (m_view.card == RoomCard::current) {
         auto* line = new QWidget();
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(0, 0, 0, 0);
+        auto* row = ui::rowLayout(line, ui::kStyleSpacing);
         row->addWidget(m_cardTitle, 1);
         m_clock = new ui::KitLabel(m_view.clock, type::numeralSm(), &Palette::ink);
         row->addWidget(m_clock);
@@ -614,7 +613,6 @@ QWidget* RoomScreen::buildMember() {
     reactions->setAccessibleName(texts->roomsReact());
     m_reactionRow = reactions;
     auto* flow = new ui::FlowLayout(8, 8, false, reactions);
-    flow->setContentsMargins(0, 0, 0, 0);
     for (const cloud::ReactionKind& kind : cloud::kReactionKinds) {
         const std::string name(kind.kind);
         auto* button =
@@ -627,8 +625,7 @@ QWidget* RoomScreen::buildMember() {
 
     // Report, leave or close.
     auto* actions = new QWidget();
-    auto* actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
+    auto* actionRow = ui::rowLayout(actions, ui::kStyleSpacing);
     auto* report = new ui::QuietButton(texts->roomsReport(), [this] { openReport(); });
     report->setIcon(ui::FocusIcons::flag);
     actionRow->addWidget(report);

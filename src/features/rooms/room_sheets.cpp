@@ -9,6 +9,7 @@
 #include "ui/choice.h"
 #include "ui/flow_layout.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/share_qr.h"
 #include "ui/toast.h"
 
@@ -44,8 +45,7 @@ QWidget* showLinkSheet(QWidget* context, std::shared_ptr<const l10n::AppLocaliza
                 },
                 ui::FocusIcons::share);
             auto* qr = new QWidget();
-            auto* row = new QHBoxLayout(qr);
-            row->setContentsMargins(0, 0, 0, 0);
+            auto* row = ui::rowLayout(qr, ui::kStyleSpacing);
             row->addStretch(1);
             row->addWidget(new ui::ShareQr(link, texts->accountQrLabel(), kQrSize));
             row->addStretch(1);
@@ -91,8 +91,7 @@ ReportRoomSheet::ReportRoomSheet(platform::ProviderContainer& container, QString
       m_code(std::move(code)),
       m_members(std::move(members)),
       m_handle(std::move(handle)) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    ui::columnLayout(this, ui::kStyleSpacing);
     rebuild();
 }
 
@@ -143,7 +142,6 @@ void ReportRoomSheet::rebuild() {
     } else {
         auto* choices = new QWidget();
         auto* flow = new ui::FlowLayout(8, 8, false, choices);
-        flow->setContentsMargins(0, 0, 0, 0);
         for (const auto& [key, label] : reportChoices(*texts, m_members)) {
             auto* pill = new ui::Pill(label, key == m_chosen, [this, key = key] { choose(key); });
             pill->setProperty("key", QString::fromStdString(key));

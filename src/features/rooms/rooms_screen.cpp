@@ -49,8 +49,7 @@ JoinRoomSheet::JoinRoomSheet(std::shared_ptr<const l10n::AppLocalizations> texts
     : QWidget(parent), m_handle(std::move(handle)), m_texts(texts) {
     m_field = new ui::FocusInput({.hint = QStringLiteral("ABCD 2345"), .autofocus = true});
     m_join = new ui::PrimaryButton(texts->togetherJoin(), [this] { submit(); });
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    auto* column = ui::columnLayout(this, ui::kStyleSpacing);
     column->addWidget(
         new ui::Gap({new ui::SheetTitle(texts->roomsJoinWithCode()), m_field, m_join}, 16));
 }

@@ -475,7 +475,6 @@ PausedCard::PausedCard(const l10n::AppLocalizations& texts,
     column->addWidget(m_whatStopped);
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
-    flow->setContentsMargins(0, 0, 0, 0);
     for (const auto& [code, name] : quill::run::pauseReasons(texts)) {
         const std::string c = code;
         auto* pill = new ui::Pill(name, false, [this, c] {
@@ -675,8 +674,7 @@ TimeRow::TimeRow(QWidget* parent) : QWidget(parent) {
     m_right = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
     m_right->setMaxLines(1);
     m_right->setAlignment(Qt::AlignRight);
-    m_layout = new QHBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout = ui::rowLayout(this, ui::kStyleSpacing);
     m_layout->addWidget(m_left, 1);
     m_layout->addWidget(m_right, 1);
     // Placed by the row alone (see place()).

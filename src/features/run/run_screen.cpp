@@ -343,8 +343,7 @@ void RunScreen::buildRunning() {
     m_openEnd = new ui::QuietButton(texts->runEndSession(), [this] { askEnd(); });
     m_openEnd->setExpand(true);
     auto* quietRow = new QWidget();
-    auto* qr = new QHBoxLayout(quietRow);
-    qr->setContentsMargins(0, 0, 0, 0);
+    auto* qr = ui::rowLayout(quietRow, ui::kStyleSpacing);
     qr->addWidget(m_openPause, 1);
     qr->addWidget(m_openEnd, 1);
     m_openControls = column({m_openPrimary, quietRow}, 4);

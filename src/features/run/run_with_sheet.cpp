@@ -90,8 +90,7 @@ RunWithSheet::RunWithSheet(std::shared_ptr<const l10n::AppLocalizations> catalog
     m_controls = ui::columnLayout(controls, 12);
     for (const engine::Param& p : m_params) {
         auto* holder = new QWidget();
-        auto* l = new QVBoxLayout(holder);
-        l->setContentsMargins(0, 0, 0, 0);
+        auto* l = ui::columnLayout(holder, ui::kStyleSpacing);
         l->addWidget(buildControl(p));
         m_slots.push_back(holder);
         m_controls->addWidget(holder);
@@ -129,9 +128,7 @@ QWidget* RunWithSheet::buildControl(const engine::Param& param) {
     if (param.type == "duration" || param.type == "count") return stepperRow(param);
     if (param.choices) return choicePills(param);
     auto* box = new QWidget();
-    auto* l = new QVBoxLayout(box);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(6);
+    auto* l = ui::columnLayout(box, 6);
     l->addWidget(
         new ui::KitLabel(QString::fromStdString(param.label), type::body(), &Palette::ink));
     const std::string key = param.key;
@@ -171,8 +168,7 @@ QWidget* RunWithSheet::stepperRow(const engine::Param& param) {
         if (current < range.max) more = [this, key, current] { setValue(key, current + 1); };
     }
     auto* row = new QWidget();
-    auto* l = new QHBoxLayout(row);
-    l->setContentsMargins(0, 0, 0, 0);
+    auto* l = ui::rowLayout(row, ui::kStyleSpacing);
     auto* name = new ui::KitLabel(label, type::body(), &Palette::ink);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     l->addWidget(name, 1, Qt::AlignVCenter);
@@ -183,14 +179,11 @@ QWidget* RunWithSheet::stepperRow(const engine::Param& param) {
 
 QWidget* RunWithSheet::choicePills(const engine::Param& param) {
     auto* box = new QWidget();
-    auto* l = new QVBoxLayout(box);
-    l->setContentsMargins(0, 0, 0, 0);
-    l->setSpacing(8);
+    auto* l = ui::columnLayout(box, 8);
     l->addWidget(
         new ui::KitLabel(QString::fromStdString(param.label), type::body(), &Palette::ink));
     auto* pills = new QWidget();
     auto* flow = new ui::FlowLayout(8, 8, false, pills);
-    flow->setContentsMargins(0, 0, 0, 0);
     const Json& v = m_values[param.key];
     const std::string key = param.key;
     for (const std::string& choice : *param.choices) {

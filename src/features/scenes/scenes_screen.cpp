@@ -36,9 +36,7 @@ SceneControls::SceneControls(const surfaces::Scene& scene,
                              std::function<void(surfaces::Scene)> onChanged,
                              const l10n::AppLocalizations& texts, QWidget* parent)
     : QWidget(parent) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto* column = ui::columnLayout(this, 12);
     column->addWidget(
         new ui::KitLabel(texts.scenesNoControl(), theme::FocusType::caption(), &Palette::inkSoft));
     const int selected = static_cast<int>(screenChoiceOf(scene));

@@ -20,6 +20,7 @@
 #include "ui/buttons.h"
 #include "ui/focus_icons.h"
 #include "ui/label.h"
+#include "ui/layout_builder.h"
 #include "ui/rows.h"
 #include "ui/sheet.h"
 
@@ -173,8 +174,7 @@ AboutScreen::AboutScreen(platform::ProviderContainer& container, std::function<v
         const auto texts = ref.watch(l10n::textsProvider);
         common::clearLayout(host->layout());
         auto* brand = new QWidget();
-        auto* brandRow = new QHBoxLayout(brand);
-        brandRow->setContentsMargins(0, 0, 0, 0);
+        auto* brandRow = ui::rowLayout(brand, ui::kStyleSpacing);
         brandRow->addWidget(new ui::BrandLockup(48));
         brandRow->addStretch(1);
         QList<QWidget*> children = {

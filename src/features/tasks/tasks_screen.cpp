@@ -240,8 +240,7 @@ PresetTasks::PresetTasks(platform::ProviderContainer& container, const state::St
         common::clearLayout(m_column);
         const auto& t = *texts;
         auto* header = new QWidget();
-        auto* headerRow = new QHBoxLayout(header);
-        headerRow->setContentsMargins(0, 0, 0, 0);
+        auto* headerRow = ui::rowLayout(header, ui::kStyleSpacing);
         headerRow->addWidget(new ui::SectionLabel(t.tasksHeading()), 1);
         headerRow->addWidget(
             new ui::QuietButton(open.empty() ? t.tasksAddShort() : t.tasksEdit(), [openTasks] {
