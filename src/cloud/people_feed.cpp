@@ -56,12 +56,12 @@ QCoro::Task<std::vector<PublishedRef>> loadFollowFeed(platform::Ref ref) {
     co_return out;
 }
 
-QCoro::Task<std::optional<Json>> loadMyProfile(platform::Ref ref) {
+QCoro::Task<std::optional<MyProfile>> loadMyProfile(platform::Ref ref) {
     ApiClientPtr api = ref.watch(apiProvider);
     const wire::Request request(endpoints::profile);
-    std::optional<Json> reply = co_await request.send(*api);
+    const std::optional<Json> reply = co_await request.send(*api);
     if (!reply || !reply->is_object()) co_return std::nullopt;
-    co_return reply;
+    co_return readMyProfile(*reply);
 }
 
 QCoro::Task<std::optional<LikeState>> loadLike(platform::Ref ref, std::string slug) {
@@ -183,7 +183,22 @@ const platform::FutureProvider<std::vector<CreatorRef>> followingProvider{
 const platform::FutureProvider<std::vector<PublishedRef>> followFeedProvider{
     [](platform::Ref& ref) { return loadFollowFeed(ref); }, dropped("followFeedProvider", true)};
 
-const platform::FutureProvider<std::optional<Json>> myProfileProvider{
+MyProfile readMyProfile(const Json& profile) {
+    const auto followers = profile.find("followers");
+    return MyProfile{
+        .handle = wire::optText(profile, "handle"),
+        .name = wire::optText(profile, "name"),
+        .bio = wire::optText(profile, "bio"),
+        .isPublic = wire::flag(profile, "public", true),
+        .indexable = wire::flag(profile, "indexable", false),
+        .followers = followers != profile.end() && followers->is_number_integer()
+                         ? followers->get<int64_t>()
+                         : 0,
+        .url = wire::optText(profile, "url"),
+    };
+}
+
+const platform::FutureProvider<std::optional<MyProfile>> myProfileProvider{
     [](platform::Ref& ref) { return loadMyProfile(ref); }, dropped("myProfileProvider")};
 
 const platform::Family<std::string, platform::FutureProvider<std::optional<LikeState>>>

@@ -90,9 +90,30 @@ extern const platform::FutureProvider<std::vector<CreatorRef>> followingProvider
 // failure (it never fails). Dropped when unwatched.
 extern const platform::FutureProvider<std::vector<PublishedRef>> followFeedProvider;
 
-// The user's own profile object (GET /me/profile), or none when the reply is not an
-// object. Dropped when unwatched; no retry.
-extern const platform::FutureProvider<std::optional<Json>> myProfileProvider;
+// The user's own creator profile as the server keeps it.
+struct MyProfile {
+    std::optional<std::string> handle;
+    std::optional<std::string> name;
+    std::optional<std::string> bio;
+    // Public unless the server says it is not; found by search only when it says so.
+    bool isPublic = true;
+    bool indexable = false;
+    int64_t followers = 0;
+    // The public profile's address, when it has one.
+    std::optional<std::string> url;
+
+    bool operator==(const MyProfile&) const = default;
+};
+
+// Reads the profile object: "handle", "name", "bio" and "url" are texts or none
+// (absent or null), "public" and "indexable" are true or false (anything else reads
+// as public and not indexable), "followers" a whole number (anything else reads as
+// 0). Fails when a text member holds another type.
+MyProfile readMyProfile(const Json& profile);
+
+// The user's own profile (GET /me/profile), or none when the reply is not an object.
+// Dropped when unwatched; no retry.
+extern const platform::FutureProvider<std::optional<MyProfile>> myProfileProvider;
 
 // The user's like of a published preset and its count.
 struct LikeState {

@@ -116,6 +116,46 @@ INSTANTIATE_TEST_SUITE_P(
         HandleCase{"@@ada", "@ada", false}, HandleCase{"ada-lee", "ada-lee", false},
         HandleCase{"abc\ndef", "abc\ndef", false}));
 
+TEST(MyProfileReader, ReadsEachMemberOrItsDefault) {
+    const cloud::MyProfile whole{.handle = "ada",
+                                 .name = "Ada",
+                                 .bio = "Maths",
+                                 .isPublic = false,
+                                 .indexable = true,
+                                 .followers = 12,
+                                 .url = "https://example.test/@ada"};
+    const struct {
+        const char* name;
+        Json profile;
+        std::optional<cloud::MyProfile> read;  // none: the read fails
+    } cases[] = {
+        {"whole",
+         {{"handle", "ada"},
+          {"name", "Ada"},
+          {"bio", "Maths"},
+          {"public", false},
+          {"indexable", true},
+          {"followers", 12},
+          {"url", "https://example.test/@ada"}},
+         whole},
+        {"empty", Json::object(), cloud::MyProfile{}},
+        {"nulls", {{"handle", nullptr}, {"url", nullptr}}, cloud::MyProfile{}},
+        {"flags and count of other types",
+         {{"public", "no"}, {"indexable", 1}, {"followers", 2.5}},
+         cloud::MyProfile{}},
+        {"a handle that is not text", {{"handle", 42}}, std::nullopt},
+        {"an address that is not text", {{"url", Json::array()}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::optional<cloud::MyProfile> read;
+        try {
+            read = cloud::readMyProfile(c.profile);
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(read, c.read) << c.name;
+    }
+}
+
 TEST(ReportNote, IsTrimmedAndCutAt300UnitsWithoutSplittingAPair) {
     EXPECT_FALSE(cloud::reportNote(QStringLiteral("   \t ")).has_value());
     EXPECT_EQ(cloud::reportNote(QStringLiteral("  spam  ")), QStringLiteral("spam"));
@@ -419,7 +459,7 @@ TEST_F(PeopleServer, SavingTheProfileSendsTheNormalisedHandleAndStoresTheUser) {
     EXPECT_EQ((*stored)["handle"], "ada_lee");
     const auto profile = wait(platform::awaitValue(container(), cloud::myProfileProvider));
     ASSERT_TRUE(profile.has_value());
-    EXPECT_EQ((*profile)["public"], false);
+    EXPECT_FALSE(profile->isPublic);
 
     wait(actions().saveProfile({}, QStringLiteral("   "), false, QStringLiteral("Ada"), true));
     EXPECT_FALSE(server.requests().back().json().contains("handle"));

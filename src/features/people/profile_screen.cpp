@@ -3,7 +3,6 @@
 #include "cloud/account_notifier.h"
 #include "cloud/creator_actions.h"
 #include "cloud/people_feed.h"
-#include "cloud/wire.h"
 #include "features/account/age_band.h"
 #include "features/common/kept_place.h"
 #include "features/common/router_navigation.h"
@@ -167,7 +166,8 @@ void ProfileScreen::watch(platform::Ref& ref) {
     m_account = cloud::watchAccount(ref);
     showSignedOut(!m_account, newTexts);
     m_profile = ref.watch(cloud::myProfileProvider);
-    if (const std::optional<Json>* profile = m_profile.valueOrNull(); profile && !m_filled) {
+    if (const std::optional<cloud::MyProfile>* profile = m_profile.valueOrNull();
+        profile && !m_filled) {
         fillFrom(*profile);
     } else if (!m_filled && !m_prefilled) {
         // While the profile loads, the fields are not empty.
@@ -201,27 +201,16 @@ void ProfileScreen::showSignedOut(bool signedOut, bool newTexts) {
     m_main->setVisible(!signedOut);
 }
 
-void ProfileScreen::fillFrom(const std::optional<Json>& profile) {
+void ProfileScreen::fillFrom(const std::optional<cloud::MyProfile>& profile) {
     m_filled = true;
-    auto text = [&](const char* key) -> std::optional<QString> {
-        if (!profile) return std::nullopt;
-        const auto found = cloud::wire::optText(*profile, key);
-        return found ? std::optional<QString>(QString::fromStdString(*found)) : std::nullopt;
-    };
-    auto flag = [&](const char* key) -> std::optional<bool> {
-        if (!profile) return std::nullopt;
-        const auto it = profile->find(key);
-        if (it == profile->end() || !it->is_boolean()) return std::nullopt;
-        return it->get<bool>();
-    };
-    m_handle->setText(text("handle").value_or(QString()));
-    std::optional<QString> name = text("name");
-    if (!name && m_account && m_account->displayName)
-        name = QString::fromStdString(*m_account->displayName);
-    m_name->setText(name.value_or(QString()));
-    m_bio->setText(text("bio").value_or(QString()));
-    m_public = flag("public") != std::optional<bool>(false);
-    m_indexable = flag("indexable") == std::optional<bool>(true);
+    const cloud::MyProfile shown = profile.value_or(cloud::MyProfile{});
+    std::optional<std::string> name = shown.name;
+    if (!name && m_account) name = m_account->displayName;
+    m_handle->setText(QString::fromStdString(shown.handle.value_or("")));
+    m_name->setText(QString::fromStdString(name.value_or("")));
+    m_bio->setText(QString::fromStdString(shown.bio.value_or("")));
+    m_public = shown.isPublic;
+    m_indexable = shown.indexable;
     // The switches show what was stored, not what they showed while it loaded.
     renderRows();
 }
@@ -247,31 +236,25 @@ void ProfileScreen::retext() {
 }
 
 bool ProfileScreen::canSave() const {
-    const std::optional<Json>* profile = m_profile.valueOrNull();
+    const std::optional<cloud::MyProfile>* profile = m_profile.valueOrNull();
     return !m_busy && profileSavable(profile != nullptr, profile && profile->has_value(),
                                      m_name->text(), m_handle->text());
 }
 
 void ProfileScreen::render() {
     const l10n::AppLocalizations& t = *m_texts;
-    const std::optional<Json>* loaded = m_profile.valueOrNull();
-    const Json* stored = loaded && loaded->has_value() ? &**loaded : nullptr;
+    const std::optional<cloud::MyProfile>* loaded = m_profile.valueOrNull();
+    const cloud::MyProfile* stored = loaded && loaded->has_value() ? &**loaded : nullptr;
 
     // Either part built again goes to the end of the focus chain.
     const bool photoBuilt = renderPhoto();
     const bool statusBuilt = renderStatus();
 
     if (stored) {
-        const bool isPublic = !(stored->contains("public") && (*stored)["public"].is_boolean() &&
-                                !(*stored)["public"].get<bool>());
-        const auto it = stored->find("followers");
-        const int64_t followers =
-            it != stored->end() && it->is_number_integer() ? it->get<int64_t>() : 0;
-        const QString where =
-            isPublic ? QString::fromStdString(cloud::wire::optText(*stored, "url").value_or(""))
-                     : t.creatorsPrivateNote();
+        const QString where = stored->isPublic ? QString::fromStdString(stored->url.value_or(""))
+                                               : t.creatorsPrivateNote();
         m_profileLine->setText(where + QStringLiteral(" · ") +
-                               t.creatorsFollowers(static_cast<int>(followers)));
+                               t.creatorsFollowers(static_cast<int>(stored->followers)));
     }
     m_profileLineBox->setVisible(stored != nullptr);
 
@@ -404,8 +387,8 @@ QCoro::Task<> ProfileScreen::save() {
     m_busy = true;
     m_photoKey.clear();
     render();
-    const platform::Attempt<std::optional<Json>> saved =
-        co_await platform::attempt([&]() -> QCoro::Task<std::optional<Json>> {
+    const platform::Attempt<std::optional<cloud::MyProfile>> saved =
+        co_await platform::attempt([&]() -> QCoro::Task<std::optional<cloud::MyProfile>> {
             const cloud::CreatorActions actions = container->read(cloud::creatorActionsProvider);
             co_await actions.saveProfile(m_bio->text(), m_handle->text(), m_indexable,
                                          m_name->text(), m_public);

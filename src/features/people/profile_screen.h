@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/account.h"
-#include "engine/json.h"
+#include "cloud/people_feed.h"
 #include "features/common/screen_actions.h"
 #include "features/people/profile_photo.h"
 #include "platform/consumer.h"
@@ -68,7 +68,7 @@ public:
 private:
     void watch(platform::Ref& ref);
     void showSignedOut(bool signedOut, bool newTexts);
-    void fillFrom(const std::optional<Json>& profile);
+    void fillFrom(const std::optional<cloud::MyProfile>& profile);
     void retext();
     void render();
     bool renderPhoto();
@@ -81,7 +81,7 @@ private:
     common::Navigation m_navigation;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     std::optional<cloud::Account> m_account;
-    platform::AsyncValue<std::optional<Json>> m_profile;
+    platform::AsyncValue<std::optional<cloud::MyProfile>> m_profile;
     bool m_public = true;
     bool m_indexable = false;
     bool m_filled = false;
