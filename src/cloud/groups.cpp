@@ -485,6 +485,28 @@ QCoro::Task<> OrganisedGroup::settings(GroupSettings settings) {
     co_await change(endpoints::updateGroup, std::nullopt, std::move(body));
 }
 
+QCoro::Task<> OrganisedGroup::addPreset(QString presetId, bool withSchedules) {
+    Json body = Json::object();
+    body["withSchedules"] = withSchedules;
+    co_await change(endpoints::addGroupPreset, std::move(presetId), std::move(body));
+}
+
+QCoro::Task<> OrganisedGroup::removePreset(QString presetId) {
+    co_await change(endpoints::removeGroupPreset, std::move(presetId));
+}
+
+QCoro::Task<> OrganisedGroup::removeMember(QString memberId) {
+    co_await change(endpoints::removeGroupMember, std::move(memberId));
+}
+
+QCoro::Task<> OrganisedGroup::letIn(QString requestId) {
+    co_await change(endpoints::letInGroupRequest, std::move(requestId));
+}
+
+QCoro::Task<> OrganisedGroup::newCode() {
+    co_await change(endpoints::newGroupCode);
+}
+
 void OrganisedGroup::replace(OwnedGroup group) {
     setData(std::move(group));
     ref().invalidate(myGroupsProvider);

@@ -358,15 +358,17 @@ public:
     explicit OrganisedGroup(std::string id) : m_id(std::move(id)) {}
 
     const std::string& id() const { return m_id; }
-    // Sends one change; an object answered is the new group, anything else is
-    // followed by GET /groups/{id}. Then replace(). A failure of either request is
-    // thrown and leaves the held group unchanged. `second` fills the endpoint's
-    // placeholder after the group's id.
-    QCoro::Task<> change(wire::Endpoint endpoint, std::optional<QString> second = std::nullopt,
-                         std::optional<Json> body = std::nullopt);
+    // The organiser's changes. Each sends its request; an object answered is the new
+    // group, anything else is followed by GET /groups/{id}. Then replace(). A failure
+    // of either request is thrown and leaves the held group unchanged.
     // PATCH /groups/{id} with the settings against the held group; fails at once
     // without one.
     QCoro::Task<> settings(GroupSettings settings);
+    QCoro::Task<> addPreset(QString presetId, bool withSchedules);
+    QCoro::Task<> removePreset(QString presetId);
+    QCoro::Task<> removeMember(QString memberId);
+    QCoro::Task<> letIn(QString requestId);
+    QCoro::Task<> newCode();
     // Holds `group` (no loading state in between) and drops myGroupsProvider.
     void replace(OwnedGroup group);
     // The held group with `count` people asking to join; nothing without one.
@@ -376,6 +378,10 @@ protected:
     QCoro::Task<OwnedGroup> build() override;
 
 private:
+    // `second` fills the endpoint's placeholder after the group's id.
+    QCoro::Task<> change(wire::Endpoint endpoint, std::optional<QString> second = std::nullopt,
+                         std::optional<Json> body = std::nullopt);
+
     std::string m_id;
 };
 

@@ -371,7 +371,7 @@ TEST_F(GroupsServer, AChangeAnsweredWithoutAGroupIsFollowedByAFetch) {
 
     server.script("POST", "/groups/" + QByteArray::fromStdString(id) + "/code",
                   ScriptedReply::json(500, {{"detail", "Down"}}));
-    EXPECT_THROW(wait(organised.change(cloud::endpoints::newGroupCode)), cloud::ApiException);
+    EXPECT_THROW(wait(organised.newCode()), cloud::ApiException);
     EXPECT_EQ(container().read(cloud::organisedGroupProvider(id)).valueOrNull()->requests, 3)
         << "a failed change leaves the held group";
 }

@@ -220,14 +220,14 @@ QCoro::Task<> AddPresetSheet::add() {
     platform::ProviderContainer* container = &m_container;
     const std::string groupId = m_group.id;
     const QString presetId = QString::fromStdString(*m_selected);
-    const Json body{{"withSchedules", m_withSchedules}};
+    const bool withSchedules = m_withSchedules;
     m_busy = true;
     rebuild();
     const platform::Attempt<> added = co_await platform::attempt([&]() -> QCoro::Task<> {
         // The server takes the preset only once the sync has sent it.
         co_await container->read(cloud::syncProvider.notifier()).syncNow();
         auto& group = container->read(cloud::organisedGroupProvider(groupId).notifier());
-        co_await group.change(cloud::endpoints::addGroupPreset, presetId, body);
+        co_await group.addPreset(presetId, withSchedules);
     });
     if (!self) co_return;
     if (!added.failure) {
@@ -295,7 +295,7 @@ QCoro::Task<> AskingSheet::answer(cloud::GroupRequest request, bool accept) {
     const platform::Attempt<> answered = co_await platform::attempt([&]() -> QCoro::Task<> {
         auto& group = container->read(cloud::organisedGroupProvider(groupId).notifier());
         if (accept) {
-            co_await group.change(cloud::endpoints::letInGroupRequest, requestId);
+            co_await group.letIn(requestId);
         } else {
             const cloud::GroupsApi groups = container->read(cloud::groupsApiProvider);
             co_await groups.turnDown(QString::fromStdString(groupId), requestId);

@@ -399,12 +399,12 @@ std::function<QCoro::Task<>()> settingsChange(platform::ProviderContainer* conta
     };
 }
 
-std::function<QCoro::Task<>()> endpointChange(platform::ProviderContainer* container,
-                                              std::string id, cloud::wire::Endpoint endpoint,
-                                              std::optional<QString> second) {
-    return [container, id, endpoint, second]() -> QCoro::Task<> {
-        auto& group = container->read(cloud::organisedGroupProvider(id).notifier());
-        co_await group.change(endpoint, second);
+// Another change of the organised group, as the work of act().
+std::function<QCoro::Task<>()> groupChange(
+    platform::ProviderContainer* container, std::string id,
+    std::function<QCoro::Task<>(cloud::OrganisedGroup&)> change) {
+    return [container, id, change]() -> QCoro::Task<> {
+        co_await change(container->read(cloud::organisedGroupProvider(id).notifier()));
     };
 }
 
@@ -569,9 +569,10 @@ QCoro::Task<> OrganiseGroupScreen::unassign(cloud::GroupPresetLink link) {
                                      QString::fromStdString(g->name)),
         texts->groupsUnassignBody(), true);
     if (!self || !confirmed) co_return;
-    std::function<QCoro::Task<>()> work =
-        endpointChange(&m_container, m_id, cloud::endpoints::removeGroupPreset,
-                       QString::fromStdString(link.presetId));
+    const QString presetId = QString::fromStdString(link.presetId);
+    std::function<QCoro::Task<>()> work = groupChange(
+        &m_container, m_id,
+        [presetId](cloud::OrganisedGroup& group) { return group.removePreset(presetId); });
     co_await act(std::move(work), std::nullopt);
 }
 
@@ -593,8 +594,10 @@ QCoro::Task<> OrganiseGroupScreen::removeMember(cloud::GroupMember member) {
     const bool confirmed = co_await ui::awaitConfirmSheet(
         this, texts->commonRemove(), texts->commonCancel(), title, std::nullopt, true);
     if (!self || !confirmed) co_return;
-    std::function<QCoro::Task<>()> work = endpointChange(
-        &m_container, m_id, cloud::endpoints::removeGroupMember, QString::fromStdString(member.id));
+    const QString memberId = QString::fromStdString(member.id);
+    std::function<QCoro::Task<>()> work = groupChange(
+        &m_container, m_id,
+        [memberId](cloud::OrganisedGroup& group) { return group.removeMember(memberId); });
     co_await act(std::move(work), std::nullopt);
 }
 
@@ -606,8 +609,8 @@ QCoro::Task<> OrganiseGroupScreen::newCode() {
         this, texts->groupsNewCode(), texts->commonCancel(), texts->groupsNewCodeQuestion(),
         texts->groupsNewCodeBody(), false);
     if (!self || !confirmed) co_return;
-    std::function<QCoro::Task<>()> work =
-        endpointChange(&m_container, m_id, cloud::endpoints::newGroupCode, std::nullopt);
+    std::function<QCoro::Task<>()> work = groupChange(
+        &m_container, m_id, [](cloud::OrganisedGroup& group) { return group.newCode(); });
     co_await act(std::move(work), std::nullopt);
 }
 
