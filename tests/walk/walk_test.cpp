@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 TEST_F(Walk, FromANewProfileToAFinishedSession) {
     QString error;
@@ -126,12 +129,20 @@ TEST_F(Walk, FromANewProfileToAFinishedSession) {
     ASSERT_TRUE(desk.startProgram(&error)) << error.toStdString();
     ASSERT_TRUE(tap("back-to-it", QStringLiteral("Back to it"), 60000));
     ASSERT_TRUE(shows("run-again", QStringLiteral("Round 2 of 2")));
-    const qint64 elapsed = sinceKill.elapsed();
-    const auto after = countdown();
-    ASSERT_TRUE(after) << failed("run-again-clock", "no count-down").message();
-    const int expected = *before - static_cast<int>(elapsed / 1000);
-    EXPECT_LE(std::abs(*after - expected), 4)
-        << "before " << *before << " s, " << elapsed << " ms later " << *after << " s";
+    // The clock is read off the screen three times, as the text reader can mistake
+    // one digit on a single reading (a 3 for a 5 is twenty seconds); the middle of
+    // the three differences stands.
+    std::vector<int> drift;
+    std::string readings;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 elapsed = sinceKill.elapsed();
+        const auto after = countdown();
+        ASSERT_TRUE(after) << failed("run-again-clock", "no count-down").message();
+        drift.push_back(std::abs(*after - (*before - static_cast<int>(elapsed / 1000))));
+        readings += " " + std::to_string(*after) + " s at " + std::to_string(elapsed) + " ms;";
+    }
+    std::sort(drift.begin(), drift.end());
+    EXPECT_LE(drift[1], 4) << "before " << *before << " s, then" << readings;
 
     // Holding the end control ends the session; the done screen, then the history.
     // Its small label reads whole or only in part.
