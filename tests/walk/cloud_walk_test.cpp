@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -541,17 +543,24 @@ TEST_F(Walk, TwoProgramsSignedIntoOneAccountWorkTogether) {
                           60000));
     ASSERT_TRUE(runs("b-room-run"));
     {
-        // Both windows read from one picture of the screen.
+        // Both windows read from one picture of the screen, three pictures in all, as
+        // the text reader can mistake one digit in a single reading (a 3 for a 5 is two
+        // minutes); the middle of the three differences stands.
         const QRect bRoomWindow = desk.programWindow();
-        std::optional<int> onA;
-        std::optional<int> onB;
-        for (int tries = 0; tries < 5 && !(onA && onB); ++tries) {
+        std::vector<int> apart;
+        std::string readings;
+        for (int tries = 0; tries < 8 && apart.size() < 3; ++tries) {
             const auto words = desk.readArea(aRoomWindow.united(bRoomWindow));
-            onA = countdownIn(words, aRoomWindow);
-            onB = countdownIn(words, bRoomWindow);
+            const std::optional<int> onA = countdownIn(words, aRoomWindow);
+            const std::optional<int> onB = countdownIn(words, bRoomWindow);
+            if (!onA || !onB) continue;
+            apart.push_back(std::abs(*onA - *onB));
+            readings += " A " + std::to_string(*onA) + " s, B " + std::to_string(*onB) + " s;";
         }
-        ASSERT_TRUE(onA && onB) << failed("room-countdowns", "a count-down was not read").message();
-        EXPECT_LE(std::abs(*onA - *onB), 2) << "A " << *onA << " s, B " << *onB << " s";
+        ASSERT_EQ(apart.size(), 3u)
+            << failed("room-countdowns", "a count-down was not read").message() << readings;
+        std::sort(apart.begin(), apart.end());
+        EXPECT_LE(apart[1], 2) << readings;
         desk.saveScreenshot(failureShot("cloud-room-run"));
     }
 
