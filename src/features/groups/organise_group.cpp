@@ -391,21 +391,21 @@ QCoro::Task<> OrganiseGroupScreen::act(std::function<QCoro::Task<>()> change,
 namespace {
 
 // A change of the organised group, as the work of act().
-std::function<QCoro::Task<>()> settingsChange(platform::ProviderContainer* container,
-                                              std::string id, cloud::GroupSettings settings) {
-    return [container, id, settings]() -> QCoro::Task<> {
-        auto& group = container->read(cloud::organisedGroupProvider(id).notifier());
-        co_await group.settings(settings);
-    };
-}
-
-// Another change of the organised group, as the work of act().
 std::function<QCoro::Task<>()> groupChange(
     platform::ProviderContainer* container, std::string id,
     std::function<QCoro::Task<>(cloud::OrganisedGroup&)> change) {
     return [container, id, change]() -> QCoro::Task<> {
-        co_await change(container->read(cloud::organisedGroupProvider(id).notifier()));
+        auto& group = container->read(cloud::organisedGroupProvider(id).notifier());
+        co_await change(group);
     };
+}
+
+// A change of the group's settings, as the work of act().
+std::function<QCoro::Task<>()> settingsChange(platform::ProviderContainer* container,
+                                              std::string id, cloud::GroupSettings settings) {
+    return groupChange(container, std::move(id), [settings](cloud::OrganisedGroup& group) {
+        return group.settings(settings);
+    });
 }
 
 }  // namespace
