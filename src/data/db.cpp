@@ -501,14 +501,19 @@ SqlSubscription AppDatabase::watchPresets(OnRows<std::vector<PresetRow>> onRows,
                                 std::move(onError));
 }
 
+std::function<ListChanges<PresetRow>(SqlConnection&)> presetChangesReader(
+    const PresetsTable& presets) {
+    auto reader = std::make_shared<PresetChangesReader>(presets);
+    return [reader](SqlConnection& c) { return reader->next(c); };
+}
+
 SqlSubscription watchPresetChanges(AppDatabase& db, OnRows<ListChanges<PresetRow>> onChanges,
                                    OnError onError) {
     // As for the history: every run is delivered in order, so each change follows
     // the one before it.
-    auto reader = std::make_shared<PresetChangesReader>(db.presets);
-    return db.sql().watch<ListChanges<PresetRow>>(
-        {db.presets.actualTableName()}, [reader](SqlConnection& c) { return reader->next(c); },
-        std::move(onChanges), std::move(onError));
+    return db.sql().watch<ListChanges<PresetRow>>({db.presets.actualTableName()},
+                                                  presetChangesReader(db.presets),
+                                                  std::move(onChanges), std::move(onError));
 }
 
 QFuture<void> AppDatabase::savePreset(PresetsCompanion companion) {

@@ -4,6 +4,7 @@
 #include "data/list_changes.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -25,6 +26,31 @@ SqlSubscription watchHistoryChanges(AppDatabase& db, OnRows<ListChanges<SessionR
 // preset again. Called on the UI thread; `db` outlives the subscription.
 SqlSubscription watchPresetChanges(AppDatabase& db, OnRows<ListChanges<PresetRow>> onChanges,
                                    OnError onError = {});
+
+// What reads the live presets' changes for one watch of the presets table: each
+// call, on the store's worker, tells the changes since the call before (the whole
+// list first). A failed call changes nothing, so the next one tells them again.
+std::function<ListChanges<PresetRow>(SqlConnection&)> presetChangesReader(
+    const PresetsTable& presets);
+
+// The live presets as the lists that `make` makes of their changes on the store's
+// worker (the whole list first, then each change applied to the list before), so a
+// sync that brings a page of presets costs the UI thread the finished list, not a
+// pass over thousands of presets. `make` runs on the worker, one call at a time,
+// and must not touch UI state. Called on the UI thread; `db` outlives the
+// subscription.
+template <class List>
+SqlSubscription watchPresetLists(AppDatabase& db,
+                                 std::function<List(const ListChanges<PresetRow>&)> make,
+                                 OnRows<List> onList, OnError onError = {}) {
+    auto read = presetChangesReader(db.presets);
+    return db.sql().watch<List>(
+        {db.presets.actualTableName()},
+        [read = std::move(read), make = std::move(make)](SqlConnection& c) {
+            return make(read(c));
+        },
+        std::move(onList), std::move(onError));
+}
 
 // The rows of the history (what AppDatabase::watchHistory lists), one at a time in
 // the order the table holds them, not sorted. Worker thread, on its connection.

@@ -3,6 +3,10 @@
 #include "data/history_changes.h"
 #include "state/record_cache.h"
 
+#include <array>
+#include <functional>
+#include <memory>
+
 namespace quill::state {
 namespace {
 
@@ -26,18 +30,42 @@ std::optional<SessionSummary> historySummary(const SessionRow& row) {
     return decodeOrLog(&SessionSummary::fromRow, row);
 }
 
+// The lists of the presets, made on the store's worker. It also holds the two
+// lists told before the latest, and lets the oldest go at the next run: the UI
+// thread has moved past it by then (the run before delivered its successor), so
+// the thousands of records of a long list are let go here, not on the UI thread.
+class PresetLists {
+public:
+    StoredPresets next(const data::ListChanges<PresetRow>& changes) {
+        StoredPresets list = m_records.apply(changes);
+        std::move(m_told.begin() + 1, m_told.end(), m_told.begin());
+        m_told.back() = list;
+        return list;
+    }
+
+private:
+    ChangedRecords<PresetRow, StoredPreset> m_records{&StoredPreset::fromRow};
+    std::array<StoredPresets, 3> m_told;  // oldest first
+};
+
 }  // namespace
 
 const platform::StreamProvider<StoredPresets> presetsProvider{
     [](platform::Ref& ref) {
         auto db = ref.watch(databaseProvider);
-        // Told as changes: a sync's page of presets decodes that page, and thousands
-        // of presets are not copied, compared and freed again on the UI thread.
-        Watch<data::ListChanges<PresetRow>> watch = [db](auto onChanges, auto onError) {
-            return data::watchPresetChanges(*db, std::move(onChanges), std::move(onError));
+        // Made on the store's worker from the changes: a sync's page of presets is
+        // decoded there and put into a copy of the list there, so the UI thread
+        // takes a finished list however many presets there are.
+        Watch<StoredPresets> watch = [db](auto onList, auto onError) {
+            auto lists = std::make_shared<PresetLists>();
+            return data::watchPresetLists<StoredPresets>(
+                *db,
+                [lists](const data::ListChanges<PresetRow>& changes) {
+                    return lists->next(changes);
+                },
+                std::move(onList), std::move(onError));
         };
-        return decodedChanges<PresetRow, StoredPreset>(watchStream(std::move(watch)),
-                                                       &StoredPreset::fromRow);
+        return watchStream(std::move(watch));
     },
     {.name = "presetsProvider"}};
 

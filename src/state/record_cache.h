@@ -85,7 +85,8 @@ private:
 // only the rows sent are decoded; a kept row keeps its record, or stays left out
 // when it did not decode. Holds the latest list of records and where each row's
 // record stands in it. The changes must follow one another from the first list
-// of their watch. UI thread.
+// of their watch. One thread at a time: the presets' lists are made on the store's
+// worker.
 template <class Row, class Record>
 class ChangedRecords {
 public:
@@ -142,24 +143,6 @@ platform::Stream<typename RecordCache<Row, Record>::List> decodedList(
                                                        if (sink.onData) sink.onData(records);
                                                    },
                                                    sink.onError, sink.onDone});
-    });
-}
-
-// The stream of decoded lists of rows told as their changes: each listener gets
-// its own cache; a row that fails to decode is left out of the lists.
-template <class Row, class Record>
-platform::Stream<typename ChangedRecords<Row, Record>::List> decodedChanges(
-    platform::Stream<data::ListChanges<Row>> changes,
-    typename ChangedRecords<Row, Record>::Decode decode) {
-    using List = typename ChangedRecords<Row, Record>::List;
-    return platform::Stream<List>([changes, decode](platform::StreamSink<List> sink) {
-        auto cache = std::make_shared<ChangedRecords<Row, Record>>(decode);
-        return changes.listen(platform::StreamSink<data::ListChanges<Row>>{
-            [cache, sink](const data::ListChanges<Row>& change) {
-                List records = cache->apply(change);
-                if (sink.onData) sink.onData(records);
-            },
-            sink.onError, sink.onDone});
     });
 }
 
