@@ -6,12 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t paths < <(grep -v '^\s*\(#\|$\)' scripts/formatted_paths.txt)
-mapfile -t files < <(git ls-files -- "${paths[@]}" | grep -E '\.(cpp|h)$' || true)
-bad=0
-for f in "${files[@]}"; do
-  if ! clang-format --style=file --dry-run -Werror "$f" >/dev/null 2>&1; then
-    echo "not formatted: $f"
-    bad=1
-  fi
-done
-exit "$bad"
+# Many files to each clang-format, as starting it takes longer than a file does.
+if ! report=$(git ls-files -z -- "${paths[@]}" | grep -zE '\.(cpp|h)$' |
+  xargs -0 -r -n 200 -P "$(nproc)" clang-format --style=file --dry-run -Werror 2>&1 >/dev/null); then
+  names=$(grep -oE '^[^:[:space:]]+\.(cpp|h):[0-9]+:' <<<"$report" | sed -E 's/:[0-9]+:$//' |
+    sort -u | sed 's/^/not formatted: /' || true)
+  # What clang-format said when it named no file (it could not run, say).
+  echo "${names:-$report}"
+  exit 1
+fi
