@@ -9,6 +9,8 @@
 
 #include <QScrollBar>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace quill;
@@ -274,6 +276,64 @@ TEST_F(PresetScreensTest, ALongListBuildsOnlyTheRowsInViewAndFollowsTheScroll) {
     featuretest::settle();
     EXPECT_EQ(screen.rowsView()->stack().size(), static_cast<size_t>(kCount + 1));
     EXPECT_LT(screen.rowsBuilt() - builtBefore, 60);
+}
+
+// Lists that arrive in one turn of the event loop while a list is shown (the pages
+// of a sync) are shown once, as the last of them; a state that follows them in the
+// same turn (none left, a failure) is what stays.
+TEST_F(PresetScreensTest, ListsArrivingInOneTurnAreShownOnceAndALaterStateWins) {
+    platform::StreamController<state::StoredPresets> presets;
+    extraOverrides.push_back(
+        state::presetsProvider.overrideWith([&](platform::Ref&) { return presets.stream(); }));
+    PresetsScreen screen(container(), navigation());
+    screen.resize(460, 820);
+    screen.show();
+    // One record per preset, as the store keeps an unchanged preset's record.
+    std::map<std::string, state::StoredPreset> records;
+    auto listOf = [&records](std::vector<std::string> ids) {
+        auto list = std::make_shared<std::vector<state::StoredPreset>>();
+        for (const std::string& id : ids) {
+            if (!records.count(id)) {
+                data::PresetRow row{};
+                row.id = id;
+                row.name = "Preset " + id;
+                row.definition = kTwoPeriods;
+                records.emplace(id, state::StoredPreset::fromRow(row));
+            }
+            list->push_back(records.at(id));
+        }
+        return state::StoredPresets(list);
+    };
+    auto names = [&screen] {
+        std::vector<std::string> out;
+        for (auto* row : screen.rows()) {
+            const QString name = row->rowTarget()->accessibleName();
+            out.push_back(name.left(name.indexOf(',')).toStdString());
+        }
+        return out;
+    };
+    presets.add(listOf({"a", "b"}));
+    featuretest::settle();
+    ASSERT_EQ(names(), (std::vector<std::string>{"Preset a", "Preset b"}));
+    const int built = screen.rowsBuilt();
+
+    presets.add(listOf({"x", "a", "b"}));
+    presets.add(listOf({"y", "a", "b"}));
+    featuretest::settle();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Preset y", "Preset a", "Preset b"}));
+    EXPECT_EQ(screen.rowsBuilt() - built, 1) << "only the last list's new row is built";
+
+    presets.add(listOf({"z", "a", "b"}));
+    presets.add(listOf({}));
+    featuretest::settle();
+    EXPECT_EQ(screen.content(), Content::empty);
+
+    presets.add(listOf({"a"}));
+    featuretest::settle();
+    presets.add(listOf({"a", "b"}));
+    presets.addError(std::make_exception_ptr(std::runtime_error("disk")));
+    featuretest::settle();
+    EXPECT_EQ(screen.content(), Content::failed);
 }
 
 // Where rows stand: tops with a divider between neighbours, and which rows a band

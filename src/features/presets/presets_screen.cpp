@@ -18,6 +18,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QMetaObject>
 #include <QPainter>
 #include <QScrollArea>
 #include <QUrl>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quill::features::presets {
 
@@ -257,7 +259,18 @@ PresetsScreen::PresetsScreen(platform::ProviderContainer& container, common::Nav
     m_runWatch.emplace(m_container,
                        [this](platform::Ref& ref) { showRun(ref.watch(quill::run::runProvider)); });
     m_presetsWatch.emplace(m_container, [this](platform::Ref& ref) {
-        showPresets(ref.watch(state::presetsProvider));
+        const platform::AsyncValue<state::StoredPresets>& presets =
+            ref.watch(state::presetsProvider);
+        // A sync brings thousands of presets a page at a time: while a list is shown,
+        // the pages that arrive in one turn are shown once, so the window keeps
+        // drawing between them.
+        if (m_content == Content::list && presets.hasValue() && !presets.hasError() &&
+            presets.value() && !presets.value()->empty()) {
+            followList(presets.value());
+            return;
+        }
+        m_nextList = nullptr;
+        showPresets(presets);
     });
 }
 
@@ -341,6 +354,20 @@ void PresetsScreen::showPresets(const platform::AsyncValue<state::StoredPresets>
         setContent(Content::list);
     }
     showRun(m_container.read(quill::run::runProvider));
+}
+
+void PresetsScreen::followList(state::StoredPresets list) {
+    m_nextList = std::move(list);
+    if (m_listDue) return;
+    m_listDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_listDue = false;
+            // None: a state shown since (an empty list, a failure) took its place.
+            if (m_nextList) m_rowsView->setPresets(std::exchange(m_nextList, nullptr));
+        },
+        Qt::QueuedConnection);
 }
 
 common::PresetRow* PresetsScreen::makeRow(const state::StoredPreset& preset) {

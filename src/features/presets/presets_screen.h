@@ -114,6 +114,9 @@ public:
 
 private:
     void showPresets(const platform::AsyncValue<state::StoredPresets>& presets);
+    // Shows `list` in place of the list shown, at the end of this turn of the event
+    // loop: lists that arrive in one turn are shown once.
+    void followList(state::StoredPresets list);
     void showRun(const quill::run::RunPtr& run);
     void setContent(Content content);
     // Sets the texts of what is shown (header, empty and failed states, the list's
@@ -145,6 +148,9 @@ private:
     PresetRowsView* m_rowsView = nullptr;
     Content m_content = Content::loading;
     int m_rowsBuilt = 0;
+    // The list that followList shows next, and whether it is on its way.
+    state::StoredPresets m_nextList;
+    bool m_listDue = false;
 
     // Last members: destroyed first, so no build runs into a half-destroyed screen.
     std::optional<platform::Consumer> m_presetsWatch;
