@@ -238,36 +238,6 @@ TEST(ParseText, ReadsLongTextsOfManyNodes) {
     EXPECT_EQ(parseText(text).size(), 10000u);
 }
 
-struct LengthCase {
-    const char* name;
-    std::string text;
-    bool refused;
-};
-
-// A text is refused by its length in UTF-16 units before it is read: the limit
-// itself reads, one unit more does not, and a character of two UTF-8 bytes counts
-// once.
-class ParseTextLength : public testing::TestWithParam<LengthCase> {};
-
-TEST_P(ParseTextLength, RefusesTextsPastTheLimitBeforeReadingThem) {
-    const LengthCase& c = GetParam();
-    if (!c.refused) {
-        try {
-            parseText(c.text);
-        } catch (const SeqError& e) {
-            EXPECT_EQ(e.message().find("longer than"), std::string::npos) << e.message();
-        }
-        return;
-    }
-    try {
-        parseText(c.text);
-        FAIL();
-    } catch (const SeqError& e) {
-        EXPECT_EQ(e.message(), "the text is longer than 200000 characters at column 200001");
-    }
-    EXPECT_THROW(checkTextLength(kMaxTextLength + 1), SeqError);
-}
-
 // A period followed by blanks up to `units` UTF-16 units; with `label`, a label
 // of that many "é" (two UTF-8 bytes, one unit each) takes the place of blanks.
 std::string paddedText(size_t units, size_t label = 0) {
@@ -282,14 +252,47 @@ std::string paddedText(size_t units, size_t label = 0) {
     return text + std::string(units - used, ' ');
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limit, ParseTextLength,
-    testing::Values(LengthCase{"AtTheLimit", paddedText(kMaxTextLength), false},
-                    LengthCase{"OnePast", paddedText(kMaxTextLength + 1), true},
-                    LengthCase{"TenMegabytes", paddedText(10'000'000), true},
-                    LengthCase{"TwoByteCharactersCountOnce",
-                               paddedText(kMaxTextLength, kMaxTextLength / 2), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The text is made by the test that reads it: every start of this test program
+// would make all the cases' megabytes otherwise.
+struct LengthCase {
+    const char* name;
+    size_t units;
+    size_t label;
+    bool refused;
+};
+
+// A text is refused by its length in UTF-16 units before it is read: the limit
+// itself reads, one unit more does not, and a character of two UTF-8 bytes counts
+// once.
+class ParseTextLength : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(ParseTextLength, RefusesTextsPastTheLimitBeforeReadingThem) {
+    const LengthCase& c = GetParam();
+    const std::string text = paddedText(c.units, c.label);
+    if (!c.refused) {
+        try {
+            parseText(text);
+        } catch (const SeqError& e) {
+            EXPECT_EQ(e.message().find("longer than"), std::string::npos) << e.message();
+        }
+        return;
+    }
+    try {
+        parseText(text);
+        FAIL();
+    } catch (const SeqError& e) {
+        EXPECT_EQ(e.message(), "the text is longer than 200000 characters at column 200001");
+    }
+    EXPECT_THROW(checkTextLength(kMaxTextLength + 1), SeqError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, ParseTextLength,
+                         testing::Values(LengthCase{"AtTheLimit", kMaxTextLength, 0, false},
+                                         LengthCase{"OnePast", kMaxTextLength + 1, 0, true},
+                                         LengthCase{"TenMegabytes", 10'000'000, 0, true},
+                                         LengthCase{"TwoByteCharactersCountOnce", kMaxTextLength,
+                                                    kMaxTextLength / 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Bytes that are not UTF-8 read as U+FFFD: inside a label they are kept as such,
 // elsewhere they make a word that is no kind.
