@@ -359,65 +359,78 @@ bool DesktopDriver::run(const QString& program, const QStringList& args, QByteAr
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-std::vector<DesktopDriver::Word> DesktopDriver::readScreen() {
+QRect DesktopDriver::screenArea() {
     // Only the program's window (with a margin for its frame) is read when it
     // shows: half the pixels to read.
     QRect window = programWindow();
     if (!window.isEmpty()) window = window.adjusted(-40, -40, 40, 40);
-    return readArea(window.isEmpty() ? QRect(0, 0, 1920, 1080) : window);
+    return window.isEmpty() ? QRect(0, 0, 1920, 1080) : window;
+}
+
+std::vector<DesktopDriver::Word> DesktopDriver::readScreen() {
+    return readArea(screenArea());
 }
 
 std::vector<DesktopDriver::Word> DesktopDriver::readArea(const QRect& area) {
-    const QString raw = m_scratch.filePath(QStringLiteral("raw.png"));
-    if (!run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), raw}))
+    std::vector<Word> words;
+    const QRect window = takePicture(area);
+    for (int pass = 0; pass < kReadings; ++pass) {
+        std::vector<Word> read = readPicture(window, pass);
+        words.insert(words.end(), read.begin(), read.end());
+    }
+    return words;
+}
+
+QRect DesktopDriver::takePicture(const QRect& area) {
+    if (!run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                        m_scratch.filePath(QLatin1String(kPicture))}))
         return {};
-    // The screen is read twice: in grey at twice the size stretched to full contrast,
-    // and cut to black and white, which finds text on coloured buttons. Sparse mode
-    // finds text scattered over a screen rather than a page of prose.
-    const QStringList variants[] = {
+    const QRect window = area.intersected(QRect(0, 0, 1920, 1080));
+    return window.isEmpty() ? QRect(0, 0, 1920, 1080) : window;
+}
+
+std::vector<DesktopDriver::Word> DesktopDriver::readPicture(const QRect& window, int pass) {
+    if (window.isEmpty()) return {};
+    // The screen is read two ways: in grey at twice the size stretched to full
+    // contrast, and cut to black and white, which finds text on coloured buttons.
+    // Sparse mode finds text scattered over a screen rather than a page of prose.
+    const QStringList variants[kReadings] = {
         {QStringLiteral("-normalize")},
         {QStringLiteral("-threshold"), QStringLiteral("40%")},
     };
-    const QRect window = area.intersected(QRect(0, 0, 1920, 1080));
-    QStringList crop;
-    if (!window.isEmpty()) {
-        crop = {QStringLiteral("-crop"),
-                QStringLiteral("%1x%2+%3+%4")
-                    .arg(window.width())
-                    .arg(window.height())
-                    .arg(window.x())
-                    .arg(window.y()),
-                QStringLiteral("+repage")};
-    }
-    const QPoint origin = window.isEmpty() ? QPoint() : window.topLeft();
+    const QString shot = m_scratch.filePath(QStringLiteral("screen%1.png").arg(pass));
+    QStringList args = {m_scratch.filePath(QLatin1String(kPicture)),
+                        QStringLiteral("-crop"),
+                        QStringLiteral("%1x%2+%3+%4")
+                            .arg(window.width())
+                            .arg(window.height())
+                            .arg(window.x())
+                            .arg(window.y()),
+                        QStringLiteral("+repage"),
+                        QStringLiteral("-colorspace"),
+                        QStringLiteral("Gray"),
+                        QStringLiteral("-resize"),
+                        QStringLiteral("200%")};
+    args << variants[pass] << shot;
+    if (!run(QStringLiteral("convert"), args)) return {};
+    QByteArray tsv;
+    if (!run(QStringLiteral("tesseract"),
+             {shot, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("11"),
+              QStringLiteral("tsv")},
+             &tsv))
+        return {};
     std::vector<Word> words;
-    int pass = 0;
-    for (const QStringList& variant : variants) {
-        const QString shot = m_scratch.filePath(QStringLiteral("screen%1.png").arg(pass));
-        QStringList args = QStringList{raw} + crop +
-                           QStringList{QStringLiteral("-colorspace"), QStringLiteral("Gray"),
-                                       QStringLiteral("-resize"), QStringLiteral("200%")};
-        args << variant << shot;
-        if (!run(QStringLiteral("convert"), args)) continue;
-        QByteArray tsv;
-        if (!run(QStringLiteral("tesseract"),
-                 {shot, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("11"),
-                  QStringLiteral("tsv")},
-                 &tsv))
-            continue;
-        for (const QByteArray& line : tsv.split('\n')) {
-            const QList<QByteArray> f = line.split('\t');
-            if (f.size() < 12 || f[0] != "5") continue;
-            const QString text = QString::fromUtf8(f[11]).trimmed();
-            if (text.isEmpty()) continue;
-            Word w;
-            w.text = text;
-            w.box = QRect(f[6].toInt() / 2, f[7].toInt() / 2, f[8].toInt() / 2, f[9].toInt() / 2)
-                        .translated(origin);
-            w.line = pass * 1000000 + f[2].toInt() * 10000 + f[3].toInt() * 100 + f[4].toInt();
-            words.push_back(w);
-        }
-        ++pass;
+    for (const QByteArray& line : tsv.split('\n')) {
+        const QList<QByteArray> f = line.split('\t');
+        if (f.size() < 12 || f[0] != "5") continue;
+        const QString text = QString::fromUtf8(f[11]).trimmed();
+        if (text.isEmpty()) continue;
+        Word w;
+        w.text = text;
+        w.box = QRect(f[6].toInt() / 2, f[7].toInt() / 2, f[8].toInt() / 2, f[9].toInt() / 2)
+                    .translated(window.topLeft());
+        w.line = pass * 1000000 + f[2].toInt() * 10000 + f[3].toInt() * 100 + f[4].toInt();
+        words.push_back(w);
     }
     return words;
 }
@@ -458,10 +471,13 @@ DesktopDriver::Pixels DesktopDriver::grab(const QRect& area) {
 }
 
 std::vector<QRect> DesktopDriver::findAll(const QString& phrase) {
+    return placesOf(phrase, readScreen());
+}
+
+std::vector<QRect> DesktopDriver::placesOf(const QString& phrase, const std::vector<Word>& words) {
     const QStringList wanted = phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     std::vector<QRect> found;
     if (wanted.isEmpty()) return found;
-    const auto words = readScreen();
     for (size_t i = 0; i + wanted.size() <= words.size(); ++i) {
         QRect box;
         bool match = true;
@@ -483,9 +499,14 @@ std::vector<QRect> DesktopDriver::findAll(const QString& phrase) {
 }
 
 std::optional<QRect> DesktopDriver::find(const QString& phrase) {
-    const auto found = findAll(phrase);
-    if (found.empty()) return std::nullopt;
-    return found.front();
+    // The second reading of the same picture only when the first does not show the
+    // phrase: each reading takes the better part of a second.
+    const QRect window = takePicture(screenArea());
+    for (int pass = 0; pass < kReadings; ++pass) {
+        const auto found = placesOf(phrase, readPicture(window, pass));
+        if (!found.empty()) return found.front();
+    }
+    return std::nullopt;
 }
 
 std::optional<QRect> DesktopDriver::waitFor(const QString& phrase, int timeoutMs) {

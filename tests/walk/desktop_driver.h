@@ -94,7 +94,8 @@ public:
     };
     Pixels grab(const QRect& area);
     // The box of `phrase` (words in order on one line, matched case-sensitively,
-    // punctuation at a word's ends ignored), or none.
+    // punctuation at a word's ends ignored), or none. Of the two readings of the
+    // screen, the second is made only when the first does not show the phrase.
     std::optional<QRect> find(const QString& phrase);
     // Every place the screen shows `phrase` (each of the two readings of the screen
     // may find the same place).
@@ -135,6 +136,17 @@ private:
     bool startNotificationDaemon(QString* error);
     // `args` for xdotool that find the program's shown window.
     QStringList programWindowSearch(bool onlyVisible) const;
+    // What readScreen reads: the program's window with a margin, or the screen.
+    QRect screenArea();
+    // Takes a picture of the screen; the part of `area` on the screen, which
+    // readPicture reads, or an empty rectangle when no picture was taken.
+    QRect takePicture(const QRect& area);
+    // The words of one reading (0 or 1 of kReadings) of `window` of the picture.
+    std::vector<Word> readPicture(const QRect& window, int pass);
+    // Where `words` show `phrase`.
+    static std::vector<QRect> placesOf(const QString& phrase, const std::vector<Word>& words);
+    static constexpr int kReadings = 2;
+    static constexpr const char* kPicture = "raw.png";
 
     struct Program {
         QString binary;
