@@ -2,7 +2,8 @@
 # Builds the test programs below the widget layers (engine, editing, platform core,
 # devices, logic) and the replays of the fuzz targets as a Debug build under
 # AddressSanitizer and UndefinedBehaviorSanitizer into ./build-sanitize, and runs
-# them. Any report of either sanitizer fails the run.
+# them, each test program whole in one process. Any report of either sanitizer
+# fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 launcher=()
