@@ -256,9 +256,8 @@ TEST_F(PresetScreensTest, ALongListBuildsOnlyTheRowsInViewAndFollowsTheScroll) {
     bar->setValue(bar->maximum());
     featuretest::settle();
     ASSERT_FALSE(screen.rows().isEmpty());
-    const auto [first, last] = screen.rowsView()->builtRange();
-    EXPECT_EQ(last, static_cast<size_t>(kCount));
-    EXPECT_GT(first, 0u);
+    // The rows built are those at the end, not the first ones.
+    EXPECT_NE(names().front().rfind("Preset 0,", 0), 0u);
     EXPECT_EQ(names().back().rfind("Preset " + std::to_string(kCount - 1) + ",", 0), 0u);
     EXPECT_LT(screen.rowsBuilt(), 300);
 

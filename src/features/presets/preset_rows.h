@@ -76,8 +76,6 @@ public:
 
     // The rows built, in the list's order.
     std::vector<common::PresetRow*> rows() const;
-    // The range of the list that has rows, [first, last).
-    std::pair<size_t, size_t> builtRange() const { return {m_first, m_last}; }
     const RowStack& stack() const { return m_stack; }
 
     QSize sizeHint() const override;
