@@ -179,9 +179,8 @@ TEST_F(ExamFixture, TheDatePickerOffersTomorrowToAYearOnAndAPastExamOpensOnTomor
     featuretest::settle();
     auto* calendar = host.window()->findChild<quill::features::common::DatePicker*>();
     ASSERT_NE(calendar, nullptr);
-    EXPECT_EQ(calendar->minimumDate(), QDate(2026, 12, 15));
-    EXPECT_EQ(calendar->maximumDate(), QDate(2027, 12, 15));
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 15));
+    featuretest::expectPickableDays(calendar, en(), QDate(2026, 12, 15), QDate(2027, 12, 15));
     sheet->save();
     ASSERT_TRUE(spinUntil([&] { return closed; }));
     EXPECT_EQ(stored().exams.at(0).date, QDate(2026, 12, 1))

@@ -7,6 +7,7 @@
 #include "l10n/l10n.h"
 #include "run/followers.h"
 #include "schedule/schedule_actions.h"
+#include "screen_checks.h"
 #include "state/settings_notifier.h"
 #include "state/store_fixture.h"
 #include "theme/disabled_look.h"
@@ -352,26 +353,23 @@ TEST_F(PlanFixture, TheDatePickerOffersTodayToOneYearAhead) {
     featuretest::settle();
     auto* calendar = host.window()->findChild<quill::features::common::DatePicker*>();
     ASSERT_NE(calendar, nullptr);
-    EXPECT_EQ(calendar->minimumDate(), QDate(2026, 12, 14));
-    EXPECT_EQ(calendar->maximumDate(), QDate(2027, 12, 14));
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 14)) << "a past date starts from today";
     // Past days are drawn dimmed and take no taps; the days ahead can be picked.
-    ui::Pressable* past = calendar->dayTarget(QDate(2026, 12, 13));
+    ui::Pressable* past = featuretest::shownDay(calendar, QDate(2026, 12, 13));
     ASSERT_NE(past, nullptr);
     EXPECT_FALSE(past->isTapEnabled());
     EXPECT_TRUE(theme::hasDisabledLook(past));
     calendar->pick(QDate(2026, 12, 13));
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 14));
-    ui::Pressable* ahead = calendar->dayTarget(QDate(2026, 12, 24));
+    ui::Pressable* ahead = featuretest::shownDay(calendar, QDate(2026, 12, 24));
     ASSERT_NE(ahead, nullptr);
     ASSERT_TRUE(ahead->isTapEnabled());
     ahead->activate();
+    featuretest::settle();
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 24));
-    // The arrows go no further back than the first month, nor past the last.
-    EXPECT_FALSE(calendar->previousArrow()->isTapEnabled());
-    for (int i = 0; i < 13; ++i) calendar->nextArrow()->activate();
-    EXPECT_EQ(calendar->shownMonth(), QDate(2027, 12, 1));
-    EXPECT_FALSE(calendar->nextArrow()->isTapEnabled());
+    // From today to a year ahead, and the arrows go no further back than the first
+    // month, nor past the last.
+    featuretest::expectPickableDays(calendar, en(), QDate(2026, 12, 14), QDate(2027, 12, 14));
 }
 
 // Escape closes the schedule sheet, also after a date was picked in the picker

@@ -297,10 +297,11 @@ TEST_F(RoomsScreenTest, OtherTimeOffersTodayToThirteenDaysAheadAndKeepsThePicked
     const auto pickers = host.window()->findChildren<common::DatePicker*>();
     ASSERT_EQ(pickers.size(), 1);
     const double now = clock.nowSeconds();
-    EXPECT_EQ(pickers[0]->minimumDate(), util::fromEpochSeconds(now).date());
-    EXPECT_EQ(pickers[0]->maximumDate(), util::fromEpochSeconds(now + 13 * 86400).date());
     EXPECT_EQ(pickers[0]->selectedDate(), util::fromEpochSeconds(now).date())
         << "opens on now when no time was chosen";
+    featuretest::expectPickableDays(pickers[0], *container().read(l10n::textsProvider),
+                                    util::fromEpochSeconds(now).date(),
+                                    util::fromEpochSeconds(now + 13 * 86400).date());
     sheet->chooseStart(QDateTime(QDate(2030, 1, 2), QTime(9, 15)));
     const QString picked =
         util::fmtWhen(QDateTime(QDate(2030, 1, 2), QTime(9, 15)), util::fromEpochSeconds(now));

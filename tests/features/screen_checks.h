@@ -13,9 +13,12 @@
 #include "ui/kit_texts.h"
 #include "ui/label.h"
 #include "ui/pressable.h"
+#include "util/format.h"
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QObject>
 #include <QSet>
@@ -77,6 +80,49 @@ W* shownControl(QWidget* root, const QString& name) {
         if (widget->isVisibleTo(root) && widget->accessibleName() == name) return widget;
     }
     return nullptr;
+}
+
+// The day `date` of a date picker shown under `root`, found as a screen reader
+// finds it (by the date written out); null when the month on show does not hold it.
+inline quill::ui::Pressable* shownDay(QWidget* root, QDate date) {
+    return shownControl(root, quill::util::fmtDate(QDateTime(date, QTime(12, 0))));
+}
+
+// Checks that the date picker shown under `root`, opened on the month of `first`,
+// lets a person pick the days from `first` to `last` and none around them: the
+// day before `first` and the day after `last` take no tap (or their month cannot
+// be reached by the arrows), as a person finds it by going month to month with
+// the arrows. Leaves the picker on the month of `last`.
+inline void expectPickableDays(QWidget* root, const quill::l10n::AppLocalizations& texts,
+                               QDate first, QDate last) {
+    auto* previous = shownControl(root, texts.historyPrevMonth());
+    auto* next = shownControl(root, texts.historyNextMonth());
+    ASSERT_TRUE(previous && next);
+    auto* day = shownDay(root, first);
+    ASSERT_NE(day, nullptr) << "opens on the month of the first day";
+    EXPECT_TRUE(day->isTapEnabled());
+    const QDate before = first.addDays(-1);
+    if (before.month() == first.month()) {
+        ASSERT_NE(shownDay(root, before), nullptr);
+        EXPECT_FALSE(shownDay(root, before)->isTapEnabled());
+    }
+    EXPECT_FALSE(previous->isTapEnabled()) << "no month before the first day's";
+    for (int months = 0; months < 240 && !shownDay(root, last); ++months) {
+        ASSERT_TRUE(next->isTapEnabled()) << "the last day's month is reached";
+        next->activate();
+        settle();  // the month's days show on the next turn of the event loop
+        next = shownControl(root, texts.historyNextMonth());
+        ASSERT_NE(next, nullptr);
+    }
+    day = shownDay(root, last);
+    ASSERT_NE(day, nullptr);
+    EXPECT_TRUE(day->isTapEnabled());
+    const QDate after = last.addDays(1);
+    if (after.month() == last.month()) {
+        ASSERT_NE(shownDay(root, after), nullptr);
+        EXPECT_FALSE(shownDay(root, after)->isTapEnabled());
+    }
+    EXPECT_FALSE(next->isTapEnabled()) << "no month after the last day's";
 }
 
 // The widgets of kind `W` that `root` shows (rows, switches, cards), in the order

@@ -128,14 +128,6 @@ void DatePicker::moveMonth(int delta) {
     showMonth();
 }
 
-ui::Pressable* DatePicker::dayTarget(QDate date) const {
-    for (int i = 0; i < m_grid->count(); ++i) {
-        auto* target = qobject_cast<ui::Pressable*>(m_grid->itemAt(i)->widget());
-        if (target && target->property("date").toDate() == date) return target;
-    }
-    return nullptr;
-}
-
 void DatePicker::showMonth() {
     const bool hadFocus = focusWidget() && isAncestorOf(focusWidget());
     while (QLayoutItem* item = m_grid->takeAt(0)) {
@@ -156,7 +148,6 @@ void DatePicker::showMonth() {
     for (int day = 1; day <= m_month.daysInMonth(); ++day) {
         const QDate date(m_month.year(), m_month.month(), day);
         auto* target = new DayTarget(date, date == m_selected);
-        target->setProperty("date", date);
         // Days outside the range are drawn dimmed and take no taps.
         if (date >= m_first && date <= m_last) target->setOnTap([this, date] { pick(date); });
         const int cell = lead + day - 1;

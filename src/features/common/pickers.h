@@ -33,19 +33,11 @@ public:
     DatePicker(std::shared_ptr<const l10n::AppLocalizations> texts, QDate first, QDate last,
                QDate initial, QWidget* parent = nullptr);
 
-    QDate minimumDate() const { return m_first; }
-    QDate maximumDate() const { return m_last; }
     QDate selectedDate() const { return m_selected; }
-    // The first day of the month on show.
-    QDate shownMonth() const { return m_month; }
     // Picks `date` as a tap on its day does; a date outside the range is ignored.
     void pick(QDate date);
     // Shows the month `delta` months away, kept within the range's months.
     void moveMonth(int delta);
-    // The day's target in the month on show, or null (for tests).
-    ui::Pressable* dayTarget(QDate date) const;
-    ui::Pressable* previousArrow() const { return m_previous; }
-    ui::Pressable* nextArrow() const { return m_next; }
 
 private:
     void showMonth();
