@@ -48,6 +48,12 @@ protected:
     std::function<std::any(const std::any&)> pageResult;
     bool canPop = false;
 
+    // Feeds the presets entry from `presets` in place of the store.
+    void feedPresets(quill::platform::StreamController<quill::state::StoredPresets>& presets) {
+        extraOverrides.push_back(quill::state::presetsProvider.overrideWith(
+            [&presets](quill::platform::Ref&) { return presets.stream(); }));
+    }
+
     // Saves a preset through the actions and waits for its id.
     std::string save(const char* document, std::string name,
                      quill::state::PresetActions::SaveOptions options = {}) {

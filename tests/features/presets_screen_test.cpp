@@ -26,6 +26,17 @@ run::RunPtr runningSession(double startedAt) {
                                                   timeline, engine::Session{startedAt, {}});
 }
 
+// The names of the presets whose rows the tab built, in order: each row's spoken
+// name up to its first comma (what follows tells the preset's length).
+std::vector<std::string> rowNames(const PresetsScreen& screen) {
+    std::vector<std::string> out;
+    for (auto* row : screen.rows()) {
+        const QString name = row->rowTarget()->accessibleName();
+        out.push_back(name.left(name.indexOf(',')).toStdString());
+    }
+    return out;
+}
+
 enum class Presets { loading, failed, none, two };
 
 struct CardCase {
@@ -47,8 +58,7 @@ class PresetsTabCardsTest : public PresetScreensTest,
 TEST_P(PresetsTabCardsTest, ShowsTheCardsForTheState) {
     const CardCase& c = GetParam();
     platform::StreamController<state::StoredPresets> presets;
-    extraOverrides.push_back(
-        state::presetsProvider.overrideWith([&](platform::Ref&) { return presets.stream(); }));
+    feedPresets(presets);
     if (c.running)
         extraOverrides.push_back(run::initialRunProvider.overrideWithValue(runningSession(now)));
     QWidget* setup = nullptr;
@@ -222,8 +232,7 @@ TEST_F(PresetScreensTest, TheRunningStripMarkerMovesInPlaceOnEveryTick) {
 // to its end shows the last presets, and the first ones' rows are gone.
 TEST_F(PresetScreensTest, ALongListBuildsOnlyTheRowsInViewAndFollowsTheScroll) {
     platform::StreamController<state::StoredPresets> presets;
-    extraOverrides.push_back(
-        state::presetsProvider.overrideWith([&](platform::Ref&) { return presets.stream(); }));
+    feedPresets(presets);
     PresetsScreen screen(container(), navigation());
     screen.resize(460, 820);
     screen.show();
@@ -238,15 +247,9 @@ TEST_F(PresetScreensTest, ALongListBuildsOnlyTheRowsInViewAndFollowsTheScroll) {
     }
     presets.add(list);
     featuretest::settle();
-    auto names = [&screen] {
-        std::vector<std::string> out;
-        for (auto* row : screen.rows())
-            out.push_back(row->rowTarget()->accessibleName().toStdString());
-        return out;
-    };
     ASSERT_FALSE(screen.rows().isEmpty());
     EXPECT_LT(screen.rows().size(), 100);
-    EXPECT_EQ(names().front().rfind("Preset 0,", 0), 0u);
+    EXPECT_EQ(rowNames(screen).front(), "Preset 0");
     // The list is as tall as all its rows, so the scroll bar reaches the last one.
     const features::presets::RowStack& stack = screen.rowsView()->stack();
     ASSERT_EQ(stack.size(), static_cast<size_t>(kCount));
@@ -257,8 +260,8 @@ TEST_F(PresetScreensTest, ALongListBuildsOnlyTheRowsInViewAndFollowsTheScroll) {
     featuretest::settle();
     ASSERT_FALSE(screen.rows().isEmpty());
     // The rows built are those at the end, not the first ones.
-    EXPECT_NE(names().front().rfind("Preset 0,", 0), 0u);
-    EXPECT_EQ(names().back().rfind("Preset " + std::to_string(kCount - 1) + ",", 0), 0u);
+    EXPECT_NE(rowNames(screen).front(), "Preset 0");
+    EXPECT_EQ(rowNames(screen).back(), "Preset " + std::to_string(kCount - 1));
     EXPECT_LT(screen.rowsBuilt(), 300);
 
     // One more preset at the top while the end is shown builds at most the rows
@@ -282,8 +285,7 @@ TEST_F(PresetScreensTest, ALongListBuildsOnlyTheRowsInViewAndFollowsTheScroll) {
 // same turn (none left, a failure) is what stays.
 TEST_F(PresetScreensTest, ListsArrivingInOneTurnAreShownOnceAndALaterStateWins) {
     platform::StreamController<state::StoredPresets> presets;
-    extraOverrides.push_back(
-        state::presetsProvider.overrideWith([&](platform::Ref&) { return presets.stream(); }));
+    feedPresets(presets);
     PresetsScreen screen(container(), navigation());
     screen.resize(460, 820);
     screen.show();
@@ -303,23 +305,15 @@ TEST_F(PresetScreensTest, ListsArrivingInOneTurnAreShownOnceAndALaterStateWins) 
         }
         return state::StoredPresets(list);
     };
-    auto names = [&screen] {
-        std::vector<std::string> out;
-        for (auto* row : screen.rows()) {
-            const QString name = row->rowTarget()->accessibleName();
-            out.push_back(name.left(name.indexOf(',')).toStdString());
-        }
-        return out;
-    };
     presets.add(listOf({"a", "b"}));
     featuretest::settle();
-    ASSERT_EQ(names(), (std::vector<std::string>{"Preset a", "Preset b"}));
+    ASSERT_EQ(rowNames(screen), (std::vector<std::string>{"Preset a", "Preset b"}));
     const int built = screen.rowsBuilt();
 
     presets.add(listOf({"x", "a", "b"}));
     presets.add(listOf({"y", "a", "b"}));
     featuretest::settle();
-    EXPECT_EQ(names(), (std::vector<std::string>{"Preset y", "Preset a", "Preset b"}));
+    EXPECT_EQ(rowNames(screen), (std::vector<std::string>{"Preset y", "Preset a", "Preset b"}));
     EXPECT_EQ(screen.rowsBuilt() - built, 1) << "only the last list's new row is built";
 
     presets.add(listOf({"z", "a", "b"}));
