@@ -69,6 +69,8 @@ DesktopShell::DesktopShell(platform::ProviderContainer& container, QWidget* cont
         container.listen(l10n::textsProvider, [this](const auto&) { updateOverlay(); }));
     m_subs.push_back(container.listen(
         desktopModeProvider, [this](const DesktopMode* previous, const DesktopMode& next) {
+            // The bubble shows nothing finer than a second: it needs a tick only then.
+            m_container.read(run::fineTicksProvider.notifier()).set(next != DesktopMode::mini);
             rebuildOverlay();
             run(apply(previous ? *previous : DesktopMode::normal, next));
         }));

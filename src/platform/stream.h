@@ -67,6 +67,46 @@ struct StreamSink {
 };
 
 namespace detail {
+
+// The timer chain of Stream::paced: each firing hands on a value and arms the next.
+template <typename T>
+class Pacer : public std::enable_shared_from_this<Pacer<T>> {
+public:
+    Pacer(TimerService& timers, std::function<T()> next, std::function<double(const T&)> delayAfter,
+          StreamSink<T> sink)
+        : m_timers(timers),
+          m_next(std::move(next)),
+          m_delayAfter(std::move(delayAfter)),
+          m_sink(std::move(sink)) {}
+
+    void arm(double seconds) {
+        if (m_cancelled) return;
+        std::weak_ptr<Pacer> weak = this->weak_from_this();
+        m_timer = m_timers.singleShot(seconds, [weak] {
+            if (auto self = weak.lock()) self->fire();
+        });
+    }
+    void cancel() {
+        m_cancelled = true;
+        m_timer.cancel();
+    }
+
+private:
+    void fire() {
+        const T value = m_next();
+        if (m_sink.onData) m_sink.onData(value);
+        // The listener may have cancelled while it took the value: then nothing is armed.
+        arm(m_delayAfter(value));
+    }
+
+    TimerService& m_timers;
+    std::function<T()> m_next;
+    std::function<double(const T&)> m_delayAfter;
+    StreamSink<T> m_sink;
+    Timer m_timer;
+    bool m_cancelled = false;
+};
+
 // Calls `map` with the longest leading part of `args` that it accepts (so that a map
 // may leave out trailing signal arguments, such as Qt's private-signal tag).
 template <std::size_t N, typename Map, typename Tuple>
@@ -139,6 +179,20 @@ public:
                 if (sink.onData) sink.onData(next());
             }));
             return StreamSubscription([timer] { timer->cancel(); });
+        });
+    }
+
+    // A value from `next()` at the instants `delayAfter` names: the first
+    // `delayAfter(next())` seconds after listening, each later one `delayAfter(value)`
+    // seconds after the value before it. Driven by `timers` (which must outlive the
+    // listeners).
+    static Stream paced(TimerService& timers, std::function<T()> next,
+                        std::function<double(const T&)> delayAfter) {
+        return Stream([&timers, next = std::move(next),
+                       delayAfter = std::move(delayAfter)](StreamSink<T> sink) {
+            auto pacer = std::make_shared<detail::Pacer<T>>(timers, next, delayAfter, sink);
+            pacer->arm(delayAfter(next()));
+            return StreamSubscription([pacer] { pacer->cancel(); });
         });
     }
 

@@ -13,6 +13,7 @@
 #include <QCoroFuture>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace quill::run {
@@ -357,6 +358,37 @@ QCoro::Task<bool> RunController::advanceFromAlarm(std::optional<std::string> pay
     }
     co_await advance();
     co_return true;
+}
+
+double secondsToNextFigure(const engine::RunState& state, double now) {
+    // A figure shown in whole seconds changes when it crosses a whole number, up or down.
+    const auto rising = [](double v) {
+        const double left = std::ceil(v) - v;
+        return left > 1e-6 ? left : 1.0;
+    };
+    const auto falling = [](double v) {
+        const double left = v - std::floor(v);
+        return left > 1e-6 ? left : 1.0;
+    };
+    double wait = 1.0;
+    const auto figure = [&wait](double v, auto next) {
+        if (std::isfinite(v)) wait = std::min(wait, next(v));
+    };
+    // The session's figures move only while it runs (and its overtime while it
+    // waits); the wall clock counts the pause and the wait.
+    const bool running = state.status == engine::Status::running;
+    const bool waiting = state.status == engine::Status::waiting;
+    if (state.status == engine::Status::paused || waiting) figure(now, rising);
+    if (state.periodIndex && running) {
+        figure(state.elapsed, rising);
+        if (state.remaining > 0) figure(state.remaining, falling);
+        if (state.cue) figure(state.cue->remaining, falling);
+    }
+    if (state.periodIndex && (running || waiting) && state.overtime > 0)
+        figure(state.overtime, rising);
+    if (waiting && state.autoAdvanceIn) figure(*state.autoAdvanceIn, falling);
+    constexpr double kPastTheChange = 0.005;
+    return wait + kPastTheChange;
 }
 
 }  // namespace quill::run

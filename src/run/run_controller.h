@@ -124,24 +124,59 @@ inline const platform::Provider<std::shared_ptr<Alarms>> alarmsProvider{
 // The running session; its first state is initialRunProvider's.
 inline const platform::NotifierProvider<RunController> runProvider{{.name = "runProvider"}};
 
-// The clock's now every 250 ms, first 250 ms after the first listener; stopped
-// and dropped when nobody listens.
+// Whether the tick follows the clock finely (true, at first): every 250 ms, for what
+// moves within a second on screen. Cleared, the tick comes only when a figure of the
+// running session can change: at its next whole second of elapsed or remaining time,
+// or of the wall clock while it is paused or waiting. The desktop shell clears it
+// while the mini bubble alone shows the session.
+class FineTicksNotifier final : public platform::Notifier<bool> {
+public:
+    void set(bool fine) {
+        if (fine != state()) setState(fine);
+    }
+
+protected:
+    bool build() override { return true; }
+};
+
+inline const platform::NotifierProvider<FineTicksNotifier> fineTicksProvider{
+    {.name = "fineTicksProvider"}};
+
+// Seconds from `now` until a whole-second figure of `state` can change (its elapsed,
+// remaining, overtime, grace and cue times; the wall clock while it is paused or
+// waiting), and a few milliseconds more, so that a tick lands just past the change.
+double secondsToNextFigure(const engine::RunState& state, double now);
+
+// The clock's now every 250 ms, first 250 ms after the first listener, or only at the
+// running session's whole seconds while fine ticks are off; stopped and dropped when
+// nobody listens.
 inline const platform::StreamProvider<double> tickProvider{
     [](platform::Ref& ref) {
         state::ClockFn clock = ref.watch(state::clockProvider);
-        return platform::Stream<double>::periodic(ref.container().timers(), 0.25, clock);
+        platform::TimerService& timers = ref.container().timers();
+        if (ref.watch(fineTicksProvider))
+            return platform::Stream<double>::periodic(timers, 0.25, clock);
+        // A new run (a pause, a resume, a skip) starts the seconds afresh.
+        const RunPtr run = ref.watch(runProvider);
+        return platform::Stream<double>::paced(timers, clock, [run](const double& now) {
+            return run ? secondsToNextFigure(run->stateAt(now), now) : 1.0;
+        });
     },
     {.name = "tickProvider", .autoDispose = true}};
 
 // The state of the running session at the latest tick (at the clock's now
-// before the first one); none without a run. The tick is watched only while a run
-// exists, so without one nothing wakes the program. Dropped when nobody listens.
+// before the first one, and always while fine ticks are off, so that a change of the
+// run between two ticks a second apart is seen at its time); none without a run. The
+// tick is watched only while a run exists, so without one nothing wakes the program.
+// Dropped when nobody listens.
 inline const platform::Provider<std::optional<engine::RunState>> runStateProvider{
     [](platform::Ref& ref) -> std::optional<engine::RunState> {
         const RunPtr run = ref.watch(runProvider);
         if (!run) return std::nullopt;
         const platform::AsyncValue<double>& tick = ref.watch(tickProvider);
-        const double t = tick.hasValue() ? tick.value() : ref.read(state::clockProvider)();
+        const bool fine = ref.watch(fineTicksProvider);
+        const double t =
+            fine && tick.hasValue() ? tick.value() : ref.read(state::clockProvider)();
         return run->stateAt(t);
     },
     {.name = "runStateProvider", .autoDispose = true}};

@@ -7,6 +7,9 @@
 
 #include <QSemaphore>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace quill::run;
@@ -467,6 +470,104 @@ TEST_F(RunControllerTest, RunStateTicksOnlyWhileSomebodyListens) {
 }  // namespace
 
 namespace {
+
+TEST_F(RunControllerTest, WithoutFineTicksTheStateTicksOnlyAtTheSessionsWholeSeconds) {
+    // A start a third of a second into the clock's second, so that the session's
+    // seconds and the wall clock's differ.
+    advanceClock(0.3);
+    startRun(kFocusThenBreak);
+    container().read(fineTicksProvider.notifier()).set(false);
+    // When the ticks come (seconds after kStart), and the states they give.
+    std::vector<double> ticks;
+    std::vector<double> elapsed;
+    auto states = container().listen(
+        runStateProvider, [&](const std::optional<quill::engine::RunState>& s) {
+            if (s && s->status == Status::running) elapsed.push_back(s->elapsed);
+        });
+    auto tickTimes = container().listen(tickProvider, [&](const auto&) {
+        ticks.push_back(clock.nowSeconds() - kStart);
+    });
+    const auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (std::abs(got[i] - want[i]) > 1e-6) return false;
+        return true;
+    };
+    EXPECT_EQ(timers.pending(), 1);
+    advanceClock(2.2);
+    EXPECT_TRUE(near(ticks, {1.305, 2.305})) << testing::PrintToString(ticks);
+    EXPECT_TRUE(near(elapsed, {1.005, 2.005})) << testing::PrintToString(elapsed);
+
+    // Paused at 2.5 (the tick starts afresh then), the "paused for" line follows the
+    // wall clock's seconds.
+    ticks.clear();
+    wait(controller().pause());
+    advanceClock(2.0);
+    EXPECT_TRUE(near(ticks, {2.5, 3.005, 4.005})) << testing::PrintToString(ticks);
+
+    // Resumed at 4.5 with 2.2 s run, the ticks follow the session's seconds again.
+    ticks.clear();
+    elapsed.clear();
+    wait(controller().resume());
+    advanceClock(1.5);
+    EXPECT_TRUE(near(ticks, {4.5, 5.305})) << testing::PrintToString(ticks);
+    EXPECT_TRUE(near(elapsed, {2.2, 3.005})) << testing::PrintToString(elapsed);
+
+    // Fine again: every 250 ms.
+    container().read(fineTicksProvider.notifier()).set(true);
+    ticks.clear();
+    advanceClock(1.0);
+    EXPECT_EQ(ticks.size(), 4u);
+}
+
+struct FigureCase {
+    const char* name;
+    quill::engine::RunState state;
+    double now;
+    double expected;
+};
+
+class NextFigure : public testing::TestWithParam<FigureCase> {};
+
+TEST_P(NextFigure, IsTheNearestWholeSecondOfAFigureAndALittleMore) {
+    const FigureCase& c = GetParam();
+    EXPECT_NEAR(secondsToNextFigure(c.state, c.now), c.expected, 1e-9) << c.name;
+}
+
+quill::engine::RunState stateOf(Status status, double elapsed, double remaining) {
+    quill::engine::RunState s;
+    s.status = status;
+    s.periodIndex = 0;
+    s.elapsed = elapsed;
+    s.remaining = remaining;
+    return s;
+}
+
+quill::engine::RunState waitingWithGrace(double graceLeft) {
+    quill::engine::RunState s = stateOf(Status::waiting, 1500, 0);
+    s.overtime = 0;
+    s.autoAdvanceIn = graceLeft;
+    return s;
+}
+
+quill::engine::RunState openPeriod(double elapsed) {
+    quill::engine::RunState s = stateOf(Status::running, elapsed, 0);
+    s.remaining = std::numeric_limits<double>::infinity();
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NextFigure,
+    testing::Values(
+        FigureCase{"counting down", stateOf(Status::running, 47.7, 12.3), 100.9, 0.305},
+        FigureCase{"on a whole second", stateOf(Status::running, 48, 12), 100.9, 1.005},
+        FigureCase{"counting up without an end", openPeriod(7.25), 100.9, 0.755},
+        FigureCase{"paused: the wall clock", stateOf(Status::paused, 47.7, 12.3), 100.25, 0.755},
+        FigureCase{"paused on the wall's next second", stateOf(Status::paused, 47.5, 12.5),
+                   100.9, 0.105},
+        FigureCase{"waiting with a grace", waitingWithGrace(4.6), 100.0, 0.605},
+        FigureCase{"no period", quill::engine::RunState{}, 100.5, 1.005}),
+    [](const testing::TestParamInfo<FigureCase>& info) { return std::to_string(info.index); });
 
 TEST_F(RunControllerTest, TheFirstStateIsTheRunStartUpRestored) {
     const auto restored = std::make_shared<const ActiveRun>(runtest::runOf(kFocusThenBreak));
