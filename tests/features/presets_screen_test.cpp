@@ -4,6 +4,7 @@
 #include "engine/expand.h"
 #include "features/common/shared_views.h"
 #include "presets_fixture.h"
+#include "screen_checks.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 
@@ -31,7 +32,7 @@ run::RunPtr runningSession(double startedAt) {
 std::vector<std::string> rowNames(const PresetsScreen& screen) {
     std::vector<std::string> out;
     for (auto* row : screen.rows()) {
-        const QString name = row->rowTarget()->accessibleName();
+        const QString name = featuretest::shownPart<ui::ListRow>(row)->accessibleName();
         out.push_back(name.left(name.indexOf(',')).toStdString());
     }
     return out;
@@ -129,7 +130,7 @@ TEST_F(PresetScreensTest, RowsOpenTheirPresetAndOneChangeRebuildsOneRow) {
     ASSERT_TRUE(spinUntil([&] { return screen.rows().size() == 2; }));
     EXPECT_EQ(screen.rowsBuilt(), 2);
 
-    featuretest::tap(screen.rows()[0]->rowTarget());
+    featuretest::tap(featuretest::shownPart<ui::ListRow>(screen.rows()[0]));
     ASSERT_EQ(visits().size(), 1);
     EXPECT_EQ(visits().back(), QString::fromStdString("push /preset/" + b));  // newest first
 
