@@ -16,6 +16,7 @@
 
 using namespace quill;
 using features::presets::PresetsScreen;
+using features::presets::RunningNowCard;
 using Content = PresetsScreen::Content;
 
 namespace {
@@ -99,10 +100,11 @@ TEST_P(PresetsTabCardsTest, ShowsTheCardsForTheState) {
     }
     featuretest::settle();
     EXPECT_EQ(screen.content(), c.content);
-    EXPECT_EQ(screen.runningCardShown(), c.runningCard);
+    auto* running = featuretest::shownPart<RunningNowCard>(&screen);
+    EXPECT_EQ(running != nullptr, c.runningCard);
     EXPECT_EQ(screen.rows().size(), c.presets == Presets::two ? 2 : 0);
-    if (c.runningCard) {
-        EXPECT_EQ(screen.runningCard()->name(), "Morning pages");
+    if (running) {
+        EXPECT_TRUE(featuretest::shownTexts(running).contains(QStringLiteral("Morning pages")));
     }
     ASSERT_TRUE(setup && continueHere);
     EXPECT_EQ(setup->isVisibleTo(&screen), c.setupCard);
@@ -208,14 +210,16 @@ TEST_F(PresetScreensTest, TheRunningStripMarkerMovesInPlaceOnEveryTick) {
     screen->resize(host.size());
     host.show();
     ASSERT_TRUE(spinUntil([&] { return screen->content() == Content::empty; }));
-    ui::RhythmStrip* strip = screen->runningCard()->strip();
-    ASSERT_TRUE(screen->runningCardShown());
-    ASSERT_TRUE(screen->runningCard()->isVisible());
+    auto* card = featuretest::shownPart<RunningNowCard>(screen);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisible());
+    ui::RhythmStrip* strip = featuretest::shownPart<ui::RhythmStrip>(card);
+    ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->options().now, std::optional<double>(0.0));
     now += 120;
     container().invalidate(run::runStateProvider);
     EXPECT_TRUE(spinUntil([&] { return strip->options().now == std::optional<double>(120.0); }));
-    EXPECT_EQ(screen->runningCard()->strip(), strip);
+    EXPECT_EQ(featuretest::shownPart<ui::RhythmStrip>(card), strip) << "the same strip moves";
 
     screen->hide();
     now += 60;
