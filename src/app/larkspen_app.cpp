@@ -65,8 +65,7 @@ LarkspenApp::LarkspenApp(platform::ProviderContainer& container,
     desktop::DesktopShellHooks hooks = desktopShellHooks(container, m_router, this);
     // Incoming links start presets the way the tray and the hot keys do.
     new CloudLinks(container, m_router, hooks.startPreset, this);
-    m_desktop = new desktop::DesktopShell(container, m_view, std::move(hooks), this);
-    layout->addWidget(m_desktop);
+    layout->addWidget(new desktop::DesktopShell(container, m_view, std::move(hooks), this));
     // Every return to the foreground brings the running session and the schedules
     // up to date, opening the run screen when a scheduled session started meanwhile.
     platform::ProviderContainer* c = &container;

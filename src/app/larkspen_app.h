@@ -17,10 +17,6 @@ namespace quill::ui {
 class ToastHost;
 }
 
-namespace quill::desktop {
-class DesktopShell;
-}
-
 namespace quill::surfaces {
 class ShortcutSync;
 class AutoStartSync;
@@ -49,14 +45,12 @@ public:
 
     platform::Router& router() const { return *m_router; }
     platform::RouterView* routerView() const { return m_view; }
-    desktop::DesktopShell* desktopShell() const { return m_desktop; }
 
 private:
     platform::ProviderContainer& m_container;
     std::shared_ptr<platform::Router> m_router;
     platform::RouterView* m_view = nullptr;
     ui::ToastHost* m_toasts = nullptr;
-    desktop::DesktopShell* m_desktop = nullptr;
     bool m_themed = false;
     std::unique_ptr<surfaces::ShortcutSync> m_shortcuts;
     std::unique_ptr<surfaces::AutoStartSync> m_autoStart;

@@ -194,7 +194,6 @@ void DesktopShell::refresh() {
         TrayView tray = trayView(active.get(), state, last, current == DesktopMode::mini, update);
         if (!m_lastTray || !(*m_lastTray == tray)) {
             m_lastTray = tray;
-            ++m_traySends;
             run(m_host->setTray(std::move(tray)));
         }
     }

@@ -68,11 +68,8 @@ public:
     ~DesktopShell() override;
 
     bool hasHost() const { return static_cast<bool>(m_host); }
-    DesktopLayout* layoutWidget() const { return m_layout; }
     Bubble* bubble() const { return m_bubble; }
     BreakScreen* breakScreen() const { return m_break; }
-    // How often the tray was handed to the host.
-    int traySends() const { return m_traySends; }
     BreakScreenGate& gate() { return m_gate; }
 
     // The host's window events and the tray (public for the host and the tests).
@@ -131,7 +128,6 @@ private:
     bool m_hideAfterBreak = false;
     bool m_breakCheck = false;
     bool m_quietReturn = false;  // the next return to normal stays minimised
-    int m_traySends = 0;
     std::vector<platform::Subscription> m_subs;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -4,7 +4,6 @@
 
 #include "app/walk_fixture.h"
 
-#include "desktop/desktop_layout.h"
 #include "desktop/desktop_shell.h"
 #include "desktop/fake_host.h"
 #include "desktop/update_check.h"
@@ -46,8 +45,8 @@ protected:
 TEST_F(DesktopTabs, EitherTheSidebarOrTheTabBarShowsAtEveryWidth) {
     auto* shell = dynamic_cast<features::presets::HomeShell*>(app->routerView()->shellWidget());
     ASSERT_NE(shell, nullptr);
-    desktop::DesktopLayout* layout = app->desktopShell()->layoutWidget();
-    ASSERT_NE(layout, nullptr);
+    auto* sidebar = app->findChild<QWidget*>(QStringLiteral("DesktopSidebar"));
+    ASSERT_NE(sidebar, nullptr);
     struct Step {
         int width;
         bool sidebar;
@@ -56,7 +55,7 @@ TEST_F(DesktopTabs, EitherTheSidebarOrTheTabBarShowsAtEveryWidth) {
                              Step{600, false}}) {
         app->resize(step.width, 820);
         featuretest::settle();
-        EXPECT_EQ(layout->sidebar()->isVisibleTo(app.get()), step.sidebar) << step.width;
+        EXPECT_EQ(sidebar->isVisibleTo(app.get()), step.sidebar) << step.width;
         EXPECT_EQ(shell->bar()->isVisibleTo(app.get()), !step.sidebar) << step.width;
     }
 }
@@ -90,7 +89,8 @@ protected:
         featuretest::settle();
     }
     bool sidebarShown() {
-        return app->desktopShell()->layoutWidget()->sidebar()->isVisibleTo(app.get());
+        auto* sidebar = app->findChild<QWidget*>(QStringLiteral("DesktopSidebar"));
+        return sidebar && sidebar->isVisibleTo(app.get());
     }
     int presetsNamed(const std::string& name) {
         const auto rows = wait(db->dirtyPresets());

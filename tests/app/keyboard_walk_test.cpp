@@ -4,7 +4,6 @@
 
 #include "app/walk_fixture.h"
 
-#include "desktop/desktop_layout.h"
 #include "desktop/desktop_shell.h"
 #include "desktop/fake_host.h"
 #include "desktop/update_check.h"
@@ -91,7 +90,8 @@ TEST_F(KeyboardWalk, EveryStopOfTheMainScreensShowsTheRing) {
 TEST_F(KeyboardWalk, AClickOnTheSidebarLeavesNoRingBehind) {
     app->resize(1240, 820);
     featuretest::settle();
-    QWidget* sidebar = app->desktopShell()->layoutWidget()->sidebar();
+    auto* sidebar = app->findChild<QWidget*>(QStringLiteral("DesktopSidebar"));
+    ASSERT_NE(sidebar, nullptr);
     ASSERT_TRUE(sidebar->isVisible());
     ui::Pressable* focusTab = nullptr;
     ui::Pressable* planTab = nullptr;

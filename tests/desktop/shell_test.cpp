@@ -132,6 +132,10 @@ protected:
     quill::engine::Status status() {
         return container().read(quill::run::runStateProvider)->status;
     }
+    // The frame around the pages (sidebar, content, session panel), found by its name.
+    quill::desktop::DesktopLayout* desktopLayout() const {
+        return shell->findChild<quill::desktop::DesktopLayout*>(QStringLiteral("DesktopLayout"));
+    }
 
     std::shared_ptr<FakeHost> host;
     quill::state::AppSettings settings;
@@ -175,7 +179,8 @@ TEST_F(ShellTest, MinimiseDuringARunShowsTheBubble) {
     EXPECT_EQ(mode(), DesktopMode::mini);
     EXPECT_EQ(host->mode, DesktopMode::mini);
     ASSERT_NE(shell->bubble(), nullptr);
-    EXPECT_FALSE(shell->layoutWidget()->isVisibleTo(shell));
+    ASSERT_NE(desktopLayout(), nullptr);
+    EXPECT_FALSE(desktopLayout()->isVisibleTo(shell));
 }
 
 TEST_F(ShellTest, TheTickRunsOnlyWhileARunExists) {
@@ -293,13 +298,16 @@ TEST_F(ShellTest, TheTrayIsSentOnlyWhenItChanged) {
     make();
     startRun(kFocusBreak);
     settle();
-    const int before = shell->traySends();
+    const size_t before = host->trays.size();
+    ASSERT_GT(before, 0u);
+    const QString shown = host->trays.back().tooltip;
     advanceClock(0.25);  // same second
     settle();
-    EXPECT_EQ(shell->traySends(), before);
+    EXPECT_EQ(host->trays.size(), before);
     advanceClock(1);
     settle();
-    EXPECT_GT(shell->traySends(), before);
+    ASSERT_GT(host->trays.size(), before);
+    EXPECT_NE(host->trays.back().tooltip, shown) << "the next second reads otherwise";
 }
 
 TEST_F(ShellTest, ABreakShowsTheBreakScreenAndSkipAdvances) {
@@ -518,7 +526,7 @@ TEST_F(ShellTest, SpaceOnAFocusedControlActivatesItInsteadOfPausing) {
     router->push(QStringLiteral("/run"));
     int taps = 0;
     auto* button = new quill::ui::SecondaryButton(
-        "Add a task", [&] { ++taps; }, std::nullopt, shell->layoutWidget()->content());
+        "Add a task", [&] { ++taps; }, std::nullopt, desktopLayout()->content());
     button->show();
     QApplication::setActiveWindow(shell);
     button->setFocus(Qt::TabFocusReason);
@@ -555,7 +563,8 @@ TEST_P(LayoutBreakpoints, ShowSidebarAndPanel) {
     make(c.width);
     if (c.run) startRun(kFocusBreak);
     settle();
-    auto* layout = shell->layoutWidget();
+    auto* layout = desktopLayout();
+    ASSERT_NE(layout, nullptr);
     EXPECT_EQ(layout->sidebar()->isVisibleTo(layout), c.sidebar);
     EXPECT_EQ(layout->panel()->isVisibleTo(layout), c.panel);
     // Pages are held to 720 at most, in the room between sidebar and panel.
@@ -576,7 +585,8 @@ TEST_F(ShellTest, FullScreenHidesSidebarAndPanelButKeepsPageWidths) {
     startRun(kFocusBreak);
     wait(container().read(quill::run::fullScreenProvider.notifier()).set(true));
     settle();
-    auto* layout = shell->layoutWidget();
+    auto* layout = desktopLayout();
+    ASSERT_NE(layout, nullptr);
     EXPECT_FALSE(layout->sidebar()->isVisibleTo(layout));
     EXPECT_FALSE(layout->panel()->isVisibleTo(layout));
     EXPECT_EQ(layout->content()->width(), 720);
@@ -589,7 +599,8 @@ TEST_F(ShellTest, SessionPanelShowsStripAndChecklistAndStaysOnTheRunScreenWithTa
     make(1300);
     startRun(kFocusBreak);
     settle();
-    auto* layout = shell->layoutWidget();
+    auto* layout = desktopLayout();
+    ASSERT_NE(layout, nullptr);
     QWidget* panel = layout->panel();
     ASSERT_TRUE(layout->panelShowing());
     auto* strip = panel->findChild<quill::ui::RhythmStrip*>();
@@ -627,7 +638,8 @@ TEST_F(ShellTest, SessionPanelLinesFollowEachSecondWithoutTheTicksBetween) {
     startRun(
         R"([{"kind":"focus","duration":"PT2M"},{"kind":"focus","duration":"PT1M","open":{}}])");
     settle();
-    auto* layout = shell->layoutWidget();
+    auto* layout = desktopLayout();
+    ASSERT_NE(layout, nullptr);
     QWidget* panel = layout->panel();
     ASSERT_TRUE(layout->panelShowing());
     auto* clock = panel->findChild<quill::ui::KitLabel*>(QStringLiteral("panelClockLine"));

@@ -156,6 +156,17 @@ protected:
     static QList<ui::NavRow*> linkRows(QWidget* s) {
         return featuretest::shownWidgets<ui::NavRow>(s);
     }
+    // The link's actions the footer offers, by their labels: make the link (or the
+    // word that it is being made), or make a new one and turn it off.
+    static QStringList linkActions(QWidget* s) {
+        const l10n::AppLocalizations& t = *l10n::current();
+        QStringList out;
+        for (const QString& label :
+             {t.calendarMake(), t.calendarMaking(), t.calendarMakeNew(), t.calendarTurnOff()}) {
+            if (featuretest::shownControl(s, label)) out << label;
+        }
+        return out;
+    }
     // The switches of the calendar connections as shown, in the server's order.
     static QList<ui::Pressable*> connectionSwitches(QWidget* s) {
         QList<ui::Pressable*> out;
@@ -168,8 +179,9 @@ protected:
 };
 
 TEST_F(CalendarAssistantTest, MakingALinkSendsTheZoneAndShowsTheAddToRows) {
+    const l10n::AppLocalizations& t = *l10n::current();
     settings::CalendarScreen* s = open();
-    ASSERT_TRUE(spinUntil([&] { return s->footerButtons().size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return linkActions(s) == QStringList{t.calendarMake()}; }));
     EXPECT_TRUE(linkRows(s).isEmpty());
     ASSERT_TRUE(spinUntil([&] { return connectionSwitches(s).size() == 2; }));
     features::common::launch(s, s->make(false));
@@ -179,7 +191,7 @@ TEST_F(CalendarAssistantTest, MakingALinkSendsTheZoneAndShowsTheAddToRows) {
     linkRows(s)[0]->activate();
     ASSERT_TRUE(spinUntil([&] { return !links->empty(); }));
     EXPECT_EQ(QString::fromStdString(links->back()).left(8), QStringLiteral("https://"));
-    EXPECT_EQ(s->footerButtons().size(), 2u);
+    EXPECT_EQ(linkActions(s), (QStringList{t.calendarMakeNew(), t.calendarTurnOff()}));
 }
 
 // With the keyboard alone the link is made and its rows are reached; a change of
@@ -187,13 +199,15 @@ TEST_F(CalendarAssistantTest, MakingALinkSendsTheZoneAndShowsTheAddToRows) {
 TEST_F(CalendarAssistantTest, TheKeyboardAloneMakesTheLinkAndTheScreenFollowsTheLanguage) {
     featuretest::LanguageSwitch language(container());
     settings::CalendarScreen* s = open();
-    ASSERT_TRUE(spinUntil([&] { return s->footerButtons().size() == 1; }));
+    const QString makeLabel = l10n::current()->calendarMake();
+    ASSERT_TRUE(spinUntil([&] { return linkActions(s) == QStringList{makeLabel}; }));
     ASSERT_TRUE(spinUntil([&] { return connectionSwitches(s).size() == 2; }));
     featuretest::settle();
     QApplication::setActiveWindow(&host);
-    QWidget* make = s->footerButtons()[0];
+    ui::Pressable* make = featuretest::shownControl(s, makeLabel);
+    ASSERT_NE(make, nullptr);
     ASSERT_TRUE(featuretest::tabUntil([&](QWidget* w) { return w == make; }));
-    EXPECT_TRUE(static_cast<ui::Pressable*>(make)->showsFocusRing());
+    EXPECT_TRUE(make->showsFocusRing());
     featuretest::pressKey(Qt::Key_Space);
     ASSERT_TRUE(spinUntil([&] { return linkRows(s).size() == 3; }));
     EXPECT_EQ(asked("POST", "/me/calendar"), 1u);

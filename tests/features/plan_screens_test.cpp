@@ -13,6 +13,7 @@
 #include "theme/disabled_look.h"
 #include "ui/buttons.h"
 #include "ui/choice.h"
+#include "ui/rows.h"
 #include "ui/sheet.h"
 #include "util/format.h"
 #include "util/zone_guard.h"
@@ -44,6 +45,14 @@ QDateTime local(int y, int m, int d, int h, int min) {
 
 QString longDate(int y, int m, int d) {
     return util::fmtDate(local(y, m, d, 12, 0));
+}
+
+// The headings of the day sections the plan tab shows, in order.
+QStringList dayHeadings(QWidget* screen) {
+    QStringList out;
+    for (auto* heading : featuretest::shownWidgets<ui::SectionLabel>(screen))
+        out << heading->text();
+    return out;
 }
 
 data::ScheduleRow row(int64_t days, int64_t minute, std::string start = "ask",
@@ -172,8 +181,8 @@ TEST_F(PlanFixture, ThePlanTabGroupsByDayAndLeavesOutDeletedPresets) {
     addSchedule("s2", "gone", 127, 10 * 60);
     features::plan::ScheduleScreen screen(container(), {});
     screen.resize(460, 900);
-    ASSERT_TRUE(spinUntil([&] { return screen.sectionHeadings().size() == 7; }));
-    const QStringList headings = screen.sectionHeadings();
+    ASSERT_TRUE(spinUntil([&] { return dayHeadings(&screen).size() == 7; }));
+    const QStringList headings = dayHeadings(&screen);
     EXPECT_EQ(headings[0], en().dayTomorrow() + " · " + longDate(2026, 3, 29));
     EXPECT_EQ(headings[1], longDate(2026, 3, 30));
     EXPECT_EQ(headings[6], longDate(2026, 4, 4));

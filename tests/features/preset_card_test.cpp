@@ -2,6 +2,7 @@
 
 #include "engine/expand.h"
 #include "features/features_support.h"
+#include "features/screen_checks.h"
 #include "l10n/l10n.h"
 #include "ui/accessibility.h"
 #include "ui/input.h"
@@ -59,14 +60,15 @@ TEST_P(PresetCardVerdictTest, ShowsTheVerdictAndTheFixesWhenEditable) {
               c.target ? util::fmtShort(c.targetSeconds) : texts->templatesNone());
     if (!c.verdict) {
         EXPECT_EQ(card.verdictText(), "");
-        EXPECT_FALSE(card.fixesOffered());
+        EXPECT_EQ(featuretest::shownControl(&card, texts->templatesSeeFixes()), nullptr);
         return;
     }
     const QString amount = util::fmtDuration(c.amount);
     const QString targetText = util::fmtShort(c.targetSeconds);
     EXPECT_EQ(card.verdictText(), c.under ? texts->templatesRunsUnder(amount, targetText)
                                           : texts->templatesRunsOver(amount, targetText));
-    EXPECT_EQ(card.fixesOffered(), c.editable);
+    EXPECT_EQ(featuretest::shownControl(&card, texts->templatesSeeFixes()) != nullptr, c.editable)
+        << "\"See fixes\" is offered only where the preset can be changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 #include "engine/expand.h"
 #include "features/common/shared_views.h"
 #include "presets_fixture.h"
+#include "screen_checks.h"
 #include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 
@@ -15,6 +16,7 @@
 
 using namespace quill;
 using features::presets::PresetsScreen;
+using features::presets::RunningNowCard;
 using Content = PresetsScreen::Content;
 
 namespace {
@@ -31,7 +33,7 @@ run::RunPtr runningSession(double startedAt) {
 std::vector<std::string> rowNames(const PresetsScreen& screen) {
     std::vector<std::string> out;
     for (auto* row : screen.rows()) {
-        const QString name = row->rowTarget()->accessibleName();
+        const QString name = featuretest::shownPart<ui::ListRow>(row)->accessibleName();
         out.push_back(name.left(name.indexOf(',')).toStdString());
     }
     return out;
@@ -98,10 +100,11 @@ TEST_P(PresetsTabCardsTest, ShowsTheCardsForTheState) {
     }
     featuretest::settle();
     EXPECT_EQ(screen.content(), c.content);
-    EXPECT_EQ(screen.runningCardShown(), c.runningCard);
+    auto* running = featuretest::shownPart<RunningNowCard>(&screen);
+    EXPECT_EQ(running != nullptr, c.runningCard);
     EXPECT_EQ(screen.rows().size(), c.presets == Presets::two ? 2 : 0);
-    if (c.runningCard) {
-        EXPECT_EQ(screen.runningCard()->name(), "Morning pages");
+    if (running) {
+        EXPECT_TRUE(featuretest::shownTexts(running).contains(QStringLiteral("Morning pages")));
     }
     ASSERT_TRUE(setup && continueHere);
     EXPECT_EQ(setup->isVisibleTo(&screen), c.setupCard);
@@ -129,7 +132,7 @@ TEST_F(PresetScreensTest, RowsOpenTheirPresetAndOneChangeRebuildsOneRow) {
     ASSERT_TRUE(spinUntil([&] { return screen.rows().size() == 2; }));
     EXPECT_EQ(screen.rowsBuilt(), 2);
 
-    featuretest::tap(screen.rows()[0]->rowTarget());
+    featuretest::tap(featuretest::shownPart<ui::ListRow>(screen.rows()[0]));
     ASSERT_EQ(visits().size(), 1);
     EXPECT_EQ(visits().back(), QString::fromStdString("push /preset/" + b));  // newest first
 
@@ -207,14 +210,16 @@ TEST_F(PresetScreensTest, TheRunningStripMarkerMovesInPlaceOnEveryTick) {
     screen->resize(host.size());
     host.show();
     ASSERT_TRUE(spinUntil([&] { return screen->content() == Content::empty; }));
-    ui::RhythmStrip* strip = screen->runningCard()->strip();
-    ASSERT_TRUE(screen->runningCardShown());
-    ASSERT_TRUE(screen->runningCard()->isVisible());
+    auto* card = featuretest::shownPart<RunningNowCard>(screen);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisible());
+    ui::RhythmStrip* strip = featuretest::shownPart<ui::RhythmStrip>(card);
+    ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->options().now, std::optional<double>(0.0));
     now += 120;
     container().invalidate(run::runStateProvider);
     EXPECT_TRUE(spinUntil([&] { return strip->options().now == std::optional<double>(120.0); }));
-    EXPECT_EQ(screen->runningCard()->strip(), strip);
+    EXPECT_EQ(featuretest::shownPart<ui::RhythmStrip>(card), strip) << "the same strip moves";
 
     screen->hide();
     now += 60;

@@ -1,10 +1,13 @@
 #include "features/common/shared_views.h"
 #include "features/common/page_column.h"
 #include "features_support.h"
+#include "screen_checks.h"
 
 #include "engine/expand.h"
 #include "l10n/l10n.h"
 #include "ui/buttons.h"
+#include "ui/preset_icons.h"
+#include "ui/rhythm_strip.h"
 #include "ui/rows.h"
 #include "util/format.h"
 
@@ -92,35 +95,46 @@ TEST(SequenceTextTest, PrintsDefaultsNotPlaceholders) {
 }
 
 TEST(PresetRowTest, ExpandingPresetWithBadgeAndGroup) {
+    const auto en = catalogue("en");
     int taps = 0, plays = 0;
     PresetRow row(
-        *catalogue("en"), featuretest::preset(kFocus25, "timer", "g1", std::nullopt),
-        [&] { ++taps; }, [&] { ++plays; });
+        *en, featuretest::preset(kFocus25, "timer", "g1", "Book club"), [&] { ++taps; },
+        [&] { ++plays; });
     row.resize(460, row.sizeHint().height());
-    EXPECT_NE(row.badge(), nullptr);
-    EXPECT_NE(row.strip(), nullptr);
-    ASSERT_NE(row.groupCaption(), nullptr);
-    EXPECT_EQ(row.totalText(), util::fmtShort(1500));
-    EXPECT_EQ(row.rowTarget()->accessibleName(),
-              QStringLiteral("Deep work, ") + util::fmtShort(1500));
-    EXPECT_EQ(row.playButton()->tooltipText(), QStringLiteral("Start Deep work"));
-    ASSERT_TRUE(row.playButton()->isTapEnabled());
-    row.playButton()->activate();
-    row.rowTarget()->activate();
+    EXPECT_NE(featuretest::shownPart<ui::PresetBadge>(&row), nullptr);
+    EXPECT_NE(featuretest::shownPart<ui::RhythmStrip>(&row), nullptr);
+    EXPECT_TRUE(
+        featuretest::shownTexts(&row).contains(en->presetRowFrom(QStringLiteral("Book club"))))
+        << "the group it came from is named";
+    EXPECT_TRUE(featuretest::shownTexts(&row).contains(util::fmtShort(1500)));
+    auto* target = featuretest::shownControl<ui::ListRow>(
+        &row, QStringLiteral("Deep work, ") + util::fmtShort(1500));
+    auto* play = featuretest::shownControl(&row, QStringLiteral("Start Deep work"));
+    ASSERT_TRUE(target && play);
+    EXPECT_EQ(play->tooltipText(), QStringLiteral("Start Deep work"));
+    ASSERT_TRUE(play->isTapEnabled());
+    play->activate();
+    target->activate();
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(taps, 1);
 }
 
 TEST(PresetRowTest, BrokenPresetStillOpensButCannotStart) {
+    const auto en = catalogue("en");
     int taps = 0;
     PresetRow row(
-        *catalogue("en"), featuretest::preset(kBad), [&] { ++taps; }, [] { FAIL(); });
-    EXPECT_EQ(row.badge(), nullptr);
-    EXPECT_EQ(row.strip(), nullptr);
-    EXPECT_EQ(row.groupCaption(), nullptr);
-    EXPECT_EQ(row.totalText(), QStringLiteral("\u2013"));
-    EXPECT_FALSE(row.playButton()->isTapEnabled());
-    row.rowTarget()->activate();
+        *en, featuretest::preset(kBad), [&] { ++taps; }, [] { FAIL(); });
+    EXPECT_EQ(featuretest::shownPart<ui::PresetBadge>(&row), nullptr);
+    EXPECT_EQ(featuretest::shownPart<ui::RhythmStrip>(&row), nullptr);
+    for (const QString& text : featuretest::shownTexts(&row))
+        EXPECT_FALSE(text.startsWith(en->presetRowFrom(QString()))) << "no group is named";
+    EXPECT_TRUE(featuretest::shownTexts(&row).contains(QStringLiteral("\u2013")));
+    auto* target =
+        featuretest::shownControl<ui::ListRow>(&row, QStringLiteral("Deep work, \u2013"));
+    auto* play = featuretest::shownControl(&row, QStringLiteral("Start Deep work"));
+    ASSERT_TRUE(target && play);
+    EXPECT_FALSE(play->isTapEnabled());
+    target->activate();
     EXPECT_EQ(taps, 1);
 }
 

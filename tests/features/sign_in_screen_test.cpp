@@ -181,8 +181,10 @@ TEST_F(SignInScreenTest, TheEmailLayoutRefusesAnAddressWithoutAnAtSignAndSendsAG
     extraOverrides.push_back(cloud::browserSignInProvider.overrideWithValue(false));
     auto& s = open();
     EXPECT_TRUE(showsEmailForm());
+    ui::FocusInput* email = field(en().accountEmail());
+    ASSERT_NE(email, nullptr);
     for (const char* bad : {"   ", "ada.example.com"}) {
-        s.emailField()->setText(QString::fromUtf8(bad));
+        email->setText(QString::fromUtf8(bad));
         ASSERT_TRUE(tapButton(&s, en().accountEmailMeLink()));
         ASSERT_TRUE(spinUntil([&] { return !s.busy(); }));
         EXPECT_EQ(toastOver(&s), en().accountNotAnEmail());
@@ -190,7 +192,7 @@ TEST_F(SignInScreenTest, TheEmailLayoutRefusesAnAddressWithoutAnAtSignAndSendsAG
     }
     EXPECT_FALSE(sent("POST", "/auth/email/start"));
 
-    s.emailField()->setText(QStringLiteral("  ada@example.com "));
+    email->setText(QStringLiteral("  ada@example.com "));
     ASSERT_TRUE(tapButton(&s, en().accountEmailMeLink()));
     ASSERT_TRUE(spinUntil([&] { return s.sent(); }));
     EXPECT_EQ(server.requestsTo("POST", "/auth/email/start").at(0).json(),
@@ -221,7 +223,9 @@ TEST_F(SignInScreenTest, EnterInTheEmailFieldSendsTheLink) {
     extraOverrides.push_back(cloud::browserSignInProvider.overrideWithValue(false));
     auto& s = open();
     QApplication::setActiveWindow(&s);
-    s.emailField()->editor()->setFocus(Qt::MouseFocusReason);
+    ui::FocusInput* email = field(en().accountEmail());
+    ASSERT_NE(email, nullptr);
+    email->editor()->setFocus(Qt::MouseFocusReason);
     featuretest::typeText(QStringLiteral("ada@example.com"));
     featuretest::tapKey(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return s.sent(); }));
@@ -237,7 +241,8 @@ TEST_F(SignInScreenTest, WhileSendingTheButtonsAreDisabled) {
     slow.holdHeaders = true;
     server.script("POST", "/auth/email/start", slow);
     auto& s = open();
-    s.emailField()->setText(QStringLiteral("ada@example.com"));
+    ASSERT_NE(field(en().accountEmail()), nullptr);
+    field(en().accountEmail())->setText(QStringLiteral("ada@example.com"));
     ASSERT_TRUE(tapButton(&s, en().accountEmailMeLink()));
     ASSERT_TRUE(spinUntil([&] { return sent("POST", "/auth/email/start"); }));
     ASSERT_TRUE(s.busy());
@@ -256,12 +261,15 @@ TEST_F(SignInScreenTest, WhileSendingTheButtonsAreDisabled) {
 TEST_F(SignInScreenTest, UsingADifferentAddressKeepsTheTypedOne) {
     extraOverrides.push_back(cloud::browserSignInProvider.overrideWithValue(false));
     auto& s = open();
-    s.emailField()->setText(QStringLiteral("ada@example.com"));
+    ASSERT_NE(field(en().accountEmail()), nullptr);
+    field(en().accountEmail())->setText(QStringLiteral("ada@example.com"));
     ASSERT_TRUE(tapButton(&s, en().accountEmailMeLink()));
     ASSERT_TRUE(spinUntil([&] { return s.sent(); }));
+    EXPECT_EQ(field(en().accountEmail()), nullptr) << "the sent step asks for no address";
     ASSERT_TRUE(tapButton(&s, en().accountDifferentEmail()));
     EXPECT_FALSE(s.sent());
-    EXPECT_EQ(s.emailField()->text(), QStringLiteral("ada@example.com"));
+    ASSERT_NE(field(en().accountEmail()), nullptr);
+    EXPECT_EQ(field(en().accountEmail())->text(), QStringLiteral("ada@example.com"));
 }
 
 struct LinkCase {
@@ -311,7 +319,7 @@ TEST_F(SignInScreenTest, TheEmailFormOffersNoGoogleSignInThatCannotWorkHere) {
     ASSERT_TRUE(tapButton(&fromLink, en().commonCancel()));
     featuretest::settle();
     EXPECT_TRUE(showsEmailForm());
-    ASSERT_TRUE(fromLink.emailField()->isVisibleTo(&fromLink));
+    ASSERT_NE(field(en().accountEmail()), nullptr);
     EXPECT_EQ(button(&fromLink, en().accountContinueGoogle()), nullptr);
 }
 

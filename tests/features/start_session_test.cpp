@@ -2,6 +2,7 @@
 #include "features/presets/how_long_sheet.h"
 #include "features/run/run_with_sheet.h"
 #include "run_fixture.h"
+#include "screen_checks.h"
 
 #include "engine/duration.h"
 #include "l10n/l10n.h"
@@ -151,15 +152,15 @@ TEST_P(StartWhileRunning, OnlyEndAndStartReplacesTheRun) {
     begin(runtest::docOf(kPlain));
     StillRunningSheet* ask = sheet<StillRunningSheet>();
     ASSERT_NE(ask, nullptr);
-    switch (GetParam().answer) {
-        case 0:
-            static_cast<ui::Pressable*>(ask->keep())->activate();
-            break;
-        case 1:
-            dismissSheet();
-            break;
-        default:
-            static_cast<ui::Pressable*>(ask->endAndStart())->activate();
+    const l10n::AppLocalizations& t = *l10n::current();
+    if (GetParam().answer == 1) {
+        dismissSheet();
+    } else {
+        ui::Pressable* answer = featuretest::shownControl(
+            ask, GetParam().answer == 0 ? t.commonKeepRunning()
+                                        : t.commonEndAndStart(QStringLiteral("New one")));
+        ASSERT_NE(answer, nullptr);
+        answer->activate();
     }
     finishFlow();
     if (GetParam().answer == 2) {

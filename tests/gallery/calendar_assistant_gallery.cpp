@@ -39,6 +39,16 @@ quill::ui::QuietButton* pasteButton(QWidget* screen) {
     return screen->findChild<quill::ui::QuietButton*>(QStringLiteral("pasteSyllabus"));
 }
 
+// Whether the calendar screen offers to turn its link off.
+bool offersTurnOff(QWidget* screen) {
+    for (auto* button : screen->findChildren<quill::ui::QuietButton*>()) {
+        if (button->isVisibleTo(screen) &&
+            button->accessibleName() == quill::l10n::current()->calendarTurnOff())
+            return true;
+    }
+    return false;
+}
+
 // Signed in as the fixture account; `withLink`: its calendar feed is on and one
 // calendar connected.
 void cast(GalleryEnv& env, bool withLink) {
@@ -155,7 +165,7 @@ QUILL_GALLERY_SHOT(calendarTurnOffSheet,
                            auto* screen = new quill::features::settings::CalendarScreen(
                                env.container(), {}, std::nullopt, std::nullopt);
                            return whenReady(
-                               env, screen, [screen] { return !screen->footerButtons().isEmpty(); },
+                               env, screen, [screen] { return offersTurnOff(screen); },
                                [screen] {
                                    quill::features::common::launch(screen, screen->turnOff());
                                });

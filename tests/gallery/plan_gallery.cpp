@@ -10,6 +10,7 @@
 #include "features/prayer/prayer_screen.h"
 #include "schedule/calendar_reader.h"
 #include "state/stored_preset.h"
+#include "ui/rows.h"
 #include "ui/sheet.h"
 
 #include <QTimer>
@@ -93,13 +94,20 @@ public:
     }
 };
 
+// Whether the plan tab shows a day section.
+bool showsADay(QWidget* screen) {
+    for (auto* heading : screen->findChildren<ui::SectionLabel*>())
+        if (heading->isVisibleTo(screen)) return true;
+    return false;
+}
+
 // Opens the preset picker once the plan tab has its presets.
 QWidget* pickingPreset(features::plan::ScheduleScreen* screen, bool waitForRows) {
     auto* poll = new QTimer(screen);
     poll->setInterval(0);
     auto tries = std::make_shared<int>(0);
     QObject::connect(poll, &QTimer::timeout, screen, [screen, poll, tries, waitForRows] {
-        if (waitForRows && screen->sectionHeadings().isEmpty() && ++*tries < 500) return;
+        if (waitForRows && !showsADay(screen) && ++*tries < 500) return;
         poll->stop();
         screen->pickPreset();
     });

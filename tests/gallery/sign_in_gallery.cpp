@@ -10,6 +10,7 @@
 #include "features/account/age_band.h"
 #include "features/account/sign_in_screen.h"
 #include "features/settings/settings_screen.h"
+#include "l10n/l10n.h"
 #include "platform/machine.h"
 #include "ui/input.h"
 
@@ -19,6 +20,14 @@ namespace {
 
 void signedIn(GalleryEnv& env) {
     gallery::signInFixture(env);
+}
+
+// The sign-in screen's e-mail field, known by its label; null while it is not shown.
+ui::FocusInput* emailField(QWidget* screen) {
+    const QString label = l10n::current()->accountEmail();
+    for (auto* input : screen->findChildren<ui::FocusInput*>())
+        if (input->editor()->accessibleName() == label) return input;
+    return nullptr;
 }
 
 }  // namespace
@@ -78,7 +87,8 @@ QUILL_GALLERY_SHOT(signInEmailSent,
                                cloud::browserSignInProvider.overrideWithValue(false));
                            auto* screen = new features::account::SignInScreen(env.container(), {},
                                                                               std::nullopt);
-                           screen->emailField()->setText(QStringLiteral("chidi@example.com"));
+                           if (auto* email = emailField(screen))
+                               email->setText(QStringLiteral("chidi@example.com"));
                            screen->setSent(true);
                            return screen;
                        },

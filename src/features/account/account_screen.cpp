@@ -210,7 +210,6 @@ void AccountScreen::build(platform::Ref& ref) {
     auto back = [this] { m_navigation.back(); };
 
     if (!account) {
-        m_status.clear();
         QList<QWidget*> children{new ui::KitLabel(
             texts->accountNotSignedIn(), theme::FocusType::body(), &theme::Palette::inkSoft)};
         if (ref.watch(cloud::accountServerProvider)) {
@@ -273,8 +272,7 @@ void AccountScreen::build(platform::Ref& ref) {
 
     m_statusConsumer.emplace(m_container, [this, texts, statusLabel, syncButton](platform::Ref& r) {
         const cloud::SyncState& status = r.watch(cloud::syncProvider);
-        m_status = cloud::syncStatusText(*texts, status, nowOf(m_container));
-        statusLabel->setText(m_status);
+        statusLabel->setText(cloud::syncStatusText(*texts, status, nowOf(m_container)));
         syncButton->setEnabled(!status.busy);
     });
     m_devicesConsumer.emplace(m_container, [this, texts](platform::Ref& r) {

@@ -86,7 +86,6 @@ public:
     ~AccountScreen() override;
 
     bool signedIn() const { return m_signedIn; }
-    QString statusLine() const { return m_status; }
     QList<DeviceRow*> deviceRows() const;
 
     void syncNow();
@@ -101,7 +100,6 @@ private:
     QWidget* m_host = nullptr;
     bool m_signedIn = false;
     bool m_devicesFailed = false;
-    QString m_status;
     std::shared_ptr<const l10n::AppLocalizations> m_texts;
     QWidget* m_devices = nullptr;
     std::optional<platform::Consumer> m_statusConsumer;

@@ -45,7 +45,6 @@ public:
     QString bodyText() const;
     ui::Pressable* mainButton() const { return m_main; }
     ui::Pressable* quietButton() const { return m_quiet; }
-    ui::FocusInput* emailField() const { return m_email; }
 
     // Shows the check-your-email step, as after a link was sent to the typed address.
     void setSent(bool sent);

@@ -81,13 +81,12 @@ PresetRow::PresetRow(const l10n::AppLocalizations& texts, const state::StoredPre
     : QWidget(parent) {
     const std::optional<engine::Timeline>& timeline = preset.timeline();
     const QString name = QString::fromStdString(preset.name());
-    m_total = totalLabel(texts, timeline);
+    const QString totalText = totalLabel(texts, timeline);
 
     QList<QWidget*> parts;
     auto* badge = new ui::PresetBadge(QString::fromStdString(preset.icon()),
                                       QString::fromStdString(preset.color()), 40);
     if (ui::presetIconOf(QString::fromStdString(preset.icon()))) {
-        m_badge = badge;
         parts << badge;
     } else {
         delete badge;
@@ -108,7 +107,6 @@ PresetRow::PresetRow(const l10n::AppLocalizations& texts, const state::StoredPre
             type::caption(), &Palette::inkSoft);
         group->setMaxLines(1);
         column->addWidget(group);
-        m_group = group;
     }
     if (timeline) {
         auto* strip = new ui::RhythmStrip();
@@ -117,29 +115,29 @@ PresetRow::PresetRow(const l10n::AppLocalizations& texts, const state::StoredPre
         strip->setOptions({.size = ui::StripSize::micro});
         column->addSpacing(6);
         column->addWidget(strip);
-        m_strip = strip;
     }
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     parts << text;
 
-    auto* total = new ui::KitLabel(m_total, type::numeralSm(), &Palette::ink);
+    auto* total = new ui::KitLabel(totalText, type::numeralSm(), &Palette::ink);
     total->setMaxLines(1);
     ui::hideFromAccessibility(total);
     parts << total;
 
     const QString startLabel = texts.presetStartNamed(name);
-    m_play = new ui::PlayButton(startLabel, timeline ? std::move(onPlay) : std::function<void()>());
-    m_play->setTooltipText(startLabel);
-    parts << m_play;
+    auto* play =
+        new ui::PlayButton(startLabel, timeline ? std::move(onPlay) : std::function<void()>());
+    play->setTooltipText(startLabel);
+    parts << play;
 
-    m_row = new ui::ListRow(parts, std::move(onTap), std::nullopt,
-                            name + QStringLiteral(", ") + m_total);
-    auto* row = m_row->row();
+    auto* target = new ui::ListRow(parts, std::move(onTap), std::nullopt,
+                                   name + QStringLiteral(", ") + totalText);
+    auto* row = target->row();
     row->setStretchFactor(text, 1);
     for (int i = 0; i < row->count(); ++i)
         if (row->itemAt(i)->widget() == text) row->itemAt(i)->setAlignment(Qt::Alignment());
 
-    ui::columnLayout(this)->addWidget(m_row);
+    ui::columnLayout(this)->addWidget(target);
 }
 
 // ---------------------------------------------------------------------------

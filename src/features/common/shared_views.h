@@ -14,11 +14,6 @@
 class QVBoxLayout;
 class QScrollArea;
 
-namespace quill::ui {
-class ListRow;
-class PlayButton;
-}  // namespace quill::ui
-
 // The small views that the preset screens share, and that session, history and task
 // screens use as well:
 //
@@ -78,22 +73,6 @@ class PresetRow : public QWidget {
 public:
     PresetRow(const l10n::AppLocalizations& texts, const state::StoredPreset& preset,
               std::function<void()> onTap, std::function<void()> onPlay, QWidget* parent = nullptr);
-
-    // The parts, for tests; badge, strip and group caption are null when not shown.
-    QWidget* badge() const { return m_badge; }
-    QWidget* strip() const { return m_strip; }
-    QWidget* groupCaption() const { return m_group; }
-    ui::ListRow* rowTarget() const { return m_row; }
-    ui::PlayButton* playButton() const { return m_play; }
-    QString totalText() const { return m_total; }
-
-private:
-    QWidget* m_badge = nullptr;
-    QWidget* m_strip = nullptr;
-    QWidget* m_group = nullptr;
-    ui::ListRow* m_row = nullptr;
-    ui::PlayButton* m_play = nullptr;
-    QString m_total;
 };
 
 // The key figures of a timeline as a wrapping row of facts: Total always; Rounds

@@ -249,12 +249,9 @@ void ScheduleScreen::rebuild() {
     const PresetMap presets = presetMap(m_presets);
     const auto sections = daySections(m_upcoming, presets);
     const QDateTime current = now();
-    m_headings.clear();
     QList<QWidget*> sectionWidgets;
     for (const auto& section : sections) {
-        const QString heading = dayLabel(t, section.day, current);
-        m_headings << heading;
-        sectionWidgets << new ui::SectionLabel(heading);
+        sectionWidgets << new ui::SectionLabel(dayLabel(t, section.day, current));
         auto* group = new ui::ListGroup();
         for (const auto& occurrence : section.occurrences)
             group->addRow(occurrenceRow(occurrence, presets.at(occurrence.schedule.presetId)));

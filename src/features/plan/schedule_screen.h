@@ -39,8 +39,6 @@ public:
 
     // Whether the two-column layout is shown (760 px or wider).
     bool wide() const { return m_wide; }
-    // The headings of the day sections shown now.
-    QStringList sectionHeadings() const { return m_headings; }
     // Opens the preset picker, then the schedule sheet for the picked preset.
     void pickPreset();
     // Switches the evening digest and re-plans the notifications.
@@ -71,8 +69,7 @@ private:
     std::vector<schedule::Occurrence> m_upcoming;
     std::vector<schedule::Occurrence> m_missed;
     std::vector<data::ScheduleRow> m_rows;
-    std::map<std::string, std::string> m_labels;  // schedule id to exam label
-    QStringList m_headings;
+    std::map<std::string, std::string> m_labels;            // schedule id to exam label
     std::shared_ptr<const l10n::AppLocalizations> m_texts;  // from the texts entry
     std::optional<platform::Consumer> m_consumer;
 };

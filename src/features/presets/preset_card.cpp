@@ -220,15 +220,13 @@ QWidget* PresetCard::rows() {
     targetRow->setMinimumHeight(48);
     column->addWidget(targetRow);
 
-    m_fixes = nullptr;
     if (m_verdict) {
         auto* verdictRow = new QWidget();
         auto* row = ui::rowLayout(verdictRow, 8);
         row->addWidget(new ui::KitLabel(m_verdict->text, type::body(), &Palette::ink), 1);
         if (m_inputs.editable) {
-            m_fixes = new ui::QuietButton(texts->templatesSeeFixes(),
-                                          [this] { common::launch(this, chooseFix()); });
-            row->addWidget(m_fixes);
+            row->addWidget(new ui::QuietButton(texts->templatesSeeFixes(),
+                                               [this] { common::launch(this, chooseFix()); }));
         }
         column->addWidget(verdictRow);
     }

@@ -79,9 +79,8 @@ public:
     void update(const common::Draft& draft, const engine::Timeline& timeline, bool editable);
 
     ui::FocusInput* nameField() const { return m_name; }
-    // The verdict shown, or empty; whether "See fixes" is offered.
+    // The verdict shown, or empty.
     QString verdictText() const;
-    bool fixesOffered() const { return m_fixes != nullptr; }
     QString targetText() const { return m_targetText; }
     bool isOpen() const { return m_open; }
     void setOpen(bool open);
@@ -101,7 +100,6 @@ private:
     QPointer<QWidget> m_body;
     ui::FocusCard* m_card = nullptr;
     QPointer<QWidget> m_fold;
-    QPointer<QWidget> m_fixes;
     std::optional<TargetVerdict> m_verdict;
     QString m_targetText;
     bool m_open = false;

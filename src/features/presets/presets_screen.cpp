@@ -142,10 +142,6 @@ void RunningNowCard::retext(const l10n::AppLocalizations& texts) {
                     ui::FocusIcons::play));
 }
 
-QString RunningNowCard::name() const {
-    return m_name->text();
-}
-
 void RunningNowCard::setRun(const quill::run::RunPtr& run) {
     if (run == m_run) return;
     m_run = run;
@@ -306,10 +302,6 @@ PresetsScreen::~PresetsScreen() {
     m_presetsWatch.reset();
     m_runWatch.reset();
     m_healthWatch.reset();
-}
-
-bool PresetsScreen::runningCardShown() const {
-    return !m_running->isHidden();
 }
 
 QList<common::PresetRow*> PresetsScreen::rows() const {

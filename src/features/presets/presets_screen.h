@@ -56,8 +56,6 @@ public:
     // Shows `run` (its name and strip); the marker follows the run's state while the
     // card shows, and catches up when it shows again.
     void setRun(const quill::run::RunPtr& run);
-    ui::RhythmStrip* strip() const { return m_strip; }
-    QString name() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -103,8 +101,6 @@ public:
     // What the content shows now, for tests.
     enum class Content { loading, failed, empty, list };
     Content content() const { return m_content; }
-    bool runningCardShown() const;
-    RunningNowCard* runningCard() const { return m_running; }
     // The rows built (those in view and near it), in their order.
     QList<common::PresetRow*> rows() const;
     QScrollArea* scrollArea() const { return m_scroll; }

@@ -31,8 +31,6 @@ StillRunningSheet::StillRunningSheet(const l10n::AppLocalizations& texts,
     no->setExpand(true);
     column->addWidget(yes);
     column->addWidget(no);
-    m_endAndStart = yes;
-    m_keep = no;
 }
 
 QCoro::Task<bool> askEndRunning(QWidget* context,

@@ -54,12 +54,6 @@ public:
     StillRunningSheet(const l10n::AppLocalizations& texts, const QString& runningName,
                       const QString& newName, std::function<void(bool)> answer,
                       QWidget* parent = nullptr);
-    QWidget* endAndStart() const { return m_endAndStart; }
-    QWidget* keep() const { return m_keep; }
-
-private:
-    QWidget* m_endAndStart;
-    QWidget* m_keep;
 };
 
 // Opens the still-running sheet; true only for "End it and start".

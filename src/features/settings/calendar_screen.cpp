@@ -244,7 +244,6 @@ void CalendarScreen::rebuild() {
     const auto& texts = m_texts;
     const auto& link = m_container.read(cloud::calendarLinkProvider);
     const auto& connections = m_container.read(cloud::calendarConnectionsProvider);
-    m_footer.clear();
 
     QList<QWidget*> children{new ui::KitLabel(texts->calendarIntro(), type::body(), &Palette::ink)};
     const auto caption = [](const QString& text) {
@@ -316,12 +315,13 @@ void CalendarScreen::rebuild() {
     // The footer, once the link's state is known.
     QWidget* footer = nullptr;
     if (const auto* value = signedIn ? link.valueOrNull() : nullptr) {
+        QList<QWidget*> footerButtons;
         if (!*value) {
             auto* makeButton = new ui::PrimaryButton(
                 m_busy ? texts->calendarMaking() : texts->calendarMake(),
                 m_busy ? std::function<void()>() : [this] { common::launch(this, make(false)); },
                 ui::FocusIcons::calendar);
-            m_footer << makeButton;
+            footerButtons << makeButton;
         } else {
             auto* again = new ui::SecondaryButton(
                 texts->calendarMakeNew(),
@@ -331,9 +331,9 @@ void CalendarScreen::rebuild() {
                 texts->calendarTurnOff(),
                 m_busy ? std::function<void()>() : [this] { common::launch(this, turnOff()); });
             off->setExpand(true);
-            m_footer << again << off;
+            footerButtons << again << off;
         }
-        footer = new ui::Footer({ui::column(m_footer, {.spacing = 8})});
+        footer = new ui::Footer({ui::column(footerButtons, {.spacing = 8})});
     }
 
     const common::Navigation navigation = m_navigation;

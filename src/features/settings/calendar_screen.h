@@ -39,8 +39,6 @@ public:
     ~CalendarScreen() override;
 
     bool busy() const { return m_busy; }
-    // The footer's buttons shown now (empty without a loaded link).
-    const QList<QWidget*>& footerButtons() const { return m_footer; }
 
     QCoro::Task<> make(bool confirm);
     QCoro::Task<> turnOff();
@@ -68,7 +66,6 @@ private:
     std::optional<std::string> m_pending;
     QVBoxLayout* m_root = nullptr;
     QPointer<QWidget> m_frame;
-    QList<QWidget*> m_footer;
     std::optional<platform::Consumer> m_watch;  // last: stops first
 };
 
