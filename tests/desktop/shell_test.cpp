@@ -198,6 +198,25 @@ TEST_F(ShellTest, TheTickRunsOnlyWhileARunExists) {
     EXPECT_EQ(timers.pending(), 0);
 }
 
+TEST_F(ShellTest, TheBubbleAloneIsWokenOnlyAtTheSessionsSeconds) {
+    // The window's run screen moves within a second; the bubble shows whole seconds,
+    // so while it alone shows the session the tick comes once a second.
+    make();
+    startRun(kFocusBreak);
+    settle();
+    EXPECT_LE(timers.nextDue(), 0.25);
+    host->onMinimise();
+    settle();
+    ASSERT_EQ(mode(), DesktopMode::mini);
+    EXPECT_FALSE(container().read(quill::run::fineTicksProvider));
+    EXPECT_GT(timers.nextDue(), 0.25);
+    EXPECT_LT(timers.nextDue(), 1.01);
+    setMode(DesktopMode::normal);
+    settle();
+    EXPECT_TRUE(container().read(quill::run::fineTicksProvider));
+    EXPECT_LE(timers.nextDue(), 0.25);
+}
+
 TEST_F(ShellTest, MinimiseWithTheSettingOffStaysMinimised) {
     settings.bubbleOnMinimize = false;
     make();
