@@ -6,7 +6,8 @@
 #   idle  no session: the window shown and left alone
 #   mini  a session running, the window minimised (Quillmere: to its bubble)
 #   run   a session running on screen (Quillmere: its run screen)
-#   (the minimal timer counts in every state: idle shown, mini minimised, run shown)
+#   (the minimal timer counts in every state: idle shown, mini minimised, run shown;
+#   in the run state also woken every 250 ms as the run screen's tick is, "timer4")
 # For each, over the same number of seconds once settled: the wake-ups (calls of
 # poll and ppoll in every thread, counted by the kernel's syscall tracepoints through
 # perf stat, which does not stop the program the way strace would), the context
@@ -168,6 +169,8 @@ for round in $(seq "$rounds"); do
           measure quillmere-old:run '^Quillmere$' "$work/session" "$to_run" "$QUILL_OLD/quillmere"
         measure gnome-pomodoro:run 'Pomodoro' "" 'gnome-pomodoro --start' gnome-pomodoro
         measure timer:run '^MinimalTimer$' "" "" "$work/minimal-timer"
+        # The same timer woken every 250 ms, as the run screen's tick is.
+        measure timer4:run '^MinimalTimer$' "" "" env MINIMAL_TIMER_TICK_MS=250 "$work/minimal-timer"
         ;;
     esac
   done
@@ -197,8 +200,10 @@ def ratios(a, b):
 for state in ("idle", "mini", "run"):
     ratios(f"quillmere:{state}", f"gnome-pomodoro:{state}")
     ratios(f"quillmere:{state}", f"timer:{state}")
+    ratios(f"quillmere:{state}", f"timer4:{state}")
     ratios(f"quillmere-old:{state}", f"gnome-pomodoro:{state}")
     ratios(f"quillmere:{state}", f"quillmere-old:{state}")
 ratios("quillmere:mini", "quillmere:run")
+ratios("quillmere:mini", "timer:idle")
 ratios("gnome-pomodoro:mini", "gnome-pomodoro:run")
 PY
