@@ -175,8 +175,7 @@ inline const platform::Provider<std::optional<engine::RunState>> runStateProvide
         if (!run) return std::nullopt;
         const platform::AsyncValue<double>& tick = ref.watch(tickProvider);
         const bool fine = ref.watch(fineTicksProvider);
-        const double t =
-            fine && tick.hasValue() ? tick.value() : ref.read(state::clockProvider)();
+        const double t = fine && tick.hasValue() ? tick.value() : ref.read(state::clockProvider)();
         return run->stateAt(t);
     },
     {.name = "runStateProvider", .autoDispose = true}};

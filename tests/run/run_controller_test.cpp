@@ -480,13 +480,12 @@ TEST_F(RunControllerTest, WithoutFineTicksTheStateTicksOnlyAtTheSessionsWholeSec
     // When the ticks come (seconds after kStart), and the states they give.
     std::vector<double> ticks;
     std::vector<double> elapsed;
-    auto states = container().listen(
-        runStateProvider, [&](const std::optional<quill::engine::RunState>& s) {
+    auto states =
+        container().listen(runStateProvider, [&](const std::optional<quill::engine::RunState>& s) {
             if (s && s->status == Status::running) elapsed.push_back(s->elapsed);
         });
-    auto tickTimes = container().listen(tickProvider, [&](const auto&) {
-        ticks.push_back(clock.nowSeconds() - kStart);
-    });
+    auto tickTimes = container().listen(
+        tickProvider, [&](const auto&) { ticks.push_back(clock.nowSeconds() - kStart); });
     const auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
         if (got.size() != want.size()) return false;
         for (size_t i = 0; i < got.size(); ++i)
@@ -558,15 +557,15 @@ quill::engine::RunState openPeriod(double elapsed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NextFigure,
-    testing::Values(
-        FigureCase{"counting down", stateOf(Status::running, 47.7, 12.3), 100.9, 0.305},
-        FigureCase{"on a whole second", stateOf(Status::running, 48, 12), 100.9, 1.005},
-        FigureCase{"counting up without an end", openPeriod(7.25), 100.9, 0.755},
-        FigureCase{"paused: the wall clock", stateOf(Status::paused, 47.7, 12.3), 100.25, 0.755},
-        FigureCase{"paused on the wall's next second", stateOf(Status::paused, 47.5, 12.5),
-                   100.9, 0.105},
-        FigureCase{"waiting with a grace", waitingWithGrace(4.6), 100.0, 0.605},
-        FigureCase{"no period", quill::engine::RunState{}, 100.5, 1.005}),
+    testing::Values(FigureCase{"counting down", stateOf(Status::running, 47.7, 12.3), 100.9, 0.305},
+                    FigureCase{"on a whole second", stateOf(Status::running, 48, 12), 100.9, 1.005},
+                    FigureCase{"counting up without an end", openPeriod(7.25), 100.9, 0.755},
+                    FigureCase{"paused: the wall clock", stateOf(Status::paused, 47.7, 12.3),
+                               100.25, 0.755},
+                    FigureCase{"paused on the wall's next second",
+                               stateOf(Status::paused, 47.5, 12.5), 100.9, 0.105},
+                    FigureCase{"waiting with a grace", waitingWithGrace(4.6), 100.0, 0.605},
+                    FigureCase{"no period", quill::engine::RunState{}, 100.5, 1.005}),
     [](const testing::TestParamInfo<FigureCase>& info) { return std::to_string(info.index); });
 
 TEST_F(RunControllerTest, TheFirstStateIsTheRunStartUpRestored) {
