@@ -357,6 +357,9 @@ TEST_P(SetupCardTable, TitleCaptionAndButtons) {
     begin();
     features::onboarding::SetupCard card(container(), {});
     card.show();
+    // The card fills in once the settings and the steps' states have come from the
+    // store, which a busy machine may take more than one settling for.
+    spin([&] { return featuretest::shownTexts(&card).contains(QString::fromUtf8(c.title)); });
     featuretest::settle();
     const auto texts = l10n::current();
     EXPECT_TRUE(featuretest::shownTexts(&card).contains(QString::fromUtf8(c.title)));
