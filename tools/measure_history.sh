@@ -2,9 +2,10 @@
 # Resident memory of the program after start with a history of 0, 1,000, 10,000
 # and 50,000 finished sessions, under one private X server (Xvfb + openbox + its
 # own session D-Bus), runs interleaved so that every build and size sees the same
-# machine load. Memory is read once the program has settled: its window is shown
-# and its resident size has not moved for two seconds. The time to the window
-# (which is shown once its first screen is in it) is printed beside it.
+# machine load. Memory is read once the program has settled: its window is shown,
+# it has given its free heap back, and its resident size has not moved for two
+# seconds. The time to the window (which is shown once its first screen is in it)
+# is printed beside it.
 #
 # Usage: bash tools/measure_history.sh [runs] [build folder …]
 #   (from the repository, after a build; several build folders are measured side
@@ -58,6 +59,9 @@ once() {
     sleep 0.02
   done
   t1=$(date +%s%N)
+  # The program gives its free heap back 3 s after its first frame (and after each
+  # later change); a reading before that would count what start-up dropped.
+  sleep 4
   for _ in $(seq 60); do
     sleep 0.5
     now=$(rss "$pid")
