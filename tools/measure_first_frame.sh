@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # CPU time and wall time from launch to the first frame, for the program (a fresh
-# profile, and a profile with a running session), an empty Qt Widgets window and a
+# profile; a profile with a running session, at its first start and, as ":again",
+# at any later one, with what the start before kept in its cache folder), an empty Qt Widgets window and a
 # minimal Qt timer (a label counting down once a second),
 # runs interleaved under one private X server (Xvfb + openbox + its own session
 # D-Bus) so that all see the same machine load. A preloaded probe
@@ -52,13 +53,22 @@ fresh_home() {
   if [ -n "$1" ]; then cp -a "$1"/. "$home"/; fi
 }
 
+# A subject whose name ends in ":again" starts as a person's program starts on any
+# day but its first: with what the last start of the same subject kept in its cache
+# folder (the uncounted warm-up start fills it).
+keep_cache_in() {
+  case $1 in *:again) echo "$work/cache.${1//[:\/]/_}" ;; esac
+}
+
 # One start of a subject: a fresh HOME (with the profile's files, if any).
 # $1 name, $2 profile folder or "", $3 probe class or "", $4… the command.
 once() {
   local name=$1 from=$2 class=$3
   shift 3
-  local home
+  local home kept
   fresh_home "$from"
+  kept=$(keep_cache_in "$name")
+  [ -n "$kept" ] && [ -d "$kept" ] && cp -a "$kept" "$home/.cache"
   # With PERF_OUT, each start is also sampled (perf record -g) into its own file.
   local wrap=()
   [ -n "${PERF_OUT:-}" ] && [ -n "${counted:-}" ] &&
@@ -71,6 +81,10 @@ once() {
   else
     echo "$name failed" >&2
   fi
+  if [ -n "$kept" ] && [ -d "$home/.cache" ]; then
+    rm -rf "$kept"
+    cp -a "$home/.cache" "$kept"
+  fi
   rm -f "$work/line"
 }
 
@@ -80,6 +94,7 @@ subjects() {
   for b in "${builds[@]}"; do
     once "$b:fresh" "" quill::app::LarkspenApp "$(program "$b")"
     once "$b:session" "$profile" quill::app::LarkspenApp "$(program "$b")"
+    once "$b:session:again" "$profile" quill::app::LarkspenApp "$(program "$b")"
   done
 }
 
@@ -118,8 +133,10 @@ if [ "${CALLGRIND:-}" = 1 ]; then
   run_cg() {
     local name=$1 from=$2 class=$3
     shift 3
-    local home
+    local home kept
     fresh_home "$from"
+    kept=$(keep_cache_in "$name")
+    [ -n "$kept" ] && [ -d "$kept" ] && cp -a "$kept" "$home/.cache"
     rm -f "$work"/cg.*
     HOME=$home XDG_RUNTIME_DIR=$home/run QUILL_PROBE_CLASS=$class QUILL_PROBE_OUT=$work/line \
       timeout 600 valgrind --tool=callgrind --trace-children=yes \
@@ -139,5 +156,6 @@ if [ "${CALLGRIND:-}" = 1 ]; then
   for b in "${builds[@]}"; do
     run_cg "$b:fresh" "" quill::app::LarkspenApp "$(program "$b")"
     run_cg "$b:session" "$profile" quill::app::LarkspenApp "$(program "$b")"
+    run_cg "$b:session:again" "$profile" quill::app::LarkspenApp "$(program "$b")"
   done
 fi

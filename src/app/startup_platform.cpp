@@ -35,6 +35,7 @@
 #include "surfaces/shortcuts.h"
 #include "surfaces/watch_payload.h"
 #include "theme/theme_entry.h"
+#include "ui/shadow_folder.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -249,6 +250,10 @@ std::optional<run::AlarmTap> RealStartupPlatform::launchTap() {
 void RealStartupPlatform::showRoot(platform::ProviderContainer& container,
                                    std::function<void()> firstFrame) {
     if (!m_host) return;
+    // The surfaces' shadows are kept from one start to the next: blurring them is
+    // the costliest step of the first frame.
+    ui::setShadowFolder(QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
+                            .filePath(QStringLiteral("shadows")));
     auto* root = new LarkspenApp(container, m_host);
     m_root = root;
     QLayout* layout = m_host->layout();

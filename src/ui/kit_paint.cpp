@@ -1,8 +1,13 @@
 #include "ui/kit_paint.h"
+#include "ui/shadow_folder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <cmath>
 #include <cstring>
@@ -159,7 +164,9 @@ QRectF shadowLayerBounds(QSizeF size, QPointF offset, double blur, double spread
     return shadowShape(size, spread).adjusted(-reach, -reach, reach, reach).translated(offset);
 }
 
-// The surface shadow's two layers: a near one and a far one.
+// The surface shadow's two layers: a near one and a far one. A change to them, to
+// the colours or to the blur changes the pictures: bump kShadowFileVersion with it,
+// so that the images kept on disk are made again.
 struct LayerSpec {
     QPointF offset;
     double blur;
@@ -199,7 +206,75 @@ QImage shadowLayer(QSizeF size, double radius, qreal dpr, QPointF offset, double
     return image;
 }
 
+constexpr int kShadowFileVersion = 1;
+
+QString& shadowFolder() {
+    static QString folder;
+    return folder;
+}
+
+// A kept shadow: a header of eight bytes of kind and version, the width and the
+// height, then the premultiplied pixels row by row, in this machine's byte order.
+constexpr char kShadowMagic[8] = {'Q', 'S', 'H', 'A', 'D', 'O', 'W', '1'};
+struct ShadowFileHeader {
+    char magic[8];
+    quint32 width;
+    quint32 height;
+};
+
+QString shadowFilePath(const QString& key) {
+    if (shadowFolder().isEmpty()) return {};
+    return QDir(shadowFolder())
+        .filePath(QStringLiteral("shadow-v%1-%2.argb").arg(kShadowFileVersion).arg(key));
+}
+
+// The kept image of exactly `size` pixels, or a null image.
+QImage readShadowFile(const QString& path, QSize size) {
+    QFile file(path);
+    const qint64 pixels = qint64(size.width()) * size.height() * 4;
+    if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(sizeof(ShadowFileHeader)) + pixels)
+        return {};
+    ShadowFileHeader header{};
+    if (file.read(reinterpret_cast<char*>(&header), sizeof header) != sizeof header ||
+        std::memcmp(header.magic, kShadowMagic, sizeof kShadowMagic) != 0 ||
+        header.width != quint32(size.width()) || header.height != quint32(size.height()))
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    const qint64 row = qint64(size.width()) * 4;
+    for (int y = 0; y < size.height(); ++y) {
+        if (file.read(reinterpret_cast<char*>(image.scanLine(y)), row) != row) return {};
+    }
+    return image;
+}
+
+// At most this many kept shadows: a new one past it pushes out the oldest.
+constexpr int kKeptShadows = 48;
+
+void writeShadowFile(const QString& path, const QImage& image) {
+    const QFileInfo info(path);
+    QDir folder = info.absoluteDir();
+    if (!folder.mkpath(QStringLiteral("."))) return;
+    const QFileInfoList kept = folder.entryInfoList({QStringLiteral("shadow-*.argb")}, QDir::Files,
+                                                    QDir::Time | QDir::Reversed);
+    for (qsizetype i = 0; i + kKeptShadows <= kept.size(); ++i) QFile::remove(kept[i].filePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    ShadowFileHeader header{};
+    std::memcpy(header.magic, kShadowMagic, sizeof kShadowMagic);
+    header.width = quint32(image.width());
+    header.height = quint32(image.height());
+    file.write(reinterpret_cast<const char*>(&header), sizeof header);
+    const qint64 row = qint64(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        file.write(reinterpret_cast<const char*>(image.constScanLine(y)), row);
+    file.commit();
+}
+
 }  // namespace
+
+void setShadowFolder(const QString& folder) {
+    shadowFolder() = folder;
+}
 
 const ShadowImage& surfaceShadow(QSizeF size, double radius, qreal dpr) {
     static QHash<QString, ShadowImage> cache;
@@ -209,12 +284,21 @@ const ShadowImage& surfaceShadow(QSizeF size, double radius, qreal dpr) {
     if (found != cache.end()) return *found;
     if (cache.size() > 64) cache.clear();
 
+    const QRectF all = shadowBounds(size);
+    const QString path = shadowFilePath(key);
+    if (!path.isEmpty()) {
+        QImage kept = readShadowFile(path, shadowImageSize(all, dpr));
+        if (!kept.isNull()) {
+            kept.setDevicePixelRatio(dpr);
+            return *cache.insert(key, ShadowImage{kept, all.topLeft()});
+        }
+    }
+
     QRectF nearBox, farBox;
     const QImage nearShadow = shadowLayer(size, radius, dpr, kNearLayer.offset, kNearLayer.blur,
                                           kNearLayer.spread, &nearBox);
     const QImage farShadow =
         shadowLayer(size, radius, dpr, kFarLayer.offset, kFarLayer.blur, kFarLayer.spread, &farBox);
-    const QRectF all = nearBox.united(farBox);
     QImage image(shadowImageSize(all, dpr), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -230,6 +314,7 @@ const ShadowImage& surfaceShadow(QSizeF size, double radius, qreal dpr) {
     tint(nearShadow, QColor::fromRgba(0x1A1B1F23), nearBox);
     p.end();
     image.setDevicePixelRatio(dpr);
+    if (!path.isEmpty()) writeShadowFile(path, image);
     return *cache.insert(key, ShadowImage{image, all.topLeft()});
 }
 

@@ -3,10 +3,14 @@
 #include "ui/accessibility.h"
 #include "ui/kit_paint.h"
 #include "ui/scroll_area.h"
+#include "ui/shadow_folder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -83,6 +87,98 @@ TEST(SurfaceTest, TheShadowAreaIsTheAreaOfItsImage) {
         EXPECT_EQ(area.topLeft(), image.origin);
         EXPECT_EQ(area.size(), QSizeF(image.image.size()) / image.image.devicePixelRatio() + extra);
     }
+}
+
+namespace {
+
+// A kept shadow's file: its header (eight bytes of kind and version, the width and
+// the height) and its pixels as the memory holds them.
+QByteArray shadowFile(QSize size, const char magic[8], quint32 fill, qint64 cut = 0) {
+    QByteArray out(magic, 8);
+    const quint32 w = size.width(), h = size.height();
+    out.append(reinterpret_cast<const char*>(&w), 4).append(reinterpret_cast<const char*>(&h), 4);
+    for (qint64 i = 0; i < qint64(w) * h; ++i) out.append(reinterpret_cast<const char*>(&fill), 4);
+    out.chop(cut);
+    return out;
+}
+
+QByteArray pixelsOf(const QImage& image) {
+    QByteArray out;
+    for (int y = 0; y < image.height(); ++y)
+        out.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 4);
+    return out;
+}
+
+}  // namespace
+
+// Shadows are kept on disk from one start to the next: a made shadow is written
+// with its pixels as drawn, a kept one is drawn as read, and a file that is cut
+// short, of another size or of another kind is made again and rewritten; the
+// folder keeps a bounded number of them.
+TEST(SurfaceTest, ShadowsAreKeptInTheirFolder) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    setShadowFolder(folder.path());
+    const QString prefix = folder.filePath(QStringLiteral("shadow-v1-"));
+    const auto fileOf = [&](int w, int h) {
+        return prefix + QStringLiteral("%1x%2r8d1.argb").arg(w).arg(h);
+    };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // Made afresh and written as drawn.
+    const ShadowImage& made = surfaceShadow(QSizeF(61, 41), 8, 1);
+    EXPECT_EQ(read(fileOf(61, 41)),
+              shadowFile(made.image.size(), "QSHADOW1", 0).left(16) + pixelsOf(made.image));
+
+    // A kept file is what is drawn: the pixels read are those of the file.
+    const QSize size = surfaceShadow(QSizeF(61, 41), 8, 1).image.size() + QSize(1, 0);
+    write(fileOf(62, 41), shadowFile(size, "QSHADOW1", 0x40102030));
+    const ShadowImage& kept = surfaceShadow(QSizeF(62, 41), 8, 1);
+    EXPECT_EQ(kept.image.size(), size);
+    EXPECT_EQ(pixelsOf(kept.image), shadowFile(size, "QSHADOW1", 0x40102030).mid(16));
+    EXPECT_EQ(kept.image.devicePixelRatio(), 1.0);
+
+    // Files that cannot be the shadow asked for are made again.
+    const struct {
+        const char* what;
+        QSize size;
+        const char* magic;
+        qint64 cut;
+    } broken[] = {
+        {"cut short", size + QSize(1, 0), "QSHADOW1", 4},
+        {"another size", size + QSize(1, 1), "QSHADOW1", 0},
+        {"another kind", size + QSize(3, 0), "PNGIMAGE", 0},
+    };
+    int width = 63;
+    for (const auto& c : broken) {
+        SCOPED_TRACE(c.what);
+        const QString path = fileOf(width, 41);
+        write(path, shadowFile(c.size, c.magic, 0x40102030, c.cut));
+        const ShadowImage& again = surfaceShadow(QSizeF(width, 41), 8, 1);
+        EXPECT_EQ(again.image.size(), size + QSize(width - 62, 0));
+        EXPECT_NE(pixelsOf(again.image).left(4),
+                  shadowFile({1, 1}, "QSHADOW1", 0x40102030).mid(16));
+        EXPECT_EQ(read(path),
+                  shadowFile(again.image.size(), "QSHADOW1", 0).left(16) + pixelsOf(again.image));
+        ++width;
+    }
+
+    // The folder keeps the newest shadows only.
+    for (int i = 0; i < 60; ++i)
+        write(folder.filePath(QStringLiteral("shadow-v1-old%1.argb").arg(i)), "old");
+    surfaceShadow(QSizeF(70, 41), 8, 1);
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("shadow-*.argb")}, QDir::Files).size(),
+              48);
+    EXPECT_TRUE(QFile::exists(fileOf(70, 41)));
+    setShadowFolder(QString());
 }
 
 // A card in a row of plain containers casts its whole shadow: the layer lives in
