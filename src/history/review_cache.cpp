@@ -58,7 +58,7 @@ ReviewCache::ReviewCache() = default;
 ReviewCache::~ReviewCache() = default;
 
 ReviewCache::Entry& ReviewCache::build(const state::SessionSummary& record) {
-    auto& slot = m_entries[record.id()];
+    auto& slot = m_entries[std::string(record.id())];
     if (slot && slot->inTotals) addToTotals(*slot, -1);
     // The replaced entry may still be in the order that update() walks.
     if (slot) m_retired.push_back(std::move(slot));
@@ -140,7 +140,7 @@ uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) 
         if (i >= shift && i - shift < previous.size() &&
             previous[i - shift]->record.sameAs(record)) {
             entry = previous[i - shift];
-        } else if (auto found = m_entries.find(record.id());
+        } else if (auto found = m_entries.find(std::string(record.id()));
                    found != m_entries.end() && found->second->record.sameAs(record)) {
             entry = found->second.get();
         } else {
@@ -317,7 +317,7 @@ PlannedList ReviewCache::plannedSessions(const std::vector<data::ScheduleRow>& s
         const auto& presetId = e->record.presetId();
         if (!presetId) continue;
         if (e->stable ? e->finished : finishedSession(e->record, now)) {
-            candidates.push_back({e->record.startedAt(), *presetId, e->record.id()});
+            candidates.push_back({e->record.startedAt(), *presetId, std::string(e->record.id())});
         }
     }
     auto list = std::make_shared<const std::vector<PlannedSession>>(

@@ -114,7 +114,7 @@ TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
 
     // A rating changes: the row is decoded again into a new record with the same id.
     auto rerated = [&specs](const state::SessionSummary& from, std::map<int, int> ratings) {
-        SessionSpec spec = specs.at(from.id());
+        SessionSpec spec = specs.at(std::string(from.id()));
         spec.ratings = std::move(ratings);
         return record(spec);
     };
