@@ -86,7 +86,7 @@ private:
 // records under.
 struct RecordIdOf {
     template <class Record>
-    const std::string& operator()(const Record& record) const {
+    std::string_view operator()(const Record& record) const {
         if constexpr (requires { record.id(); })
             return record.id();
         else

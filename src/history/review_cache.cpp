@@ -2,25 +2,32 @@
 
 #include "history/local_calendar.h"
 #include "history/local_days.h"
+#include "state/focus_spans.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 namespace quill::history {
 
 struct ReviewCache::Entry {
     state::SessionSummary record;
     uint64_t seen = 0;
-    bool stable = false;  // has an end time: nothing here depends on now
-    std::vector<FocusSpan> spans;
-    std::vector<RatedPeriod> rated;
-    std::vector<int64_t> ratedMs;  // the start of each rated period, epoch ms
-    bool finished = false;
     int64_t minMs = INT64_MAX;  // of the spans
     int64_t maxMs = INT64_MIN;
     int64_t ratedMaxMs = INT64_MIN;
+    // The focus spans without their name, which is the record's preset name: a
+    // copy of it in every span of years of sessions would take more than the rest.
+    std::vector<std::pair<double, double>> spans;
+    std::vector<RatedPeriod> rated;
+    std::vector<int64_t> ratedMs;                 // the start of each rated period, epoch ms
     std::vector<std::pair<QDate, int64_t>> days;  // focus per date, from 2000 on
+    // Worked out once a week asks for them.
+    std::unique_ptr<std::vector<Interruption>> interruptions;
+    bool stable = false;  // has an end time: nothing here depends on now
+    bool finished = false;
     bool inTotals = false;
-    std::optional<std::vector<Interruption>> interruptions;
 
     explicit Entry(state::SessionSummary r) : record(std::move(r)) {}
 };
@@ -43,10 +50,10 @@ struct ReviewCache::StreakKey {
 namespace {
 
 void addPieces(LocalCalendar& calendar, std::map<QDate, int64_t>& into,
-               const std::vector<FocusSpan>& spans, int64_t fromMs, int64_t toMs) {
-    for (const FocusSpan& span : spans) {
-        const int64_t start = std::max(msOf(span.start), fromMs);
-        const int64_t end = std::min(msOf(span.end), toMs);
+               const std::vector<std::pair<double, double>>& spans, int64_t fromMs, int64_t toMs) {
+    for (const auto& [spanStart, spanEnd] : spans) {
+        const int64_t start = std::max(msOf(spanStart), fromMs);
+        const int64_t end = std::min(msOf(spanEnd), toMs);
         splitByDay(calendar, start, end,
                    [&into](QDate date, int64_t length) { into[date] += length; });
     }
@@ -57,13 +64,9 @@ void addPieces(LocalCalendar& calendar, std::map<QDate, int64_t>& into,
 ReviewCache::ReviewCache() = default;
 ReviewCache::~ReviewCache() = default;
 
-ReviewCache::Entry& ReviewCache::build(const state::SessionSummary& record) {
-    auto& slot = m_entries[record.id()];
-    if (slot && slot->inTotals) addToTotals(*slot, -1);
-    // The replaced entry may still be in the order that update() walks.
-    if (slot) m_retired.push_back(std::move(slot));
-    slot = std::make_unique<Entry>(record);
-    Entry& e = *slot;
+std::unique_ptr<ReviewCache::Entry> ReviewCache::build(const state::SessionSummary& record) {
+    auto made = std::make_unique<Entry>(record);
+    Entry& e = *made;
     e.stable = record.endedAt().has_value();
     if (e.stable) {
         // With an end time the replay stops there, whatever now is.
@@ -71,21 +74,21 @@ ReviewCache::Entry& ReviewCache::build(const state::SessionSummary& record) {
         const double any = *record.endedAt();
         if (record.timeline()) {
             const engine::Replay replay = record.replayUntil(any);
-            e.spans = focusSpansOf(record, replay, any);
+            e.spans = state::focusSpansOf(record, replay, any);
             e.rated = ratedPeriodsOf(record, replay, &e.ratedMs);
             e.finished = finishedSession(record, replay, any);
         } else {
             e.finished = finishedSession(record, any);
         }
-        for (const FocusSpan& span : e.spans) {
-            e.minMs = std::min(e.minMs, msOf(span.start));
-            e.maxMs = std::max(e.maxMs, msOf(span.end));
+        for (const auto& [start, end] : e.spans) {
+            e.minMs = std::min(e.minMs, msOf(start));
+            e.maxMs = std::max(e.maxMs, msOf(end));
         }
         for (const int64_t at : e.ratedMs) e.ratedMaxMs = std::max(e.ratedMaxMs, at);
         // A session touches a date or two: summed in a short list, then in date order.
         const int64_t from = m_calendar->dayStart(QDate(2000, 1, 1));
-        for (const FocusSpan& span : e.spans) {
-            splitByDay(*m_calendar, std::max(msOf(span.start), from), msOf(span.end),
+        for (const auto& [start, end] : e.spans) {
+            splitByDay(*m_calendar, std::max(msOf(start), from), msOf(end),
                        [&days = e.days](QDate date, int64_t length) {
                            auto it = std::find_if(days.begin(), days.end(), [date](const auto& d) {
                                return d.first == date;
@@ -97,8 +100,13 @@ ReviewCache::Entry& ReviewCache::build(const state::SessionSummary& record) {
                        });
         }
         std::sort(e.days.begin(), e.days.end());
+        // Kept for as long as the record is: no room to spare.
+        e.spans.shrink_to_fit();
+        e.rated.shrink_to_fit();
+        e.ratedMs.shrink_to_fit();
+        e.days.shrink_to_fit();
     }
-    return e;
+    return made;
 }
 
 void ReviewCache::addToTotals(Entry& entry, int sign) {
@@ -134,35 +142,49 @@ uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) 
     const size_t shift = history.size() >= previous.size() ? history.size() - previous.size() : 0;
     m_order.clear();
     m_order.reserve(history.size());
+    std::vector<std::unique_ptr<Entry>> built;  // of records new or changed
     for (size_t i = 0; i < history.size(); ++i) {
         const state::SessionSummary& record = history[i];
         Entry* entry = nullptr;
         if (i >= shift && i - shift < previous.size() &&
             previous[i - shift]->record.sameAs(record)) {
             entry = previous[i - shift];
-        } else if (auto found = m_entries.find(record.id());
-                   found != m_entries.end() && found->second->record.sameAs(record)) {
-            entry = found->second.get();
+        } else if (Entry* found = find(record.id()); found && found->record.sameAs(record)) {
+            entry = found;
         } else {
-            entry = &build(record);
+            built.push_back(build(record));
+            entry = built.back().get();
         }
         entry->seen = m_seen;
         m_order.push_back(entry);
     }
-    if (m_entries.size() != history.size()) {
-        for (auto it = m_entries.begin(); it != m_entries.end();) {
-            if (it->second->seen != m_seen) {
-                if (it->second->inTotals) addToTotals(*it->second, -1);
-                it = m_entries.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    m_retired.clear();
+    // The entries of records that left or changed go; those built take their place
+    // in id order.
+    std::erase_if(m_entries, [this](const std::unique_ptr<Entry>& entry) {
+        if (entry->seen == m_seen) return false;
+        if (entry->inTotals) addToTotals(*entry, -1);
+        return true;
+    });
+    const auto byId = [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
+        return a->record.id() < b->record.id();
+    };
+    std::sort(built.begin(), built.end(), byId);
+    const auto kept = static_cast<ptrdiff_t>(m_entries.size());
+    m_entries.insert(m_entries.end(), std::make_move_iterator(built.begin()),
+                     std::make_move_iterator(built.end()));
+    std::inplace_merge(m_entries.begin(), m_entries.begin() + kept, m_entries.end(), byId);
+    m_entries.shrink_to_fit();
     // Records that only moved in the list count as a change too: the order decides
     // ties (the top preset, the matching of planned sessions).
     return ++m_version;
+}
+
+ReviewCache::Entry* ReviewCache::find(std::string_view id) const {
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                                     [](const std::unique_ptr<Entry>& entry, std::string_view key) {
+                                         return entry->record.id() < key;
+                                     });
+    return it != m_entries.end() && (*it)->record.id() == id ? it->get() : nullptr;
 }
 
 void ReviewCache::settleTotals(int64_t nowMs) {
@@ -183,7 +205,7 @@ std::map<QDate, double> ReviewCache::byDayAt(double now) {
         if (e->stable) {
             if (!e->spans.empty()) addPieces(*m_calendar, edge, e->spans, historyFrom, nowMs);
         } else {
-            addPieces(*m_calendar, edge, focusSpansOf(e->record, now), historyFrom, nowMs);
+            addPieces(*m_calendar, edge, e->record.focusSpans(now), historyFrom, nowMs);
         }
     }
     if (edge.empty() && m_byDay && m_byDay->first == m_totalsVersion) return m_byDay->second;
@@ -225,7 +247,9 @@ HistoryInsights ReviewCache::insights(const std::vector<state::SessionSummary>& 
             if (!e->stable) {
                 for (FocusSpan& s : focusSpansOf(e->record, now)) spans.push_back(std::move(s));
             } else if (!e->spans.empty() && e->maxMs >= fromMs) {
-                spans.insert(spans.end(), e->spans.begin(), e->spans.end());
+                for (const auto& [start, end] : e->spans) {
+                    spans.push_back({start, end, e->record.presetName()});
+                }
             }
         }
         return spans;
@@ -317,7 +341,7 @@ PlannedList ReviewCache::plannedSessions(const std::vector<data::ScheduleRow>& s
         const auto& presetId = e->record.presetId();
         if (!presetId) continue;
         if (e->stable ? e->finished : finishedSession(e->record, now)) {
-            candidates.push_back({e->record.startedAt(), *presetId, e->record.id()});
+            candidates.push_back({e->record.startedAt(), *presetId, std::string(e->record.id())});
         }
     }
     auto list = std::make_shared<const std::vector<PlannedSession>>(
@@ -334,9 +358,11 @@ PlannedList ReviewCache::plannedSessions(const std::vector<data::ScheduleRow>& s
 
 const std::vector<Interruption>& ReviewCache::interruptionsOf(Entry& entry, double now) {
     if (!entry.stable) {
-        entry.interruptions = history::interruptionsOf(entry.record, now);
+        entry.interruptions = std::make_unique<std::vector<Interruption>>(
+            history::interruptionsOf(entry.record, now));
     } else if (!entry.interruptions) {
-        entry.interruptions = history::interruptionsOf(entry.record, *entry.record.endedAt());
+        entry.interruptions = std::make_unique<std::vector<Interruption>>(
+            history::interruptionsOf(entry.record, *entry.record.endedAt()));
     }
     return *entry.interruptions;
 }

@@ -16,7 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 // The review values of a history that grows for years, kept between redraws of
@@ -63,7 +63,9 @@ private:
     struct Window;
     struct StreakKey;
 
-    Entry& build(const state::SessionSummary& record);
+    std::unique_ptr<Entry> build(const state::SessionSummary& record);
+    // The entry of the record with this id, or none.
+    Entry* find(std::string_view id) const;
     void addToTotals(Entry& entry, int sign);
     void settleTotals(int64_t nowMs);
     std::map<QDate, double> byDayAt(double now);
@@ -71,9 +73,11 @@ private:
 
     std::unique_ptr<LocalCalendar> m_calendar;
     std::string m_zone;  // the zoneStamp the calendar's answers hold for
-    std::unordered_map<std::string, std::unique_ptr<Entry>> m_entries;
-    std::vector<Entry*> m_order;                    // in history order
-    std::vector<std::unique_ptr<Entry>> m_retired;  // replaced during one update
+    // Every entry, sorted by its record's id: a history of years holds tens of
+    // thousands, and this takes a pointer of each where a map by id took a node
+    // and a copy of the id.
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    std::vector<Entry*> m_order;  // in history order
     uint64_t m_version = 0;
     uint64_t m_seen = 0;
 

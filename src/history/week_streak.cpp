@@ -128,7 +128,7 @@ std::vector<PlannedSession> plannedSessions(const std::vector<data::ScheduleRow>
     std::vector<KeepCandidate> candidates;
     for (const state::SessionSummary& session : sessions) {
         if (!session.presetId() || !finishedSession(session, now)) continue;
-        candidates.push_back({session.startedAt(), *session.presetId(), session.id()});
+        candidates.push_back({session.startedAt(), *session.presetId(), std::string(session.id())});
     }
     return plannedSessionsOf(schedules, std::move(candidates), from, to, presetIds);
 }

@@ -6,12 +6,15 @@
 #include "engine/types.h"
 #include "state/session_record.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,12 +31,13 @@ struct LoggedPause {
 // What the history lists, Insights, the calendar, the week card and the review
 // cache read of a finished session, without its log: the row's small fields, what
 // its replay walked and its pauses. A history of years holds tens of thousands of
-// these, so each is small: the fields many sessions repeat (the preset's id, name
-// and document, the status, the ratings) are one value shared by every summary
-// that holds the same, and what the replay walked and the pauses are packed into
-// one buffer, read back when asked for. A session without an end keeps its whole
-// record, as what it walked still depends on the time asked about. Immutable;
-// copies share everything. Any thread.
+// these, so each is one allocation, as small as it can be: the fields many
+// sessions repeat (the preset's id, name and document, the status, the ratings)
+// are one value shared by every summary that holds the same, and the session's
+// own fields, its id's characters and what the replay walked and the pauses,
+// packed, follow one another in one block that copies share. A session without
+// an end keeps its whole record in its block, as what it walked still depends on
+// the time asked about. Immutable; copies share everything. Any thread.
 class SessionSummary {
 public:
     // The summary of a decoded record.
@@ -41,28 +45,35 @@ public:
     // The summary of a sessions row; throws what SessionRecord::fromRow throws.
     static SessionSummary fromRow(const data::SessionRow& row);
 
-    const std::string& id() const { return m_data->id; }
-    const std::optional<std::string>& presetId() const { return m_data->shared->presetId; }
-    const std::string& presetName() const { return m_data->shared->presetName; }
-    double startedAt() const { return m_data->startedAt; }
-    const std::optional<double>& endedAt() const { return m_data->endedAt; }
+    SessionSummary(const SessionSummary& other) noexcept;
+    SessionSummary(SessionSummary&& other) noexcept;
+    SessionSummary& operator=(const SessionSummary& other) noexcept;
+    SessionSummary& operator=(SessionSummary&& other) noexcept;
+    ~SessionSummary();
+
+    // The session's id; valid while a copy of this summary lives.
+    std::string_view id() const { return {m_block->tail() + m_block->idAt(), m_block->idSize}; }
+    const std::optional<std::string>& presetId() const { return m_block->shared->presetId; }
+    const std::string& presetName() const { return m_block->shared->presetName; }
+    double startedAt() const { return m_block->startedAt; }
+    const std::optional<double>& endedAt() const { return m_block->endedAt; }
     // "running", "done" or "ended", as stored.
-    const std::string& status() const { return m_data->shared->status; }
+    const std::string& status() const { return m_block->shared->status; }
     // Period index to stars (1 to 5).
-    const std::map<int, int>& ratings() const { return m_data->shared->ratings; }
+    const std::map<int, int>& ratings() const { return m_block->shared->ratings; }
     // How many distractions the review recorded.
-    size_t distractionCount() const { return m_data->distractions; }
+    size_t distractionCount() const;
     // The preset document as the session ran it, shared with every session of the
     // same stored text.
-    const Json& preset() const { return *m_data->shared->document->json; }
+    const Json& preset() const { return *m_block->shared->document->json; }
     // The timeline of the preset document, or none; computed once.
     const std::optional<engine::Timeline>& timeline() const {
-        return m_data->shared->document->timeline.get();
+        return m_block->shared->document->timeline.get();
     }
 
     // Whether both are copies of one summary (a row summed up again, even to the
     // same values, is another). Caches of derived values key on it.
-    bool sameAs(const SessionSummary& other) const { return m_data == other.m_data; }
+    bool sameAs(const SessionSummary& other) const { return m_block == other.m_block; }
 
     // What happened up to the end, or up to `now` while there is none; equal to
     // the record's replayUntil(now). Requires a timeline (check timeline() first).
@@ -86,24 +97,33 @@ public:
     };
 
 private:
-    struct Data {
-        std::string id;
+    // The start of one summary's allocation, which its copies count. After it
+    // come, without an end, the whole record; then the id's characters; then, with
+    // an end, the packed bytes: the distractions, how many periods the replay
+    // walked, its pauses and the log's pauses, then each of those.
+    struct Block {
+        std::atomic<uint32_t> refs{1};
+        uint32_t idSize = 0;
         std::shared_ptr<const Shared> shared;
         double startedAt = 0;
         std::optional<double> endedAt;
-        uint32_t distractions = 0;
-        // With an end: how many periods the replay walked, its pauses and the
-        // log's pauses, packed in that order into `packed`.
-        uint32_t walked = 0;
-        uint32_t walkedPauses = 0;
-        uint32_t pauses = 0;
-        std::unique_ptr<const std::byte[]> packed;
-        // Without an end: the whole record.
-        std::unique_ptr<const SessionRecord> open;
-    };
-    explicit SessionSummary(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
 
-    std::shared_ptr<const Data> m_data;
+        const char* tail() const { return reinterpret_cast<const char*>(this + 1); }
+        // Where the id's characters begin in the tail.
+        size_t idAt() const { return endedAt ? 0 : sizeof(SessionRecord); }
+        // The record of a session without an end.
+        const SessionRecord& open() const {
+            return *std::launder(reinterpret_cast<const SessionRecord*>(tail()));
+        }
+        const std::byte* packed() const {
+            return reinterpret_cast<const std::byte*>(tail() + idSize);
+        }
+    };
+    static_assert(sizeof(Block) % alignof(SessionRecord) == 0);
+    explicit SessionSummary(Block* block) noexcept : m_block(block) {}
+    void release() noexcept;
+
+    Block* m_block;  // shared by the copies; the last of them to go frees it
 };
 
 // The pauses of `session`'s log in time order (events logged at the same time

@@ -99,11 +99,11 @@ protected:
         auto view = std::make_unique<SessionCalendar>(
             container(), container().read(l10n::textsProvider),
             [this](const state::SessionSummary& record, std::function<void()> onTap) -> QWidget* {
-                rowsBuilt.push_back(record.id());
-                return new ui::ListRow({new ui::TextCol(QString::fromStdString(record.id()))},
+                rowsBuilt.emplace_back(record.id());
+                return new ui::ListRow({new ui::TextCol(QString::fromUtf8(record.id()))},
                                        std::move(onTap));
             },
-            [this](const state::SessionSummary& record) { opened.push_back(record.id()); });
+            [this](const state::SessionSummary& record) { opened.emplace_back(record.id()); });
         view->resize(460, 500);
         view->show();
         settleStore();

@@ -74,6 +74,28 @@ void expectSame(const HistoryInsights& cached, const HistoryInsights& expected) 
     EXPECT_NEAR(cached.compare.lastWeek, expected.compare.lastWeek, 1e-6);
 }
 
+// What the history screens ask of the cache over `sessions` at `now`, against the
+// pure functions.
+struct Asked {
+    std::vector<data::ScheduleRow> rows;
+    std::set<std::string> presets;
+    QDateTime from;
+    QDateTime to;
+};
+
+void expectAnswersAsPure(ReviewCache& cache, const std::vector<state::SessionSummary>& sessions,
+                         const Asked& asked, double now) {
+    const PlannedList planned =
+        cache.plannedSessions(asked.rows, sessions, asked.from, asked.to, asked.presets, now);
+    EXPECT_EQ(*planned,
+              plannedSessions(asked.rows, sessions, asked.from, asked.to, asked.presets, now));
+    expectSame(cache.insights(sessions, planned, now), pure(sessions, *planned, now));
+    const QDateTime week = weekOf(localAt(msOf(now)));
+    EXPECT_EQ(cache.focusWeek(sessions, week, now), focusWeek(sessions, week, now));
+    EXPECT_EQ(cache.focusWeek(sessions, week.addDays(-7), now),
+              focusWeek(sessions, week.addDays(-7), now));
+}
+
 class CacheInZone : public ::testing::TestWithParam<const char*> {
 protected:
     ZoneScope zone{GetParam()};
@@ -92,15 +114,10 @@ TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
     ReviewCache cache;
     double now = secs(end);
 
+    const Asked asked{rows, presets, from, to};
     auto check = [&](const char* step) {
         SCOPED_TRACE(step);
-        const PlannedList planned = cache.plannedSessions(rows, sessions, from, to, presets, now);
-        EXPECT_EQ(*planned, plannedSessions(rows, sessions, from, to, presets, now));
-        expectSame(cache.insights(sessions, planned, now), pure(sessions, *planned, now));
-        const QDateTime week = weekOf(localAt(msOf(now)));
-        EXPECT_EQ(cache.focusWeek(sessions, week, now), focusWeek(sessions, week, now));
-        EXPECT_EQ(cache.focusWeek(sessions, week.addDays(-7), now),
-                  focusWeek(sessions, week.addDays(-7), now));
+        expectAnswersAsPure(cache, sessions, asked, now);
     };
     check("cold");
     check("again");
@@ -114,7 +131,7 @@ TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
 
     // A rating changes: the row is decoded again into a new record with the same id.
     auto rerated = [&specs](const state::SessionSummary& from, std::map<int, int> ratings) {
-        SessionSpec spec = specs.at(from.id());
+        SessionSpec spec = specs.at(std::string(from.id()));
         spec.ratings = std::move(ratings);
         return record(spec);
     };
@@ -133,6 +150,43 @@ TEST_P(CacheInZone, AnswersAsThePureFunctionsThroughChanges) {
     check("next day");
     now -= 2 * 86'400;
     check("clock moved back");
+}
+
+// A sync may bring or take many sessions at once, anywhere in the list: the
+// cache finds each kept record again by its id.
+TEST_P(CacheInZone, AnswersAsThePureFunctionsWhenManySessionsComeAndGoAtOnce) {
+    const QDateTime end = local(2025, 3, 20, 21, 0);
+    std::map<std::string, SessionSpec> specs;
+    const auto all = makeHistory(300, end, 11, &specs);
+    const Asked asked{{scheduleRow("a", "p0", 127, 600, 0)},
+                      {"p0", "p1", "p2"},
+                      weekOf(local(2024, 6, 3)),
+                      weekOf(end).addDays(7)};
+    const double now = secs(end);
+    ReviewCache cache;
+    auto check = [&](const char* step, const std::vector<state::SessionSummary>& sessions) {
+        SCOPED_TRACE(step);
+        expectAnswersAsPure(cache, sessions, asked, now);
+    };
+
+    std::vector<state::SessionSummary> sessions(all.begin(), all.begin() + 100);
+    check("the newest hundred", sessions);
+    sessions = all;
+    check("two hundred older ones arrive behind them", sessions);
+    std::vector<state::SessionSummary> thinned;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i % 3 != 0) thinned.push_back(all[i]);
+    }
+    check("every third one goes", thinned);
+    // Those that went come back decoded again, and every fifth kept one changes.
+    sessions.clear();
+    for (size_t i = 0; i < all.size(); ++i) {
+        sessions.push_back(i % 3 == 0 || i % 5 == 0 ? record(specs.at(std::string(all[i].id())))
+                                                    : all[i]);
+    }
+    check("they come back and others change", sessions);
+    check("none left", {});
+    check("all of them again", all);
 }
 
 TEST_P(CacheInZone, ASessionStillInTheFutureCountsUpToNow) {

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace quill;
 using namespace quill::state;
@@ -416,4 +420,150 @@ TEST(SessionSummary, UnreadableRowsFailAsTheirRecordsDo) {
         EXPECT_THROW(SessionSummary::fromRow(row), data::DbError);
     }
     EXPECT_THROW(SessionSummary::fromRow(sessionRow(kOneFocus, "[1]", 0, 10)), engine::SeqError);
+}
+
+namespace {
+
+// A log event as the store keeps it.
+Json logged(const char* type, double at, std::optional<std::string> reason = std::nullopt) {
+    Json event{{"type", type}, {"at", at}};
+    if (reason) event["reason"] = *reason;
+    return event;
+}
+
+// A row whose id, times and log take every shape a summary packs.
+struct ShapeCase {
+    const char* name;
+    std::string id;
+    double start;
+    Json log;
+    std::optional<double> end;
+    size_t distractions = 0;
+    std::string preset = kThree;
+};
+
+// `count` pauses from `from`, each `every` seconds after the one before and
+// resumed `length` seconds later, with no reason, an empty one and a long one in
+// turn.
+Json manyPauses(double from, int count, double every, double length) {
+    Json log = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const double at = from + every * i;
+        const std::optional<std::string> reasons[] = {std::nullopt, "", std::string(300, 'r')};
+        log.push_back(logged("pause", at, reasons[i % 3]));
+        log.push_back(logged("resume", at + length));
+    }
+    return log;
+}
+
+std::string distractionsReview(size_t count) {
+    Json at = Json::array();
+    for (size_t i = 0; i < count; ++i) at.push_back(static_cast<double>(i));
+    return Json{{"distractions", at}}.dump();
+}
+
+}  // namespace
+
+// A summary keeps its id and what the replay walked and the pauses in one block:
+// each part reads back exactly, whatever its length, however its times lie apart.
+TEST(SessionSummary, ReadsBackIdsAndTimesOfEveryShape) {
+    const double ms = 1'700'000'000.123;         // a clock's time in milliseconds
+    const double odd = 1'700'000'000 + 1.0 / 3;  // no whole number of milliseconds
+    const ShapeCase cases[] = {
+        {"an empty id, whole seconds, no pauses", "", 1'700'000'000,
+         Json::array({logged("advance", 1'700'000'080)}), 1'700'000'300.0},
+        {"a 36-character id, milliseconds", "1b4e28ba-2fa1-11d2-883f-0016d3cca427", ms,
+         Json::array({logged("pause", ms + 12.345, "call"), logged("resume", ms + 20.001),
+                      logged("advance", ms + 150.5)}),
+         ms + 400.007, 2},
+        {"times no whole number of milliseconds apart", "s", odd,
+         Json::array({logged("pause", odd + 0.1), logged("resume", odd + 10 * std::sqrt(2.0)),
+                      logged("advance", odd + 130.000001)}),
+         odd + 100 * std::sqrt(3.0)},
+        {"events before the start and out of order", "sixteen-chars-id", 1000.25,
+         Json::array({logged("pause", 1200, "break"), logged("resume", 990.5), logged("pause", 980),
+                      logged("resume", 1100.75), logged("advance", 1050)}),
+         1300.5},
+        {"before the epoch", "s", -5000.5,
+         Json::array({logged("pause", -4990), logged("resume", -4900.001)}), -100.25},
+        {"two hundred pauses, long reasons, many distractions and a long id", std::string(300, 'i'),
+         ms, manyPauses(ms + 1, 200, 1.5, 0.75), ms + 3600, 130},
+        {"no end", "open", ms,
+         Json::array({logged("pause", ms + 10, "call"), logged("resume", ms + 12.5),
+                      logged("pause", ms + 60)}),
+         std::nullopt, 1},
+        {"a document that does not expand", "bad", ms,
+         Json::array({logged("pause", ms + 10), logged("resume", ms + 12.5)}), ms + 20, 0,
+         R"({"format":"seq/1","sequence":"x"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        data::SessionRow row =
+            sessionRow(c.preset, c.log.dump(), c.start, c.end, distractionsReview(c.distractions));
+        row.id = c.id;
+        const SessionRecord record = SessionRecord::fromRow(row);
+        const SessionSummary summary = SessionSummary::fromRow(row);
+        EXPECT_EQ(summary.id(), c.id);
+        EXPECT_EQ(summary.startedAt(), c.start);
+        EXPECT_EQ(summary.endedAt(), c.end);
+        EXPECT_EQ(summary.distractionCount(), c.distractions);
+        EXPECT_EQ(summary.timeline().has_value(), c.preset == kThree);
+        for (const double now : {c.start + 200, c.start + 100'000}) {
+            if (record.timeline()) {
+                EXPECT_EQ(summary.replayUntil(now), record.replayUntil(now));
+            }
+            EXPECT_EQ(summary.pauses(now),
+                      loggedPauses(record.session(), record.endedAt().value_or(now)));
+        }
+    }
+}
+
+// Copies of a summary are one summary, which lives as long as any copy does, on
+// whichever threads the copies are made and dropped.
+TEST(SessionSummary, CopiesShareOneSummaryThatOutlivesItsList) {
+    const std::string log =
+        Json::array({logged("pause", 120, "call"), logged("resume", 130)}).dump();
+    data::SessionRow ended = sessionRow(kThree, log, 100, 300, distractionsReview(1));
+    ended.id = std::string(40, 'e');
+    data::SessionRow open = sessionRow(kThree, log, 100, std::nullopt);
+    open.id = "open";
+
+    std::vector<SessionSummary> list{SessionSummary::fromRow(ended), SessionSummary::fromRow(open)};
+    SessionSummary first = list[0];
+    SessionSummary second = list[0];
+    second = list[1];
+    SessionSummary moved = std::move(first);
+    first = moved;
+    EXPECT_TRUE(first.sameAs(list[0]));
+    EXPECT_TRUE(moved.sameAs(list[0]));
+    EXPECT_TRUE(second.sameAs(list[1]));
+    EXPECT_FALSE(first.sameAs(second));
+    EXPECT_FALSE(first.sameAs(SessionSummary::fromRow(ended)));
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&list] {
+            for (int round = 0; round < 200; ++round) {
+                std::vector<SessionSummary> copies(100, list[round % 2]);
+                SessionSummary last = copies.back();
+                copies.clear();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    list.clear();
+    list.shrink_to_fit();
+
+    const SessionRecord records[] = {SessionRecord::fromRow(ended), SessionRecord::fromRow(open)};
+    const SessionSummary* kept[] = {&first, &second};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(records[i].id());
+        const SessionSummary& summary = *kept[i];
+        EXPECT_EQ(summary.id(), records[i].id());
+        EXPECT_EQ(summary.endedAt(), records[i].endedAt());
+        EXPECT_EQ(summary.distractionCount(), records[i].distractions().size());
+        EXPECT_EQ(summary.replayUntil(1000), records[i].replayUntil(1000));
+        EXPECT_EQ(summary.pauses(1000),
+                  loggedPauses(records[i].session(), records[i].endedAt().value_or(1000)));
+    }
 }

@@ -38,6 +38,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace quill::features::history {
@@ -428,16 +430,17 @@ void SessionList::setSessions(const state::SessionSummaries& records, const QDat
     if (records)
         m_target.assign(records->begin(), records->begin() + static_cast<ptrdiff_t>(count));
     // Rows of records that did not change stay; the day labels move on with today.
-    std::unordered_map<std::string, QWidget*> kept;
+    // Keyed by the ids of the records of m_target, which outlive both maps.
+    std::unordered_map<std::string_view, QWidget*> kept;
     const bool sameDay = today == m_today;
     m_today = today;
-    std::unordered_map<std::string, const state::SessionSummary*> wanted;
+    std::unordered_map<std::string_view, const state::SessionSummary*> wanted;
     for (const auto& record : m_target) wanted.emplace(record.id(), &record);
     const size_t built = m_rows.size();
     for (Row& row : m_rows) {
         const auto it = wanted.find(row.record.id());
         if (sameDay && it != wanted.end() && it->second->sameAs(row.record)) {
-            kept.emplace(row.record.id(), row.widget);
+            kept.emplace(it->first, row.widget);
         } else {
             row.widget->hide();
             row.widget->deleteLater();
@@ -800,7 +803,7 @@ void HistoryScreen::updateSessions() {
                     return sessionRow(*texts, record, self ? self->m_now : 0, std::move(onTap));
                 },
                 [self](const state::SessionSummary& record) {
-                    if (self) self->openSession(record.id());
+                    if (self) self->openSession(std::string(record.id()));
                 });
             sessions->insertWidget(slot, m_calendar);
         }
@@ -815,7 +818,7 @@ void HistoryScreen::updateSessions() {
             QPointer<HistoryScreen> self(this);
             m_list = new SessionList(
                 [self, texts = m_texts](const state::SessionSummary& record) -> QWidget* {
-                    const std::string id = record.id();
+                    const std::string id(record.id());
                     return sessionRow(*texts, record, self ? self->m_now : 0, [self, id] {
                         if (self) self->openSession(id);
                     });
