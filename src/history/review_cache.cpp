@@ -5,6 +5,7 @@
 #include "state/focus_spans.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -12,8 +13,12 @@
 namespace quill::history {
 
 struct ReviewCache::Entry {
+    // What the passes over the whole history read first, together.
     state::SessionSummary record;
     uint64_t seen = 0;
+    bool stable = false;  // has an end time: nothing here depends on now
+    bool finished = false;
+    bool inTotals = false;
     int64_t minMs = INT64_MAX;  // of the spans
     int64_t maxMs = INT64_MIN;
     int64_t ratedMaxMs = INT64_MIN;
@@ -25,9 +30,6 @@ struct ReviewCache::Entry {
     std::vector<std::pair<QDate, int64_t>> days;  // focus per date, from 2000 on
     // Worked out once a week asks for them.
     std::unique_ptr<std::vector<Interruption>> interruptions;
-    bool stable = false;  // has an end time: nothing here depends on now
-    bool finished = false;
-    bool inTotals = false;
 
     explicit Entry(state::SessionSummary r) : record(std::move(r)) {}
 };
@@ -45,6 +47,16 @@ struct ReviewCache::StreakKey {
     uint64_t totalsVersion;
     const void* planned;
     QDate today;
+};
+
+// Orders entries, and entries against ids, by their record's id.
+struct ReviewCache::IdBefore {
+    static std::string_view idOf(const std::unique_ptr<Entry>& entry) { return entry->record.id(); }
+    static std::string_view idOf(std::string_view id) { return id; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        return idOf(a) < idOf(b);
+    }
 };
 
 namespace {
@@ -143,6 +155,8 @@ uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) 
     m_order.clear();
     m_order.reserve(history.size());
     std::vector<std::unique_ptr<Entry>> built;  // of records new or changed
+    std::vector<Entry*> replaced;               // the entries of records that changed
+    size_t kept = 0;                            // entries found again
     for (size_t i = 0; i < history.size(); ++i) {
         const state::SessionSummary& record = history[i];
         Entry* entry = nullptr;
@@ -152,38 +166,77 @@ uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) 
         } else if (Entry* found = find(record.id()); found && found->record.sameAs(record)) {
             entry = found;
         } else {
+            if (found) replaced.push_back(found);
             built.push_back(build(record));
+            built.back()->seen = m_seen;
             entry = built.back().get();
         }
-        entry->seen = m_seen;
+        if (entry->seen != m_seen) {
+            entry->seen = m_seen;
+            ++kept;
+        }
         m_order.push_back(entry);
     }
-    // The entries of records that left or changed go; those built take their place
-    // in id order.
-    std::erase_if(m_entries, [this](const std::unique_ptr<Entry>& entry) {
-        if (entry->seen == m_seen) return false;
-        if (entry->inTotals) addToTotals(*entry, -1);
-        return true;
-    });
-    const auto byId = [](const std::unique_ptr<Entry>& a, const std::unique_ptr<Entry>& b) {
-        return a->record.id() < b->record.id();
-    };
-    std::sort(built.begin(), built.end(), byId);
-    const auto kept = static_cast<ptrdiff_t>(m_entries.size());
-    m_entries.insert(m_entries.end(), std::make_move_iterator(built.begin()),
-                     std::make_move_iterator(built.end()));
-    std::inplace_merge(m_entries.begin(), m_entries.begin() + kept, m_entries.end(), byId);
-    m_entries.shrink_to_fit();
+    // The entries of records that changed or left go. Where none left, those of the
+    // records that changed are looked up by id rather than found by a pass that
+    // reads every entry.
+    std::sort(replaced.begin(), replaced.end(), std::less<>());
+    replaced.erase(std::unique(replaced.begin(), replaced.end()), replaced.end());
+    std::erase_if(replaced, [this](const Entry* entry) { return entry->seen == m_seen; });
+    std::vector<size_t> gone;  // places in m_entries, in order
+    if (kept + replaced.size() == m_entries.size()) {
+        for (const Entry* entry : replaced) gone.push_back(placeOf(*entry));
+        std::sort(gone.begin(), gone.end());
+    } else {
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i]->seen != m_seen) gone.push_back(i);
+        }
+    }
+    if (!gone.empty()) {
+        size_t to = 0;
+        auto next = gone.begin();
+        for (size_t from = 0; from < m_entries.size(); ++from) {
+            if (next != gone.end() && *next == from) {
+                ++next;
+                if (m_entries[from]->inTotals) addToTotals(*m_entries[from], -1);
+                m_entries[from].reset();
+                continue;
+            }
+            if (to != from) m_entries[to] = std::move(m_entries[from]);
+            ++to;
+        }
+        m_entries.resize(to);
+        m_entries.shrink_to_fit();
+    }
+    // Those built join in id order, into a list of just the room they need.
+    if (!built.empty()) {
+        std::sort(built.begin(), built.end(), IdBefore{});
+        std::vector<std::unique_ptr<Entry>> merged;
+        merged.reserve(m_entries.size() + built.size());
+        auto from = m_entries.begin();
+        for (std::unique_ptr<Entry>& entry : built) {
+            const auto at = std::upper_bound(from, m_entries.end(), entry, IdBefore{});
+            merged.insert(merged.end(), std::make_move_iterator(from), std::make_move_iterator(at));
+            merged.push_back(std::move(entry));
+            from = at;
+        }
+        merged.insert(merged.end(), std::make_move_iterator(from),
+                      std::make_move_iterator(m_entries.end()));
+        m_entries = std::move(merged);
+    }
     // Records that only moved in the list count as a change too: the order decides
     // ties (the top preset, the matching of planned sessions).
     return ++m_version;
 }
 
+size_t ReviewCache::placeOf(const Entry& entry) const {
+    auto at = std::lower_bound(m_entries.begin(), m_entries.end(), entry.record.id(), IdBefore{});
+    while (at->get() != &entry) ++at;  // among the entries of the same id
+    return static_cast<size_t>(at - m_entries.begin());
+}
+
 ReviewCache::Entry* ReviewCache::find(std::string_view id) const {
-    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id,
-                                     [](const std::unique_ptr<Entry>& entry, std::string_view key) {
-                                         return entry->record.id() < key;
-                                     });
+    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id, IdBefore{});
     return it != m_entries.end() && (*it)->record.id() == id ? it->get() : nullptr;
 }
 

@@ -62,10 +62,13 @@ private:
     struct Entry;
     struct Window;
     struct StreakKey;
+    struct IdBefore;
 
     std::unique_ptr<Entry> build(const state::SessionSummary& record);
     // The entry of the record with this id, or none.
     Entry* find(std::string_view id) const;
+    // Where `entry`, one of m_entries, stands in it.
+    size_t placeOf(const Entry& entry) const;
     void addToTotals(Entry& entry, int sign);
     void settleTotals(int64_t nowMs);
     std::map<QDate, double> byDayAt(double now);
