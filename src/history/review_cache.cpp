@@ -49,16 +49,6 @@ struct ReviewCache::StreakKey {
     QDate today;
 };
 
-// Orders entries, and entries against ids, by their record's id.
-struct ReviewCache::IdBefore {
-    static std::string_view idOf(const std::unique_ptr<Entry>& entry) { return entry->record.id(); }
-    static std::string_view idOf(std::string_view id) { return id; }
-    template <class A, class B>
-    bool operator()(const A& a, const B& b) const {
-        return idOf(a) < idOf(b);
-    }
-};
-
 namespace {
 
 void addPieces(LocalCalendar& calendar, std::map<QDate, int64_t>& into,
@@ -70,6 +60,17 @@ void addPieces(LocalCalendar& calendar, std::map<QDate, int64_t>& into,
                    [&into](QDate date, int64_t length) { into[date] += length; });
     }
 }
+
+size_t hashOf(std::string_view id) {
+    return std::hash<std::string_view>{}(id);
+}
+
+// Orders slots, and slots against hashes, by hash.
+struct HashBefore {
+    static size_t hashOf(const auto& slot) { return slot.hash; }
+    static size_t hashOf(size_t hash) { return hash; }
+    bool operator()(const auto& a, const auto& b) const { return hashOf(a) < hashOf(b); }
+};
 
 }  // namespace
 
@@ -154,9 +155,9 @@ uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) 
     const size_t shift = history.size() >= previous.size() ? history.size() - previous.size() : 0;
     m_order.clear();
     m_order.reserve(history.size());
-    std::vector<std::unique_ptr<Entry>> built;  // of records new or changed
-    std::vector<Entry*> replaced;               // the entries of records that changed
-    size_t kept = 0;                            // entries found again
+    std::vector<Slot> built;       // of records new or changed
+    std::vector<Entry*> replaced;  // the entries of records that changed
+    size_t kept = 0;               // entries found again
     for (size_t i = 0; i < history.size(); ++i) {
         const state::SessionSummary& record = history[i];
         Entry* entry = nullptr;
@@ -167,9 +168,9 @@ uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) 
             entry = found;
         } else {
             if (found) replaced.push_back(found);
-            built.push_back(build(record));
-            built.back()->seen = m_seen;
-            entry = built.back().get();
+            built.push_back({hashOf(record.id()), build(record)});
+            entry = built.back().entry.get();
+            entry->seen = m_seen;
         }
         if (entry->seen != m_seen) {
             entry->seen = m_seen;
@@ -189,7 +190,7 @@ uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) 
         std::sort(gone.begin(), gone.end());
     } else {
         for (size_t i = 0; i < m_entries.size(); ++i) {
-            if (m_entries[i]->seen != m_seen) gone.push_back(i);
+            if (m_entries[i].entry->seen != m_seen) gone.push_back(i);
         }
     }
     if (!gone.empty()) {
@@ -198,8 +199,9 @@ uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) 
         for (size_t from = 0; from < m_entries.size(); ++from) {
             if (next != gone.end() && *next == from) {
                 ++next;
-                if (m_entries[from]->inTotals) addToTotals(*m_entries[from], -1);
-                m_entries[from].reset();
+                Entry& entry = *m_entries[from].entry;
+                if (entry.inTotals) addToTotals(entry, -1);
+                m_entries[from].entry.reset();
                 continue;
             }
             if (to != from) m_entries[to] = std::move(m_entries[from]);
@@ -208,16 +210,16 @@ uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) 
         m_entries.resize(to);
         m_entries.shrink_to_fit();
     }
-    // Those built join in id order, into a list of just the room they need.
+    // Those built join in order, into a list of just the room they need.
     if (!built.empty()) {
-        std::sort(built.begin(), built.end(), IdBefore{});
-        std::vector<std::unique_ptr<Entry>> merged;
+        std::sort(built.begin(), built.end(), HashBefore{});
+        std::vector<Slot> merged;
         merged.reserve(m_entries.size() + built.size());
         auto from = m_entries.begin();
-        for (std::unique_ptr<Entry>& entry : built) {
-            const auto at = std::upper_bound(from, m_entries.end(), entry, IdBefore{});
+        for (Slot& slot : built) {
+            const auto at = std::upper_bound(from, m_entries.end(), slot.hash, HashBefore{});
             merged.insert(merged.end(), std::make_move_iterator(from), std::make_move_iterator(at));
-            merged.push_back(std::move(entry));
+            merged.push_back(std::move(slot));
             from = at;
         }
         merged.insert(merged.end(), std::make_move_iterator(from),
@@ -230,14 +232,19 @@ uint64_t ReviewCache::update(const std::vector<state::SessionSummary>& history) 
 }
 
 size_t ReviewCache::placeOf(const Entry& entry) const {
-    auto at = std::lower_bound(m_entries.begin(), m_entries.end(), entry.record.id(), IdBefore{});
-    while (at->get() != &entry) ++at;  // among the entries of the same id
+    auto at = std::lower_bound(m_entries.begin(), m_entries.end(), hashOf(entry.record.id()),
+                               HashBefore{});
+    while (at->entry.get() != &entry) ++at;  // among the entries of the same hash
     return static_cast<size_t>(at - m_entries.begin());
 }
 
 ReviewCache::Entry* ReviewCache::find(std::string_view id) const {
-    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), id, IdBefore{});
-    return it != m_entries.end() && (*it)->record.id() == id ? it->get() : nullptr;
+    const size_t hash = hashOf(id);
+    for (auto at = std::lower_bound(m_entries.begin(), m_entries.end(), hash, HashBefore{});
+         at != m_entries.end() && at->hash == hash; ++at) {
+        if (at->entry->record.id() == id) return at->entry.get();
+    }
+    return nullptr;
 }
 
 void ReviewCache::settleTotals(int64_t nowMs) {

@@ -62,7 +62,11 @@ private:
     struct Entry;
     struct Window;
     struct StreakKey;
-    struct IdBefore;
+    // An entry with the hash of its record's id.
+    struct Slot {
+        size_t hash = 0;
+        std::unique_ptr<Entry> entry;
+    };
 
     std::unique_ptr<Entry> build(const state::SessionSummary& record);
     // The entry of the record with this id, or none.
@@ -76,10 +80,10 @@ private:
 
     std::unique_ptr<LocalCalendar> m_calendar;
     std::string m_zone;  // the zoneStamp the calendar's answers hold for
-    // Every entry, sorted by its record's id: a history of years holds tens of
-    // thousands, and this takes a pointer of each where a map by id took a node
-    // and a copy of the id.
-    std::vector<std::unique_ptr<Entry>> m_entries;
+    // Every entry, sorted by the hash of its record's id: a history of years holds
+    // tens of thousands, and this takes two words of each where a map by id took
+    // a node and a copy of the id; sorting and finding compare whole numbers.
+    std::vector<Slot> m_entries;
     std::vector<Entry*> m_order;  // in history order
     uint64_t m_version = 0;
     uint64_t m_seen = 0;
