@@ -239,11 +239,9 @@ QImage readShadowFile(const QString& path, QSize size) {
         std::memcmp(header.magic, kShadowMagic, sizeof kShadowMagic) != 0 ||
         header.width != quint32(size.width()) || header.height != quint32(size.height()))
         return {};
+    // Rows of 32-bit pixels are whole words: the image's bytes are the pixels alone.
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    const qint64 row = qint64(size.width()) * 4;
-    for (int y = 0; y < size.height(); ++y) {
-        if (file.read(reinterpret_cast<char*>(image.scanLine(y)), row) != row) return {};
-    }
+    if (file.read(reinterpret_cast<char*>(image.bits()), pixels) != pixels) return {};
     return image;
 }
 
@@ -264,9 +262,7 @@ void writeShadowFile(const QString& path, const QImage& image) {
     header.width = quint32(image.width());
     header.height = quint32(image.height());
     file.write(reinterpret_cast<const char*>(&header), sizeof header);
-    const qint64 row = qint64(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y)
-        file.write(reinterpret_cast<const char*>(image.constScanLine(y)), row);
+    file.write(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
     file.commit();
 }
 
