@@ -7,7 +7,9 @@
 #   mini  a session running, the window minimised (Quillmere: to its bubble)
 #   run   a session running on screen (Quillmere: its run screen)
 #   (the minimal timer counts in every state: idle shown, mini minimised, run shown;
-#   in the run state also woken every 250 ms as the run screen's tick is, "timer4")
+#   in the mini state also as a round 140 px window kept on top, repainted once a
+#   second, as the bubble is, "bubble"; in the run state also woken every 250 ms as
+#   the run screen's tick is, "timer4")
 # For each, over the same number of seconds once settled: the wake-ups (calls of
 # poll and ppoll in every thread, counted by the kernel's syscall tracepoints through
 # perf stat, which does not stop the program the way strace would), the context
@@ -162,6 +164,8 @@ for round in $(seq "$rounds"); do
         measure gnome-pomodoro:mini 'Pomodoro' "" \
           "gnome-pomodoro --start; sleep 1; $minimise" gnome-pomodoro
         measure timer:mini '^MinimalTimer$' "" "$minimise" "$work/minimal-timer"
+        # The same timer as a round window that shows its time, as the bubble does.
+        measure bubble:mini '^MinimalTimer$' "" "" env MINIMAL_TIMER_BUBBLE=1 "$work/minimal-timer"
         ;;
       run)
         measure quillmere:run '^Quillmere$' "$work/session" "$to_run" "$quill"
@@ -203,6 +207,8 @@ for state in ("idle", "mini", "run"):
     ratios(f"quillmere:{state}", f"timer4:{state}")
     ratios(f"quillmere-old:{state}", f"gnome-pomodoro:{state}")
     ratios(f"quillmere:{state}", f"quillmere-old:{state}")
+ratios("quillmere:mini", "bubble:mini")
+ratios("bubble:mini", "gnome-pomodoro:mini")
 ratios("quillmere:mini", "quillmere:run")
 ratios("quillmere:mini", "timer:idle")
 ratios("gnome-pomodoro:mini", "gnome-pomodoro:run")

@@ -41,6 +41,10 @@ public:
     }
     bool active() const override { return m_timer->isActive(); }
     void restart() override { arm(m_seconds * 1000.0); }
+    void restartIn(double seconds) override {
+        m_seconds = std::max(0.0, seconds);
+        arm(m_seconds * 1000.0);
+    }
 
 private:
     // A QTimer counts in int milliseconds (about 24.8 days); a longer one-shot delay is

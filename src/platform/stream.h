@@ -81,6 +81,11 @@ public:
 
     void arm(double seconds) {
         if (m_cancelled) return;
+        // The one timer is armed again for each delay after the first.
+        if (!m_timer.empty()) {
+            m_timer.restartIn(seconds);
+            return;
+        }
         std::weak_ptr<Pacer> weak = this->weak_from_this();
         m_timer = m_timers.singleShot(seconds, [weak] {
             if (auto self = weak.lock()) self->fire();

@@ -23,6 +23,8 @@ public:
     virtual bool active() const = 0;
     // Arms the timer again for its whole interval from now.
     virtual void restart() = 0;
+    // Arms the timer again `seconds` from now, which is its interval from then on.
+    virtual void restartIn(double seconds) = 0;
 };
 }  // namespace detail
 
@@ -46,6 +48,14 @@ public:
     void restart() {
         if (m_backend) m_backend->restart();
     }
+    // Arms the timer again `seconds` from now (negative counts as zero), and makes that
+    // its interval from then on: a chain of one-shot delays keeps one timer rather than
+    // making a new one for each. Like restart(), it does nothing on an empty handle.
+    void restartIn(double seconds) {
+        if (m_backend) m_backend->restartIn(seconds);
+    }
+    // Whether the handle holds no timer (default, moved from or cancelled).
+    bool empty() const { return !m_backend; }
 
 private:
     std::unique_ptr<detail::TimerBackend> m_backend;

@@ -107,6 +107,42 @@ TEST_F(FakeTimersFixture, ARestartArmsTheWholeIntervalAgainFromNow) {
     EXPECT_EQ(timers.pending(), 0);
 }
 
+TEST_F(FakeTimersFixture, ARestartInArmsANewDelayThatLaterRestartsKeep) {
+    // A one-shot chain that sets its next delay from inside its own callback, as a
+    // paced stream does: one handle throughout.
+    Timer chain;
+    const std::vector<double> delays{0.25, 1.0, 0};
+    size_t next = 0;
+    chain = timers.singleShot(2, [&] {
+        at.push_back(clock.nowSeconds());
+        if (next < delays.size()) chain.restartIn(delays[next++]);
+    });
+    timers.advance(10);
+    EXPECT_EQ(at, (std::vector<double>{102, 102.25, 103.25, 103.25}));
+    EXPECT_FALSE(chain.active());
+    chain.restart();  // the last delay, 0, is the interval now
+    EXPECT_EQ(timers.nextDue(), 0);
+    timers.advance(0);
+    EXPECT_EQ(at.size(), 5u);
+
+    // A periodic timer takes the new delay as its period; a negative one counts as zero.
+    Timer tick = timers.periodic(1, record("tick"));
+    tick.restartIn(0.5);
+    timers.advance(1.6);
+    EXPECT_EQ(std::vector<double>(at.begin() + 5, at.end()),
+              (std::vector<double>{110.5, 111, 111.5}));
+    tick.cancel();
+    Timer once = timers.singleShot(3, record("once"));
+    once.restartIn(-2);
+    EXPECT_EQ(timers.nextDue(), 0);
+
+    Timer empty;
+    empty.restartIn(1);
+    EXPECT_TRUE(empty.empty());
+    EXPECT_FALSE(empty.active());
+    EXPECT_FALSE(once.empty());
+}
+
 TEST_F(FakeTimersFixture, ARestartAfterTheServiceIsGoneDoesNothing) {
     Timer t;
     {
@@ -148,6 +184,22 @@ TEST(EventLoopTimersTest, TimerDroppedInsideItsOwnCallback) {
     }
     QCoreApplication::processEvents();  // the QTimer itself goes here
     EXPECT_EQ(fired, 1);
+}
+
+TEST(EventLoopTimersTest, AOneShotArmedAgainFromItsOwnCallbackFiresEachTime) {
+    EventLoopTimers timers;
+    int fired = 0;
+    Timer t;
+    t = timers.singleShot(0, [&] {
+        if (++fired < 3) t.restartIn(0.001);
+    });
+    const QDeadlineTimer deadline(5000);
+    while (fired < 3 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_EQ(fired, 3);
+    EXPECT_FALSE(t.active());
+    EXPECT_FALSE(t.empty()) << "the handle keeps its one timer";
 }
 
 TEST(EventLoopTimersTest, CancelledTimerDoesNotFire) {

@@ -58,6 +58,11 @@ public:
         state->entries.emplace(m_id, std::move(entry));
         state->schedule(m_id);
     }
+    void restartIn(double seconds) override {
+        m_armed.due = std::max(0.0, seconds);
+        if (m_armed.period > 0 && seconds > 0) m_armed.period = seconds;
+        restart();
+    }
 
 private:
     std::weak_ptr<FakeTimers::State> m_state;
