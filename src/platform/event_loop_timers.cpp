@@ -42,6 +42,7 @@ public:
     bool active() const override { return m_timer->isActive(); }
     void restart() override { arm(m_seconds * 1000.0); }
     void restartIn(double seconds) override {
+        Q_ASSERT(m_single || (seconds > 0 && seconds * 1000.0 <= INT_MAX));
         m_seconds = std::max(0.0, seconds);
         arm(m_seconds * 1000.0);
     }

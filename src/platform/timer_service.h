@@ -48,9 +48,11 @@ public:
     void restart() {
         if (m_backend) m_backend->restart();
     }
-    // Arms the timer again `seconds` from now (negative counts as zero), and makes that
-    // its interval from then on: a chain of one-shot delays keeps one timer rather than
-    // making a new one for each. Like restart(), it does nothing on an empty handle.
+    // Arms the timer again `seconds` from now, and makes that its interval from then
+    // on: a chain of one-shot delays keeps one timer rather than making a new one for
+    // each. A one-shot timer counts a negative delay as zero; a periodic one needs a
+    // delay above zero, as periodic() does. Like restart(), it does nothing on an
+    // empty handle.
     void restartIn(double seconds) {
         if (m_backend) m_backend->restartIn(seconds);
     }

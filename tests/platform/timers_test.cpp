@@ -125,7 +125,8 @@ TEST_F(FakeTimersFixture, ARestartInArmsANewDelayThatLaterRestartsKeep) {
     timers.advance(0);
     EXPECT_EQ(at.size(), 5u);
 
-    // A periodic timer takes the new delay as its period; a negative one counts as zero.
+    // A periodic timer takes the new delay as its period; a one-shot timer counts a
+    // negative delay as zero.
     Timer tick = timers.periodic(1, record("tick"));
     tick.restartIn(0.5);
     timers.advance(1.6);

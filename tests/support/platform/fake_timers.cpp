@@ -59,8 +59,9 @@ public:
         state->schedule(m_id);
     }
     void restartIn(double seconds) override {
+        Q_ASSERT(m_armed.period == 0 || seconds > 0);
         m_armed.due = std::max(0.0, seconds);
-        if (m_armed.period > 0 && seconds > 0) m_armed.period = seconds;
+        if (m_armed.period > 0) m_armed.period = m_armed.due;
         restart();
     }
 
