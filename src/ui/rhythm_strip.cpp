@@ -40,9 +40,45 @@ void RhythmStrip::setNow(std::optional<double> now) {
     if (now == m_options.now) return;
     const bool running = now.has_value() != m_options.now.has_value();
     m_options.now = now;
-    m_geometryValid = false;
     if (running) refreshAccessibleName();
-    update();
+    std::optional<QRect> band;
+    if (m_geometryValid && !running) {
+        StripGeometry next = layoutStrip(*m_model, m_options, width());
+        band = nowBand(next);
+        m_geometry = std::move(next);
+    } else {
+        m_geometryValid = false;
+    }
+    m_lastNowRepaint = band ? *band : rect();
+    update(m_lastNowRepaint);
+}
+
+std::optional<QRect> RhythmStrip::nowBand(const StripGeometry& next) const {
+    const StripGeometry& was = m_geometry;
+    // A block begun or ended, or the marker shown or gone, changes more than a band.
+    if (!was.now || !next.now || was.current != next.current || was.pastCount != next.pastCount ||
+        was.span != next.span || was.blocks.size() != next.blocks.size())
+        return std::nullopt;
+    auto marker = [](const StripNowShape& n) {
+        const double r = n.headRadius;
+        return n.bar.united(QRectF(n.head.x() - r, n.head.y() - r, 2 * r, 2 * r));
+    };
+    QRectF moved = marker(*was.now).united(marker(*next.now));
+    // The veil of the block under way ends where the marker is.
+    if (next.current >= 0) {
+        const auto i = static_cast<size_t>(next.current);
+        const std::optional<QRectF>& a = was.blocks[i].veil;
+        const std::optional<QRectF>& b = next.blocks[i].veil;
+        if (a.has_value() != b.has_value()) return std::nullopt;
+        if (a) {
+            const double left = std::min(a->right(), b->right());
+            const double right = std::max(a->right(), b->right());
+            moved |= QRectF(QPointF(left, std::min(a->top(), b->top())),
+                            QPointF(right, std::max(a->bottom(), b->bottom())));
+        }
+    }
+    // Anti-aliasing reaches a pixel past each edge.
+    return moved.adjusted(-2, -2, 2, 2).toAlignedRect().intersected(rect());
 }
 
 void RhythmStrip::setBackground(std::optional<QColor> background) {

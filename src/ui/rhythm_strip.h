@@ -23,7 +23,8 @@ public:
     const StripModel& model() const { return *m_model; }
     void setOptions(const StripOptions& options);
     const StripOptions& options() const { return m_options; }
-    // Moves the now marker (the per-tick call); repaints only when it changed.
+    // Moves the now marker (the per-tick call); repaints only when it changed, and
+    // within a block only the band the marker and the veil's edge moved across.
     void setNow(std::optional<double> now);
     // The colour behind the strip (veils, cue dots, label patches); none: `bg`.
     void setBackground(std::optional<QColor> background);
@@ -37,6 +38,8 @@ public:
 
     // The geometry at the current width (for tests).
     StripGeometry geometry() const;
+    // What the last call of setNow asked to repaint (for tests).
+    QRect lastNowRepaint() const { return m_lastNowRepaint; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +50,8 @@ protected:
 private:
     void refreshAccessibleName();
     QColor background() const;
+    // The band that moving the marker to `next` changes, when that is all it changes.
+    std::optional<QRect> nowBand(const StripGeometry& next) const;
 
     std::shared_ptr<const StripModel> m_model;
     StripOptions m_options;
@@ -71,6 +76,7 @@ private:
     } m_cache;
     StripGeometry m_geometry;
     bool m_geometryValid = false;
+    QRect m_lastNowRepaint;
 };
 
 }  // namespace quill::ui

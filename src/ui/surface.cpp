@@ -6,7 +6,12 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QGraphicsEffect>
+#include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quill::ui {
 
@@ -38,10 +43,15 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         if (!m_surface || !parentWidget()) return;
+        const QPoint surfaceAt = m_surface->mapTo(parentWidget(), QPoint(0, 0)) - pos();
+        // A repaint that lies wholly under the surface's fill (a figure changing inside
+        // a card) is painted over by the surface in the same pass: no shadow pixel
+        // there would show.
+        const QRegion cover = m_surface->opaqueCover(parentWidget()).translated(surfaceAt);
+        if (event->region().subtracted(cover).isEmpty()) return;
         QPainter p(this);
-        const QPointF surfaceAt = m_surface->mapTo(parentWidget(), QPoint(0, 0)) - pos();
         paintSurfaceShadow(p, surfaceAt, m_surface->size(), m_radius, devicePixelRatioF());
     }
 
@@ -97,6 +107,20 @@ bool isScrollContent(const QWidget* w) {
 }
 
 }  // namespace
+
+QRegion Surface::opaqueCover(const QWidget* under) const {
+    if (!isVisible() || FocusContext::c(this).surface.alpha() != 255) return {};
+    for (const QWidget* w = this; w && w != under; w = w->parentWidget()) {
+        if (w->graphicsEffect()) return {};
+    }
+    // A pixel clear of the border and a whole pixel in from the edge is filled
+    // whole; so is every pixel past the corners' curves.
+    const int edge = static_cast<int>(std::ceil(look().borderWidth)) + 1;
+    const int corner = std::max(edge, static_cast<int>(std::ceil(m_radius)) + 1);
+    QRegion cover(QRect(QPoint(edge, corner), QPoint(width() - 1 - edge, height() - 1 - corner)));
+    cover += QRect(QPoint(corner, edge), QPoint(width() - 1 - corner, height() - 1 - edge));
+    return cover;
+}
 
 QWidget* Surface::hostFor(const QRectF& area) const {
     QWidget* host = parentWidget();
@@ -181,13 +205,19 @@ void Surface::syncShadow() {
     m_shadow->update();
 }
 
-void Surface::paintEvent(QPaintEvent*) {
+void Surface::paintEvent(QPaintEvent* event) {
     const theme::Palette& c = FocusContext::c(this);
     const SurfaceLook l = look();
     QColor border = l.border ? c.*(l.border) : QColor();
     // Disabled, an outline drawn in ink turns to the outline of a disabled control.
     if (l.border == &theme::Palette::ink && theme::paintsDisabled(this)) border = c.lineStrong;
     QPainter p(this);
+    // Within the cover the rounded box is its fill colour alone: filling the repaint
+    // with it gives the same pixels without laying out the box's outline.
+    if (event->region().subtracted(opaqueCover(this)).isEmpty()) {
+        for (const QRect& r : event->region()) p.fillRect(r, c.surface);
+        return;
+    }
     paintBox(p, rect(), m_radius, c.surface, border, l.borderWidth);
 }
 

@@ -39,6 +39,12 @@ public:
     bool showsShadow() const;
     // The widget that holds the shadow layer, or null (for tests).
     QWidget* shadowHost() const;
+    // Where the surface's paint leaves its fill colour alone, whatever lies under it,
+    // in its own coordinates: clear of the rounded corners, the border and the
+    // anti-aliased edge. Empty when the fill lets what is under it show through: a
+    // colour with alpha, or an effect (an opacity, say) on the surface or on a
+    // container between it and `under`, the widget that paints beneath it.
+    QRegion opaqueCover(const QWidget* under) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -90,6 +90,53 @@ TEST(RhythmStripTest, CachedTickPaintsLikeAFullPaint) {
     EXPECT_NE(first, ticked);
 }
 
+TEST(RhythmStripTest, ATickRepaintsTheBandItChangesAndTheRestStaysTrue) {
+    // Each tick repaints only where the marker and the veil's edge moved; painting
+    // that band over the last picture gives the picture a whole paint would. A block
+    // begun (or the marker shown) repaints the whole strip.
+    struct Case {
+        double from, to;
+        bool whole;
+    };
+    const Case cases[] = {
+        {500, 700, false},     // well inside the focus block
+        {300, 300.25, false},  // a quarter second: under a pixel
+        {1499, 1501, true},    // the focus block ends, the break begins
+        {1700, 1799, false},   // late in the break
+        {1799, 1800, true},    // the break ends with the strip
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        auto stripOn = [](QWidget& host, double now) {
+            host.resize(360, 70);
+            host.setAutoFillBackground(true);
+            QPalette palette = host.palette();
+            palette.setColor(QPalette::Window, QColor(0xf4, 0xf1, 0xea));
+            host.setPalette(palette);
+            auto* strip = new RhythmStrip(&host);
+            strip->setModel(twoBlocks());
+            strip->setOptions({.size = StripSize::run, .now = now});
+            strip->resize(360, 70);
+            return strip;
+        };
+        QWidget host;
+        RhythmStrip* strip = stripOn(host, c.from);
+        QImage picture = rendered(host);
+        strip->setNow(c.to);
+        const QRect band = strip->lastNowRepaint();
+        if (c.whole) {
+            EXPECT_EQ(band, strip->rect());
+        } else {
+            EXPECT_LT(band.width(), strip->width() / 4);
+            EXPECT_TRUE(strip->rect().contains(band));
+        }
+        host.render(&picture, band.topLeft(), QRegion(band));
+        QWidget fresh;
+        stripOn(fresh, c.to);
+        EXPECT_EQ(picture, rendered(fresh));
+    }
+}
+
 TEST(PeriodBarTest, Layout) {
     quill::engine::Period p;
     p.kind = "focus";

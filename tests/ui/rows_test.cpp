@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -179,6 +180,50 @@ TEST(SurfaceTest, ShadowsAreKeptInTheirFolder) {
               48);
     EXPECT_TRUE(QFile::exists(fileOf(70, 41)));
     setShadowFolder(QString());
+}
+
+TEST(SurfaceTest, ARepaintUnderTheFillLeavesThePictureAsAWholePaint) {
+    // A figure changing inside a card repaints neither the shadow nor the box's
+    // outline there; the picture stays what a whole paint makes, up to the cover's
+    // edge. A container that fades the card lets the shadow show: no cover then.
+    QWidget window;
+    quill::theme::FocusContext::setScope(&window, FocusTheme::daylight);
+    window.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(24, 24, 24, 24);
+    auto* row = new QWidget();
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    auto* card = new FocusCard(
+        {new KitLabel("Deep work", quill::theme::FocusType::title(), &Palette::ink),
+         new KitLabel("Twelve minutes left", quill::theme::FocusType::body(), &Palette::ink)});
+    rowLayout->addWidget(card);
+    column->addWidget(row);
+    column->addStretch(1);
+    window.resize(360, 260);
+    window.show();
+    settle();
+    ASSERT_TRUE(card->showsShadow());
+    const QRegion cover = card->opaqueCover(card->shadowHost());
+    ASSERT_FALSE(cover.isEmpty());
+    EXPECT_TRUE(QRegion(card->rect()).contains(cover.boundingRect()));
+    EXPECT_FALSE(cover.contains(QPoint(2, 2))) << "the rounded corner";
+
+    auto picture = [&window] {
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        window.render(&image);
+        return image;
+    };
+    const QImage whole = picture();
+    QImage repainted = whole;
+    const QRegion inWindow = cover.translated(card->mapTo(&window, QPoint(0, 0)));
+    for (const QRect& r : inWindow) window.render(&repainted, r.topLeft(), QRegion(r));
+    EXPECT_EQ(repainted, whole);
+
+    row->setGraphicsEffect(new QGraphicsOpacityEffect());
+    EXPECT_TRUE(card->opaqueCover(card->shadowHost()).isEmpty());
+    EXPECT_FALSE(card->opaqueCover(card).isEmpty()) << "its own paint is not faded";
 }
 
 // A card in a row of plain containers casts its whole shadow: the layer lives in
