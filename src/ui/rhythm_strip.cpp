@@ -41,8 +41,9 @@ void RhythmStrip::setNow(std::optional<double> now) {
     const bool running = now.has_value() != m_options.now.has_value();
     m_options.now = now;
     if (running) refreshAccessibleName();
+    // A strip off screen is laid out again when it next paints, not on every tick.
     std::optional<QRect> band;
-    if (m_geometryValid && !running) {
+    if (m_geometryValid && !running && isVisible()) {
         StripGeometry next = layoutStrip(*m_model, m_options, width());
         band = nowBand(next);
         m_geometry = std::move(next);

@@ -91,9 +91,9 @@ TEST(RhythmStripTest, CachedTickPaintsLikeAFullPaint) {
 }
 
 TEST(RhythmStripTest, ATickRepaintsTheBandItChangesAndTheRestStaysTrue) {
-    // Each tick repaints only where the marker and the veil's edge moved; painting
-    // that band over the last picture gives the picture a whole paint would. A block
-    // begun (or the marker shown) repaints the whole strip.
+    // Each tick of a strip on screen repaints only where the marker and the veil's
+    // edge moved; painting that band over the last picture gives the picture a whole
+    // paint would. A block begun (or the marker shown) repaints the whole strip.
     struct Case {
         double from, to;
         bool whole;
@@ -121,6 +121,7 @@ TEST(RhythmStripTest, ATickRepaintsTheBandItChangesAndTheRestStaysTrue) {
         };
         QWidget host;
         RhythmStrip* strip = stripOn(host, c.from);
+        host.show();
         QImage picture = rendered(host);
         strip->setNow(c.to);
         const QRect band = strip->lastNowRepaint();
@@ -135,6 +136,15 @@ TEST(RhythmStripTest, ATickRepaintsTheBandItChangesAndTheRestStaysTrue) {
         stripOn(fresh, c.to);
         EXPECT_EQ(picture, rendered(fresh));
     }
+    // Off screen a tick lays nothing out: the strip is laid out when it next paints.
+    QWidget hidden;
+    auto* strip = new RhythmStrip(&hidden);
+    strip->setModel(twoBlocks());
+    strip->setOptions({.size = StripSize::run, .now = 500.0});
+    strip->resize(360, 70);
+    rendered(hidden);
+    strip->setNow(700.0);
+    EXPECT_EQ(strip->lastNowRepaint(), strip->rect());
 }
 
 TEST(PeriodBarTest, Layout) {
