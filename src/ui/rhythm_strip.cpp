@@ -7,6 +7,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quill::ui {
 
 using theme::FocusContext;
@@ -39,19 +42,43 @@ void RhythmStrip::setOptions(const StripOptions& options) {
 void RhythmStrip::setNow(std::optional<double> now) {
     if (now == m_options.now) return;
     const bool running = now.has_value() != m_options.now.has_value();
-    m_options.now = now;
-    if (running) refreshAccessibleName();
     // A strip off screen is laid out again when it next paints, not on every tick.
     std::optional<QRect> band;
     if (m_geometryValid && !running && isVisible()) {
-        StripGeometry next = layoutStrip(*m_model, m_options, width());
+        StripOptions moved = m_options;
+        moved.now = now;
+        StripGeometry next = layoutStrip(*m_model, moved, width());
         band = nowBand(next);
+        // Within a block the marker moves on by whole pixels, as the run screen's
+        // does: a tick that moves it less than one since it was drawn leaves the
+        // strip as it is, at the time it shows, until the moves add up to a pixel.
+        if (band && nowShift(next) < 1) {
+            m_lastNowRepaint = QRect();
+            return;
+        }
         m_geometry = std::move(next);
     } else {
         m_geometryValid = false;
     }
+    m_options.now = now;
+    if (running) refreshAccessibleName();
     m_lastNowRepaint = band ? *band : rect();
     update(m_lastNowRepaint);
+}
+
+double RhythmStrip::nowShift(const StripGeometry& next) const {
+    const StripGeometry& was = m_geometry;
+    double shift = 0;
+    if (was.now && next.now)
+        shift = std::max(std::abs(next.now->bar.center().x() - was.now->bar.center().x()),
+                         std::abs(next.now->head.x() - was.now->head.x()));
+    if (next.current >= 0) {
+        const auto i = static_cast<size_t>(next.current);
+        const std::optional<QRectF>& a = was.blocks[i].veil;
+        const std::optional<QRectF>& b = next.blocks[i].veil;
+        if (a && b) shift = std::max(shift, std::abs(b->right() - a->right()));
+    }
+    return shift;
 }
 
 std::optional<QRect> RhythmStrip::nowBand(const StripGeometry& next) const {

@@ -24,7 +24,8 @@ public:
     void setOptions(const StripOptions& options);
     const StripOptions& options() const { return m_options; }
     // Moves the now marker (the per-tick call); repaints only when it changed, and
-    // within a block only the band the marker and the veil's edge moved across.
+    // within a block only the band the marker and the veil's edge moved across,
+    // once they have moved a whole pixel.
     void setNow(std::optional<double> now);
     // The colour behind the strip (veils, cue dots, label patches); none: `bg`.
     void setBackground(std::optional<QColor> background);
@@ -38,7 +39,7 @@ public:
 
     // The geometry at the current width (for tests).
     StripGeometry geometry() const;
-    // What the last call of setNow asked to repaint (for tests).
+    // What the last call of setNow asked to repaint, empty when it held (for tests).
     QRect lastNowRepaint() const { return m_lastNowRepaint; }
 
 protected:
@@ -52,6 +53,8 @@ private:
     QColor background() const;
     // The band that moving the marker to `next` changes, when that is all it changes.
     std::optional<QRect> nowBand(const StripGeometry& next) const;
+    // How far, in pixels, the marker and the veil's edge move from what is drawn.
+    double nowShift(const StripGeometry& next) const;
 
     std::shared_ptr<const StripModel> m_model;
     StripOptions m_options;

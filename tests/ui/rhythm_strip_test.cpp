@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace quill::ui;
 using namespace kit_test;
 
@@ -92,18 +94,25 @@ TEST(RhythmStripTest, CachedTickPaintsLikeAFullPaint) {
 
 TEST(RhythmStripTest, ATickRepaintsTheBandItChangesAndTheRestStaysTrue) {
     // Each tick of a strip on screen repaints only where the marker and the veil's
-    // edge moved; painting that band over the last picture gives the picture a whole
-    // paint would. A block begun (or the marker shown) repaints the whole strip.
+    // edge moved, once they have moved a whole pixel since they were drawn; painting
+    // that band over the last picture gives the picture a whole paint would. A block
+    // begun (or the marker shown) repaints the whole strip. The strip lays 1,800 s
+    // over at most its 360 pixels: a pixel is five seconds or a little more.
+    enum class Shown { held, band, whole };
     struct Case {
-        double from, to;
-        bool whole;
+        double from;
+        std::vector<double> ticks;
+        Shown shown;
     };
     const Case cases[] = {
-        {500, 700, false},     // well inside the focus block
-        {300, 300.25, false},  // a quarter second: under a pixel
-        {1499, 1501, true},    // the focus block ends, the break begins
-        {1700, 1799, false},   // late in the break
-        {1799, 1800, true},    // the break ends with the strip
+        {500, {700}, Shown::band},                // well inside the focus block
+        {300, {300.25}, Shown::held},             // a quarter second
+        {300, {303}, Shown::held},                // over half a pixel
+        {300, {303, 306}, Shown::band},           // two ticks that add up to a pixel
+        {300, {310}, Shown::band},                // two pixels at once
+        {1499, {1501}, Shown::whole},             // the focus block ends, the break begins
+        {1700, {1799}, Shown::band},              // late in the break
+        {1799.5, {1799.75, 1800}, Shown::whole},  // the break ends with the strip
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -123,17 +132,31 @@ TEST(RhythmStripTest, ATickRepaintsTheBandItChangesAndTheRestStaysTrue) {
         RhythmStrip* strip = stripOn(host, c.from);
         host.show();
         QImage picture = rendered(host);
-        strip->setNow(c.to);
-        const QRect band = strip->lastNowRepaint();
-        if (c.whole) {
-            EXPECT_EQ(band, strip->rect());
-        } else {
-            EXPECT_LT(band.width(), strip->width() / 4);
-            EXPECT_TRUE(strip->rect().contains(band));
+        for (double tick : c.ticks) {
+            strip->setNow(tick);
+            const QRect band = strip->lastNowRepaint();
+            if (!band.isEmpty()) host.render(&picture, band.topLeft(), QRegion(band));
         }
-        host.render(&picture, band.topLeft(), QRegion(band));
+        const QRect band = strip->lastNowRepaint();
+        switch (c.shown) {
+            case Shown::held:
+                EXPECT_TRUE(band.isEmpty());
+                break;
+            case Shown::band:
+                EXPECT_FALSE(band.isEmpty());
+                EXPECT_LT(band.width(), strip->width() / 4);
+                EXPECT_TRUE(strip->rect().contains(band));
+                break;
+            case Shown::whole:
+                EXPECT_EQ(band, strip->rect());
+                break;
+        }
+        // What the strip shows is a whole paint at the time it says it shows, and
+        // that is the last tick's unless it held.
+        const double time = c.shown == Shown::held ? c.from : c.ticks.back();
+        EXPECT_EQ(strip->options().now, std::optional<double>(time));
         QWidget fresh;
-        stripOn(fresh, c.to);
+        stripOn(fresh, time);
         EXPECT_EQ(picture, rendered(fresh));
     }
     // Off screen a tick lays nothing out: the strip is laid out when it next paints.
