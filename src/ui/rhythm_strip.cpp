@@ -49,10 +49,11 @@ void RhythmStrip::setNow(std::optional<double> now) {
         moved.now = now;
         StripGeometry next = layoutStrip(*m_model, moved, width());
         band = nowBand(next);
-        // Within a block the marker moves on by whole pixels, as the run screen's
-        // does: a tick that moves it less than one since it was drawn leaves the
-        // strip as it is, at the time it shows, until the moves add up to a pixel.
-        if (band && nowShift(next) < 1) {
+        // Within a block the marker moves on by half a pixel at least: a tick that
+        // moves it less since it was drawn leaves the strip as it is, at the time it
+        // shows, until the moves add up. (The run screen moves its strip in steps of
+        // about a pixel already; each of those still shows.)
+        if (band && nowShift(next) < 0.5) {
             m_lastNowRepaint = QRect();
             return;
         }

@@ -25,7 +25,7 @@ public:
     const StripOptions& options() const { return m_options; }
     // Moves the now marker (the per-tick call); repaints only when it changed, and
     // within a block only the band the marker and the veil's edge moved across,
-    // once they have moved a whole pixel.
+    // once they have moved half a pixel.
     void setNow(std::optional<double> now);
     // The colour behind the strip (veils, cue dots, label patches); none: `bg`.
     void setBackground(std::optional<QColor> background);

@@ -94,7 +94,7 @@ TEST(RhythmStripTest, CachedTickPaintsLikeAFullPaint) {
 
 TEST(RhythmStripTest, ATickRepaintsTheBandItChangesAndTheRestStaysTrue) {
     // Each tick of a strip on screen repaints only where the marker and the veil's
-    // edge moved, once they have moved a whole pixel since they were drawn; painting
+    // edge moved, once they have moved half a pixel since they were drawn; painting
     // that band over the last picture gives the picture a whole paint would. A block
     // begun (or the marker shown) repaints the whole strip. The strip lays 1,800 s
     // over at most its 360 pixels: a pixel is five seconds or a little more.
@@ -107,9 +107,9 @@ TEST(RhythmStripTest, ATickRepaintsTheBandItChangesAndTheRestStaysTrue) {
     const Case cases[] = {
         {500, {700}, Shown::band},                // well inside the focus block
         {300, {300.25}, Shown::held},             // a quarter second
-        {300, {303}, Shown::held},                // over half a pixel
-        {300, {303, 306}, Shown::band},           // two ticks that add up to a pixel
-        {300, {310}, Shown::band},                // two pixels at once
+        {300, {302}, Shown::held},                // under half a pixel
+        {300, {302, 304}, Shown::band},           // two ticks that add up to more
+        {300, {303}, Shown::band},                // over half a pixel at once
         {1499, {1501}, Shown::whole},             // the focus block ends, the break begins
         {1700, {1799}, Shown::band},              // late in the break
         {1799.5, {1799.75, 1800}, Shown::whole},  // the break ends with the strip
