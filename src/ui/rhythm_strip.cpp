@@ -52,7 +52,7 @@ void RhythmStrip::setNow(std::optional<double> now) {
         // Within a block the marker moves on by half a pixel at least: a tick that
         // moves it less since it was drawn leaves the strip as it is, at the time it
         // shows, until the moves add up. (The run screen moves its strip in steps of
-        // about a pixel already; each of those still shows.)
+        // a whole pixel already; each of those shows, whatever the rounding.)
         if (band && nowShift(next) < 0.5) {
             m_lastNowRepaint = QRect();
             return;

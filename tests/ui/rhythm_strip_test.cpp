@@ -97,7 +97,7 @@ TEST(RhythmStripTest, ATickRepaintsTheBandItChangesAndTheRestStaysTrue) {
     // edge moved, once they have moved half a pixel since they were drawn; painting
     // that band over the last picture gives the picture a whole paint would. A block
     // begun (or the marker shown) repaints the whole strip. The strip lays 1,800 s
-    // over at most its 360 pixels: a pixel is five seconds or a little more.
+    // over its 360 pixels: a pixel is five seconds.
     enum class Shown { held, band, whole };
     struct Case {
         double from;
