@@ -48,15 +48,16 @@ void RhythmStrip::setNow(std::optional<double> now) {
         StripOptions moved = m_options;
         moved.now = now;
         StripGeometry next = layoutStrip(*m_model, moved, width());
-        band = nowBand(next);
+        const std::optional<NowMove> move = nowMove(next);
         // Within a block the marker moves on by half a pixel at least: a tick that
         // moves it less since it was drawn leaves the strip as it is, at the time it
         // shows, until the moves add up. (The run screen moves its strip in steps of
         // a whole pixel already; each of those shows, whatever the rounding.)
-        if (band && nowShift(next) < 0.5) {
+        if (move && move->shift < 0.5) {
             m_lastNowRepaint = QRect();
             return;
         }
+        if (move) band = move->band;
         m_geometry = std::move(next);
     } else {
         m_geometryValid = false;
@@ -67,22 +68,7 @@ void RhythmStrip::setNow(std::optional<double> now) {
     update(m_lastNowRepaint);
 }
 
-double RhythmStrip::nowShift(const StripGeometry& next) const {
-    const StripGeometry& was = m_geometry;
-    double shift = 0;
-    if (was.now && next.now)
-        shift = std::max(std::abs(next.now->bar.center().x() - was.now->bar.center().x()),
-                         std::abs(next.now->head.x() - was.now->head.x()));
-    if (next.current >= 0) {
-        const auto i = static_cast<size_t>(next.current);
-        const std::optional<QRectF>& a = was.blocks[i].veil;
-        const std::optional<QRectF>& b = next.blocks[i].veil;
-        if (a && b) shift = std::max(shift, std::abs(b->right() - a->right()));
-    }
-    return shift;
-}
-
-std::optional<QRect> RhythmStrip::nowBand(const StripGeometry& next) const {
+std::optional<RhythmStrip::NowMove> RhythmStrip::nowMove(const StripGeometry& next) const {
     const StripGeometry& was = m_geometry;
     // A block begun or ended, or the marker shown or gone, changes more than a band.
     if (!was.now || !next.now || was.current != next.current || was.pastCount != next.pastCount ||
@@ -93,6 +79,8 @@ std::optional<QRect> RhythmStrip::nowBand(const StripGeometry& next) const {
         return n.bar.united(QRectF(n.head.x() - r, n.head.y() - r, 2 * r, 2 * r));
     };
     QRectF moved = marker(*was.now).united(marker(*next.now));
+    double shift = std::max(std::abs(next.now->bar.center().x() - was.now->bar.center().x()),
+                            std::abs(next.now->head.x() - was.now->head.x()));
     // The veil of the block under way ends where the marker is.
     if (next.current >= 0) {
         const auto i = static_cast<size_t>(next.current);
@@ -104,10 +92,11 @@ std::optional<QRect> RhythmStrip::nowBand(const StripGeometry& next) const {
             const double right = std::max(a->right(), b->right());
             moved |= QRectF(QPointF(left, std::min(a->top(), b->top())),
                             QPointF(right, std::max(a->bottom(), b->bottom())));
+            shift = std::max(shift, right - left);
         }
     }
     // Anti-aliasing reaches a pixel past each edge.
-    return moved.adjusted(-2, -2, 2, 2).toAlignedRect().intersected(rect());
+    return NowMove{moved.adjusted(-2, -2, 2, 2).toAlignedRect().intersected(rect()), shift};
 }
 
 void RhythmStrip::setBackground(std::optional<QColor> background) {

@@ -51,10 +51,13 @@ protected:
 private:
     void refreshAccessibleName();
     QColor background() const;
-    // The band that moving the marker to `next` changes, when that is all it changes.
-    std::optional<QRect> nowBand(const StripGeometry& next) const;
-    // How far, in pixels, the marker and the veil's edge move from what is drawn.
-    double nowShift(const StripGeometry& next) const;
+    // Moving the marker to `next`, when that is all it changes: the band it repaints,
+    // and how far, in pixels, the marker and the veil's edge move from what is drawn.
+    struct NowMove {
+        QRect band;
+        double shift = 0;
+    };
+    std::optional<NowMove> nowMove(const StripGeometry& next) const;
 
     std::shared_ptr<const StripModel> m_model;
     StripOptions m_options;
