@@ -78,10 +78,11 @@ SyncState SyncNotifier::build() {
         // timers): from here on it sends and writes nothing and ends at its next step.
         if (m_run) m_run->stale = true;
     });
-    ref().listen(run::runProvider,
-                 [this](const run::RunPtr* /*previous*/, const run::RunPtr& next) {
-                     followLive(next != nullptr);
-                 },
+    // The 15 s cadence runs only while both hold: signed out, a session wakes nothing.
+    ref().listen(run::runProvider, [this](const run::RunPtr* /*previous*/,
+                                          const run::RunPtr& /*next*/) { followLive(); });
+    ref().listen(syncSignedInProvider,
+                 [this](const bool* /*previous*/, const bool& /*next*/) { followLive(); },
                  {.fireImmediately = true});
     ref().listen(state::settingsProvider,
                  [this](const state::AppSettingsPtr* previous, const state::AppSettingsPtr& next) {
@@ -121,7 +122,8 @@ QCoro::Task<> SyncNotifier::loadLastSync() {
     }
 }
 
-void SyncNotifier::followLive(bool active) {
+void SyncNotifier::followLive() {
+    const bool active = ref().read(run::runProvider) != nullptr && ref().read(syncSignedInProvider);
     if (active == m_liveTimer.active()) return;
     m_liveTimer.cancel();
     if (!active) return;

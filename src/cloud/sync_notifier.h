@@ -61,7 +61,8 @@ inline const platform::NotifierProvider<SignedInNotifier> syncSignedInProvider{
 // that came in to the running session, refreshes the scenes, re-plans schedules
 // when one changed, then exchanges the settings (whose failure is ignored). A
 // change of a synced setting, or turning `syncSettings` on, calls soon(). Nothing
-// runs while signed out. UI thread only; the timers stop with the entry.
+// runs while signed out, and no timer of its own is armed then. UI thread only;
+// the timers stop with the entry.
 class SyncNotifier : public platform::Notifier<SyncState> {
 public:
     static constexpr double kSoonSeconds = 3;
@@ -96,7 +97,9 @@ private:
     };
 
     QCoro::Task<> loadLastSync();
-    void followLive(bool active);
+    // Arms the 15 s cadence while a session runs and this device is signed in, and
+    // stops it otherwise.
+    void followLive();
 
     platform::Timer m_soonTimer;
     platform::Timer m_liveTimer;

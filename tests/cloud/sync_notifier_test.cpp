@@ -73,6 +73,29 @@ TEST_F(SyncNotifierTest, WhileASessionRunsASyncStartsEveryFifteenSeconds) {
     EXPECT_EQ(syncs(), atEnd);
 }
 
+// Signed out, a running session arms no timer here: nothing wakes the program every
+// 15 s for a sync that would not run. Signing in starts the cadence, signing out
+// stops it.
+TEST_F(SyncNotifierTest, TheCadenceRunsOnlyWhileSignedInDuringASession) {
+    signedIn = false;
+    auto run = std::make_shared<const run::ActiveRun>(runtest::runOf(runtest::kFocusThenBreak));
+    extraOverrides.push_back(run::initialRunProvider.overrideWithValue(run));
+    current();
+    EXPECT_EQ(timers.pending(), 0);
+    advance(60);
+    EXPECT_EQ(syncs(), 0u);
+
+    container().read(syncSignedInProvider.notifier()).set(true);
+    EXPECT_EQ(timers.pending(), 1);
+    advance(15);
+    EXPECT_EQ(syncs(), 1u);
+
+    container().read(syncSignedInProvider.notifier()).set(false);
+    EXPECT_EQ(timers.pending(), 0);
+    advance(60);
+    EXPECT_EQ(syncs(), 1u);
+}
+
 TEST_F(SyncNotifierTest, OnlyChangesOfSyncedSettingsAskForASync) {
     current();
     changeSettings([](const state::AppSettings& s) { return s.copyWith({.hotkeys = true}); });
