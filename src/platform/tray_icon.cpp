@@ -1,14 +1,76 @@
 #include "platform/tray_icon.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace quill::platform {
 
-QtTrayIcon::QtTrayIcon(QObject* parent) : QObject(parent), m_menu(std::make_unique<QMenu>()) {}
+// Watches Qt's own X connection for the MANAGER message that a selection manager,
+// a tray among them, sends to the root window when it starts. Qt listens to the
+// root window for it already, so this costs no request and no wake-up of its own.
+class TrayAnnouncements final : public QAbstractNativeEventFilter {
+public:
+    TrayAnnouncements(xcb_connection_t* connection, std::function<void()> announced)
+        : m_connection(connection),
+          m_cookie(xcb_intern_atom(connection, 0, 7, "MANAGER")),
+          m_announced(std::move(announced)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~TrayAnnouncements() override {
+        if (!m_resolved) xcb_discard_reply(m_connection, m_cookie.sequence);
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+        if (!m_resolved) {
+            // Asked for at the start; the answer has long been there.
+            m_resolved = true;
+            if (xcb_intern_atom_reply_t* reply =
+                    xcb_intern_atom_reply(m_connection, m_cookie, nullptr)) {
+                m_manager = reply->atom;
+                std::free(reply);
+            }
+        }
+        const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        // Left to Qt as well, which follows the tray's window from here.
+        if (m_manager != XCB_ATOM_NONE && client->type == m_manager) m_announced();
+        return false;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_intern_atom_cookie_t m_cookie;
+    bool m_resolved = false;
+    xcb_atom_t m_manager = XCB_ATOM_NONE;
+    std::function<void()> m_announced;
+};
+
+QtTrayIcon::QtTrayIcon(QObject* parent) : QObject(parent), m_menu(std::make_unique<QMenu>()) {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 && x11->connection()) {
+        m_announcements = std::make_unique<TrayAnnouncements>(x11->connection(), [this] {
+            m_announced = true;
+            // Once Qt has seen the message too.
+            QMetaObject::invokeMethod(
+                this, [this] { ensureIcon(); }, Qt::QueuedConnection);
+        });
+    }
+}
 
 QtTrayIcon::~QtTrayIcon() = default;
 
@@ -18,11 +80,18 @@ bool QtTrayIcon::available() const {
 
 void QtTrayIcon::ensureIcon() {
     if (m_icon || m_destroyed || m_iconImage.isNull()) return;
-    // The tooltip and menu change every second while a session runs: without a
-    // tray the desktop is asked again at most every ten seconds, and a tray that
-    // appears meanwhile gets the icon at the next change after that.
-    if (m_lastLook.isValid() && m_lastLook.elapsed() < 10000) return;
-    m_lastLook.start();
+    if (m_announcements) {
+        // On X the desktop is asked once, then only when a tray announces itself.
+        if (m_looks > 0 && !m_announced) return;
+        m_announced = false;
+    } else {
+        // Elsewhere the tooltip and menu change every second while a session runs:
+        // without a tray the desktop is asked again at most every ten seconds, and a
+        // tray that appears meanwhile gets the icon at the next change after that.
+        if (m_lastLook.isValid() && m_lastLook.elapsed() < 10000) return;
+        m_lastLook.start();
+    }
+    ++m_looks;
     if (!available()) return;
     syncMenu();
     m_icon = std::make_unique<QSystemTrayIcon>();

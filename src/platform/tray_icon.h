@@ -12,6 +12,10 @@
 class QMenu;
 class QSystemTrayIcon;
 
+namespace quill::platform {
+class TrayAnnouncements;
+}
+
 // The tray-icon service of the desktop host: the icon in the desktop's
 // notification area with its tooltip and context menu. Where the desktop shows
 // no tray, the service keeps the same content in process (tooltip and menu stay
@@ -68,6 +72,9 @@ public:
     std::vector<TrayMenuItem> menu() const override { return m_items; }
     // The context menu as it shows, brought up to date with the items.
     QMenu* contextMenu();
+    // Whether the icon shows in a tray, and how often the desktop was asked for one.
+    bool shown() const { return m_icon != nullptr; }
+    int looks() const { return m_looks; }
 
 private:
     void ensureIcon();
@@ -86,6 +93,11 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
     // When the desktop was last asked for a tray (a round trip to the display).
     QElapsedTimer m_lastLook;
+    // On X: a tray announces itself when it starts, so the desktop is asked once and
+    // then again only after such an announcement, instead of every ten seconds.
+    std::unique_ptr<TrayAnnouncements> m_announcements;
+    bool m_announced = false;
+    int m_looks = 0;
 };
 
 }  // namespace quill::platform

@@ -2,12 +2,14 @@
 #include "desktop/program_blocker.h"
 #include "platform/clock.h"
 #include "platform/event_loop_timers.h"
+#include "platform/tray_icon.h"
 #include "platform/x11_connection.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QProcess>
 #include <QThread>
 #include <QWidget>
@@ -373,6 +375,44 @@ TEST_F(DesktopX11, TheBlockerMinimisesABlockedProgramAndNeverThisOne) {
     EXPECT_EQ(told, QStringList({"Xmessage"}));
     EXPECT_TRUE(viewable());
     EXPECT_EQ(wmState(*x, id()), XCB_ICCCM_WM_STATE_NORMAL);
+}
+
+// Without a tray the desktop is asked once, however often the tooltip changes. A
+// tray that starts later announces itself (a MANAGER message on the root window),
+// and the icon goes into it at once, with nothing set again.
+TEST(TrayX11, ATrayThatStartsLaterGetsTheIconAtOnce) {
+    quill::platform::QtTrayIcon tray;
+    QPixmap dot(16, 16);
+    dot.fill(Qt::red);
+    tray.setIcon(QIcon(dot));
+    for (int i = 0; i < 20; ++i) tray.setToolTip(QString::number(i));
+    ASSERT_FALSE(tray.shown());
+    EXPECT_EQ(tray.looks(), 1);
+
+    // Becomes the tray: takes the selection, then tells every client.
+    const std::unique_ptr<X11Connection> manager = X11Connection::open();
+    ASSERT_TRUE(manager);
+    xcb_connection_t* c = manager->raw();
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, manager->root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t selection = manager->atom("_NET_SYSTEM_TRAY_S0");
+    xcb_set_selection_owner(c, owner, selection, XCB_CURRENT_TIME);
+    xcb_client_message_event_t announce{};
+    announce.response_type = XCB_CLIENT_MESSAGE;
+    announce.format = 32;
+    announce.window = manager->root();
+    announce.type = manager->atom("MANAGER");
+    announce.data.data32[0] = XCB_CURRENT_TIME;
+    announce.data.data32[1] = selection;
+    announce.data.data32[2] = owner;
+    xcb_send_event(c, 0, manager->root(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&announce));
+    manager->sync();
+
+    EXPECT_TRUE(waitFor([&] { return tray.shown(); }));
+    EXPECT_EQ(tray.looks(), 2);
+    tray.destroy();
 }
 
 }  // namespace
