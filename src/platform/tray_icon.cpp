@@ -17,7 +17,8 @@ namespace quill::platform {
 
 // Watches Qt's own X connection for the MANAGER message that a selection manager,
 // a tray among them, sends to the root window when it starts. Qt listens to the
-// root window for it already, so this costs no request and no wake-up of its own.
+// root window for it already, so this adds no wake-up; its one request, for the
+// atom's number, is not waited for.
 class TrayAnnouncements final : public QAbstractNativeEventFilter {
 public:
     TrayAnnouncements(xcb_connection_t* connection, std::function<void()> announced)

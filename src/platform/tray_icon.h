@@ -12,10 +12,6 @@
 class QMenu;
 class QSystemTrayIcon;
 
-namespace quill::platform {
-class TrayAnnouncements;
-}
-
 // The tray-icon service of the desktop host: the icon in the desktop's
 // notification area with its tooltip and context menu. Where the desktop shows
 // no tray, the service keeps the same content in process (tooltip and menu stay
@@ -54,6 +50,8 @@ public:
     virtual QString toolTip() const = 0;
     virtual std::vector<TrayMenuItem> menu() const = 0;
 };
+
+class TrayAnnouncements;
 
 class QtTrayIcon final : public QObject, public TrayIcon {
     Q_OBJECT
