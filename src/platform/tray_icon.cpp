@@ -1,15 +1,14 @@
 #include "platform/tray_icon.h"
 
+#include "platform/x11_connection.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
-
-#include <xcb/xcb.h>
 
 #include <cstdlib>
 
@@ -61,10 +60,8 @@ private:
 };
 
 QtTrayIcon::QtTrayIcon(QObject* parent) : QObject(parent), m_menu(std::make_unique<QMenu>()) {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 && x11->connection()) {
-        m_announcements = std::make_unique<TrayAnnouncements>(x11->connection(), [this] {
+    if (xcb_connection_t* connection = X11Connection::qtConnection()) {
+        m_announcements = std::make_unique<TrayAnnouncements>(connection, [this] {
             m_announced = true;
             // Once Qt has seen the message too.
             QMetaObject::invokeMethod(

@@ -42,18 +42,22 @@ std::unique_ptr<X11Connection> X11Connection::open() {
     return std::unique_ptr<X11Connection>(new X11Connection(c, screen, true));
 }
 
-std::unique_ptr<X11Connection> X11Connection::borrowQt() {
+xcb_connection_t* X11Connection::qtConnection() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (app == nullptr) return nullptr;
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+std::unique_ptr<X11Connection> X11Connection::borrowQt() {
+    xcb_connection_t* connection = qtConnection();
+    if (connection == nullptr) return nullptr;
     // Qt opens the default screen of DISPLAY.
     int screen = 0;
     const QByteArray display = qgetenv("DISPLAY");
     const int dot = display.lastIndexOf('.');
     const int colon = display.lastIndexOf(':');
     if (dot > colon && colon >= 0) screen = display.mid(dot + 1).toInt();
-    return std::unique_ptr<X11Connection>(new X11Connection(x11->connection(), screen, false));
+    return std::unique_ptr<X11Connection>(new X11Connection(connection, screen, false));
 }
 
 X11Connection::X11Connection(xcb_connection_t* connection, int screen, bool owned)

@@ -26,6 +26,9 @@ public:
     // Borrows the connection of the Qt application when it runs on X (the xcb
     // platform); none otherwise. Calls on it are ordered with Qt's own requests.
     static std::unique_ptr<X11Connection> borrowQt();
+    // The Qt application's own connection, without the atoms borrowQt() resolves;
+    // null off X.
+    static xcb_connection_t* qtConnection();
 
     ~X11Connection();
     X11Connection(const X11Connection&) = delete;
