@@ -53,7 +53,7 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 // The text family at the style's size and nominal weight.
 QFont fallbackFont(const TextStyle& style) {
     QFont f;
-    f.setFamilies({textFamilyFor(style.nominalWeight), QStringLiteral("Fira Sans")});
+    f.setFamily(textFamilyFor(style.nominalWeight));
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(style.size))));
     f.setWeight(static_cast<QFont::Weight>(style.nominalWeight));
     return f;

@@ -132,10 +132,12 @@ double contrastRatio(const QColor& a, const QColor& b) {
 
 QFont TextStyle::font() const {
     QFont f;
-    // Each bundled text weight is registered as a family of its own; the style's
-    // family stays the fallback.
+    // Each bundled text weight is registered as a family of its own (and without
+    // them the family is the style's). One family only: a list of several makes the
+    // font database ask the system for its fallback fonts at every first use of a
+    // family, where one family asks only when a character is missing.
     if (!isSora() && family == QLatin1String("Fira Sans"))
-        f.setFamilies({textFamilyFor(nominalWeight), family});
+        f.setFamily(textFamilyFor(nominalWeight));
     else
         f.setFamily(family);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));

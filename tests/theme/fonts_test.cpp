@@ -2,6 +2,7 @@
 #include "theme/tokens.h"
 #include "ui/text_paint.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
@@ -74,6 +75,17 @@ TEST_P(TextFaceTest, EachStyleDrawsWithTheFaceOfItsWeight) {
     const TextStyle& style = GetParam().style();
     ASSERT_FALSE(style.isSora());
     EXPECT_EQ(faceWeight(style.font()), style.nominalWeight) << GetParam().name;
+}
+
+TEST_P(TextFaceTest, ACharacterTheFaceLacksStillDraws) {
+    const TextStyle& style = GetParam().style();
+    const QFont font = style.font();
+    EXPECT_EQ(font.families(), QStringList{textFamilyFor(style.nominalWeight)});
+    // A letter the bundled face has no glyph for comes from the system's fonts.
+    const QString missing(QChar(0x0634));
+    ASSERT_FALSE(QRawFont::fromFont(font).supportsCharacter(missing.at(0)));
+    EXPECT_TRUE(QFontMetrics(font).inFont(missing.at(0)));
+    EXPECT_GT(inkOf(render(style, missing)), 0) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(TypeTable, TextFaceTest, testing::ValuesIn(kTextStyles),
