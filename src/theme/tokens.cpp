@@ -132,14 +132,12 @@ double contrastRatio(const QColor& a, const QColor& b) {
 
 QFont TextStyle::font() const {
     QFont f;
-    // Each bundled text weight is registered as a family of its own (and without
-    // them the family is the style's). One family only: a list of several makes the
-    // font database ask the system for its fallback fonts at every first use of a
-    // family, where one family asks only when a character is missing.
-    if (!isSora() && family == QLatin1String("Fira Sans"))
-        f.setFamily(textFamilyFor(nominalWeight));
-    else
-        f.setFamily(family);
+    // Each bundled text weight is registered as a family of its own, named alone: a
+    // list of families makes the font database ask the system for its fallback
+    // fonts at the first use of each, where one family asks only when a character
+    // is missing.
+    const bool bundledText = !isSora() && family == QLatin1String("Fira Sans");
+    f.setFamily(bundledText ? textFamilyFor(nominalWeight) : family);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     f.setWeight(static_cast<QFont::Weight>(nominalWeight));
     if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
