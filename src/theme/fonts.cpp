@@ -1,8 +1,8 @@
 #include "theme/fonts.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 
 #include <array>
 #include <cstdlib>
@@ -24,8 +24,22 @@ std::array<TextFace, 3>& textFaces() {
     return faces;
 }
 
+// A bundled font file's bytes, read in place where the library keeps them: a font
+// stored uncompressed is neither copied when it is registered nor again when a face
+// of it is first drawn, since the font database hands these same bytes to FreeType.
+// The library stays loaded for the life of the process, and so do the bytes.
+QByteArray fontBytes(const char* file) {
+    const QResource resource(QString::fromLatin1(file));
+    if (!resource.isValid()) return {};
+    if (resource.compressionAlgorithm() != QResource::NoCompression)
+        return resource.uncompressedData();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                   static_cast<qsizetype>(resource.size()));
+}
+
 int addFont(const char* file) {
-    return QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    const QByteArray bytes = fontBytes(file);
+    return bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
 }
 
 }  // namespace
@@ -61,10 +75,7 @@ QString textFamilyFor(int weight) {
 }
 
 const QByteArray& soraFontData() {
-    static const QByteArray data = [] {
-        QFile file(QStringLiteral(":/quill/fonts/Sora-Variable.ttf"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    static const QByteArray data = fontBytes(":/quill/fonts/Sora-Variable.ttf");
     return data;
 }
 

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <QResource>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -119,4 +120,16 @@ TEST(FontWeightsTest, EveryBundledWeightHasAFamilyOfItsOwn) {
     EXPECT_EQ(textFamilyFor(300), textFamilyFor(400));
     EXPECT_EQ(textFamilyFor(540), textFamilyFor(500));
     EXPECT_EQ(textFamilyFor(800), textFamilyFor(600));
+}
+
+TEST(FontWeightsTest, TheBundledFontIsReadWhereTheLibraryKeepsIt) {
+    ASSERT_TRUE(ensureFonts());
+    // Not a copy: the numeral face's bytes are the library's own, whole.
+    const QResource resource(QStringLiteral(":/quill/fonts/Sora-Variable.ttf"));
+    ASSERT_TRUE(resource.isValid());
+    ASSERT_EQ(resource.compressionAlgorithm(), QResource::NoCompression);
+    EXPECT_EQ(static_cast<const void*>(soraFontData().constData()),
+              static_cast<const void*>(resource.data()));
+    EXPECT_EQ(soraFontData().size(), resource.size());
+    EXPECT_TRUE(soraFontData().startsWith(QByteArray::fromHex("00010000")));
 }
