@@ -31,10 +31,16 @@ stop_private_desktop() {
   true
 }
 
-# Builds the empty window into $1.
+# Builds the empty window into $1; with $2 and $3, the same window at that width and
+# height instead of its own 460 x 820.
 build_empty_window() {
-  g++ -O2 -fPIC -o "$1" "$shared/tools/empty-window/main.cpp" \
-    $(pkg-config --cflags --libs Qt6Widgets)
+  local source=$shared/tools/empty-window/main.cpp
+  if [ $# -ge 3 ]; then
+    sed "s/resize(460, 820)/resize($2, $3)/" "$source" >"$1.cpp"
+    grep -q "resize($2, $3)" "$1.cpp" || { echo "the empty window's size is not 460 x 820" >&2; return 1; }
+    source=$1.cpp
+  fi
+  g++ -O2 -fPIC -o "$1" "$source" $(pkg-config --cflags --libs Qt6Widgets)
 }
 
 # Builds the minimal Qt timer (a label counting down once a second) into $1.

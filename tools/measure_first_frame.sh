@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CPU time and wall time from launch to the first frame, for the program (a fresh
 # profile; a profile with a running session, at its first start and, as ":again",
-# at any later one, with what the start before kept in its cache folder), an empty Qt Widgets window and a
+# at any later one, with what the start before kept in its cache folder), an empty Qt Widgets window (at
+# its own 460 x 820 and at the program's first size, 1240 x 800) and a
 # minimal Qt timer (a label counting down once a second),
 # runs interleaved under one private X server (Xvfb + openbox + its own session
 # D-Bus) so that all see the same machine load. A preloaded probe
@@ -33,6 +34,10 @@ trap cleanup EXIT
 
 . tools/measure_common.sh
 build_empty_window "$work/empty-window"
+# The same empty window at the size the program's first window takes on this
+# desktop (1600 x 1000): 1240 x 800, so that the window's own pixels, which the
+# toolkit allocates, fills and sends to the X server, weigh the same on both sides.
+build_empty_window "$work/empty-window-program-size" 1240 800
 build_minimal_timer "$work/minimal-timer"
 g++ -O2 -fPIC -shared -o "$work/probe.so" tools/first_frame_probe/probe.cpp \
   $(pkg-config --cflags --libs Qt6Widgets)
@@ -90,6 +95,7 @@ once() {
 
 subjects() {
   once empty "" "" "$work/empty-window"
+  once empty:1240x800 "" "" "$work/empty-window-program-size"
   once timer "" "" "$work/minimal-timer"
   for b in "${builds[@]}"; do
     once "$b:fresh" "" quill::app::LarkspenApp "$(program "$b")"
@@ -119,12 +125,14 @@ def med(name, k):
     return statistics.median(rows[name][k])
 def ratio(name, k, to):
     return med(name, k) / med(to, k) if to in rows else float("nan")
-print(f"{'subject':24} {'cpu ms':>7} {'×empty':>6} {'wall ms':>7} {'×empty':>6} {'×timer':>6} {'map cpu':>7} {'map wall':>8} {'user':>6} {'sys':>6} {'faults':>6}")
+# ×size: to the empty window of the program's own first size.
+print(f"{'subject':24} {'cpu ms':>7} {'×empty':>6} {'wall ms':>7} {'×empty':>6} {'×size':>6} {'×timer':>6} {'map cpu':>7} {'map wall':>8} {'user':>6} {'sys':>6} {'faults':>6}")
 for name in rows:
     c, w = med(name, "frame_cpu_ms"), med(name, "frame_wall_ms")
     rc, rw = ratio(name, "frame_cpu_ms", "empty"), ratio(name, "frame_wall_ms", "empty")
+    rs = ratio(name, "frame_wall_ms", "empty:1240x800")
     rt = ratio(name, "frame_wall_ms", "timer")
-    print(f"{name:24} {c:7.1f} {rc:6.2f} {w:7.1f} {rw:6.2f} {rt:6.2f} {med(name, 'expose_cpu_ms'):7.1f} {med(name, 'expose_wall_ms'):8.1f}"
+    print(f"{name:24} {c:7.1f} {rc:6.2f} {w:7.1f} {rw:6.2f} {rs:6.2f} {rt:6.2f} {med(name, 'expose_cpu_ms'):7.1f} {med(name, 'expose_wall_ms'):8.1f}"
           f" {med(name, 'user_ms'):6.1f} {med(name, 'sys_ms'):6.1f} {med(name, 'faults'):6.0f}")
 PY
 
@@ -152,6 +160,7 @@ if [ "${CALLGRIND:-}" = 1 ]; then
   }
   echo "instructions to the first frame (callgrind):"
   run_cg empty "" "" "$work/empty-window"
+  run_cg empty:1240x800 "" "" "$work/empty-window-program-size"
   run_cg timer "" "" "$work/minimal-timer"
   for b in "${builds[@]}"; do
     run_cg "$b:fresh" "" quill::app::LarkspenApp "$(program "$b")"

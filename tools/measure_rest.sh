@@ -209,6 +209,7 @@ for state in ("idle", "mini", "run"):
     ratios(f"quillmere:{state}", f"quillmere-old:{state}")
 ratios("quillmere:mini", "bubble:mini")
 ratios("bubble:mini", "gnome-pomodoro:mini")
+ratios("timer4:run", "gnome-pomodoro:run")
 ratios("quillmere:mini", "quillmere:run")
 ratios("quillmere:mini", "timer:idle")
 ratios("gnome-pomodoro:mini", "gnome-pomodoro:run")
