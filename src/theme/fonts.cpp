@@ -37,8 +37,7 @@ QByteArray fontBytes(const char* file) {
                                    static_cast<qsizetype>(resource.size()));
 }
 
-int addFont(const char* file) {
-    const QByteArray bytes = fontBytes(file);
+int addFont(const QByteArray& bytes) {
     return bytes.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(bytes);
 }
 
@@ -48,14 +47,14 @@ bool ensureFonts() {
     static const bool loaded = [] {
         bool ok = true;
         for (TextFace& face : textFaces()) {
-            const int id = addFont(face.file);
+            const int id = addFont(fontBytes(face.file));
             if (id < 0) {
                 ok = false;
                 continue;
             }
             face.family = QFontDatabase::applicationFontFamilies(id).value(0);
         }
-        ok = addFont(":/quill/fonts/Sora-Variable.ttf") >= 0 && ok;
+        ok = addFont(soraFontData()) >= 0 && ok;
         return ok;
     }();
     return loaded;
