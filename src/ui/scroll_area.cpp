@@ -50,6 +50,22 @@ ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) {
     connect(m_bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 }
 
+QSize ScrollArea::sizeHint() const {
+    // What the content asks for, and the frame around it. The toolkit's own hint
+    // also caps that at 36 by 24 lines of the area's font, which loads the
+    // default font for its height alone: no page of ours draws in that font, and
+    // the pages lay their areas out by stretch, not by this hint.
+    const int frame = 2 * frameWidth();
+    QSize hint(frame, frame);
+    if (const QWidget* content = widget())
+        hint += widgetResizable() ? content->sizeHint() : content->size();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        hint.rwidth() += verticalScrollBar()->sizeHint().width();
+    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        hint.rheight() += horizontalScrollBar()->sizeHint().height();
+    return hint;
+}
+
 void ScrollArea::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     placeBar();

@@ -18,6 +18,8 @@ public:
     // The scroll bar drawn over the content (for tests).
     QScrollBar* overlayBar() const { return m_bar; }
 
+    QSize sizeHint() const override;
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -337,6 +337,38 @@ TEST(ScrollAreaTest, TheOverlayBarFollowsTheRangeAndThePage) {
     }
 }
 
+// A widget that asks for a set size.
+class AskingFor : public QWidget {
+public:
+    explicit AskingFor(QSize size) : m_size(size) {}
+    QSize sizeHint() const override { return m_size; }
+
+private:
+    QSize m_size;
+};
+
+// An area asks for its content's size and its frame, whatever its font: it does not
+// cap the content at so many lines of text, so sizing it measures no font.
+TEST(ScrollAreaTest, AsksForItsContentAndFrameWhateverItsFont) {
+    struct Case {
+        QSize content;
+        QFrame::Shape frame;
+    };
+    for (const Case c : {Case{{900, 1200}, QFrame::NoFrame}, Case{{120, 40}, QFrame::NoFrame},
+                         Case{{900, 1200}, QFrame::Box}}) {
+        ScrollArea scroll;
+        scroll.setFrameShape(c.frame);
+        // A font one pixel high: lines of it would cap the area at a few dozen pixels.
+        QFont tiny = scroll.font();
+        tiny.setPixelSize(1);
+        scroll.setFont(tiny);
+        scroll.setWidget(new AskingFor(c.content));
+        const int frame = 2 * scroll.frameWidth();
+        EXPECT_EQ(scroll.sizeHint(), c.content + QSize(frame, frame))
+            << c.content.width() << " x " << c.content.height() << ", frame " << frame;
+    }
+}
+
 TEST(RowsTest, DividersBetweenRows) {
     EXPECT_EQ(ListGroup({new ListRow()}).dividerCount(), 0);
     EXPECT_EQ(ListGroup({new ListRow(), new ListRow(), new ListRow()}).dividerCount(), 2);
