@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # CPU time and wall time from launch to the first frame, for the program (a fresh
 # profile; a profile with a running session, at its first start and, as ":again",
-# at any later one, with what the start before kept in its cache folder), an empty Qt Widgets window (at
-# its own 460 x 820 and at the program's first size, 1240 x 800) and a
-# minimal Qt timer (a label counting down once a second),
+# at any later one, with what the start before kept in its cache folder), an empty
+# Qt Widgets window (at its own 460 x 820 and at the program's first size,
+# 1240 x 800) and a minimal Qt timer (a label counting down once a second),
 # runs interleaved under one private X server (Xvfb + openbox + its own session
 # D-Bus) so that all see the same machine load. A preloaded probe
 # (first_frame_probe/probe.cpp) ends each process right after the first frame of

@@ -51,19 +51,14 @@ ScrollArea::ScrollArea(QWidget* parent) : QScrollArea(parent) {
 }
 
 QSize ScrollArea::sizeHint() const {
-    // What the content asks for, and the frame around it. The toolkit's own hint
-    // also caps that at 36 by 24 lines of the area's font, which loads the
-    // default font for its height alone: no page of ours draws in that font, and
-    // the pages lay their areas out by stretch, not by this hint.
+    // What the content asks for, and the frame around it: the bars never take room
+    // and the content follows the area's size. The toolkit's own hint also caps that
+    // at 36 by 24 times the line height of the area's font, which loads the default
+    // font for that height alone: no page of ours draws in that font, and the pages
+    // give their areas room by stretch, not by this hint.
     const int frame = 2 * frameWidth();
-    QSize hint(frame, frame);
-    if (const QWidget* content = widget())
-        hint += widgetResizable() ? content->sizeHint() : content->size();
-    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
-        hint.rwidth() += verticalScrollBar()->sizeHint().width();
-    if (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
-        hint.rheight() += horizontalScrollBar()->sizeHint().height();
-    return hint;
+    const QWidget* content = widget();
+    return (content ? content->sizeHint() : QSize(0, 0)) + QSize(frame, frame);
 }
 
 void ScrollArea::resizeEvent(QResizeEvent* event) {
