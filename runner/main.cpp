@@ -47,6 +47,18 @@ void quitOnTerminate(QApplication& app) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// On X11 the toolkit hands a window's pixels to the server through shared memory by
+// default, and before it paints into pixels it has already handed over, it waits
+// for the server to answer a round trip. A running session repaints the same few
+// figures every second (the countdown, the bubble), so that wait, which wakes two
+// threads, comes every second too. Sent over the connection instead, the changed
+// pixels go out with the paint and nothing waits; a whole window costs one copy
+// more, which only a resize or a new page asks for. Read once, when the toolkit
+// connects to the display; other platforms ignore it.
+void preferSocketForPixels() {
+    qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +66,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
+    preferSocketForPixels();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Harrowdene"));
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
