@@ -9,7 +9,9 @@
 #   (the minimal timer counts in every state: idle shown, mini minimised, run shown;
 #   in the mini state also as a round 140 px window kept on top, repainted once a
 #   second, as the bubble is, "bubble"; in the run state also woken every 250 ms as
-#   the run screen's tick is, "timer4")
+#   the run screen's tick is, "timer4"; both of these also with their pixels sent
+#   over the display connection, as the program sends its own, "bubble-socket" and
+#   "timer4-socket")
 # For each, over the same number of seconds once settled: the wake-ups (calls of
 # poll and ppoll in every thread, counted by the kernel's syscall tracepoints through
 # perf stat, which does not stop the program the way strace would), the context
@@ -166,6 +168,9 @@ for round in $(seq "$rounds"); do
         measure timer:mini '^MinimalTimer$' "" "$minimise" "$work/minimal-timer"
         # The same timer as a round window that shows its time, as the bubble does.
         measure bubble:mini '^MinimalTimer$' "" "" env MINIMAL_TIMER_BUBBLE=1 "$work/minimal-timer"
+        # The same again with the toolkit's shared-memory transport off, as in the program.
+        measure bubble-socket:mini '^MinimalTimer$' "" "" \
+          env QT_XCB_NO_MITSHM=1 MINIMAL_TIMER_BUBBLE=1 "$work/minimal-timer"
         ;;
       run)
         measure quillmere:run '^Quillmere$' "$work/session" "$to_run" "$quill"
@@ -175,6 +180,8 @@ for round in $(seq "$rounds"); do
         measure timer:run '^MinimalTimer$' "" "" "$work/minimal-timer"
         # The same timer woken every 250 ms, as the run screen's tick is.
         measure timer4:run '^MinimalTimer$' "" "" env MINIMAL_TIMER_TICK_MS=250 "$work/minimal-timer"
+        measure timer4-socket:run '^MinimalTimer$' "" "" \
+          env QT_XCB_NO_MITSHM=1 MINIMAL_TIMER_TICK_MS=250 "$work/minimal-timer"
         ;;
     esac
   done
@@ -209,7 +216,11 @@ for state in ("idle", "mini", "run"):
     ratios(f"quillmere:{state}", f"quillmere-old:{state}")
 ratios("quillmere:mini", "bubble:mini")
 ratios("bubble:mini", "gnome-pomodoro:mini")
+ratios("quillmere:mini", "bubble-socket:mini")
+ratios("bubble-socket:mini", "gnome-pomodoro:mini")
 ratios("timer4:run", "gnome-pomodoro:run")
+ratios("quillmere:run", "timer4-socket:run")
+ratios("timer4-socket:run", "gnome-pomodoro:run")
 ratios("quillmere:mini", "quillmere:run")
 ratios("quillmere:mini", "timer:idle")
 ratios("gnome-pomodoro:mini", "gnome-pomodoro:run")
