@@ -54,9 +54,13 @@ void quitOnTerminate(QApplication& app) {
 // threads, comes every second too. Sent over the connection instead, the changed
 // pixels go out with the paint and nothing waits; a whole window costs one copy
 // more, which only a resize or a new page asks for. Read once, when the toolkit
-// connects to the display; other platforms ignore it.
-void preferSocketForPixels() {
-    qputenv("QT_XCB_NO_MITSHM", "1");
+// connects to the display; other platforms ignore it. Returns whether it was set
+// here, so that it can be taken back once the connection exists.
+constexpr char kNoSharedPixels[] = "QT_XCB_NO_MITSHM";
+bool preferSocketForPixels() {
+    if (qEnvironmentVariableIsSet(kNoSharedPixels)) return false;
+    qputenv(kNoSharedPixels, "1");
+    return true;
 }
 
 }  // namespace
@@ -66,8 +70,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
 
-    preferSocketForPixels();
+    const bool socketForPixelsSetHere = preferSocketForPixels();
     QApplication app(argc, argv);
+    // The programs this one starts (a browser for a link) keep their own default.
+    if (socketForPixelsSetHere) qunsetenv(kNoSharedPixels);
     QApplication::setOrganizationName(QStringLiteral("Harrowdene"));
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setApplicationVersion(QStringLiteral("0.1.0+9"));
