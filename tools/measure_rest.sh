@@ -25,7 +25,10 @@
 #   (from the repository, after a build; states default to "idle mini run"; QUILL_BUILD
 #   names another build folder to measure, an absolute path; QUILL_OLD names an older
 #   build folder, absolute, measured beside it as quillmere-old; PERF_OUT=prefix also
-#   samples each subject in its state with perf record -g, after its counted seconds)
+#   samples each subject in its state with perf record -g, after its counted seconds;
+#   SETTLE=seconds leaves each subject in its state that long before counting, 4 by
+#   default; 70 counts past the state's first minute, which is how a person's day is
+#   spent: by then a timer has drawn each figure of the seconds once)
 # Needs: xvfb, openbox, xdotool, dbus-x11, linux-perf, python3 and gnome-shell-pomodoro
 # (installed with apt-get when missing and this runs as root).
 set -uo pipefail
@@ -33,6 +36,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 rounds=${2:-1}
 states=${3:-idle mini run}
+settle=${SETTLE:-4}
 shared=${QUILL_SHARED:-../shared}
 
 need=()
@@ -111,7 +115,7 @@ measure() {
   sleep 4
   pid=$(xdotool getwindowpid "$wid" 2>/dev/null || echo "$apid")
   [ -n "$action" ] && HOME=$home XDG_RUNTIME_DIR=$home/run wid=$wid bash -c "$action" >/dev/null 2>&1
-  sleep 4
+  sleep "$settle"
   read -r ns0 cs0 < <(counters "$pid")
   perf stat -x, -e syscalls:sys_enter_poll,syscalls:sys_enter_ppoll -o "$work/polls" \
     -p "$pid" -- sleep "$seconds" >/dev/null 2>&1
@@ -188,7 +192,7 @@ for round in $(seq "$rounds"); do
 done
 
 [ -s "$work/all" ] || exit 1
-echo "over $rounds rounds of $seconds s, load at each round's start: ${loads[*]}"
+echo "over $rounds rounds of $seconds s after $settle s in the state, load at each round's start: ${loads[*]}"
 echo "medians [ranges] of each figure, and of the per-round ratios of CPU time:"
 python3 - "$work/all" <<'PY'
 import statistics, sys
