@@ -3,7 +3,8 @@
 # profile; a profile with a running session, at its first start and, as ":again",
 # at any later one, with what the start before kept in its cache folder), an empty
 # Qt Widgets window (at its own 460 x 820 and at the program's first size,
-# 1240 x 800) and a minimal Qt timer (a label counting down once a second),
+# 1240 x 800, the latter also with its pixels sent over the display connection, as
+# the program sends its own) and a minimal Qt timer (a label counting down once a second),
 # runs interleaved under one private X server (Xvfb + openbox + its own session
 # D-Bus) so that all see the same machine load. A preloaded probe
 # (first_frame_probe/probe.cpp) ends each process right after the first frame of
@@ -78,9 +79,20 @@ once() {
   local wrap=()
   [ -n "${PERF_OUT:-}" ] && [ -n "${counted:-}" ] &&
     wrap=(perf record -q -F 4999 -g -o "$PERF_OUT.${name//[:\/]/_}.$(date +%s%N)")
+  # Started straight from here: a wrapper such as timeout would be preloaded with the
+  # probe too, so it would load the toolkit, and its whole start (28 ms on a 2026 test
+  # machine) would count in every subject's time. A start that never paints is ended
+  # after a minute.
+  local pid guard
   HOME=$home XDG_RUNTIME_DIR=$home/run QUILL_PROBE_CLASS=$class QUILL_PROBE_OUT=$work/line \
-    LD_PRELOAD=$work/probe.so QUILL_PROBE_T0=$(date +%s%N) timeout 60 "${wrap[@]}" "$@" \
-    >/dev/null 2>&1 || true
+    LD_PRELOAD=$work/probe.so QUILL_PROBE_T0=$(date +%s%N) "${wrap[@]}" "$@" \
+    >/dev/null 2>&1 &
+  pid=$!
+  sleep 60 &
+  guard=$!
+  wait -n "$pid" "$guard" 2>/dev/null || true
+  kill -9 "$pid" "$guard" 2>/dev/null || true
+  wait "$pid" "$guard" 2>/dev/null || true
   if [ -s "$work/line" ]; then
     echo "$name $(cat "$work/line")" >>"$work/all"
   else
@@ -96,6 +108,9 @@ once() {
 subjects() {
   once empty "" "" "$work/empty-window"
   once empty:1240x800 "" "" "$work/empty-window-program-size"
+  # The program sends its pixels over the display connection (runner/main.cpp); so
+  # does this one, with the toolkit's own switch.
+  QT_XCB_NO_MITSHM=1 once empty:1240x800:socket "" "" "$work/empty-window-program-size"
   once timer "" "" "$work/minimal-timer"
   for b in "${builds[@]}"; do
     once "$b:fresh" "" quill::app::LarkspenApp "$(program "$b")"
@@ -125,14 +140,16 @@ def med(name, k):
     return statistics.median(rows[name][k])
 def ratio(name, k, to):
     return med(name, k) / med(to, k) if to in rows else float("nan")
-# ×size: to the empty window of the program's own first size.
-print(f"{'subject':24} {'cpu ms':>7} {'×empty':>6} {'wall ms':>7} {'×empty':>6} {'×size':>6} {'×timer':>6} {'map cpu':>7} {'map wall':>8} {'user':>6} {'sys':>6} {'faults':>6}")
+# ×size: to the empty window of the program's own first size; ×sock: to that window
+# with its pixels sent as the program sends its own.
+print(f"{'subject':24} {'cpu ms':>7} {'×empty':>6} {'wall ms':>7} {'×empty':>6} {'×size':>6} {'×sock':>6} {'×timer':>6} {'map cpu':>7} {'map wall':>8} {'user':>6} {'sys':>6} {'faults':>6}")
 for name in rows:
     c, w = med(name, "frame_cpu_ms"), med(name, "frame_wall_ms")
     rc, rw = ratio(name, "frame_cpu_ms", "empty"), ratio(name, "frame_wall_ms", "empty")
     rs = ratio(name, "frame_wall_ms", "empty:1240x800")
+    rk = ratio(name, "frame_wall_ms", "empty:1240x800:socket")
     rt = ratio(name, "frame_wall_ms", "timer")
-    print(f"{name:24} {c:7.1f} {rc:6.2f} {w:7.1f} {rw:6.2f} {rs:6.2f} {rt:6.2f} {med(name, 'expose_cpu_ms'):7.1f} {med(name, 'expose_wall_ms'):8.1f}"
+    print(f"{name:24} {c:7.1f} {rc:6.2f} {w:7.1f} {rw:6.2f} {rs:6.2f} {rk:6.2f} {rt:6.2f} {med(name, 'expose_cpu_ms'):7.1f} {med(name, 'expose_wall_ms'):8.1f}"
           f" {med(name, 'user_ms'):6.1f} {med(name, 'sys_ms'):6.1f} {med(name, 'faults'):6.0f}")
 PY
 
@@ -161,6 +178,7 @@ if [ "${CALLGRIND:-}" = 1 ]; then
   echo "instructions to the first frame (callgrind):"
   run_cg empty "" "" "$work/empty-window"
   run_cg empty:1240x800 "" "" "$work/empty-window-program-size"
+  QT_XCB_NO_MITSHM=1 run_cg empty:1240x800:socket "" "" "$work/empty-window-program-size"
   run_cg timer "" "" "$work/minimal-timer"
   for b in "${builds[@]}"; do
     run_cg "$b:fresh" "" quill::app::LarkspenApp "$(program "$b")"
