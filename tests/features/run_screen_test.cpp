@@ -25,6 +25,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <initializer_list>
+#include <map>
+
 namespace quill::features::run {
 namespace {
 
@@ -589,6 +592,103 @@ TEST(RunPartsTest, TheGlowPaintsTheWholeGradientOnTheStageFromItsKeptPart) {
         plain.fill(ground);
         EXPECT_EQ(bare, plain) << size.width() << "x" << size.height();
     }
+    ui::setReducedMotion(false);
+}
+
+// The countdown and the time row lie on the glow, as on the screen: a column over it,
+// the glow lowered beneath.
+struct OnTheGlow {
+    QWidget stage;
+    parts::Glow* glow;
+    parts::Countdown* countdown;
+    parts::TimeRow* row;
+
+    explicit OnTheGlow(QSize size) {
+        stage.resize(size);
+        glow = new parts::Glow(&stage);
+        glow->setGeometry(stage.rect());
+        glow->setColor(QColor(224, 168, 64, 90));
+        auto* content = new QWidget(&stage);
+        content->setGeometry(40, 0, size.width() - 80, size.height());
+        auto* column = new QVBoxLayout(content);
+        countdown = new parts::Countdown();
+        row = new parts::TimeRow();
+        column->addWidget(countdown);
+        column->addStretch(1);
+        column->addWidget(row);
+        glow->lower();
+        countdown->setGround(glow);
+        row->setGround(glow);
+        countdown->set(3 * 3600 + 52 * 60 + 52, true, false, false, QString());
+        row->set(QStringLiteral("3 h 52 min 52 s left"), QStringLiteral("Ends at 18:45"));
+        content->layout()->activate();
+    }
+
+    QImage whole() {
+        QImage image(stage.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        stage.render(&image);
+        return image;
+    }
+};
+
+// Each of the parts that change every second paints what the glow shows under it, so
+// drawn alone (as the toolkit draws an opaque widget) it gives the screen's pixels:
+// above the glow's circle and inside it, with a colour and without, and dimmed.
+TEST(RunPartsTest, ThePartsOfASecondPaintTheGlowUnderThemselves) {
+    ui::setReducedMotion(true);
+    for (const QSize size : {QSize(460, 820), QSize(640, 400)}) {
+        for (const bool paused : {false, true}) {
+            OnTheGlow scene(size);
+            if (paused) {
+                scene.glow->setColor(Qt::transparent);
+                scene.countdown->set(3 * 3600 + 52 * 60 + 52, true, false, true, QString());
+            }
+            const QImage whole = scene.whole();
+            const std::vector<std::pair<const char*, QWidget*>> parts = {
+                {"countdown", scene.countdown},
+                {"time left", scene.row->left()},
+                {"ends at", scene.row->right()}};
+            for (const auto& [name, part] : parts) {
+                ASSERT_FALSE(part->size().isEmpty()) << name;
+                EXPECT_TRUE(part->testAttribute(Qt::WA_OpaquePaintEvent)) << name;
+                const QPoint at = part->mapTo(&scene.stage, QPoint());
+                QImage alone = whole;
+                QPainter(&alone).fillRect(QRect(at, part->size()), Qt::white);
+                part->render(&alone, at, QRegion(part->rect()), QWidget::RenderFlags());
+                EXPECT_EQ(alone, whole) << name << " " << size.width() << "x" << size.height()
+                                        << (paused ? " paused" : "");
+            }
+        }
+    }
+    ui::setReducedMotion(false);
+}
+
+// A new second repaints the countdown and the time row's text alone: the glow and
+// the widgets above the parts are not painted again.
+TEST(RunPartsTest, ASecondRepaintsItsPartsAlone) {
+    ui::setReducedMotion(true);
+    OnTheGlow scene(QSize(460, 820));
+    scene.stage.show();
+    QCoreApplication::processEvents();
+    struct Paints : QObject {
+        std::map<QObject*, int> count;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count[watched];
+            return false;
+        }
+    } paints;
+    for (QObject* w : std::initializer_list<QObject*>{
+             &scene.stage, scene.glow, scene.countdown, scene.row, scene.row->left()})
+        w->installEventFilter(&paints);
+    scene.countdown->set(3 * 3600 + 52 * 60 + 51, true, false, false, QString());
+    scene.row->set(QStringLiteral("3 h 52 min 51 s left"), QStringLiteral("Ends at 18:45"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count[scene.countdown], 1);
+    EXPECT_EQ(paints.count[scene.row->left()], 1);
+    EXPECT_EQ(paints.count[scene.glow], 0);
+    EXPECT_EQ(paints.count[scene.row], 0);
+    EXPECT_EQ(paints.count[&scene.stage], 0);
     ui::setReducedMotion(false);
 }
 

@@ -2,6 +2,7 @@
 // editing a one-off) with its date and time pickers, the preset picker, the fit screen, the ready
 // check, and the prayer times screen with its place sheet.
 #include "gallery_registry.h"
+#include "gallery_support.h"
 
 #include "features/plan/fit_screen.h"
 #include "features/plan/ready_screen.h"
@@ -56,15 +57,6 @@ state::StoredPreset studyPreset() {
     return state::StoredPreset::fromRow(row);
 }
 
-QWidget* padded(QWidget* content) {
-    auto* page = new QWidget();
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(20, 24, 20, 24);
-    layout->addWidget(content);
-    layout->addStretch(1);
-    return page;
-}
-
 data::ScheduleRow scheduleRow(int64_t days, std::optional<std::string> date,
                               std::optional<std::string> group) {
     data::ScheduleRow r{};
@@ -101,18 +93,12 @@ bool showsADay(QWidget* screen) {
     return false;
 }
 
-// Opens the preset picker once the plan tab has its presets.
-QWidget* pickingPreset(features::plan::ScheduleScreen* screen, bool waitForRows) {
-    auto* poll = new QTimer(screen);
-    poll->setInterval(0);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, screen, [screen, poll, tries, waitForRows] {
-        if (waitForRows && !showsADay(screen) && ++*tries < 500) return;
-        poll->stop();
-        screen->pickPreset();
-    });
-    poll->start();
-    return screen;
+// Opens the preset picker once the plan tab has its presets (it shows a day then).
+QWidget* pickingPreset(GalleryEnv& env, features::plan::ScheduleScreen* screen,
+                       bool waitForRows) {
+    return whenReady(
+        env, screen, [screen, waitForRows] { return !waitForRows || showsADay(screen); },
+        [screen] { screen->pickPreset(); });
 }
 
 // Runs `open` once the page is in its window.
@@ -131,7 +117,7 @@ QUILL_GALLERY_SHOT(planPickPreset,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            seedPlan(env);
                            return pickingPreset(
-                               new features::plan::ScheduleScreen(env.container(), {}), true);
+                               env, new features::plan::ScheduleScreen(env.container(), {}), true);
                        },
                    });
 
@@ -142,7 +128,7 @@ QUILL_GALLERY_SHOT(planPickPresetEmpty,
                        .height = 820,
                        .build = [](GalleryEnv& env, int) -> QWidget* {
                            return pickingPreset(
-                               new features::plan::ScheduleScreen(env.container(), {}), false);
+                               env, new features::plan::ScheduleScreen(env.container(), {}), false);
                        },
                    });
 

@@ -112,6 +112,23 @@ void Glow::setColor(const QColor& color) {
 }
 
 void Glow::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    paintArea(p, event->region());
+}
+
+void Glow::paintUnder(const QWidget* part, QPainter& painter, const QRegion& region) {
+    // The two meet in the glow's parent: the glow lies under the screen's content, not
+    // around it.
+    const QWidget* common = parentWidget();
+    if (common == nullptr || !common->isAncestorOf(part)) return;
+    const QPoint at = part->mapTo(common, QPoint()) - pos();
+    painter.save();
+    painter.translate(-at);
+    paintArea(painter, region.translated(at));
+    painter.restore();
+}
+
+void Glow::paintArea(QPainter& p, const QRegion& region) {
     const double t = m_t;
     auto mix = [t](double a, double b) { return a + (b - a) * t; };
     QColor c;
@@ -153,10 +170,9 @@ void Glow::paintEvent(QPaintEvent* event) {
         m_cacheGround = ground;
         m_cacheRect = reach;
     }
-    QPainter p(this);
-    for (const QRect& part : event->region().subtracted(reach)) p.fillRect(part, ground);
+    for (const QRect& part : region.subtracted(reach)) p.fillRect(part, ground);
     // Rectangle by rectangle: the parts repainted in one go can lie far apart.
-    for (const QRect& dirty : event->region()) {
+    for (const QRect& dirty : region) {
         const QRect r = dirty.intersected(reach);
         if (r.isEmpty()) continue;
         p.drawImage(r, m_cache,
@@ -271,10 +287,16 @@ QSize Countdown::minimumSizeHint() const {
     return {80, sizeHint().height()};
 }
 
-void Countdown::paintEvent(QPaintEvent*) {
+void Countdown::setGround(Glow* glow) {
+    m_ground = glow;
+    setAttribute(Qt::WA_OpaquePaintEvent, glow != nullptr);
+}
+
+void Countdown::paintEvent(QPaintEvent* event) {
     const theme::TextStyle style = m_long ? type::numeralLg(m_weight) : type::numeralXl(m_weight);
     const double w = ui::textWidth(style, m_text);
     QPainter p(this);
+    if (m_ground) m_ground->paintUnder(this, p, event->region());
     p.setOpacity(m_opacity);
     p.setRenderHint(QPainter::Antialiasing);
     // Scaled down to fit the width, never up; aligned left.
@@ -668,10 +690,23 @@ void WaitingActions::setNext(const l10n::AppLocalizations& texts, const engine::
 // ---------------------------------------------------------------------------
 // Time row
 
+void GroundLabel::setGround(Glow* glow) {
+    m_ground = glow;
+    setAttribute(Qt::WA_OpaquePaintEvent, glow != nullptr);
+}
+
+void GroundLabel::paintEvent(QPaintEvent* event) {
+    if (m_ground) {
+        QPainter p(this);
+        m_ground->paintUnder(this, p, event->region());
+    }
+    ui::KitLabel::paintEvent(event);
+}
+
 TimeRow::TimeRow(QWidget* parent) : QWidget(parent) {
-    m_left = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    m_left = new GroundLabel(QString(), type::caption(), &Palette::inkSoft);
     m_left->setMaxLines(1);
-    m_right = new ui::KitLabel(QString(), type::caption(), &Palette::inkSoft);
+    m_right = new GroundLabel(QString(), type::caption(), &Palette::inkSoft);
     m_right->setMaxLines(1);
     m_right->setAlignment(Qt::AlignRight);
     m_layout = ui::rowLayout(this, ui::kStyleSpacing);
@@ -687,6 +722,11 @@ void TimeRow::set(const QString& left, const QString& right) {
     m_left->setText(left);
     m_right->setText(right);
     place();
+}
+
+void TimeRow::setGround(Glow* glow) {
+    m_left->setGround(glow);
+    m_right->setGround(glow);
 }
 
 bool TimeRow::event(QEvent* event) {

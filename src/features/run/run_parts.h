@@ -6,10 +6,12 @@
 #include "platform/timer_service.h"
 #include "run/active_run.h"
 #include "ui/kit_paint.h"
+#include "ui/label.h"
 #include "ui/pressable.h"
 
 #include <QColor>
 #include <QImage>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -21,7 +23,6 @@ class QHBoxLayout;
 class QVariantAnimation;
 
 namespace quill::ui {
-class KitLabel;
 class Pill;
 class PrimaryButton;
 class QuietButton;
@@ -48,11 +49,17 @@ public:
     explicit Glow(QWidget* parent = nullptr);
     void setColor(const QColor& color);
     QColor color() const { return m_to; }
+    // Paints what the glow shows under `region` of `part`, a widget laid over it with
+    // nothing else painted between the two, into `part`'s painter: such a part can be
+    // opaque, and a repaint of it alone then paints nothing under it.
+    void paintUnder(const QWidget* part, QPainter& painter, const QRegion& region);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintArea(QPainter& painter, const QRegion& region);
+
     QColor m_from, m_to;
     double m_t = 1;
     QVariantAnimation* m_animation;
@@ -88,6 +95,9 @@ public:
     double pixelSize() const;
     double weight() const { return m_weight; }
     double targetOpacity() const { return m_dimmed ? 0.35 : 1.0; }
+    // The glow the countdown lies on (see Glow::paintUnder); it then paints its whole
+    // box itself, so a new second repaints the countdown alone.
+    void setGround(Glow* glow);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -96,6 +106,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QPointer<Glow> m_ground;
     QString m_text;
     bool m_long = false;
     bool m_breakLike = false;
@@ -255,6 +266,21 @@ private:
 // and never sets the layouts of the whole screen running again. The row's height never
 // changes with its texts, and the screen's column is placed by hand, so nothing around
 // the row depends on its texts' widths.
+// A label of the time row: on a glow (setGround), it paints the glow under itself, as
+// the countdown does.
+class GroundLabel : public ui::KitLabel {
+    Q_OBJECT
+public:
+    using ui::KitLabel::KitLabel;
+    void setGround(Glow* glow);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<Glow> m_ground;
+};
+
 class TimeRow : public QWidget {
     Q_OBJECT
 public:
@@ -262,6 +288,8 @@ public:
     void set(const QString& left, const QString& right);
     ui::KitLabel* left() const { return m_left; }
     ui::KitLabel* right() const { return m_right; }
+    // The glow the row lies on: its labels paint it under themselves.
+    void setGround(Glow* glow);
 
 protected:
     bool event(QEvent* event) override;
@@ -270,8 +298,8 @@ private:
     void place();
 
     QHBoxLayout* m_layout;
-    ui::KitLabel* m_left;
-    ui::KitLabel* m_right;
+    GroundLabel* m_left;
+    GroundLabel* m_right;
 };
 
 // ---- Keep going

@@ -320,6 +320,10 @@ void RunScreen::buildRunning() {
     m_strip = new ui::RhythmStrip();
     m_strip->setOptions({.size = ui::StripSize::run});
     m_timeRow = new parts::TimeRow();
+    // The two parts that change every second paint the glow under themselves, so a
+    // second repaints them alone, not every widget from the window down to them.
+    m_countdown->setGround(m_glow);
+    m_timeRow->setGround(m_glow);
     m_snooze = new parts::Snooze(*texts, [this] { keepGoing(); });
     m_waitingActions = new parts::WaitingActions(
         *texts, [this] { advance(); }, [this] { askEnd(); });
