@@ -678,8 +678,8 @@ TEST(RunPartsTest, ASecondRepaintsItsPartsAlone) {
             return false;
         }
     } paints;
-    for (QObject* w : std::initializer_list<QObject*>{
-             &scene.stage, scene.glow, scene.countdown, scene.row, scene.row->left()})
+    for (QObject* w : std::initializer_list<QObject*>{&scene.stage, scene.glow, scene.countdown,
+                                                      scene.row, scene.row->left()})
         w->installEventFilter(&paints);
     scene.countdown->set(3 * 3600 + 52 * 60 + 51, true, false, false, QString());
     scene.row->set(QStringLiteral("3 h 52 min 51 s left"), QStringLiteral("Ends at 18:45"));

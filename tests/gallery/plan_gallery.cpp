@@ -94,8 +94,7 @@ bool showsADay(QWidget* screen) {
 }
 
 // Opens the preset picker once the plan tab has its presets (it shows a day then).
-QWidget* pickingPreset(GalleryEnv& env, features::plan::ScheduleScreen* screen,
-                       bool waitForRows) {
+QWidget* pickingPreset(GalleryEnv& env, features::plan::ScheduleScreen* screen, bool waitForRows) {
     return whenReady(
         env, screen, [screen, waitForRows] { return !waitForRows || showsADay(screen); },
         [screen] { screen->pickPreset(); });
