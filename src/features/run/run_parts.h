@@ -260,12 +260,6 @@ private:
 
 // ---- Time row
 
-// The session's time left on the left and its end time on the right, one line each.
-// The time left changes every second: the row's own box layout places the two labels,
-// but it is switched off for the window, so a new text moves the labels inside the row
-// and never sets the layouts of the whole screen running again. The row's height never
-// changes with its texts, and the screen's column is placed by hand, so nothing around
-// the row depends on its texts' widths.
 // A label of the time row: on a glow (setGround), it paints the glow under itself, as
 // the countdown does.
 class GroundLabel : public ui::KitLabel {
@@ -281,6 +275,12 @@ private:
     QPointer<Glow> m_ground;
 };
 
+// The session's time left on the left and its end time on the right, one line each.
+// The time left changes every second: the row's own box layout places the two labels,
+// but it is switched off for the window, so a new text moves the labels inside the row
+// and never sets the layouts of the whole screen running again. The row's height never
+// changes with its texts, and the screen's column is placed by hand, so nothing around
+// the row depends on its texts' widths.
 class TimeRow : public QWidget {
     Q_OBJECT
 public:
